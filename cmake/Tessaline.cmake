@@ -1,0 +1,58 @@
+# Shared build rules: warnings as errors for our own code, sanitizers, tests and fuzzers.
+
+include_directories(${PROJECT_SOURCE_DIR})
+
+if(TESS_FUZZ)
+  # Coverage instrumentation for everything a fuzzer links; the fuzzer itself adds the driver.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+elseif(TESS_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Applied to every target of ours; third-party headers come in as system includes.
+function(tess_target target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
+    $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>)
+endfunction()
+
+# tess_library(name SOURCES ... [LIBS ...])
+function(tess_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  tess_target(${name})
+  if(ARG_LIBS)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  endif()
+endfunction()
+
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# tess_test(name SOURCES ... [LIBS ...]): one GoogleTest binary, its cases discovered by CTest.
+function(tess_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  tess_target(${name})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tests_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TESS_CORPUS_DIR=${TESS_CORPUS_DIR}")
+endfunction()
+
+# tess_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target, built only with TESS_FUZZ.
+# Seeds live in tests/fuzz/<name>_seeds; scripts/test runs every fuzzer for a fixed time.
+function(tess_fuzzer name)
+  if(NOT TESS_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  tess_target(${name})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
+  add_dependencies(fuzzers ${name})
+endfunction()
+
+set(TESS_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH "Real input files for tests")
