@@ -1,0 +1,112 @@
+// Helpers shared by the qbxopt sources.
+#include "core/options/qbxopt_internal.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qbxopt_detail {
+
+void SetError(QBXopt_db* db, const char* format, ...)
+{
+    if (!db)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(db->errtext, sizeof db->errtext, format, args);
+    va_end(args);
+}
+
+const char* ErrnoText() { return std::strerror(errno); }
+
+char* CopyText(const char* text, size_t length)
+{
+    if (!text)
+        return nullptr;
+    auto* copy = static_cast<char*>(std::malloc(length + 1));
+    if (copy) {
+        std::memcpy(copy, text, length);
+        copy[length] = '\0';
+    }
+    return copy;
+}
+
+char* CopyText(const char* text) { return text ? CopyText(text, std::strlen(text)) : nullptr; }
+
+bool IsPointer(const QBXopt_node* node) { return node->type == qbxopt_pointer; }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+Text::~Text() { std::free(m_data); }
+
+bool Text::Reserve(size_t capacity)
+{
+    if (capacity <= m_capacity)
+        return true;
+    size_t grown = m_capacity ? m_capacity : 64;
+    while (grown < capacity)
+        grown *= 2;
+    auto* data = static_cast<char*>(std::realloc(m_data, grown));
+    if (!data)
+        return false;
+    m_data = data;
+    m_capacity = grown;
+    return true;
+}
+
+bool Text::Append(const char* text, size_t length)
+{
+    if (!Reserve(m_size + length + 1))
+        return false;
+    std::memcpy(m_data + m_size, text, length);
+    m_size += length;
+    m_data[m_size] = '\0';
+    return true;
+}
+
+bool Text::Append(const char* text) { return Append(text, std::strlen(text)); }
+
+bool Text::Format(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    bool fits = length >= 0 && Reserve(m_size + size_t(length) + 1);
+    if (fits) {
+        std::vsnprintf(m_data + m_size, size_t(length) + 1, format, again);
+        m_size += size_t(length);
+    }
+    va_end(again);
+    return fits;
+}
+
+char* Text::Release()
+{
+    if (!m_data && !Reserve(1))
+        return nullptr;
+    if (m_size == 0)
+        m_data[0] = '\0';
+    char* data = m_data;
+    m_data = nullptr;
+    m_size = m_capacity = 0;
+    return data;
+}
+
+int EachInOrder(QBXopt_tree* root, NodeVisitor visit, void* context)
+{
+    for (QBXopt_tree* cell = root; cell; cell = cell->right) {
+        if (cell->left) {
+            if (int result = EachInOrder(cell->left, visit, context))
+                return result;
+        }
+        if (int result = visit(cell->node, context))
+            return result;
+    }
+    return 0;
+}
+
+}  // namespace qbxopt_detail
