@@ -180,8 +180,8 @@ char* qbxopt_help(QBXopt_db* db, const char* key);
 char* qbxopt_usage(QBXopt_db* db, uint32_t style);
 
 /* The registry form under HKEY_LOCAL_MACHINE\subkey; results are Win32 error codes. */
-long qbxopt_ressave(QBXopt_db* db, const char* subkey, int create, uint32_t style);
-long qbxopt_resload(QBXopt_db* db, const char* subkey);
+int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, int create, uint32_t style);
+int32_t qbxopt_resload(QBXopt_db* db, const char* subkey);
 
 #ifdef __cplusplus
 }
