@@ -1,0 +1,19 @@
+#pragma once
+#include <cstddef>
+
+// The kit's allocator. Everything the library allocates comes from here, so a
+// shutdown that releases the kit memory also releases the library's leftovers.
+void* kit_alloc(size_t size);
+void* kit_zalloc(size_t size);
+void* kit_memdup(const void* data, size_t size);
+void kit_free(void* block);
+
+// Blocks handed out and not yet freed.
+size_t kit_alloc_live_blocks();
+// Test aid: the n-th allocation from now on (1 = the next) fails; 0 switches it off.
+void kit_alloc_fail_at(size_t n);
+
+// Band memory: one block, replaced only when a larger one is asked for; NULL when
+// it cannot be had. kit_band_memory_release gives it back.
+void* kit_band_memory(size_t size);
+void kit_band_memory_release();

@@ -1,0 +1,229 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "riplib/kit/api/kit_objects.h"
+
+// The records that devices read and write. The fields are the ones the devices
+// use; a device that needs more adds it here, never changing what others read.
+
+// ---- Colour-space word and colour record ----------------------------------------
+// Kind in the low byte (bits 0-2: component count, bit 3: CIE- or ICC-based), flags above.
+enum kit_colour_space_word : uint32_t {
+    KIT_CS_GRAY = 1,
+    KIT_CS_RGB = 3,
+    KIT_CS_CMYK = 4,
+    KIT_CS_CIE = 0x8,
+    KIT_CS_CIEBasedA = 57,
+    KIT_CS_CIEBasedABC = 75,
+    KIT_CS_CIEBasedDEF = 91,
+    KIT_CS_CIEBasedDEFG = 108,
+    KIT_CS_KIND_MASK = 0xFF,
+    KIT_CS_COMPONENT_MASK = 0x7,
+    KIT_CS_SEPARATION = 0x100,
+    KIT_CS_INDEXED = 0x200,
+    KIT_CS_DEVICEN = 0x400,
+    KIT_CS_PATTERN = 0x800,
+};
+
+enum { KIT_MAX_COLORANTS = 32 };
+
+// A colour space beyond the device kinds: colorant names, alternate or base space,
+// the ICC profile it resolved to.
+struct kit_colour_space {
+    uint32_t word;
+    int ncolorants;
+    const kit_nameobj* colorants[KIT_MAX_COLORANTS];
+    kit_colour_space* alternate;  // Separation/DeviceN alternate, Indexed/Pattern base
+    int profile;                  // profile index, -1 when none
+};
+
+// The current colour. Process values live in one slot per model, 16-bit, with the
+// CMYK ones complemented (0xFFFF = no ink); Separation and DeviceN colours keep
+// their tints in `tints`, one per colorant of the space.
+struct kit_colour {
+    uint32_t space;                 // colour-space word
+    const kit_nameobj* name;        // separation colorant name; NULL for ordinary colours
+    kit_colour_space* cs;           // NULL for plain device spaces
+    uint16_t gray;
+    uint16_t rgb[3];
+    uint16_t cmyk[4];
+    int ntints;
+    uint16_t tints[KIT_MAX_COLORANTS];
+    int erase;                      // the kit paints the page's erase colour
+};
+
+// ---- Graphics state ---------------------------------------------------------------
+enum kit_paint_flags : uint32_t {
+    KIT_PAINT_OVERPRINT_FILL = 0x1,
+    KIT_PAINT_OVERPRINT_STROKE = 0x2,
+    KIT_PAINT_OPM = 0x4,
+};
+
+// Painting parameters compared by kit_paint_params_equal under a mask of fields.
+struct kit_paint_params {
+    uint32_t flags;          // kit_paint_flags
+    int rule;                // fill rule: 0 non-zero winding, 1 even-odd
+    int rendering_intent;
+    float flatness;
+    float smoothness;
+};
+int kit_paint_params_equal(const kit_paint_params* a, const kit_paint_params* b, uint32_t mask);
+
+struct kit_stroke_params {
+    kit_object header;       // counted: filters keep references across calls
+    float width;
+    int cap;
+    int join;
+    float miter_limit;
+    int ndash;
+    float dash[16];
+    float dash_offset;
+};
+
+struct kit_font {
+    int type;                  // FontType
+    const kit_nameobj* name;
+    const kit_nameobj* subst;  // SubstFontName of a substituted font, else NULL
+};
+
+struct kit_matrix {
+    double a, b, c, d, tx, ty;
+};
+
+struct kit_gstate {
+    kit_colour colour;
+    kit_paint_params paint;
+    kit_stroke_params* stroke;
+    kit_font* font;
+    kit_matrix ctm;
+    uint32_t flags;            // bit 30: the colour is a device separation question
+    int use_cie_colour;        // UseCIEColor
+};
+
+// The interpreter's current graphics state, which slot procedures read and may
+// change for the duration of a call (restoring it before they return).
+kit_gstate* kit_current_gstate();
+
+// ---- Geometry ----------------------------------------------------------------------
+struct kit_point {
+    double x, y;
+};
+struct kit_box {
+    double x0, y0, x1, y1;
+};
+
+enum kit_segment_kind { KIT_SEG_MOVE, KIT_SEG_LINE, KIT_SEG_CURVE, KIT_SEG_CLOSE };
+struct kit_segment {
+    int kind;
+    kit_point p[3];  // MOVE/LINE: p[0]; CURVE: control points p[0], p[1], end p[2]
+};
+
+// A path in device space. Counted: filters remember paths across calls.
+struct kit_path {
+    kit_object header;
+    kit_box bbox;
+    int charpath;           // a glyph outline
+    int nsegments;
+    kit_segment* segments;  // owned, kit memory
+};
+kit_path* kit_path_new(int nsegments);
+
+// A shape: horizontal spans in device pixels, top to bottom.
+struct kit_span {
+    int y, x0, x1;  // x1 exclusive
+};
+struct kit_shape {
+    kit_object header;
+    kit_box bbox;
+    int nspans;
+    kit_span* spans;  // owned, kit memory
+};
+kit_shape* kit_shape_new(int nspans);
+
+struct kit_text {
+    const char* bytes;
+    int length;
+    kit_point origin;
+};
+
+struct kit_glyphs {
+    int count;
+    const uint32_t* codes;
+    const kit_point* positions;
+};
+
+struct kit_pattern {
+    int pattern_type;  // 1 tiling, 2 shading
+    int paint_type;    // 1 coloured, 2 uncoloured
+};
+
+// ---- Images ------------------------------------------------------------------------
+struct kit_image {
+    int kind;               // 0 stencil mask, else a sampled image
+    int width, height;      // source samples
+    int bits;               // bits per component
+    int ncomponents;        // 0 for a mask
+    uint32_t space;         // colour-space word of the samples
+    kit_colour_space* cs;
+    kit_matrix matrix;      // image space to device space
+    kit_box device_box;     // outline in device space
+    int interpolate;
+    void* device_data;      // free for the devices below the one that set it
+};
+
+struct kit_image_row {
+    int y;                  // source row index
+    int length;             // bytes
+    const uint8_t* data;
+};
+
+// ---- Shadings ----------------------------------------------------------------------
+struct kit_shading {
+    int type;               // 2 axial, 3 radial
+    uint32_t space;
+    kit_colour_space* cs;
+    double coords[6];
+    int extend[2];
+    int nsamples;           // colour samples along the shading, ncomponents each
+    int ncomponents;
+    const uint16_t* samples;
+    kit_box bbox;           // device outline box
+};
+
+// ---- Page device and media -----------------------------------------------------------
+struct kit_media {
+    double width_pt, height_pt;
+    double xres, yres;
+    uint8_t fill;           // media fill byte
+};
+
+struct kit_page_device {
+    uint32_t flags;
+    kit_media media;
+    double xres, yres;      // the device's own resolution
+    int granularity;
+    uint8_t colour_model[2];
+    uint8_t layout;
+    int clip[4];            // x0, x1, y0, y1
+    void* priv;             // the output device's private record (message 0x10503)
+};
+
+// ---- Bands ---------------------------------------------------------------------------
+struct kit_plane {
+    uint8_t* data;
+    int stride;             // bytes per line
+    size_t bytes;
+    int order;              // separation order number, 1..n; 0 for composite
+};
+
+struct kit_band {
+    int first_line, last_line;  // of this band, inclusive, from 0 at the top of the page
+    int page_first, page_last;  // the page's line range
+    int columns;
+    int nplanes;
+    kit_plane* planes;
+    int separation;             // index of the separation being rendered, -1 for all at once
+    int last_band;              // this is the page's (or pass's) last band
+    kit_box pass_box;           // box of the current pass (dual resolution)
+};

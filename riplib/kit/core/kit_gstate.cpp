@@ -1,0 +1,31 @@
+#include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/core/kit_core_state.h"
+
+namespace {
+kit_gstate fresh_gstate() {
+    kit_gstate g{};
+    g.colour.space = KIT_CS_GRAY;
+    g.colour.rgb[0] = g.colour.rgb[1] = g.colour.rgb[2] = 0;
+    for (auto& c : g.colour.cmyk) c = 0xFFFF;
+    g.ctm = {1, 0, 0, 1, 0, 0};
+    g.paint.flatness = 1.0f;
+    return g;
+}
+
+kit_gstate g_gstate = fresh_gstate();
+}  // namespace
+
+kit_gstate* kit_current_gstate() { return &g_gstate; }
+
+// Mask bits select fields: 0x1 overprint flags, 0x2 fill rule, 0x4 rendering
+// intent, 0x8 flatness, 0x10 smoothness; other bits are for fields not kept here.
+int kit_paint_params_equal(const kit_paint_params* a, const kit_paint_params* b, uint32_t mask) {
+    if ((mask & 0x1) && a->flags != b->flags) return 0;
+    if ((mask & 0x2) && a->rule != b->rule) return 0;
+    if ((mask & 0x4) && a->rendering_intent != b->rendering_intent) return 0;
+    if ((mask & 0x8) && a->flatness != b->flatness) return 0;
+    if ((mask & 0x10) && a->smoothness != b->smoothness) return 0;
+    return 1;
+}
+
+void kit_gstate_reset() { g_gstate = fresh_gstate(); }

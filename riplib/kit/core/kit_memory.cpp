@@ -1,0 +1,95 @@
+#include "riplib/kit/api/kit_memory.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "riplib/kit/core/kit_core_state.h"
+
+namespace {
+
+// Every block carries a header that links it into the list of live blocks, so a
+// shutdown can release what devices left behind. The header keeps the block's
+// alignment at that of max_align_t.
+struct alignas(alignof(std::max_align_t)) BlockHeader {
+    BlockHeader* prev;
+    BlockHeader* next;
+};
+
+BlockHeader* g_blocks = nullptr;
+size_t g_live = 0;
+size_t g_fail_countdown = 0;
+
+void* g_band_block = nullptr;
+size_t g_band_size = 0;
+
+bool injected_failure() {
+    if (g_fail_countdown == 0) return false;
+    return --g_fail_countdown == 0;
+}
+
+}  // namespace
+
+void* kit_alloc(size_t size) {
+    if (injected_failure() || size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    if (header == nullptr) return nullptr;
+    header->prev = nullptr;
+    header->next = g_blocks;
+    if (g_blocks != nullptr) g_blocks->prev = header;
+    g_blocks = header;
+    ++g_live;
+    return header + 1;
+}
+
+void* kit_zalloc(size_t size) {
+    void* block = kit_alloc(size);
+    if (block != nullptr) std::memset(block, 0, size);
+    return block;
+}
+
+void* kit_memdup(const void* data, size_t size) {
+    void* block = kit_alloc(size);
+    if (block != nullptr && size > 0) std::memcpy(block, data, size);
+    return block;
+}
+
+void kit_free(void* block) {
+    if (block == nullptr) return;
+    BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    if (header->prev != nullptr) header->prev->next = header->next;
+    else g_blocks = header->next;
+    if (header->next != nullptr) header->next->prev = header->prev;
+    --g_live;
+    std::free(header);
+}
+
+size_t kit_alloc_live_blocks() { return g_live; }
+
+void kit_alloc_fail_at(size_t n) { g_fail_countdown = n; }
+
+void* kit_band_memory(size_t size) {
+    if (g_band_block != nullptr && size <= g_band_size) return g_band_block;
+    void* block = std::malloc(size == 0 ? 1 : size);
+    if (block == nullptr) return nullptr;
+    std::free(g_band_block);
+    g_band_block = block;
+    g_band_size = size;
+    return block;
+}
+
+void kit_band_memory_release() {
+    std::free(g_band_block);
+    g_band_block = nullptr;
+    g_band_size = 0;
+}
+
+void kit_memory_release_all() {
+    while (g_blocks != nullptr) kit_free(g_blocks + 1);
+    kit_band_memory_release();
+}
+
+void kit_memory_reset() {
+    kit_memory_release_all();
+    g_fail_countdown = 0;
+}

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "riplib/kit/gsbridge/GsPageState.h"
+#include "riplib/kit/gsbridge/GsToken.h"
+
+namespace gsbridge {
+
+// What the interpreter writes: the kit's pages (render), or one document through
+// Ghostscript's own PDF or PostScript writer (distill, ps2ps).
+enum class GsKind { Render, Distill, Ps2ps };
+
+struct GsStartOptions {
+    GsKind kind = GsKind::Render;
+    std::string libraryFolder;               // holds init.ps, distinit.ps and xlatinit.ps
+    std::string tempFolder;                  // the job's pages; readable and writable
+    std::vector<std::string> inputFolders;   // readable (the job's input, original PDFs)
+    std::vector<std::string> outputFolders;  // writable
+    std::string outputFile;                  // distill and ps2ps: the document written
+};
+
+// The answer of the C side of an added operator: results pushed in order, or the
+// name of the PostScript error to raise (the operands then stay on the stack).
+struct GsReply {
+    std::string error;
+    std::vector<GsToken> results;
+
+    static GsReply Error(std::string name) { return {std::move(name), {}}; }
+};
+
+// Everything the bridge reports. Every hook may be left empty.
+struct GsHooks {
+    std::function<void(std::string_view text)> out;   // interpreter text and warnings
+    std::function<void(std::string_view text)> err;   // errors the kit detected
+    std::function<int()> poll;                        // non-zero stops the job
+    std::function<int(int code)> status;              // 5: the job was flushed
+    std::function<void(std::string_view text)> panic; // the interpreter cannot go on
+    // One of the seven added operators (qbxdevice ... PDFregister) with its operands.
+    std::function<GsReply(const std::string& name, const std::vector<GsToken>& operands)> operatorRequest;
+    // The page device's OutputDevice string: 0 = opened; anything else is a
+    // configurationerror in the job.
+    std::function<int(const std::string& deviceString)> deviceOpen;
+    // A kit key of setpagedevice (HWResolution is offered here before it is taken):
+    // an empty result accepts it, otherwise the name of the error to raise.
+    std::function<std::string(const std::string& key, const GsToken& value)> pageDeviceKey;
+    // A screen the job set while screens were not locked.
+    std::function<void(const std::string& colorant, const GsScreen& screen)> halftone;
+    // A comment line of the input ("PlateColor: Cyan"), in document order.
+    std::function<void(std::string_view text)> comment;
+    std::function<void(const GsPageDone& page)> pageDone;
+};
+
+enum class GsResult {
+    Ok,
+    Flushed,     // a PostScript error (or an interrupt) ended the job; input is ignored until EndJob
+    Panicked,    // the interpreter died; only Shutdown is left
+    Failed,      // the interpreter could not be created or set up
+    NotRunning,  // called before Start or after Shutdown
+};
+
+// The interpreter of one load: a Ghostscript instance (always SAFER, file access
+// limited to the permitted folders) fed in chunks, with the side channel through
+// which init.ps reaches the kit. libgs allows one instance per process at a time.
+class GsBridge {
+public:
+    // The largest piece handed to the interpreter at once; the poll hook runs between pieces.
+    static constexpr size_t kSubChunk = 64 * 1024;
+
+    explicit GsBridge(GsHooks hooks);
+    ~GsBridge();
+    GsBridge(const GsBridge&) = delete;
+    GsBridge& operator=(const GsBridge&) = delete;
+
+    // Creates the instance and runs the init file of the kind; Flushed when it failed.
+    GsResult Start(const GsStartOptions& options);
+    // Interprets the bytes as the next part of the current job (opening one if needed).
+    GsResult Feed(const char* data, size_t length);
+    // Ends the current job: the last page is reported, a flushed job is forgotten.
+    GsResult EndJob();
+    // Ends the interpreter; safe to call more than once.
+    void Shutdown();
+
+    bool running() const;
+    bool flushed() const;
+    bool panicked() const;
+    // The page state as the job has set it so far.
+    const GsPageState& pageState() const;
+
+    class Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace gsbridge

@@ -1,0 +1,182 @@
+// Errors, allocator, counted objects, names, the operand stack and the operator table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "riplib/kit/fake/FakeKit.h"
+
+using fake_kit::FakeKit;
+
+namespace {
+
+TEST(KitErrors, CodesFollowTheirPlaceInTheNameList) {
+    struct Case {
+        int code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {26, "configurationerror"}, {58, "interrupt"},   {66, "invalidaccess"},  {114, "ioerror"},
+        {122, "limitcheck"},        {146, "rangecheck"}, {162, "stackunderflow"}, {170, "syntaxerror"},
+        {186, "typecheck"},         {234, "VMerror"},    {10, "dictfull"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(kit_error_name(c.code), nullptr) << c.code;
+        EXPECT_STREQ(kit_error_name(c.code), c.name) << c.code;
+    }
+    for (int bad : {0, 9, 11, 27, 8 * kit_error_count + 10}) EXPECT_EQ(kit_error_name(bad), nullptr) << bad;
+}
+
+TEST(KitMemory, CountsBlocksFailsOnRequestAndReleasesAtReset) {
+    FakeKit kit;
+    size_t before = kit_alloc_live_blocks();
+    void* a = kit_zalloc(16);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(static_cast<unsigned char*>(a)[15], 0);
+    char* copy = static_cast<char*>(kit_memdup("abc", 4));
+    EXPECT_STREQ(copy, "abc");
+    EXPECT_EQ(kit_alloc_live_blocks(), before + 2);
+    kit_free(copy);
+    kit_free(nullptr);
+    EXPECT_EQ(kit_alloc_live_blocks(), before + 1);
+
+    kit_alloc_fail_at(2);
+    void* ok = kit_alloc(8);
+    EXPECT_NE(ok, nullptr);
+    EXPECT_EQ(kit_alloc(8), nullptr);
+    EXPECT_NE(kit_alloc(8), nullptr);  // only the one allocation fails
+
+    kit_shutdown(0, 1);  // releasing the kit memory frees every block left
+    EXPECT_EQ(kit_alloc_live_blocks(), 0u);
+}
+
+TEST(KitMemory, BandMemoryKeepsOneBlockAndGrowsOnlyWhenAsked) {
+    FakeKit kit;
+    void* first = kit_band_memory(1000);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(kit_band_memory(500), first);
+    void* larger = kit_band_memory(1 << 20);
+    ASSERT_NE(larger, nullptr);
+    EXPECT_EQ(kit_band_memory(1000), larger);
+}
+
+TEST(KitObjects, CountedObjectsLiveUntilTheLastReference) {
+    FakeKit kit;
+    size_t before = kit_alloc_live_blocks();
+    kit_string_object* s = kit_string("hello");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->length, 5u);
+    EXPECT_EQ(s->access, KIT_ACCESS_READ | KIT_ACCESS_WRITE);
+    kit_ref(&s->header);
+    kit_destroy(&s->header);
+    EXPECT_STREQ(s->bytes, "hello");
+    kit_destroy(&s->header);
+    EXPECT_EQ(kit_alloc_live_blocks(), before);
+
+    kit_path* path = kit_path_new(3);
+    ASSERT_NE(path, nullptr);
+    EXPECT_EQ(path->nsegments, 3);
+    kit_destroy(&path->header);
+    EXPECT_EQ(kit_alloc_live_blocks(), before);
+}
+
+TEST(KitObjects, NamesAreInternedAndSystemNamesAreNames) {
+    FakeKit kit;
+    EXPECT_EQ(kit_name("DeviceCMYK"), kit_name("DeviceCMYK"));
+    EXPECT_NE(kit_name("Cyan"), kit_name("cyan"));
+    EXPECT_EQ(kit_system_name(KIT_SN_DeviceCMYK), kit_name("DeviceCMYK"));
+    EXPECT_STREQ(kit_system_name(KIT_SN_Black)->text, "Black");
+    EXPECT_EQ(kit_system_name(-1), nullptr);
+    EXPECT_EQ(kit_system_name(KIT_SN_count), nullptr);
+}
+
+TEST(KitOperators, StackHoldsEveryKindAndOperatorsRunOnIt) {
+    FakeKit kit;
+    kit_operand_stack* stack = kit_operands();
+    EXPECT_EQ(kit_push_boolean(stack, 7), 0);
+    EXPECT_EQ(kit_push_integer(stack, -3), 0);
+    EXPECT_EQ(kit_push_name(stack, kit_name("DeviceGray")), 0);
+    EXPECT_EQ(kit_push_string(stack, kit_string("text")), 0);
+    EXPECT_EQ(kit_push_pdfdoc(stack, kit_pdfdoc_new(nullptr)), 0);
+    ASSERT_EQ(kit_stack_count(stack), 5);
+    EXPECT_EQ(kit_stack_top(stack, 0)->type, KIT_VAL_PDFDOC);
+    EXPECT_STREQ(kit_stack_top(stack, 1)->u.string->bytes, "text");
+    EXPECT_EQ(kit_stack_top(stack, 2)->u.name, kit_name("DeviceGray"));
+    EXPECT_EQ(kit_stack_top(stack, 3)->u.integer, -3);
+    EXPECT_EQ(kit_stack_top(stack, 4)->u.boolean, 1);
+    EXPECT_EQ(kit_stack_top(stack, 5), nullptr);
+
+    auto add_one = [](void* argument) {
+        kit_operand_stack* s = kit_operands();
+        if (kit_stack_count(s) == 0) return int(KIT_E_stackunderflow);
+        kit_value* top = kit_stack_top(s, 0);
+        if (top->type != KIT_VAL_INTEGER) return int(KIT_E_typecheck);
+        top->u.integer += *static_cast<int*>(argument);
+        return 0;
+    };
+    int step = 1;
+    ASSERT_EQ(kit_define_operator(kit_name("addone"), add_one, &step), 0);
+    EXPECT_EQ(kit.RunOperator("addone"), KIT_E_typecheck);
+    EXPECT_EQ(kit_stack_count(stack), 5);  // the operand stays on error
+    kit_stack_pop(stack);
+    kit_stack_pop(stack);
+    kit_stack_pop(stack);
+    EXPECT_EQ(kit.RunOperator("addone"), 0);
+    EXPECT_EQ(kit_stack_top(stack, 0)->u.integer, -2);
+    EXPECT_EQ(kit.RunOperator("nosuchop"), KIT_E_undefined);
+    EXPECT_EQ(kit_operator_count(), 1);
+    EXPECT_EQ(kit_operator_name(0), kit_name("addone"));
+    kit_stack_clear(stack);
+    EXPECT_EQ(kit.RunOperator("addone"), KIT_E_stackunderflow);
+}
+
+TEST(KitOperators, StackOverflowIsAnErrorNotAGrowth) {
+    FakeKit kit;
+    int rc = 0;
+    int pushed = 0;
+    while ((rc = kit_push_integer(kit_operands(), pushed)) == 0 && pushed < 100000) ++pushed;
+    EXPECT_EQ(rc, KIT_E_stackoverflow);
+    EXPECT_GT(pushed, 0);
+}
+
+TEST(KitInterpreter, StartReportsStatusAndRunsTheInitFileCommand) {
+    FakeKit kit;
+    static std::vector<int> statuses;
+    statuses.clear();
+    static const char* initfile = nullptr;
+    kit_root roots[] = {{"%lib%", "/opt/lib/", {0, 0}, KIT_FS_OS}, {nullptr, nullptr, {0, 0}, 0}};
+    kit_config config{};
+    config.roots = roots;
+    config.hooks.status = [](int code) { statuses.push_back(code); return 0; };
+    config.hooks.initfile = [] { return initfile; };
+    kit_set_config(&config);
+
+    EXPECT_EQ(kit_start(), 0);
+    EXPECT_EQ(kit.init_command,
+              "{(%lib%init.ps) run} stopped { errordict begin {handleerror} stopped {errorbackstop} if end } if");
+    EXPECT_EQ(statuses, (std::vector<int>{0, 1}));
+
+    initfile = "%distlib%distinit.ps";
+    kit.script.start = [](const std::string&) { return -1; };
+    statuses.clear();
+    EXPECT_LT(kit_start(), 0);
+    EXPECT_NE(kit.init_command.find("(%distlib%distinit.ps) run"), std::string::npos);
+    EXPECT_EQ(statuses, (std::vector<int>{0, 8}));
+
+    EXPECT_STREQ(kit_find_root("%lib%")->path, "/opt/lib/");
+    EXPECT_EQ(kit_find_root("%font%"), nullptr);
+}
+
+TEST(KitInterpreter, DeviceIsFoundByTheNameBeforeTheFirstSemicolon) {
+    FakeKit kit;
+    kit_device_entry devices[] = {{"qbxband", nullptr}, {"qbxpage", nullptr}, {nullptr, nullptr}};
+    kit_config config{};
+    config.devices = devices;
+    kit_set_config(&config);
+    EXPECT_EQ(kit_find_device("qbxpage;bits=1"), &devices[1]);
+    EXPECT_EQ(kit_find_device("qbxband"), &devices[0]);
+    EXPECT_EQ(kit_find_device("qbx;band"), nullptr);
+    EXPECT_EQ(kit_find_device("distill;temp=x"), nullptr);
+}
+
+}  // namespace
