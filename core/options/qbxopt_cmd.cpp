@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,24 +45,23 @@ struct CommandWrite {
     Text text;
 };
 
+struct ListPairs {
+    Text& text;
+    const char* key;
+};
+
+int AppendListPair(const char* item, void* context)
+{
+    auto* pairs = static_cast<ListPairs*>(context);
+    if (!*item)
+        return 0;
+    return pairs->text.Format(" -%s ", pairs->key) && AppendCommandValue(pairs->text, item) ? 0 : 1;
+}
+
 bool AppendListItems(Text& text, const QBXopt_node* node)
 {
-    const char* value = node->value;
-    for (size_t begin = 0, i = 0;; ++i) {
-        bool end = value[i] == '\0';
-        if (end || (value[i] == ',' && (i == 0 || value[i - 1] != '\\'))) {
-            std::string item;
-            for (size_t j = begin; j < i; ++j) {
-                if (!(value[j] == '\\' && value[j + 1] == ','))
-                    item += value[j];
-            }
-            if (!item.empty() && !(text.Format(" -%s ", node->key) && AppendCommandValue(text, item.c_str())))
-                return false;
-            begin = i + 1;
-        }
-        if (end)
-            return true;
-    }
+    ListPairs pairs{text, node->key};
+    return EachListItem(node->value, AppendListPair, &pairs) == 0;
 }
 
 bool AppendPair(Text& text, const QBXopt_node* node, uint32_t style)
@@ -104,6 +104,29 @@ bool ReadCommandValue(const char* text, size_t& position, std::string& value)
             value += c;
     }
     return quote == 0;
+}
+
+// A list written as one pair per item reads back whole: the first pair of a
+// list in a command string replaces its items, the pairs after it add theirs.
+int SetFromCommand(QBXopt_db* db, const QBXopt_node* node, const std::string& tag, const std::string& value,
+                   std::set<std::string>& listsStarted)
+{
+    if (node && IsPointer(node)) {
+        auto pointer = reinterpret_cast<const char*>(uintptr_t(std::strtoull(value.c_str(), nullptr, 0)));
+        return qbxopt_put(db, tag.c_str(), pointer);
+    }
+    if (!node || node->type != qbxopt_list)
+        return qbxopt_put(db, tag.c_str(), value.c_str());
+    if (!listsStarted.insert(tag).second)
+        return qbxopt_additem(db, tag.c_str(), value.c_str());
+    if (!qbxopt_validate(db, node, value.c_str()))
+        return 3;
+    Text item;
+    if (!AppendEscapedItem(item, value.c_str())) {
+        SetError(db, "error allocating memory in qbxopt_additem: '%s'", ErrnoText());
+        return 1;
+    }
+    return qbxopt_put(db, tag.c_str(), item.Data());
 }
 
 struct ArgvBuild {
@@ -184,6 +207,7 @@ int qbxopt_rdcmd(QBXopt_db* db, const char* text, uint32_t style)
     if (!db || !text)
         return -1;
     size_t position = 0;
+    std::set<std::string> listsStarted;
     for (;;) {
         while (text[position] == ' ')
             ++position;
@@ -220,10 +244,7 @@ int qbxopt_rdcmd(QBXopt_db* db, const char* text, uint32_t style)
                 return int(position);
             }
         }
-        const char* stored = value.c_str();
-        if (node && IsPointer(node))
-            stored = reinterpret_cast<const char*>(uintptr_t(std::strtoull(value.c_str(), nullptr, 0)));
-        if (qbxopt_put(db, tag.c_str(), stored) != 0)
+        if (SetFromCommand(db, node, tag, value, listsStarted) != 0)
             return int(position);
     }
 }

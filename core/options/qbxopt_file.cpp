@@ -138,6 +138,17 @@ bool AddComment(QBXopt_db* db, const char* line)
     return true;
 }
 
+struct ListLine {
+    QBXopt_db* db;
+    const char* key;
+};
+
+int AddLineItem(const char* item, void* context)
+{
+    auto* line = static_cast<ListLine*>(context);
+    return qbxopt_additem(line->db, line->key, item);
+}
+
 // Sets the value of a key that the database holds.
 int SetExisting(QBXopt_db* db, QBXopt_node* node, const std::string& key, const std::string& value, int markerType)
 {
@@ -153,8 +164,11 @@ int SetExisting(QBXopt_db* db, QBXopt_node* node, const std::string& key, const 
         }
         return qbxopt_put(db, key.c_str(), nullptr);
     }
-    if (node->type == qbxopt_list)
-        return qbxopt_additem(db, key.c_str(), value.c_str());
+    if (node->type == qbxopt_list) {
+        // The writer puts a list as its stored text, so each of its items is one more item here.
+        ListLine line{db, key.c_str()};
+        return EachListItem(value.c_str(), AddLineItem, &line);
+    }
     return qbxopt_put(db, key.c_str(), value.c_str());
 }
 

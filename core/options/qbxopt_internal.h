@@ -55,6 +55,12 @@ private:
 bool ReadInteger(const char* text, long long* number);
 bool ReadDouble(const char* text, double* number);
 
+// A list item as stored in a list value: its commas escaped as "\,".
+bool AppendEscapedItem(Text& text, const char* item);
+// Calls fn for every item of a list text (split at commas not preceded by a
+// backslash, "\," turned back into ','); stops at and gives the first non-zero result.
+int EachListItem(const char* value, int (*fn)(const char* item, void* context), void* context);
+
 // Calls visit for every option in ascending key order until it returns non-zero;
 // gives that result, or 0.
 using NodeVisitor = int (*)(QBXopt_node* node, void* context);

@@ -17,16 +17,6 @@ bool HoldsItems(const QBXopt_node* node)
     return node && (node->type == qbxopt_list || node->type == qbxopt_string) && node->value;
 }
 
-bool AppendEscaped(Text& text, const char* item)
-{
-    for (; *item; ++item) {
-        if (*item == ',' && !text.Append('\\'))
-            return false;
-        if (!text.Append(*item))
-            return false;
-    }
-    return true;
-}
 
 // A new text of value[begin, end) with "\," turned back into ','.
 char* Unescaped(const char* value, size_t begin, size_t end)
@@ -43,6 +33,37 @@ char* Unescaped(const char* value, size_t begin, size_t end)
 
 }  // namespace
 
+namespace qbxopt_detail {
+
+bool AppendEscapedItem(Text& text, const char* item)
+{
+    for (; *item; ++item) {
+        if (*item == ',' && !text.Append('\\'))
+            return false;
+        if (!text.Append(*item))
+            return false;
+    }
+    return true;
+}
+
+int EachListItem(const char* value, int (*fn)(const char* item, void* context), void* context)
+{
+    size_t length = std::strlen(value);
+    for (size_t begin = 0, i = 0; i <= length; ++i) {
+        if (i < length && !IsSeparator(value, i))
+            continue;
+        char* item = Unescaped(value, begin, i);
+        int result = item ? fn(item, context) : 1;
+        std::free(item);
+        if (result != 0)
+            return result;
+        begin = i + 1;
+    }
+    return 0;
+}
+
+}  // namespace qbxopt_detail
+
 extern "C" {
 
 int qbxopt_additem(QBXopt_db* db, const char* key, const char* item)
@@ -54,7 +75,7 @@ int qbxopt_additem(QBXopt_db* db, const char* key, const char* item)
     if (!node || node->type != qbxopt_list) {
         if (db->flags & QBXOPT_CLOSED)
             return 1;
-        if (item && !AppendEscaped(value, item)) {
+        if (item && !AppendEscapedItem(value, item)) {
             SetError(db, "error allocating memory in qbxopt_additem: '%s'", ErrnoText());
             return 1;
         }
@@ -72,7 +93,7 @@ int qbxopt_additem(QBXopt_db* db, const char* key, const char* item)
     if (!qbxopt_validate(db, node, item))
         return 3;
     const char* old = node->value ? node->value : "";
-    bool fits = value.Append(old) && (!*old || value.Append(',')) && AppendEscaped(value, item);
+    bool fits = value.Append(old) && (!*old || value.Append(',')) && AppendEscapedItem(value, item);
     char* stored = fits ? value.Release() : nullptr;
     if (!stored) {
         SetError(db, "error allocating memory in qbxopt_additem: '%s'", ErrnoText());

@@ -1,0 +1,48 @@
+// Small owners and helpers for the qbxopt tests.
+#pragma once
+
+#include "core/options/qbxopt.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qbxopt_test {
+
+struct DbDeleter {
+    void operator()(QBXopt_db* db) const { qbxopt_free(db); }
+};
+using Db = std::unique_ptr<QBXopt_db, DbDeleter>;
+
+struct TextDeleter {
+    void operator()(void* p) const { qbxopt_xfree(p); }
+};
+using OwnedText = std::unique_ptr<char, TextDeleter>;
+
+inline Db MakeDb(const QBXopt_entry* table = nullptr, uint32_t flags = 0) { return Db(qbxopt_initialize(table, flags)); }
+
+// A text the library handed out, as a string (the text released).
+inline std::string Take(char* text)
+{
+    OwnedText owned(text);
+    return owned ? std::string(owned.get()) : std::string("<null>");
+}
+
+// The keys in the order qbxopt_tags gives them.
+inline std::vector<std::string> Keys(QBXopt_db* db)
+{
+    std::vector<std::string> keys;
+    char** tags = qbxopt_tags(db);
+    for (char** tag = tags; tag && *tag; ++tag)
+        keys.emplace_back(*tag);
+    qbxopt_xfree(tags);
+    return keys;
+}
+
+inline std::string Value(const QBXopt_db* db, const char* key)
+{
+    const char* value = qbxopt_get(db, key);
+    return value ? value : "<null>";
+}
+
+}  // namespace qbxopt_test
