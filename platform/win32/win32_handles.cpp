@@ -23,33 +23,33 @@ HandleTable& Table() {
 
 }  // namespace
 
-uintptr_t AddHandle(std::shared_ptr<HandleObject> object) {
+HANDLE AddHandle(std::shared_ptr<HandleObject> object) {
     HandleTable& table = Table();
     std::lock_guard guard(table.lock);
     uintptr_t value = table.next;
     table.next += 4;
     table.objects.emplace(value, std::move(object));
-    return value;
+    return reinterpret_cast<HANDLE>(value);
 }
 
-std::shared_ptr<HandleObject> LookUpHandle(uintptr_t value, HandleKind kind) {
+std::shared_ptr<HandleObject> LookUpHandle(const void* handle, std::initializer_list<HandleKind> kinds) {
     HandleTable& table = Table();
     {
         std::lock_guard guard(table.lock);
-        auto it = table.objects.find(value);
-        if (it != table.objects.end() && it->second->kind() == kind)
+        auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
+        if (it != table.objects.end() && std::find(kinds.begin(), kinds.end(), it->second->kind()) != kinds.end())
             return it->second;
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
 }
 
-std::shared_ptr<HandleObject> RemoveHandle(uintptr_t value, std::initializer_list<HandleKind> kinds) {
+std::shared_ptr<HandleObject> RemoveHandle(const void* handle, std::initializer_list<HandleKind> kinds) {
     HandleTable& table = Table();
     std::shared_ptr<HandleObject> object;
     {
         std::lock_guard guard(table.lock);
-        auto it = table.objects.find(value);
+        auto it = table.objects.find(reinterpret_cast<uintptr_t>(handle));
         if (it != table.objects.end() && std::find(kinds.begin(), kinds.end(), it->second->kind()) != kinds.end()) {
             object = std::move(it->second);
             table.objects.erase(it);
@@ -60,13 +60,13 @@ std::shared_ptr<HandleObject> RemoveHandle(uintptr_t value, std::initializer_lis
     return object;  // destroyed by the caller, outside the table's lock
 }
 
-uintptr_t FindHandleImpl(HandleKind kind, bool (*visit)(const HandleObject&, void*), void* context) {
+HANDLE FindHandleImpl(HandleKind kind, bool (*visit)(const HandleObject&, void*), void* context) {
     HandleTable& table = Table();
     std::lock_guard guard(table.lock);
     for (const auto& [value, object] : table.objects)
         if (object->kind() == kind && visit(*object, context))
-            return value;
-    return 0;
+            return reinterpret_cast<HANDLE>(value);
+    return nullptr;
 }
 
 }  // namespace tess_win32

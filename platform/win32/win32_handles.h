@@ -25,28 +25,29 @@ private:
     HandleKind m_kind;
 };
 
-// Enters the object and returns its new handle value.
-uintptr_t AddHandle(std::shared_ptr<HandleObject> object);
+// Enters the object and returns its new handle; an object may have several handles.
+HANDLE AddHandle(std::shared_ptr<HandleObject> object);
 
-// The object of that kind, or null with ERROR_INVALID_HANDLE as the last error. The shared
-// pointer keeps the object alive while a call uses it, even if another thread closes the handle.
-std::shared_ptr<HandleObject> LookUpHandle(uintptr_t value, HandleKind kind);
+// The object if it is of one of the kinds, else null with ERROR_INVALID_HANDLE as the last
+// error. The shared pointer keeps the object alive while a call uses it, even if another
+// thread closes the handle meanwhile.
+std::shared_ptr<HandleObject> LookUpHandle(const void* handle, std::initializer_list<HandleKind> kinds);
 
 template <class T>
 std::shared_ptr<T> LookUp(const void* handle, HandleKind kind) {
-    return std::static_pointer_cast<T>(LookUpHandle(reinterpret_cast<uintptr_t>(handle), kind));
+    return std::static_pointer_cast<T>(LookUpHandle(handle, {kind}));
 }
 
 // Takes the handle out of the table and returns its object (null, with ERROR_INVALID_HANDLE,
 // when the value names no object of one of the given kinds).
-std::shared_ptr<HandleObject> RemoveHandle(uintptr_t value, std::initializer_list<HandleKind> kinds);
+std::shared_ptr<HandleObject> RemoveHandle(const void* handle, std::initializer_list<HandleKind> kinds);
 
-uintptr_t FindHandleImpl(HandleKind kind, bool (*visit)(const HandleObject&, void*), void* context);
+HANDLE FindHandleImpl(HandleKind kind, bool (*visit)(const HandleObject&, void*), void* context);
 
-// Calls visit for every object of the kind until it returns true; returns that handle or 0.
+// Calls visit for every object of the kind until it returns true; returns that handle or null.
 // Runs under the table's lock: visit must not call back into the table.
 template <class F>
-uintptr_t FindHandle(HandleKind kind, F visit) {
+HANDLE FindHandle(HandleKind kind, F visit) {
     return FindHandleImpl(
         kind, [](const HandleObject& object, void* context) { return (*static_cast<F*>(context))(object); }, &visit);
 }

@@ -135,7 +135,7 @@ BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD /*handle*/, DWORD len, LPVOID da
     }
     FileReader file(fileName);
     if (!file.Read(place.offset, data, place.size)) {
-        SetLastError(ERROR_READ_FAULT);
+        SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
     return TRUE;

@@ -3,6 +3,10 @@
 // (platform/win32/win32_versionblock.h), read back from the file.
 #include "platform/win32/win32.h"
 
+#ifndef ERROR_RESOURCE_TYPE_NOT_FOUND
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
+#endif
+
 // Size of the file's version block; 0 with the last error set when the file cannot be read
 // (ERROR_FILE_NOT_FOUND, ...) or carries no block (ERROR_RESOURCE_TYPE_NOT_FOUND) or a damaged
 // one (ERROR_INVALID_DATA). *handle, when given, is set to 0.

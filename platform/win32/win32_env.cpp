@@ -1,0 +1,40 @@
+// Environment variables.
+#include "platform/win32/win32_env.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win32/win32_copy_out.h"
+#include "platform/win32/win32_errors.h"
+
+using namespace tess_win32;
+
+extern "C" {
+
+DWORD WINAPI GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize) {
+    if (!lpName) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const char* value = std::getenv(lpName);
+    if (!value) {
+        SetLastError(ERROR_ENVVAR_NOT_FOUND);
+        return 0;
+    }
+    return CopyOut(value, lpBuffer, nSize);
+}
+
+BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue) {
+    if (!lpName || !*lpName || std::strchr(lpName, '=')) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    int result = lpValue ? ::setenv(lpName, lpValue, 1) : ::unsetenv(lpName);
+    if (result == 0)
+        return TRUE;
+    Win32SetLastErrorFromErrno(errno, nullptr);
+    return FALSE;
+}
+
+}  // extern "C"
