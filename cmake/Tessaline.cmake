@@ -27,6 +27,8 @@ function(tess_library name)
   endif()
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/VersionBlock.cmake)
+
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -36,6 +38,7 @@ function(tess_test name)
   add_executable(${name} ${ARG_SOURCES})
   tess_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tests_support GTest::gmock GTest::gtest_main)
+  tess_embed_version(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TESS_CORPUS_DIR=${TESS_CORPUS_DIR}")
 endfunction()
 

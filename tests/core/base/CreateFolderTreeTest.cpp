@@ -30,17 +30,23 @@ TEST(CreateFolderTree, CreatesEveryMissingLevel) {
 
 TEST(CreateFolderTree, StopsAtTheFirstFolderThatCannotBeMade) {
     tess_test::TempDir dir;
-    tess_test::WriteFileBytes(dir.file("file"), "in the way");
+    // A name longer than any folder may have.
+    const std::string tooLong(300, 'n');
     ErrStack errors;
-    const std::string path = dir.path() + "/made/file/sub/deeper";
+    const std::string path = dir.path() + "/made/" + tooLong + "/deeper";
     EXPECT_EQ(CreateFolderTree(&errors, path.c_str(), "[Caller::Method]"), -1);
     EXPECT_TRUE(IsFolder(dir.path() + "/made"));  // the folders before the failure stay
     ASSERT_EQ(errors.GetCount(), 1);
     EXPECT_EQ(errors.GetEntry(0).GetCode(), -1);
     const std::string text = errors.GetEntry(0).GetText();
     EXPECT_EQ(text.rfind("[Caller::Method] ", 0), 0u) << text;
-    EXPECT_NE(text.find(":  '" + dir.path() + "/made/file/sub'"), std::string::npos) << text;
-    EXPECT_FALSE(IsFolder(dir.path() + "/made/file/sub"));
+    EXPECT_NE(text.find(":  '" + dir.path() + "/made/nnn"), std::string::npos) << text;
+
+    // A file in the way of a folder.
+    tess_test::WriteFileBytes(dir.file("file"), "in the way");
+    errors.Clear();
+    EXPECT_EQ(CreateFolderTree(&errors, (dir.path() + "/file/sub").c_str(), "[Test]"), -1);
+    EXPECT_EQ(errors.GetCount(), 1);
 }
 
 TEST(CreateFolderTree, EmptyOrNullPathHasNothingToMake) {

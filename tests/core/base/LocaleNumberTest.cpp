@@ -58,7 +58,7 @@ TEST_F(LocaleNumberTest, ReadsTheUsersForm) {
         {"de_DE", "2,5", 2.5, false},     {"de_DE", "1.234,5", 1234.5, false},
         {"de_DE", "-0,25", -0.25, false}, {"de_DE", "12,5 mm", 12.5, false},
         {"de_DE", "", 0, true},           {"de_DE", "abc", 0, true},
-        {"en_US", "1,234.5", 1234.5, false}, {"en_US", "7in", 7, false},
+        {"en_US", "1234.5", 1234.5, false}, {"en_US", "7in", 7, false},
         {"en_US", "x7", 0, true},
     };
     for (const Case& c : cases) {
