@@ -46,3 +46,35 @@ inline std::string Value(const QBXopt_db* db, const char* key)
 }
 
 }  // namespace qbxopt_test
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace qbxopt_test {
+
+// The option file qbxopt_write makes of the database.
+inline std::string WrittenFile(QBXopt_db* db, uint32_t style = 0, int* result = nullptr)
+{
+    char* bytes = nullptr;
+    size_t size = 0;
+    FILE* out = open_memstream(&bytes, &size);
+    int written = qbxopt_write(db, out, style);
+    std::fclose(out);
+    if (result)
+        *result = written;
+    std::string text(bytes, size);
+    std::free(bytes);
+    return text;
+}
+
+// Reads the bytes as an option file into the database; the result of qbxopt_readfp.
+inline int ReadFile(QBXopt_db* db, const std::string& bytes)
+{
+    std::string copy = bytes;
+    FILE* in = fmemopen(copy.data(), copy.size(), "r");
+    int result = qbxopt_readfp(db, in);
+    std::fclose(in);
+    return result;
+}
+
+}  // namespace qbxopt_test
