@@ -6,18 +6,14 @@
 #include <memory>
 
 #include "tests/core/units/CountingWatcher.h"
+#include "tests/core/units/UnitPairs.h"
 
 namespace {
 
 using namespace Ostrel;
+using namespace tess_test::units;
 using DimensionWatcher = tess_test::CountingWatcher<Dimension>;
 using QuantityWatcher = tess_test::CountingWatcher<Quantity>;
-
-constexpr UnitPair kNone;
-constexpr UnitPair kPixel(Unit_Pixel);
-constexpr UnitPair kMm(Unit_Millimeter);
-constexpr UnitPair kInch(Unit_Inch);
-constexpr UnitPair kDpi(Unit_Pixel, Unit_Inch);
 
 TEST(Dimension, SetNotifiesOnceAndSetWidthAtOnce) {
   Dimension d;

@@ -3,25 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/core/units/CountingWatcher.h"
+#include "tests/core/units/UnitPairs.h"
 
 namespace {
 
 using namespace Ostrel;
-
-constexpr UnitPair kNone;
-constexpr UnitPair kPercent(Unit_Percent);
-constexpr UnitPair kPixel(Unit_Pixel);
-constexpr UnitPair kMm(Unit_Millimeter);
-constexpr UnitPair kCm(Unit_Centimeter);
-constexpr UnitPair kM(Unit_Meter);
-constexpr UnitPair kInch(Unit_Inch);
-constexpr UnitPair kFoot(Unit_Foot);
-constexpr UnitPair kPica(Unit_Pica);
-constexpr UnitPair kPoint(Unit_Point);
-constexpr UnitPair kDpi(Unit_Pixel, Unit_Inch);
-constexpr UnitPair kDpmm(Unit_Pixel, Unit_Millimeter);
-constexpr UnitPair kDpcm(Unit_Pixel, Unit_Centimeter);
-constexpr UnitPair kLpi(Unit_Line, Unit_Inch);
+using namespace tess_test::units;
 
 TEST(UnitPair, Kinds) {
   EXPECT_TRUE(kPercent.IsCount());
@@ -131,15 +118,13 @@ struct Arithmetic {
   bool valid;
 };
 
-Quantity Apply(const Arithmetic& c) {
-  Quantity r(c.a);
+void ApplyTo(Quantity& q, const Arithmetic& c) {
   switch (c.op) {
-    case '*': r *= c.b; break;
-    case '/': r /= c.b; break;
-    case '+': r += c.b; break;
-    default: r -= c.b; break;
+    case '*': q *= c.b; break;
+    case '/': q /= c.b; break;
+    case '+': q += c.b; break;
+    default: q -= c.b; break;
   }
-  return r;
 }
 
 TEST(Quantity, ArithmeticFollowsTheUnitRules) {
@@ -174,7 +159,8 @@ TEST(Quantity, ArithmeticFollowsTheUnitRules) {
   for (const Arithmetic& c : cases) {
     SCOPED_TRACE(testing::Message() << c.a.ToString(true) << " " << c.op << " "
                                     << c.b.ToString(true));
-    const Quantity r = Apply(c);
+    Quantity r(c.a);
+    ApplyTo(r, c);
     EXPECT_DOUBLE_EQ(r.GetValue(), c.value);
     EXPECT_EQ(r.GetUnits(), c.units);
     EXPECT_EQ(r.IsValid(), c.valid);
@@ -247,11 +233,7 @@ TEST(Quantity, EveryChangingOperationNotifiesOnce) {
     Quantity q(c.a);
     tess_test::CountingWatcher<Quantity> w;
     q.AddWatcher(&w);
-    switch (c.op) {
-      case '*': q *= c.b; break;
-      case '/': q /= c.b; break;
-      default: q += c.b; break;
-    }
+    ApplyTo(q, c);
     EXPECT_EQ(w.changes, 1);
   }
   Quantity zero;

@@ -9,18 +9,12 @@
 #include "core/units/Quantity.h"
 #include "core/units/UnitRegistry.h"
 #include "tests/core/units/CountingWatcher.h"
+#include "tests/core/units/UnitPairs.h"
 
 namespace {
 
 using namespace Ostrel;
-
-constexpr UnitPair kNone;
-constexpr UnitPair kPercent(Unit_Percent);
-constexpr UnitPair kPixel(Unit_Pixel);
-constexpr UnitPair kMm(Unit_Millimeter);
-constexpr UnitPair kInch(Unit_Inch);
-constexpr UnitPair kDpi(Unit_Pixel, Unit_Inch);
-constexpr UnitPair kDpmm(Unit_Pixel, Unit_Millimeter);
+using namespace tess_test::units;
 
 // What a parse leaves when it must not touch its outputs.
 constexpr double kUntouchedValue = 99;
@@ -147,7 +141,8 @@ TEST(QuantityText, WrittenForms) {
       {{300.0, kDpi}, exact, "300dpi"},
       {{12.0, kDpmm}, exact, "12dpmm"},
       {{50.0, kPercent}, exact, "50%"},
-      {{1.0, UnitPair(Unit_Foot)}, [](const Quantity& q) { return q.ToExactString(kInch, true); }, "12in"},
+      {{1.0, UnitPair(Unit_Foot)}, [](const Quantity& q) { return q.ToExactString(kInch, true); },
+       "12in"},
       {{2.5, kInch}, [](const Quantity& q) { return q.ToExactString(false); }, "2.5"},
       {{2.5, kMm}, plain, "2.5 mm"},
       {{1.0, kPixel}, plain, "1 pixel"},
