@@ -40,7 +40,7 @@ bool KPathFile::Store(std::string_view path, State state)
 {
     if (path.size() > kCapacity) return false;
     // path may point into m_szPath itself.
-    std::memmove(m_szPath, path.data(), path.size());
+    if (!path.empty()) std::memmove(m_szPath, path.data(), path.size());
     m_szPath[path.size()] = '\0';
     m_nState = state;
     return true;

@@ -40,7 +40,7 @@ SplitPath SplitAt(const char* path, bool asFolder)
 bool CopyPart(char* part, std::string_view text)
 {
     if (text.size() > PathParts::kPartCapacity) return false;
-    std::memcpy(part, text.data(), text.size());
+    if (!text.empty()) std::memcpy(part, text.data(), text.size());
     part[text.size()] = '\0';
     return true;
 }
