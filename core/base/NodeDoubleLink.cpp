@@ -80,34 +80,36 @@ NodeDoubleLink* NodeDoubleLink::Unlink()
 bool NodeDoubleLink::SortsBefore(const NodeDoubleLink*) const { return false; }
 bool NodeDoubleLink::SortsAfter(const NodeDoubleLink*) const { return false; }
 
-void NodeDoubleLink::InsertSorted(NodeDoubleLink** head)
+// Both orderings insert the same way: in front of the head when the node goes before it,
+// else after the last node it goes after.
+template <typename GoesBefore, typename GoesAfter>
+void NodeDoubleLink::InsertOrdered(NodeDoubleLink** head, GoesBefore goesBefore, GoesAfter goesAfter)
 {
     if (!*head) {
         *head = this;
         return;
     }
-    if (SortsBefore(*head)) {
+    if (goesBefore(*head)) {
         PushFront(head);
         return;
     }
     NodeDoubleLink* current = *head;
-    while (current->m_pNext && SortsAfter(current->m_pNext)) current = current->m_pNext;
+    while (current->m_pNext && goesAfter(current->m_pNext)) current = current->m_pNext;
     InsertAfter(current);
+}
+
+void NodeDoubleLink::InsertSorted(NodeDoubleLink** head)
+{
+    InsertOrdered(
+        head, [this](const NodeDoubleLink* node) { return SortsBefore(node); },
+        [this](const NodeDoubleLink* node) { return SortsAfter(node); });
 }
 
 void NodeDoubleLink::InsertSorted(NodeDoubleLink** head, Compare compare)
 {
-    if (!*head) {
-        *head = this;
-        return;
-    }
-    if (compare(this, *head) < 0) {
-        PushFront(head);
-        return;
-    }
-    NodeDoubleLink* current = *head;
-    while (current->m_pNext && compare(current->m_pNext, this) < 0) current = current->m_pNext;
-    InsertAfter(current);
+    InsertOrdered(
+        head, [this, compare](const NodeDoubleLink* node) { return compare(this, node) < 0; },
+        [this, compare](const NodeDoubleLink* node) { return compare(node, this) < 0; });
 }
 
 int NodeDoubleLink::Count() const

@@ -53,6 +53,9 @@ public:
     NodeDoubleLink* GetPrev() const { return m_pPrev; }
 
 private:
+    template <typename GoesBefore, typename GoesAfter>
+    void InsertOrdered(NodeDoubleLink** head, GoesBefore goesBefore, GoesAfter goesAfter);
+
     NodeDoubleLink* m_pNext = nullptr;
     NodeDoubleLink* m_pPrev = nullptr;
 };
