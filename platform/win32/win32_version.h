@@ -7,6 +7,10 @@
 #define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
 #endif
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 // Size of the file's version block; 0 with the last error set when the file cannot be read
 // (ERROR_FILE_NOT_FOUND, ...) or carries no block (ERROR_RESOURCE_TYPE_NOT_FOUND) or a damaged
 // one (ERROR_INVALID_DATA). *handle, when given, is set to 0.
@@ -21,3 +25,7 @@ BOOL GetFileVersionInfoA(LPCSTR fileName, DWORD handle, DWORD len, LPVOID data);
 // NUL-terminated text inside the block and *len holds its length with the NUL (0 for an empty
 // value); FALSE when the path is not in the block.
 BOOL VerQueryValueA(LPCVOID block, LPCSTR subBlock, LPVOID* buffer, PUINT len);
+
+#ifdef __cplusplus
+}
+#endif
