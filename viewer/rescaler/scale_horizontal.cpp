@@ -102,12 +102,19 @@ void HorizontalPass::FilterPacked(const uint8_t* row, int64_t firstBit, int32_t*
     const uint8_t* bytes = row + firstBit / 8;
     const int64_t stride = m_sampleStep / 8;
     FilterSamples([&](int j) { return static_cast<int32_t>(bytes[j * stride]); }, out);
+    Finish(out);
+    return;
+  }
+  if (m_sampleBits == 1 && m_sampleStep == 1) {
+    // The viewer's ink planes, one bit per sample: the most common input.
+    int64_t bit = firstBit + m_usedFirst;
+    for (int j = m_usedFirst; j < m_usedEnd; ++j, ++bit) m_samples[j] = (row[bit >> 3] >> (7 - (bit & 7))) & 1;
   } else {
     for (int j = m_usedFirst; j < m_usedEnd; ++j) {
       m_samples[j] = ReadBits(row, firstBit + static_cast<int64_t>(j) * m_sampleStep, m_sampleBits);
     }
-    FilterSamples([&](int j) { return m_samples[j]; }, out);
   }
+  FilterSamples([&](int j) { return m_samples[j]; }, out);
   Finish(out);
 }
 

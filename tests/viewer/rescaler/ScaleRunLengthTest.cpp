@@ -115,33 +115,22 @@ TEST(ScaleRunLength, ARunLengthRowEqualsItsPackedTwin) {
   }
 }
 
-TEST(ScaleRunLength, ARunOfZeroFailsTheRow) {
-  Geometry g;
-  g.inWidth = 4;
-  g.inHeight = 1;
-  g.outWidth = 2;
-  g.outHeight = 1;
-  g.mode = SCALE_INPUT_RUNLENGTH;
-  g.runCountBits = 8;
-  g.inStep = 8;
-  const Image image{{2, 9, 0, 9}, {0}};
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(RunOnce(g, image, Feed{}).ok);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "ERROR: run=0\n");
-}
-
-TEST(ScaleRunLength, FormatsThatAreNotWholeBytesAreRefused) {
+// A run of 0 fails the row; formats that are not whole bytes are refused.
+TEST(ScaleRunLength, BadRowsAndFormatsFailWithTheirText) {
   struct Case {
     const char* name;
     int runCountBits, valueBits, bitsPerSample;
+    std::vector<uint8_t> row;
     const char* text;
   };
   const char* notBytes =
       "RLE format where the size of the run and value is not a multiple of 8 bits\nis not yet supported.\n";
   const Case cases[] = {
-      {"run count of 12 bits", 12, 8, 8, notBytes},
-      {"value part of 4 bits", 8, 4, 4, notBytes},
-      {"16-bit values", 8, 16, 16, "RLE format where the size of the value is not 8 bits is not yet supported.\n"},
+      {"run of 0", 8, 8, 8, {2, 9, 0, 9}, "ERROR: run=0\n"},
+      {"run count of 12 bits", 12, 8, 8, {4, 1, 1, 1}, notBytes},
+      {"value part of 4 bits", 8, 4, 4, {4, 1, 1, 1}, notBytes},
+      {"16-bit values", 8, 16, 16, {4, 1, 1, 1},
+       "RLE format where the size of the value is not 8 bits is not yet supported.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -154,9 +143,8 @@ TEST(ScaleRunLength, FormatsThatAreNotWholeBytesAreRefused) {
     g.runCountBits = c.runCountBits;
     g.inStep = c.valueBits;
     g.inBits = c.bitsPerSample;
-    const Image image{{4, 1, 1, 1}, {0}};
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(RunOnce(g, image, Feed{}).ok);
+    EXPECT_FALSE(RunOnce(g, Image{c.row, {0}}, Feed{}).ok);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.text);
   }
 }
