@@ -1,0 +1,220 @@
+// The library's exports: the host's sequence of calls and the start-up steps.
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+
+#include "riplib/api/ink_table.h"
+#include "riplib/api/kelv3nt.h"
+#include "riplib/api/kelv_config_from_qbxopt.h"
+#include "riplib/api/kelv_hooks.h"
+#include "riplib/api/kelv_interpreter.h"
+#include "riplib/api/kelv_operators.h"
+#include "riplib/api/kelv_state.h"
+#include "riplib/kit/api/kit.h"
+
+extern "C" {
+const uint32_t DLLVERSION = 0x00000A00;  // 10.0
+const uint32_t SVNVERSION = 8998;
+}
+
+namespace {
+
+const char kProductString[] = "kelv3nt RIP 10.0";
+// Where system fonts live on this platform ("the Windows folder" + "/fonts").
+const char kSystemFontFolder[] = "/usr/share/fonts";
+
+void sequence_error(const char* call) {
+    std::string text = std::string("[kelv::") + call + "] Illegal API call sequence.\n";
+    kelv_message(text.c_str());
+}
+
+// The library's own folder: the built-in library folder when the record has none.
+std::string own_folder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&own_folder), &info) == 0 || info.dli_fname == nullptr) return ".";
+    std::string path = info.dli_fname;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+char* kit_text(const std::string& text) { return static_cast<char*>(kit_memdup(text.c_str(), text.size() + 1)); }
+
+void set_root(const char* name, const char* path) {
+    if (kit_root* root = kit_find_root(name)) root->path = path;
+}
+
+// Roots end in '/', so that "%lib%init.ps" names a file in the folder.
+void set_roots(const kelv_config& c) {
+    const std::string libdir = c.libdir != nullptr && *c.libdir != '\0' ? c.libdir : own_folder();
+    struct Root {
+        const char* name;
+        const char* folder;
+    };
+    const Root roots[] = {
+        {"%lib%", "/lib/"},       {"%resource%", "/resource/"}, {"%default%", "/"},
+        {"%font%", "/font/"},     {"%distlib%", "/distlib/"},   {"%xlatlib%", "/xlatlib/"},
+    };
+    for (const auto& r : roots) set_root(r.name, kit_text(libdir + r.folder));
+    set_root("%ttfont%", kSystemFontFolder);
+    if (c.tmpdir != nullptr && *c.tmpdir != '\0') set_root("%temp%", c.tmpdir);
+}
+
+bool startup_allowed(const char* call) {
+    kelv_library_state& s = kelv_state();
+    if (s.callbacks_set && !s.started && !s.finished) return true;
+    sequence_error(call);
+    return false;
+}
+
+int startup(const kelv_config* config) {
+    kelv_library_state& s = kelv_state();
+    std::memset(&s.config, 0, sizeof s.config);
+    std::memcpy(&s.config, config, kelv_config_library_size);
+
+    kelv_kit_config.product_string = s.config.Product_String != nullptr ? s.config.Product_String : kProductString;
+    kit_set_config(&kelv_kit_config);
+    if (kit_get_interpreter() == nullptr) kit_set_interpreter(kelv_default_interpreter());
+    set_roots(s.config);
+    ink_define_from_options(s.config.optdb);
+
+    if (kit_mem_init() < 0) {
+        kelv_message("[kelv::startup] Error initializing RIP memory subsystem.\n");
+        return 3;
+    }
+    if (kit_start() != 0) {
+        // Without an interpreter the library cannot go on: as after a panic, only
+        // kelv_finish is left.
+        s.started = true;
+        s.panic = true;
+        kelv_message("[kelv::startup] RIP panic during startup. Possible missing library files?\n");
+        return 4;
+    }
+    kelv_define_operators();
+    s.started = true;
+    s.panic = s.flushed = s.abort = false;
+    kit_input("", 0);  // runs the init file
+    if (s.panic) {
+        kelv_message("[kelv::startup] RIP panic during startup. Possible missing library files?\n");
+        return 4;
+    }
+    if (s.flushed) {
+        kelv_message("[kelv::startup] RIP flushed during startup. Possible error in library files?\n");
+        return 5;
+    }
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+KELV_EXPORT int kelv_callbacks(kelv_text_fn out, kelv_text_fn err, kelv_status_fn status, kelv_message_fn message,
+                               kelv_progress_fn progress) {
+    kelv_library_state& s = kelv_state();
+    if (s.finished || out == nullptr || err == nullptr) {
+        sequence_error("callbacks");
+        return 2;
+    }
+    s.out = out;
+    s.err = err;
+    s.status = status;
+    s.message = message;
+    s.progress = progress;
+    s.callbacks_set = true;
+    return 0;
+}
+
+KELV_EXPORT int kelv_startup(const kelv_config* config) {
+    if (!startup_allowed("startup")) return 2;
+    if (config == nullptr) {
+        sequence_error("startup");
+        return 2;
+    }
+    return startup(config);
+}
+
+KELV_EXPORT int kelv_startup_qbxopt(QBXopt_db* options) {
+    if (!startup_allowed("startup_qbxopt")) return 2;
+    kelv_config config;
+    if (options == nullptr || kelv_config_from_qbxopt(options, &config) != 0) return 2;
+    return startup(&config);
+}
+
+KELV_EXPORT int kelv_configure(const kelv_config* config) {
+    kelv_library_state& s = kelv_state();
+    if (!s.started) {
+        sequence_error("configure");
+        return 1;
+    }
+    if (config == nullptr) {
+        sequence_error("configure");
+        return 2;
+    }
+    std::memcpy(&s.config, config, kelv_config_library_size);
+    return 0;
+}
+
+KELV_EXPORT int kelv_input(const char* data, int length) {
+    kelv_library_state& s = kelv_state();
+    if (!s.started || s.finished || s.panic) {
+        sequence_error("input");
+        return 1;
+    }
+    if (data == nullptr) {
+        s.flushed = false;
+        s.abort = false;
+        kit_end_job();
+        return 0;
+    }
+    // A flushed job takes no more input until the host ends it.
+    if (!s.flushed) kit_input(data, length > 0 ? length : 0);
+    if (s.flushed) {
+        kelv_message("[kelv::input] RIP flushed during interpretation. Possible error in input file.\n");
+        return 5;
+    }
+    return 0;
+}
+
+KELV_EXPORT int kelv_finish(void) {
+    kelv_library_state& s = kelv_state();
+    if (!s.started || s.finished) {
+        sequence_error("finish");
+        return 1;
+    }
+    if ((!s.panic && kit_running()) || s.abort) kit_shutdown(0, 1);
+    s.registered_pdf = nullptr;  // released with the kit memory
+    s.finished = true;
+    return 0;
+}
+
+KELV_EXPORT int kelv_set_raster_callbacks(qbxras_open_fn open, qbxras_close_fn close, qbxras_geometry_fn geometry,
+                                          qbxras_lwpalette_fn lwpalette, qbxras_compression_fn compression,
+                                          qbxras_writeline_fn writeline, qbxras_endplate_fn endplate,
+                                          qbxras_outputname_fn outputname, qbxras_names_fn names) {
+    return kelv_set_raster_callbacksEx(open, close, geometry, lwpalette, compression, writeline, endplate, outputname,
+                                       names, nullptr, nullptr);
+}
+
+KELV_EXPORT int kelv_set_raster_callbacksEx(qbxras_open_fn open, qbxras_close_fn close, qbxras_geometry_fn geometry,
+                                            qbxras_lwpalette_fn lwpalette, qbxras_compression_fn compression,
+                                            qbxras_writeline_fn writeline, qbxras_endplate_fn endplate,
+                                            qbxras_outputname_fn outputname, qbxras_names_fn names,
+                                            qbxras_palette_fn palette, qbxras_writeblock_fn writeblock) {
+    kelv_library_state& s = kelv_state();
+    s.qbx = {open, close, geometry, lwpalette, compression, writeline, endplate, outputname, names, palette, writeblock};
+    s.qv.host_options = nullptr;
+    s.qv_enabled = false;
+    return 0;
+}
+
+KELV_EXPORT int kelv_set_qvras_callbacks(qvras_beginpage_fn beginpage, qvras_newstream_fn newstream,
+                                         qvras_writeband_fn writeband, qvras_closestream_fn closestream,
+                                         qvras_writepage_fn writepage, void* context, QBXopt_db* host_options) {
+    kelv_library_state& s = kelv_state();
+    s.qv = {beginpage, newstream, writeband, closestream, writepage, context, host_options};
+    s.qv_enabled = beginpage && newstream && writeband && closestream && writepage;
+    return 0;
+}
+
+}  // extern "C"
