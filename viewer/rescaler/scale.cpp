@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -24,7 +25,7 @@ using scale_detail::WeightPool;
 namespace {
 
 constexpr int kMaxSampleBits = 16;
-// Below this scale "ptbox" takes three samples; above it the plain box is as fast.
+// Above this scale "ptbox" gives way to the plain box.
 constexpr double kPtboxLimit = 0.2;
 
 struct FilterDeleter {
@@ -101,8 +102,8 @@ std::nullptr_t NoScaler(const char* text) {
   return nullptr;
 }
 
-// Sizes and scales of one axis from what the caller gave: a missing scale
-// follows from the sizes, a given scale decides the size.
+// Sizes and scales from what the caller gave: a missing scale follows from the
+// sizes (or else from the other axis), a given scale decides the size.
 bool DeriveGeometry(int& inH, int& outH, float& ys, int& inW, int& outW, float& xs) {
   const bool yGiven = ys != 0;
   const bool xGiven = xs != 0;
@@ -128,6 +129,15 @@ bool DeriveGeometry(int& inH, int& outH, float& ys, int& inW, int& outW, float& 
     return Refuse("scale_create: the image sizes leave nothing to scale\n");
   }
   return true;
+}
+
+// The element count of a work buffer; a count that cannot be held is a
+// failure to allocate, not a short buffer.
+size_t Elements(size_t a, size_t b, size_t c = 1) {
+  size_t ab = 0;
+  size_t abc = 0;
+  if (__builtin_mul_overflow(a, b, &ab) || __builtin_mul_overflow(ab, c, &abc)) throw std::bad_alloc();
+  return abc;
 }
 
 bool SameContributor(const Contributor& a, const Contributor& b) {
@@ -215,9 +225,10 @@ void EmitRow(scaler& s, uint8_t* out, int index, int outputBits) {
 // The caller's rows, or the scaler's own buffer when the caller gave none (or
 // handed back a pointer into it), large enough for count rows.
 uint8_t* OutputTarget(scaler& s, unsigned char** output, int count, int outputBits) {
-  uint8_t* own = s.ownOutput.data();
-  uint8_t* given = *output;
-  if (given != nullptr && !(own != nullptr && given >= own && given < own + s.ownOutput.size())) return given;
+  const auto own = reinterpret_cast<uintptr_t>(s.ownOutput.data());
+  const auto given = reinterpret_cast<uintptr_t>(*output);
+  const bool intoOwn = own != 0 && given >= own && given <= own + s.ownOutput.size();
+  if (given != 0 && !intoOwn) return *output;
   const int64_t lastBit = static_cast<int64_t>(std::max(count, 1) - 1) * s.outputRowBits +
                           PlaneBit(s, outputBits, s.planes - 1) +
                           static_cast<int64_t>(s.outputWidth - 1) * s.outputStep + s.outputBits;
@@ -310,10 +321,10 @@ scaler* CreateScaler(int x_origin, int y_origin, int bits_per_sample, int sample
   const bool boxRuns = input_mode == SCALE_INPUT_RUNLENGTH && BoxRunsApply(*s, columns);
   s->horizontal.Init(std::move(columns), &s->pool, input_width, s->sampleBits, s->sampleStep, s->outputBits,
                      boxRuns);
-  const size_t width = static_cast<size_t>(output_width);
-  s->ring.assign(static_cast<size_t>(planes) * s->ringRows * width, 0);
+  const auto width = static_cast<size_t>(output_width);
+  s->ring.assign(Elements(planes, s->ringRows, width), 0);
   s->ringRow.assign(s->ringRows, -1);
-  s->accumulators.assign(static_cast<size_t>(planes) * width, 0);
+  s->accumulators.assign(Elements(planes, width), 0);
   Restart(*s);
   return s.release();
 }

@@ -293,18 +293,24 @@ TEST(Scale, OwnOutputBufferWhenTheCallerPassesNone) {
   const std::vector<uint8_t> in(16, 90);
   scaler* s = Create(g);
   ASSERT_NE(s, nullptr);
-  std::vector<uint8_t> collected;
-  for (int row = 0; row < 4; ++row) {
+  // Also when the caller advances the pointer it was given and hands it back:
+  // the scaler recognises its own buffer and writes within it.
+  for (bool handBack : {false, true}) {
+    std::vector<uint8_t> collected;
     unsigned char* out = nullptr;
-    int first = -1, count = -1;
-    ASSERT_EQ(scale_rows(s, in.data() + row * 4, 0, row, 1, &out, 0, &first, &count), 1);
-    if (count > 0) {
-      ASSERT_NE(out, nullptr);
-      collected.insert(collected.end(), out, out + count * 2);
+    for (int row = 0; row < 4; ++row) {
+      if (!handBack) out = nullptr;
+      int first = -1, count = -1;
+      ASSERT_EQ(scale_rows(s, in.data() + row * 4, 0, row, 1, &out, 0, &first, &count), 1);
+      if (count > 0) {
+        ASSERT_NE(out, nullptr);
+        collected.insert(collected.end(), out, out + count * 2);
+        out += count * 2;
+      }
     }
+    EXPECT_EQ(collected, std::vector<uint8_t>(4, 90)) << handBack;
   }
   scale_free(s);
-  EXPECT_EQ(collected, std::vector<uint8_t>(4, 90));
 }
 
 TEST(Scale, RowsOutOfOrderFail) {
