@@ -1,0 +1,29 @@
+#pragma once
+#include <string>
+#include <vector>
+
+namespace gsbridge {
+
+// The original PDF files that the job opened with PDFfile, read through Poppler
+// for their page count and rotation; pdffront draws their pages later.
+class GsPdfOriginals {
+public:
+    struct Document {
+        std::string path;
+        std::vector<int> rotations;  // per page, degrees
+    };
+
+    // Opens the file when it lies in one of the readable folders; returns its
+    // handle (from 1), or 0 with the PostScript error name in error.
+    int Open(const std::string& path, const std::vector<std::string>& readableFolders, std::string& error);
+    // NULL for an unknown handle.
+    const Document* Find(int handle) const;
+
+private:
+    std::vector<Document> m_documents;
+};
+
+// The real path of path when it lies inside one of the folders; empty otherwise.
+std::string PermittedPath(const std::string& path, const std::vector<std::string>& folders);
+
+}  // namespace gsbridge
