@@ -183,6 +183,9 @@ KELV_EXPORT int kelv_finish(void) {
         return 1;
     }
     if ((!s.panic && kit_running()) || s.abort) kit_shutdown(0, 1);
+    // An interpreter that never ran or died still holds memory (and libgs allows
+    // one instance per process): end it quietly so the next load can start.
+    else kit_release();
     s.registered_pdf = nullptr;  // released with the kit memory
     s.finished = true;
     return 0;

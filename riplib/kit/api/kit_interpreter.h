@@ -69,6 +69,9 @@ void kit_end_job();
 int kit_running();
 void kit_interrupt(int code);              // 58 raises the interrupt error in the running job
 void kit_shutdown(int restart, int release);  // status 8, ends the job; release frees kit memory
+// Ends whatever is left of the interpreter without a status and frees the kit
+// memory: the end of a load whose interpreter never ran or died.
+void kit_release();
 
 // The command that runs the init file, as the kit builds it.
 // Writes into buffer (NUL-terminated, cut to size); returns the full length.

@@ -103,15 +103,24 @@ void kit_interrupt(int code) {
     if (g_interpreter != nullptr && g_interpreter->interrupt != nullptr) g_interpreter->interrupt(code);
 }
 
+namespace {
+void release_memory() {
+    // Objects on the stack and devices hold kit memory: let go of them first.
+    kit_operators_reset();
+    kit_chain_reset();
+    kit_memory_release_all();
+}
+}  // namespace
+
 void kit_shutdown(int restart, int release) {
     kit_status(KIT_STATUS_STOPPED);
     if (g_interpreter != nullptr && g_interpreter->shutdown != nullptr) g_interpreter->shutdown(restart, release);
-    if (release) {
-        // Objects on the stack and devices hold kit memory: let go of them first.
-        kit_operators_reset();
-        kit_chain_reset();
-        kit_memory_release_all();
-    }
+    if (release) release_memory();
+}
+
+void kit_release() {
+    if (g_interpreter != nullptr && g_interpreter->shutdown != nullptr) g_interpreter->shutdown(0, 1);
+    release_memory();
 }
 
 void kit_reset() {

@@ -471,10 +471,9 @@ bool GsBridge::Impl::ApplyPageDeviceKey(const std::string& key, const GsToken& v
 }
 
 GsReply GsBridge::Impl::PageDevice(const std::string&, const std::vector<GsToken>& operands) {
-    if (operands.size() != 1 || operands[0].type != GsToken::Type::Array || operands[0].elements.size() != 2)
-        return GsReply::Error("syntaxerror");
-    const std::string& key = operands[0].elements[0].Text();
-    const GsToken& value = operands[0].elements[1];
+    if (operands.size() != 2) return GsReply::Error("syntaxerror");
+    const std::string& key = operands[0].Text();
+    const GsToken& value = operands[1];
     if (m_hooks.pageDeviceKey) {
         std::string error = m_hooks.pageDeviceKey(key, value);
         if (!error.empty()) return GsReply::Error(error);
@@ -483,10 +482,8 @@ GsReply GsBridge::Impl::PageDevice(const std::string&, const std::vector<GsToken
 }
 
 GsReply GsBridge::Impl::UserParam(const std::string&, const std::vector<GsToken>& operands) {
-    if (operands.size() != 1 || operands[0].type != GsToken::Type::Array || operands[0].elements.size() != 2)
-        return GsReply::Error("syntaxerror");
-    return ApplyPageDeviceKey(operands[0].elements[0].Text(), operands[0].elements[1]) ? GsReply()
-                                                                                      : GsReply::Error("typecheck");
+    if (operands.size() != 2) return GsReply::Error("syntaxerror");
+    return ApplyPageDeviceKey(operands[0].Text(), operands[1]) ? GsReply() : GsReply::Error("typecheck");
 }
 
 GsReply GsBridge::Impl::Halftone(const std::string&, const std::vector<GsToken>& operands) {

@@ -1,0 +1,210 @@
+#include "riplib/api/fnsub.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "riplib/api/kelv_hooks.h"
+#include "riplib/kit/api/kit_memory.h"
+
+namespace {
+
+const char* const kFormatNames[] = {
+    "none", "tif", "tile", "handshake", "rmx", "ig", "ddes", "tiffit", "pdf", "eps",
+    "jpg", "external", "ps", "dct", "gif", "png", "brisque", "jp2", "memory",
+};
+
+const char* const kKindColours[] = {
+    "gray", "rgb", "rgb", "cmyk", "cmyk", "cmyk", "Cyan", "Magenta",
+    "Yellow", "Black", "Red", "Green", "Blue", "cmy", nullptr,
+};
+
+// Extensions that depend on the raster kind: combined file (199), linework (104),
+// high-contrast (105), contone (100 and 103), any other kind.
+struct KindExtensions {
+    int format;
+    const char* combined;
+    const char* linework;
+    const char* high_contrast;
+    const char* contone;
+    const char* other;
+};
+const KindExtensions kKindExtensions[] = {
+    {3, "PG", "LW", "NLW", "CT", "handshake"},
+    {7, "FP", "LW", "HC", "CT", "tiffit"},
+    {4, "exc", "lw", "nlw", "ct", "rmx"},
+    {16, "assg", "nlw", "nlw", "nct", "brisque"},
+    {11, "ct", "lw", "hc", "ct", "ct"},
+};
+
+const char* extension(int format, int kind) {
+    for (const auto& e : kKindExtensions) {
+        if (e.format != format) continue;
+        switch (kind) {
+        case 199: return e.combined;
+        case 104: return e.linework;
+        case 105: return e.high_contrast;
+        case 100:
+        case 103: return e.contone;
+        default: return e.other;
+        }
+    }
+    return kFormatNames[format];
+}
+
+// The base name without its folder and without its extension.
+std::string short_name(const char* base) {
+    std::string name = base;
+    size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos) name.erase(dot);
+    return name;
+}
+
+// Writes the expansion into a buffer of FNSUB_MAX_NAME characters.
+class Expansion {
+public:
+    explicit Expansion(char* out) : m_out(out) {}
+
+    int left() const { return FNSUB_MAX_NAME - m_length; }
+    bool full() const { return m_length >= FNSUB_MAX_NAME; }
+
+    void put(char c) {
+        if (!full()) m_out[m_length++] = c;
+    }
+
+    void text(const char* value, int width, int max, bool upper) {
+        // -1 means the text's length; the space left bounds both.
+        int bounded_max = max < 0 ? left() : std::min(max, left());
+        int bounded_width = width < 0 ? -1 : std::min(width, left());
+        m_length += fnsub_pad_field(bounded_width, value, m_out + m_length, upper, bounded_max);
+    }
+
+    template <typename... A>
+    void number(const char* format, A... args) {
+        // snprintf writes at most the space left; the cut keeps the first characters.
+        int written = std::snprintf(m_out + m_length, size_t(left()) + 1, format, args...);
+        if (written > 0) m_length += std::min(written, left());
+        m_out[m_length] = '\0';
+    }
+
+private:
+    char* m_out;
+    int m_length = 0;
+};
+
+}  // namespace
+
+int fnsub_pad_field(int min_width, const char* text, char* destination, int upper, int max_length) {
+    if (text == nullptr) return 0;
+    const int length = int(std::strlen(text));
+    if (max_length < 0) max_length = length;
+    if (min_width < 0) min_width = length;
+    int written = 0;
+    for (; written < max_length && text[written] != '\0'; ++written) {
+        char c = text[written];
+        destination[written] = upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    for (; written < min_width; ++written) destination[written] = ' ';
+    return written;
+}
+
+void fnsub_reverse_bits(uint8_t* bytes, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t b = bytes[i];
+        b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+        b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
+        b = uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
+        bytes[i] = b;
+    }
+}
+
+char* fnsub_make_filename(const char* name_template, int bits, int kind, int copy, int format, const char* job,
+                          int page, const char* base, const char* colour, int width, int height, float resolution) {
+    if (name_template == nullptr || format < 0 || format > 18) return nullptr;
+    const char* ext = extension(format, kind);
+    if (kind == 199) kind = 103;
+    if (kind < 100 || kind > 114) return nullptr;
+    if (base == nullptr) base = kelv_default_output_name();
+    if (colour == nullptr) colour = kKindColours[kind - 100];
+    if (job == nullptr) job = "job";
+    const std::string name = short_name(base);
+
+    auto* out = static_cast<char*>(kit_zalloc(FNSUB_BUFFER));
+    if (out == nullptr) return nullptr;
+    Expansion e(out);
+    const char* p = name_template;
+    if (std::strncmp(p, "%os%", 4) == 0) {
+        for (int i = 0; i < 4; ++i) e.put(p[i]);
+        p += 4;
+    }
+    for (; *p != '\0' && !e.full(); ++p) {
+        if (*p != '%') {
+            e.put(*p);
+            continue;
+        }
+        ++p;
+        int field_width = -1;
+        if (std::isdigit(static_cast<unsigned char>(*p))) {
+            field_width = 0;
+            while (std::isdigit(static_cast<unsigned char>(*p))) field_width = std::min(field_width * 10 + (*p++ - '0'), 100000);
+        }
+        int field_max = field_width;
+        if (*p == '-' && std::isdigit(static_cast<unsigned char>(p[1]))) {
+            ++p;
+            field_max = 0;
+            while (std::isdigit(static_cast<unsigned char>(*p))) field_max = std::min(field_max * 10 + (*p++ - '0'), 100000);
+        }
+        field_width = std::min(field_width, e.left());
+        field_max = std::min(field_max, e.left());
+        const bool upper = std::isupper(static_cast<unsigned char>(*p)) != 0;
+        switch (*p) {
+        case 'b': e.number("%0*d", field_width, bits); break;
+        case 'p': e.number("%0*d", field_width, page); break;
+        case 'x': e.number("%0*d", field_width, copy); break;
+        case 's':
+        case 'S': e.text(name.c_str(), field_width, field_max, upper); break;
+        case 'c':
+        case 'C': e.text(field_max == 1 && std::strcmp(colour, "Black") == 0 ? "k" : colour, field_width, field_max, upper); break;
+        case 'f':
+        case 'F': e.text(ext, field_width, field_max, upper); break;
+        case 'n':
+        case 'N':
+            if (std::strcmp(ext, "ct") == 0) e.text("_I.ct", field_width, field_max, upper);
+            else if (std::strcmp(ext, "lw") == 0) e.text(".lw", field_width, field_max, upper);
+            else {
+                e.put('.');
+                e.text(ext, field_width > 0 ? field_width - 1 : field_width, field_max > 0 ? field_max - 1 : field_max, upper);
+            }
+            break;
+        case 'j':
+        case 'J': e.text(job, field_width, field_max, upper); break;
+        case 'd':
+        case 'D': {
+            char cwd[257] = "";
+            if (getcwd(cwd, sizeof cwd) == nullptr) cwd[0] = '\0';
+            e.text(cwd, field_width, field_max, upper);
+            break;
+        }
+        case 'w': e.number("%d", width); break;
+        case 'h': e.number("%d", height); break;
+        case 'W': e.number("%f", resolution != 0.0f ? double(width) / double(resolution) : 0.0); break;
+        case 'H': e.number("%f", resolution != 0.0f ? double(height) / double(resolution) : 0.0); break;
+        case 'r': e.number("%f", double(resolution)); break;
+        case 'i':
+        case 'I': e.text("dpi", field_width, field_max, upper); break;
+        case 'u':
+        case 'U': e.text("inches", field_width, field_max, upper); break;
+        case '%': e.put('%'); break;
+        default:
+            kit_free(out);
+            return nullptr;
+        }
+    }
+    return out;
+}

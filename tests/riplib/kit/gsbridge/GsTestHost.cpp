@@ -1,0 +1,70 @@
+#include "tests/riplib/kit/gsbridge/GsTestHost.h"
+
+#include "tests/support/Corpus.h"
+
+namespace gsbridge_test {
+
+using gsbridge::GsReply;
+using gsbridge::GsToken;
+
+std::string LibraryFolder() { return TESS_RIPLIB_LIB_DIR; }
+
+gsbridge::GsHooks GsTestHost::Hooks() {
+    gsbridge::GsHooks hooks;
+    hooks.out = [this](std::string_view text) { out += text; };
+    hooks.err = [this](std::string_view text) { err += text; };
+    hooks.status = [this](int code) {
+        statuses.push_back(code);
+        return 0;
+    };
+    hooks.poll = [this]() {
+        ++polls;
+        return pollAfter < 0 || polls > pollAfter ? pollAnswer : 0;
+    };
+    hooks.operatorRequest = [this](const std::string& name, const std::vector<GsToken>& operands) -> GsReply {
+        operatorCalls.push_back(name);
+        if (name == "qbxdevice") return {"", {GsToken::String(deviceString)}};
+        if (name == "qbxcolorspace") return {"", {GsToken::Name(colorSpace)}};
+        if (name == "qbxseparations") return {"", {GsToken::Boolean(separations)}};
+        if (name == "qbxnegativeprint") return {"", {GsToken::Boolean(negativePrint)}};
+        if (name == "qbxhalftonetype") return {"", {GsToken::Integer(halftoneType)}};
+        if (name == "qbxcomment") {
+            comments.push_back(operands.at(0).text);
+            return {};
+        }
+        if (name == "PDFregister") return {};
+        return GsReply::Error("undefined");
+    };
+    hooks.deviceOpen = [this](const std::string& device) {
+        openedDevices.push_back(device);
+        return deviceOpenResult;
+    };
+    hooks.halftone = [this](const std::string& colorant, const gsbridge::GsScreen& screen) {
+        lastScreens[colorant] = screen;
+    };
+    hooks.comment = [this](std::string_view text) { comments.emplace_back(text); };
+    hooks.pageDone = [this](const gsbridge::GsPageDone& page) { pages.push_back(page); };
+    return hooks;
+}
+
+gsbridge::GsStartOptions GsTestHost::Options() const {
+    gsbridge::GsStartOptions options;
+    options.libraryFolder = LibraryFolder();
+    options.tempFolder = temp.path();
+    options.inputFolders = {tess_test::CorpusDir()};
+    return options;
+}
+
+gsbridge::GsResult GsTestHost::Start(gsbridge::GsKind kind) {
+    gsbridge::GsStartOptions options = Options();
+    options.kind = kind;
+    if (kind != gsbridge::GsKind::Render) {
+        options.outputFolders = {temp.path()};
+        options.outputFile = temp.file(kind == gsbridge::GsKind::Distill ? "out.pdf" : "out.ps");
+    }
+    return bridge.Start(options);
+}
+
+gsbridge::GsResult GsTestHost::Feed(const std::string& text) { return bridge.Feed(text.data(), text.size()); }
+
+}  // namespace gsbridge_test

@@ -1,0 +1,47 @@
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+#include "riplib/kit/gsbridge/GsBridge.h"
+#include "tests/support/TempDir.h"
+
+namespace gsbridge_test {
+
+// A stand-in for the RIP library: drives one GsBridge and records every hook.
+// Its added operators answer from a small test record.
+struct GsTestHost {
+    // The record the operators read; a test may change it between jobs.
+    std::string deviceString = "qbxband;separations=1;dpi=300.00;color=CMYK";
+    std::string colorSpace = "DeviceCMYK";
+    bool separations = true;
+    bool negativePrint = false;
+    int halftoneType = 0;
+    int deviceOpenResult = 0;
+    int pollAnswer = 0;
+    int pollAfter = -1;  // >= 0: polls answer pollAnswer only after this many calls
+
+    std::string out, err;
+    std::vector<int> statuses;
+    std::vector<std::string> comments;          // qbxcomment and input comments, in order
+    std::vector<std::string> openedDevices;
+    std::vector<std::string> operatorCalls;
+    std::vector<gsbridge::GsPageDone> pages;
+    std::map<std::string, gsbridge::GsScreen> lastScreens;
+    int polls = 0;
+
+    tess_test::TempDir temp;
+    gsbridge::GsBridge bridge{Hooks()};
+
+    gsbridge::GsHooks Hooks();
+    gsbridge::GsStartOptions Options() const;
+    // Starts with Options() (and the kind), expecting success.
+    gsbridge::GsResult Start(gsbridge::GsKind kind = gsbridge::GsKind::Render);
+    // Feeds the text as one input call.
+    gsbridge::GsResult Feed(const std::string& text);
+};
+
+// The folder with init.ps that the build names.
+std::string LibraryFolder();
+
+}  // namespace gsbridge_test
