@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <future>
 #include <system_error>
 #include <thread>
 
@@ -21,7 +20,6 @@ public:
     bool Signaled(pid_t) const override { return finished; }
     pid_t id = 0;  // set before CreateThread returns
     bool finished = false;
-    DWORD exitCode = STILL_ACTIVE;
 };
 
 const HANDLE kCurrentThread = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-2));
@@ -62,14 +60,15 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
         return nullptr;
     }
     auto thread = std::make_shared<ThreadObject>();
-    std::promise<pid_t> started;
-    std::future<pid_t> startedId = started.get_future();
     try {
-        std::thread([thread, lpStartAddress, lpParameter, &started] {
-            started.set_value(::gettid());  // `started` is gone once the creator has the id
-            DWORD code = lpStartAddress(lpParameter);
+        std::thread([thread, lpStartAddress, lpParameter] {
+            {
+                std::lock_guard guard(WaitLock());
+                thread->id = ::gettid();
+                WaitChanged().notify_all();
+            }
+            lpStartAddress(lpParameter);
             std::lock_guard guard(WaitLock());
-            thread->exitCode = code;
             thread->finished = true;
             WaitChanged().notify_all();
         }).detach();
@@ -77,7 +76,11 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    thread->id = startedId.get();
+    {
+        // The id must be known before the caller gets the handle (for the id and priorities).
+        std::unique_lock lock(WaitLock());
+        WaitChanged().wait(lock, [&] { return thread->id != 0; });
+    }
     if (lpThreadId)
         *lpThreadId = static_cast<DWORD>(thread->id);
     return AddHandle(std::move(thread));
