@@ -62,8 +62,10 @@ void GsOutputRouter::Process(bool final) {
         if (m_inRequest) {
             size_t end = rest.find('\n');
             if (end == std::string_view::npos) {
-                if (rest.size() > kMaxRequestLine) {
-                    m_inRequest = false;  // not a request of ours: forget it
+                // A stub writes its whole line before the interpreter returns: what is
+                // still open then, or grows past any request, is not ours.
+                if (final || rest.size() > kMaxRequestLine) {
+                    m_inRequest = false;
                     pos = buffer.size();
                 }
                 break;

@@ -1,21 +1,191 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
+#include "tests/support/FileBytes.h"
 
 namespace gsbridge_test {
 namespace {
 
 using gsbridge::GsResult;
 
-TEST(GsBridgeJob, StartsRunsInitAndOpensTheDevice) {
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(GsBridgeJob, StartRunsInitWhichOpensTheDeviceThroughQbxdevice) {
     GsTestHost host;
     ASSERT_EQ(host.Start(), GsResult::Ok) << host.out << host.err;
     EXPECT_EQ(host.err, "");
     ASSERT_EQ(host.openedDevices.size(), 1u) << host.out;
     EXPECT_EQ(host.openedDevices[0], host.deviceString);
-    EXPECT_EQ(host.Feed("(hello) print\n"), GsResult::Ok) << host.out << host.err;
+    EXPECT_EQ(host.bridge.pageState().processColorModel, "DeviceCMYK");
+    EXPECT_TRUE(host.bridge.pageState().separations);
+
+    // The operators answer from the record as it is at the time of the call.
+    host.deviceString = "qbxpage;dpi=72.00";
+    EXPECT_EQ(host.Feed("qbxdevice print ( ) print statusdict /processcolors get ==\n"), GsResult::Ok) << host.err;
     EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
-    EXPECT_NE(host.out.find("hello"), std::string::npos) << host.out;
+    EXPECT_TRUE(Contains(host.out, "qbxpage;dpi=72.00 4")) << host.out;
+}
+
+TEST(GsBridgeJob, DeviceThatRefusesItsOpenGivesConfigurationError) {
+    GsTestHost host;
+    host.deviceOpenResult = -1;
+    EXPECT_EQ(host.Start(), GsResult::Flushed);
+    EXPECT_TRUE(Contains(host.err, "configurationerror")) << host.err;
+    // A job that names a device later fails the same way.
+    EXPECT_EQ(host.Feed("<< /OutputDevice (qbxnothing;x=1) >> setpagedevice\n"), GsResult::Flushed);
+    EXPECT_EQ(host.openedDevices.back(), "qbxnothing;x=1");
+}
+
+TEST(GsBridgeJob, PostScriptErrorFlushesTheJobAndLaterJobsRun) {
+    {
+        GsTestHost host;
+        ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+        EXPECT_EQ(host.Feed("1 2 nosuchoperator\n(after) print\n"), GsResult::Flushed);
+        EXPECT_TRUE(Contains(host.err, "undefined in nosuchoperator")) << host.err;
+        EXPECT_EQ(host.statuses, std::vector<int>{5});
+        EXPECT_FALSE(Contains(host.out, "after"));
+        // Input is ignored until the job ends.
+        EXPECT_EQ(host.Feed("(ignored) print flush\n"), GsResult::Flushed);
+        EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+        EXPECT_FALSE(Contains(host.out, "ignored"));
+
+        EXPECT_EQ(host.Feed("count == (second job) print\n"), GsResult::Ok) << host.err;
+        EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+        EXPECT_TRUE(Contains(host.out, "0\nsecond job")) << host.out;
+    }
+    // A new load in the same process starts from scratch.
+    GsTestHost next;
+    ASSERT_EQ(next.Start(), GsResult::Ok) << next.err;
+    EXPECT_EQ(next.Feed("(new load) print\n"), GsResult::Ok);
+    EXPECT_EQ(next.bridge.EndJob(), GsResult::Ok);
+    EXPECT_TRUE(Contains(next.out, "new load"));
+}
+
+TEST(GsBridgeJob, ChunksSplitInsideTokensAndCommentsJoinUp) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    const std::string job = "(a b) qbxcomment 1234 4321 add ==\n%%PlateColor: Cyan\n(spl it) print\n";
+    // Every split point: numbers, strings, names and the comment line are cut somewhere.
+    for (size_t cut = 1; cut < job.size(); cut += 7) {
+        host.out.clear();
+        host.comments.clear();
+        EXPECT_EQ(host.Feed(job.substr(0, cut)), GsResult::Ok) << cut;
+        EXPECT_EQ(host.Feed(job.substr(cut)), GsResult::Ok) << cut;
+        EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
+        EXPECT_EQ(host.out, "5555\nspl it") << cut;
+        EXPECT_EQ(host.comments, (std::vector<std::string>{"a b", "PlateColor: Cyan"})) << cut;
+    }
+}
+
+TEST(GsBridgeJob, CommentsReachTheKitInDocumentOrder) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    EXPECT_EQ(host.Feed("(first) qbxcomment\n%ALDImageFileName: pic.tif\r\n%%PlateColor: Black  \n"
+                        "%%Plate: not one of ours\n(last) qbxcomment\n"),
+              GsResult::Ok)
+        << host.err;
+    EXPECT_EQ(host.comments,
+              (std::vector<std::string>{"first", "ALDImageFileName: pic.tif", "PlateColor: Black", "last"}));
+}
+
+TEST(GsBridgeJob, OperatorStubsCheckTheirOperands) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    EXPECT_EQ(host.Feed("{ qbxcomment } stopped { $error /errorname get == } if count ==\n"
+                        "{ 5 qbxcomment } stopped { $error /errorname get == } if count ==\n"
+                        "clear { 5 PDFregister } stopped { $error /errorname get == } if count ==\n"),
+              GsResult::Ok)
+        << host.err;
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+    EXPECT_EQ(host.out, "/stackunderflow\n0\n/typecheck\n1\n/typecheck\n1\n");
+    EXPECT_TRUE(host.comments.empty());
+}
+
+TEST(GsBridgeJob, SideChannelLinesWithoutTheLoadTokenAreIgnored) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    size_t devices = host.openedDevices.size();
+    EXPECT_EQ(host.Feed("(\\033QBX 0123456789abcdef0123456789abcdef OutputDevice s41\\n) print flush\n"
+                        "(\\033QBX qbxdevice\\n) print flush (%stdin) (r) file 100 string readline == ==\n"
+                        "(\\033QBX) print flush ( junk\\n) print (still here) print\n"),
+              GsResult::Ok)
+        << host.err;
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+    EXPECT_EQ(host.openedDevices.size(), devices);
+    EXPECT_EQ(host.operatorCalls, (std::vector<std::string>{"qbxcolorspace", "qbxdevice", "qbxcolorspace",
+                                                            "qbxseparations", "qbxnegativeprint",
+                                                            "qbxhalftonetype"}));
+    EXPECT_TRUE(Contains(host.out, "false\n()\n")) << host.out;  // the forger reads nothing back
+    EXPECT_TRUE(Contains(host.out, "still here"));
+}
+
+// Deleting, renaming or writing outside the permitted folders fails and leaves the file alone.
+TEST(GsBridgeJob, FilesOutsideThePermittedFoldersAreUntouchable) {
+    tess_test::TempDir outside;
+    tess_test::WriteFileBytes(outside.file("victim"), "keep");
+    const std::string victim = outside.file("victim");
+    const std::string attempts[] = {
+        "(" + victim + ") deletefile",
+        "(" + victim + ") (" + outside.file("moved") + ") renamefile",
+        "(" + victim + ") (w) file",
+        "(" + outside.file("new") + ") (w) file",
+        "(" + victim + ") (r) file",
+    };
+    for (const std::string& attempt : attempts) {
+        GsTestHost host;
+        ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+        EXPECT_EQ(host.Feed(attempt + "\n"), GsResult::Flushed) << attempt;
+        EXPECT_TRUE(Contains(host.err, "invalidfileaccess")) << attempt << ": " << host.err;
+        EXPECT_EQ(tess_test::ReadFileBytes(victim), "keep") << attempt;
+        EXPECT_FALSE(std::filesystem::exists(outside.file("moved")));
+        EXPECT_FALSE(std::filesystem::exists(outside.file("new")));
+    }
+    // The job's own temporary folder is writable.
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok);
+    EXPECT_EQ(host.Feed("(" + host.temp.file("mine") + ") (w) file dup (x) writestring closefile\n"),
+              GsResult::Ok)
+        << host.err;
+    EXPECT_EQ(tess_test::ReadFileBytes(host.temp.file("mine")), "x");
+}
+
+std::string LargeJob(size_t lines) {
+    std::string job = "/n 0 def\n";
+    for (size_t i = 0; i < lines; ++i) job += "/n n 1 add def % a line of padding for a large file\n";
+    return job + "(fed to the end) print\n";
+}
+
+TEST(GsBridgeJob, PollHookRunsBetweenSubChunksOfALargeFeed) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok);
+    const std::string job = LargeJob(40000);  // about 2 MiB
+    host.polls = 0;
+    EXPECT_EQ(host.Feed(job), GsResult::Ok) << host.err;
+    EXPECT_GE(size_t(host.polls), job.size() / gsbridge::GsBridge::kSubChunk);
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+    EXPECT_TRUE(Contains(host.out, "fed to the end"));
+}
+
+TEST(GsBridgeJob, NonZeroPollReplyStopsTheJobAtTheNextSubChunk) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok);
+    host.polls = 0;
+    host.pollAnswer = 1;
+    host.pollAfter = 3;
+    EXPECT_EQ(host.Feed(LargeJob(40000) + "(n = ) print n ==\n"), GsResult::Flushed);
+    EXPECT_EQ(host.polls, 4);
+    EXPECT_TRUE(Contains(host.err, "interrupt")) << host.err;
+    EXPECT_EQ(host.statuses.back(), 5);
+    EXPECT_FALSE(Contains(host.out, "fed to the end"));
+    // The next job runs normally once the host stops asking.
+    host.pollAnswer = 0;
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+    EXPECT_EQ(host.Feed("n 0 gt { (partly run) print } if\n"), GsResult::Ok);
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+    EXPECT_TRUE(Contains(host.out, "partly run"));
 }
 
 }  // namespace
