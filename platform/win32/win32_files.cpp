@@ -160,6 +160,47 @@ bool CopyContents(const char* from, const char* to, bool failIfExists) {
     return ok;
 }
 
+// ReadFile and WriteFile: the whole count is moved, as Windows does for a file; a read stops
+// at the end of a file, or after one read of a device or pipe. With an OVERLAPPED record the
+// transfer happens at its offset.
+BOOL Transfer(HANDLE handle, bool reading, void* buffer, DWORD count, LPDWORD doneOut, LPOVERLAPPED overlapped) {
+    if (doneOut)
+        *doneOut = 0;
+    auto file = LookUp<FileObject>(handle, HandleKind::File);
+    if (!file)
+        return FALSE;
+    if (!Wants(file->access, reading ? GENERIC_READ : GENERIC_WRITE) || (!buffer && count)) {
+        SetLastError(buffer ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    char* bytes = static_cast<char*>(buffer);
+    off_t offset = overlapped ? static_cast<off_t>((uint64_t(overlapped->OffsetHigh) << 32) | overlapped->Offset) : -1;
+    struct stat st;
+    bool regular = ::fstat(file->fd, &st) == 0 && S_ISREG(st.st_mode);
+    DWORD done = 0;
+    while (done < count) {
+        size_t left = count - done;
+        ssize_t moved = reading ? (offset >= 0 ? ::pread(file->fd, bytes + done, left, offset + done)
+                                               : ::read(file->fd, bytes + done, left))
+                                : (offset >= 0 ? ::pwrite(file->fd, bytes + done, left, offset + done)
+                                               : ::write(file->fd, bytes + done, left));
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0 || (moved == 0 && !reading)) {
+            Win32SetLastErrorFromErrno(moved < 0 ? errno : ENOSPC, nullptr);
+            if (doneOut)
+                *doneOut = done;
+            return FALSE;
+        }
+        done += static_cast<DWORD>(moved);
+        if (reading && (moved == 0 || !regular))
+            break;
+    }
+    if (doneOut)
+        *doneOut = done;
+    return TRUE;
+}
+
 }  // namespace
 }  // namespace tess_win32
 
@@ -221,72 +262,13 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesRead)
-        *lpNumberOfBytesRead = 0;
-    auto file = LookUp<FileObject>(hFile, HandleKind::File);
-    if (!file)
-        return FALSE;
-    if (!Wants(file->access, GENERIC_READ) || (!lpBuffer && nNumberOfBytesToRead)) {
-        SetLastError(lpBuffer ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    char* buffer = static_cast<char*>(lpBuffer);
-    off_t offset = lpOverlapped ? static_cast<off_t>((uint64_t(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset)
-                                : -1;
-    DWORD done = 0;
-    // A file is read until the count or its end, as Windows does; a device or pipe once.
-    while (done < nNumberOfBytesToRead) {
-        ssize_t got = offset >= 0 ? ::pread(file->fd, buffer + done, nNumberOfBytesToRead - done, offset + done)
-                                  : ::read(file->fd, buffer + done, nNumberOfBytesToRead - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            Win32SetLastErrorFromErrno(errno, nullptr);
-            if (lpNumberOfBytesRead)
-                *lpNumberOfBytesRead = done;
-            return FALSE;
-        }
-        done += static_cast<DWORD>(got);
-        struct stat st;
-        if (got == 0 || (::fstat(file->fd, &st) == 0 && !S_ISREG(st.st_mode)))
-            break;
-    }
-    if (lpNumberOfBytesRead)
-        *lpNumberOfBytesRead = done;
-    return TRUE;
+    return Transfer(hFile, true, lpBuffer, nNumberOfBytesToRead, lpNumberOfBytesRead, lpOverlapped);
 }
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = 0;
-    auto file = LookUp<FileObject>(hFile, HandleKind::File);
-    if (!file)
-        return FALSE;
-    if (!Wants(file->access, GENERIC_WRITE) || (!lpBuffer && nNumberOfBytesToWrite)) {
-        SetLastError(lpBuffer ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    const char* buffer = static_cast<const char*>(lpBuffer);
-    off_t offset = lpOverlapped ? static_cast<off_t>((uint64_t(lpOverlapped->OffsetHigh) << 32) | lpOverlapped->Offset)
-                                : -1;
-    DWORD done = 0;
-    while (done < nNumberOfBytesToWrite) {
-        ssize_t put = offset >= 0 ? ::pwrite(file->fd, buffer + done, nNumberOfBytesToWrite - done, offset + done)
-                                  : ::write(file->fd, buffer + done, nNumberOfBytesToWrite - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            Win32SetLastErrorFromErrno(put < 0 ? errno : ENOSPC, nullptr);
-            if (lpNumberOfBytesWritten)
-                *lpNumberOfBytesWritten = done;
-            return FALSE;
-        }
-        done += static_cast<DWORD>(put);
-    }
-    if (lpNumberOfBytesWritten)
-        *lpNumberOfBytesWritten = done;
-    return TRUE;
+    return Transfer(hFile, false, const_cast<LPVOID>(lpBuffer), nNumberOfBytesToWrite, lpNumberOfBytesWritten,
+                    lpOverlapped);
 }
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {

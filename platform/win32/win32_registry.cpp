@@ -259,6 +259,24 @@ bool SplitSubKey(LPCSTR subKey, std::vector<std::string>* parts) {
     }
 }
 
+// The parent key of a call on a subkey and the subkey's components, or the error.
+LONG ParentAndParts(HKEY key, LPCSTR subKey, KeyRef* parent, std::vector<std::string>* parts) {
+    if (!SplitSubKey(subKey, parts))
+        return ERROR_BAD_PATHNAME;
+    auto ref = Resolve(key);
+    if (!ref)
+        return ERROR_INVALID_HANDLE;
+    *parent = *ref;
+    return ERROR_SUCCESS;
+}
+
+std::string JoinPath(const std::string& parent, const std::vector<std::string>& parts) {
+    std::string path = parent;
+    for (const std::string& part : parts)
+        path += "\\" + part;
+    return path;
+}
+
 // The stored path of a key (its stored spelling), if it exists.
 std::optional<std::string> FindKey(sqlite3* db, const std::string& path, LONG* error) {
     Statement query(db, "SELECT path FROM reg_keys WHERE path = ?");
@@ -357,20 +375,18 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DW
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
+    KeyRef parent;
     std::vector<std::string> parts;
-    if (!SplitSubKey(lpSubKey, &parts))
-        return ERROR_BAD_PATHNAME;
+    if (LONG error = ParentAndParts(hKey, lpSubKey, &parent, &parts))
+        return error;
     Session session;
     if (session.Error())
         return session.Error();
-    auto parent = Resolve(hKey);
-    if (!parent)
-        return ERROR_INVALID_HANDLE;
     Transaction transaction(session.Db());
     if (transaction.Begun())
         return transaction.Begun();
     LONG error = ERROR_SUCCESS;
-    auto path = FindKey(session.Db(), parent->path, &error);
+    auto path = FindKey(session.Db(), parent.path, &error);
     if (!path)
         return error == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : error;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
@@ -382,7 +398,7 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DW
         }
         if (error != ERROR_FILE_NOT_FOUND)
             return error;
-        if (i == 0 && !(parent->access & KEY_CREATE_SUB_KEY))
+        if (i == 0 && !(parent.access & KEY_CREATE_SUB_KEY))
             return ERROR_ACCESS_DENIED;
         Statement insert(session.Db(), "INSERT INTO reg_keys(path, parent, name, class, written) VALUES(?, ?, ?, ?, ?)");
         insert.Bind(child).Bind(*path).Bind(parts[i]);
@@ -407,20 +423,15 @@ LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, 
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
+    KeyRef parent;
     std::vector<std::string> parts;
-    if (!SplitSubKey(lpSubKey, &parts))
-        return ERROR_BAD_PATHNAME;
+    if (LONG error = ParentAndParts(hKey, lpSubKey, &parent, &parts))
+        return error;
     Session session;
     if (session.Error())
         return session.Error();
-    auto parent = Resolve(hKey);
-    if (!parent)
-        return ERROR_INVALID_HANDLE;
-    std::string path = parent->path;
-    for (const std::string& part : parts)
-        path += "\\" + part;
     LONG error = ERROR_SUCCESS;
-    auto stored = FindKey(session.Db(), path, &error);
+    auto stored = FindKey(session.Db(), JoinPath(parent.path, parts), &error);
     if (!stored)
         return parts.empty() && error == ERROR_FILE_NOT_FOUND ? ERROR_KEY_DELETED : error;
     return NewKeyHandle(*stored, samDesired, phkResult);
@@ -543,25 +554,20 @@ LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
-    std::vector<std::string> parts;
     if (!lpSubKey)
         return ERROR_INVALID_PARAMETER;
-    if (!SplitSubKey(lpSubKey, &parts))
-        return ERROR_BAD_PATHNAME;
+    KeyRef parent;
+    std::vector<std::string> parts;
+    if (LONG error = ParentAndParts(hKey, lpSubKey, &parent, &parts))
+        return error;
     Session session;
     if (session.Error())
         return session.Error();
-    auto parent = Resolve(hKey);
-    if (!parent)
-        return ERROR_INVALID_HANDLE;
     Transaction transaction(session.Db());
     if (transaction.Begun())
         return transaction.Begun();
-    std::string path = parent->path;
-    for (const std::string& part : parts)
-        path += "\\" + part;
     LONG error = ERROR_SUCCESS;
-    auto stored = FindKey(session.Db(), path, &error);
+    auto stored = FindKey(session.Db(), JoinPath(parent.path, parts), &error);
     if (!stored)
         return error;
     Statement children(session.Db(), "SELECT 1 FROM reg_keys WHERE parent = ? LIMIT 1");

@@ -120,6 +120,11 @@ TEST(FileHandles, ReadWriteSeekAndSize) {
     EXPECT_EQ(SetFilePointer(h, -1, nullptr, FILE_CURRENT), 6u);
     EXPECT_EQ(SetFilePointer(h, -20, nullptr, FILE_CURRENT), INVALID_SET_FILE_POINTER);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NEGATIVE_SEEK));
+    OVERLAPPED at = {};
+    at.Offset = 2;
+    char three[4] = {};
+    ASSERT_TRUE(ReadFile(h, three, 3, &done, &at));  // at the record's offset
+    EXPECT_STREQ(three, "234");
     LONG high64 = 1;  // 4 GiB + 2, beyond 32 bits
     EXPECT_EQ(SetFilePointer(h, 2, &high64, FILE_BEGIN), 2u);
     EXPECT_EQ(high64, 1);
