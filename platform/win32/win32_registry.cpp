@@ -224,6 +224,21 @@ private:
     LONG m_error;
 };
 
+// A registry call that writes: the connection locked and one transaction begun, rolled back
+// unless committed.
+class WriteSession : public Session {
+public:
+    WriteSession() {
+        if (!Session::Error())
+            m_transaction.emplace(Db());
+    }
+    LONG Error() const { return Session::Error() ? Session::Error() : m_transaction->Begun(); }
+    LONG Commit() { return m_transaction->Commit(); }
+
+private:
+    std::optional<Transaction> m_transaction;
+};
+
 std::optional<KeyRef> Resolve(HKEY key) {
     if (key == HKEY_CURRENT_USER)
         return KeyRef{"HKEY_CURRENT_USER", KEY_ALL_ACCESS};
@@ -379,12 +394,9 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DW
     std::vector<std::string> parts;
     if (LONG error = ParentAndParts(hKey, lpSubKey, &parent, &parts))
         return error;
-    Session session;
+    WriteSession session;
     if (session.Error())
         return session.Error();
-    Transaction transaction(session.Db());
-    if (transaction.Begun())
-        return transaction.Begun();
     LONG error = ERROR_SUCCESS;
     auto path = FindKey(session.Db(), parent.path, &error);
     if (!path)
@@ -412,7 +424,7 @@ LONG WINAPI RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR lpClass, DW
         path = child;
         disposition = REG_CREATED_NEW_KEY;
     }
-    if (LONG committed = transaction.Commit())
+    if (LONG committed = session.Commit())
         return committed;
     if (lpdwDisposition)
         *lpdwDisposition = disposition;
@@ -462,12 +474,9 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, c
     std::string name = lpValueName ? lpValueName : "";
     if (name.size() > kMaxValueNameLength)
         return ERROR_INVALID_PARAMETER;
-    Session session;
+    WriteSession session;
     if (session.Error())
         return session.Error();
-    Transaction transaction(session.Db());
-    if (transaction.Begun())
-        return transaction.Begun();
     std::string path;
     if (LONG error = UsableKey(session.Db(), hKey, KEY_SET_VALUE, &path))
         return error;
@@ -482,7 +491,7 @@ LONG WINAPI RegSetValueExA(HKEY hKey, LPCSTR lpValueName, DWORD, DWORD dwType, c
     result = touch.Bind(NowAsFileTime()).Bind(path).Step();
     if (result != SQLITE_DONE)
         return ErrorFromSqlite(result);
-    return transaction.Commit();
+    return session.Commit();
 }
 
 LONG WINAPI RegEnumValueA(HKEY hKey, DWORD dwIndex, LPSTR lpValueName, LPDWORD lpcchValueName, LPDWORD,
@@ -535,12 +544,9 @@ LONG WINAPI RegEnumKeyExA(HKEY hKey, DWORD dwIndex, LPSTR lpName, LPDWORD lpcchN
 }
 
 LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
-    Session session;
+    WriteSession session;
     if (session.Error())
         return session.Error();
-    Transaction transaction(session.Db());
-    if (transaction.Begun())
-        return transaction.Begun();
     std::string path;
     if (LONG error = UsableKey(session.Db(), hKey, KEY_SET_VALUE, &path))
         return error;
@@ -550,7 +556,7 @@ LONG WINAPI RegDeleteValueA(HKEY hKey, LPCSTR lpValueName) {
         return ErrorFromSqlite(result);
     if (sqlite3_changes(session.Db()) == 0)
         return ERROR_FILE_NOT_FOUND;
-    return transaction.Commit();
+    return session.Commit();
 }
 
 LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
@@ -560,12 +566,9 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
     std::vector<std::string> parts;
     if (LONG error = ParentAndParts(hKey, lpSubKey, &parent, &parts))
         return error;
-    Session session;
+    WriteSession session;
     if (session.Error())
         return session.Error();
-    Transaction transaction(session.Db());
-    if (transaction.Begun())
-        return transaction.Begun();
     LONG error = ERROR_SUCCESS;
     auto stored = FindKey(session.Db(), JoinPath(parent.path, parts), &error);
     if (!stored)
@@ -582,7 +585,7 @@ LONG WINAPI RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey) {
         if (result != SQLITE_DONE)
             return ErrorFromSqlite(result);
     }
-    return transaction.Commit();
+    return session.Commit();
 }
 
 LONG WINAPI RegCloseKey(HKEY hKey) {
