@@ -1,0 +1,86 @@
+// Output file names and the bit reversal of 1-bit rows.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "riplib/api/fnsub.h"
+#include "riplib/kit/fake/FakeKit.h"
+
+namespace {
+
+struct NameCase {
+    const char* name_template;
+    int format;
+    int kind;
+    const char* base;
+    const char* colour;
+    const char* expected;  // NULL: no name
+};
+
+std::string make(const NameCase& c, int page = 7) {
+    char* name = fnsub_make_filename(c.name_template, 1, c.kind, 1, c.format, nullptr, page, c.base, c.colour, 2400,
+                                     3000, 300.0f);
+    std::string result = name != nullptr ? name : "(null)";
+    kit_free(name);
+    return result;
+}
+
+TEST(Fnsub, NamesFromTemplates) {
+    fake_kit::FakeKit kit;
+    const NameCase cases[] = {
+        {"%s_%3p.%f", 1, 103, "C:\\jobs\\poster.ps", nullptr, "poster_007.tif"},
+        {"%s_%3p.%f", 1, 103, "/data/jobs/poster.v2.ps", nullptr, "poster.v2_007.tif"},
+        {"%s%n", 7, 104, nullptr, nullptr, "output.LW"},
+        {"%s%n", 4, 104, nullptr, nullptr, "output.lw"},
+        {"%s%n", 11, 100, "job", nullptr, "job_I.ct"},
+        {"%1C", 1, 109, nullptr, "Black", "K"},
+        {"%1C", 1, 112, nullptr, "Blue", "B"},
+        {"%c", 1, 109, nullptr, nullptr, "Black"},
+        {"%C.%F", 1, 106, nullptr, nullptr, "CYAN.TIF"},
+        {"%q", 1, 103, nullptr, nullptr, nullptr},
+        {"%s.%f", 4, 199, "a", nullptr, "a.exc"},
+        {"%s.%f", 16, 105, "a", nullptr, "a.nlw"},
+        {"%s.%f", 1, 115, "a", nullptr, nullptr},
+        {"%s.%f", 19, 103, "a", nullptr, nullptr},
+        {"%os%%s", 1, 103, "a", nullptr, "%os%a"},
+        // "-2" alone: at most two characters, padded to the text's length.
+        {"%6s|%-2s|%j|%J", 1, 103, "abc", nullptr, "abc   |ab |job|JOB"},
+        {"%wx%h@%r%i %W%u", 1, 103, "a", nullptr, "2400x3000@300.000000dpi 8.000000inches"},
+        {"%b-%2x-%%", 1, 103, "a", nullptr, "1-01-%"},
+    };
+    for (const auto& c : cases) {
+        const char* expected = c.expected != nullptr ? c.expected : "(null)";
+        EXPECT_EQ(make(c), expected) << c.name_template << " kind " << c.kind;
+    }
+}
+
+TEST(Fnsub, NamesAreCutAt255Characters) {
+    fake_kit::FakeKit kit;
+    const std::string long_template(300, 'a');
+    EXPECT_EQ(make({long_template.c_str(), 1, 103, nullptr, nullptr, nullptr}), std::string(255, 'a'));
+    // A number or padded field at the edge is cut to the space left, not written past it.
+    const std::string edge = std::string(250, 'a') + "%20p";
+    EXPECT_EQ(make({edge.c_str(), 1, 103, nullptr, nullptr, nullptr}), std::string(250, 'a') + "00007");
+    const std::string tight = std::string(252, 'a') + "%p";
+    EXPECT_EQ(make({tight.c_str(), 1, 103, nullptr, nullptr, nullptr}, 12345), std::string(252, 'a') + "123");
+    const std::string padded = std::string(250, 'a') + "%300s";
+    EXPECT_EQ(make({padded.c_str(), 1, 103, "xy", nullptr, nullptr}), std::string(250, 'a') + "xy   ");
+}
+
+TEST(Fnsub, PadFieldCopiesCutsAndPads) {
+    char out[32] = {};
+    EXPECT_EQ(fnsub_pad_field(-1, "abc", out, 0, -1), 3);
+    EXPECT_EQ(std::string(out, 3), "abc");
+    EXPECT_EQ(fnsub_pad_field(5, "abc", out, 1, 2), 5);
+    EXPECT_EQ(std::string(out, 5), "AB   ");
+    EXPECT_EQ(fnsub_pad_field(3, nullptr, out, 0, 3), 0);
+}
+
+TEST(Fnsub, ReverseBits) {
+    uint8_t bytes[] = {0x01, 0x80, 0xF0, 0xA5, 0x00, 0xFF, 0x12};
+    fnsub_reverse_bits(bytes, sizeof bytes);
+    const uint8_t expected[] = {0x80, 0x01, 0x0F, 0xA5, 0x00, 0xFF, 0x48};
+    for (size_t i = 0; i < sizeof bytes; ++i) EXPECT_EQ(bytes[i], expected[i]) << i;
+}
+
+}  // namespace
