@@ -120,9 +120,10 @@ int preflight_user(kit_device* self, uint32_t number, void* data, int length) {
         report(PREFLIGHT_TRANSPARENCY);
         break;
     case KIT_MSG_LOWRES_THRESHOLD:
-        // The sender (dualres) always sends one float; a message without data
-        // leaves the threshold alone rather than reading through NULL.
-        if (data != nullptr) std::memcpy(&g_lowres_threshold, data, sizeof g_lowres_threshold);
+        // The sender (dualres) always sends one float; a shorter message leaves
+        // the threshold alone rather than reading past its data.
+        if (data != nullptr && length >= int(sizeof g_lowres_threshold))
+            std::memcpy(&g_lowres_threshold, data, sizeof g_lowres_threshold);
         break;
     default:
         break;

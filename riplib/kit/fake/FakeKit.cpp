@@ -111,6 +111,11 @@ void FakeKit::SetSeparation(const char* colorant, double tint) {
 
 int FakeKit::Colour(int reason) { return kit_call(&device_procs::color, &chain, reason); }
 
+int FakeKit::SetFont(kit_font* font, int reason) {
+    kit_current_gstate()->font = font;
+    return kit_call(&device_procs::setfont, &chain, reason);
+}
+
 int FakeKit::Rect(double x0, double y0, double x1, double y1) {
     kit_path* path = kit_path_new(5);
     if (path == nullptr) return KIT_E_VMerror;

@@ -56,6 +56,8 @@ public:
     void SetCMYK(double c, double m, double y, double k);
     void SetSeparation(const char* colorant, double tint);
     int Colour(int reason = 0);
+    // Makes the font current (NULL: no current font) and calls slot 17.
+    int SetFont(kit_font* font, int reason = 0);
     int Rect(double x0, double y0, double x1, double y1);  // a closed path through slot 5
     int Fill(int rule = 0);
     int Stroke(float width = 1.0f);
