@@ -109,4 +109,67 @@ TEST(KelvLibrary, UnloadsAndLoadsAgainWithFreshState) {
     run_job(second, libdir.path().c_str());
 }
 
+std::string g_err;
+int capture_err(const char* text, int length) {
+    g_err.append(text, size_t(length));
+    return 0;
+}
+
+// The library's interpreter with the library's own init files.
+TEST(KelvLibrary, RunsTheInterpreterWithItsInitFiles) {
+    tess_test::TempDir temp;
+    LoadedLibrary lib;
+    ASSERT_TRUE(lib.ok()) << dlerror();
+    auto callbacks = lib.get<decltype(&kelv_callbacks)>("kelv_callbacks");
+    auto startup = lib.get<decltype(&kelv_startup)>("kelv_startup");
+    auto input = lib.get<decltype(&kelv_input)>("kelv_input");
+    auto finish = lib.get<decltype(&kelv_finish)>("kelv_finish");
+    const std::string output = temp.file("out.pdf");
+    kelv_config config{};
+    config.libdir = KELV_LIBDIR;
+    config.tmpdir = temp.path().c_str();
+    config.device = KELV_DEVICE_DISTILL;
+    config.ofn = output.c_str();
+    g_out.clear();
+    g_err.clear();
+    ASSERT_EQ(callbacks(capture_out, capture_err, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(startup(&config), 0) << g_out << g_err;
+    const std::string page = "%!PS\n0 0 1 0 setcmykcolor 72 72 144 144 rectfill showpage\n";
+    EXPECT_EQ(input(page.data(), int(page.size())), 0) << g_err;
+    EXPECT_EQ(input(nullptr, 0), 0);
+    EXPECT_EQ(finish(), 0);
+    FILE* pdf = std::fopen(output.c_str(), "rb");
+    ASSERT_NE(pdf, nullptr) << "no distilled file";
+    char magic[5] = {};
+    EXPECT_EQ(std::fread(magic, 1, 4, pdf), 4u);
+    std::fclose(pdf);
+    EXPECT_STREQ(magic, "%PDF");
+}
+
+// Until the band device is built its open refuses, and the job's page device
+// set-up fails with configurationerror: start-up reports the flush.
+TEST(KelvLibrary, RefusedDeviceOpenIsAConfigurationError) {
+    tess_test::TempDir temp;
+    LoadedLibrary lib;
+    ASSERT_TRUE(lib.ok()) << dlerror();
+    auto callbacks = lib.get<decltype(&kelv_callbacks)>("kelv_callbacks");
+    auto startup = lib.get<decltype(&kelv_startup)>("kelv_startup");
+    auto finish = lib.get<decltype(&kelv_finish)>("kelv_finish");
+    kelv_config config{};
+    config.libdir = KELV_LIBDIR;
+    config.tmpdir = temp.path().c_str();
+    config.device = KELV_DEVICE_BAND;
+    config.bits = 1;
+    config.lwdpi = 300.0f;
+    config.color = KELV_COLOR_CMYK;
+    g_out.clear();
+    g_err.clear();
+    ASSERT_EQ(callbacks(capture_out, capture_err, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(startup(&config), 5);
+    EXPECT_NE(g_out.find("[kelv::startup] RIP flushed during startup. Possible error in library files?\n"),
+              std::string::npos) << g_out;
+    EXPECT_NE((g_out + g_err).find("configurationerror"), std::string::npos) << g_out << g_err;
+    EXPECT_EQ(finish(), 0);
+}
+
 }  // namespace

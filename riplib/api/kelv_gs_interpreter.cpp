@@ -1,0 +1,166 @@
+// The interpreter of the shared library: the kit's operations on the Ghostscript
+// bridge, and the bridge's reports turned into the kit's hooks, operators,
+// device table and messages.
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "riplib/api/kelv_interpreter.h"
+#include "riplib/api/kelv_state.h"
+#include "riplib/kit/api/kit.h"
+#include "riplib/kit/gsbridge/GsBridge.h"
+
+namespace {
+
+using gsbridge::GsReply;
+using gsbridge::GsResult;
+using gsbridge::GsToken;
+
+struct GsInterpreter {
+    std::unique_ptr<gsbridge::GsBridge> bridge;
+    gsbridge::GsStartOptions options;
+    bool init_run = false;  // the init file runs with the first input, after the operators exist
+    bool interrupted = false;
+    kit_chain page_chain{};  // the output device the job opened
+};
+
+GsInterpreter g_gs;
+
+int push_token(kit_operand_stack* stack, const GsToken& token) {
+    switch (token.type) {
+    case GsToken::Type::Boolean: return kit_push_boolean(stack, token.boolean);
+    case GsToken::Type::Integer: return kit_push_integer(stack, int32_t(token.integer));
+    case GsToken::Type::Name: return kit_push_name(stack, kit_name(token.text.c_str()));
+    case GsToken::Type::String: return kit_push_string(stack, kit_string_bytes(token.text.data(), token.text.size()));
+    case GsToken::Type::PdfDocument:
+        return kit_push_pdfdoc(stack, kit_pdfdoc_new(reinterpret_cast<void*>(intptr_t(token.integer))));
+    default: return KIT_E_typecheck;
+    }
+}
+
+GsToken token_of(const kit_value& value) {
+    switch (value.type) {
+    case KIT_VAL_BOOLEAN: return GsToken::Boolean(value.u.boolean != 0);
+    case KIT_VAL_INTEGER: return GsToken::Integer(value.u.integer);
+    case KIT_VAL_NAME: return GsToken::Name(value.u.name->text);
+    case KIT_VAL_STRING: return GsToken::String(std::string(value.u.string->bytes, value.u.string->length));
+    default: return GsToken::Null();
+    }
+}
+
+// Runs one of the library's operators on the kit's operand stack.
+GsReply run_operator(const std::string& name, const std::vector<GsToken>& operands) {
+    kit_operand_stack* stack = kit_operands();
+    kit_stack_clear(stack);
+    int rc = 0;
+    for (const auto& operand : operands) {
+        if (rc == 0) rc = push_token(stack, operand);
+    }
+    if (rc == 0) rc = kit_run_operator(kit_name(name.c_str()));
+    kit_run_continuations();
+    GsReply reply;
+    if (rc != 0) {
+        const char* error = kit_error_name(rc);
+        reply = GsReply::Error(error != nullptr ? error : "unregistered");
+    } else {
+        for (int i = kit_stack_count(stack) - 1; i >= 0; --i) reply.results.push_back(token_of(*kit_stack_top(stack, i)));
+    }
+    kit_stack_clear(stack);
+    return reply;
+}
+
+// Ghostscript's own writers stand behind the distill and ps2ps devices.
+int open_device(const std::string& device_string) {
+    const std::string name = device_string.substr(0, device_string.find(';'));
+    if (name == "distill" || name == "xlat") return 0;
+    const kit_device_entry* entry = kit_find_device(device_string.c_str());
+    if (entry == nullptr || entry->open == nullptr) return KIT_E_configurationerror;
+    int error = 0;
+    kit_device* device = entry->open(device_string.c_str(), &error);
+    if (device == nullptr) return error != 0 ? error : KIT_E_configurationerror;
+    g_gs.page_chain.top = device;
+    kit_set_current_chain(&g_gs.page_chain);
+    return 0;
+}
+
+gsbridge::GsHooks hooks() {
+    gsbridge::GsHooks h;
+    h.out = [](std::string_view text) { kit_out(text.data(), int(text.size())); };
+    h.err = [](std::string_view text) { kit_err(text.data(), int(text.size())); };
+    h.poll = [] {
+        kit_poll100();
+        return g_gs.interrupted ? 1 : 0;
+    };
+    h.status = [](int code) { return kit_status(code); };
+    h.panic = [](std::string_view text) { kit_panic(std::string(text).c_str()); };
+    h.operatorRequest = run_operator;
+    h.deviceOpen = open_device;
+    h.comment = [](std::string_view text) {
+        std::string copy(text);
+        kit_send_message(KIT_MSG_COMMENT, copy.data(), int(copy.size()));
+    };
+    return h;
+}
+
+std::string folder_of(const char* path) {
+    if (path == nullptr) return {};
+    std::string p = path;
+    size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string(".") : p.substr(0, slash == 0 ? 1 : slash);
+}
+
+int gs_start(const char*) {
+    const kelv_config& c = kelv_state().config;
+    gsbridge::GsStartOptions options;
+    options.kind = c.device == KELV_DEVICE_DISTILL ? gsbridge::GsKind::Distill
+                   : c.device == KELV_DEVICE_PS2PS ? gsbridge::GsKind::Ps2ps
+                                                   : gsbridge::GsKind::Render;
+    kit_root* lib = kit_find_root("%lib%");
+    options.libraryFolder = lib != nullptr && lib->path != nullptr ? lib->path : "";
+    while (options.libraryFolder.size() > 1 && options.libraryFolder.back() == '/') options.libraryFolder.pop_back();
+    options.tempFolder = c.tmpdir != nullptr && *c.tmpdir != '\0' ? c.tmpdir : "/tmp";
+    if (c.ofn != nullptr && *c.ofn != '\0') {
+        options.outputFolders.push_back(folder_of(c.ofn));
+        options.outputFile = c.ofn;
+    }
+    g_gs.interrupted = false;
+    g_gs.init_run = false;
+    g_gs.options = options;
+    g_gs.bridge = std::make_unique<gsbridge::GsBridge>(hooks());
+    return 0;
+}
+
+int gs_input(const char* data, int length) {
+    if (!g_gs.bridge) return -1;
+    if (!g_gs.init_run) {
+        g_gs.init_run = true;
+        GsResult started = g_gs.bridge->Start(g_gs.options);
+        // A flush or panic of the init file has been reported through the hooks.
+        if (started == GsResult::Failed) kit_panic("The interpreter could not be started.\n");
+        if (started != GsResult::Ok) return -1;
+    }
+    if (length == 0) return 0;
+    return g_gs.bridge->Feed(data, size_t(length)) == GsResult::Ok ? 0 : -1;
+}
+
+void gs_end_job() {
+    if (!g_gs.bridge) return;
+    g_gs.bridge->EndJob();
+    g_gs.interrupted = false;
+}
+
+int gs_running() { return g_gs.bridge && g_gs.bridge->running() ? 1 : 0; }
+
+void gs_interrupt(int) { g_gs.interrupted = true; }
+
+void gs_shutdown(int, int) {
+    if (g_gs.bridge) g_gs.bridge->Shutdown();
+    g_gs.bridge.reset();
+    g_gs.page_chain.top = nullptr;
+}
+
+const kit_interpreter kGsInterpreter = {nullptr, gs_start, gs_input, gs_end_job, gs_running, gs_interrupt, gs_shutdown};
+
+}  // namespace
+
+const kit_interpreter* kelv_default_interpreter() { return &kGsInterpreter; }
