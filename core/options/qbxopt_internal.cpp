@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace qbxopt_detail {
 
@@ -98,13 +99,19 @@ char* Text::Release()
 
 int EachInOrder(QBXopt_tree* root, NodeVisitor visit, void* context)
 {
-    for (QBXopt_tree* cell = root; cell; cell = cell->right) {
-        if (cell->left) {
-            if (int result = EachInOrder(cell->left, visit, context))
-                return result;
+    // Iterative, since a tree filled in key order (or against it) is one long chain.
+    std::vector<QBXopt_tree*> pending;
+    for (QBXopt_tree* cell = root; cell || !pending.empty();) {
+        if (cell) {
+            pending.push_back(cell);
+            cell = cell->left;
+            continue;
         }
+        cell = pending.back();
+        pending.pop_back();
         if (int result = visit(cell->node, context))
             return result;
+        cell = cell->right;
     }
     return 0;
 }

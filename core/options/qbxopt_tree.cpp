@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -22,19 +23,38 @@ QBXopt_tree** FindLink(const char* key, QBXopt_tree** root)
     return link;
 }
 
-void Walk(QBXopt_tree* cell, qbxopt_visitor visit, void* context, int depth)
+// An explicit stack instead of recursion: a tree filled in key order (a copy,
+// a file written by this library) is one long chain as deep as it has cells.
+void Walk(QBXopt_tree* root, qbxopt_visitor visit, void* context)
 {
-    if (!cell->left && !cell->right) {
-        visit(cell, qbxopt_leaf, depth, context);
-        return;
+    struct Frame {
+        QBXopt_tree* cell;
+        int depth;
+        int stage;  // 0 before the left subtree, 1 before the right one, 2 done
+    };
+    std::vector<Frame> stack{{root, 0, 0}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        QBXopt_tree* cell = frame.cell;
+        int depth = frame.depth;
+        if (!cell->left && !cell->right) {
+            stack.pop_back();
+            visit(cell, qbxopt_leaf, depth, context);
+        } else if (frame.stage == 0) {
+            frame.stage = 1;
+            visit(cell, qbxopt_preorder, depth, context);
+            if (cell->left)
+                stack.push_back({cell->left, depth + 1, 0});
+        } else if (frame.stage == 1) {
+            frame.stage = 2;
+            visit(cell, qbxopt_postorder, depth, context);
+            if (cell->right)
+                stack.push_back({cell->right, depth + 1, 0});
+        } else {
+            stack.pop_back();
+            visit(cell, qbxopt_endorder, depth, context);
+        }
     }
-    visit(cell, qbxopt_preorder, depth, context);
-    if (cell->left)
-        Walk(cell->left, visit, context, depth + 1);
-    visit(cell, qbxopt_postorder, depth, context);
-    if (cell->right)
-        Walk(cell->right, visit, context, depth + 1);
-    visit(cell, qbxopt_endorder, depth, context);
 }
 
 }  // namespace
@@ -138,7 +158,7 @@ QBXopt_node* qbxopt_tdelete(const char* key, QBXopt_tree** root)
 void qbxopt_twalk(QBXopt_tree* root, qbxopt_visitor visit, void* context)
 {
     if (root && visit)
-        Walk(root, visit, context, 0);
+        Walk(root, visit, context);
 }
 
 void qbxopt_freecell(int /*kind*/, QBXopt_tree* cell)
