@@ -191,6 +191,27 @@ int32_t read_memory_size(QBXopt_db* db, const char* key, int32_t ceiling) {
     return value > ceiling ? ceiling : value;
 }
 
+// Options copied into their fields as they stand, in the order they are read.
+struct PlainField {
+    const char* key;
+    int32_t kelv_config::*field;
+    bool boolean;
+};
+const PlainField kPlainFields[] = {
+    {"vignetteColorDiff", &kelv_config::vignetteColorDiff, false},
+    {"aliasct", &kelv_config::aliasct, false},
+    {"aliaswidth", &kelv_config::alias_width, false},
+    {"aliaswidthct", &kelv_config::alias_width2, false},
+    {"preserveOverprint", &kelv_config::preserveOverprint, true},
+    {"forceBlackOverprint", &kelv_config::forceOverprint, true},
+    {"pwidth", &kelv_config::pwidth, false},
+    {"pheight", &kelv_config::pheight, false},
+    {"dontscaleEPSF", &kelv_config::dontscaleEPSF, true},
+    {"scaleEPSFxy", &kelv_config::scaleEPSF_XY, true},
+    {"useBB", &kelv_config::useBB, true},
+    {"autoBB", &kelv_config::autoBB, true},
+};
+
 void fill(QBXopt_db* db, kelv_config* c) {
     c->status = qbxopt_getint(db, "status");
 
@@ -214,20 +235,9 @@ void fill(QBXopt_db* db, kelv_config* c) {
     c->vignettePolygons = qbxopt_getint(db, "vignettePolygons");
     if (c->vignettePolygons <= 1) fail(stdout, "Illegal vignettePolygons value (must be > 1)\n");
 
-    c->vignetteColorDiff = qbxopt_getint(db, "vignetteColorDiff");
-    c->aliasct = qbxopt_getint(db, "aliasct");
-    c->alias_width = qbxopt_getint(db, "aliaswidth");
-    c->alias_width2 = qbxopt_getint(db, "aliaswidthct");
-    c->preserveOverprint = qbxopt_getbool(db, "preserveOverprint");
-    c->forceOverprint = qbxopt_getbool(db, "forceBlackOverprint");
+    for (const auto& f : kPlainFields) c->*f.field = f.boolean ? qbxopt_getbool(db, f.key) : qbxopt_getint(db, f.key);
     c->width = float(qbxopt_getdouble(db, "width"));
     c->height = float(qbxopt_getdouble(db, "height"));
-    c->pwidth = qbxopt_getint(db, "pwidth");
-    c->pheight = qbxopt_getint(db, "pheight");
-    c->dontscaleEPSF = qbxopt_getbool(db, "dontscaleEPSF");
-    c->scaleEPSF_XY = qbxopt_getbool(db, "scaleEPSFxy");
-    c->useBB = qbxopt_getbool(db, "useBB");
-    c->autoBB = qbxopt_getbool(db, "autoBB");
     c->usePagebox = qbxopt_get(db, "pagebox");
 
     read_page_range(db, c);

@@ -103,28 +103,28 @@ kit_pdfdoc* kit_pdfdoc_new(void* handle) {
     return doc;
 }
 
-kit_path* kit_path_new(int nsegments) {
-    auto* path = new_object<kit_path>(KIT_OBJ_PATH, free_path);
-    if (path == nullptr || nsegments <= 0) return path;
-    path->segments = static_cast<kit_segment*>(kit_zalloc(sizeof(kit_segment) * size_t(nsegments)));
-    if (path->segments == nullptr) {
-        kit_free(path);
+namespace {
+// A counted object that owns an array of count elements (none for count <= 0).
+template <typename T, typename E>
+T* new_array_object(int type, void (*destroy)(kit_object*), int count, E* T::*array, int T::*size) {
+    auto* object = new_object<T>(type, destroy);
+    if (object == nullptr || count <= 0) return object;
+    object->*array = static_cast<E*>(kit_zalloc(sizeof(E) * size_t(count)));
+    if (object->*array == nullptr) {
+        kit_free(object);
         return nullptr;
     }
-    path->nsegments = nsegments;
-    return path;
+    object->*size = count;
+    return object;
+}
+}  // namespace
+
+kit_path* kit_path_new(int nsegments) {
+    return new_array_object(KIT_OBJ_PATH, free_path, nsegments, &kit_path::segments, &kit_path::nsegments);
 }
 
 kit_shape* kit_shape_new(int nspans) {
-    auto* shape = new_object<kit_shape>(KIT_OBJ_SHAPE, free_shape);
-    if (shape == nullptr || nspans <= 0) return shape;
-    shape->spans = static_cast<kit_span*>(kit_zalloc(sizeof(kit_span) * size_t(nspans)));
-    if (shape->spans == nullptr) {
-        kit_free(shape);
-        return nullptr;
-    }
-    shape->nspans = nspans;
-    return shape;
+    return new_array_object(KIT_OBJ_SHAPE, free_shape, nspans, &kit_shape::spans, &kit_shape::nspans);
 }
 
 void kit_objects_reset() { names().clear(); }

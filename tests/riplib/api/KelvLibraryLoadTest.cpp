@@ -69,14 +69,28 @@ private:
     void* m_handle;
 };
 
+// The exports a job calls, bound by name as the host binds them.
+struct Exports {
+    decltype(&kelv_callbacks) callbacks;
+    decltype(&kelv_startup) startup;
+    decltype(&kelv_input) input;
+    decltype(&kelv_finish) finish;
+
+    explicit Exports(const LoadedLibrary& lib)
+        : callbacks(lib.get<decltype(&kelv_callbacks)>("kelv_callbacks")),
+          startup(lib.get<decltype(&kelv_startup)>("kelv_startup")),
+          input(lib.get<decltype(&kelv_input)>("kelv_input")),
+          finish(lib.get<decltype(&kelv_finish)>("kelv_finish")) {}
+    bool ok() const { return callbacks && startup && input && finish; }
+};
+
 // One job's calls; the results show whether the load started fresh.
 void run_job(const LoadedLibrary& lib, const char* libdir) {
-    auto callbacks = lib.get<decltype(&kelv_callbacks)>("kelv_callbacks");
-    auto startup = lib.get<decltype(&kelv_startup)>("kelv_startup");
-    auto finish = lib.get<decltype(&kelv_finish)>("kelv_finish");
-    ASSERT_NE(callbacks, nullptr);
-    ASSERT_NE(startup, nullptr);
-    ASSERT_NE(finish, nullptr);
+    Exports api(lib);
+    ASSERT_TRUE(api.ok());
+    auto callbacks = api.callbacks;
+    auto startup = api.startup;
+    auto finish = api.finish;
 
     kelv_config config{};
     config.libdir = libdir;
@@ -120,10 +134,8 @@ TEST(KelvLibrary, RunsTheInterpreterWithItsInitFiles) {
     tess_test::TempDir temp;
     LoadedLibrary lib;
     ASSERT_TRUE(lib.ok()) << dlerror();
-    auto callbacks = lib.get<decltype(&kelv_callbacks)>("kelv_callbacks");
-    auto startup = lib.get<decltype(&kelv_startup)>("kelv_startup");
-    auto input = lib.get<decltype(&kelv_input)>("kelv_input");
-    auto finish = lib.get<decltype(&kelv_finish)>("kelv_finish");
+    Exports api(lib);
+    ASSERT_TRUE(api.ok());
     const std::string output = temp.file("out.pdf");
     kelv_config config{};
     config.libdir = KELV_LIBDIR;
@@ -132,12 +144,12 @@ TEST(KelvLibrary, RunsTheInterpreterWithItsInitFiles) {
     config.ofn = output.c_str();
     g_out.clear();
     g_err.clear();
-    ASSERT_EQ(callbacks(capture_out, capture_err, nullptr, nullptr, nullptr), 0);
-    ASSERT_EQ(startup(&config), 0) << g_out << g_err;
+    ASSERT_EQ(api.callbacks(capture_out, capture_err, nullptr, nullptr, nullptr), 0);
+    ASSERT_EQ(api.startup(&config), 0) << g_out << g_err;
     const std::string page = "%!PS\n0 0 1 0 setcmykcolor 72 72 144 144 rectfill showpage\n";
-    EXPECT_EQ(input(page.data(), int(page.size())), 0) << g_err;
-    EXPECT_EQ(input(nullptr, 0), 0);
-    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(api.input(page.data(), int(page.size())), 0) << g_err;
+    EXPECT_EQ(api.input(nullptr, 0), 0);
+    EXPECT_EQ(api.finish(), 0);
     FILE* pdf = std::fopen(output.c_str(), "rb");
     ASSERT_NE(pdf, nullptr) << "no distilled file";
     char magic[5] = {};
@@ -152,9 +164,8 @@ TEST(KelvLibrary, RefusedDeviceOpenIsAConfigurationError) {
     tess_test::TempDir temp;
     LoadedLibrary lib;
     ASSERT_TRUE(lib.ok()) << dlerror();
-    auto callbacks = lib.get<decltype(&kelv_callbacks)>("kelv_callbacks");
-    auto startup = lib.get<decltype(&kelv_startup)>("kelv_startup");
-    auto finish = lib.get<decltype(&kelv_finish)>("kelv_finish");
+    Exports api(lib);
+    ASSERT_TRUE(api.ok());
     kelv_config config{};
     config.libdir = KELV_LIBDIR;
     config.tmpdir = temp.path().c_str();
@@ -164,12 +175,12 @@ TEST(KelvLibrary, RefusedDeviceOpenIsAConfigurationError) {
     config.color = KELV_COLOR_CMYK;
     g_out.clear();
     g_err.clear();
-    ASSERT_EQ(callbacks(capture_out, capture_err, nullptr, nullptr, nullptr), 0);
-    EXPECT_EQ(startup(&config), 5);
+    ASSERT_EQ(api.callbacks(capture_out, capture_err, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(api.startup(&config), 5);
     EXPECT_NE(g_out.find("[kelv::startup] RIP flushed during startup. Possible error in library files?\n"),
               std::string::npos) << g_out;
     EXPECT_NE((g_out + g_err).find("configurationerror"), std::string::npos) << g_out << g_err;
-    EXPECT_EQ(finish(), 0);
+    EXPECT_EQ(api.finish(), 0);
 }
 
 }  // namespace
