@@ -83,9 +83,7 @@ bool AppendPair(Text& text, const QBXopt_node* node, uint32_t style)
 int WritePair(QBXopt_node* node, void* context)
 {
     auto* write = static_cast<CommandWrite*>(context);
-    if ((node->flags & QBXOPT_HIDDEN) || node->type == qbxopt_alias)
-        return 0;
-    if ((write->style & QBXOPT_STORED_ONLY) && !(node->flags & QBXOPT_STORED))
+    if (!IsWrittenAsText(node, write->style))
         return 0;
     return AppendPair(write->text, node, write->style) ? 0 : 1;
 }

@@ -171,12 +171,9 @@ extern "C" {
 
 QBXopt_db* qbxopt_initialize(const QBXopt_entry* table, uint32_t flags)
 {
-    auto* db = static_cast<QBXopt_db*>(std::calloc(1, sizeof(QBXopt_db)));
-    if (!db) {
-        std::perror("qbxopt_initialize");
+    QBXopt_db* db = NewDatabase(flags, "qbxopt_initialize");
+    if (!db)
         return nullptr;
-    }
-    db->flags = flags & QBXOPT_KEEP_COMMENTS;
     for (const QBXopt_entry* entry = table; entry && entry->name; ++entry) {
         if (qbxopt_putentry(db, entry) != 0) {
             std::fprintf(stderr, "Error adding tag %s in qbxopt_initialize:\n   %s\n", entry->name, db->errtext);

@@ -84,9 +84,7 @@ struct FileWrite {
 int WriteOption(QBXopt_node* node, void* context)
 {
     auto* write = static_cast<FileWrite*>(context);
-    if ((node->flags & QBXOPT_HIDDEN) || node->type == qbxopt_alias)
-        return 0;
-    if ((write->style & QBXOPT_STORED_ONLY) && !(node->flags & QBXOPT_STORED))
+    if (!IsWrittenAsText(node, write->style))
         return 0;
     if (!FormatLine(write->line, node, write->style) ||
         std::fwrite(write->line.Data(), 1, write->line.Size(), write->out) != write->line.Size())
@@ -232,12 +230,9 @@ int qbxopt_read(QBXopt_db* db, const char* path)
 
 QBXopt_db* qbxopt_init(const char* text, uint32_t flags)
 {
-    auto* db = static_cast<QBXopt_db*>(std::calloc(1, sizeof(QBXopt_db)));
-    if (!db) {
-        std::perror("qbxopt_init");
+    QBXopt_db* db = NewDatabase(flags, "qbxopt_init");
+    if (!db)
         return nullptr;
-    }
-    db->flags = flags & QBXOPT_KEEP_COMMENTS;
     for (const char* p = text; p && *p;) {
         const char* newline = std::strchr(p, '\n');
         std::string line(p, newline ? size_t(newline - p) : std::strlen(p));

@@ -37,6 +37,24 @@ char* CopyText(const char* text) { return text ? CopyText(text, std::strlen(text
 
 bool IsPointer(const QBXopt_node* node) { return node->type == qbxopt_pointer; }
 
+bool IsWrittenAsText(const QBXopt_node* node, uint32_t style)
+{
+    if ((node->flags & QBXOPT_HIDDEN) || node->type == qbxopt_alias)
+        return false;
+    return !(style & QBXOPT_STORED_ONLY) || (node->flags & QBXOPT_STORED);
+}
+
+QBXopt_db* NewDatabase(uint32_t flags, const char* caller)
+{
+    auto* db = static_cast<QBXopt_db*>(std::calloc(1, sizeof(QBXopt_db)));
+    if (!db) {
+        std::perror(caller);
+        return nullptr;
+    }
+    db->flags = flags & QBXOPT_KEEP_COMMENTS;
+    return db;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 Text::~Text() { std::free(m_data); }

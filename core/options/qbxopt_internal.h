@@ -22,6 +22,12 @@ char* CopyText(const char* text);
 char* CopyText(const char* text, size_t length);
 
 bool IsPointer(const QBXopt_node* node);
+// Options that the option file and the command string carry: not hidden, no
+// alias, and with QBXOPT_STORED_ONLY only stored ones.
+bool IsWrittenAsText(const QBXopt_node* node, uint32_t style);
+// A zero-filled database keeping comments when asked; on failure the run-time
+// library's error text goes to the standard error stream after the caller's name.
+QBXopt_db* NewDatabase(uint32_t flags, const char* caller);
 bool IsBlank(char c);  // blank or tab
 
 // A text that grows as it is written; every append reports whether it fit.

@@ -8,11 +8,6 @@ using namespace qbxopt_test;
 
 namespace {
 
-QBXopt_entry Entry(const char* name, const char* value, int type, uint32_t flags = 0, const char* alias = nullptr)
-{
-    return {name, value, alias, flags, type, 0, nullptr, nullptr, nullptr, nullptr};
-}
-
 const QBXopt_entry kJobOptions[] = {
     Entry("a", "false", qbxopt_boolean),
     Entry("b", "false", qbxopt_boolean),
@@ -36,9 +31,9 @@ TEST(QbxoptCmd, BooleanStyles)
 
 TEST(QbxoptCmd, WriterKeepsOrdinaryValuesAndQuotesTheRest)
 {
-    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, 0, "-w 1"),
+    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-w 1"),
                                   Entry("e", "", qbxopt_string),
-                                  Entry("h", "hidden", qbxopt_string, QBXOPT_HIDDEN),
+                                  Entry("h", "hidden", qbxopt_string, nullptr, nullptr, QBXOPT_HIDDEN),
                                   Entry("l", "one,two words,,x\\,y", qbxopt_list),
                                   Entry("q", "it's", qbxopt_string),
                                   Entry("r", "say \"hi\"", qbxopt_string),
@@ -127,7 +122,7 @@ TEST(QbxoptCmd, ReaderValues)
 
 TEST(QbxoptCmd, AliasesAndSwitchesTakeNoValue)
 {
-    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, 0, "-copies 9"), Entry("b", "false", qbxopt_boolean),
+    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-copies 9"), Entry("b", "false", qbxopt_boolean),
                                   Entry("copies", "1", qbxopt_int), {}};
     Db db = MakeDb(table);
     EXPECT_EQ(qbxopt_rdcmd(db.get(), " -al -b", QBXOPT_SWITCHES), 0);
@@ -151,8 +146,8 @@ TEST(QbxoptCmd, PointerValuesPrintInFull)
 
 TEST(QbxoptCmd, ArgumentVectorEndsWithNull)
 {
-    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, 0, "-n 2"), Entry("b", "true", qbxopt_boolean),
-                                  Entry("h", "x", qbxopt_string, QBXOPT_HIDDEN), Entry("n", "7", qbxopt_int),
+    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-n 2"), Entry("b", "true", qbxopt_boolean),
+                                  Entry("h", "x", qbxopt_string, nullptr, nullptr, QBXOPT_HIDDEN), Entry("n", "7", qbxopt_int),
                                   Entry("s", "", qbxopt_string), {}};
     Db db = MakeDb(table);
     char** argv = nullptr;
@@ -170,7 +165,7 @@ TEST(QbxoptCmd, ArgumentVectorEndsWithNull)
         qbxopt_xfree(argv[i]);
     qbxopt_xfree(argv);
 
-    const QBXopt_entry hiddenOnly[] = {Entry("h", "x", qbxopt_string, QBXOPT_HIDDEN), {}};
+    const QBXopt_entry hiddenOnly[] = {Entry("h", "x", qbxopt_string, nullptr, nullptr, QBXOPT_HIDDEN), {}};
     Db none = MakeDb(hiddenOnly);
     argv = reinterpret_cast<char**>(&argv);
     EXPECT_EQ(qbxopt_mkargv(none.get(), &argv), 0);
@@ -186,7 +181,7 @@ struct ParseArgsCase {
 TEST(QbxoptCmd, ParseArgsConsumesOptions)
 {
     const QBXopt_entry table[] = {Entry("v", "false", qbxopt_boolean), Entry("n", "0", qbxopt_int),
-                                  Entry("s", "", qbxopt_string, QBXOPT_STATIC), Entry("l", "a", qbxopt_list), {}};
+                                  Entry("s", "", qbxopt_string, nullptr, nullptr, QBXOPT_STATIC), Entry("l", "a", qbxopt_list), {}};
     const ParseArgsCase cases[] = {
         {{"prog", "-v", "file1", "-n", "3", "-", "-x"}, 3, {"prog", "file1", "-x"}},
         {{"prog", "-v", "true", "file1"}, 2, {"prog", "file1"}},

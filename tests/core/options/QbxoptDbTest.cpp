@@ -12,12 +12,6 @@ using namespace qbxopt_test;
 
 namespace {
 
-QBXopt_entry Entry(const char* name, const char* value, int type, const char* valid = nullptr,
-                   const char* alias = nullptr, uint32_t flags = 0)
-{
-    return {name, value, alias, flags, type, 0, nullptr, nullptr, valid, nullptr};
-}
-
 TEST(QbxoptDb, PutOfTheCurrentValueDoesNothingEvenForAnAlias)
 {
     const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-x 5"), Entry("x", "0", qbxopt_int), {}};

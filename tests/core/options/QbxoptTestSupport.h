@@ -19,6 +19,12 @@ struct TextDeleter {
 };
 using OwnedText = std::unique_ptr<char, TextDeleter>;
 
+inline QBXopt_entry Entry(const char* name, const char* value, int type, const char* valid = nullptr,
+                          const char* alias = nullptr, uint32_t flags = 0)
+{
+    return {name, value, alias, flags, type, 0, nullptr, nullptr, valid, nullptr};
+}
+
 inline Db MakeDb(const QBXopt_entry* table = nullptr, uint32_t flags = 0) { return Db(qbxopt_initialize(table, flags)); }
 
 // A text the library handed out, as a string (the text released).
