@@ -93,11 +93,17 @@ TEST(ResourceFolder, SaveResAndLoadResUseTheFolder) {
 
 class TimeZone {
 public:
-    explicit TimeZone(const char* zone) : m_env("TZ", std::string(zone)) { tzset(); }
-    ~TimeZone() { tzset(); }
+    explicit TimeZone(const char* zone) {
+        m_env.emplace("TZ", std::string(zone));
+        tzset();
+    }
+    ~TimeZone() {
+        m_env.reset();
+        tzset();
+    }
 
 private:
-    ScopedEnv m_env;
+    std::optional<ScopedEnv> m_env;
 };
 
 TEST(AppDefaults, UnitsFollowTheTimeZone) {
