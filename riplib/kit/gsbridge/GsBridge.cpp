@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "riplib/kit/gsbridge/GsCommentScanner.h"
 #include "riplib/kit/gsbridge/GsOutputRouter.h"
@@ -127,6 +128,7 @@ private:
     }
     int Poll() { return m_hooks.poll ? m_hooks.poll() : 0; }
 
+    std::vector<std::string> ResourceFolders();
     bool AddControlPaths();
     GsResult BeginJob();
     GsResult Interpret(const char* data, size_t length);
@@ -158,6 +160,7 @@ private:
     GsCommentScanner m_comments;
     GsPdfOriginals m_originals;
     GsPageState m_state;
+    std::optional<std::string> m_probe;  // set: standard output is a query's answer
     std::string m_reply;  // the answer the waiting stub reads from standard input
     int m_lastPage = 0;
     bool m_jobOpen = false;
@@ -194,7 +197,12 @@ int GsBridge::Impl::StdinFn(void* handle, char* buffer, int length) {
 }
 
 int GsBridge::Impl::StdoutFn(void* handle, const char* text, int length) {
-    static_cast<Impl*>(handle)->m_router.Write(std::string_view(text, size_t(length)));
+    auto* self = static_cast<Impl*>(handle);
+    if (self->m_probe) {
+        self->m_probe->append(text, size_t(length));
+        return length;
+    }
+    self->m_router.Write(std::string_view(text, size_t(length)));
     return length;
 }
 
@@ -212,16 +220,41 @@ std::vector<std::string> GsBridge::Impl::ReadableFolders() const {
     return folders;
 }
 
-// Only the job's folders: Ghostscript's own defaults (the system's temporary
-// folder among them) are dropped. Fonts and Ghostscript's resources stay readable
-// through its search path.
+// Ghostscript's own resource folders: its search path (init files, fonts) and
+// its colour profiles, as the interpreter reports them.
+std::vector<std::string> GsBridge::Impl::ResourceFolders() {
+    m_probe = std::string();
+    int exitCode = 0;
+    static const char kQuery[] =
+        "LIBPATH { = } forall currentuserparams /ICCProfilesDir .knownget { = } if flush";
+    gsapi_run_string(m_instance, kQuery, 0, &exitCode);
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start < m_probe->size()) {
+        size_t end = m_probe->find('\n', start);
+        if (end == std::string::npos) end = m_probe->size();
+        std::string folder = m_probe->substr(start, end - start);
+        while (!folder.empty() && folder.back() == '/') folder.pop_back();
+        if (!folder.empty()) folders.push_back(folder);
+        start = end + 1;
+    }
+    m_probe.reset();
+    return folders;
+}
+
+// Only the job's folders and Ghostscript's resources: Ghostscript's other
+// defaults (the system's temporary folder among them) are dropped. A folder is
+// permitted with everything below it.
 bool GsBridge::Impl::AddControlPaths() {
+    std::vector<std::string> resources = ResourceFolders();
+    if (resources.empty()) return false;
     for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
         gsapi_purge_control_paths(m_instance, type);
     auto permit = [this](int type, const std::string& folder) {
-        return folder.empty() || gsapi_add_control_path(m_instance, type, (folder + "/").c_str()) >= 0;
+        return folder.empty() || gsapi_add_control_path(m_instance, type, (folder + "/*").c_str()) >= 0;
     };
     bool ok = true;
+    for (const std::string& folder : resources) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
     for (const std::string& folder : ReadableFolders()) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
     std::vector<std::string> writable = m_options.outputFolders;
     writable.push_back(m_options.tempFolder);
@@ -229,8 +262,10 @@ bool GsBridge::Impl::AddControlPaths() {
         ok = ok && permit(GS_PERMIT_FILE_READING, folder) && permit(GS_PERMIT_FILE_WRITING, folder) &&
              permit(GS_PERMIT_FILE_CONTROL, folder);
     }
-    if (ok && !m_options.outputFile.empty())
-        ok = gsapi_add_control_path(m_instance, GS_PERMIT_FILE_WRITING, m_options.outputFile.c_str()) >= 0;
+    // The device's OutputFile as Ghostscript itself permits it: a restore that
+    // reinstalls the page device checks it again.
+    std::string outputFile = m_options.kind == GsKind::Render ? m_options.tempFolder + kPagePattern : m_options.outputFile;
+    ok = ok && gsapi_add_control_path(m_instance, GS_PERMIT_FILE_WRITING, outputFile.c_str()) >= 0;
     return ok;
 }
 

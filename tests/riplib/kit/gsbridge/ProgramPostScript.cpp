@@ -1,0 +1,160 @@
+#include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
+
+#include <cstdio>
+
+namespace gsbridge_test {
+
+namespace {
+
+std::string Format(const char* format, double a, double b, double c, double d, double e, double f) {
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, format, a, b, c, d, e, f);
+    return buffer;
+}
+
+const char kSpotProcedures[] =
+    " def\n"
+    "/findcmykcustomcolor { 5 packedarray } bind def\n"
+    "/setcustomcolor \n"
+    "{ \n"
+    "userdict begin\n"
+    "% handle setcustomcolor arguments\n"
+    "exch dup aload pop /OSTRELcustomname exch def pop pop pop pop exch\n"
+    "/OSTRELcustomfound false def /OSTRELcustomindex 0 def /cindex 0 def\n"
+    "% Locate custom color in origcolorname\n"
+    "origcolorname\n"
+    "{\n"
+    "\tOSTRELcustomname eq \n"
+    "\t{ /OSTRELcustomfound true def /OSTRELcustomindex cindex def } if\n"
+    "\t/cindex cindex 1 add def\n"
+    "} forall\n"
+    "OSTRELcustomfound { \n"
+    "\tOSTRELcustomindex statusdict begin processcolors end lt {\n"
+    "\t\tnewcolorname OSTRELcustomindex get OSTRELcustomname eq {\n"
+    "\t\t\t/OSTRELcustomfound false def\n"
+    "\t\t} if\n"
+    "\t} if\n"
+    "} if\n"
+    "OSTRELcustomfound {\n"
+    "\t\t% Install Separation spot color\n"
+    "\n"
+    "\t\t% (Rendering ) print OSTRELcustomname print (as ) print\n"
+    "\t\t/OSTRELcustomname newcolorname OSTRELcustomindex get 40 string cvs def\n"
+    "       % OSTRELcustomname == flush\n"
+    "\t\texch aload pop pop OSTRELcustomname 5 array astore setcustomcolorspace setcolor\n"
+    "} {\n"
+    "\t\t% Install CMYK * TINT simulation color\n"
+    "\n"
+    "\t\t% (Simulating ) print OSTRELcustomname == flush\n"
+    "\t\texch aload pop pop\n"
+    "\t\t4 { 4 index mul 4 1 roll } repeat\n"
+    "\t\t5 -1 roll pop\n"
+    "\t\tsetcmykcolor\n"
+    "} ifelse\n"
+    "end\n"
+    "} bind def\n"
+    "\n"
+    "end\n";
+
+std::string NameArray(const std::vector<std::string>& names) {
+    std::string text = "[\n";
+    for (const std::string& name : names) text += "(" + name + ") cvn\n";
+    return text + "]";
+}
+
+}  // namespace
+
+std::string ChannelsText(const std::vector<Channel>& channels, bool cutout) {
+    std::vector<std::string> names, olds;
+    for (const Channel& channel : channels) {
+        names.push_back(channel.name);
+        olds.push_back(channel.old);
+    }
+    if (cutout) {
+        names.push_back("Shape mask");
+        olds.push_back("Shape mask");
+    }
+    std::string text = "<<\n/SeparationOrder " + NameArray(names) + "\n/SeparationColorNames  " + NameArray(names) +
+                       "\n>>\nsetpagedevice\n";
+    if (cutout) {
+        text += "false setoverprint % turn overprinting off\n<<\n/BeginPage {\npop\ngsave\n"
+                "% 100% fill of cutout plate\n[/Separation (Shape mask) cvn /DeviceGray {} ] setcolorspace\n"
+                "1 setcolor\ninitclip clippath fill\ngrestore\n}\n>>\nsetpagedevice\n";
+    }
+    text += "userdict begin\n";
+    if (cutout) text += "/setoverprint {\npop false setoverprint\n} bind def\n";
+    text += "% Spot stuff\n/origcolorname " + NameArray(olds) + " def\n/newcolorname " + NameArray(names);
+    return text + kSpotProcedures;
+}
+
+std::string ScreeningText(const std::vector<ScreenEntry>& entries) {
+    std::string text =
+        "userdict begin << /LockScreens false >> setuserparams << /HalftoneName /LumetraScreens /HalftoneType 5";
+    bool sawDefault = false;
+    for (const ScreenEntry& e : entries) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer,
+                      "\n(%s) cvn <</HalftoneType 1 /Frequency %lf /Angle %lf /SpotFunction LumetraScreenDict /%s get",
+                      e.name.c_str(), e.frequency, e.angle, e.spot.c_str());
+        text += buffer;
+        text += " >>\n";
+        sawDefault = sawDefault || e.name == "Default";
+    }
+    if (!sawDefault) {
+        const ScreenEntry& last = entries.back();
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer,
+                      "/Default <</HalftoneType 1 /Frequency %lf /Angle %lf /SpotFunction LumetraScreenDict /%s get >>\n",
+                      last.frequency, last.angle, last.spot.c_str());
+        text += buffer;
+    }
+    return text + ">> sethalftone\n<< /LockScreens true >> setuserparams end\n";
+}
+
+std::string PageDeviceText(int orientation, bool mirror, bool negative) {
+    return "<</Orientation " + std::to_string(orientation) + ">>setpagedevice\n" + "<</MirrorPrint " +
+           (mirror ? "true" : "false") + ">>setpagedevice\n" + "<</NegativePrint " + (negative ? "true" : "false") +
+           ">>setpagedevice\n";
+}
+
+std::string OverprintText(bool forceBlack, bool preserve, bool preseparated) {
+    std::string word = preseparated ? "false" : "true";
+    return std::string("<</BlackOverprint ") + (forceBlack ? "true" : "false") + " /CMYKOverprint " +
+           (preserve ? "true" : "false") + ">>setuserparams\n" + "userdict begin /AGMCORE_in_rip_sep " + word +
+           " def /AGM_preserve_spots " + word + " def end\n" + "userdict begin /EnableOstrelPDFilter true def end\n";
+}
+
+std::string PostScriptProlog(double width, double height, double sx, double sy, double llx, double lly) {
+    return Format("<< /PageSize [%f %f] >> setpagedevice %f %f scale %f %f translate\n", width, height, sx, sy, -llx,
+                  -lly);
+}
+
+std::string EpsText(const std::string& file, double width, double height, double llx, double lly, bool addShowpage) {
+    std::string text = "save mark\n" + PostScriptProlog(width, height, 1, 1, llx, lly) + file;
+    if (addShowpage) text += "\nsystemdict /showpage get exec\n";
+    return text + "cleartomark restore\n";
+}
+
+std::string PdfFileText(const std::string& path) {
+    char buffer[4200];
+    std::snprintf(buffer, sizeof buffer, "(%%os%%%s) () cvn PDFfile\n", path.c_str());
+    return buffer;
+}
+
+std::string PdfPageText(int pageIndex, const PdfPagePlacement& p) {
+    std::string text = Format(
+        "userdict begin /xPDFsetpagesize { 6 dict begin /Width %f def /Height %f def PDFpagerotation neg /Rotation "
+        "exch def Rotation 90 div 3 and dup 0 eq { Width Height PDFdosetpagesize } if dup 1 eq { Height Width "
+        "PDFdosetpagesize Height 0 translate 90 rotate } if dup 2 eq { Width Height PDFdosetpagesize Width Height "
+        "translate 180 rotate } if 3 eq {Height Width PDFdosetpagesize 0 Width translate -90 rotate } if %f %f "
+        "translate end } binddef end\n",
+        p.width, p.height, -p.llx, -p.lly, 0, 0);
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer,
+                  "dup mark 1 index gsave dup %d xPDFsetpagesize %f %f scale dup mark exch %d PDFpage  cleartomark "
+                  "showpage grestore\n",
+                  pageIndex + 1, p.sx, p.sy, pageIndex + 1);
+    return text + buffer;
+}
+
+}  // namespace gsbridge_test
