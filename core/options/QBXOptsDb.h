@@ -73,7 +73,6 @@ public:
     int SetInt(const char* key, int value);
     int SetLong(const char* key, long value);
     int SetDouble(const char* key, double value);  // "%.13lf"
-    int SetStringRes(const char* key, unsigned id);  // 1 when stored, else 0
     int SetQuantity(const char* key, const Ostrel::Quantity& value);  // -1 when not valid
     int AddItem(const char* key, const char* item);
     int Remove(const char* key);
