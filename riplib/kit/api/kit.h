@@ -7,4 +7,5 @@
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_objects.h"
 #include "riplib/kit/api/kit_operators.h"
+#include "riplib/kit/api/kit_page.h"
 #include "riplib/kit/api/kit_records.h"

@@ -65,12 +65,14 @@ FakeKit::FakeKit() {
     g_kit = this;
     kit_set_interpreter(&kScripted);
     kit_set_current_chain(&chain);
+    BindPageServices(this);
 }
 
 FakeKit::~FakeKit() {
     // The devices' private records may already be gone with the test's locals, so
     // the chain is dropped without fini; reset frees the nodes with the kit memory.
     chain.top = nullptr;
+    BindPageServices(nullptr);
     kit_reset();
     g_kit = nullptr;
 }

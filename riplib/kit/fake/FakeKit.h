@@ -74,11 +74,30 @@ public:
     // Runs an operator of the kit's operator table by name.
     int RunOperator(const char* name);
 
+    // ---- Whole-page devices (kit_create_page_device) ------------------------------
+    // The page device made last, its procedures and the raster format it asked for.
+    kit_device* page_device = nullptr;
+    const kit_page_procs* page_procs = nullptr;
+    uint32_t raster_format = 0;
+    int raster_reply = 0;           // non-zero: the reply to every raster-format request
+    int end_pages = 0;              // default end-of-page steps run
+    int end_result = 0;             // and their result
+    kit_page_device page_params{};  // the record of the last page setup
+    // One page through the page device: page setup, a page buffer laid out as the
+    // device asked and erased with the media fill byte, paint, then the output
+    // procedure with end_page; its result. VMerror without a page-device record,
+    // rangecheck without a usable raster format.
+    int RunPage(const std::function<void(kit_page&)>& paint, int end_page = 1);
+
     // Calls proc for each band from the top; a reply of 2 renders the same band
     // again (at most max_again times in a row), any other non-zero reply ends the
     // loop and is returned.
     int RunBandLoop(const Raster& raster, const std::function<int(kit_band*)>& proc, int max_again = 4);
 };
+
+// Registers (kit) or withdraws (NULL) the scripted page machinery; FakeKit's
+// constructor and destructor call it.
+void BindPageServices(FakeKit* kit);
 
 // A device that writes every call it gets into a shared log ("<tag>:<slot>") and
 // then returns `result` (or forwards, when forward is set).

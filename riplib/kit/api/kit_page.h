@@ -1,0 +1,88 @@
+#pragma once
+#include <cstdint>
+
+#include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/api/kit_records.h"
+
+// Whole-page devices. The kit renders each page into one page buffer, laid out
+// as the device asked with the raster-format message (KIT_MSG_RASTER_FORMAT), and
+// hands the finished page to the device's output procedure.
+//
+// The kit opens an output device with the chain that will hold it as the current
+// chain. kit_create_page_device puts the new node at the bottom of that chain; the
+// device then installs its filters on top of it (kit_install(kit_current_chain(),
+// ...)). The node's private data is the output device's own record.
+
+// Colour model codes of page-device records and raster formats.
+enum kit_colour_model { KIT_MODEL_RGB = 1, KIT_MODEL_GRAY = 2, KIT_MODEL_CMYK = 4 };
+
+// Page-device record flag bits the devices name.
+enum kit_page_device_flags : uint32_t {
+    KIT_PD_ROLL = 0x180,  // roll media: the page length follows the job
+};
+
+// A raster-format request: the first word says the layout (raster format word),
+// the others stay 0 for whole-page rasters. The reply is 0 or a kit error code.
+struct kit_raster_request {
+    uint32_t words[5];
+};
+static_assert(sizeof(kit_raster_request) == 20);
+
+// A finished page. Lines run from the top; samples are chunky, `samples` of them
+// stored per pixel (RGB pixels have a fourth sample: unused, or alpha).
+struct kit_page {
+    uint8_t* data;
+    int stride;        // bytes per line
+    int columns, lines;
+    int bits;          // per sample
+    int samples;       // stored per pixel
+    int colour_model;  // kit_colour_model
+    double xres, yres;
+};
+
+// Page setup: a new page-device record (kit_zalloc, media record inside; the kit
+// frees it), or NULL when memory runs out. The banded device takes the same.
+typedef kit_page_device* (*kit_pageparams_proc)(kit_device* device);
+// The end-of-page step: what the kit does with a page once it is out.
+typedef int (*kit_page_end_proc)(kit_device* device, kit_page* page);
+// Output of a finished page; with end_page set the procedure finishes with the
+// kit's default end-of-page step and returns its result.
+typedef int (*kit_page_output_proc)(kit_device* device, kit_page* page, int end_page);
+// A page-device request (setpagedevice) before the kit applies it; the device may
+// take entries out of it (the request is defined with the banded device).
+struct kit_pagedevice_request;
+typedef int (*kit_hwresolution_proc)(kit_device* device, kit_pagedevice_request* request);
+
+// The procedures of a whole-page device, in the kit's argument order.
+struct kit_page_procs {
+    kit_node_proc init;              // NULL: none
+    kit_pageparams_proc pageparams;
+    kit_page_end_proc end;
+    kit_page_output_proc output;
+    void* reserved;                  // always NULL
+    kit_hwresolution_proc resolution;
+};
+
+// What the kit's page machinery provides (the interpreter's page module, or the
+// scripted kit of the tests). Until one is registered no page device can be made.
+struct kit_page_services {
+    kit_device* (*create)(const kit_page_procs* procs, void* record);
+    void (*release)(kit_device* device);
+    int (*default_end)(kit_device* device, kit_page* page);
+};
+inline const kit_page_services* kit_page_provider = nullptr;
+inline void kit_set_page_services(const kit_page_services* services) { kit_page_provider = services; }
+
+// A whole-page device at the bottom of the current chain, with `record` as its
+// private data; NULL when it cannot be made.
+inline kit_device* kit_create_page_device(const kit_page_procs* procs, void* record) {
+    return kit_page_provider != nullptr ? kit_page_provider->create(procs, record) : nullptr;
+}
+// Unlinks and frees the node (the device's record stays the device's).
+inline void kit_release_page_device(kit_device* device) {
+    if (kit_page_provider != nullptr && device != nullptr) kit_page_provider->release(device);
+}
+// The kit's default end-of-page step: the page is erased for the next one.
+inline int kit_page_default_end(kit_device* device, kit_page* page) {
+    return kit_page_provider != nullptr ? kit_page_provider->default_end(device, page) : 0;
+}
