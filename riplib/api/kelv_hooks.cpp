@@ -91,6 +91,11 @@ size_t kelv_env_pages(const char* variable, size_t default_pages, size_t minimum
     return size_t(pages);
 }
 
+bool kelv_rip_debug() {
+    const char* value = std::getenv("OSTREL_RIP_DEBUG");
+    return value != nullptr && std::strtol(value, nullptr, 10) > 0;
+}
+
 void kelv_memsize_hook(size_t* main, size_t* band, size_t* third, size_t* fourth) {
     *main = kelv_env_pages("OSTRELPSMALLOCPGS", 150000, 30000) * kPageBytes;
     *band = kelv_env_pages("OSTRELPSBANDPGS", 65536, 5000) * kPageBytes;

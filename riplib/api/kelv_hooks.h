@@ -23,6 +23,9 @@ int kelv_progress(const char* name, int page, int percent);
 // The base name of output files when the job gives none.
 const char* kelv_default_output_name();
 
+// "OSTREL_RIP_DEBUG" greater than 0: the page and band devices print their option string.
+bool kelv_rip_debug();
+
 // Interpreter memory in 4096-byte pages from the environment, with its default and floor.
 size_t kelv_env_pages(const char* variable, size_t default_pages, size_t minimum_pages);
 

@@ -232,6 +232,15 @@ TEST(KelvSequence, MemoryVariables) {
     }
 }
 
+TEST(KelvSequence, RipDebugVariable) {
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, false}, {"0", false}, {"1", true}, {"2", true}, {"-1", false}, {"abc", false}};
+    for (const auto& [value, expected] : cases) {
+        tess_test::ScopedEnv env("OSTREL_RIP_DEBUG", value);
+        EXPECT_EQ(kelv_rip_debug(), expected) << value.value_or("(unset)");
+    }
+}
+
 TEST(KelvSequence, QvOutputNeedsAllFiveSlots) {
     Library lib;
     auto begin = [](int, void*) { return 0; };
