@@ -4,6 +4,7 @@
 #include <string>
 
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
+#include "tests/support/Corpus.h"
 #include "tests/support/FileBytes.h"
 
 namespace gsbridge_test {
@@ -102,6 +103,31 @@ TEST(GsBridgeJob, OperatorStubsCheckTheirOperands) {
     EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
     EXPECT_EQ(host.out, "/stackunderflow\n0\n/typecheck\n1\n/typecheck\n1\n");
     EXPECT_TRUE(host.comments.empty());
+}
+
+TEST(GsBridgeJob, MissingFontsAndJpegImagesSendPreflightComments) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    EXPECT_EQ(host.Feed("/NoSuchFontAnywhere findfont dup /SubstFontName get == 12 scalefont setfont\n"
+                        "/Helvetica findfont /SubstFontName known ==\n"
+                        "(data) /DCTDecode filter pop\n"),
+              GsResult::Ok)
+        << host.err;
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+    EXPECT_TRUE(Contains(host.out, "/OstrelMissingFont\nfalse\n")) << host.out;
+    EXPECT_EQ(host.comments, (std::vector<std::string>{"PREFLIGHT: MISSINGFONT", "PREFLIGHT: JPEG"}));
+}
+
+TEST(GsBridgeJob, PdfRegisterHandsTheDocumentToTheKit) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    EXPECT_EQ(host.Feed("(%os%" + tess_test::CorpusFile("text_graphic_image.pdf") +
+                        ") () cvn PDFfile dup 1 PDFpagerotation == PDFregister count ==\n"),
+              GsResult::Ok)
+        << host.err;
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+    EXPECT_EQ(host.out, "0\n0\n");
+    EXPECT_EQ(host.operatorCalls.back(), "PDFregister");
 }
 
 TEST(GsBridgeJob, SideChannelLinesWithoutTheLoadTokenAreIgnored) {
