@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// Device option strings, as the qbxdevice operator builds them: the device name,
+// then items that each begin with ';', a key and, for most keys, a value that
+// ends at the next ';'. Every output device parses its own keys with these.
+
+// The items of the string, each beginning with its ';'; the device name before
+// the first ';' is not an item.
+std::vector<std::string_view> device_option_items(std::string_view options);
+
+// The index of the first key of the table that the item begins with (keys are
+// matched by prefix in table order, so ";colorsfill2" is ";colorsfill"), or -1.
+// *value receives the rest of the item.
+int device_option_key(std::string_view item, std::span<const std::string_view> keys, std::string_view* value);
+
+// A PostScript number (integer, real with exponent, or radix form such as
+// 16#FF) filling the whole value. false leaves *number unchanged.
+bool device_option_number(std::string_view value, double* number);
+
+// A length: a number, optionally followed by one unit letter: "i" inches (the
+// default), "m" millimetres, "u" points, "p" pixels. The result is in inches, or
+// the negated pixel count for "p". false leaves *length unchanged.
+bool device_option_length(std::string_view value, double* length);
+
+struct device_option_keyword {
+    std::string_view name;
+    int code;
+};
+// The code of the first keyword of the table that the value begins with; false
+// (and *code unchanged) when none does.
+bool device_option_keyword_code(std::string_view value, std::span<const device_option_keyword> table, int* code);
+
+// ";compression=": "none" 300 ... "jpeg" 306, where "jpeg" is followed by one
+// separator and the JPEG quality as a decimal integer. Unknown values change nothing.
+void device_option_compression(std::string_view value, int* compression, int* jpeg_quality);
+
+struct device_option_flag {
+    std::string_view name;
+    uint32_t set;
+    uint32_t clear;  // flags the keyword takes away
+};
+// ";fmtoptions=": keywords run together, each consumed with one following
+// separator character. false for a keyword not in the table (*flags unchanged).
+bool device_option_flags(std::string_view value, std::span<const device_option_flag> table, uint32_t* flags);
