@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 
+#include "platform/win32/win32_version.h"
 #include "riplib/api/kelv3nt.h"
 #include "tests/support/TempDir.h"
 
@@ -47,6 +48,29 @@ TEST(KelvLibrary, ExportsNothingButItsApi) {
         "kelv_startup",        "kelv_startup_qbxopt",
     };
     EXPECT_EQ(exported_symbols(), expected);
+}
+
+// The program checks the library's version block before it binds the exports.
+TEST(KelvLibrary, CarriesTheVersionBlockTheProgramChecks) {
+    DWORD handle = 0;
+    DWORD size = GetFileVersionInfoSizeA(KELV3NT_PATH, &handle);
+    ASSERT_GT(size, 0u);
+    std::string block(size, '\0');
+    ASSERT_TRUE(GetFileVersionInfoA(KELV3NT_PATH, handle, size, block.data()));
+    auto value = [&](const char* name) {
+        std::string path = std::string("\\StringFileInfo\\040904E4\\") + name;
+        LPVOID text = nullptr;
+        UINT length = 0;
+        return VerQueryValueA(block.data(), path.c_str(), &text, &length) ? std::string(static_cast<char*>(text))
+                                                                          : std::string("(missing)");
+    };
+    EXPECT_EQ(value("APIVersion"), "1.6");
+    EXPECT_EQ(value("InternalName"), "kelv3nt");
+    // The program needs at least 5.35, and 4.5 or later for the decorated export names.
+    const std::string version = value("FileVersion");
+    unsigned major = 0, minor = 0;
+    ASSERT_EQ(std::sscanf(version.c_str(), "%u.%u", &major, &minor), 2) << version;
+    EXPECT_TRUE(major > 5 || (major == 5 && minor >= 35)) << version;
 }
 
 class LoadedLibrary {
