@@ -109,10 +109,10 @@ bool ReadCommandValue(const char* text, size_t& position, std::string& value)
 int SetFromCommand(QBXopt_db* db, const QBXopt_node* node, const std::string& tag, const std::string& value,
                    std::set<std::string>& listsStarted)
 {
-    if (node && IsPointer(node)) {
-        auto pointer = reinterpret_cast<const char*>(uintptr_t(std::strtoull(value.c_str(), nullptr, 0)));
-        return qbxopt_put(db, tag.c_str(), pointer);
-    }
+    // A pointer written into a text means nothing once the text is read again,
+    // possibly in another process: the pair is passed over, the pointer kept.
+    if (node && IsPointer(node))
+        return 0;
     if (!node || node->type != qbxopt_list)
         return qbxopt_put(db, tag.c_str(), value.c_str());
     if (!listsStarted.insert(tag).second)

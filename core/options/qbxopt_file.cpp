@@ -155,12 +155,9 @@ int SetExisting(QBXopt_db* db, QBXopt_node* node, const std::string& key, const 
         return 1;
     }
     if (IsPointer(node)) {
-        // A pointer from a file would point anywhere: only the null pointer is taken.
-        if (markerType != qbxopt_pointer) {
-            SetError(db, "pointer option '%s' cannot be set from text", key.c_str());
-            return 1;
-        }
-        return qbxopt_put(db, key.c_str(), nullptr);
+        // A pointer read from a file would point anywhere: the line is passed
+        // over, and only the marker (the null pointer) is taken.
+        return markerType == qbxopt_pointer ? qbxopt_put(db, key.c_str(), nullptr) : 0;
     }
     if (node->type == qbxopt_list) {
         // The writer puts a list as its stored text, so each of its items is one more item here.

@@ -130,7 +130,7 @@ TEST(QbxoptCmd, AliasesAndSwitchesTakeNoValue)
     EXPECT_EQ(Value(db.get(), "b"), "true");
 }
 
-TEST(QbxoptCmd, PointerValuesPrintInFull)
+TEST(QbxoptCmd, PointerValuesPrintInFullAndAreNotReadBack)
 {
     int target = 0;
     const QBXopt_entry table[] = {Entry("p", reinterpret_cast<const char*>(&target), qbxopt_pointer), {}};
@@ -139,9 +139,11 @@ TEST(QbxoptCmd, PointerValuesPrintInFull)
     char expected[64];
     snprintf(expected, sizeof expected, " -p 0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&target)));
     EXPECT_EQ(text, expected);
+    // Read back, the pair is passed over: a pointer from a text could point anywhere.
     ASSERT_EQ(qbxopt_put(db.get(), "p", nullptr), 0);
-    EXPECT_EQ(qbxopt_rdcmd(db.get(), text.c_str(), 0), 0);
-    EXPECT_EQ(qbxopt_get(db.get(), "p"), reinterpret_cast<const char*>(&target));
+    EXPECT_EQ(qbxopt_rdcmd(db.get(), (text + " -after 1").c_str(), 0), 0);
+    EXPECT_EQ(qbxopt_get(db.get(), "p"), nullptr);
+    EXPECT_EQ(Value(db.get(), "after"), "1");
 }
 
 TEST(QbxoptCmd, ArgumentVectorEndsWithNull)

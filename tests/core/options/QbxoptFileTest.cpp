@@ -181,6 +181,13 @@ TEST(QbxoptFile, WriterFormsByTypeAndStyle)
     snprintf(pointer, sizeof pointer, "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&target)));
     EXPECT_EQ(WrittenFile(db.get()), std::string("a = true\r\nb = false\r\np = ") + pointer + "\r\n");
     EXPECT_EQ(WrittenFile(db.get(), QBXOPT_BOOL_DIGITS), std::string("a = 1\r\nb = 0\r\np = ") + pointer + "\r\n");
+
+    // A pointer read from a file could point anywhere: only the marker's null pointer is taken.
+    EXPECT_EQ(ReadFile(db.get(), "p = 1234abcd\r\n"), 0);
+    EXPECT_EQ(qbxopt_get(db.get(), "p"), reinterpret_cast<const char*>(&target));
+    EXPECT_EQ(ReadFile(db.get(), "p = POINTER\r\n"), 0);
+    EXPECT_EQ(qbxopt_get(db.get(), "p"), nullptr);
+    EXPECT_EQ(ReadFile(db.get(), "a = POINTER\r\n"), 1);
 }
 
 TEST(QbxoptFile, WriterReportsAFailedWrite)
