@@ -105,7 +105,9 @@ BlockPlace LocateBlock(const char* path) {
         std::memcmp(head, vb::kMagic, sizeof vb::kMagic) != 0)
         return {0, 0, ERROR_INVALID_DATA};
     const std::uint32_t total = ReadLittleEndian(head + 4, 4);
-    if (total < vb::kHeaderSize || total > place.size || total > vb::kMaxBlockSize)
+    // The section header may claim more than the file holds.
+    if (total < vb::kHeaderSize || total > place.size || total > vb::kMaxBlockSize ||
+        total > file.Size() - place.offset)
         return {0, 0, ERROR_INVALID_DATA};
     place.size = total;
     return place;
