@@ -128,7 +128,6 @@ int SetFromCommand(QBXopt_db* db, const QBXopt_node* node, const std::string& ta
 }
 
 struct ArgvBuild {
-    QBXopt_db* db;
     char** argv = nullptr;
     int count = 0;
     int capacity = 0;
@@ -254,7 +253,7 @@ int qbxopt_mkargv(QBXopt_db* db, char*** argv)
     *argv = nullptr;
     if (!db)
         return 0;
-    ArgvBuild build{db};
+    ArgvBuild build;
     if (!AddArgument(build, CopyText("mkargv"), true) || EachInOrder(db->root, AddOptionArguments, &build) != 0) {
         SetError(db, "error allocating in qbxopt_mkargv: '%s'", ErrnoText());
         return -1;
