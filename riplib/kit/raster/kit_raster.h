@@ -1,0 +1,80 @@
+#pragma once
+#include <cstdint>
+
+#include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/screen/kit_screen.h"
+
+// The raster engine: paints what reaches the end of the playback chain into the
+// planes of a band.
+//
+// Device space: pixels, x to the right from the left page edge, y down from the
+// top edge, so that device line y is page line y of the band records. Paths,
+// shapes, boxes and image matrices are in device space; stroke widths and dashes
+// are in user space, which the graphics state's CTM maps to device space.
+//
+// Planes hold ink: 0 no ink, 255 full ink (8-bit), a set bit (1-bit). The one
+// exception are the Red, Green and Blue planes of an 8-bit RGB page, which hold
+// light (255 = no ink), as the writers announce them. 1-bit pages are painted
+// into 8-bit planes of the engine's own and screened into the band's planes at
+// the end of each band: pixel x is bit (x mod 64) of the little-endian 64-bit
+// word x / 64 (LSB first).
+
+struct kit_raster;
+
+struct kit_raster_setup {
+    int colour_model;        // kit_colour_model of ProcessColorModel: the process colorants
+    // The page colorants in separation order (process colorants by their names
+    // "Cyan", "Magenta", "Yellow", "Black", "Red", "Green", "Blue", "Gray"; spots
+    // by theirs): the plane of order number n holds colorant n - 1.
+    int ncolorants;
+    const kit_nameobj* const* colorants;
+    int bits;                // 1: screened plates, any-part pixel rule; 8: exact coverage
+    // 8-bit composite contone: one chunky plane (order 0) of `samples` bytes per
+    // pixel in the process colorants' order (C, M, Y, K / R, G, B / gray); spots
+    // go through their alternates. 0: one plane per colorant.
+    int composite;
+    int samples;             // composite: bytes per pixel (RGB: 3, or 4 with an unused fourth)
+    int columns;             // page width in pixels
+    double xres, yres;       // dots per inch
+    int ignore_overprint;    // CMYKOverprint false: every object knocks out
+    int black_overprint;     // BlackOverprint: pure black process colours overprint
+    // 1-bit: the page's screens (borrowed; must outlive the engine); NULL: the
+    // program's default screens.
+    kit_screen_set* screens;
+};
+
+// A new engine for a page (or a pass); NULL with *error set (KIT_E_VMerror,
+// KIT_E_rangecheck for a setup it cannot paint).
+kit_raster* kit_raster_new(const kit_raster_setup* setup, int* error);
+void kit_raster_free(kit_raster* raster);
+
+// Starts a band: erases its planes (the page's erase colour: no ink), empties the
+// clip stack and drops the band clip. The band (and its planes) must stay valid
+// until kit_raster_end_band. With band->separation >= 0 the band holds the one
+// plane of that colorant.
+int kit_raster_begin_band(kit_raster* raster, const kit_band* band);
+// Finishes the band: 1-bit pages are screened into the band's planes.
+int kit_raster_end_band(kit_raster* raster);
+
+// Painting. Each takes the colour and painting parameters of the graphics state;
+// fills and shapes honour its fill overprint, strokes its stroke overprint.
+int kit_raster_fill(kit_raster* raster, const kit_path* path, int rule, const kit_gstate* gs);
+int kit_raster_stroke(kit_raster* raster, const kit_path* path, const kit_stroke_params* stroke,
+                      const kit_gstate* gs);
+int kit_raster_rect(kit_raster* raster, const kit_box* box, const kit_gstate* gs);
+int kit_raster_shape(kit_raster* raster, const kit_shape* shape, const kit_gstate* gs);
+// A glyph: its outline (device space, relative to the origin) filled non-zero at `origin`.
+int kit_raster_glyph(kit_raster* raster, const kit_path* outline, kit_point origin, const kit_gstate* gs);
+// An image until images are sampled: its outline (the image matrix applied to
+// the source rectangle) filled in `average`, the image's average colour.
+int kit_raster_image_outline(kit_raster* raster, const kit_image* image, const kit_colour* average,
+                             const kit_gstate* gs);
+
+// Clipping. The clip stack holds span regions: a push intersects the current
+// clip with the path (rule 0 non-zero, 1 even-odd) or shape; a pop restores the
+// clip before the matching push. The band clip (the kit's clip kind 4) lies
+// under the stack and is replaced by each call; NULL drops it.
+int kit_raster_clip_push(kit_raster* raster, const kit_path* path, int rule);
+int kit_raster_clip_push_shape(kit_raster* raster, const kit_shape* shape);
+int kit_raster_clip_pop(kit_raster* raster);
+int kit_raster_band_clip(kit_raster* raster, const kit_box* box);

@@ -1,0 +1,67 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Halftone screens: AM threshold arrays built at device resolution from a
+// frequency, an angle and a spot function, and the screening of 8-bit ink planes
+// into 1-bit plates.
+//
+// Device space is the band space of the raster engine: x to the right from the
+// left page edge, y down from the top (line 0 at the top). Angles are those of
+// PostScript: degrees counter-clockwise with y up, so a screen of 45 degrees has
+// its rows rising to the right on the page.
+
+// A screen as the job set it for one colorant.
+struct kit_screen_spec {
+    double frequency;        // lines per inch; 0 or less takes the program's default
+    double angle;            // degrees
+    const char* spot;        // a dot shape of the screening page ("Ellipse", ...), or NULL
+    // A spot function given as samples (the job's own procedure): sample_size x
+    // sample_size values row by row over [-1, 1] x [-1, 1], at cell centres
+    // (row r is y = (2r + 1) / size - 1). Used when `spot` is NULL or unknown.
+    const double* samples;
+    int sample_size;
+};
+
+// The nine dot shapes of the screening page, in its order.
+extern const char* const kit_screen_dot_shapes[9];
+
+// The value of a named spot function at (x, y) in [-1, 1]; false for an unknown name.
+bool kit_screen_spot_value(const char* name, double x, double y, double* value);
+
+// A threshold array for one plate. A pixel (x, y) gets ink when its 8-bit ink
+// value is above the threshold at (x mod width, y mod height); the tile repeats
+// over the whole page, so bands screen alike wherever they start.
+struct kit_screen {
+    int width, height;        // tile size in pixels
+    uint8_t* thresholds;      // width * height, row by row
+    double frequency, angle;  // what the cells came out as (rational tangents)
+    int cell[2];              // the cell's side vector in device pixels (x right, y down)
+};
+
+// Builds the threshold array; NULL with *error set (KIT_E_VMerror, KIT_E_rangecheck
+// for a resolution or frequency the array cannot be built for).
+kit_screen* kit_screen_new(const kit_screen_spec* spec, double xres, double yres, int* error);
+void kit_screen_free(kit_screen* screen);
+
+// Screens `lines` lines of an 8-bit ink plane (0 no ink .. 255 full ink) whose
+// first line is page line `first_line` into 1-bit lines: pixel x is bit (x mod 64)
+// of the little-endian 64-bit word x / 64 (LSB first), a set bit is ink. The
+// output lines hold (columns + 7) / 8 bytes at least; bits past `columns` up to
+// the next byte are cleared.
+void kit_screen_lines(const kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns,
+                      int first_line, int lines, uint8_t* out, size_t out_stride);
+
+// The screens of a page, one per colorant, with "Default" for every other
+// colorant. Colorants the job set no screen for (and no "Default") get the
+// program's default screening: Cyan 50 lpi 108, Magenta 50 lpi 162, Yellow
+// 50 lpi 90, Black 50 lpi 45, others 50 lpi 45, all Ellipse; Red, Green and Blue
+// take the screens of Cyan, Magenta and Yellow.
+struct kit_screen_set;
+kit_screen_set* kit_screen_set_new(double xres, double yres);
+void kit_screen_set_free(kit_screen_set* set);
+// Sets the screen of a colorant ("Default" for the others); replaces an earlier one.
+int kit_screen_set_add(kit_screen_set* set, const char* colorant, const kit_screen_spec* spec);
+// The screen of a colorant, built on first use and kept by the set; NULL with
+// *error set when it cannot be built.
+const kit_screen* kit_screen_set_find(kit_screen_set* set, const char* colorant, int* error);
