@@ -27,6 +27,22 @@ std::string PageFile(const std::string& folder, int page) {
     return folder + name;
 }
 
+// Ghostscript reads '%' in an OutputFile as a page-number format.
+std::string OutputFilePattern(const std::string& path) {
+    std::string pattern;
+    for (char c : path) {
+        pattern += c;
+        if (c == '%') pattern += '%';
+    }
+    return pattern;
+}
+
+// What the device writes: one file per page (render) or the whole document.
+std::string OutputFileArgument(const GsStartOptions& options) {
+    return options.kind == GsKind::Render ? OutputFilePattern(options.tempFolder) + kPagePattern
+                                          : OutputFilePattern(options.outputFile);
+}
+
 bool FileExists(const std::string& path) {
     struct stat info;
     return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -39,12 +55,11 @@ std::vector<std::string> DeviceArguments(const GsStartOptions& options) {
     std::vector<std::string> args;
     if (options.kind == GsKind::Ps2ps) {
         args.push_back("-sDEVICE=ps2write");
-        args.push_back("-sOutputFile=" + options.outputFile);
+        args.push_back("-sOutputFile=" + OutputFileArgument(options));
         return args;
     }
     args.push_back("-sDEVICE=pdfwrite");
-    args.push_back("-sOutputFile=" +
-                   (options.kind == GsKind::Render ? options.tempFolder + kPagePattern : options.outputFile));
+    args.push_back("-sOutputFile=" + OutputFileArgument(options));
     for (const char* setting : {
              "-sColorConversionStrategy=LeaveColorUnchanged",
              "-dPreserveOverprintSettings=true",
@@ -264,8 +279,7 @@ bool GsBridge::Impl::AddControlPaths() {
     }
     // The device's OutputFile as Ghostscript itself permits it: a restore that
     // reinstalls the page device checks it again.
-    std::string outputFile = m_options.kind == GsKind::Render ? m_options.tempFolder + kPagePattern : m_options.outputFile;
-    ok = ok && gsapi_add_control_path(m_instance, GS_PERMIT_FILE_WRITING, outputFile.c_str()) >= 0;
+    ok = ok && gsapi_add_control_path(m_instance, GS_PERMIT_FILE_WRITING, OutputFileArgument(m_options).c_str()) >= 0;
     return ok;
 }
 
