@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace gsbridge {
@@ -119,6 +120,7 @@ std::string ToPostScript(const GsToken& token) {
     case GsToken::Type::Integer:
         return std::to_string(token.integer);
     case GsToken::Type::Real: {
+        if (!std::isfinite(token.real)) return "0.0";  // PostScript has no infinities
         char buffer[64];
         auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, token.real);
         std::string text(buffer, ec == std::errc() ? end : buffer);
