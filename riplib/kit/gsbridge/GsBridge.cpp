@@ -320,6 +320,11 @@ void GsBridge::Impl::Shutdown() {
     m_router.Flush();
     gsapi_delete_instance(m_instance);
     m_instance = nullptr;
+    // The page files were the kit's to render during the load; the temporary
+    // folder is the host's and keeps nothing of them.
+    if (m_options.kind == GsKind::Render) {
+        for (int page = 1; page <= m_lastPage + 1; ++page) std::remove(PageFile(m_options.tempFolder, page).c_str());
+    }
 }
 
 // ---- Jobs ------------------------------------------------------------------------------

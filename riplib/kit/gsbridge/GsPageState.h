@@ -51,7 +51,7 @@ struct GsPageState {
 // A page that pdfwrite finished: its single-page PDF and the state it was painted with.
 struct GsPageDone {
     int pageNumber = 0;           // from 1, in the order of the job's showpages
-    std::string pdfPath;          // in the job's temporary folder
+    std::string pdfPath;          // in the job's temporary folder; removed at Shutdown
     GsPageState state;
 };
 

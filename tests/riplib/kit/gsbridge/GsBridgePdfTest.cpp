@@ -67,6 +67,9 @@ TEST_P(GsBridgeEps, WrappedEpsDistilsToOnePage) {
     EXPECT_EQ(pdf->getNumPages(), 1);
     EXPECT_NEAR(pdf->getPageMediaWidth(1), box.urx - box.llx, 0.5);
     EXPECT_NEAR(pdf->getPageMediaHeight(1), box.ury - box.lly, 0.5);
+    pdf.reset();
+    host.bridge.Shutdown();
+    EXPECT_FALSE(std::filesystem::exists(host.pages[0].pdfPath));
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, GsBridgeEps, ::testing::Values("tiger.eps", "golfer.eps"));
