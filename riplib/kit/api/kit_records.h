@@ -208,6 +208,7 @@ struct kit_page_device {
     int clip[4];            // x0, x1, y0, y1
     void* priv;             // the output device's private record (message 0x10503)
     uint8_t colour_management;  // the device's colour-management byte, 0 for none
+    uint8_t layout2;            // banded devices: second layout byte (composite 7, separated 2)
 };
 
 // ---- Bands ---------------------------------------------------------------------------

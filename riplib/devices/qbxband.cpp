@@ -1,0 +1,350 @@
+#include "riplib/devices/qbxband.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "riplib/api/kelv_raster_trampolines.h"
+#include "riplib/api/kelv_state.h"
+#include "riplib/devices/qbxband_hooks.h"
+#include "riplib/devices/qbxband_noise.h"
+#include "riplib/devices/qbxband_options.h"
+#include "riplib/devices/qbxband_platecolor_filter.h"
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_messages.h"
+#include "viewer/rescaler/scale.h"
+
+char qbxband_plate_color[QBXBAND_PLATE_COLOR_MAX + 1];
+char qbxband_extract_name[QBXBAND_TEXT_MAX + 1];
+char qbxband_cutpath_name[QBXBAND_TEXT_MAX + 1];
+
+namespace {
+
+enum { kTextRoom = QBXBAND_TEXT_MAX + 1, kMessageBuffer = 256 };
+enum { kSlotGray, kSlotRGB, kSlotCMYK };
+
+// Messages that carry a profile name, formatted into a bounded buffer.
+void profile_message(const char* format, const char* name) {
+    char text[kMessageBuffer];
+    std::snprintf(text, sizeof text, format, name);
+    kelv_message(text);
+}
+
+char* kit_strdup(const std::string& text) {
+    return static_cast<char*>(kit_memdup(text.c_str(), text.size() + 1));
+}
+
+int round_half_away(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+
+void free_record(qbxband_record* record) {
+    if (record == nullptr) return;
+    qbxband_free_colorsfill(record);
+    for (int i = 0; i < record->icc_input_count; ++i) kit_free(record->icc_inputs[i]);
+    kit_free(record->icc_inputs);
+    kit_free(record->icc_out);
+    kit_free(record->icc_sim);
+    kit_free(record->noise);
+    if (record->attributes != nullptr) qbxopt_free(record->attributes);
+    if (record->rs != nullptr) scale_free(record->rs);
+    kit_free(record->rs_rows);
+    if (record->qbxras != nullptr) kelv_qbxras_close(record->qbxras);
+    kit_free(record);
+}
+
+// Slot of a profile kind: gray, RGB or CMYK; -1 for every other kind.
+int slot_of(int kind) {
+    switch (kind) {
+    case 1: return kSlotGray;
+    case 3: return kSlotRGB;
+    case 4: return kSlotCMYK;
+    default: return -1;
+    }
+}
+
+// The ICC checks and the colour engine's configuration; false fails the open.
+bool configure_icc(const qbxband_options& o, qbxband_record* record) {
+    if (o.iccout.empty()) return true;
+    record->icc_out = kit_strdup(o.iccout);
+    if (!o.iccsim.empty()) record->icc_sim = kit_strdup(o.iccsim);
+    if (record->icc_out == nullptr || (!o.iccsim.empty() && record->icc_sim == nullptr)) return false;
+    if (o.iccvecin.empty()) return true;
+
+    if (qbxband_hooks.split_list == nullptr ||
+        qbxband_hooks.split_list(o.iccvecin.c_str(), &record->icc_input_count, &record->icc_inputs) != 0) {
+        kelv_message("ERROR: Failed to parse iccvecin parameter\n");
+        return false;
+    }
+    if (!o.iccrasin.empty()) kelv_message("Warning: iccrasin settings is no longer supported, ignoring\n");
+
+    auto kind_of = [](const char* name) {
+        return qbxband_hooks.cms_profile_kind != nullptr ? qbxband_hooks.cms_profile_kind(name) : -1;
+    };
+    const int out_slot = slot_of(kind_of(record->icc_out));
+    if (out_slot < 0) {
+        profile_message("ERROR: Output profile %s isn't a gray, rgb or cmyk profile\n", record->icc_out);
+        return false;
+    }
+    struct Match {
+        int colour, slot;
+        const char* message;
+    };
+    static const Match kMatches[] = {
+        {4, kSlotCMYK, "ERROR: Output profile %s does not match configured CMYK colorspace\n"},
+        {1, kSlotRGB, "ERROR: Output profile %s does not match configured RGB colorspace\n"},
+        {2, kSlotGray, "ERROR: Output profile %s does not match configured Grey colorspace\n"},
+    };
+    for (const Match& m : kMatches) {
+        if (o.color == m.colour && out_slot != m.slot) {
+            profile_message(m.message, record->icc_out);
+            return false;
+        }
+    }
+    const char* inputs[3] = {nullptr, nullptr, nullptr};
+    const char* outputs[3] = {nullptr, nullptr, nullptr};
+    outputs[out_slot] = record->icc_out;
+    for (int i = 0; i < record->icc_input_count; ++i) {
+        const int slot = slot_of(kind_of(record->icc_inputs[i]));
+        if (slot < 0) profile_message("Warning: Input profile %s isn't a grey, rgb or cmyk profile - ignoring\n",
+                                      record->icc_inputs[i]);
+        else inputs[slot] = record->icc_inputs[i];
+    }
+    if (inputs[kSlotRGB] == nullptr || inputs[kSlotCMYK] == nullptr) {
+        profile_message("Error: Missing %s input profile\n", inputs[kSlotRGB] == nullptr ? "RGB" : "CMYK");
+        return false;
+    }
+    record->icc_rgb_input = inputs[kSlotRGB];
+    if (!o.iccoi.empty()) {
+        const int slot = slot_of(kind_of(o.iccoi.c_str()));
+        if (slot < 0) profile_message("Warning: OutputIntent profile %s isn't a grey, rgb or cmyk profile\n",
+                                      o.iccoi.c_str());
+        // The output-intent name lives in the option string's copy only while
+        // opening; the engine copies what it opens.
+        else inputs[slot] = o.iccoi.c_str();
+    }
+    for (int s = 0; s < 3; ++s) {
+        if (outputs[s] == nullptr) outputs[s] = inputs[s];
+    }
+    if (qbxband_hooks.cms_open == nullptr) return true;  // no colour engine built in yet
+    const char* names[6] = {inputs[0], inputs[1], inputs[2], outputs[0], outputs[1], outputs[2]};
+    return qbxband_hooks.cms_open(names) == 0;
+}
+
+// Removes the banded device with everything installed in front of it.
+void release_device(kit_device* device) {
+    kit_chain* chain = kit_current_chain();
+    if (chain == nullptr) return;
+    while (chain->top != nullptr) {
+        kit_device* top = chain->top;
+        kit_remove(chain, top);
+        if (top == device) break;
+    }
+}
+
+// The recording filters in front of the device; the first failure, else 0.
+int install_further_filters(qbxband_record* record) {
+    kit_chain* chain = kit_current_chain();
+    const qbxband_hook_table& h = qbxband_hooks;
+    if ((record->fmtoptions & (KELV_FMT_VELTOUCR | KELV_FMT_VELTOCMYK)) != 0 && h.install_rgbcmyk != nullptr) {
+        int rc = h.install_rgbcmyk(chain);
+        if (rc != 0) return rc;
+        uint32_t flags = ((record->fmtoptions & KELV_FMT_VELTOUCR) ? 1u : 0u) |
+                         ((record->fmtoptions & KELV_FMT_VELTOCMYK) ? 2u : 0u);
+        rc = kit_send_message(KIT_MSG_COLOUR_FIRST, &flags, sizeof flags);
+        if (rc != 0) return rc;
+    }
+    if (qbxband_cutpath_name[0] != '\0' && h.install_cutpath != nullptr) {
+        if (int rc = h.install_cutpath(chain, qbxband_cutpath_name)) return rc;
+    }
+    if (h.install_preflight != nullptr) {
+        if (int rc = h.install_preflight(chain)) return rc;
+    }
+    if (qbxband_extract_name[0] != '\0' && h.install_textextract != nullptr) {
+        if (int rc = h.install_textextract(chain)) return rc;
+        char pages[] = "pagesText";
+        kit_send_message(KIT_MSG_SPLIT_CT, qbxband_extract_name, int(sizeof qbxband_extract_name));
+        kit_send_message(KIT_MSG_SPLIT_OFF, pages, int(sizeof pages));
+        kit_send_message(KIT_MSG_SPLIT_LW, reinterpret_cast<void*>(intptr_t(919)), 0);
+    }
+    return 0;
+}
+
+const kit_band_canvas_procs kCanvasProcs = {
+    kelv_zero_proc, qbxband_pageparams, qbxband_close, qbxband_output, nullptr, qbxband_hwresolution,
+};
+
+}  // namespace
+
+kit_device* qbxband_open(const char* options, int* error) {
+    if (error != nullptr) *error = 0;
+    if (qbxband_hooks.cms_select != nullptr) qbxband_hooks.cms_select();
+    if (const char* debug = std::getenv("OSTREL_RIP_DEBUG"); debug != nullptr && std::atoi(debug) > 0) {
+        std::fprintf(stderr, "qbxband_open(%s)\n", options != nullptr ? options : "");
+    }
+    qbxband_extract_name[0] = '\0';
+    qbxband_cutpath_name[0] = '\0';
+
+    qbxband_options o;
+    std::string problem;
+    const qbxband_parse_result parsed = qbxband_parse_options(options, &o, &problem);
+    if (parsed == QBXBAND_PARSE_TOO_LONG) {
+        char text[kMessageBuffer];
+        std::snprintf(text, sizeof text, "ERROR: qbxband option %s is longer than %d characters\n", problem.c_str(),
+                      int(QBXBAND_TEXT_MAX));
+        kelv_message(text);
+    }
+    if (parsed != QBXBAND_PARSE_OK) return nullptr;
+    if (!o.has_separator || o.width == 0.0) o.width = 33.0;
+    if (o.height == 0.0) o.height = 80.0;
+    // A factor of 0 or below would divide every size by zero.
+    if (o.supersample < 1) o.supersample = 1;
+    std::snprintf(qbxband_extract_name, sizeof qbxband_extract_name, "%s", o.extract.c_str());
+    std::snprintf(qbxband_cutpath_name, sizeof qbxband_cutpath_name, "%s", o.sextract.c_str());
+
+    // Band memory.
+    // A total size below the band size (or none) reserves the band size.
+    if (o.totalsize >= 1 && o.totalsize < o.bandsize) o.totalsize = -1;
+    const int reserve = o.totalsize >= 1 ? o.totalsize : o.bandsize;
+    const size_t band_bytes = size_t(reserve > 0 ? reserve : 0);
+    void* band_memory = kit_band_memory(band_bytes);
+    if (band_memory == nullptr) return nullptr;
+
+    auto* record = static_cast<qbxband_record*>(kit_zalloc(sizeof(qbxband_record) + 2 * kTextRoom));
+    if (record == nullptr) {
+        kit_band_memory_release();
+        return nullptr;
+    }
+    auto fail = [&]() -> kit_device* {
+        free_record(record);
+        kit_band_memory_release();
+        return nullptr;
+    };
+    record->name_template = reinterpret_cast<char*>(record + 1);
+    record->temp_folder = record->name_template + kTextRoom;
+    std::snprintf(record->name_template, kTextRoom, "%s", o.filename.c_str());
+    std::snprintf(record->temp_folder, kTextRoom, "%s", o.temp.c_str());
+    qbxband_plate_color[0] = '\0';
+
+    if (o.colorsfill) o.bits = 1;
+    record->format = o.format;
+    record->compression = o.compression;
+    record->jpeg_quality = o.jpeg_quality;
+    record->fmtoptions = o.fmtoptions | (o.subimages ? KELV_FMT_ENDPLATE : 0) |
+                         (o.separations == 1 ? KELV_FMT_CLOSEPLATE : 0);
+    record->autobbox = o.autobbox;
+    record->granularity = o.granularity;
+    record->contone = o.bits == 8 && !o.subimages && o.separations == 0;
+    record->colorsfill = o.colorsfill;
+    record->bits = o.bits;
+    record->threshold = o.threshold;
+    record->band_size = o.bandsize;
+    record->total_size = o.totalsize;
+    record->buffer_size = o.bufsize;
+    record->supersample = o.supersample;
+    record->cmy = o.cmy;
+
+    // Geometry: a positive size is in inches, a size of 0 or less a pixel count.
+    record->xres = float(o.dpi * o.supersample);
+    record->yres = o.ydpi == 0.0 ? record->xres : float(o.ydpi);
+    record->roll = 1;
+    int width_px, height_px;
+    if (o.width > 0) width_px = round_half_away(record->xres * o.width);
+    else width_px = int(-o.width), record->roll = 0;
+    if (o.height > 0) height_px = round_half_away(record->yres * o.height);
+    else height_px = int(-o.height), record->roll = 0;
+    record->width_pt = float(width_px * 72.0 / record->xres);
+    record->height_pt = float(height_px * 72.0 / record->yres);
+    record->bluenoise = o.bluenoise;
+    record->ncolors = o.ncolors;
+
+    if (o.colorsfill) {
+        record->noise = static_cast<int32_t*>(kit_alloc(sizeof(int32_t) * QBXBAND_NOISE_ENTRIES));
+        if (record->noise == nullptr) return fail();
+        qbxband_build_noise(record->noise, QBXBAND_NOISE_ENTRIES, o.bluenoise, o.largenoise);
+    }
+
+    record->alpha = (record->fmtoptions & KELV_FMT_ALPHA) != 0;
+    if (record->alpha && o.color != 1) return fail();
+    if (!configure_icc(o, record)) return fail();
+
+    const kit_bandspec spec = {
+        record->temp_folder,
+        band_memory,
+        0,
+        record->total_size < 1 ? 1 : 0,
+        record->total_size < 1 ? record->band_size : record->total_size,
+        record->total_size < 1 ? record->threshold : record->band_size,
+        record->buffer_size,
+    };
+    const device_procs* filters[4] = {};
+    int nfilters = 0;
+    if (record->icc_out != nullptr && qbxband_hooks.colordv != nullptr) filters[nfilters++] = qbxband_hooks.colordv;
+    if (record->colorsfill && qbxband_hooks.colorsfilldv != nullptr) filters[nfilters++] = qbxband_hooks.colorsfilldv;
+    filters[nfilters++] = &qbxband_platecolor_filter;
+    record->constant55 = 55;
+    kit_device* device = createbandprintercanvas(&kCanvasProcs, record, &spec, filters);
+    if (device == nullptr) {
+        std::fputs("createbandprintercanvas failed", stdout);
+        return fail();
+    }
+
+    // From here the device owns the record: ending it frees the record.
+    if (const int rc = install_further_filters(record); rc != 0) {
+        std::fputs("qbxband_open errcode != none", stdout);
+        release_device(device);
+        if (error != nullptr) *error = rc;
+        return nullptr;
+    }
+    return device;
+}
+
+int qbxband_close(kit_device* device) {
+    if (device == nullptr) return 0;
+    free_record(static_cast<qbxband_record*>(device->priv));
+    device->priv = nullptr;
+    return 0;
+}
+
+kit_page_device* qbxband_pageparams(kit_device* device) {
+    const auto* record = static_cast<const qbxband_record*>(device->priv);
+    auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
+    if (page == nullptr) return nullptr;
+    page->media.width_pt = record->width_pt;
+    page->media.height_pt = record->height_pt;
+    if (record->roll) {
+        page->xres = record->xres;
+        page->yres = record->yres;
+        page->flags |= KIT_PD_ROLL;
+    } else {
+        page->media.xres = record->xres;
+        page->media.yres = record->yres;
+    }
+    page->flags |= 0x80000 | 0x200 | 0x40000;
+    page->flags &= ~uint32_t(0x8000);
+    if (record->autobbox & 1) page->flags |= 0x400;
+    page->granularity = record->granularity;
+    page->colour_model[0] = page->colour_model[1] = KIT_MODEL_CMYK;
+    page->media.fill = 255;
+    if (record->contone) {
+        page->flags &= ~uint32_t(0x10000);
+        page->layout = 0;
+        page->layout2 = 7;
+    } else {
+        page->flags |= 0x10000;
+        page->layout = 7;
+        page->layout2 = 2;
+        // All separations of a band delivered together.
+        if (kelv_qv_enabled()) page->flags |= 0x8000;
+    }
+    page->priv = device->priv;
+    return page;
+}
+
+void qbxband_free_colorsfill(qbxband_record* record) {
+    for (int i = 0; i < record->cf_count && record->cf_entries != nullptr; ++i) kit_free(record->cf_entries[i]);
+    kit_free(record->cf_entries);
+    record->cf_entries = nullptr;
+    record->cf_count = 0;
+    record->cf_index = 0;
+}

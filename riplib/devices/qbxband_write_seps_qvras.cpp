@@ -1,0 +1,116 @@
+// Separated pages through qvras: all plates of a band in one call, in order-number order.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/options/qbxopt.h"
+#include "riplib/api/fnsub.h"
+#include "riplib/api/ink_table.h"
+#include "riplib/api/kelv_state.h"
+#include "riplib/devices/page_attributes.h"
+#include "riplib/devices/qbxband_writers.h"
+#include "riplib/kit/api/kit_errors.h"
+
+namespace {
+
+// One simulation entry per plate, so that no entry shifts against its plate: a
+// plate without an ink gets "0 0 0 0". Entries are joined by "|", as the host
+// splits the list.
+std::string simulation_list(const kit_band_context* context) {
+    std::string list;
+    for (int i = 0; i < context->ncolorants; ++i) {
+        float c = 0, m = 0, y = 0, k = 0;
+        char entry[64] = "0 0 0 0";
+        if (ink_simulate(context->colorants[i]->text, &c, &m, &y, &k)) {
+            std::snprintf(entry, sizeof entry, "%d %d %d %d", int(c * 255), int(m * 255), int(y * 255), int(k * 255));
+        }
+        if (i > 0) list += '|';
+        list += entry;
+    }
+    return list;
+}
+
+std::string colour_names(const qbxband_record* record, const kit_band_context* context) {
+    std::string names;
+    for (int i = 0; i < context->ncolorants; ++i) {
+        if (i > 0) names += '|';
+        names += qbxband_plate_name(record, context->colorants[i]->text);
+    }
+    return names;
+}
+
+int start_page(qbxband_record* record, kit_band_context* context) {
+    const qbxband_colour colour = qbxband_colour_of(context, true);
+    const bool single_gray = context->colour_model != KIT_MODEL_RGB && context->colour_model != KIT_MODEL_CMYK &&
+                             context->ncolorants == 1;
+    if (int rc = qbxband_qv_begin(record, context, "units", false)) return rc;
+    QBXopt_db* a = record->attributes;
+    const QBXopt_db* host = kelv_state().qv.host_options;
+    page_attributes_put_int(a, "samplesperpixel", context->ncolorants);
+    qbxopt_put(a, "interleave", single_gray ? "pixel" : "none");
+    page_attributes_put_colour(a, colour.kind);
+    qbxopt_put(a, "color_names", colour_names(record, context).c_str());
+    const std::string simulations = simulation_list(context);
+    const char* host_simulations = qbxopt_get(a, "spot_simulations");
+    if (!simulations.empty() && (host_simulations == nullptr || *host_simulations == '\0')) {
+        qbxopt_put(a, "spot_simulations", simulations.c_str());
+    }
+    const bool one_bit = record->bits == 1;
+    const bool inverted = one_bit && context->colour_model == KIT_MODEL_RGB;
+    qbxopt_put(a, "input_percent0", inverted ? "1" : "0");
+    qbxopt_put(a, "input_percent100", inverted ? "0" : one_bit ? "1" : "255");
+    page_attributes_put_compression(a, record->compression, record->jpeg_quality);
+    page_attributes_put_format(a, host, record->format);
+    qbxopt_put(a, "format_type", "ct");
+    record->page_width_px = context->band->columns;
+    record->page_height_px = qbxband_page_lines(context->band);
+
+    if (record->colorsfill && context->band->nplanes < 2) {
+        qbxopt_free(record->attributes);
+        record->attributes = nullptr;
+        return KIT_E_limitcheck;
+    }
+    const int status = kit_band_render(context);
+    if (status == KIT_BAND_RENDER) record->cf_index = 0;
+    return status;
+}
+
+// Plates with an order number of 0 or less never move forward.
+void order_planes(kit_band* band) {
+    for (int i = 0; i < band->nplanes; ++i) {
+        for (int j = i + 1; j < band->nplanes; ++j) {
+            const int oj = int(int8_t(band->planes[j].order));
+            const int oi = int(int8_t(band->planes[i].order));
+            if (oj > 0 && oj < oi) std::swap(band->planes[i], band->planes[j]);
+        }
+    }
+}
+
+}  // namespace
+
+int qbxband_write_seps_qvras(kit_band_context* context) {
+    qbxband_record* record = qbxband_of(context);
+    if (record->attributes == nullptr) return start_page(record, context);
+
+    kit_band* band = context->band;
+    const qbxband_colour colour = qbxband_colour_of(context, true);
+    const int lines = qbxband_band_lines(band);
+    order_planes(band);
+    if (qbxband_first_band(band)) {
+        QBXopt_db* a = record->attributes;
+        qbxopt_put(a, "input_interleave", "none");
+        page_attributes_put_int(a, "input_sample_stride", record->bits);
+        page_attributes_put_int(a, "input_line_stride", band->planes[0].stride * 8);
+        if (int rc = qbxband_qv_new_stream(record, band)) return rc;
+    }
+    const int nplanes = band->nplanes;
+    std::vector<uint8_t*> planes(size_t(nplanes > 0 ? nplanes : 1));
+    for (int p = 0; p < nplanes; ++p) {
+        planes[p] = band->planes[p].data;
+        if (record->bits == 1) fnsub_reverse_bits(band->planes[p].data, band->planes[p].bytes);
+    }
+    if (int rc = qbxband_qv_write(record, context, planes.data(), nplanes, lines, colour.progress_name)) return rc;
+    const int status = qbxband_qv_end_band(record, context, lines, colour.progress_name);
+    if (context->page_done) qbxband_free_colorsfill(record);
+    return status;
+}

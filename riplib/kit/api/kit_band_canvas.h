@@ -1,0 +1,109 @@
+#pragma once
+#include <cstdint>
+
+#include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_objects.h"
+#include "riplib/kit/api/kit_page.h"
+#include "riplib/kit/api/kit_records.h"
+
+// The banded printer device: an output device whose pages the kit renders band by
+// band into one fixed band memory and hands, band after band, to the device's
+// band procedure. The device supplies its page-setup, output, end and resolution
+// procedures; the kit owns the band loop.
+
+struct kit_band_context;
+
+// ---- What the device gives the kit ---------------------------------------------------
+// Page setup and resolution change take the procedures of whole-page devices
+// (kit_page.h). A finished page: the device renders it through kit_band_loop and
+// returns the loop's result. The page device's colour_model[0] is the page's
+// colour model as the job set it (kit_colour_model).
+typedef int (*kit_band_output_proc)(kit_device* device, kit_page_device* page);
+
+// The procedures of createbandprintercanvas, in its argument order.
+struct kit_band_canvas_procs {
+    kit_node_proc init;                 // the device is created (kelv_zero_proc: nothing to do)
+    kit_pageparams_proc pageparams;     // page setup
+    kit_node_proc end;                  // the device is ended
+    kit_band_output_proc output;        // a finished page
+    void* unused;                       // a null slot
+    kit_hwresolution_proc hwresolution; // a resolution change
+};
+
+// How the band memory is to be used.
+struct kit_bandspec {
+    const char* temp_folder;  // where the kit may spill bands
+    void* memory;             // the band memory block (kit_band_memory)
+    int reserved;             // 0
+    int size_mode;            // 1: (band size, threshold) follow; 0: (total size, band size)
+    int size1, size2;
+    int buffer_size;
+};
+
+// The HWResolution entry of a page-device request: the resolution procedure may
+// take it out (has_hwresolution 0), so the kit keeps the device's resolution.
+struct kit_pagedevice_request {
+    int has_hwresolution;
+    double hwresolution[2];
+};
+
+// ---- What the kit hands a band procedure ---------------------------------------------
+enum kit_band_status {
+    KIT_BAND_CONTINUE = 0,     // go on with the next band
+    KIT_BAND_PAGE_DONE = 1,    // the page (or the plate being rendered) is complete
+    KIT_BAND_RENDER = KIT_REPLY_AGAIN,  // render the band (again) and call back
+};
+
+struct kit_band_context {
+    kit_device* device;          // the banded device; its priv is the output device's record
+    kit_page_device* page;       // the page device of the page being rendered
+    kit_band* band;              // the band: planes (with order numbers), line ranges, separation
+    int colour_model;            // the page's kit_colour_model (gray also for separations)
+    double xres, yres;           // the page's resolution in dpi
+    int ncolorants;              // the page's colorants in separation order
+    const kit_nameobj* const* colorants;
+    // Set by the band procedure, read by the kit when it returns.
+    int consumed;                // lines of the band the procedure has taken
+    int page_done;               // the procedure has finished the page or plate
+};
+
+// A band procedure: called for each band from the top of the page down; the first
+// call of a page may come before anything has been rendered into the band.
+typedef int (*kit_band_proc)(kit_band_context* context);
+
+// The band procedure takes lines of the band.
+inline void kit_band_consume(kit_band_context* context, int lines) { context->consumed += lines; }
+// The band procedure ends the page (or, rendering separations one by one, the plate).
+inline int kit_band_page_done(kit_band_context* context) {
+    context->page_done = 1;
+    return KIT_BAND_PAGE_DONE;
+}
+// The status that makes the kit render the band and call the procedure again.
+inline int kit_band_render(kit_band_context*) { return KIT_BAND_RENDER; }
+
+// ---- The kit's operations ------------------------------------------------------------
+// The renderer behind the banded device (the scripted kit in tests, the raster engine
+// in the library) registers these; without one no banded device can be made.
+struct kit_band_services {
+    kit_device* (*create)(const kit_band_canvas_procs* procs, void* priv, const kit_bandspec* spec,
+                          const device_procs* const* filters);
+    int (*loop)(kit_device* device, kit_band_proc proc);
+};
+
+inline const kit_band_services* kit_band_provider = nullptr;
+inline void kit_set_band_services(const kit_band_services* services) { kit_band_provider = services; }
+
+// A banded printer device with the device's procedures and private record on the
+// current chain, the filters of the NULL-terminated list installed in front of it
+// in list order (so the last one is called first). NULL when it cannot be made.
+inline kit_device* createbandprintercanvas(const kit_band_canvas_procs* procs, void* priv,
+                                           const kit_bandspec* spec, const device_procs* const* filters) {
+    return kit_band_provider != nullptr ? kit_band_provider->create(procs, priv, spec, filters) : nullptr;
+}
+
+// Renders the current page of the banded device band by band through proc. The
+// result: 0 when the page is done, else the procedure's or the kit's error code.
+inline int kit_band_loop(kit_device* device, kit_band_proc proc) {
+    return kit_band_provider != nullptr ? kit_band_provider->loop(device, proc) : KIT_E_configurationerror;
+}
