@@ -1,21 +1,402 @@
 #include "riplib/kit/raster/kit_raster.h"
 
-#include "riplib/kit/api/kit_errors.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
 
-kit_raster* kit_raster_new(const kit_raster_setup*, int* error) {
-    *error = KIT_E_rangecheck;
-    return nullptr;
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_objects.h"
+#include "riplib/kit/api/kit_page.h"
+#include "riplib/kit/raster/kit_raster_ink.h"
+#include "riplib/kit/raster/kit_raster_outline.h"
+#include "riplib/kit/raster/kit_raster_paint.h"
+#include "riplib/kit/raster/kit_raster_region.h"
+#include "riplib/kit/raster/kit_raster_scan.h"
+
+using namespace kitraster;
+
+namespace {
+
+constexpr int kMaxPlanes = 64;
+
+struct ScreenSetDeleter {
+    void operator()(kit_screen_set* set) const { kit_screen_set_free(set); }
+};
+
+// The process colorants of a composite page, in sample order.
+std::vector<const kit_nameobj*> composite_colorants(int model) {
+    static constexpr const char* kCMYK[] = {"Cyan", "Magenta", "Yellow", "Black"};
+    static constexpr const char* kRGB[] = {"Red", "Green", "Blue"};
+    std::vector<const kit_nameobj*> names;
+    if (model == KIT_MODEL_CMYK) {
+        for (const char* n : kCMYK) names.push_back(kit_name(n));
+    } else if (model == KIT_MODEL_RGB) {
+        for (const char* n : kRGB) names.push_back(kit_name(n));
+    } else {
+        names.push_back(kit_name("Gray"));
+    }
+    return names;
 }
-void kit_raster_free(kit_raster*) {}
-int kit_raster_begin_band(kit_raster*, const kit_band*) { return 0; }
-int kit_raster_end_band(kit_raster*) { return 0; }
-int kit_raster_fill(kit_raster*, const kit_path*, int, const kit_gstate*) { return 0; }
-int kit_raster_stroke(kit_raster*, const kit_path*, const kit_stroke_params*, const kit_gstate*) { return 0; }
-int kit_raster_rect(kit_raster*, const kit_box*, const kit_gstate*) { return 0; }
-int kit_raster_shape(kit_raster*, const kit_shape*, const kit_gstate*) { return 0; }
-int kit_raster_glyph(kit_raster*, const kit_path*, kit_point, const kit_gstate*) { return 0; }
-int kit_raster_image_outline(kit_raster*, const kit_image*, const kit_colour*, const kit_gstate*) { return 0; }
-int kit_raster_clip_push(kit_raster*, const kit_path*, int) { return 0; }
-int kit_raster_clip_push_shape(kit_raster*, const kit_shape*) { return 0; }
-int kit_raster_clip_pop(kit_raster*) { return 0; }
-int kit_raster_band_clip(kit_raster*, const kit_box*) { return 0; }
+
+std::vector<const kit_nameobj*> page_colorants(const kit_raster_setup& setup) {
+    if (setup.composite) return composite_colorants(setup.colour_model);
+    return std::vector<const kit_nameobj*>(setup.colorants, setup.colorants + setup.ncolorants);
+}
+
+// The first device pixel whose centre lies at or beyond `edge`.
+int pixel_edge(double edge) { return int(std::clamp(std::ceil(edge - 0.5), -1e9, 1e9)); }
+
+}  // namespace
+
+struct kit_raster {
+    kit_raster(const kit_raster_setup& s, const std::vector<const kit_nameobj*>& names)
+        : setup(s),
+          colorants(names),
+          inks({s.colour_model, s.ignore_overprint != 0, s.black_overprint != 0}, names),
+          screens(colorants.size(), nullptr) {}
+
+    kit_raster_setup setup;
+    std::vector<const kit_nameobj*> colorants;
+    InkTable inks;
+    std::unique_ptr<kit_screen_set, ScreenSetDeleter> own_screens;  // without the job's screens
+    std::vector<kit_screen*> screens;                               // per colorant, found on first use
+
+    // The band being painted.
+    const kit_band* band = nullptr;
+    int top = 0, lines = 0, columns = 0;
+    std::vector<Target> targets;          // per colorant
+    std::vector<const kit_plane*> plates;  // 1-bit: the band plane each colorant is screened into
+    std::vector<uint8_t> contone;         // 1-bit: the 8-bit planes painted before screening
+    std::optional<Scanner> scanner;
+    std::optional<ClipArea> band_clip;
+    std::vector<Region> clips;
+
+    bool Binary() const { return setup.bits == 1; }
+    // The Red, Green and Blue planes of an 8-bit page hold light, not ink.
+    bool Additive(int colorant) const {
+        return !Binary() && setup.colour_model == KIT_MODEL_RGB && inks.Process(colorant) >= 0;
+    }
+    ClipArea Clip() const {
+        ClipArea area{0, top, columns, top + lines, clips.empty() ? nullptr : &clips.back()};
+        if (band_clip) {
+            area.x0 = std::max(area.x0, band_clip->x0);
+            area.y0 = std::max(area.y0, band_clip->y0);
+            area.x1 = std::min(area.x1, band_clip->x1);
+            area.y1 = std::min(area.y1, band_clip->y1);
+        }
+        return area;
+    }
+};
+
+namespace {
+
+int check_setup(const kit_raster_setup& s) {
+    if (s.bits != 1 && s.bits != 8) return KIT_E_rangecheck;
+    if (s.columns <= 0 || !(s.xres > 0) || !(s.yres > 0)) return KIT_E_rangecheck;
+    if (s.composite) {
+        const int needed = s.colour_model == KIT_MODEL_CMYK ? 4 : s.colour_model == KIT_MODEL_RGB ? 3 : 1;
+        if (s.bits != 8 || s.samples < needed) return KIT_E_rangecheck;
+    } else if (s.ncolorants < 0 || s.ncolorants > kMaxPlanes || (s.ncolorants > 0 && s.colorants == nullptr)) {
+        return KIT_E_rangecheck;
+    }
+    return 0;
+}
+
+template <class F>
+int guarded(F&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+}
+
+// The planes a colour paints in this band and the bytes it puts there; empty
+// when it paints nothing here.
+std::vector<Painter::Stroke> strokes_for(const kit_raster& r, const kit_colour& colour, bool overprint, bool opm) {
+    int16_t ink[kMaxPlanes];
+    r.inks.Resolve(colour, overprint, opm, ink);
+    std::vector<Painter::Stroke> strokes;
+    for (int c = 0; c < r.inks.Count(); ++c) {
+        if (ink[c] == kLeave || r.targets[size_t(c)].origin == nullptr) continue;
+        const uint8_t value = uint8_t(r.Additive(c) ? 255 - ink[c] : ink[c]);
+        strokes.push_back({&r.targets[size_t(c)], value});
+    }
+    return strokes;
+}
+
+// Paints an outline that `add` puts into the scanner.
+int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour, bool stroke, int rule,
+                  const std::function<bool(Scanner&)>& add) {
+    if (r == nullptr || r->band == nullptr || gs == nullptr) return KIT_E_rangecheck;
+    const uint32_t overprint = stroke ? KIT_PAINT_OVERPRINT_STROKE : KIT_PAINT_OVERPRINT_FILL;
+    auto strokes = strokes_for(*r, colour, (gs->paint.flags & overprint) != 0, (gs->paint.flags & KIT_PAINT_OPM) != 0);
+    if (strokes.empty()) return 0;
+    r->scanner->Reset(rule);
+    if (!add(*r->scanner)) return KIT_E_rangecheck;
+    Painter painter(std::move(strokes), r->top, r->Clip(), r->Binary());
+    r->scanner->Sweep(painter);
+    return 0;
+}
+
+int fill_path(kit_raster* r, const kit_path* path, int rule, const kit_gstate* gs, const kit_colour& colour,
+              const agg::trans_affine& transform) {
+    if (path == nullptr) return KIT_E_rangecheck;
+    return paint_outline(r, gs, colour, false, rule,
+                         [&](Scanner& scanner) { return AddFill(scanner, *path, transform); });
+}
+
+// A closed polygon of four corners as a path on the caller's stack.
+struct Quad {
+    kit_segment segments[5];
+    kit_path path{};
+
+    explicit Quad(const kit_point (&corners)[4]) {
+        for (int i = 0; i < 4; ++i) segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {corners[i]}};
+        segments[4] = {KIT_SEG_CLOSE, {}};
+        path.nsegments = 5;
+        path.segments = segments;
+    }
+};
+
+int push_region(kit_raster* r, Region region) {
+    if (!r->clips.empty()) region = region.Intersect(r->clips.back());
+    r->clips.push_back(std::move(region));
+    return 0;
+}
+
+}  // namespace
+
+kit_raster* kit_raster_new(const kit_raster_setup* setup, int* error) {
+    *error = setup == nullptr ? KIT_E_rangecheck : check_setup(*setup);
+    if (*error != 0) return nullptr;
+    kit_raster* r = nullptr;
+    *error = guarded([&] {
+        r = new kit_raster(*setup, page_colorants(*setup));
+        if (setup->bits == 1 && setup->screens == nullptr) {
+            r->own_screens.reset(kit_screen_set_new(setup->xres, setup->yres));
+            if (!r->own_screens) throw std::bad_alloc();
+            r->setup.screens = r->own_screens.get();
+        }
+        return 0;
+    });
+    if (*error != 0) {
+        delete r;
+        return nullptr;
+    }
+    return r;
+}
+
+void kit_raster_free(kit_raster* raster) { delete raster; }
+
+int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
+    if (r == nullptr || band == nullptr || band->last_line < band->first_line || band->nplanes < 0 ||
+        (band->nplanes > 0 && band->planes == nullptr)) {
+        return KIT_E_rangecheck;
+    }
+    return guarded([&] {
+        r->band = nullptr;
+        r->top = band->first_line;
+        r->lines = band->last_line - band->first_line + 1;
+        r->columns = band->columns > 0 ? band->columns : r->setup.columns;
+        const size_t n = r->colorants.size();
+        r->targets.assign(n, Target{});
+        r->plates.assign(n, nullptr);
+        r->clips.clear();
+        r->band_clip.reset();
+        // Which colorant each plane of the band holds.
+        std::vector<const kit_plane*> planes(n, nullptr);
+        if (r->setup.composite) {
+            if (band->nplanes < 1) return int(KIT_E_rangecheck);
+            for (size_t c = 0; c < n; ++c) planes[c] = &band->planes[0];
+        } else if (band->separation >= 0) {
+            if (band->nplanes < 1 || size_t(band->separation) >= n) return int(KIT_E_rangecheck);
+            planes[size_t(band->separation)] = &band->planes[0];
+        } else {
+            for (int i = 0; i < band->nplanes; ++i) {
+                const int order = band->planes[i].order;
+                if (order >= 1 && size_t(order) <= n) planes[size_t(order - 1)] = &band->planes[i];
+            }
+        }
+        const size_t width = size_t(r->columns), lines = size_t(r->lines);
+        if (r->Binary()) {
+            // 1-bit plates are painted in 8-bit planes of our own, screened at the end.
+            const size_t used = size_t(std::count_if(planes.begin(), planes.end(), [](auto* p) { return p != nullptr; }));
+            r->contone.assign(used * width * lines, 0);
+            size_t slot = 0;
+            for (size_t c = 0; c < n; ++c) {
+                if (planes[c] == nullptr) continue;
+                if (planes[c]->data == nullptr || size_t(planes[c]->stride) < (width + 7) / 8) return int(KIT_E_rangecheck);
+                r->targets[c] = {r->contone.data() + slot++ * width * lines, width, 1};
+                r->plates[c] = planes[c];
+            }
+        } else {
+            const int step = r->setup.composite ? r->setup.samples : 1;
+            for (size_t c = 0; c < n; ++c) {
+                const kit_plane* p = planes[c];
+                if (p == nullptr) continue;
+                if (p->data == nullptr || p->stride <= 0 || size_t(p->stride) < width * size_t(step) ||
+                    (p->bytes != 0 && p->bytes < size_t(p->stride) * lines)) {
+                    return int(KIT_E_rangecheck);
+                }
+                r->targets[c] = {p->data + (r->setup.composite ? c : 0), size_t(p->stride), step};
+            }
+            // The erase colour: no ink (full light on the planes of light).
+            for (size_t c = 0; c < n; ++c) {
+                const Target& t = r->targets[c];
+                if (t.origin == nullptr) continue;
+                const uint8_t erase = r->Additive(int(c)) ? 255 : 0;
+                for (size_t y = 0; y < lines; ++y) {
+                    uint8_t* p = t.origin + y * t.stride;
+                    if (t.step == 1) {
+                        std::memset(p, erase, width);
+                    } else {
+                        for (size_t x = 0; x < width; ++x) p[x * size_t(t.step)] = erase;
+                    }
+                }
+            }
+            if (r->setup.composite && r->setup.samples > int(n)) {
+                // Samples beyond the colorants (RGB's fourth) stay clear.
+                for (size_t y = 0; y < lines; ++y) {
+                    uint8_t* p = band->planes[0].data + y * size_t(band->planes[0].stride);
+                    for (size_t x = 0; x < width; ++x) {
+                        std::memset(p + x * size_t(step) + n, 0, size_t(step) - n);
+                    }
+                }
+            }
+        }
+        r->scanner.emplace(r->columns, r->top, r->top + r->lines - 1);
+        r->band = band;
+        return 0;
+    });
+}
+
+int kit_raster_end_band(kit_raster* r) {
+    if (r == nullptr || r->band == nullptr) return KIT_E_rangecheck;
+    int result = 0;
+    if (r->Binary()) {
+        for (size_t c = 0; c < r->colorants.size() && result == 0; ++c) {
+            if (r->plates[c] == nullptr) continue;
+            if (r->screens[c] == nullptr) {
+                const kit_nameobj* name = r->colorants[c];
+                r->screens[c] = kit_screen_set_find(r->setup.screens, name != nullptr ? name->text : nullptr, &result);
+                if (r->screens[c] == nullptr) break;
+            }
+            const Target& t = r->targets[c];
+            result = kit_screen_lines(r->screens[c], t.origin, t.stride, r->columns, r->top, r->lines,
+                                      r->plates[c]->data, size_t(r->plates[c]->stride));
+        }
+    }
+    r->band = nullptr;
+    return result;
+}
+
+int kit_raster_fill(kit_raster* r, const kit_path* path, int rule, const kit_gstate* gs) {
+    if (gs == nullptr) return KIT_E_rangecheck;
+    return guarded([&] { return fill_path(r, path, rule, gs, gs->colour, agg::trans_affine()); });
+}
+
+int kit_raster_glyph(kit_raster* r, const kit_path* outline, kit_point origin, const kit_gstate* gs) {
+    if (gs == nullptr || !std::isfinite(origin.x) || !std::isfinite(origin.y)) return KIT_E_rangecheck;
+    return guarded([&] {
+        return fill_path(r, outline, 0, gs, gs->colour, agg::trans_affine_translation(origin.x, origin.y));
+    });
+}
+
+int kit_raster_stroke(kit_raster* r, const kit_path* path, const kit_stroke_params* stroke, const kit_gstate* gs) {
+    if (path == nullptr || stroke == nullptr || gs == nullptr) return KIT_E_rangecheck;
+    return guarded([&] {
+        return paint_outline(r, gs, gs->colour, true, 0,
+                             [&](Scanner& scanner) { return AddStroke(scanner, *path, *stroke, gs->ctm); });
+    });
+}
+
+int kit_raster_rect(kit_raster* r, const kit_box* box, const kit_gstate* gs) {
+    if (box == nullptr || gs == nullptr) return KIT_E_rangecheck;
+    const kit_point corners[4] = {{box->x0, box->y0}, {box->x1, box->y0}, {box->x1, box->y1}, {box->x0, box->y1}};
+    const Quad quad(corners);
+    return guarded([&] { return fill_path(r, &quad.path, 0, gs, gs->colour, agg::trans_affine()); });
+}
+
+int kit_raster_image_outline(kit_raster* r, const kit_image* image, const kit_colour* average, const kit_gstate* gs) {
+    if (image == nullptr || average == nullptr || gs == nullptr) return KIT_E_rangecheck;
+    const kit_matrix& m = image->matrix;
+    const double w = image->width, h = image->height;
+    auto at = [&m](double x, double y) { return kit_point{m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty}; };
+    const kit_point corners[4] = {at(0, 0), at(w, 0), at(w, h), at(0, h)};
+    const Quad quad(corners);
+    return guarded([&] { return fill_path(r, &quad.path, 0, gs, *average, agg::trans_affine()); });
+}
+
+int kit_raster_shape(kit_raster* r, const kit_shape* shape, const kit_gstate* gs) {
+    if (r == nullptr || r->band == nullptr || shape == nullptr || gs == nullptr ||
+        (shape->nspans > 0 && shape->spans == nullptr)) {
+        return KIT_E_rangecheck;
+    }
+    return guarded([&] {
+        const bool opm = (gs->paint.flags & KIT_PAINT_OPM) != 0;
+        auto strokes = strokes_for(*r, gs->colour, (gs->paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0, opm);
+        if (strokes.empty()) return 0;
+        Painter painter(std::move(strokes), r->top, r->Clip(), r->Binary());
+        for (int i = 0; i < shape->nspans; ++i) {
+            const kit_span& s = shape->spans[i];
+            if (s.x1 > s.x0) painter.Solid(s.y, s.x0, s.x1);
+        }
+        return 0;
+    });
+}
+
+int kit_raster_clip_push(kit_raster* r, const kit_path* path, int rule) {
+    if (r == nullptr || r->band == nullptr || path == nullptr) return KIT_E_rangecheck;
+    return guarded([&] {
+        Region region(r->top, r->lines);
+        // 1-bit pages clip by the same any-part rule as they fill; contone by pixel centres.
+        RegionBuilder builder(&region, r->Binary() ? 1 : 128);
+        r->scanner->Reset(rule);
+        if (!AddFill(*r->scanner, *path, agg::trans_affine())) return int(KIT_E_rangecheck);
+        r->scanner->Sweep(builder);
+        region.Finish();
+        return push_region(r, std::move(region));
+    });
+}
+
+int kit_raster_clip_push_shape(kit_raster* r, const kit_shape* shape) {
+    if (r == nullptr || r->band == nullptr || shape == nullptr || (shape->nspans > 0 && shape->spans == nullptr)) {
+        return KIT_E_rangecheck;
+    }
+    return guarded([&] {
+        // Spans come top to bottom; within a line they are put in order here.
+        std::vector<kit_span> spans(shape->spans, shape->spans + shape->nspans);
+        std::sort(spans.begin(), spans.end(),
+                  [](const kit_span& a, const kit_span& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+        Region region(r->top, r->lines);
+        for (const kit_span& s : spans) region.Add(s.y, std::max(s.x0, 0), std::min(s.x1, r->columns));
+        region.Finish();
+        return push_region(r, std::move(region));
+    });
+}
+
+int kit_raster_clip_pop(kit_raster* r) {
+    if (r == nullptr || r->clips.empty()) return KIT_E_rangecheck;
+    r->clips.pop_back();
+    return 0;
+}
+
+int kit_raster_band_clip(kit_raster* r, const kit_box* box) {
+    if (r == nullptr || r->band == nullptr) return KIT_E_rangecheck;
+    if (box == nullptr) {
+        r->band_clip.reset();
+        return 0;
+    }
+    if (!std::isfinite(box->x0) || !std::isfinite(box->y0) || !std::isfinite(box->x1) || !std::isfinite(box->y1)) {
+        return KIT_E_rangecheck;
+    }
+    r->band_clip = ClipArea{pixel_edge(std::min(box->x0, box->x1)), pixel_edge(std::min(box->y0, box->y1)),
+                            pixel_edge(std::max(box->x0, box->x1)), pixel_edge(std::max(box->y0, box->y1)), nullptr};
+    return 0;
+}

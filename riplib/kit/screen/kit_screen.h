@@ -29,14 +29,19 @@ extern const char* const kit_screen_dot_shapes[9];
 // The value of a named spot function at (x, y) in [-1, 1]; false for an unknown name.
 bool kit_screen_spot_value(const char* name, double x, double y, double* value);
 
-// A threshold array for one plate. A pixel (x, y) gets ink when its 8-bit ink
-// value is above the threshold at (x mod width, y mod height); the tile repeats
-// over the whole page, so bands screen alike wherever they start.
+// A threshold array for one plate: one halftone cell as a brick of `width` x
+// `height` pixels that tiles the page, each row of bricks shifted `shift` pixels
+// to the right of the one above. A pixel (x, y) gets ink when its 8-bit ink value
+// is above its threshold; the tiling is anchored at the page origin, so bands
+// screen alike wherever they start.
 struct kit_screen {
-    int width, height;        // tile size in pixels
+    int width, height, shift;
     uint8_t* thresholds;      // width * height, row by row
-    double frequency, angle;  // what the cells came out as (rational tangents)
+    double frequency, angle;  // what the cell came out as (rational tangents)
     int cell[2];              // the cell's side vector in device pixels (x right, y down)
+    // The brick's rows repeated across the page, built by the first screening.
+    uint8_t* rows;
+    int row_length;
 };
 
 // Builds the threshold array; NULL with *error set (KIT_E_VMerror, KIT_E_rangecheck
@@ -48,8 +53,8 @@ void kit_screen_free(kit_screen* screen);
 // first line is page line `first_line` into 1-bit lines: pixel x is bit (x mod 64)
 // of the little-endian 64-bit word x / 64 (LSB first), a set bit is ink. The
 // output lines hold (columns + 7) / 8 bytes at least; bits past `columns` up to
-// the next byte are cleared.
-void kit_screen_lines(const kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns,
+// the next byte are cleared. 0, or KIT_E_VMerror.
+int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns,
                       int first_line, int lines, uint8_t* out, size_t out_stride);
 
 // The screens of a page, one per colorant, with "Default" for every other
@@ -60,8 +65,9 @@ void kit_screen_lines(const kit_screen* screen, const uint8_t* contone, size_t c
 struct kit_screen_set;
 kit_screen_set* kit_screen_set_new(double xres, double yres);
 void kit_screen_set_free(kit_screen_set* set);
-// Sets the screen of a colorant ("Default" for the others); replaces an earlier one.
+// Sets the screen of a colorant ("Default" for the others); replaces an earlier
+// one (a screen found for it before is gone with it).
 int kit_screen_set_add(kit_screen_set* set, const char* colorant, const kit_screen_spec* spec);
 // The screen of a colorant, built on first use and kept by the set; NULL with
 // *error set when it cannot be built.
-const kit_screen* kit_screen_set_find(kit_screen_set* set, const char* colorant, int* error);
+kit_screen* kit_screen_set_find(kit_screen_set* set, const char* colorant, int* error);

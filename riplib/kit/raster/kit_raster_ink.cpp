@@ -1,0 +1,185 @@
+#include "riplib/kit/raster/kit_raster_ink.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "riplib/kit/api/kit_page.h"
+
+namespace kitraster {
+
+namespace {
+
+struct ProcessName {
+    int model;
+    int component;
+    const char* name;
+};
+// The process colorants of each page model. A gray page's one plate may be
+// called either way.
+constexpr ProcessName kProcessNames[] = {
+    {KIT_MODEL_CMYK, 0, "Cyan"}, {KIT_MODEL_CMYK, 1, "Magenta"}, {KIT_MODEL_CMYK, 2, "Yellow"},
+    {KIT_MODEL_CMYK, 3, "Black"}, {KIT_MODEL_RGB, 0, "Red"},      {KIT_MODEL_RGB, 1, "Green"},
+    {KIT_MODEL_RGB, 2, "Blue"},   {KIT_MODEL_GRAY, 0, "Gray"},    {KIT_MODEL_GRAY, 0, "Black"},
+};
+
+bool same_name(const kit_nameobj* a, const char* text) {
+    return a != nullptr && a->text != nullptr && std::strcmp(a->text, text) == 0;
+}
+
+bool same_name(const kit_nameobj* a, const kit_nameobj* b) {
+    return a == b || (a != nullptr && b != nullptr && a->text != nullptr && b->text != nullptr &&
+                      a->length == b->length && std::memcmp(a->text, b->text, a->length) == 0);
+}
+
+double unit(uint16_t v) { return v / 65535.0; }
+
+}  // namespace
+
+InkTable::InkTable(const InkRules& rules, const std::vector<const kit_nameobj*>& colorants) : m_rules(rules) {
+    for (const kit_nameobj* name : colorants) {
+        int process = -1;
+        for (const ProcessName& p : kProcessNames) {
+            if (p.model == rules.colour_model && same_name(name, p.name) && m_process[p.component] < 0) {
+                process = p.component;
+            }
+        }
+        if (process >= 0) m_process[process] = int(m_colorants.size());
+        m_colorants.push_back({name, process});
+    }
+}
+
+int InkTable::Find(const kit_nameobj* name) const {
+    for (size_t i = 0; i < m_colorants.size(); ++i) {
+        if (same_name(m_colorants[i].name, name)) return int(i);
+    }
+    return -1;
+}
+
+void InkTable::Mark(int colorant, double ink, int16_t* out) const {
+    if (colorant >= 0) out[colorant] = int16_t(std::lround(std::clamp(ink, 0.0, 1.0) * 255));
+}
+
+int InkTable::ProcessInk(const kit_colour& colour, double* ink) const {
+    // Input components as ink (0 none, 1 full) in the colour's own model.
+    const int components = int(colour.space & KIT_CS_COMPONENT_MASK);
+    double cmyk[4];
+    double light[3];
+    double gray;
+    if (components == 4) {
+        for (int i = 0; i < 4; ++i) cmyk[i] = 1 - unit(colour.cmyk[i]);  // held complemented
+    } else if (components == 3) {
+        for (int i = 0; i < 3; ++i) light[i] = unit(colour.rgb[i]);
+    } else {
+        gray = unit(colour.gray);
+    }
+    switch (m_rules.colour_model) {
+        case KIT_MODEL_CMYK:
+            // Without a profile: c = 1 - r and so on; black generation and
+            // under-colour removal give nothing, as Ghostscript's own defaults do.
+            if (components == 4) {
+                std::copy(cmyk, cmyk + 4, ink);
+            } else if (components == 3) {
+                for (int i = 0; i < 3; ++i) ink[i] = 1 - light[i];
+                ink[3] = 0;
+            } else {
+                ink[0] = ink[1] = ink[2] = 0;
+                ink[3] = 1 - gray;
+            }
+            return 4;
+        case KIT_MODEL_RGB:
+            if (components == 4) {
+                for (int i = 0; i < 3; ++i) ink[i] = std::min(1.0, cmyk[i] + cmyk[3]);
+            } else if (components == 3) {
+                for (int i = 0; i < 3; ++i) ink[i] = 1 - light[i];
+            } else {
+                ink[0] = ink[1] = ink[2] = 1 - gray;
+            }
+            return 3;
+        default:
+            if (components == 4) {
+                ink[0] = std::min(1.0, 0.3 * cmyk[0] + 0.59 * cmyk[1] + 0.11 * cmyk[2] + cmyk[3]);
+            } else if (components == 3) {
+                ink[0] = 1 - (0.3 * light[0] + 0.59 * light[1] + 0.11 * light[2]);
+            } else {
+                ink[0] = 1 - gray;
+            }
+            return 1;
+    }
+}
+
+void InkTable::Resolve(const kit_colour& colour, bool overprint, bool opm, int16_t* ink) const {
+    const int n = Count();
+    std::fill(ink, ink + n, int16_t(kLeave));
+    if (colour.erase) {
+        std::fill(ink, ink + n, int16_t(0));
+        return;
+    }
+    overprint = overprint && !m_rules.ignore_overprint;
+    // What the colour paints, and which colorants it owns (those that overprint
+    // paints; the others it knocks out or leaves).
+    std::vector<int16_t> marks(static_cast<size_t>(n), kLeave);
+    bool own_colorants_found = false;
+    if ((colour.space & KIT_CS_SEPARATION) != 0) {
+        const kit_nameobj* name = colour.name;
+        if (name == nullptr && colour.cs != nullptr && colour.cs->ncolorants > 0) name = colour.cs->colorants[0];
+        const double tint = colour.ntints > 0 ? unit(colour.tints[0]) : 0;
+        if (same_name(name, "None")) return;  // never marks
+        if (same_name(name, "All")) {
+            for (int c = 0; c < n; ++c) Mark(c, tint, ink);
+            return;
+        }
+        const int colorant = Find(name);
+        if (colorant >= 0) {
+            Mark(colorant, tint, marks.data());
+            own_colorants_found = true;
+        }
+    } else if ((colour.space & KIT_CS_DEVICEN) != 0 && colour.cs != nullptr && colour.cs->ncolorants > 0) {
+        // All of its colorants on the page, or the whole colour through its alternate.
+        std::vector<int16_t> devicen(static_cast<size_t>(n), kLeave);
+        bool all = true;
+        for (int i = 0; i < colour.cs->ncolorants && i < KIT_MAX_COLORANTS; ++i) {
+            const kit_nameobj* name = colour.cs->colorants[i];
+            if (same_name(name, "None")) continue;
+            const int colorant = Find(name);
+            if (colorant < 0) {
+                all = false;
+                break;
+            }
+            Mark(colorant, i < colour.ntints ? unit(colour.tints[i]) : 0, devicen.data());
+        }
+        if (all) {
+            marks = devicen;
+            own_colorants_found = true;
+        }
+    }
+    if (!own_colorants_found) {
+        // A process colour, or a colour through its alternate or base space.
+        double process[4];
+        const int components = ProcessInk(colour, process);
+        const bool device_cmyk = colour.space == KIT_CS_CMYK;
+        for (int k = 0; k < components; ++k) {
+            // Overprint mode 1: zero DeviceCMYK components leave their plates alone.
+            if (overprint && opm && device_cmyk && process[k] == 0) continue;
+            Mark(m_process[k], process[k], marks.data());
+        }
+        const bool pure_black = components == 4 && process[0] == 0 && process[1] == 0 && process[2] == 0 &&
+                                process[3] == 1;
+        if (m_rules.black_overprint && pure_black && (device_cmyk || colour.space == KIT_CS_GRAY)) {
+            // Forced black overprint: the black plate alone is painted.
+            for (int k = 0; k < 3; ++k) {
+                if (m_process[k] >= 0) marks[size_t(m_process[k])] = kLeave;
+            }
+            overprint = true;
+        }
+    }
+    for (int c = 0; c < n; ++c) {
+        if (marks[size_t(c)] != kLeave) {
+            ink[c] = marks[size_t(c)];
+        } else if (!overprint) {
+            ink[c] = 0;  // knocked out
+        }
+    }
+}
+
+}  // namespace kitraster

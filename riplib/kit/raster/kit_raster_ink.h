@@ -1,0 +1,50 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "riplib/kit/api/kit_records.h"
+
+// What a colour does to each colorant of the page: the ink it puts there, or
+// nothing (overprint), following the separation and overprint rules of the kit.
+
+namespace kitraster {
+
+constexpr int kLeave = -1;  // the colorant keeps what lies below
+
+struct InkRules {
+    int colour_model;       // kit_colour_model of the page's process colorants
+    bool ignore_overprint;  // every object knocks out
+    bool black_overprint;   // pure black process colours overprint
+};
+
+class InkTable {
+public:
+    // The page's colorants in plane order; for a composite page the process
+    // colorants of the model.
+    InkTable(const InkRules& rules, const std::vector<const kit_nameobj*>& colorants);
+
+    int Count() const { return int(m_colorants.size()); }
+    // The colorant of that name, or -1.
+    int Find(const kit_nameobj* name) const;
+    // The process component (0.. of the page model) a colorant holds, or -1 for a spot.
+    int Process(int colorant) const { return m_colorants[size_t(colorant)].process; }
+
+    // Ink per colorant (0..255, or kLeave) for painting `colour` with overprint
+    // (the fill's or the stroke's flag) and overprint mode `opm`.
+    void Resolve(const kit_colour& colour, bool overprint, bool opm, int16_t* ink) const;
+
+private:
+    struct Colorant {
+        const kit_nameobj* name;
+        int process;
+    };
+    // The page model's process values (ink, 0..1) of a process colour.
+    int ProcessInk(const kit_colour& colour, double* ink) const;
+    void Mark(int colorant, double ink, int16_t* out) const;
+
+    InkRules m_rules;
+    std::vector<Colorant> m_colorants;
+    int m_process[4] = {-1, -1, -1, -1};  // colorant of each process component
+};
+
+}  // namespace kitraster

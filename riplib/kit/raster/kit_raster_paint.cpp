@@ -1,0 +1,47 @@
+#include "riplib/kit/raster/kit_raster_paint.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kitraster {
+
+void Painter::Span(int y, int x, int len, const uint8_t* covers) {
+    if (y < m_clip.y0 || y >= m_clip.y1) return;
+    int x0 = std::max(x, m_clip.x0), x1 = std::min(x + len, m_clip.x1);
+    if (x0 >= x1) return;
+    if (m_clip.region == nullptr) {
+        Blend(y, x0, x1, covers != nullptr ? covers + (x0 - x) : nullptr);
+        return;
+    }
+    int count;
+    const Interval* runs = m_clip.region->Line(y, &count);
+    for (int i = 0; i < count && runs[i].x0 < x1; ++i) {
+        const int a = std::max(x0, runs[i].x0), b = std::min(x1, runs[i].x1);
+        if (a < b) Blend(y, a, b, covers != nullptr ? covers + (a - x) : nullptr);
+    }
+}
+
+void Painter::Blend(int y, int x0, int x1, const uint8_t* covers) {
+    const int n = x1 - x0;
+    const bool solid = covers == nullptr || m_binary;
+    for (const Stroke& s : m_strokes) {
+        const Target& t = *s.target;
+        uint8_t* p = t.origin + size_t(y - m_top) * t.stride + size_t(x0) * size_t(t.step);
+        if (solid && t.step == 1) {
+            std::memset(p, s.value, size_t(n));
+            continue;
+        }
+        const int v = s.value;
+        for (int i = 0; i < n; ++i, p += t.step) {
+            const int c = solid ? 255 : covers[i];
+            if (c == 255) {
+                *p = uint8_t(v);
+            } else {
+                const int d = (v - *p) * c;
+                *p = uint8_t(*p + (d >= 0 ? d + 127 : d - 127) / 255);
+            }
+        }
+    }
+}
+
+}  // namespace kitraster

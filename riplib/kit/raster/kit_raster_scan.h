@@ -1,0 +1,86 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+
+#include "agg_basics.h"
+#include "agg_rasterizer_scanline_aa.h"
+#include "agg_scanline_u.h"
+#include "riplib/kit/api/kit_records.h"
+
+// Scan conversion of outlines into pixel coverage for the lines of one band.
+//
+// The result of a band must not depend on where the band starts, so that a
+// page rendered in many bands equals one rendered in one: outlines are never cut
+// at band edges. Each line segment goes to the rasterizer whole, in page
+// coordinates, or not at all when it has no cell on the band's lines (a segment
+// contributes only to the lines it crosses).
+
+namespace kitraster {
+
+// Coverage of the run of pixels x .. x + len - 1 of device line y: covers[i] is
+// 1..255 (255 = the pixel is covered).
+class CoverageSink {
+public:
+    virtual void Span(int y, int x, int len, const uint8_t* covers) = 0;
+
+protected:
+    ~CoverageSink() = default;
+};
+
+class Scanner {
+public:
+    // Device width in pixels and the band's lines (inclusive).
+    Scanner(int columns, int top, int bottom);
+
+    void Reset(int rule);  // 0 non-zero winding, 1 even-odd
+    // Feeds an AGG vertex source in device coordinates (finite ones: paths are
+    // checked when they are converted).
+    template <class VertexSource>
+    void Add(VertexSource& source);
+    // Delivers the coverage of the band's lines.
+    void Sweep(CoverageSink& sink);
+
+private:
+    void Segment(double x0, double y0, double x1, double y1);
+
+    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_rasterizer;
+    agg::scanline_u8 m_scanline;
+    int m_columns, m_top, m_bottom;
+    bool m_any = false;
+};
+
+template <class VertexSource>
+void Scanner::Add(VertexSource& source) {
+    double x = 0, y = 0, start_x = 0, start_y = 0, sx, sy;
+    bool open = false;
+    source.rewind(0);
+    // Closes the current subpath: fills close every subpath implicitly.
+    auto close = [&] {
+        if (open && (x != start_x || y != start_y)) Segment(x, y, start_x, start_y);
+        x = start_x;
+        y = start_y;
+        open = false;
+    };
+    for (unsigned cmd; !agg::is_stop(cmd = source.vertex(&sx, &sy));) {
+        if (agg::is_move_to(cmd)) {
+            close();
+            x = start_x = sx;
+            y = start_y = sy;
+            open = true;
+        } else if (agg::is_vertex(cmd)) {
+            if (!open) {
+                start_x = x;
+                start_y = y;
+                open = true;
+            }
+            Segment(x, y, sx, sy);
+            x = sx;
+            y = sy;
+        } else if (agg::is_end_poly(cmd)) {
+            close();
+        }
+    }
+    close();
+}
+
+}  // namespace kitraster
