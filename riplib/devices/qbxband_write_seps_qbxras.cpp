@@ -52,20 +52,19 @@ bool plate_per_image(const qbxband_record* record) {
 int open_file(qbxband_record* record, const kit_band_context* context, const char* plate) {
     const bool single_gray = context->colour_model != KIT_MODEL_RGB && context->colour_model != KIT_MODEL_CMYK &&
                              context->ncolorants == 1;
+    // A colorant name never decides where a file goes: '/' and '\\' become '_'.
+    std::string file_colour = plate != nullptr ? plate : "";
+    for (char& c : file_colour) {
+        if (c == '/' || c == '\\') c = '_';
+    }
     std::string names;  // each name ended by a zero byte, the list by an empty name
     int rc;
     if (plate_per_image(record)) {
-        std::string name = plate != nullptr ? plate : "";
-        for (char& c : name) {
-            if (c == '/' || c == '\\') c = '_';
-        }
-        names = name + '\0';
-        rc = qbxband_qbx_open(record, context, 100, record->bits, 1, 201, plate);
+        names = file_colour + '\0';
+        rc = qbxband_qbx_open(record, context, 100, record->bits, 1, 201, file_colour.c_str());
     } else {
-        const char* colour_name = nullptr;
         if (single_gray) {
-            colour_name = qbxband_plate_color[0] != '\0' ? qbxband_plate_color : nullptr;
-            names = std::string(colour_name != nullptr ? colour_name : "Gray") + '\0';
+            names = std::string(qbxband_plate_color[0] != '\0' ? qbxband_plate_color : "Gray") + '\0';
         } else {
             for (int i = 0; i < context->ncolorants; ++i) {
                 const char* colorant = context->colorants[i]->text;
@@ -74,7 +73,7 @@ int open_file(qbxband_record* record, const kit_band_context* context, const cha
         }
         const int kind = qbxband_colour_of(context, true).kind;
         rc = qbxband_qbx_open(record, context, kind, record->bits, context->ncolorants, single_gray ? 201 : 200,
-                              colour_name);
+                              plate != nullptr ? file_colour.c_str() : nullptr);
     }
     if (rc != 0) return rc;
     names += '\0';
