@@ -13,6 +13,7 @@
 #include "riplib/filters/preflightdv.h"
 #include "riplib/kit/fake/FakeKit.h"
 #include "tests/riplib/api/KelvTestHost.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace {
 
@@ -252,6 +253,16 @@ TEST_F(QbxpageTest, TextOptionsAndProfiles) {
     device = Open(("qbxpage;filename=" + longname).c_str());
     ASSERT_NE(device, nullptr);
     EXPECT_EQ(std::strlen(Record(device).name_template), size_t(QBXPAGE_NAME_MAX));
+}
+
+TEST_F(QbxpageTest, RipDebugPrintsTheOptionString) {
+    UseQbxras();
+    for (const char* level : {"0", "1"}) {
+        tess_test::ScopedEnv debug("OSTREL_RIP_DEBUG", level);
+        ::testing::internal::CaptureStderr();
+        ASSERT_NE(Open("qbxpage;dpi=72"), nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), *level == '1' ? "qbxpage_open(qbxpage;dpi=72)\n" : "");
+    }
 }
 
 TEST_F(QbxpageTest, RefusedRasterRequestReleasesTheDeviceAndGivesTheCode) {
