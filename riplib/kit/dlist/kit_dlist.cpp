@@ -1,0 +1,229 @@
+#include "riplib/kit/dlist/kit_dlist.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <vector>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_paint.h"
+
+namespace {
+
+enum class Kind { Fill, Stroke };
+
+// One clip of the clip tree: its path and the clip it was pushed on.
+struct ClipNode {
+    kit_path* path;
+    int rule;
+    int parent;  // -1: the band clip alone
+    int depth;
+};
+
+struct Object {
+    Kind kind;
+    kit_path* path;
+    kit_stroke_params* stroke;  // strokes only
+    int rule;
+    int clip;                   // clip node, -1 for none
+    kit_box box;
+    kit_gstate gs;
+};
+
+kit_box empty_box() { return {1, 1, 0, 0}; }
+bool is_empty(const kit_box& b) { return b.x0 > b.x1 || b.y0 > b.y1; }
+
+void include(kit_box& box, const kit_box& other) {
+    if (is_empty(other)) return;
+    if (is_empty(box)) {
+        box = other;
+        return;
+    }
+    box.x0 = std::min(box.x0, other.x0);
+    box.y0 = std::min(box.y0, other.y0);
+    box.x1 = std::max(box.x1, other.x1);
+    box.y1 = std::max(box.y1, other.y1);
+}
+
+bool meets(const kit_box& a, const kit_box& b) {
+    return !is_empty(a) && !is_empty(b) && a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// A stroke reaches half its width out (further at mitred joins and square caps),
+// the width scaled by the larger axis of the CTM; a zero-width stroke one pixel.
+kit_box stroke_box(const kit_path* path, const kit_stroke_params* stroke, const kit_matrix& ctm) {
+    kit_box box = kit_path_box(path);
+    if (is_empty(box)) return box;
+    double reach = 1.0;
+    if (stroke != nullptr) {
+        const double scale = std::max(std::hypot(ctm.a, ctm.b), std::hypot(ctm.c, ctm.d));
+        const double joins = stroke->join == 0 ? std::max(1.5, double(stroke->miter_limit)) : 1.5;
+        reach += 0.5 * double(stroke->width) * scale * joins;
+    }
+    return {box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach};
+}
+
+}  // namespace
+
+struct kit_dlist {
+    std::vector<Object> objects;
+    std::vector<ClipNode> clips;
+    int current_clip = -1;
+    size_t bytes = 0;
+    kit_box box = empty_box();
+};
+
+kit_box kit_path_box(const kit_path* path) {
+    kit_box box = empty_box();
+    if (path == nullptr) return box;
+    for (int i = 0; i < path->nsegments; ++i) {
+        const kit_segment& s = path->segments[i];
+        const int points = s.kind == KIT_SEG_CURVE ? 3 : s.kind == KIT_SEG_CLOSE ? 0 : 1;
+        for (int p = 0; p < points; ++p) include(box, {s.p[p].x, s.p[p].y, s.p[p].x, s.p[p].y});
+    }
+    return box;
+}
+
+kit_path* kit_path_rect(const kit_box* box) {
+    kit_path* path = kit_path_new(5);
+    if (path == nullptr) return nullptr;
+    const kit_point corners[4] = {{box->x0, box->y0}, {box->x1, box->y0}, {box->x1, box->y1}, {box->x0, box->y1}};
+    for (int i = 0; i < 4; ++i) path->segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {corners[i], {}, {}}};
+    path->segments[4] = {KIT_SEG_CLOSE, {}};
+    path->bbox = *box;
+    return path;
+}
+
+kit_dlist* kit_dlist_new() { return new (std::nothrow) kit_dlist; }
+
+void kit_dlist_clear(kit_dlist* list) {
+    for (Object& o : list->objects) {
+        kit_destroy(&o.path->header);
+        if (o.stroke != nullptr) kit_destroy(&o.stroke->header);
+    }
+    for (ClipNode& c : list->clips) kit_destroy(&c.path->header);
+    list->objects.clear();
+    list->clips.clear();
+    list->current_clip = -1;
+    list->bytes = 0;
+    list->box = empty_box();
+}
+
+void kit_dlist_free(kit_dlist* list) {
+    if (list == nullptr) return;
+    kit_dlist_clear(list);
+    delete list;
+}
+
+namespace {
+
+size_t path_bytes(const kit_path* path) { return sizeof(kit_path) + size_t(path->nsegments) * sizeof(kit_segment); }
+
+int add(kit_dlist* list, Object object) {
+    if (object.path == nullptr) return 0;
+    // Nothing to see: no point would be painted.
+    if (is_empty(object.box)) return 0;
+    try {
+        list->objects.push_back(object);
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+    kit_ref(&object.path->header);
+    if (object.stroke != nullptr) kit_ref(&object.stroke->header);
+    list->bytes += sizeof(Object) + path_bytes(object.path);
+    include(list->box, object.box);
+    return 0;
+}
+
+}  // namespace
+
+int kit_dlist_fill(kit_dlist* list, kit_path* path, int rule, const kit_gstate* gs) {
+    return add(list, {Kind::Fill, path, nullptr, rule, list->current_clip, kit_path_box(path), *gs});
+}
+
+int kit_dlist_stroke(kit_dlist* list, kit_path* path, kit_stroke_params* stroke, const kit_gstate* gs) {
+    return add(list, {Kind::Stroke, path, stroke, 0, list->current_clip, stroke_box(path, stroke, gs->ctm), *gs});
+}
+
+int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule) {
+    if (path == nullptr) return 0;
+    const int depth = list->current_clip < 0 ? 1 : list->clips[size_t(list->current_clip)].depth + 1;
+    try {
+        list->clips.push_back({path, rule, list->current_clip, depth});
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+    kit_ref(&path->header);
+    list->bytes += sizeof(ClipNode) + path_bytes(path);
+    list->current_clip = int(list->clips.size()) - 1;
+    return 0;
+}
+
+void kit_dlist_clip_pop(kit_dlist* list) {
+    if (list->current_clip >= 0) list->current_clip = list->clips[size_t(list->current_clip)].parent;
+}
+
+int kit_dlist_count(const kit_dlist* list) { return int(list->objects.size()); }
+size_t kit_dlist_bytes(const kit_dlist* list) { return list->bytes; }
+kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
+
+namespace {
+
+// The clips pushed into the playback chain, outermost first.
+class ClipReplay {
+public:
+    ClipReplay(const kit_dlist& list, kit_chain* chain) : m_list(list), m_chain(chain) {}
+
+    // Pops and pushes until the chain's clip is `target`.
+    int MoveTo(int target) {
+        std::vector<int> wanted;
+        for (int n = target; n >= 0; n = m_list.clips[size_t(n)].parent) wanted.push_back(n);
+        std::reverse(wanted.begin(), wanted.end());
+        size_t common = 0;
+        while (common < m_pushed.size() && common < wanted.size() && m_pushed[common] == wanted[common]) ++common;
+        while (m_pushed.size() > common) {
+            m_pushed.pop_back();
+            if (const int rc = kit_call(&device_procs::clip, m_chain, int(KIT_CLIP_POP)); rc != 0) return rc;
+        }
+        for (size_t i = common; i < wanted.size(); ++i) {
+            const ClipNode& node = m_list.clips[size_t(wanted[i])];
+            int rc = kit_call(&device_procs::path, m_chain, node.path, 0);
+            if (rc == 0) rc = kit_call(&device_procs::clip, m_chain, node.rule);
+            if (rc != 0) return rc;
+            m_pushed.push_back(wanted[i]);
+        }
+        return 0;
+    }
+
+private:
+    const kit_dlist& m_list;
+    kit_chain* m_chain;
+    std::vector<int> m_pushed;
+};
+
+}  // namespace
+
+int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
+    kit_gstate* live = kit_current_gstate();
+    const kit_gstate saved = *live;
+    kit_path* band_path = kit_path_rect(band);
+    if (band_path == nullptr) return KIT_E_VMerror;
+    int rc = kit_call(&device_procs::path, chain, band_path, 0);
+    if (rc == 0) rc = kit_call(&device_procs::clip, chain, int(KIT_CLIP_BAND));
+    ClipReplay clips(*list, chain);
+    for (const Object& o : list->objects) {
+        if (rc != 0) break;
+        if (!meets(o.box, *band)) continue;
+        rc = clips.MoveTo(o.clip);
+        if (rc != 0) break;
+        *live = o.gs;
+        rc = kit_call(&device_procs::path, chain, o.path, 0);
+        if (rc != 0) break;
+        rc = o.kind == Kind::Fill ? kit_call(&device_procs::fill, chain, o.rule)
+                                  : kit_call(&device_procs::stroke, chain, o.stroke);
+    }
+    if (rc == 0) rc = clips.MoveTo(-1);
+    *live = saved;
+    kit_destroy(&band_path->header);
+    return rc;
+}

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstddef>
+
+#include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/api/kit_records.h"
+
+// The display list of a page: what reaches the bottom of the recording chain,
+// kept with the graphics state each object was painted with and its device-space
+// bounding box, and played back band by band into another chain. Each object
+// remembers the clip it was painted under, so a band replays only the clips its
+// objects need.
+
+struct kit_dlist;
+
+kit_dlist* kit_dlist_new();
+void kit_dlist_free(kit_dlist* list);
+// Forgets every object (the next page).
+void kit_dlist_clear(kit_dlist* list);
+
+// Recording. Paths and stroke parameters are kept by reference; results are 0
+// or KIT_E_VMerror.
+int kit_dlist_fill(kit_dlist* list, kit_path* path, int rule, const kit_gstate* gs);
+int kit_dlist_stroke(kit_dlist* list, kit_path* path, kit_stroke_params* stroke, const kit_gstate* gs);
+int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule);
+// Goes back to the clip before the last push; a pop without a push is ignored.
+void kit_dlist_clip_pop(kit_dlist* list);
+
+int kit_dlist_count(const kit_dlist* list);
+// Memory the list holds, in bytes (objects, paths and clips).
+size_t kit_dlist_bytes(const kit_dlist* list);
+// The union of the boxes of every object.
+kit_box kit_dlist_box(const kit_dlist* list);
+
+// Plays back into `chain` every object whose box meets `band` (device space):
+// the band's box goes in first as the band clip (clip kind 4), then each object
+// through the path slot and its fill or stroke slot, under the graphics state it
+// was recorded with, with clip pushes and pops as its clip needs. The current
+// graphics state is restored afterwards. The first non-zero slot result ends it.
+int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band);
+
+// The box of a path's points (control points included); x0 > x1 for no points.
+kit_box kit_path_box(const kit_path* path);
+// A new path of one closed rectangle.
+kit_path* kit_path_rect(const kit_box* box);
