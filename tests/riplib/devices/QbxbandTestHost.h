@@ -21,6 +21,7 @@ struct RasterHost {
     std::vector<std::string> names;                        // qbxras names callbacks, '|' for each terminator
     int32_t handle_record[20] = {};
     size_t band_bytes = 0;  // bytes copied of each plane
+    int beginpage_reply = 0, newstream_reply = 0, writeband_reply = 0;
 
     static RasterHost*& current() {
         static RasterHost* host = nullptr;
@@ -29,7 +30,7 @@ struct RasterHost {
     static RasterHost& h() { return *current(); }
     void log(const std::string& call) { calls.push_back(call); }
 
-    static int BeginPage(int, void*) { return h().log("BeginPage"), 0; }
+    static int BeginPage(int, void*) { return h().log("BeginPage"), h().beginpage_reply; }
     static int NewStream(QBXopt_db* db, void*) {
         h().log("NewStream");
         h().attributes.clear();
@@ -39,14 +40,14 @@ struct RasterHost {
             h().attributes[*t] = v != nullptr ? v : "";
         }
         qbxopt_xfree(tags);
-        return 0;
+        return h().newstream_reply;
     }
     static int WriteBand(uint8_t** planes, int nplanes, int first, int lines, int, void*) {
         h().log("WriteBand:" + std::to_string(nplanes) + ":" + std::to_string(first) + ":" + std::to_string(lines));
         std::vector<std::vector<uint8_t>> copy;
         for (int p = 0; p < nplanes; ++p) copy.emplace_back(planes[p], planes[p] + h().band_bytes);
         h().bands.push_back(copy);
-        return 0;
+        return h().writeband_reply;
     }
     static int CloseStream(void*) { return h().log("CloseStream"), 0; }
     static int WritePage(void*) { return 0; }
@@ -98,7 +99,17 @@ public:
     BandFixture() {
         RasterHost::current() = &host;
         qbxband_hooks = qbxband_default_hooks;
-        lib.host.Register();
+        progress_reply() = 0;
+        kelv_callbacks(kelv_test::Host::Out, kelv_test::Host::Err, kelv_test::Host::Status, nullptr, Progress);
+    }
+    // The reply of the host's progress callback.
+    static int& progress_reply() {
+        static int reply = 0;
+        return reply;
+    }
+    static int Progress(const char* name, int page, int percent) {
+        kelv_test::Host::Progress(name, page, percent);
+        return progress_reply();
     }
     ~BandFixture() {
         qbxband_hooks = qbxband_default_hooks;

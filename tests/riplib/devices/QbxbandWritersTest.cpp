@@ -9,6 +9,7 @@
 namespace {
 
 using qbxband_test::BandFixture;
+using RasterHost_t = qbxband_test::RasterHost;
 
 class QbxbandWritersTest : public ::testing::Test, public BandFixture {
 protected:
@@ -199,6 +200,46 @@ TEST_F(QbxbandWritersTest, CompositeQbxrasGrayPageTakesThePlateColour) {
     EXPECT_EQ(RunPage(), 0);
     EXPECT_EQ(host.Calls("Open"), std::vector<std::string>{"Open:p_Orange:1:0"});
     EXPECT_EQ(host.Calls("Line").size(), 3u);
+}
+
+TEST_F(QbxbandWritersTest, HostRefusalsEndThePageWithIoerror) {
+    UseQvras();
+    struct Case {
+        const char* name;
+        int RasterHost_t::*reply;
+        int progress_reply;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"BeginPage", &RasterHost_t::beginpage_reply, 0, {"BeginPage"}},
+        {"NewStream", &RasterHost_t::newstream_reply, 0, {"BeginPage", "NewStream"}},
+        {"WriteBand", &RasterHost_t::writeband_reply, 0, {"BeginPage", "NewStream", "WriteBand:1:0:2", "CloseStream"}},
+        {"progress", nullptr, 1, {"BeginPage", "NewStream", "CloseStream"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.calls.clear();
+        host.beginpage_reply = host.newstream_reply = host.writeband_reply = 0;
+        if (c.reply != nullptr) host.*c.reply = 1;
+        progress_reply() = c.progress_reply;
+        qbxband_record* r = Open("qbxband;bits=8;color=GRAY");
+        ASSERT_NE(r, nullptr);
+        SetPage(KIT_MODEL_GRAY, {"Gray"}, 4, 4, 4, 2);
+        EXPECT_EQ(RunPage(), KIT_E_ioerror);
+        EXPECT_EQ(host.calls, c.calls);
+        EXPECT_EQ(r->attributes, nullptr);  // freed on every path
+        canvas.End();
+    }
+}
+
+TEST_F(QbxbandWritersTest, ColorsFillNeedsTwoPlanes) {
+    UseQvras();
+    ASSERT_NE(Open("qbxband;colorsfill;separations=2"), nullptr);
+    SetPage(KIT_MODEL_CMYK, {"Cyan"}, 8, 2, 1, 0);
+    EXPECT_EQ(RunPage(), KIT_E_limitcheck);
+    const std::vector<uint32_t> words = canvas.RasterFormatWords();
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0], 0x00F8142Fu);
 }
 
 }  // namespace
