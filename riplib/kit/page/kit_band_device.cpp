@@ -1,0 +1,434 @@
+#include "riplib/kit/page/kit_band_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "riplib/kit/api/kit_interpreter.h"
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/page/kit_raster_format.h"
+
+namespace {
+
+const kit_band_engine kRasterEngine = {
+    kit_raster_new,  kit_raster_free,       kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
+    kit_raster_stroke, kit_raster_clip_push, kit_raster_clip_pop,  kit_raster_band_clip,
+};
+const kit_band_engine* g_engine = &kRasterEngine;
+
+// The banded device of the load: one page device is open at a time.
+struct BandCanvas {
+    kit_band_canvas_procs procs{};
+    kit_bandspec spec{};
+    kit_device* node = nullptr;
+    kit_dlist* list = nullptr;
+    kit_path* current_path = nullptr;  // the recording chain's current path
+    kit_raster_layout layout{1, 1, 1, 0};
+    kit_job_page job;
+    kit_page_geometry geometry;
+    kit_page_device page{};
+};
+BandCanvas* g_canvas = nullptr;
+
+void set_path(kit_path*& slot, kit_path* path) {
+    if (path != nullptr) kit_ref(&path->header);
+    kit_destroy(slot != nullptr ? &slot->header : nullptr);
+    slot = path;
+}
+
+// ---- The recording node: what reaches it goes into the display list ----------------
+int record_init(kit_device* device) {
+    return g_canvas->procs.init != nullptr ? g_canvas->procs.init(device) : 0;
+}
+
+int record_fini(kit_device* device) {
+    BandCanvas* c = g_canvas;
+    const int rc = c->procs.end != nullptr ? c->procs.end(device) : 0;
+    set_path(c->current_path, nullptr);
+    kit_dlist_free(c->list);
+    delete c;
+    g_canvas = nullptr;
+    return rc;
+}
+
+int record_path(kit_device*, kit_path* path, int) {
+    set_path(g_canvas->current_path, path);
+    return 0;
+}
+
+int record_fill(kit_device*, int rule) {
+    return kit_dlist_fill(g_canvas->list, g_canvas->current_path, rule, kit_current_gstate());
+}
+
+int record_stroke(kit_device*, kit_stroke_params* stroke) {
+    return kit_dlist_stroke(g_canvas->list, g_canvas->current_path, stroke, kit_current_gstate());
+}
+
+int record_clip(kit_device*, int kind) {
+    switch (kind) {
+    case KIT_CLIP_NONZERO:
+    case KIT_CLIP_EVENODD: return kit_dlist_clip_push(g_canvas->list, g_canvas->current_path, kind);
+    case KIT_CLIP_POP: kit_dlist_clip_pop(g_canvas->list); return 0;
+    default: return 0;  // the band clip belongs to playback
+    }
+}
+
+int record_text(kit_device*, kit_text* text, int argument) {
+    if (argument != KIT_TEXT_WITH_OUTLINE || text == nullptr) return 0;
+    auto* paint = reinterpret_cast<kit_text_paint*>(text);
+    return kit_dlist_fill(g_canvas->list, paint->outline, 0, kit_current_gstate());
+}
+
+int record_user(kit_device* device, uint32_t number, void* data, int length) {
+    switch (number) {
+    case KIT_MSG_RASTER_FORMAT: {
+        if (data == nullptr || length < int(sizeof(uint32_t))) return KIT_E_rangecheck;
+        uint32_t word;
+        std::memcpy(&word, data, sizeof word);
+        return kit_decode_raster_format(word, &g_canvas->layout);
+    }
+    case KIT_MSG_PAGE_DEVICE:
+        if (data == nullptr || length < int(sizeof(void*))) return KIT_E_rangecheck;
+        std::memcpy(data, &device->priv, sizeof(void*));
+        return 0;
+    default: return 0;
+    }
+}
+
+device_procs make_record_procs() {
+    device_procs p{};
+    p.init = record_init;
+    p.fini = record_fini;
+    p.path = record_path;
+    p.fill = record_fill;
+    p.stroke = record_stroke;
+    p.clip = record_clip;
+    p.text = record_text;
+    p.user = record_user;
+    return p;
+}
+const device_procs kRecordProcs = make_record_procs();
+
+int insert_above(kit_chain* chain, kit_device* below, const device_procs* procs, kit_device** out) {
+    if (chain->top == below) return kit_install(chain, procs, nullptr, out);
+    kit_device* above = chain->top;
+    while (above->next != below) above = above->next;
+    return kit_insert_after(chain, above, procs, nullptr, out);
+}
+
+kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_bandspec* spec,
+                   const device_procs* const* filters) {
+    kit_chain* chain = kit_current_chain();
+    if (chain == nullptr || procs == nullptr || g_canvas != nullptr) return nullptr;
+    auto* c = new (std::nothrow) BandCanvas;
+    if (c == nullptr) return nullptr;
+    c->list = kit_dlist_new();
+    if (c->list == nullptr) {
+        delete c;
+        return nullptr;
+    }
+    c->procs = *procs;
+    if (spec != nullptr) c->spec = *spec;
+    g_canvas = c;
+    kit_device* last = chain->top;
+    while (last != nullptr && last->next != nullptr) last = last->next;
+    kit_device* node = nullptr;
+    const int rc = last == nullptr ? kit_install(chain, &kRecordProcs, priv, &node)
+                                   : kit_insert_after(chain, last, &kRecordProcs, priv, &node);
+    if (rc != 0) {
+        // The init slot refused; fini never ran.
+        kit_dlist_free(c->list);
+        delete c;
+        g_canvas = nullptr;
+        return nullptr;
+    }
+    c->node = node;
+    kit_device* below = node;
+    for (const device_procs* const* f = filters; f != nullptr && *f != nullptr; ++f) {
+        kit_device* filter = nullptr;
+        if (insert_above(chain, below, *f, &filter) != 0) {
+            // No device: the record stays the caller's, so its end procedure must not run.
+            c->procs.end = nullptr;
+            while (below != node) {
+                kit_device* next = below->next;
+                kit_remove(chain, below);
+                below = next;
+            }
+            kit_remove(chain, node);
+            return nullptr;
+        }
+        below = filter;
+    }
+    return node;
+}
+
+// ---- Playback: the last device of the band's chain paints ---------------------------
+struct Sink {
+    kit_raster* raster;
+    const kit_path* path;
+};
+
+int sink_path(kit_device* d, kit_path* path, int) {
+    static_cast<Sink*>(d->priv)->path = path;
+    return 0;
+}
+int sink_fill(kit_device* d, int rule) {
+    auto* s = static_cast<Sink*>(d->priv);
+    return s->path != nullptr ? g_engine->fill(s->raster, s->path, rule, kit_current_gstate()) : 0;
+}
+int sink_stroke(kit_device* d, kit_stroke_params* stroke) {
+    auto* s = static_cast<Sink*>(d->priv);
+    return s->path != nullptr ? g_engine->stroke(s->raster, s->path, stroke, kit_current_gstate()) : 0;
+}
+int sink_clip(kit_device* d, int kind) {
+    auto* s = static_cast<Sink*>(d->priv);
+    switch (kind) {
+    case KIT_CLIP_POP: return g_engine->clip_pop(s->raster);
+    case KIT_CLIP_BAND: {
+        const kit_box box = kit_path_box(s->path);
+        return g_engine->band_clip(s->raster, s->path != nullptr ? &box : nullptr);
+    }
+    default: return s->path != nullptr ? g_engine->clip_push(s->raster, s->path, kind) : 0;
+    }
+}
+
+device_procs make_sink_procs() {
+    device_procs p{};
+    p.path = sink_path;
+    p.fill = sink_fill;
+    p.stroke = sink_stroke;
+    p.clip = sink_clip;
+    return p;
+}
+const device_procs kSinkProcs = make_sink_procs();
+
+const char* const kProcessNames[3][4] = {
+    {"Red", "Green", "Blue", nullptr}, {"Gray", nullptr}, {"Cyan", "Magenta", "Yellow", "Black"}};
+
+std::vector<std::string> process_colorants(int model) {
+    const int index = model == KIT_MODEL_RGB ? 0 : model == KIT_MODEL_GRAY ? 1 : 2;
+    std::vector<std::string> names;
+    for (const char* n : kProcessNames[index]) {
+        if (n != nullptr) names.emplace_back(n);
+    }
+    return names;
+}
+
+size_t plane_stride(const kit_raster_layout& layout, int columns) {
+    return layout.bits == 1 ? size_t((columns + 63) / 64) * 8 : size_t(columns) * size_t(layout.samples);
+}
+
+void invert(kit_band& band) {
+    for (int p = 0; p < band.nplanes; ++p) {
+        for (size_t i = 0; i < band.planes[p].bytes; ++i) band.planes[p].data[i] ^= 0xFF;
+    }
+}
+
+// Renders one band into its planes (the engine erases them first).
+int render_band(BandCanvas& c, kit_raster* raster, kit_chain* playback, kit_band& band) {
+    int rc = g_engine->begin_band(raster, &band);
+    const kit_box box = {0, double(band.first_line), double(band.columns), double(band.last_line + 1)};
+    if (rc == 0) rc = kit_dlist_play(c.list, playback, &box);
+    const int end = g_engine->end_band(raster);
+    if (rc == 0) rc = end;
+    if (rc == 0 && c.job.negative) invert(band);
+    return rc;
+}
+
+int loop(kit_device* device, kit_band_proc proc) {
+    if (g_canvas == nullptr || device != g_canvas->node || proc == nullptr) return KIT_E_undefined;
+    BandCanvas& c = *g_canvas;
+    const kit_raster_layout layout = c.layout;
+    const int columns = c.geometry.columns, lines = c.geometry.lines;
+    if (columns <= 0 || lines <= 0) return KIT_E_rangecheck;
+
+    const std::vector<std::string> names =
+        layout.separated ? (c.job.colorants.empty() ? process_colorants(c.job.colour_model) : c.job.colorants)
+                         : process_colorants(layout.colour_model != 0 ? layout.colour_model : c.job.colour_model);
+    std::vector<const kit_nameobj*> colorants;
+    for (const std::string& n : names) colorants.push_back(kit_name(n.c_str()));
+    const int nplanes = layout.separated ? int(colorants.size()) : 1;
+    if (nplanes == 0) return KIT_E_rangecheck;
+
+    const size_t stride = plane_stride(layout, columns);
+    int band_lines = kit_band_lines(c.spec, stride * size_t(nplanes), lines);
+    if (c.page.granularity > 1 && band_lines > c.page.granularity)
+        band_lines -= band_lines % c.page.granularity;
+
+    kit_raster_setup setup{};
+    setup.colour_model = layout.separated ? c.job.colour_model : layout.colour_model;
+    setup.ncolorants = int(colorants.size());
+    setup.colorants = colorants.data();
+    setup.bits = layout.bits;
+    setup.composite = !layout.separated;
+    setup.samples = layout.samples;
+    setup.columns = columns;
+    setup.xres = c.geometry.xres;
+    setup.yres = c.geometry.yres;
+    setup.ignore_overprint = c.job.ignore_overprint;
+    setup.black_overprint = c.job.black_overprint;
+    setup.screens = c.job.screens;
+    int error = 0;
+    kit_raster* raster = g_engine->create(&setup, &error);
+    if (raster == nullptr) return error != 0 ? error : KIT_E_VMerror;
+
+    Sink sink{raster, nullptr};
+    kit_chain playback{};
+    int rc = kit_install(&playback, &kSinkProcs, &sink, nullptr);
+    std::vector<std::vector<uint8_t>> memory;
+    std::vector<kit_plane> planes(static_cast<size_t>(nplanes));
+    if (rc == 0) {
+        try {
+            memory.assign(size_t(nplanes), std::vector<uint8_t>(stride * size_t(band_lines)));
+        } catch (const std::bad_alloc&) {
+            rc = KIT_E_VMerror;
+        }
+    }
+    bool done = false;
+    for (int first = 0; rc == 0 && first < lines && !done; first += band_lines) {
+        const int count = std::min(band_lines, lines - first);
+        for (int p = 0; p < nplanes; ++p) planes[size_t(p)] = {memory[size_t(p)].data(), int(stride),
+                                                               stride * size_t(count), layout.separated ? p + 1 : 0};
+        kit_band band{};
+        band.first_line = first;
+        band.last_line = first + count - 1;
+        band.page_first = 0;
+        band.page_last = lines - 1;
+        band.columns = columns;
+        band.nplanes = nplanes;
+        band.planes = planes.data();
+        band.separation = -1;
+        band.last_band = first + count >= lines;
+        band.pass_box = {0, 0, double(columns), double(lines)};
+
+        kit_band_context context{};
+        context.device = device;
+        context.page = &c.page;
+        context.band = &band;
+        context.colour_model = setup.colour_model;
+        context.xres = c.geometry.xres;
+        context.yres = c.geometry.yres;
+        context.ncolorants = int(colorants.size());
+        context.colorants = colorants.data();
+
+        int status = KIT_BAND_RENDER;
+        // A procedure that keeps asking for the same band again is a fault.
+        for (int renders = 0; rc == 0 && status == KIT_BAND_RENDER; ++renders) {
+            if (renders > 8) {
+                rc = KIT_E_limitcheck;
+                break;
+            }
+            rc = render_band(c, raster, &playback, band);
+            if (rc != 0) break;
+            context.consumed = 0;
+            context.page_done = 0;
+            status = proc(&context);
+            kit_poll10();
+        }
+        if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
+        done = context.page_done != 0;
+    }
+    kit_remove_all(&playback);
+    g_engine->destroy(raster);
+    return rc;
+}
+
+const kit_band_services kServices = {create, loop};
+
+constexpr size_t kDefaultBandBytes = 8u << 20;
+
+// Quarter turns and mirroring act on the page in its default user space, so
+// device space keeps its origin at the top-left corner of the turned page.
+kit_matrix page_matrix(const kit_job_page& job, double width_pt, double height_pt, double sx, double sy) {
+    // User space (y up) to a page of the job's size with y down, in points.
+    kit_matrix m = {1, 0, 0, -1, 0, height_pt};
+    double w = width_pt, h = height_pt;
+    for (int turn = 0; turn < (job.orientation & 3); ++turn) {
+        // A quarter turn of the page: (x, y) -> (h - y, x) in y-down page space.
+        m = {-m.b, m.a, -m.d, m.c, h - m.ty, m.tx};
+        std::swap(w, h);
+    }
+    if (job.mirror) m = {-m.a, m.b, -m.c, m.d, w - m.tx, m.ty};
+    return {m.a * sx, m.b * sy, m.c * sx, m.d * sy, m.tx * sx, m.ty * sy};
+}
+
+int pixels(double points, double resolution) { return int(std::ceil(points * resolution / 72.0 - 1e-6)); }
+
+}  // namespace
+
+int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines) {
+    const int size = spec.size_mode == 1 ? spec.size1 : spec.size2;
+    const size_t band_bytes = size > 0 ? size_t(size) : kDefaultBandBytes;
+    const size_t lines = line_bytes > 0 ? band_bytes / line_bytes : size_t(page_lines);
+    return int(std::clamp<size_t>(lines, 1, size_t(std::max(page_lines, 1))));
+}
+
+void kit_band_device_register() { kit_set_band_services(&kServices); }
+
+void kit_band_set_engine(const kit_band_engine* engine) { g_engine = engine != nullptr ? engine : &kRasterEngine; }
+
+bool kit_band_device_current() {
+    kit_chain* chain = kit_current_chain();
+    if (g_canvas == nullptr || chain == nullptr) return false;
+    for (kit_device* d = chain->top; d != nullptr; d = d->next) {
+        if (d == g_canvas->node) return true;
+    }
+    return false;
+}
+
+int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry) {
+    if (!kit_band_device_current()) return KIT_E_undefined;
+    BandCanvas& c = *g_canvas;
+    kit_dlist_clear(c.list);
+    set_path(c.current_path, nullptr);
+    c.job = job;
+    c.layout = {1, 1, 1, 0};
+    kit_page_device* record = c.procs.pageparams != nullptr ? c.procs.pageparams(c.node) : nullptr;
+    if (record == nullptr) return KIT_E_VMerror;
+    c.page = *record;
+    kit_free(record);
+
+    // Roll media takes the job's page size at the device's resolution; cut media
+    // keeps its own size and resolution.
+    const bool roll = (c.page.flags & KIT_PD_ROLL) != 0;
+    double xres = roll ? c.page.xres : c.page.media.xres;
+    double yres = roll ? c.page.yres : c.page.media.yres;
+    if (xres <= 0) xres = job.xres > 0 ? job.xres : 72.0;
+    if (yres <= 0) yres = job.yres > 0 ? job.yres : xres;
+    double width = roll || c.page.media.width_pt <= 0 ? job.width_pt : c.page.media.width_pt;
+    double height = roll || c.page.media.height_pt <= 0 ? job.height_pt : c.page.media.height_pt;
+    if (width <= 0 || height <= 0) return KIT_E_rangecheck;
+    c.page.media.width_pt = width;
+    c.page.media.height_pt = height;
+    if (job.orientation & 1) std::swap(width, height);
+    kit_page_geometry g;
+    g.xres = xres;
+    g.yres = yres;
+    g.columns = pixels(width, xres);
+    g.lines = pixels(height, yres);
+    g.user_to_device = page_matrix(job, c.page.media.width_pt, c.page.media.height_pt, xres / 72.0, yres / 72.0);
+    c.geometry = g;
+    c.page.xres = xres;
+    c.page.yres = yres;
+    c.page.colour_model[0] = uint8_t(job.colour_model);
+    c.page.clip[0] = 0;
+    c.page.clip[1] = g.columns;
+    c.page.clip[2] = 0;
+    c.page.clip[3] = g.lines;
+    c.page.priv = c.node->priv;
+    if (geometry != nullptr) *geometry = g;
+    return 0;
+}
+
+int kit_band_page_end() {
+    if (!kit_band_device_current()) return KIT_E_undefined;
+    BandCanvas& c = *g_canvas;
+    set_path(c.current_path, nullptr);
+    const int rc = c.procs.output != nullptr ? c.procs.output(c.node, &c.page) : 0;
+    kit_dlist_clear(c.list);
+    return rc;
+}

@@ -1,0 +1,68 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "riplib/kit/api/kit_band_canvas.h"
+#include "riplib/kit/raster/kit_raster.h"
+
+// The kit's banded printer device. createbandprintercanvas puts a recording
+// node at the bottom of the current chain (the filters handed over go directly
+// above it); what reaches that node goes into the page's display list. The band
+// loop plays the list back band by band into the raster engine, through a chain
+// of its own whose last device paints, and hands each band to the device's band
+// procedure. Bands are of equal height except the last; lines are numbered from
+// 0 at the top of the page.
+
+// The page as the job set it up (from the captured page state).
+struct kit_job_page {
+    double width_pt = 612, height_pt = 792;  // PageSize
+    double xres = 0, yres = 0;               // HWResolution; 0: the device's
+    int colour_model = 4;                    // kit_colour_model of ProcessColorModel
+    std::vector<std::string> colorants;      // the page colorants in separation order
+    kit_screen_set* screens = nullptr;       // borrowed; NULL: the program's screens
+    int orientation = 0;                     // 0 to 3: quarter turns counter-clockwise
+    bool mirror = false;
+    bool negative = false;
+    bool black_overprint = false;
+    bool ignore_overprint = false;           // CMYKOverprint false
+};
+
+// Where the page lands: its size in device pixels and the matrix from the job's
+// default user space (points, y up from the lower-left corner) to device space.
+struct kit_page_geometry {
+    int columns = 0, lines = 0;
+    double xres = 0, yres = 0;
+    kit_matrix user_to_device{1, 0, 0, 1, 0, 0};
+};
+
+// Registers the band services with the kit (once per load).
+void kit_band_device_register();
+
+// The page driver: starts a page on the banded device of the current chain (its
+// page setup runs, the display list is emptied) and gives where the page lands;
+// the page is then painted down the current chain, and kit_band_page_end hands it
+// to the device's output procedure. KIT_E_undefined without a banded device.
+int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry);
+int kit_band_page_end();
+// Whether the current chain ends in a banded device.
+bool kit_band_device_current();
+
+// The engine behind the band loop; tests put a stand-in in its place.
+struct kit_band_engine {
+    kit_raster* (*create)(const kit_raster_setup* setup, int* error);
+    void (*destroy)(kit_raster* raster);
+    int (*begin_band)(kit_raster* raster, const kit_band* band);
+    int (*end_band)(kit_raster* raster);
+    int (*fill)(kit_raster* raster, const kit_path* path, int rule, const kit_gstate* gs);
+    int (*stroke)(kit_raster* raster, const kit_path* path, const kit_stroke_params* stroke, const kit_gstate* gs);
+    int (*clip_push)(kit_raster* raster, const kit_path* path, int rule);
+    int (*clip_pop)(kit_raster* raster);
+    int (*band_clip)(kit_raster* raster, const kit_box* box);
+};
+// NULL puts the raster engine back.
+void kit_band_set_engine(const kit_band_engine* engine);
+
+// The band height the band memory gives: the band size of the spec (mode 1) or
+// its second size (mode 0) over the bytes of one line of every plane, at least one
+// line, at most the page.
+int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines);

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/page/kit_band_device.h"
+
+namespace {
+
+// ---- A stand-in engine: paints each fill's box (pixel centres inside) in full ink ----
+struct StubRaster {
+    const kit_band* band = nullptr;
+    kit_box clip{};
+};
+kit_raster* stub_create(const kit_raster_setup*, int*) { return reinterpret_cast<kit_raster*>(new StubRaster); }
+void stub_destroy(kit_raster* r) { delete reinterpret_cast<StubRaster*>(r); }
+int stub_begin(kit_raster* r, const kit_band* band) {
+    reinterpret_cast<StubRaster*>(r)->band = band;
+    for (int p = 0; p < band->nplanes; ++p) std::memset(band->planes[p].data, 0, band->planes[p].bytes);
+    return 0;
+}
+int stub_end(kit_raster*) { return 0; }
+int stub_fill(kit_raster* r, const kit_path* path, int, const kit_gstate*) {
+    const auto& s = *reinterpret_cast<StubRaster*>(r);
+    const kit_box b = kit_path_box(path);
+    for (int y = std::max(s.band->first_line, int(std::ceil(std::max(b.y0, s.clip.y0) - 0.5)));
+         y <= s.band->last_line && y + 0.5 < std::min(b.y1, s.clip.y1); ++y) {
+        for (int x = std::max(0, int(std::ceil(b.x0 - 0.5))); x < s.band->columns && x + 0.5 < b.x1; ++x) {
+            for (int p = 0; p < s.band->nplanes; ++p)
+                s.band->planes[p].data[size_t(y - s.band->first_line) * size_t(s.band->planes[p].stride) + size_t(x)] = 255;
+        }
+    }
+    return 0;
+}
+int stub_stroke(kit_raster*, const kit_path*, const kit_stroke_params*, const kit_gstate*) { return 0; }
+int stub_push(kit_raster*, const kit_path*, int) { return 0; }
+int stub_pop(kit_raster*) { return 0; }
+int stub_band_clip(kit_raster* r, const kit_box* box) {
+    reinterpret_cast<StubRaster*>(r)->clip = *box;
+    return 0;
+}
+const kit_band_engine kStub = {stub_create, stub_destroy, stub_begin, stub_end,     stub_fill,
+                               stub_stroke, stub_push,    stub_pop,   stub_band_clip};
+
+// ---- The device: a roll at 100 dpi, 8-bit separated planes ---------------------------------
+struct Received {
+    std::vector<std::vector<uint8_t>> planes;  // the page, assembled from the bands
+    std::vector<int> first_lines, band_heights, orders;
+    int columns = 0;
+};
+Received g_received;
+
+kit_page_device* pageparams(kit_device*) {
+    auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
+    page->flags = KIT_PD_ROLL;
+    page->xres = page->yres = 100;
+    page->media.width_pt = 33 * 72;
+    page->media.height_pt = 80 * 72;
+    return page;
+}
+
+int take_band(kit_band_context* context) {
+    const kit_band& band = *context->band;
+    Received& r = g_received;
+    r.columns = band.columns;
+    r.planes.resize(size_t(band.nplanes));
+    r.first_lines.push_back(band.first_line);
+    r.band_heights.push_back(band.last_line - band.first_line + 1);
+    r.orders.clear();
+    for (int p = 0; p < band.nplanes; ++p) {
+        r.orders.push_back(band.planes[p].order);
+        const uint8_t* data = band.planes[p].data;
+        r.planes[size_t(p)].insert(r.planes[size_t(p)].end(), data,
+                                   data + size_t(band.last_line - band.first_line + 1) * size_t(band.planes[p].stride));
+    }
+    return band.last_band ? kit_band_page_done(context) : KIT_BAND_CONTINUE;
+}
+
+int output(kit_device* device, kit_page_device*) {
+    uint32_t request[5] = {8u << 23 | 0x78142Fu};
+    if (const int rc = kit_send_message(KIT_MSG_RASTER_FORMAT, request, int(sizeof request)); rc != 0) return rc;
+    return kit_band_loop(device, take_band);
+}
+
+const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, nullptr, nullptr};
+
+class KitBandDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit_band_device_register();
+        kit_set_current_chain(&chain);
+    }
+    void TearDown() override {
+        kit_remove_all(&chain);
+        kit_set_current_chain(nullptr);
+        kit_band_set_engine(nullptr);
+        kit_set_band_services(nullptr);
+    }
+    // Rips a one-inch page at 100 dpi with a band memory of `band_bytes` through
+    // `paint`, which draws down the current chain in device space.
+    template <typename Paint>
+    Received Rip(int band_bytes, Paint paint) {
+        g_received = {};
+        kit_bandspec spec{};
+        spec.size_mode = 1;
+        spec.size1 = band_bytes;
+        kit_device* device = createbandprintercanvas(&kProcs, nullptr, &spec, nullptr);
+        EXPECT_NE(device, nullptr);
+        kit_job_page job;
+        job.width_pt = job.height_pt = 72;
+        job.colorants = {"Cyan", "Magenta", "Yellow", "Black", "Orange"};
+        kit_page_geometry geometry;
+        EXPECT_EQ(kit_band_page_begin(job, &geometry), 0);
+        EXPECT_EQ(geometry.columns, 100);
+        EXPECT_EQ(geometry.lines, 100);
+        paint();
+        EXPECT_EQ(kit_band_page_end(), 0);
+        kit_remove_all(&chain);
+        return g_received;
+    }
+    kit_chain chain{};
+};
+
+void fill_box(kit_box box, uint16_t cyan_ink) {
+    kit_gstate* gs = kit_current_gstate();
+    gs->colour.space = KIT_CS_CMYK;
+    gs->colour.cmyk[0] = uint16_t(0xFFFF - cyan_ink);
+    kit_path* path = kit_path_rect(&box);
+    kit_call(&device_procs::path, kit_current_chain(), path, 0);
+    kit_call(&device_procs::fill, kit_current_chain(), 0);
+    kit_destroy(&path->header);
+}
+
+TEST_F(KitBandDeviceTest, BandsAreOfEqualHeightExceptTheLastAndNumberedFromTheTop) {
+    kit_band_set_engine(&kStub);
+    // 5 planes of 100 bytes: 3000 bytes hold 6 lines.
+    const Received r = Rip(3000, [] { fill_box({10, 5, 20, 95}, 0xFFFF); });
+    ASSERT_EQ(r.first_lines.size(), 17u);
+    for (size_t i = 0; i < r.first_lines.size(); ++i) EXPECT_EQ(r.first_lines[i], int(i) * 6);
+    EXPECT_EQ(r.band_heights.back(), 4);
+    EXPECT_EQ(r.orders, (std::vector<int>{1, 2, 3, 4, 5}));
+    // The rectangle runs on across every band boundary it crosses.
+    for (int y = 0; y < 100; ++y) EXPECT_EQ(r.planes[0][size_t(y) * 100 + 15], y >= 5 && y < 95 ? 255 : 0) << y;
+}
+
+TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
+    const auto paint = [] {
+        fill_box({10, 5, 20, 95}, 0xFFFF);
+        fill_box({0, 40.5, 100, 60.25}, 0x8000);
+        // A disc across several bands.
+        kit_path* disc = kit_path_new(6);
+        const double k = 0.5523 * 30, cx = 50, cy = 50, r = 30;
+        disc->segments[0] = {KIT_SEG_MOVE, {{cx + r, cy}, {}, {}}};
+        disc->segments[1] = {KIT_SEG_CURVE, {{cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r}}};
+        disc->segments[2] = {KIT_SEG_CURVE, {{cx - k, cy + r}, {cx - r, cy + k}, {cx - r, cy}}};
+        disc->segments[3] = {KIT_SEG_CURVE, {{cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r}}};
+        disc->segments[4] = {KIT_SEG_CURVE, {{cx + k, cy - r}, {cx + r, cy - k}, {cx + r, cy}}};
+        disc->segments[5] = {KIT_SEG_CLOSE, {}};
+        kit_call(&device_procs::path, kit_current_chain(), disc, 0);
+        kit_call(&device_procs::fill, kit_current_chain(), 1);
+        kit_destroy(&disc->header);
+    };
+    int error = 0;
+    kit_raster_setup probe{};
+    probe.colour_model = 4;
+    probe.bits = 8;
+    probe.columns = 1;
+    probe.xres = probe.yres = 100;
+    const kit_nameobj* cyan = kit_name("Cyan");
+    probe.ncolorants = 1;
+    probe.colorants = &cyan;
+    if (kit_raster* engine = kit_raster_new(&probe, &error)) {
+        kit_raster_free(engine);
+    } else {
+        kit_band_set_engine(&kStub);  // until the raster engine paints, the loop alone is checked
+    }
+    const Received whole = Rip(5 * 100 * 100, paint);
+    const Received tenth = Rip(5 * 100 * 10, paint);
+    ASSERT_EQ(whole.first_lines.size(), 1u);
+    ASSERT_EQ(tenth.first_lines.size(), 10u);
+    EXPECT_EQ(whole.planes, tenth.planes);
+}
+
+TEST_F(KitBandDeviceTest, NoPageWithoutABandedDeviceOnTheChain) {
+    kit_job_page job;
+    EXPECT_EQ(kit_band_page_begin(job, nullptr), KIT_E_undefined);
+    EXPECT_EQ(kit_band_page_end(), KIT_E_undefined);
+}
+
+TEST(KitBandLines, BandMemoryOverLineBytesWithinOneLineAndThePage) {
+    kit_bandspec spec{};
+    spec.size_mode = 1;
+    spec.size1 = 1000;
+    EXPECT_EQ(kit_band_lines(spec, 100, 50), 10);
+    EXPECT_EQ(kit_band_lines(spec, 3000, 50), 1);
+    EXPECT_EQ(kit_band_lines(spec, 10, 50), 50);
+    spec = {};
+    spec.size_mode = 0;
+    spec.size1 = 1 << 30;  // the total size does not set the band
+    spec.size2 = 500;
+    EXPECT_EQ(kit_band_lines(spec, 100, 50), 5);
+}
+
+}  // namespace
