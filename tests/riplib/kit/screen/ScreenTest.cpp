@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/screen/kit_screen.h"
+
+namespace {
+
+constexpr int kSize = 240;  // pixels screened in each direction
+
+struct Plate {
+    int columns = kSize, lines = kSize;
+    size_t stride = ((kSize + 63) / 64) * 8;
+    std::vector<uint8_t> bits = std::vector<uint8_t>(stride * kSize, 0xAA);
+    bool Ink(int x, int y) const { return (bits[size_t(y) * stride + size_t(x / 8)] >> (x % 8)) & 1; }
+};
+
+// A flat tint screened from page line `first_line` on.
+Plate Screen(kit_screen* screen, uint8_t tint, int first_line = 0) {
+    Plate plate;
+    std::vector<uint8_t> contone(size_t(kSize) * kSize, tint);
+    EXPECT_EQ(kit_screen_lines(screen, contone.data(), kSize, kSize, first_line, kSize, plate.bits.data(), plate.stride), 0);
+    return plate;
+}
+
+double Coverage(const Plate& plate) {
+    int ink = 0;
+    for (int y = 0; y < plate.lines; ++y) {
+        for (int x = 0; x < plate.columns; ++x) ink += plate.Ink(x, y);
+    }
+    return double(ink) / (plate.columns * plate.lines);
+}
+
+// The shortest displacement under which the pattern repeats exactly, as an
+// angle in degrees (y up, modulo 90) and a frequency in lines per inch.
+void MeasureCell(const Plate& plate, double resolution, double* angle, double* frequency) {
+    const int window = kSize / 2, reach = 40;
+    double best = 1e9;
+    for (int dy = 0; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            if ((dy == 0 && dx <= 0) || std::hypot(dx, dy) >= best) continue;
+            bool same = true;
+            for (int y = 0; y < window && same; ++y) {
+                for (int x = reach; x < reach + window && same; ++x) same = plate.Ink(x, y) == plate.Ink(x + dx, y + dy);
+            }
+            if (same) {
+                best = std::hypot(dx, dy);
+                *angle = std::fmod(std::atan2(-dy, dx) * 180 / M_PI + 360, 90);
+                *frequency = resolution / best;
+            }
+        }
+    }
+}
+
+double AngleDistance(double a, double b) {
+    const double d = std::fmod(std::fabs(a - b), 90);
+    return std::min(d, 90 - d);
+}
+
+struct ScreenDeleter {
+    void operator()(kit_screen* s) const { kit_screen_free(s); }
+};
+using ScreenPtr = std::unique_ptr<kit_screen, ScreenDeleter>;
+
+ScreenPtr Make(double frequency, double angle, const char* spot, double resolution, const double* samples = nullptr,
+               int size = 0) {
+    const kit_screen_spec spec{frequency, angle, spot, samples, size};
+    int error = -1;
+    ScreenPtr screen(kit_screen_new(&spec, resolution, resolution, &error));
+    EXPECT_EQ(error, 0);
+    return screen;
+}
+
+}  // namespace
+
+// Tints of 10, 50 and 90 % give their ink within 3 points for every dot shape,
+// at the program's default angles and at both resolutions we ship for.
+TEST(ScreenTest, TintCoverageFollowsTheTint) {
+    const double angles[] = {108, 162, 90, 45};
+    for (double resolution : {300.0, 720.0}) {
+        for (const char* shape : kit_screen_dot_shapes) {
+            for (double angle : angles) {
+                ScreenPtr screen = Make(50, angle, shape, resolution);
+                ASSERT_NE(screen, nullptr);
+                for (double tint : {0.1, 0.5, 0.9}) {
+                    const double coverage = Coverage(Screen(screen.get(), uint8_t(std::lround(tint * 255))));
+                    EXPECT_NEAR(coverage, tint, 0.03) << shape << " " << angle << " " << resolution;
+                }
+            }
+        }
+    }
+}
+
+TEST(ScreenTest, NoInkAndFullInkAreExact) {
+    ScreenPtr screen = Make(50, 45, "Ellipse", 300);
+    EXPECT_EQ(Coverage(Screen(screen.get(), 0)), 0.0);
+    EXPECT_EQ(Coverage(Screen(screen.get(), 255)), 1.0);
+}
+
+// The cell measured on the screened plate has the angle and frequency asked for,
+// within what whole-pixel cells allow (a corner moved by at most half a pixel
+// each way), and is the one the screen reports.
+TEST(ScreenTest, MeasuredAngleAndFrequency) {
+    struct Case {
+        double resolution, frequency, angle;
+    };
+    const Case cases[] = {{300, 50, 108}, {300, 50, 162}, {300, 50, 90}, {300, 50, 45},
+                          {720, 50, 15},  {720, 60, 75},  {720, 50, 0},  {600, 85, 30}};
+    for (const Case& c : cases) {
+        ScreenPtr screen = Make(c.frequency, c.angle, "Round", c.resolution);
+        double angle = -1, frequency = -1;
+        MeasureCell(Screen(screen.get(), 77), c.resolution, &angle, &frequency);
+        const double cell = c.resolution / c.frequency;
+        EXPECT_LT(AngleDistance(angle, c.angle), std::atan(0.71 / cell) * 180 / M_PI) << c.angle << " at " << c.resolution;
+        EXPECT_NEAR(frequency, c.frequency, c.frequency * 0.71 / cell) << c.angle << " at " << c.resolution;
+        EXPECT_LT(AngleDistance(screen->angle, angle), 1e-6);
+    }
+}
+
+// The tiling is anchored at the page: screening from line 37 equals lines 37.. of
+// a screening from line 0.
+TEST(ScreenTest, BandsScreenAlikeWhereverTheyStart) {
+    ScreenPtr screen = Make(50, 108, "Ellipse", 300);
+    const Plate whole = Screen(screen.get(), 100, 0);
+    const Plate part = Screen(screen.get(), 100, 37);
+    for (int y = 0; y + 37 < kSize; ++y) {
+        ASSERT_EQ(0, std::memcmp(&part.bits[size_t(y) * part.stride], &whole.bits[size_t(y + 37) * whole.stride],
+                                 part.stride))
+            << y;
+    }
+}
+
+// Bits past the last column of a line stay clear.
+TEST(ScreenTest, LineTailIsClear) {
+    ScreenPtr screen = Make(50, 45, "Round", 300);
+    std::vector<uint8_t> contone(70, 255), out(16, 0xFF);
+    ASSERT_EQ(kit_screen_lines(screen.get(), contone.data(), 70, 70, 0, 1, out.data(), 16), 0);
+    EXPECT_EQ(out[7], 0xFF);
+    EXPECT_EQ(out[8], 0x3F);  // pixels 64..69
+}
+
+// A spot function the job defined goes over as samples and screens as well.
+TEST(ScreenTest, SampledSpotFunction) {
+    std::vector<double> samples;
+    const int size = 16;
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
+            const double x = (2.0 * column + 1) / size - 1, y = (2.0 * row + 1) / size - 1;
+            samples.push_back(1 - (x * x + y * y));
+        }
+    }
+    ScreenPtr screen = Make(50, 45, nullptr, 300, samples.data(), size);
+    for (double tint : {0.1, 0.5, 0.9}) {
+        EXPECT_NEAR(Coverage(Screen(screen.get(), uint8_t(std::lround(tint * 255)))), tint, 0.03);
+    }
+}
+
+TEST(ScreenTest, DotShapesAreTheNineOfTheScreeningPage) {
+    const char* names[] = {"Round", "Square", "Cross", "Diamond", "Ellipse", "Line", "Rhomboid", "DoubleDot", "SimpleDot"};
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_STREQ(kit_screen_dot_shapes[i], names[i]);
+        double value = 0;
+        EXPECT_TRUE(kit_screen_spot_value(names[i], 0.25, -0.5, &value));
+        EXPECT_GE(value, -1.0);
+        EXPECT_LE(value, 1.0);
+    }
+    double value;
+    EXPECT_TRUE(kit_screen_spot_value("Round", 0, 0, &value));
+    EXPECT_EQ(value, 1.0);
+    EXPECT_FALSE(kit_screen_spot_value("Propeller", 0, 0, &value));
+}
+
+TEST(ScreenTest, UnbuildableScreensAreRefused) {
+    int error = 0;
+    const kit_screen_spec tiny{0.001, 45, "Round", nullptr, 0};
+    EXPECT_EQ(kit_screen_new(&tiny, 2400, 2400, &error), nullptr);
+    EXPECT_EQ(error, KIT_E_rangecheck);
+    const kit_screen_spec nan{NAN, 45, "Round", nullptr, 0};
+    EXPECT_EQ(kit_screen_new(&nan, 300, 300, &error), nullptr);
+    EXPECT_EQ(kit_screen_new(&tiny, 0, 300, &error), nullptr);
+}
+
+// The job's screens by colorant, "Default" for the rest; without either the
+// program's defaults, Red, Green and Blue on those of their complements.
+TEST(ScreenSetTest, JobScreensDefaultAndProgramDefaults) {
+    struct SetDeleter {
+        void operator()(kit_screen_set* s) const { kit_screen_set_free(s); }
+    };
+    std::unique_ptr<kit_screen_set, SetDeleter> set(kit_screen_set_new(300, 300));
+    int error = -1;
+    struct Expect {
+        const char* colorant;
+        double angle;
+    };
+    for (Expect e : {Expect{"Cyan", 108}, {"Magenta", 162}, {"Yellow", 90}, {"Black", 45}, {"Red", 108},
+                     {"Green", 162}, {"Blue", 90}, {"PANTONE 185 C", 45}}) {
+        kit_screen* screen = kit_screen_set_find(set.get(), e.colorant, &error);
+        ASSERT_NE(screen, nullptr) << e.colorant;
+        EXPECT_LT(AngleDistance(screen->angle, e.angle), 2.0) << e.colorant;
+    }
+    const kit_screen_spec cyan{60, 15, "Line", nullptr, 0}, other{40, 30, "Round", nullptr, 0};
+    ASSERT_EQ(kit_screen_set_add(set.get(), "Cyan", &cyan), 0);
+    ASSERT_EQ(kit_screen_set_add(set.get(), "Default", &other), 0);
+    // Cells of 5 and 7.5 pixels: the nearest whole-pixel cells.
+    EXPECT_LT(AngleDistance(kit_screen_set_find(set.get(), "Cyan", &error)->angle, 15), 8.0);
+    EXPECT_LT(AngleDistance(kit_screen_set_find(set.get(), "Magenta", &error)->angle, 30), 5.5);
+    EXPECT_NEAR(kit_screen_set_find(set.get(), "Magenta", &error)->frequency, 40, 4);
+    EXPECT_EQ(kit_screen_set_find(set.get(), "Cyan", &error)->cell[0], 5);
+}
