@@ -201,8 +201,14 @@ int FakeBandCanvas::Resolution(kit_pagedevice_request* request) {
 
 int FakeBandCanvas::End() {
     if (device == nullptr) return 0;
+    // The filters in front of the device go with it.
     kit_chain* chain = kit_current_chain();
-    const int rc = chain != nullptr ? kit_remove(chain, device) : 0;
+    int rc = 0;
+    while (chain != nullptr && chain->top != nullptr) {
+        kit_device* top = chain->top;
+        rc = kit_remove(chain, top);
+        if (top == device) break;
+    }
     device = nullptr;
     return rc;
 }

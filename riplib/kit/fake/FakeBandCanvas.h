@@ -64,7 +64,7 @@ public:
     int SetupPage();   // page setup: VMerror when the device gives no record
     int OutputPage();  // the finished page: the device's output procedure, its result
     int Resolution(kit_pagedevice_request* request);
-    int End();         // ends the device (its end procedure runs)
+    int End();         // ends the device with the filters in front of it (its end procedure runs)
 
     // The words of the raster-format requests, in order.
     std::vector<uint32_t> RasterFormatWords() const;
