@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "tests/riplib/kit/raster/RasterPage.h"
+
+using namespace raster_test;
+
+namespace {
+
+const kit_gstate kBlack = State(Cmyk(0, 0, 0, 1));
+constexpr int kK = 0;  // the one plate of these pages
+
+RasterPage BlackPage(int columns, int lines, int bits) { return RasterPage({"Black"}, columns, lines, bits); }
+
+// The columns of line y that hold ink.
+std::vector<int> InkedColumns(const RasterPage& page, int y) {
+    std::vector<int> columns;
+    for (int x = 0; x < page.columns; ++x) {
+        if (page.At(kK, x, y) != 0) columns.push_back(x);
+    }
+    return columns;
+}
+
+std::vector<int> Range(int from, int to) {  // from .. to inclusive
+    std::vector<int> v;
+    for (int x = from; x <= to; ++x) v.push_back(x);
+    return v;
+}
+
+kit_stroke_params StrokeOf(float width, int cap = 0, int join = 0, float miter = 10) {
+    kit_stroke_params s{};
+    s.width = width;
+    s.cap = cap;
+    s.join = join;
+    s.miter_limit = miter;
+    return s;
+}
+
+}  // namespace
+
+// 1-bit pages paint every pixel the shape touches; 8-bit pages the exact coverage.
+TEST(RasterGeometryTest, AnyPartPixelRuleAndExactCoverage) {
+    auto draw = [](kit_raster* r) {
+        Path p = Rect(10.2, 2, 20.7, 6);
+        ASSERT_EQ(kit_raster_fill(r, p.get(), 0, &kBlack), 0);
+    };
+    RasterPage plate = BlackPage(32, 8, 1);
+    ASSERT_TRUE(plate.Render(8, draw));
+    EXPECT_EQ(InkedColumns(plate, 4), Range(10, 20));
+    EXPECT_TRUE(InkedColumns(plate, 1).empty());
+    EXPECT_EQ(InkedColumns(plate, 2), Range(10, 20));  // an edge on the pixel boundary touches no more
+
+    RasterPage contone = BlackPage(32, 8, 8);
+    ASSERT_TRUE(contone.Render(8, draw));
+    EXPECT_NEAR(contone.At(kK, 10, 4), 204, 2);
+    EXPECT_EQ(contone.At(kK, 15, 4), 255);
+    EXPECT_NEAR(contone.At(kK, 20, 4), 178, 2);
+    EXPECT_EQ(contone.At(kK, 21, 4), 0);
+}
+
+TEST(RasterGeometryTest, NonZeroAndEvenOdd) {
+    // Two squares wound the same way: non-zero fills the inner one, even-odd leaves a hole.
+    Path nested;
+    nested.Move(0, 0).Line(20, 0).Line(20, 20).Line(0, 20).Close();
+    nested.Move(5, 5).Line(15, 5).Line(15, 15).Line(5, 15).Close();
+    for (int rule : {0, 1}) {
+        RasterPage page = BlackPage(20, 20, 8);
+        ASSERT_TRUE(page.Render(20, [&](kit_raster* r) { ASSERT_EQ(kit_raster_fill(r, nested.get(), rule, &kBlack), 0); }));
+        EXPECT_EQ(page.At(kK, 2, 2), 255);
+        EXPECT_EQ(page.At(kK, 10, 10), rule == 0 ? 255 : 0) << rule;
+    }
+}
+
+TEST(RasterGeometryTest, StrokeWidthCapsAndMinimumWidth) {
+    struct Case {
+        const char* what;
+        kit_stroke_params stroke;
+        kit_matrix ctm;
+        std::vector<int> row5;  // inked columns of line 5
+        int rows;               // inked lines at column 15
+    };
+    const kit_matrix identity{1, 0, 0, 1, 0, 0};
+    const Case cases[] = {
+        {"butt cap", StrokeOf(4, 0), identity, Range(10, 19), 4},
+        {"square cap", StrokeOf(4, 2), identity, Range(8, 21), 4},
+        {"round cap", StrokeOf(4, 1), identity, Range(9, 20), 4},
+        {"hairline is one pixel", StrokeOf(0), identity, Range(10, 19), 1},
+        {"width in user space", StrokeOf(1), {4, 0, 0, 4, 0, 0}, Range(10, 19), 4},
+        {"thin under a flat CTM still one pixel high", StrokeOf(1), {4, 0, 0, 0.1, 0, 0}, Range(10, 19), 1},
+    };
+    for (const Case& c : cases) {
+        RasterPage page = BlackPage(30, 12, 8);
+        kit_gstate gs = kBlack;
+        gs.ctm = c.ctm;
+        ASSERT_TRUE(page.Render(12, [&](kit_raster* r) {
+            Path line;
+            line.Move(10, 6).Line(20, 6);  // device space; the pixel row boundary at y = 6
+            ASSERT_EQ(kit_raster_stroke(r, line.get(), &c.stroke, &gs), 0);
+        }));
+        const int row = c.rows == 1 ? 6 : 5;  // a one-pixel stroke centred on y = 6 lies on lines 5.5..6.5
+        std::vector<int> inked;
+        for (int x = 0; x < 30; ++x) {
+            if (page.At(kK, x, row) >= (c.rows == 1 ? 100 : 250)) inked.push_back(x);
+        }
+        EXPECT_EQ(inked, c.row5) << c.what;
+        int rows = 0;
+        for (int y = 0; y < 12; ++y) rows += page.At(kK, 15, y) >= 100;
+        EXPECT_EQ(rows, c.rows == 1 ? 2 : c.rows) << c.what;  // half coverage on the two lines it straddles
+    }
+}
+
+TEST(RasterGeometryTest, MiterLimitBevelsSharpJoins) {
+    // A sharp V whose miter tip reaches far above the apex.
+    for (float limit : {1.5f, 20.0f}) {
+        RasterPage page = BlackPage(40, 40, 8);
+        const kit_stroke_params stroke = StrokeOf(4, 0, 0, limit);
+        ASSERT_TRUE(page.Render(40, [&](kit_raster* r) {
+            Path v;
+            v.Move(15, 38).Line(20, 10).Line(25, 38);
+            ASSERT_EQ(kit_raster_stroke(r, v.get(), &stroke, &kBlack), 0);
+        }));
+        // The miter reaches 11 pixels above the apex; the bevel stops at it.
+        EXPECT_EQ(std::max(page.At(kK, 19, 5), page.At(kK, 20, 5)) > 128, limit > 10) << limit;
+        EXPECT_EQ(page.At(kK, 20, 11), 255);
+    }
+}
+
+TEST(RasterGeometryTest, DashesInUserSpace) {
+    RasterPage page = BlackPage(40, 8, 8);
+    kit_stroke_params stroke = StrokeOf(2);
+    stroke.ndash = 1;  // [2] repeats as [2 2]
+    stroke.dash[0] = 2;
+    stroke.dash_offset = 1;
+    kit_gstate gs = kBlack;
+    gs.ctm = {2, 0, 0, 2, 0, 0};  // a dash of 2 user units is 4 pixels
+    ASSERT_TRUE(page.Render(8, [&](kit_raster* r) {
+        Path line;
+        line.Move(0, 4).Line(40, 4);
+        ASSERT_EQ(kit_raster_stroke(r, line.get(), &stroke, &gs), 0);
+    }));
+    // The offset of 1 unit starts with 2 pixels of dash, then gaps and dashes of 4.
+    std::vector<int> expected;
+    for (int x = 0; x < 40; ++x) {
+        if ((x + 2) % 8 < 4) expected.push_back(x);
+    }
+    std::vector<int> inked;
+    for (int x = 0; x < 40; ++x) {
+        if (page.At(kK, x, 3) > 128) inked.push_back(x);
+    }
+    EXPECT_EQ(inked, expected);
+}
+
+TEST(RasterGeometryTest, ClipStackAndBandClip) {
+    RasterPage page = BlackPage(30, 30, 8);
+    const kit_gstate gray = State(Gray(0.5));
+    ASSERT_TRUE(page.Render(30, [&](kit_raster* r) {
+        Path all = Rect(0, 0, 30, 30), left = Rect(0, 0, 20, 30), top = Rect(0, 0, 30, 10);
+        ASSERT_EQ(kit_raster_clip_push(r, left.get(), 0), 0);
+        ASSERT_EQ(kit_raster_clip_push(r, top.get(), 0), 0);  // intersects: the top left
+        ASSERT_EQ(kit_raster_fill(r, all.get(), 0, &kBlack), 0);
+        ASSERT_EQ(kit_raster_clip_pop(r), 0);  // back to the left part
+        const kit_span spans[] = {{15, 2, 25}};
+        kit_shape shape{};
+        shape.nspans = 1;
+        shape.spans = const_cast<kit_span*>(spans);
+        ASSERT_EQ(kit_raster_shape(r, &shape, &gray), 0);
+        ASSERT_EQ(kit_raster_clip_pop(r), 0);
+        EXPECT_EQ(kit_raster_clip_pop(r), KIT_E_rangecheck);
+        const kit_box band{0, 20, 5, 30};
+        ASSERT_EQ(kit_raster_band_clip(r, &band), 0);
+        ASSERT_EQ(kit_raster_fill(r, all.get(), 0, &gray), 0);
+    }));
+    EXPECT_EQ(page.At(kK, 5, 5), 255);
+    EXPECT_EQ(page.At(kK, 25, 5), 0);
+    EXPECT_NEAR(page.At(kK, 5, 15), 128, 1);  // the shape, clipped to the left part
+    EXPECT_EQ(page.At(kK, 22, 15), 0);
+    EXPECT_NEAR(page.At(kK, 2, 25), 128, 1);  // band clip
+    EXPECT_EQ(page.At(kK, 8, 25), 0);
+}
+
+TEST(RasterGeometryTest, ShapeClipAndImageOutline) {
+    RasterPage page = BlackPage(30, 30, 8);
+    ASSERT_TRUE(page.Render(30, [&](kit_raster* r) {
+        kit_span spans[30];
+        for (int y = 0; y < 30; ++y) spans[y] = {y, 0, 15};
+        kit_shape shape{};
+        shape.nspans = 30;
+        shape.spans = spans;
+        ASSERT_EQ(kit_raster_clip_push_shape(r, &shape), 0);
+        // A 2 x 2 image scaled to 20 x 20 at (5, 5); its average colour is 25 % black.
+        kit_image image{};
+        image.kind = 1;
+        image.width = image.height = 2;
+        image.matrix = {10, 0, 0, 10, 5, 5};
+        const kit_colour average = Gray(0.75);
+        ASSERT_EQ(kit_raster_image_outline(r, &image, &average, &kBlack), 0);
+    }));
+    EXPECT_EQ(page.At(kK, 10, 10), 64);
+    EXPECT_EQ(page.At(kK, 20, 10), 0);  // clipped by the shape
+    EXPECT_EQ(page.At(kK, 2, 10), 0);   // outside the image
+}
+
+TEST(RasterGeometryTest, GlyphOutlineAtItsOrigin) {
+    RasterPage page = BlackPage(30, 30, 1);
+    ASSERT_TRUE(page.Render(30, [&](kit_raster* r) {
+        Path outline = Rect(0, -8, 5, 0);  // above the baseline, y down
+        ASSERT_EQ(kit_raster_glyph(r, outline.get(), {10, 20}, &kBlack), 0);
+    }));
+    EXPECT_EQ(page.At(kK, 12, 15), 1);
+    EXPECT_EQ(page.At(kK, 12, 21), 0);
+    EXPECT_EQ(page.At(kK, 2, 15), 0);
+}
+
+// Objects across band boundaries are continuous: a page in many bands equals
+// the page in one, on 1-bit (screened) and 8-bit plates.
+TEST(RasterGeometryTest, BandsEqualOnePageBand) {
+    auto draw = [](kit_raster* r) {
+        const kit_gstate tint = State(Cmyk(0.3, 0.6, 0, 0.2));
+        const kit_gstate spot = State(Separation("Spot", 0.7), KIT_PAINT_OVERPRINT_FILL);
+        kit_gstate rotated = State(Rgb(0.2, 0.4, 0.9));
+        rotated.ctm = {2.1, 0.7, -0.7, 2.1, 0, 0};
+        Path circle = Circle(61.3, 47.9, 37.2), clip = Circle(60, 60, 45);
+        Path star;
+        star.Move(20, 110).Line(60, 3.3).Line(100, 110).Line(3, 40).Line(117, 40).Close();
+        kit_stroke_params stroke = StrokeOf(1.7f, 1, 1);
+        stroke.ndash = 2;
+        stroke.dash[0] = 5;
+        stroke.dash[1] = 2.5f;
+        kit_raster_clip_push(r, clip.get(), 0);
+        kit_raster_fill(r, star.get(), 1, &tint);
+        kit_raster_fill(r, circle.get(), 0, &spot);
+        kit_raster_clip_pop(r);
+        kit_raster_stroke(r, circle.get(), &stroke, &rotated);
+        Path glyph = Circle(0, -6, 5);
+        for (int i = 0; i < 12; ++i) kit_raster_glyph(r, glyph.get(), {5.0 + 9.7 * i, 9.0 + 8.3 * i}, &tint);
+    };
+    for (int bits : {1, 8}) {
+        RasterPage whole({"Cyan", "Magenta", "Yellow", "Black", "Spot"}, 125, 118, bits);
+        RasterPage banded({"Cyan", "Magenta", "Yellow", "Black", "Spot"}, 125, 118, bits);
+        ASSERT_TRUE(whole.Render(118, draw));
+        ASSERT_TRUE(banded.Render(11, draw));  // about a tenth of the page
+        for (int p = 0; p < 5; ++p) {
+            EXPECT_GT(whole.Coverage(p), 0.001) << bits << " " << p;
+            EXPECT_EQ(whole.Plane(p), banded.Plane(p)) << "bits " << bits << " plate " << p;
+        }
+    }
+}
+
+TEST(RasterGeometryTest, RefusedInput) {
+    RasterPage page = BlackPage(10, 10, 8);
+    page.setup.bits = 4;
+    int error = 0;
+    EXPECT_EQ(kit_raster_new(&page.setup, &error), nullptr);
+    EXPECT_EQ(error, KIT_E_rangecheck);
+    page.setup.bits = 8;
+    ASSERT_TRUE(page.Render(10, [](kit_raster* r) {
+        Path bad = Rect(0, 0, NAN, 5);
+        EXPECT_EQ(kit_raster_fill(r, bad.get(), 0, &kBlack), KIT_E_rangecheck);
+        EXPECT_EQ(kit_raster_clip_push(r, bad.get(), 0), KIT_E_rangecheck);
+        kit_stroke_params stroke = StrokeOf(INFINITY);
+        Path good = Rect(0, 0, 5, 5);
+        EXPECT_EQ(kit_raster_stroke(r, good.get(), &stroke, &kBlack), KIT_E_rangecheck);
+        // Far outside the page: nothing painted, nothing refused.
+        Path far = Rect(-1e12, -1e12, 1e12, -1e11);
+        EXPECT_EQ(kit_raster_fill(r, far.get(), 0, &kBlack), 0);
+    }));
+    EXPECT_EQ(page.Coverage(kK), 0.0);
+    EXPECT_EQ(kit_raster_fill(nullptr, nullptr, 0, &kBlack), KIT_E_rangecheck);
+}
