@@ -152,13 +152,7 @@ TEST(PlateColourTest, CompositeContoneChunkyPixels) {
     ASSERT_NE(r, nullptr);
     std::vector<uint8_t> memory(40 * 4, 0xA5);
     kit_plane plane{memory.data(), 40, memory.size(), 0};
-    kit_band band{};
-    band.last_line = 3;
-    band.page_last = 3;
-    band.columns = 10;
-    band.nplanes = 1;
-    band.planes = &plane;
-    band.separation = -1;
+    kit_band band = BandOf(&plane, 1, 0, 3, 4, 10);
     ASSERT_EQ(kit_raster_begin_band(r, &band), 0);
     const kit_gstate gs = State(Separation("PANTONE 185 C", 1, 0.2, 0.4, 0.6, 0.8));  // not a page colorant
     Path left = Rect(0, 0, 5, 4);
@@ -194,13 +188,7 @@ TEST(PlateColourTest, OneSeparationAtATime) {
     ASSERT_NE(r, nullptr);
     std::vector<uint8_t> memory(16 * 4, 0xA5);
     kit_plane plane{memory.data(), 16, memory.size(), 4};
-    kit_band band{};
-    band.last_line = 3;
-    band.page_last = 3;
-    band.columns = 16;
-    band.nplanes = 1;
-    band.planes = &plane;
-    band.separation = SPOT;
+    kit_band band = BandOf(&plane, 1, 0, 3, 4, 16, SPOT);
     ASSERT_EQ(kit_raster_begin_band(r, &band), 0);
     const kit_gstate gs = State(Separation("PANTONE 185 C", 0.5));
     Path all = Rect(0, 0, 8, 4);

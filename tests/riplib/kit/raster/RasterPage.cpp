@@ -33,15 +33,7 @@ bool RasterPage::Render(int band_lines, const std::function<void(kit_raster*)>& 
         std::vector<std::vector<uint8_t>> memory(n, std::vector<uint8_t>(m_stride * height, 0xA5));
         std::vector<kit_plane> planes(n);
         for (size_t i = 0; i < n; ++i) planes[i] = {memory[i].data(), int(m_stride), memory[i].size(), int(i) + 1};
-        kit_band band{};
-        band.first_line = top;
-        band.last_line = last;
-        band.page_first = 0;
-        band.page_last = lines - 1;
-        band.columns = columns;
-        band.nplanes = int(n);
-        band.planes = planes.data();
-        band.separation = -1;
+        kit_band band = BandOf(planes.data(), int(n), top, last, lines, columns);
         ok = kit_raster_begin_band(raster, &band) == 0;
         if (ok) draw(raster);
         ok = ok && kit_raster_end_band(raster) == 0;
@@ -64,6 +56,19 @@ double RasterPage::Coverage(int colorant) const {
         for (int x = 0; x < columns; ++x) sum += At(colorant, x, y);
     }
     return sum / (double(columns) * lines * (setup.bits == 1 ? 1 : 255));
+}
+
+kit_band BandOf(kit_plane* planes, int nplanes, int top, int last, int lines, int columns, int separation) {
+    kit_band band{};
+    band.first_line = top;
+    band.last_line = last;
+    band.page_first = 0;
+    band.page_last = lines - 1;
+    band.columns = columns;
+    band.nplanes = nplanes;
+    band.planes = planes;
+    band.separation = separation;
+    return band;
 }
 
 kit_gstate State(const kit_colour& colour, uint32_t paint_flags) {

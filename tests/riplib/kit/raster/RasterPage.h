@@ -35,6 +35,9 @@ private:
     std::vector<std::vector<uint8_t>> m_planes;
 };
 
+// A band of lines top..last of a page of `lines` lines.
+kit_band BandOf(kit_plane* planes, int nplanes, int top, int last, int lines, int columns, int separation = -1);
+
 // Graphics states and colours.
 kit_gstate State(const kit_colour& colour, uint32_t paint_flags = 0);
 kit_colour Cmyk(double c, double m, double y, double k);
