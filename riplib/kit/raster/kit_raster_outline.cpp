@@ -119,7 +119,17 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
     }
     agg::conv_dash<agg::conv_curve<agg::path_storage>> dash(curves);
     const int entries = ndash % 2 == 1 ? 2 * ndash : ndash;
-    for (int i = 0; i < entries; i += 2) dash.add_dash(stroke.dash[i % ndash], stroke.dash[(i + 1) % ndash]);
+    // A dash of length zero is a dot under round and square caps (dotted lines);
+    // it becomes a dash too short to see, taken from the gap after it.
+    const double dot = stroke.cap != 0 ? 0.01 / largest : 0;
+    for (int i = 0; i < entries; i += 2) {
+        const double on = stroke.dash[i % ndash], off = stroke.dash[(i + 1) % ndash];
+        if (on == 0 && off > dot) {
+            dash.add_dash(dot, off - dot);
+        } else {
+            dash.add_dash(on, off);
+        }
+    }
     dash.dash_start(stroke.dash_offset);
     add_stroke(scanner, dash, stroke, width, scale, to_device);
     return true;

@@ -153,6 +153,24 @@ TEST(RasterGeometryTest, DashesInUserSpace) {
     EXPECT_EQ(inked, expected);
 }
 
+// Dotted lines: dashes of length zero with round caps are dots.
+TEST(RasterGeometryTest, ZeroLengthDashesWithRoundCapsAreDots) {
+    RasterPage page = BlackPage(40, 8, 8);
+    kit_stroke_params stroke = StrokeOf(2, 1);
+    stroke.ndash = 2;
+    stroke.dash[0] = 0;
+    stroke.dash[1] = 8;
+    ASSERT_TRUE(page.Render(8, [&](kit_raster* r) {
+        Path line;
+        line.Move(4, 4).Line(37, 4);
+        ASSERT_EQ(kit_raster_stroke(r, line.get(), &stroke, &kBlack), 0);
+    }));
+    for (int x : {4, 12, 20, 28, 36}) {
+        EXPECT_GT(page.At(kK, x, 3) + page.At(kK, x - 1, 3), 255) << x;  // a dot of radius 1 around (x, 4)
+        EXPECT_EQ(page.At(kK, x + 4, 3), 0) << x;
+    }
+}
+
 TEST(RasterGeometryTest, ClipStackAndBandClip) {
     RasterPage page = BlackPage(30, 30, 8);
     const kit_gstate gray = State(Gray(0.5));
