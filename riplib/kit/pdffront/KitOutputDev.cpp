@@ -1,0 +1,226 @@
+#include "riplib/kit/pdffront/KitOutputDev.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include <poppler/GfxState.h>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_paint.h"
+
+namespace {
+
+uint16_t to16(GfxColorComp c) { return uint16_t(std::clamp(colToDbl(c), 0.0, 1.0) * 65535.0 + 0.5); }
+
+kit_matrix multiply(const kit_matrix& m, const kit_matrix& n) {  // m then n
+    return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d, m.c * n.a + m.d * n.c,
+            m.c * n.b + m.d * n.d, m.tx * n.a + m.ty * n.c + n.tx, m.tx * n.b + m.ty * n.d + n.ty};
+}
+
+kit_point apply(const kit_matrix& m, double x, double y) { return {m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty}; }
+
+uint32_t space_word(GfxColorSpace* cs) {
+    switch (cs->getMode()) {
+    case csDeviceGray: return KIT_CS_GRAY;
+    case csCalGray: return KIT_CS_CIEBasedA;
+    case csDeviceRGB: return KIT_CS_RGB;
+    case csCalRGB:
+    case csLab:
+    case csICCBased: {
+        const int n = cs->getNComps();
+        return n == 1 ? KIT_CS_CIEBasedA : n == 4 ? KIT_CS_CIEBasedDEFG : KIT_CS_CIEBasedABC;
+    }
+    case csDeviceCMYK: return KIT_CS_CMYK;
+    case csIndexed: return KIT_CS_INDEXED | (space_word(static_cast<GfxIndexedColorSpace*>(cs)->getBase()) & KIT_CS_KIND_MASK);
+    case csSeparation:
+        return KIT_CS_SEPARATION | (space_word(static_cast<GfxSeparationColorSpace*>(cs)->getAlt()) & KIT_CS_KIND_MASK);
+    case csDeviceN:
+        return KIT_CS_DEVICEN | (space_word(static_cast<GfxDeviceNColorSpace*>(cs)->getAlt()) & KIT_CS_KIND_MASK);
+    case csPattern: return KIT_CS_PATTERN;
+    }
+    return KIT_CS_GRAY;
+}
+
+const kit_nameobj* name_of(const GooString* s) { return s != nullptr ? kit_name(s->c_str()) : nullptr; }
+
+}  // namespace
+
+KitOutputDev::KitOutputDev(const kit_matrix& user_to_device) : m_user_to_device(user_to_device) {}
+KitOutputDev::~KitOutputDev() = default;
+
+void KitOutputDev::saveState(GfxState*) { m_clips.push_back(0); }
+
+void KitOutputDev::restoreState(GfxState*) {
+    if (m_clips.size() < 2) return;
+    for (int i = 0; i < m_clips.back() && m_error == 0; ++i)
+        m_error = kit_call(&device_procs::clip, kit_current_chain(), int(KIT_CLIP_POP));
+    m_clips.pop_back();
+}
+
+// The colour of a fill or stroke in every form the devices read: the space word,
+// the colorant names and tints of Separation and DeviceN, and the process values
+// the space's alternate (its tint transform) gives.
+void KitOutputDev::SetColour(GfxState* state, bool stroke) {
+    GfxColorSpace* cs = stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
+    const GfxColor* colour = stroke ? state->getStrokeColor() : state->getFillColor();
+    kit_colour c{};
+    c.space = space_word(cs);
+    GfxGray gray;
+    GfxRGB rgb;
+    GfxCMYK cmyk;
+    cs->getGray(colour, &gray);
+    cs->getRGB(colour, &rgb);
+    cs->getCMYK(colour, &cmyk);
+    c.gray = to16(gray);
+    c.rgb[0] = to16(rgb.r);
+    c.rgb[1] = to16(rgb.g);
+    c.rgb[2] = to16(rgb.b);
+    c.cmyk[0] = uint16_t(0xFFFF - to16(cmyk.c));
+    c.cmyk[1] = uint16_t(0xFFFF - to16(cmyk.m));
+    c.cmyk[2] = uint16_t(0xFFFF - to16(cmyk.y));
+    c.cmyk[3] = uint16_t(0xFFFF - to16(cmyk.k));
+    if (cs->getMode() == csSeparation || cs->getMode() == csDeviceN) {
+        kit_colour_space space{};
+        space.word = c.space;
+        space.profile = -1;
+        if (cs->getMode() == csSeparation) {
+            space.ncolorants = 1;
+            space.colorants[0] = name_of(static_cast<GfxSeparationColorSpace*>(cs)->getName());
+            c.name = space.colorants[0];
+        } else {
+            auto* n = static_cast<GfxDeviceNColorSpace*>(cs);
+            space.ncolorants = std::min(n->getNComps(), int(KIT_MAX_COLORANTS));
+            for (int i = 0; i < space.ncolorants; ++i) space.colorants[i] = kit_name(n->getColorantName(i).c_str());
+        }
+        c.ntints = space.ncolorants;
+        for (int i = 0; i < c.ntints; ++i) c.tints[i] = to16(colour->c[i]);
+        // Colours of the same space share one record.
+        auto same = std::find_if(m_spaces.begin(), m_spaces.end(), [&](const kit_colour_space& s) {
+            return s.word == space.word && s.ncolorants == space.ncolorants &&
+                   std::equal(s.colorants, s.colorants + s.ncolorants, space.colorants);
+        });
+        if (same == m_spaces.end()) same = m_spaces.insert(m_spaces.end(), space);
+        c.cs = &*same;
+    }
+    kit_gstate* gs = kit_current_gstate();
+    gs->colour = c;
+    uint32_t flags = 0;
+    if (state->getFillOverprint()) flags |= KIT_PAINT_OVERPRINT_FILL;
+    if (state->getStrokeOverprint()) flags |= KIT_PAINT_OVERPRINT_STROKE;
+    if (state->getOverprintMode() == 1) flags |= KIT_PAINT_OPM;
+    gs->paint.flags = flags;
+    if (!m_sent_any || std::memcmp(&m_sent, &c, sizeof c) != 0) {
+        m_sent = c;
+        m_sent_any = true;
+        if (m_error == 0) m_error = kit_call(&device_procs::color, kit_current_chain(), 0);
+    }
+}
+
+kit_path* KitOutputDev::DevicePath(GfxState* state) const {
+    const GfxPath* path = state->getPath();
+    const kit_matrix ctm = multiply(
+        {state->getCTM()[0], state->getCTM()[1], state->getCTM()[2], state->getCTM()[3], state->getCTM()[4],
+         state->getCTM()[5]},
+        m_user_to_device);
+    int count = 0;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) count += path->getSubpath(i)->getNumPoints() + 1;
+    kit_path* out = kit_path_new(count);
+    if (out == nullptr) return nullptr;
+    int n = 0;
+    for (int i = 0; i < path->getNumSubpaths(); ++i) {
+        const GfxSubpath* sub = path->getSubpath(i);
+        const int points = sub->getNumPoints();
+        for (int j = 0; j < points;) {
+            kit_segment& s = out->segments[n++];
+            if (j == 0) {
+                s = {KIT_SEG_MOVE, {apply(ctm, sub->getX(0), sub->getY(0)), {}, {}}};
+                ++j;
+            } else if (sub->getCurve(j) && j + 2 < points) {
+                s.kind = KIT_SEG_CURVE;
+                for (int k = 0; k < 3; ++k) s.p[k] = apply(ctm, sub->getX(j + k), sub->getY(j + k));
+                j += 3;
+            } else {
+                s = {KIT_SEG_LINE, {apply(ctm, sub->getX(j), sub->getY(j)), {}, {}}};
+                ++j;
+            }
+        }
+        if (sub->isClosed()) out->segments[n++] = {KIT_SEG_CLOSE, {}};
+    }
+    out->nsegments = n;
+    out->bbox = {0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        const kit_segment& s = out->segments[i];
+        const int k = s.kind == KIT_SEG_CURVE ? 3 : s.kind == KIT_SEG_CLOSE ? 0 : 1;
+        for (int p = 0; p < k; ++p) {
+            if (i == 0 && p == 0) out->bbox = {s.p[0].x, s.p[0].y, s.p[0].x, s.p[0].y};
+            out->bbox.x0 = std::min(out->bbox.x0, s.p[p].x);
+            out->bbox.y0 = std::min(out->bbox.y0, s.p[p].y);
+            out->bbox.x1 = std::max(out->bbox.x1, s.p[p].x);
+            out->bbox.y1 = std::max(out->bbox.y1, s.p[p].y);
+        }
+    }
+    return out;
+}
+
+void KitOutputDev::Paint(GfxState* state, int rule, bool stroke) {
+    if (m_error != 0 || kit_current_chain() == nullptr) return;
+    SetColour(state, stroke);
+    kit_gstate* gs = kit_current_gstate();
+    const double* m = state->getCTM();
+    gs->ctm = multiply({m[0], m[1], m[2], m[3], m[4], m[5]}, m_user_to_device);
+    gs->paint.rule = rule;
+    gs->paint.flatness = float(state->getFlatness());
+    kit_path* path = DevicePath(state);
+    if (path == nullptr) {
+        m_error = KIT_E_VMerror;
+        return;
+    }
+    kit_chain* chain = kit_current_chain();
+    m_error = kit_call(&device_procs::path, chain, path, 0);
+    if (m_error == 0 && !stroke) m_error = kit_call(&device_procs::fill, chain, rule);
+    if (m_error == 0 && stroke) {
+        auto* params = static_cast<kit_stroke_params*>(kit_zalloc(sizeof(kit_stroke_params)));
+        if (params == nullptr) {
+            m_error = KIT_E_VMerror;
+        } else {
+            params->header = {1, KIT_OBJ_OTHER, nullptr};
+            params->width = float(state->getLineWidth());
+            params->cap = int(state->getLineCap());
+            params->join = int(state->getLineJoin());
+            params->miter_limit = float(state->getMiterLimit());
+            const std::vector<double>& dash = state->getLineDash(nullptr);
+            params->ndash = std::min(int(dash.size()), 16);
+            for (int i = 0; i < params->ndash; ++i) params->dash[i] = float(dash[size_t(i)]);
+            double start = 0;
+            state->getLineDash(&start);
+            params->dash_offset = float(start);
+            gs->stroke = params;
+            m_error = kit_call(&device_procs::stroke, chain, params);
+            gs->stroke = nullptr;
+            kit_destroy(&params->header);
+        }
+    }
+    kit_destroy(&path->header);
+}
+
+void KitOutputDev::stroke(GfxState* state) { Paint(state, 0, true); }
+void KitOutputDev::fill(GfxState* state) { Paint(state, 0, false); }
+void KitOutputDev::eoFill(GfxState* state) { Paint(state, 1, false); }
+
+void KitOutputDev::Clip(GfxState* state, int rule) {
+    if (m_error != 0 || kit_current_chain() == nullptr) return;
+    kit_path* path = DevicePath(state);
+    if (path == nullptr) {
+        m_error = KIT_E_VMerror;
+        return;
+    }
+    kit_chain* chain = kit_current_chain();
+    m_error = kit_call(&device_procs::path, chain, path, 0);
+    if (m_error == 0) m_error = kit_call(&device_procs::clip, chain, rule);
+    if (m_error == 0) ++m_clips.back();
+    kit_destroy(&path->header);
+}
+
+void KitOutputDev::clip(GfxState* state) { Clip(state, KIT_CLIP_NONZERO); }
+void KitOutputDev::eoClip(GfxState* state) { Clip(state, KIT_CLIP_EVENODD); }

@@ -1,0 +1,49 @@
+#pragma once
+#include <deque>
+#include <vector>
+
+#include <poppler/OutputDev.h>
+
+#include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/api/kit_records.h"
+
+// Turns what Poppler's content-stream interpreter paints into kit calls down the
+// current chain: the colour (slot 1) and painting parameters of the graphics
+// state, paths in device space (slot 5) with fill (7), stroke (8) and clip (9).
+class KitOutputDev : public OutputDev {
+public:
+    // `user_to_device` maps the page's default user space (points, y up from
+    // the lower-left corner of the media box) to device pixels.
+    explicit KitOutputDev(const kit_matrix& user_to_device);
+    ~KitOutputDev() override;
+
+    bool upsideDown() override { return false; }
+    bool useDrawChar() override { return false; }
+    bool interpretType3Chars() override { return true; }
+
+    void saveState(GfxState* state) override;
+    void restoreState(GfxState* state) override;
+    void stroke(GfxState* state) override;
+    void fill(GfxState* state) override;
+    void eoFill(GfxState* state) override;
+    void clip(GfxState* state) override;
+    void eoClip(GfxState* state) override;
+
+    // The first non-zero result of a slot, which ends painting the page.
+    int error() const { return m_error; }
+
+private:
+    void Paint(GfxState* state, int slot_rule, bool stroke);
+    void SetColour(GfxState* state, bool stroke);
+    kit_path* DevicePath(GfxState* state) const;
+    void Clip(GfxState* state, int rule);
+
+    kit_matrix m_user_to_device;
+    // The colour spaces the page's colours name; they live as long as the page's
+    // display list.
+    std::deque<kit_colour_space> m_spaces;
+    std::vector<int> m_clips{0};  // clips pushed at each save level
+    kit_colour m_sent{};
+    bool m_sent_any = false;
+    int m_error = 0;
+};

@@ -1,0 +1,89 @@
+#include "riplib/kit/pdffront/PdfPageDriver.h"
+
+#include <memory>
+
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_page.h"
+#include "riplib/kit/pdffront/KitOutputDev.h"
+
+namespace {
+
+int colour_model(const std::string& process) {
+    if (process == "DeviceRGB") return KIT_MODEL_RGB;
+    if (process == "DeviceGray") return KIT_MODEL_GRAY;
+    return KIT_MODEL_CMYK;
+}
+
+const char* const kProcess[3][4] = {
+    {"Red", "Green", "Blue", nullptr}, {"Gray", nullptr, nullptr, nullptr}, {"Cyan", "Magenta", "Yellow", "Black"}};
+
+void add_screen(kit_screen_set* set, const std::string& colorant, const gsbridge::GsScreen& screen) {
+    kit_screen_spec spec{};
+    spec.frequency = screen.frequency;
+    spec.angle = screen.angle;
+    spec.spot = screen.spotFunction.empty() ? nullptr : screen.spotFunction.c_str();
+    spec.samples = screen.sampledSpot.empty() ? nullptr : screen.sampledSpot.data();
+    spec.sample_size = screen.sampledSize;
+    kit_screen_set_add(set, colorant.c_str(), &spec);
+}
+
+}  // namespace
+
+kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_set* screens) {
+    kit_job_page job;
+    job.width_pt = state.pageWidth;
+    job.height_pt = state.pageHeight;
+    job.xres = state.xResolution;
+    job.yres = state.yResolution;
+    job.colour_model = colour_model(state.processColorModel);
+    if (!state.separationOrder.empty()) {
+        // SeparationOrder names the plates and gives their order numbers 1..n.
+        job.colorants = state.separationOrder;
+    } else {
+        const int index = job.colour_model == KIT_MODEL_RGB ? 0 : job.colour_model == KIT_MODEL_GRAY ? 1 : 2;
+        for (const char* name : kProcess[index]) {
+            if (name != nullptr) job.colorants.emplace_back(name);
+        }
+        for (const std::string& spot : state.separationColorNames) {
+            bool known = false;
+            for (const std::string& c : job.colorants) known = known || c == spot;
+            if (!known) job.colorants.push_back(spot);
+        }
+    }
+    job.orientation = state.orientation & 3;
+    job.mirror = state.mirrorPrint;
+    job.negative = state.negativePrint;
+    job.black_overprint = state.blackOverprint;
+    job.ignore_overprint = !state.cmykOverprint;
+    if (screens != nullptr) {
+        for (const auto& [colorant, screen] : state.screens) add_screen(screens, colorant, screen);
+        job.screens = screens;
+    }
+    return job;
+}
+
+int pdffront_render_page(const gsbridge::GsPageDone& page) {
+    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    PDFDoc document(std::make_unique<GooString>(page.pdfPath.c_str()));
+    if (!document.isOk() || document.getNumPages() < 1) return KIT_E_ioerror;
+
+    std::unique_ptr<kit_screen_set, void (*)(kit_screen_set*)> screens(nullptr, kit_screen_set_free);
+    const double xres = page.state.xResolution > 0 ? page.state.xResolution : 72.0;
+    const double yres = page.state.yResolution > 0 ? page.state.yResolution : xres;
+    screens.reset(kit_screen_set_new(xres, yres));
+    kit_job_page job = pdffront_job_page(page.state, screens.get());
+    // The distilled page carries the job's page size as its media box.
+    job.width_pt = document.getPageMediaWidth(1);
+    job.height_pt = document.getPageMediaHeight(1);
+
+    kit_page_geometry geometry;
+    if (const int rc = kit_band_page_begin(job, &geometry); rc != 0) return rc;
+    // The display list keeps the colour spaces of the device, so it lives until the page is out.
+    KitOutputDev out(geometry.user_to_device);
+    document.displayPage(&out, 1, 72, 72, 0, true, false, true);
+    const int output = kit_band_page_end();
+    return out.error() != 0 ? out.error() : output;
+}

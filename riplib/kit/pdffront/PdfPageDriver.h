@@ -1,0 +1,16 @@
+#pragma once
+#include "riplib/kit/gsbridge/GsPageState.h"
+#include "riplib/kit/page/kit_band_device.h"
+
+// The page driver: a page that the interpreter finished (its single-page PDF and
+// the page state it was painted with) is painted down the current chain into the
+// banded device and handed to the device's output.
+
+// The page records the captured state gives: page size, resolution, process
+// colour model, colorants in separation order, orientation, mirror, negative and
+// overprint rules. `screens` (may be NULL) receives the page's screens.
+kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_set* screens);
+
+// Paints the page and outputs it: 0, or the kit error of the device, the chain or
+// the band loop; KIT_E_ioerror when the PDF cannot be read.
+int pdffront_render_page(const gsbridge::GsPageDone& page);

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+
+#include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/pdffront/KitOutputDev.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// A one-page PDF of the given content stream and page resources, with a correct xref.
+std::string Pdf(const std::string& content, const std::string& resources) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources " + resources + " >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t o : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
+        pdf += line;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    return pdf;
+}
+
+// What reached the chain.
+struct Seen {
+    std::vector<std::string> calls;
+    std::vector<kit_colour> colours;  // at each fill or stroke
+    std::vector<kit_box> boxes;
+    std::vector<kit_stroke_params> strokes;
+    kit_gstate at_paint{};
+    std::vector<int> space_colorants;  // of the colour's space record, -1 for none
+};
+Seen g_seen;
+kit_path* g_path = nullptr;
+
+int on_color(kit_device*, int) {
+    g_seen.calls.push_back("color");
+    return 0;
+}
+int on_path(kit_device*, kit_path* path, int) {
+    g_path = path;
+    return 0;
+}
+int on_fill(kit_device*, int rule) {
+    g_seen.calls.push_back("fill " + std::to_string(rule));
+    g_seen.colours.push_back(kit_current_gstate()->colour);
+    g_seen.boxes.push_back(kit_path_box(g_path));
+    g_seen.at_paint = *kit_current_gstate();
+    const kit_colour_space* cs = kit_current_gstate()->colour.cs;
+    g_seen.space_colorants.push_back(cs != nullptr ? cs->ncolorants : -1);
+    return 0;
+}
+int on_stroke(kit_device*, kit_stroke_params* stroke) {
+    g_seen.calls.push_back("stroke");
+    g_seen.colours.push_back(kit_current_gstate()->colour);
+    g_seen.boxes.push_back(kit_path_box(g_path));
+    g_seen.strokes.push_back(*stroke);
+    return 0;
+}
+int on_clip(kit_device*, int kind) {
+    g_seen.calls.push_back("clip " + std::to_string(kind));
+    return 0;
+}
+device_procs make_procs() {
+    device_procs p{};
+    p.color = on_color;
+    p.path = on_path;
+    p.fill = on_fill;
+    p.stroke = on_stroke;
+    p.clip = on_clip;
+    return p;
+}
+const device_procs kProcs = make_procs();
+
+class KitOutputDevTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+        ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
+        kit_set_current_chain(&chain);
+        g_seen = {};
+    }
+    void TearDown() override {
+        kit_set_current_chain(nullptr);
+        kit_remove_all(&chain);
+    }
+    // Paints the page at 2 pixels per point, y down from the top of the 100 pt page.
+    void Paint(const std::string& content, const std::string& resources = "<< >>") {
+        const std::string path = dir.file("page.pdf");
+        tess_test::WriteFileBytes(path, Pdf(content, resources));
+        PDFDoc doc(std::make_unique<GooString>(path.c_str()));
+        ASSERT_TRUE(doc.isOk());
+        KitOutputDev out({2, 0, 0, -2, 0, 200});
+        doc.displayPage(&out, 1, 72, 72, 0, true, false, true);
+        EXPECT_EQ(out.error(), 0);
+    }
+    tess_test::TempDir dir;
+    kit_chain chain{};
+};
+
+TEST_F(KitOutputDevTest, PathsArriveInDeviceSpaceWithTheirFillRules) {
+    Paint("0 0 1 0 k 10 10 50 20 re f 0 0 m 100 0 l 100 50 50 100 0 50 c h f*");
+    using V = std::vector<std::string>;
+    // One colour setting for both fills: the colour did not change.
+    EXPECT_EQ(g_seen.calls, (V{"color", "fill 0", "fill 1"}));
+    EXPECT_DOUBLE_EQ(g_seen.boxes[0].x0, 20);
+    EXPECT_DOUBLE_EQ(g_seen.boxes[0].x1, 120);
+    EXPECT_DOUBLE_EQ(g_seen.boxes[0].y0, 200 - 60);
+    EXPECT_DOUBLE_EQ(g_seen.boxes[0].y1, 200 - 20);
+    EXPECT_EQ(g_seen.colours[0].space, uint32_t(KIT_CS_CMYK));
+    EXPECT_EQ(g_seen.colours[0].cmyk[0], 0xFFFF);
+    EXPECT_EQ(g_seen.colours[0].cmyk[2], 0);  // full yellow, complemented
+    // The CTM of the graphics state is the device's.
+    EXPECT_DOUBLE_EQ(g_seen.at_paint.ctm.a, 2);
+    EXPECT_DOUBLE_EQ(g_seen.at_paint.ctm.d, -2);
+}
+
+TEST_F(KitOutputDevTest, SeparationColoursKeepTheirNameTintAndProcessEquivalent) {
+    Paint("/CS0 cs 0.5 scn 0 0 10 10 re f 1 0 0 rg 0 0 10 10 re f",
+          "<< /ColorSpace << /CS0 [/Separation /Orange /DeviceCMYK "
+          "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 1 0] /N 1 >>] >> >>");
+    ASSERT_EQ(g_seen.colours.size(), 2u);
+    const kit_colour& spot = g_seen.colours[0];
+    EXPECT_EQ(spot.space, uint32_t(KIT_CS_SEPARATION | KIT_CS_CMYK));
+    ASSERT_NE(spot.name, nullptr);
+    EXPECT_STREQ(spot.name->text, "Orange");
+    ASSERT_EQ(spot.ntints, 1);
+    EXPECT_NEAR(spot.tints[0], 32768, 2);
+    EXPECT_NEAR(0xFFFF - spot.cmyk[1], 0.25 * 65535, 2);  // the tint transform's magenta
+    EXPECT_NEAR(0xFFFF - spot.cmyk[2], 0.5 * 65535, 2);
+    // The space record lives with the output device; it was read while painting.
+    EXPECT_EQ(g_seen.space_colorants, (std::vector<int>{1, -1}));
+    const kit_colour& red = g_seen.colours[1];
+    EXPECT_EQ(red.space, uint32_t(KIT_CS_RGB));
+    EXPECT_EQ(red.rgb[0], 0xFFFF);
+    EXPECT_EQ(red.name, nullptr);
+}
+
+TEST_F(KitOutputDevTest, StrokesCarryTheirParametersAndClipsArePoppedAtRestore) {
+    Paint("q 0 0 50 50 re W n 0 0 20 20 re W* n 3 w 1 J 2 j 7 M [4 2] 1 d 0 0 m 10 0 l S Q 0 0 5 5 re f "
+          "1 0 0 1 0 0 cm /GS0 gs 0 0 5 5 re f",
+          "<< /ExtGState << /GS0 << /OP true /op true /OPM 1 >> >> >>");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(g_seen.calls, (V{"clip 0", "clip 1", "color", "stroke", "clip 2", "clip 2", "fill 0", "fill 0"}));
+    ASSERT_EQ(g_seen.strokes.size(), 1u);
+    const kit_stroke_params& s = g_seen.strokes[0];
+    EXPECT_FLOAT_EQ(s.width, 3);
+    EXPECT_EQ(s.cap, 1);
+    EXPECT_EQ(s.join, 2);
+    EXPECT_FLOAT_EQ(s.miter_limit, 7);
+    ASSERT_EQ(s.ndash, 2);
+    EXPECT_FLOAT_EQ(s.dash[0], 4);
+    EXPECT_FLOAT_EQ(s.dash_offset, 1);
+    EXPECT_EQ(g_seen.at_paint.paint.flags, uint32_t(KIT_PAINT_OVERPRINT_FILL | KIT_PAINT_OVERPRINT_STROKE | KIT_PAINT_OPM));
+}
+
+}  // namespace
