@@ -270,7 +270,7 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
                 }
             }
         }
-        r->scanner.emplace(r->columns, r->top, r->top + r->lines - 1);
+        r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
         r->band = band;
         return 0;
     });

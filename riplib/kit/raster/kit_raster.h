@@ -51,7 +51,8 @@ void kit_raster_free(kit_raster* raster);
 // Starts a band: erases its planes (the page's erase colour: no ink), empties the
 // clip stack and drops the band clip. The band (and its planes) must stay valid
 // until kit_raster_end_band. With band->separation >= 0 the band holds the one
-// plane of that colorant.
+// plane of that colorant. Its page line range (page_first, page_last) bounds
+// what is painted and must be the same for every band of a page.
 int kit_raster_begin_band(kit_raster* raster, const kit_band* band);
 // Finishes the band: 1-bit pages are screened into the band's planes.
 int kit_raster_end_band(kit_raster* raster);

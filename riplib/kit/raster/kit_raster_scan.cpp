@@ -7,8 +7,7 @@ namespace kitraster {
 
 namespace {
 
-// Far beyond any page (AGG's 24.8 fixed point holds 8 million pixels) and the
-// same for every band, so that clipping there never tells bands apart.
+// Beyond any page (AGG's 24.8 fixed point holds 8 million pixels).
 constexpr double kFarAway = 4e6;
 
 // The device line of a coordinate as the rasterizer rounds it.
@@ -16,8 +15,11 @@ int line_of(double y) { return agg::iround(std::clamp(y, -kFarAway, kFarAway) * 
 
 }  // namespace
 
-Scanner::Scanner(int columns, int top, int bottom) : m_columns(columns), m_top(top), m_bottom(bottom) {
-    m_rasterizer.clip_box(0, -kFarAway, columns, kFarAway);
+Scanner::Scanner(int columns, int top, int bottom, int page_top, int page_bottom)
+    : m_columns(columns), m_top(top), m_bottom(bottom) {
+    // A clip a line beyond the page: the same for every band, so that clipping
+    // never tells bands apart, and it keeps far-off outlines from making cells.
+    m_rasterizer.clip_box(0, std::min(page_top, top) - 1.0, columns, std::max(page_bottom, bottom) + 2.0);
     m_rasterizer.auto_close(false);
 }
 

@@ -29,8 +29,9 @@ protected:
 
 class Scanner {
 public:
-    // Device width in pixels and the band's lines (inclusive).
-    Scanner(int columns, int top, int bottom);
+    // Device width in pixels, the band's lines and the page's (inclusive).
+    // Outlines are clipped to the page, the same for every band of it.
+    Scanner(int columns, int top, int bottom, int page_top, int page_bottom);
 
     void Reset(int rule);  // 0 non-zero winding, 1 even-odd
     // Feeds an AGG vertex source in device coordinates (finite ones: paths are

@@ -288,3 +288,16 @@ TEST(RasterGeometryTest, RefusedInput) {
     EXPECT_EQ(page.Coverage(kK), 0.0);
     EXPECT_EQ(kit_raster_fill(nullptr, nullptr, 0, &kBlack), KIT_E_rangecheck);
 }
+
+// Coordinates far beyond the fixed-point range are clipped, not wrapped.
+TEST(RasterGeometryTest, HugeCoordinatesAreClipped) {
+    RasterPage page = BlackPage(16, 16, 1);
+    ASSERT_TRUE(page.Render(5, [](kit_raster* r) {
+        Path huge = Rect(-1e30, -1e30, 1e30, 1e30);
+        ASSERT_EQ(kit_raster_fill(r, huge.get(), 0, &kBlack), 0);
+        kit_stroke_params stroke = StrokeOf(1e20f);
+        Path dot = Rect(8, 8, 9, 9);
+        ASSERT_EQ(kit_raster_stroke(r, dot.get(), &stroke, &kBlack), 0);
+    }));
+    EXPECT_EQ(page.Coverage(kK), 1.0);
+}
