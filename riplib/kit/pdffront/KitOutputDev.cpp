@@ -189,11 +189,10 @@ void KitOutputDev::Paint(GfxState* state, int rule, bool stroke) {
             params->cap = int(state->getLineCap());
             params->join = int(state->getLineJoin());
             params->miter_limit = float(state->getMiterLimit());
-            const std::vector<double>& dash = state->getLineDash(nullptr);
+            double start = 0;
+            const std::vector<double>& dash = state->getLineDash(&start);
             params->ndash = std::min(int(dash.size()), 16);
             for (int i = 0; i < params->ndash; ++i) params->dash[i] = float(dash[size_t(i)]);
-            double start = 0;
-            state->getLineDash(&start);
             params->dash_offset = float(start);
             gs->stroke = params;
             m_error = kit_call(&device_procs::stroke, chain, params);
