@@ -9,6 +9,8 @@
 #include "riplib/api/kelv_state.h"
 #include "riplib/kit/api/kit.h"
 #include "riplib/kit/gsbridge/GsBridge.h"
+#include "riplib/kit/page/kit_band_device.h"
+#include "riplib/kit/pdffront/PdfPageDriver.h"
 
 namespace {
 
@@ -99,6 +101,17 @@ gsbridge::GsHooks hooks() {
         std::string copy(text);
         kit_send_message(KIT_MSG_COMMENT, copy.data(), int(copy.size()));
     };
+    // A finished page is rendered and handed to the host inside the input call
+    // that finished it; a failure is the job's error.
+    h.pageDone = [](const gsbridge::GsPageDone& page) {
+        if (!kit_band_device_current()) return;
+        if (const int rc = pdffront_render_page(page); rc != 0) {
+            const char* name = kit_error_name(rc);
+            const std::string text = "Page " + std::to_string(page.pageNumber) + " could not be rendered: " +
+                                     (name != nullptr ? name : "error") + "\n";
+            kit_err(text.c_str(), int(text.size()));
+        }
+    };
     return h;
 }
 
@@ -125,6 +138,7 @@ int gs_start(const char*) {
     }
     g_gs.interrupted = false;
     g_gs.init_run = false;
+    kit_band_device_register();
     g_gs.options = options;
     g_gs.bridge = std::make_unique<gsbridge::GsBridge>(hooks());
     return 0;
