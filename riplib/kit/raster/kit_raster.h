@@ -31,7 +31,7 @@ struct kit_raster_setup {
     int bits;                // 1: screened plates, any-part pixel rule; 8: exact coverage
     // 8-bit composite contone: one chunky plane (order 0) of `samples` bytes per
     // pixel in the process colorants' order (C, M, Y, K / R, G, B / gray); spots
-    // go through their alternates. 0: one plane per colorant.
+    // go through their alternates (`colorants` is not read). 0: one plane per colorant.
     int composite;
     int samples;             // composite: bytes per pixel (RGB: 3, or 4 with an unused fourth)
     int columns;             // page width in pixels

@@ -17,7 +17,7 @@ struct ScreenDeleter {
     void operator()(kit_screen* screen) const { kit_screen_free(screen); }
 };
 
-// A spec that owns its texts and samples.
+// A screen as the job set it, holding its own texts and samples.
 struct StoredSpec {
     double frequency = 0, angle = 0;
     std::string spot;
