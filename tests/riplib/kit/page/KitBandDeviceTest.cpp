@@ -185,6 +185,8 @@ TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
     ASSERT_EQ(whole.first_lines.size(), 1u);
     ASSERT_EQ(tenth.first_lines.size(), 10u);
     EXPECT_EQ(whole.planes, tenth.planes);
+    // Something was painted: the cyan rectangle's middle has full ink.
+    EXPECT_EQ(whole.planes[0][20 * 100 + 15], 255);
 }
 
 TEST_F(KitBandDeviceTest, NoPageWithoutABandedDeviceOnTheChain) {
