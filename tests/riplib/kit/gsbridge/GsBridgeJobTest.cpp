@@ -118,6 +118,24 @@ TEST(GsBridgeJob, MissingFontsAndJpegImagesSendPreflightComments) {
     EXPECT_EQ(host.comments, (std::vector<std::string>{"PREFLIGHT: MISSINGFONT", "PREFLIGHT: JPEG"}));
 }
 
+// A CIE-based colour space sends CIEVECTOR when it is set and CIEIMAGE for each
+// dictionary image painted in it; device spaces send nothing.
+TEST(GsBridgeJob, CieColoursAndImagesSendPreflightComments) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    EXPECT_EQ(host.Feed("/DeviceRGB setcolorspace [ /DeviceGray ] setcolorspace\n"
+                        "[ /CIEBasedA << /WhitePoint [ 0.9505 1 1.089 ] >> ] setcolorspace\n"
+                        "<< /ImageType 1 /Width 1 /Height 1 /BitsPerComponent 8 /Decode [ 0 1 ]\n"
+                        "   /ImageMatrix [ 1 0 0 1 0 0 ] /DataSource (\\200) >> image\n"
+                        "/DeviceGray setcolorspace 1 1 8 [ 1 0 0 1 0 0 ] (\\200) image\n"
+                        "<< /ImageType 1 /Width 1 /Height 1 /BitsPerComponent 8 /Decode [ 0 1 ]\n"
+                        "   /ImageMatrix [ 1 0 0 1 0 0 ] /DataSource (\\200) >> image\n"),
+              GsResult::Ok)
+        << host.err;
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+    EXPECT_EQ(host.comments, (std::vector<std::string>{"PREFLIGHT: CIEVECTOR", "PREFLIGHT: CIEIMAGE"}));
+}
+
 TEST(GsBridgeJob, PdfRegisterHandsTheDocumentToTheKit) {
     GsTestHost host;
     ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
