@@ -4,10 +4,13 @@ include_directories(${PROJECT_SOURCE_DIR})
 
 if(TESS_FUZZ)
   # Coverage instrumentation for everything a fuzzer links; the fuzzer itself adds the driver.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 elseif(TESS_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # vptr checks need the type information of every polymorphic class we touch, and Poppler's
+  # shared library does not export it for its colour spaces; the other checks stay on.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
