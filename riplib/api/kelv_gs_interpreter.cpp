@@ -7,6 +7,7 @@
 
 #include "riplib/api/kelv_interpreter.h"
 #include "riplib/api/kelv_state.h"
+#include "riplib/api/qbxdevice_string.h"
 #include "riplib/kit/api/kit.h"
 #include "riplib/kit/gsbridge/GsBridge.h"
 #include "riplib/kit/page/kit_band_device.h"
@@ -78,10 +79,12 @@ int open_device(const std::string& device_string) {
     const kit_device_entry* entry = kit_find_device(device_string.c_str());
     if (entry == nullptr || entry->open == nullptr) return KIT_E_configurationerror;
     int error = 0;
+    // The device is opened with the chain that will hold it as the current chain:
+    // it puts itself at the bottom and installs its filters on top.
+    kit_set_current_chain(&g_gs.page_chain);
     kit_device* device = entry->open(device_string.c_str(), &error);
     if (device == nullptr) return error != 0 ? error : KIT_E_configurationerror;
-    g_gs.page_chain.top = device;
-    kit_set_current_chain(&g_gs.page_chain);
+    if (g_gs.page_chain.top == nullptr) g_gs.page_chain.top = device;
     return 0;
 }
 
@@ -135,6 +138,12 @@ int gs_start(const char*) {
     if (c.ofn != nullptr && *c.ofn != '\0') {
         options.outputFolders.push_back(folder_of(c.ofn));
         options.outputFile = c.ofn;
+    }
+    if (options.kind == gsbridge::GsKind::Ps2ps) {
+        // Ghostscript's PostScript writer takes the xlat options of the device string.
+        kelv_config record = c;
+        char device_string[QBXDEVICE_STRING_SIZE];
+        if (qbxdevice_string(&record, device_string, sizeof device_string) == 0) options.writerOptions = device_string;
     }
     g_gs.interrupted = false;
     g_gs.init_run = false;

@@ -14,6 +14,7 @@
 #include "riplib/kit/gsbridge/GsPdfOriginals.h"
 #include "riplib/kit/gsbridge/GsPrologue.h"
 #include "riplib/kit/gsbridge/GsRequest.h"
+#include "riplib/kit/gsbridge/GsWriterOptions.h"
 
 namespace gsbridge {
 
@@ -54,7 +55,7 @@ bool FileExists(const std::string& path) {
 std::vector<std::string> DeviceArguments(const GsStartOptions& options) {
     std::vector<std::string> args;
     if (options.kind == GsKind::Ps2ps) {
-        args.push_back("-sDEVICE=ps2write");
+        args = Ps2psArguments(options.writerOptions);
         args.push_back("-sOutputFile=" + OutputFileArgument(options));
         return args;
     }

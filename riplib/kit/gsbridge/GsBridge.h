@@ -22,6 +22,7 @@ struct GsStartOptions {
     std::vector<std::string> inputFolders;   // readable (the job's input, original PDFs)
     std::vector<std::string> outputFolders;  // writable
     std::string outputFile;                  // distill and ps2ps: the document written
+    std::string writerOptions;               // ps2ps: the "xlat" device string of the job
 };
 
 // The answer of the C side of an added operator: results pushed in order, or the
