@@ -9,6 +9,7 @@
 #include "riplib/api/kelv_state.h"
 #include "riplib/api/qbxdevice_string.h"
 #include "riplib/kit/api/kit.h"
+#include "riplib/kit/api/kit_band_canvas.h"
 #include "riplib/kit/gsbridge/GsBridge.h"
 #include "riplib/kit/page/kit_band_device.h"
 #include "riplib/kit/pdffront/PdfPageDriver.h"
@@ -88,6 +89,26 @@ int open_device(const std::string& device_string) {
     return 0;
 }
 
+// HWResolution goes to the opened device's resolution procedure first, which may
+// change it or keep its own resolution (it then takes the key out).
+gsbridge::GsKeyReply page_device_key(const std::string& key, GsToken& value) {
+    gsbridge::GsKeyReply answer;
+    if (key != "HWResolution" || value.type != GsToken::Type::Array || value.elements.size() != 2 ||
+        !value.elements[0].IsNumber() || !value.elements[1].IsNumber())
+        return answer;
+    kit_pagedevice_request request{1, {value.elements[0].Number(), value.elements[1].Number()}};
+    const int rc = kit_offer_resolution(&request);
+    if (rc != 0) {
+        const char* error = kit_error_name(rc);
+        answer.error = error != nullptr ? error : "configurationerror";
+    } else if (!request.has_hwresolution) {
+        answer.taken = true;
+    } else {
+        value.elements = {GsToken::Real(request.hwresolution[0]), GsToken::Real(request.hwresolution[1])};
+    }
+    return answer;
+}
+
 gsbridge::GsHooks hooks() {
     gsbridge::GsHooks h;
     h.out = [](std::string_view text) { kit_out(text.data(), int(text.size())); };
@@ -100,6 +121,7 @@ gsbridge::GsHooks hooks() {
     h.panic = [](std::string_view text) { kit_panic(std::string(text).c_str()); };
     h.operatorRequest = run_operator;
     h.deviceOpen = open_device;
+    h.pageDeviceKey = page_device_key;
     h.comment = [](std::string_view text) {
         std::string copy(text);
         kit_send_message(KIT_MSG_COMMENT, copy.data(), int(copy.size()));

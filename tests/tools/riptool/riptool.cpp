@@ -1,0 +1,240 @@
+// riptool: rips a PostScript, EPS or PDF file through libkelv3nt.so the way the
+// program does (dlopen, a configuration record, the program's set-up PostScript
+// around the file) and writes the plates it receives through qvras into a TIFF:
+// one plane per plate, with the ink names.
+//
+//   riptool --lib libkelv3nt.so --libdir riplib [--dpi 300] [--bits 1|8]
+//           [--bandsize BYTES] [--spot NAME]... --out plates.tif input
+//
+// A PostScript file is printed on US Letter, an EPS file on its bounding box.
+// --bits 8 asks for unscreened 8-bit separated planes (ink coverage).
+#include <dlfcn.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/options/qbxopt.h"
+#include "riplib/api/kelv3nt.h"
+#include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+struct Options {
+    std::string lib, libdir, out, input;
+    double dpi = 300;
+    int bits = 1;
+    int bandsize = 0;
+    std::vector<std::string> spots;
+};
+
+// The page as the bands arrive.
+struct Page {
+    int width = 0, height = 0, stride = 0;
+    double xres = 0, yres = 0;
+    std::vector<std::string> inks;
+    std::vector<std::vector<uint8_t>> planes;
+    int lines_received = 0;
+    int pages = 0;
+};
+Page g_page;
+Options g_options;
+bool g_failed = false;
+
+int print_text(const char* text, int length) {
+    std::fwrite(text, 1, size_t(length), stderr);
+    return 0;
+}
+
+int begin_page(int, void*) { return 0; }
+
+int new_stream(QBXopt_db* a, void*) {
+    const int pages = g_page.pages;
+    g_page = Page{};
+    g_page.pages = pages;
+    g_page.width = qbxopt_getint(a, "wpix");
+    g_page.height = qbxopt_getint(a, "hpix");
+    g_page.xres = qbxopt_getdouble(a, "wres");
+    g_page.yres = qbxopt_getdouble(a, "hres");
+    g_page.stride = qbxopt_getint(a, "input_line_stride") / 8;
+    if (const char* names = qbxopt_get(a, "color_names")) {
+        std::stringstream list(names);
+        for (std::string name; std::getline(list, name, '|');) {
+            if (!name.empty()) g_page.inks.push_back(name);
+        }
+    }
+    return 0;
+}
+
+int write_band(uint8_t** planes, int nplanes, int first_line, int lines, int, void*) {
+    Page& p = g_page;
+    if (p.stride <= 0) p.stride = g_options.bits == 1 ? (p.width + 7) / 8 : p.width;
+    p.planes.resize(size_t(nplanes), std::vector<uint8_t>(size_t(p.stride) * size_t(p.height)));
+    for (int i = 0; i < nplanes; ++i) {
+        for (int y = 0; y < lines && first_line + y < p.height; ++y)
+            std::memcpy(p.planes[size_t(i)].data() + size_t(first_line + y) * size_t(p.stride),
+                        planes[i] + size_t(y) * size_t(p.stride), size_t(p.stride));
+    }
+    p.lines_received += lines;
+    return 0;
+}
+
+int write_page(void*) { return 0; }
+
+// A stream closed with every line of the page in it is a finished page. Each
+// page goes into its own TIFF: the name, then "-<page>" before the suffix from page 2 on.
+int close_stream(void*) {
+    Page& p = g_page;
+    if (p.planes.empty() || p.lines_received < p.height) {
+        g_failed = true;
+        return 0;
+    }
+    ++p.pages;
+    std::string name = g_options.out;
+    if (p.pages > 1) name.insert(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'),
+                                 "-" + std::to_string(p.pages));
+    TIFF* tif = TIFFOpen(name.c_str(), "w");
+    if (tif == nullptr) {
+        g_failed = true;
+        return 1;
+    }
+    std::string inknames;
+    for (const std::string& ink : p.inks) inknames += ink + '\0';
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(p.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(p.height));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(g_options.bits));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(p.planes.size()));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_INKSET, INKSET_MULTIINK);
+    TIFFSetField(tif, TIFFTAG_NUMBEROFINKS, uint16_t(p.inks.size()));
+    if (!inknames.empty()) TIFFSetField(tif, TIFFTAG_INKNAMES, int(inknames.size()), inknames.data());
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(p.xres));
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(p.yres));
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, g_options.bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(64));
+    for (size_t s = 0; s < p.planes.size(); ++s) {
+        for (int y = 0; y < p.height; ++y) {
+            if (TIFFWriteScanline(tif, p.planes[s].data() + size_t(y) * size_t(p.stride), uint32_t(y), uint16_t(s)) < 0)
+                g_failed = true;
+        }
+    }
+    TIFFClose(tif);
+    return 0;
+}
+
+// The EPS bounding box (US Letter when it has none).
+void bounding_box(const std::string& text, double box[4]) {
+    box[0] = box[1] = 0;
+    box[2] = 612;
+    box[3] = 792;
+    const size_t at = text.find("%%BoundingBox:");
+    if (at != std::string::npos)
+        std::sscanf(text.c_str() + at + 14, "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]);
+}
+
+// An EPS file leaves the showpage to its host; a PostScript file makes its own pages.
+bool is_eps(const std::string& text) { return text.substr(0, text.find('\n')).find("EPSF") != std::string::npos; }
+
+bool ends_with(const std::string& s, const std::string& suffix) {
+    return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool parse(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const bool has_value = i + 1 < argc;
+        if (a == "--lib" && has_value) o.lib = argv[++i];
+        else if (a == "--libdir" && has_value) o.libdir = argv[++i];
+        else if (a == "--out" && has_value) o.out = argv[++i];
+        else if (a == "--dpi" && has_value) o.dpi = std::atof(argv[++i]);
+        else if (a == "--bits" && has_value) o.bits = std::atoi(argv[++i]);
+        else if (a == "--bandsize" && has_value) o.bandsize = std::atoi(argv[++i]);
+        else if (a == "--spot" && has_value) o.spots.push_back(argv[++i]);
+        else if (a[0] != '-') o.input = a;
+        else return false;
+    }
+    return !o.lib.empty() && !o.libdir.empty() && !o.out.empty() && !o.input.empty() && o.dpi > 0 &&
+           (o.bits == 1 || o.bits == 8);
+}
+
+template <typename T>
+T symbol(void* library, const char* name) {
+    return reinterpret_cast<T>(dlsym(library, name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!parse(argc, argv, g_options)) {
+        std::fputs("usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
+                   "[--spot NAME]... --out FILE.tif INPUT\n", stderr);
+        return 2;
+    }
+    void* library = dlopen(g_options.lib.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::fprintf(stderr, "riptool: %s\n", dlerror());
+        return 1;
+    }
+    auto callbacks = symbol<decltype(&kelv_callbacks)>(library, "kelv_callbacks");
+    auto startup = symbol<decltype(&kelv_startup)>(library, "kelv_startup");
+    auto qvras = symbol<decltype(&kelv_set_qvras_callbacks)>(library, "kelv_set_qvras_callbacks");
+    auto input = symbol<decltype(&kelv_input)>(library, "kelv_input");
+    auto finish = symbol<decltype(&kelv_finish)>(library, "kelv_finish");
+    if (!callbacks || !startup || !qvras || !input || !finish) {
+        std::fputs("riptool: the library lacks an export\n", stderr);
+        return 1;
+    }
+    const std::string file = tess_test::ReadFileBytes(g_options.input);
+    tess_test::TempDir temp;
+
+    kelv_config config{};
+    config.libdir = g_options.libdir.c_str();
+    config.tmpdir = temp.path().c_str();
+    config.device = KELV_DEVICE_BAND;
+    config.bits = uint8_t(g_options.bits);
+    config.color = KELV_COLOR_CMYK;
+    config.lwdpi = float(g_options.dpi);
+    config.separations = 1;
+    config.compression = KELV_COMP_NONE;
+    config.bandsize = g_options.bandsize;
+    callbacks(print_text, print_text, nullptr, nullptr, nullptr);
+    qvras(begin_page, new_stream, write_band, close_stream, write_page, nullptr, nullptr);
+    if (const int rc = startup(&config); rc != 0) {
+        std::fprintf(stderr, "riptool: start-up failed (%d)\n", rc);
+        return 1;
+    }
+    // The program's set-up: the plates in their order, then the file in its wrapper.
+    std::vector<gsbridge_test::Channel> channels;
+    for (const char* process : {"Cyan", "Magenta", "Yellow", "Black"}) channels.push_back({process, process});
+    for (const std::string& spot : g_options.spots) channels.push_back({spot, spot});
+    std::string job = gsbridge_test::ChannelsText(channels, false) + "\n";
+    if (ends_with(g_options.input, ".pdf")) {
+        job += gsbridge_test::PdfFileText(g_options.input) +
+               gsbridge_test::PdfPageText(1, {612, 792, 0, 0, 1, 1}) + "pop\n";
+    } else if (!is_eps(file)) {
+        job += gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) + file + "\n";
+    } else {
+        double box[4];
+        bounding_box(file, box);
+        job += gsbridge_test::EpsText(file, box[2] - box[0], box[3] - box[1], box[0], box[1],
+                                      is_eps(file) && file.find("showpage") == std::string::npos);
+    }
+    job += "\n";
+    int rc = input(job.data(), int(job.size()));
+    if (rc == 0) rc = input(nullptr, 0);
+    finish();
+    dlclose(library);
+    if (rc != 0 || g_failed || g_page.pages == 0) {
+        std::fprintf(stderr, "riptool: %s\n", g_page.pages == 0 ? "no page came out" : "the job failed");
+        return 1;
+    }
+    return 0;
+}
