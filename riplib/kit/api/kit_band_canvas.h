@@ -99,7 +99,9 @@ inline void kit_set_band_services(const kit_band_services* services) { kit_band_
 // in list order (so the last one is called first). NULL when it cannot be made.
 inline kit_device* createbandprintercanvas(const kit_band_canvas_procs* procs, void* priv,
                                            const kit_bandspec* spec, const device_procs* const* filters) {
-    return kit_band_provider != nullptr ? kit_band_provider->create(procs, priv, spec, filters) : nullptr;
+    return kit_note_resolution(
+        kit_band_provider != nullptr ? kit_band_provider->create(procs, priv, spec, filters) : nullptr,
+        procs != nullptr ? procs->hwresolution : nullptr);
 }
 
 // Renders the current page of the banded device band by band through proc. The

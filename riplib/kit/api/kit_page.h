@@ -75,11 +75,39 @@ inline void kit_set_page_services(const kit_page_services* services) { kit_page_
 
 // A whole-page device at the bottom of the current chain, with `record` as its
 // private data; NULL when it cannot be made.
+inline kit_device* kit_create_page_device(const kit_page_procs* procs, void* record);
+
+// ---- Resolution requests --------------------------------------------------------------
+// The page device the kit made last (whole-page or banded) with its resolution
+// procedure: a page-device request's HWResolution is offered to it first.
+struct kit_resolution_target {
+    kit_device* device;
+    kit_hwresolution_proc proc;
+};
+inline kit_resolution_target kit_resolution_device{};
+inline kit_device* kit_note_resolution(kit_device* device, kit_hwresolution_proc proc) {
+    if (device != nullptr) kit_resolution_device = {device, proc};
+    return device;
+}
+// Offers the request to the resolution procedure of the current chain's page
+// device, which may change the resolution or take it out; 0 when it has none.
+inline int kit_offer_resolution(kit_pagedevice_request* request) {
+    const kit_resolution_target target = kit_resolution_device;
+    kit_chain* chain = kit_current_chain();
+    if (target.proc == nullptr || chain == nullptr) return 0;
+    for (kit_device* d = chain->top; d != nullptr; d = d->next) {
+        if (d == target.device) return target.proc(d, request);
+    }
+    return 0;
+}
+
 inline kit_device* kit_create_page_device(const kit_page_procs* procs, void* record) {
-    return kit_page_provider != nullptr ? kit_page_provider->create(procs, record) : nullptr;
+    return kit_note_resolution(kit_page_provider != nullptr ? kit_page_provider->create(procs, record) : nullptr,
+                               procs != nullptr ? procs->resolution : nullptr);
 }
 // Unlinks and frees the node (the device's record stays the device's).
 inline void kit_release_page_device(kit_device* device) {
+    if (device != nullptr && kit_resolution_device.device == device) kit_resolution_device = {};
     if (kit_page_provider != nullptr && device != nullptr) kit_page_provider->release(device);
 }
 // The kit's default end-of-page step: the page is erased for the next one.

@@ -528,10 +528,11 @@ bool GsBridge::Impl::ApplyPageDeviceKey(const std::string& key, const GsToken& v
 GsReply GsBridge::Impl::PageDevice(const std::string&, const std::vector<GsToken>& operands) {
     if (operands.size() != 2) return GsReply::Error("syntaxerror");
     const std::string& key = operands[0].Text();
-    const GsToken& value = operands[1];
+    GsToken value = operands[1];
     if (m_hooks.pageDeviceKey) {
-        std::string error = m_hooks.pageDeviceKey(key, value);
-        if (!error.empty()) return GsReply::Error(error);
+        GsKeyReply answer = m_hooks.pageDeviceKey(key, value);
+        if (!answer.error.empty()) return GsReply::Error(answer.error);
+        if (answer.taken) return {};
     }
     return ApplyPageDeviceKey(key, value) ? GsReply() : GsReply::Error("typecheck");
 }

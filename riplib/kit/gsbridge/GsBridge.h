@@ -34,6 +34,13 @@ struct GsReply {
     static GsReply Error(std::string name) { return {std::move(name), {}}; }
 };
 
+// The answer to a page-device key: an error to raise, or whether the device took
+// the key (the page state then keeps its value).
+struct GsKeyReply {
+    std::string error;
+    bool taken = false;
+};
+
 // Everything the bridge reports. Every hook may be left empty.
 struct GsHooks {
     std::function<void(std::string_view text)> out;   // interpreter text and warnings
@@ -46,9 +53,9 @@ struct GsHooks {
     // The page device's OutputDevice string: 0 = opened; anything else is a
     // configurationerror in the job.
     std::function<int(const std::string& deviceString)> deviceOpen;
-    // A kit key of setpagedevice (HWResolution is offered here before it is taken):
-    // an empty result accepts it, otherwise the name of the error to raise.
-    std::function<std::string(const std::string& key, const GsToken& value)> pageDeviceKey;
+    // A kit key of setpagedevice before the kit keeps it (HWResolution is offered to
+    // the device's resolution procedure here): the hook may change the value.
+    std::function<GsKeyReply(const std::string& key, GsToken& value)> pageDeviceKey;
     // A screen the job set while screens were not locked.
     std::function<void(const std::string& colorant, const GsScreen& screen)> halftone;
     // A comment line of the input ("PlateColor: Cyan"), in document order.

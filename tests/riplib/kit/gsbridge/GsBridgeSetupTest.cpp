@@ -111,3 +111,52 @@ TEST(GsBridgeSetup, ColorScreensGoToTheProcessColorants) {
 
 }  // namespace
 }  // namespace gsbridge_test
+
+namespace {
+
+using gsbridge::GsResult;
+using gsbridge_test::GsTestHost;
+
+// HWResolution is offered to the kit before the page state takes it: the device
+// may keep its own resolution (taken), change the value, or refuse it.
+TEST(GsBridgeSetup, HwResolutionIsOfferedToTheDeviceFirst) {
+    struct Case {
+        const char* name;
+        gsbridge::GsKeyReply answer;
+        double changeTo;  // > 0: the device changes the value
+        double expected;  // the page state's resolution afterwards
+        const char* error;
+    };
+    const Case cases[] = {
+        {"accepted", {}, 0, 600, nullptr},
+        {"taken", {"", true}, 0, 0, nullptr},
+        {"changed", {}, 300, 300, nullptr},
+        {"refused", {"rangecheck", false}, 0, 0, "/rangecheck"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GsTestHost host;
+        std::vector<std::string> offered;
+        host.keyAnswer = [&](const std::string& key, gsbridge::GsToken& value) {
+            offered.push_back(key);
+            if (key == "HWResolution" && c.changeTo > 0)
+                value.elements = {gsbridge::GsToken::Real(c.changeTo), gsbridge::GsToken::Real(c.changeTo)};
+            return key == "HWResolution" ? c.answer : gsbridge::GsKeyReply();
+        };
+        ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+        offered.clear();
+        EXPECT_EQ(host.Feed("{ << /HWResolution [ 600 600 ] >> setpagedevice } stopped\n"
+                            "{ $error /errorname get == } if\n"),
+                  GsResult::Ok)
+            << host.err;
+        EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+        EXPECT_EQ(offered, std::vector<std::string>{"HWResolution"});
+        EXPECT_EQ(host.bridge.pageState().xResolution, c.expected);
+        EXPECT_EQ(host.bridge.pageState().yResolution, c.expected);
+        if (c.error != nullptr) {
+            EXPECT_TRUE(host.out.find(c.error) != std::string::npos) << host.out;
+        }
+    }
+}
+
+}  // namespace

@@ -43,6 +43,9 @@ gsbridge::GsHooks GsTestHost::Hooks() {
         lastScreens[colorant] = screen;
     };
     hooks.comment = [this](std::string_view text) { comments.emplace_back(text); };
+    hooks.pageDeviceKey = [this](const std::string& key, GsToken& value) {
+        return keyAnswer ? keyAnswer(key, value) : gsbridge::GsKeyReply();
+    };
     hooks.pageDone = [this](const gsbridge::GsPageDone& page) { pages.push_back(page); };
     return hooks;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct GsTestHost {
     int deviceOpenResult = 0;
     int pollAnswer = 0;
     int pollAfter = -1;  // >= 0: polls answer pollAnswer only after this many calls
+    // The kit's answer to a page-device key (the device's resolution procedure); empty: accepted.
+    std::function<gsbridge::GsKeyReply(const std::string& key, gsbridge::GsToken& value)> keyAnswer;
 
     std::string out, err;
     std::vector<int> statuses;
