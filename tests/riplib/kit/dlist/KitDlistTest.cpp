@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 
@@ -107,16 +108,16 @@ TEST_F(KitDlistTest, ObjectsReplayTheirOwnClipsOnly) {
 }
 
 TEST_F(KitDlistTest, StrokesReachOutByHalfTheirScaledWidthAndEmptyPathsAreDropped) {
-    kit_stroke_params stroke{};
-    stroke.header.refcount = 1;  // the test's own reference: the list only borrows
-    stroke.width = 4;
-    stroke.join = 1;
+    auto* stroke = static_cast<kit_stroke_params*>(kit_zalloc(sizeof(kit_stroke_params)));
+    stroke->header = {1, KIT_OBJ_OTHER, nullptr};
+    stroke->width = 4;
+    stroke->join = 1;
     kit_gstate gs = *kit_current_gstate();
     gs.ctm = {2, 0, 0, 2, 0, 0};
     kit_path* line = kit_path_new(2);
     line->segments[0] = {KIT_SEG_MOVE, {{0, 50}, {}, {}}};
     line->segments[1] = {KIT_SEG_LINE, {{10, 50}, {}, {}}};
-    ASSERT_EQ(kit_dlist_stroke(list, line, &stroke, &gs), 0);
+    ASSERT_EQ(kit_dlist_stroke(list, line, stroke, &gs), 0);
     kit_path* empty = kit_path_new(0);
     ASSERT_EQ(kit_dlist_fill(list, empty, 0, &gs), 0);
     EXPECT_EQ(kit_dlist_count(list), 1);
@@ -126,6 +127,7 @@ TEST_F(KitDlistTest, StrokesReachOutByHalfTheirScaledWidthAndEmptyPathsAreDroppe
     EXPECT_DOUBLE_EQ(box.y1, 50 + 7);
     kit_destroy(&line->header);
     kit_destroy(&empty->header);
+    kit_destroy(&stroke->header);  // the list keeps its own reference
 }
 
 }  // namespace
