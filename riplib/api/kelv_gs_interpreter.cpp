@@ -201,7 +201,10 @@ void gs_interrupt(int) { g_gs.interrupted = true; }
 void gs_shutdown(int, int) {
     if (g_gs.bridge) g_gs.bridge->Shutdown();
     g_gs.bridge.reset();
-    g_gs.page_chain.top = nullptr;
+    // The job's output device ends with the interpreter: every device of its
+    // chain runs its fini, so the device records and the page's display list go.
+    if (kit_current_chain() == &g_gs.page_chain) kit_set_current_chain(nullptr);
+    kit_remove_all(&g_gs.page_chain);
 }
 
 const kit_interpreter kGsInterpreter = {nullptr, gs_start, gs_input, gs_end_job, gs_running, gs_interrupt, gs_shutdown};

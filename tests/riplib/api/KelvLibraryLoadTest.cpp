@@ -182,8 +182,8 @@ TEST(KelvLibrary, RunsTheInterpreterWithItsInitFiles) {
     EXPECT_STREQ(magic, "%PDF");
 }
 
-// Until the band device is built its open refuses, and the job's page device
-// set-up fails with configurationerror: start-up reports the flush.
+// A device that is not built yet (dual resolution) refuses its open, and the
+// job's page device set-up fails with configurationerror: start-up reports the flush.
 TEST(KelvLibrary, RefusedDeviceOpenIsAConfigurationError) {
     tess_test::TempDir temp;
     LoadedLibrary lib;
@@ -193,7 +193,7 @@ TEST(KelvLibrary, RefusedDeviceOpenIsAConfigurationError) {
     kelv_config config{};
     config.libdir = KELV_LIBDIR;
     config.tmpdir = temp.path().c_str();
-    config.device = KELV_DEVICE_BAND;
+    config.device = KELV_DEVICE_DUALRES;
     config.bits = 1;
     config.lwdpi = 300.0f;
     config.color = KELV_COLOR_CMYK;
