@@ -2,24 +2,34 @@
 #include <deque>
 #include <vector>
 
-#include <poppler/OutputDev.h>
+#include <poppler/SplashOutputDev.h>
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_records.h"
 
 // Turns what Poppler's content-stream interpreter paints into kit calls down the
 // current chain: the colour (slot 1) and painting parameters of the graphics
-// state, paths in device space (slot 5) with fill (7), stroke (8) and clip (9).
-class KitOutputDev : public OutputDev {
+// state, paths in device space (slot 5) with fill (7), stroke (8) and clip (9),
+// fonts (17), glyph runs (18) and text (10) with its glyph outlines.
+//
+// It stands on Poppler's Splash device only for its font engine: Splash loads
+// each font (embedded, or found through fontconfig) and gives the glyph
+// outlines; Splash paints nothing the kit uses, into a page bitmap at 72 dpi.
+class KitOutputDev : public SplashOutputDev {
 public:
     // `user_to_device` maps the page's default user space (points, y up from
-    // the lower-left corner of the media box) to device pixels.
+    // the lower-left corner of the media box) to device pixels. startDoc must
+    // run before a page is displayed.
     explicit KitOutputDev(const kit_matrix& user_to_device);
     ~KitOutputDev() override;
 
     bool upsideDown() override { return false; }
-    bool useDrawChar() override { return false; }
+    bool useDrawChar() override { return true; }
     bool interpretType3Chars() override { return true; }
+
+    void updateFont(GfxState* state) override;
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
+                  CharCode code, int nBytes, const Unicode* u, int uLen) override;
 
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;
@@ -42,6 +52,7 @@ private:
     // The colour spaces the page's colours name; they live as long as the page's
     // display list.
     std::deque<kit_colour_space> m_spaces;
+    std::deque<kit_font> m_fonts;
     std::vector<int> m_clips{0};  // clips pushed at each save level
     kit_colour m_sent{};
     bool m_sent_any = false;

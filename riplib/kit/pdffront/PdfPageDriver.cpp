@@ -83,6 +83,7 @@ int pdffront_render_page(const gsbridge::GsPageDone& page) {
     if (const int rc = kit_band_page_begin(job, &geometry); rc != 0) return rc;
     // The display list keeps the colour spaces of the device, so it lives until the page is out.
     KitOutputDev out(geometry.user_to_device);
+    out.startDoc(&document);
     document.displayPage(&out, 1, 72, 72, 0, true, false, true);
     const int output = kit_band_page_end();
     return out.error() != 0 ? out.error() : output;

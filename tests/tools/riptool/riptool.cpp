@@ -24,6 +24,9 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
+// fontconfig keeps its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 struct Options {

@@ -12,6 +12,9 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
+// fontconfig keeps its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 
 // A one-page PDF of the given content stream and page resources, with a correct xref.
@@ -48,6 +51,9 @@ struct Seen {
     std::vector<kit_stroke_params> strokes;
     kit_gstate at_paint{};
     std::vector<int> space_colorants;  // of the colour's space record, -1 for none
+    std::vector<std::string> fonts;     // type and name at each setfont
+    std::vector<kit_box> outlines;      // of each text call
+    std::vector<uint32_t> codes;        // of each glyph run
 };
 Seen g_seen;
 kit_path* g_path = nullptr;
@@ -80,8 +86,27 @@ int on_clip(kit_device*, int kind) {
     g_seen.calls.push_back("clip " + std::to_string(kind));
     return 0;
 }
+int on_setfont(kit_device*, int) {
+    const kit_font* font = kit_current_gstate()->font;
+    g_seen.fonts.push_back(font != nullptr ? std::to_string(font->type) + " " + font->name->text : "none");
+    return 0;
+}
+int on_glyphs(kit_device*, kit_glyphs* glyphs) {
+    for (int i = 0; i < glyphs->count; ++i) g_seen.codes.push_back(glyphs->codes[i]);
+    return 0;
+}
+int on_text(kit_device*, kit_text* text, int argument) {
+    EXPECT_EQ(argument, KIT_TEXT_WITH_OUTLINE);
+    const kit_path* outline = reinterpret_cast<kit_text_paint*>(text)->outline;
+    EXPECT_EQ(outline->charpath, 1);
+    g_seen.outlines.push_back(kit_path_box(outline));
+    return 0;
+}
 device_procs make_procs() {
     device_procs p{};
+    p.setfont = on_setfont;
+    p.glyphs = on_glyphs;
+    p.text = on_text;
     p.color = on_color;
     p.path = on_path;
     p.fill = on_fill;
@@ -110,6 +135,7 @@ protected:
         PDFDoc doc(std::make_unique<GooString>(path.c_str()));
         ASSERT_TRUE(doc.isOk());
         KitOutputDev out({2, 0, 0, -2, 0, 200});
+        out.startDoc(&doc);
         doc.displayPage(&out, 1, 72, 72, 0, true, false, true);
         EXPECT_EQ(out.error(), 0);
     }
@@ -171,6 +197,21 @@ TEST_F(KitOutputDevTest, StrokesCarryTheirParametersAndClipsArePoppedAtRestore) 
     EXPECT_FLOAT_EQ(s.dash[0], 4);
     EXPECT_FLOAT_EQ(s.dash_offset, 1);
     EXPECT_EQ(g_seen.at_paint.paint.flags, uint32_t(KIT_PAINT_OVERPRINT_FILL | KIT_PAINT_OVERPRINT_STROKE | KIT_PAINT_OPM));
+}
+
+TEST_F(KitOutputDevTest, TextGoesDownAsFontGlyphRunsAndPlacedOutlines) {
+    // A font the file does not embed comes through fontconfig; a subset tag is dropped.
+    Paint("BT /F1 50 Tf 10 20 Td (HI) Tj ET",
+          "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /ABCDEF+Helvetica >> >> >>");
+    EXPECT_EQ(g_seen.fonts, (std::vector<std::string>{"1 Helvetica"}));
+    EXPECT_EQ(g_seen.codes, (std::vector<uint32_t>{'H', 'I'}));
+    ASSERT_EQ(g_seen.outlines.size(), 2u);
+    // Cap height of about 36 pt above the baseline at y = 20 pt, at 2 pixels per point, y down.
+    const kit_box& h = g_seen.outlines[0];
+    EXPECT_NEAR(h.y1, 200 - 2 * 20, 1.5);
+    EXPECT_NEAR(h.y0, 200 - 2 * (20 + 36), 4);
+    EXPECT_GT(h.x0, 2 * 10);
+    EXPECT_LT(h.x1, g_seen.outlines[1].x0);  // the second glyph stands after the first
 }
 
 }  // namespace
