@@ -83,6 +83,24 @@ int record_text(kit_device*, kit_text* text, int argument) {
     return kit_dlist_fill(g_canvas->list, paint->outline, 0, kit_current_gstate());
 }
 
+// Until images are sampled, a sampled image is its outline filled in the colour
+// of the graphics state (the front end puts the image's average colour there).
+int record_preimage(kit_device*, kit_image* image) {
+    if (image == nullptr || image->kind == 0) return 0;
+    const kit_matrix& m = image->matrix;
+    const double w = image->width, h = image->height;
+    const kit_point corners[4] = {{m.tx, m.ty}, {m.a * w + m.tx, m.b * w + m.ty},
+                                  {m.a * w + m.c * h + m.tx, m.b * w + m.d * h + m.ty}, {m.c * h + m.tx, m.d * h + m.ty}};
+    kit_path* outline = kit_path_new(5);
+    if (outline == nullptr) return KIT_E_VMerror;
+    for (int i = 0; i < 4; ++i) outline->segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {corners[i], {}, {}}};
+    outline->segments[4] = {KIT_SEG_CLOSE, {}};
+    outline->bbox = kit_path_box(outline);
+    const int rc = kit_dlist_fill(g_canvas->list, outline, 0, kit_current_gstate());
+    kit_destroy(&outline->header);
+    return rc;
+}
+
 int record_user(kit_device* device, uint32_t number, void* data, int length) {
     switch (number) {
     case KIT_MSG_RASTER_FORMAT: {
@@ -108,6 +126,7 @@ device_procs make_record_procs() {
     p.stroke = record_stroke;
     p.clip = record_clip;
     p.text = record_text;
+    p.preimage = record_preimage;
     p.user = record_user;
     return p;
 }

@@ -6,6 +6,7 @@
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
+#include <poppler/Stream.h>
 #include <poppler/splash/SplashFont.h>
 #include <poppler/splash/SplashPath.h>
 
@@ -98,9 +99,7 @@ void KitOutputDev::restoreState(GfxState* state) {
 // The colour of a fill or stroke in every form the devices read: the space word,
 // the colorant names and tints of Separation and DeviceN, and the process values
 // the space's alternate (its tint transform) gives.
-void KitOutputDev::SetColour(GfxState* state, bool stroke) {
-    GfxColorSpace* cs = stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
-    const GfxColor* colour = stroke ? state->getStrokeColor() : state->getFillColor();
+kit_colour KitOutputDev::ColourOf(GfxColorSpace* cs, const GfxColor* colour) {
     kit_colour c{};
     c.space = space_word(cs);
     GfxGray gray;
@@ -140,6 +139,12 @@ void KitOutputDev::SetColour(GfxState* state, bool stroke) {
         if (same == m_spaces.end()) same = m_spaces.insert(m_spaces.end(), space);
         c.cs = &*same;
     }
+    return c;
+}
+
+void KitOutputDev::SetColour(GfxState* state, bool stroke) {
+    const kit_colour c = ColourOf(stroke ? state->getStrokeColorSpace() : state->getFillColorSpace(),
+                                  stroke ? state->getStrokeColor() : state->getFillColor());
     kit_gstate* gs = kit_current_gstate();
     gs->colour = c;
     uint32_t flags = 0;
@@ -343,4 +348,66 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double dx, doub
     kit_text_paint text = {{bytes, std::min(nBytes, 4), origin}, path};
     m_error = kit_call(&device_procs::text, chain, &text.text, int(KIT_TEXT_WITH_OUTLINE));
     kit_destroy(&path->header);
+}
+
+// Until images are sampled, an image paints its outline in its average colour;
+// the devices still see the image set-up (slots 11 and 12) with its colour space.
+void KitOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                             bool, const int*, bool) {
+    if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
+    const int ncomps = colorMap->getNumPixelComps();
+    std::vector<long long> sums(size_t(gfxColorMaxComps), 0);
+    ImageStream image(str, width, ncomps, colorMap->getBits());
+    image.reset();
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* line = image.getLine();
+        if (line == nullptr) break;
+        for (int x = 0; x < width; ++x) {
+            GfxColor pixel;
+            colorMap->getColor(line + size_t(x) * size_t(ncomps), &pixel);
+            for (int i = 0; i < gfxColorMaxComps; ++i) sums[size_t(i)] += pixel.c[i];
+        }
+    }
+    image.close();
+    GfxColor average;
+    for (int i = 0; i < gfxColorMaxComps; ++i) average.c[i] = GfxColorComp(sums[size_t(i)] / (long long)width / height);
+    GfxColorSpace* cs = colorMap->getColorSpace();
+    SendImage(state, width, height, 1, ncomps, colorMap->getBits(), space_word(cs), ColourOf(cs, &average));
+}
+
+void KitOutputDev::drawImageMask(GfxState* state, Object*, Stream*, int width, int height, bool, bool, bool) {
+    if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
+    SendImage(state, width, height, 0, 0, 1, 0, kit_current_gstate()->colour);
+}
+
+void KitOutputDev::SendImage(GfxState* state, int width, int height, int kind, int ncomponents, int bits,
+                             uint32_t space, const kit_colour& average) {
+    const double* m = state->getCTM();
+    const kit_matrix device = multiply({m[0], m[1], m[2], m[3], m[4], m[5]}, m_user_to_device);
+    kit_image record{};
+    record.kind = kind;
+    record.width = width;
+    record.height = height;
+    record.bits = bits;
+    record.ncomponents = ncomponents;
+    record.space = space;
+    record.cs = average.cs;
+    // Sample (0, 0) is the top-left corner of the unit square.
+    record.matrix = multiply({1.0 / width, 0, 0, -1.0 / height, 0, 1}, device);
+    const kit_point corners[4] = {apply(device, 0, 0), apply(device, 1, 0), apply(device, 1, 1), apply(device, 0, 1)};
+    record.device_box = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const kit_point& p : corners) {
+        record.device_box.x0 = std::min(record.device_box.x0, p.x);
+        record.device_box.y0 = std::min(record.device_box.y0, p.y);
+        record.device_box.x1 = std::max(record.device_box.x1, p.x);
+        record.device_box.y1 = std::max(record.device_box.y1, p.y);
+    }
+    kit_gstate* gs = kit_current_gstate();
+    const kit_colour live = gs->colour;
+    gs->colour = average;
+    gs->ctm = device;
+    kit_chain* chain = kit_current_chain();
+    m_error = kit_call(&device_procs::preimage, chain, &record);
+    if (m_error == 0) m_error = kit_call(&device_procs::postimage, chain, &record);
+    gs->colour = live;
 }

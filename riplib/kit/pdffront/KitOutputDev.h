@@ -30,6 +30,10 @@ public:
     void updateFont(GfxState* state) override;
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
                   CharCode code, int nBytes, const Unicode* u, int uLen) override;
+    void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                   bool interpolate, const int* maskColors, bool inlineImg) override;
+    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                       bool interpolate, bool inlineImg) override;
 
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;
@@ -45,6 +49,10 @@ public:
 private:
     void Paint(GfxState* state, int slot_rule, bool stroke);
     void SetColour(GfxState* state, bool stroke);
+    kit_colour ColourOf(GfxColorSpace* cs, const GfxColor* colour);
+    // The image set-up down the chain, the image painted as its outline in `average`.
+    void SendImage(GfxState* state, int width, int height, int kind, int ncomponents, int bits, uint32_t space,
+                   const kit_colour& average);
     kit_path* DevicePath(GfxState* state) const;
     void Clip(GfxState* state, int rule);
 

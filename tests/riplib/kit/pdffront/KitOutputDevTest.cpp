@@ -54,6 +54,8 @@ struct Seen {
     std::vector<std::string> fonts;     // type and name at each setfont
     std::vector<kit_box> outlines;      // of each text call
     std::vector<uint32_t> codes;        // of each glyph run
+    std::vector<kit_image> images;      // at each image set-up
+    std::vector<kit_colour> image_colours;
 };
 Seen g_seen;
 kit_path* g_path = nullptr;
@@ -102,8 +104,14 @@ int on_text(kit_device*, kit_text* text, int argument) {
     g_seen.outlines.push_back(kit_path_box(outline));
     return 0;
 }
+int on_preimage(kit_device*, kit_image* image) {
+    g_seen.images.push_back(*image);
+    g_seen.image_colours.push_back(kit_current_gstate()->colour);
+    return 0;
+}
 device_procs make_procs() {
     device_procs p{};
+    p.preimage = on_preimage;
     p.setfont = on_setfont;
     p.glyphs = on_glyphs;
     p.text = on_text;
@@ -212,6 +220,29 @@ TEST_F(KitOutputDevTest, TextGoesDownAsFontGlyphRunsAndPlacedOutlines) {
     EXPECT_NEAR(h.y0, 200 - 2 * (20 + 36), 4);
     EXPECT_GT(h.x0, 2 * 10);
     EXPECT_LT(h.x1, g_seen.outlines[1].x0);  // the second glyph stands after the first
+}
+
+TEST_F(KitOutputDevTest, ImagesComeWithTheirSetUpAndAverageColour) {
+    // Two RGB samples, red and blue, on 20 x 10 points at (5, 5).
+    Paint("q 20 0 0 10 5 5 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID ff00000000ff> EI Q 0 g 0 0 1 1 re f");
+    ASSERT_EQ(g_seen.images.size(), 1u);
+    const kit_image& image = g_seen.images[0];
+    EXPECT_EQ(image.kind, 1);
+    EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.space, uint32_t(KIT_CS_RGB));
+    EXPECT_DOUBLE_EQ(image.device_box.x0, 10);
+    EXPECT_DOUBLE_EQ(image.device_box.x1, 50);
+    EXPECT_DOUBLE_EQ(image.device_box.y0, 200 - 30);
+    EXPECT_DOUBLE_EQ(image.device_box.y1, 200 - 10);
+    // Sample (0, 0) lands at the top-left corner.
+    EXPECT_DOUBLE_EQ(image.matrix.tx, 10);
+    EXPECT_DOUBLE_EQ(image.matrix.ty, 200 - 30);
+    const kit_colour& average = g_seen.image_colours[0];
+    EXPECT_NEAR(average.rgb[0], 0x8000, 0x100);
+    EXPECT_EQ(average.rgb[1], 0);
+    EXPECT_NEAR(average.rgb[2], 0x8000, 0x100);
+    // The image's colour is the image's alone: the next fill has its own.
+    EXPECT_EQ(g_seen.colours.back().space, uint32_t(KIT_CS_GRAY));
 }
 
 }  // namespace
