@@ -161,10 +161,7 @@ void KitOutputDev::SetColour(GfxState* state, bool stroke) {
 
 kit_path* KitOutputDev::DevicePath(GfxState* state) const {
     const GfxPath* path = state->getPath();
-    const kit_matrix ctm = multiply(
-        {state->getCTM()[0], state->getCTM()[1], state->getCTM()[2], state->getCTM()[3], state->getCTM()[4],
-         state->getCTM()[5]},
-        m_user_to_device);
+    const kit_matrix ctm = DeviceCtm(state);
     int count = 0;
     for (int i = 0; i < path->getNumSubpaths(); ++i) count += path->getSubpath(i)->getNumPoints() + 1;
     kit_path* out = kit_path_new(count);
@@ -190,36 +187,37 @@ kit_path* KitOutputDev::DevicePath(GfxState* state) const {
         if (sub->isClosed()) out->segments[n++] = {KIT_SEG_CLOSE, {}};
     }
     out->nsegments = n;
-    out->bbox = {0, 0, 0, 0};
-    for (int i = 0; i < n; ++i) {
-        const kit_segment& s = out->segments[i];
-        const int k = s.kind == KIT_SEG_CURVE ? 3 : s.kind == KIT_SEG_CLOSE ? 0 : 1;
-        for (int p = 0; p < k; ++p) {
-            if (i == 0 && p == 0) out->bbox = {s.p[0].x, s.p[0].y, s.p[0].x, s.p[0].y};
-            out->bbox.x0 = std::min(out->bbox.x0, s.p[p].x);
-            out->bbox.y0 = std::min(out->bbox.y0, s.p[p].y);
-            out->bbox.x1 = std::max(out->bbox.x1, s.p[p].x);
-            out->bbox.y1 = std::max(out->bbox.y1, s.p[p].y);
-        }
-    }
+    out->bbox = kit_path_box(out);
     return out;
+}
+
+kit_matrix KitOutputDev::DeviceCtm(GfxState* state) const {
+    const double* m = state->getCTM();
+    return multiply({m[0], m[1], m[2], m[3], m[4], m[5]}, m_user_to_device);
+}
+
+// The state's path in device space, made the chain's current path; the caller
+// drops the returned reference. NULL when it could not be made.
+kit_path* KitOutputDev::SendPath(GfxState* state) {
+    kit_path* path = DevicePath(state);
+    if (path == nullptr) {
+        m_error = KIT_E_VMerror;
+        return nullptr;
+    }
+    m_error = kit_call(&device_procs::path, kit_current_chain(), path, 0);
+    return path;
 }
 
 void KitOutputDev::Paint(GfxState* state, int rule, bool stroke) {
     if (m_error != 0 || kit_current_chain() == nullptr) return;
     SetColour(state, stroke);
     kit_gstate* gs = kit_current_gstate();
-    const double* m = state->getCTM();
-    gs->ctm = multiply({m[0], m[1], m[2], m[3], m[4], m[5]}, m_user_to_device);
+    gs->ctm = DeviceCtm(state);
     gs->paint.rule = rule;
     gs->paint.flatness = float(state->getFlatness());
-    kit_path* path = DevicePath(state);
-    if (path == nullptr) {
-        m_error = KIT_E_VMerror;
-        return;
-    }
+    kit_path* path = SendPath(state);
+    if (path == nullptr) return;
     kit_chain* chain = kit_current_chain();
-    m_error = kit_call(&device_procs::path, chain, path, 0);
     if (m_error == 0 && !stroke) m_error = kit_call(&device_procs::fill, chain, rule);
     if (m_error == 0 && stroke) {
         auto* params = static_cast<kit_stroke_params*>(kit_zalloc(sizeof(kit_stroke_params)));
@@ -251,14 +249,9 @@ void KitOutputDev::eoFill(GfxState* state) { Paint(state, 1, false); }
 
 void KitOutputDev::Clip(GfxState* state, int rule) {
     if (m_error != 0 || kit_current_chain() == nullptr) return;
-    kit_path* path = DevicePath(state);
-    if (path == nullptr) {
-        m_error = KIT_E_VMerror;
-        return;
-    }
-    kit_chain* chain = kit_current_chain();
-    m_error = kit_call(&device_procs::path, chain, path, 0);
-    if (m_error == 0) m_error = kit_call(&device_procs::clip, chain, rule);
+    kit_path* path = SendPath(state);
+    if (path == nullptr) return;
+    if (m_error == 0) m_error = kit_call(&device_procs::clip, kit_current_chain(), rule);
     if (m_error == 0) ++m_clips.back();
     kit_destroy(&path->header);
 }
@@ -341,8 +334,7 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double dx, doub
     path->bbox = kit_path_box(path);
     SetColour(state, false);
     kit_gstate* gs = kit_current_gstate();
-    const double* m = state->getCTM();
-    gs->ctm = multiply({m[0], m[1], m[2], m[3], m[4], m[5]}, m_user_to_device);
+    gs->ctm = DeviceCtm(state);
     char bytes[4] = {};
     for (int i = 0; i < nBytes && i < 4; ++i) bytes[i] = char((code >> (8 * (nBytes - 1 - i))) & 0xFF);
     kit_text_paint text = {{bytes, std::min(nBytes, 4), origin}, path};
@@ -382,8 +374,7 @@ void KitOutputDev::drawImageMask(GfxState* state, Object*, Stream*, int width, i
 
 void KitOutputDev::SendImage(GfxState* state, int width, int height, int kind, int ncomponents, int bits,
                              uint32_t space, const kit_colour& average) {
-    const double* m = state->getCTM();
-    const kit_matrix device = multiply({m[0], m[1], m[2], m[3], m[4], m[5]}, m_user_to_device);
+    const kit_matrix device = DeviceCtm(state);
     kit_image record{};
     record.kind = kind;
     record.width = width;
@@ -394,14 +385,12 @@ void KitOutputDev::SendImage(GfxState* state, int width, int height, int kind, i
     record.cs = average.cs;
     // Sample (0, 0) is the top-left corner of the unit square.
     record.matrix = multiply({1.0 / width, 0, 0, -1.0 / height, 0, 1}, device);
-    const kit_point corners[4] = {apply(device, 0, 0), apply(device, 1, 0), apply(device, 1, 1), apply(device, 0, 1)};
-    record.device_box = {corners[0].x, corners[0].y, corners[0].x, corners[0].y};
-    for (const kit_point& p : corners) {
-        record.device_box.x0 = std::min(record.device_box.x0, p.x);
-        record.device_box.y0 = std::min(record.device_box.y0, p.y);
-        record.device_box.x1 = std::max(record.device_box.x1, p.x);
-        record.device_box.y1 = std::max(record.device_box.y1, p.y);
-    }
+    kit_path corners{};
+    kit_segment points[4];
+    for (int i = 0; i < 4; ++i) points[i] = {KIT_SEG_LINE, {apply(device, i == 1 || i == 2, i >= 2), {}, {}}};
+    corners.nsegments = 4;
+    corners.segments = points;
+    record.device_box = kit_path_box(&corners);
     kit_gstate* gs = kit_current_gstate();
     const kit_colour live = gs->colour;
     gs->colour = average;

@@ -54,6 +54,8 @@ private:
     void SendImage(GfxState* state, int width, int height, int kind, int ncomponents, int bits, uint32_t space,
                    const kit_colour& average);
     kit_path* DevicePath(GfxState* state) const;
+    kit_path* SendPath(GfxState* state);
+    kit_matrix DeviceCtm(GfxState* state) const;
     void Clip(GfxState* state, int rule);
 
     kit_matrix m_user_to_device;
