@@ -1,11 +1,15 @@
 #pragma once
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include <poppler/SplashOutputDev.h>
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/gsbridge/GsPageState.h"
+
+class PDFDoc;
 
 // Turns what Poppler's content-stream interpreter paints into kit calls down the
 // current chain: the colour (slot 1) and painting parameters of the graphics
@@ -43,6 +47,11 @@ public:
     void clip(GfxState* state) override;
     void eoClip(GfxState* state) override;
 
+    // Original PDF pages placed on this page: each is drawn where its marked
+    // content (QBXPDFPage with its index) stands. Borrowed; may be NULL.
+    void SetPlacedPages(const std::vector<gsbridge::GsPlacedPdfPage>* placed) { m_placed = placed; }
+    void beginMarkedContent(const char* name, Dict* properties) override;
+
     // The first non-zero result of a slot, which ends painting the page.
     int error() const { return m_error; }
 
@@ -67,4 +76,9 @@ private:
     kit_colour m_sent{};
     bool m_sent_any = false;
     int m_error = 0;
+    const std::vector<gsbridge::GsPlacedPdfPage>* m_placed = nullptr;
+    // Placed pages keep their documents and devices (and so the colour spaces
+    // the display list points to) as long as this page.
+    std::vector<std::unique_ptr<PDFDoc>> m_placed_documents;
+    std::vector<std::unique_ptr<KitOutputDev>> m_placed_devices;
 };

@@ -137,13 +137,15 @@ protected:
         kit_remove_all(&chain);
     }
     // Paints the page at 2 pixels per point, y down from the top of the 100 pt page.
-    void Paint(const std::string& content, const std::string& resources = "<< >>") {
+    void Paint(const std::string& content, const std::string& resources = "<< >>",
+               const std::vector<gsbridge::GsPlacedPdfPage>* placed = nullptr) {
         const std::string path = dir.file("page.pdf");
         tess_test::WriteFileBytes(path, Pdf(content, resources));
         PDFDoc doc(std::make_unique<GooString>(path.c_str()));
         ASSERT_TRUE(doc.isOk());
         KitOutputDev out({2, 0, 0, -2, 0, 200});
         out.startDoc(&doc);
+        out.SetPlacedPages(placed);
         doc.displayPage(&out, 1, 72, 72, 0, true, false, true);
         EXPECT_EQ(out.error(), 0);
     }
@@ -243,6 +245,25 @@ TEST_F(KitOutputDevTest, ImagesComeWithTheirSetUpAndAverageColour) {
     EXPECT_NEAR(average.rgb[2], 0x8000, 0x100);
     // The image's colour is the image's alone: the next fill has its own.
     EXPECT_EQ(g_seen.colours.back().space, uint32_t(KIT_CS_GRAY));
+}
+
+TEST_F(KitOutputDevTest, OriginalPdfPagesAreDrawnWhereTheirMarkStands) {
+    const std::string original = dir.file("original.pdf");
+    tess_test::WriteFileBytes(original, Pdf("0 0 1 0 k 0 0 10 10 re f", "<< >>"));
+    std::vector<gsbridge::GsPlacedPdfPage> placed(1);
+    placed[0].pdfPath = original;
+    placed[0].pageNumber = 1;
+    placed[0].matrix = {1, 0, 0, 1, 100, 0};
+    Paint("0 g 0 0 5 5 re f /QBXPDFPage << /Index 0 >> BDC EMC 0 g 0 0 5 5 re f", "<< >>", &placed);
+    ASSERT_EQ(g_seen.boxes.size(), 3u);
+    // The original's rectangle, moved 100 pt to the right, between this page's own fills.
+    EXPECT_DOUBLE_EQ(g_seen.boxes[1].x0, 200);
+    EXPECT_DOUBLE_EQ(g_seen.boxes[1].x1, 220);
+    EXPECT_EQ(g_seen.colours[1].space, uint32_t(KIT_CS_CMYK));
+    // A mark without a placed page draws nothing.
+    g_seen = {};
+    Paint("/QBXPDFPage << /Index 3 >> BDC EMC", "<< >>", &placed);
+    EXPECT_TRUE(g_seen.boxes.empty());
 }
 
 }  // namespace
