@@ -11,7 +11,6 @@ case $build in /*) ;; *) build=$root/$build ;; esac
 tool=$build/tests/tools/riptool/riptool
 lib=$build/riplib/libkelv3nt.so
 input=$root/../shared/corpus/tiger.eps
-[ -f "$input" ] || input=/work/shared/corpus/tiger.eps
 for f in "$tool" "$lib" "$input"; do
     [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
 done

@@ -62,7 +62,7 @@ struct kit_band_engine {
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);
 
-// The band height the band memory gives: the band size of the spec (mode 1) or
+// The band height the band memory gives: the band size of the band description (mode 1) or
 // its second size (mode 0) over the bytes of one line of every plane, at least one
 // line, at most the page.
 int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines);
