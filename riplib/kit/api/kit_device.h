@@ -93,6 +93,10 @@ int kit_install(kit_chain* chain, const device_procs* procs, void* priv, kit_dev
 // The same, placed directly below `after`.
 int kit_insert_after(kit_chain* chain, kit_device* after, const device_procs* procs, void* priv,
                      kit_device** out);
+// The same, placed directly above `below` (a canvas puts its filters over its own node this way);
+// rangecheck when `below` is not in the chain.
+int kit_insert_above(kit_chain* chain, kit_device* below, const device_procs* procs, void* priv,
+                     kit_device** out);
 // Runs the device's fini slot, unlinks and frees the node; returns fini's result,
 // or rangecheck when the device is not in the chain.
 int kit_remove(kit_chain* chain, kit_device* device);

@@ -63,6 +63,15 @@ int kit_insert_after(kit_chain* chain, kit_device* after, const device_procs* pr
     return KIT_E_rangecheck;
 }
 
+int kit_insert_above(kit_chain* chain, kit_device* below, const device_procs* procs, void* priv,
+                     kit_device** out) {
+    for (kit_device** p = &chain->top; *p != nullptr; p = &(*p)->next) {
+        if (*p == below) return link_and_init(chain, p, procs, priv, out);
+    }
+    if (out != nullptr) *out = nullptr;
+    return KIT_E_rangecheck;
+}
+
 int kit_remove(kit_chain* chain, kit_device* device) {
     for (kit_device** p = &chain->top; *p != nullptr; p = &(*p)->next) {
         if (*p != device) continue;

@@ -132,13 +132,6 @@ device_procs make_record_procs() {
 }
 const device_procs kRecordProcs = make_record_procs();
 
-int insert_above(kit_chain* chain, kit_device* below, const device_procs* procs, kit_device** out) {
-    if (chain->top == below) return kit_install(chain, procs, nullptr, out);
-    kit_device* above = chain->top;
-    while (above->next != below) above = above->next;
-    return kit_insert_after(chain, above, procs, nullptr, out);
-}
-
 kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_bandspec* spec,
                    const device_procs* const* filters) {
     kit_chain* chain = kit_current_chain();
@@ -169,7 +162,7 @@ kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_ban
     kit_device* below = node;
     for (const device_procs* const* f = filters; f != nullptr && *f != nullptr; ++f) {
         kit_device* filter = nullptr;
-        if (insert_above(chain, below, *f, &filter) != 0) {
+        if (kit_insert_above(chain, below, *f, nullptr, &filter) != 0) {
             // No device: the record stays the caller's, so its end procedure must not run.
             c->procs.end = nullptr;
             while (below != node) {

@@ -113,6 +113,23 @@ TEST_F(KitChainTest, RemovalAndInsertAfterKeepTheOrder) {
     EXPECT_EQ(kit_insert_after(&kit.chain, node_b, &stranger.procs, &stranger, nullptr), KIT_E_rangecheck);
 }
 
+TEST_F(KitChainTest, InsertAboveGoesDirectlyOverItsNode) {
+    Recorder output("out", &log, false);
+    Recorder a("a", &log), top_above("top", &log), mid_above("mid", &log), stranger("stranger", &log);
+    kit_device* node_out = nullptr;
+    kit_device* node_a = nullptr;
+    ASSERT_EQ(output.Install(&kit.chain, &node_out), 0);
+    ASSERT_EQ(a.Install(&kit.chain, &node_a), 0);
+    ASSERT_EQ(kit_insert_above(&kit.chain, node_a, &top_above.procs, &top_above, nullptr), 0);  // a is the top
+    ASSERT_EQ(kit_insert_above(&kit.chain, node_out, &mid_above.procs, &mid_above, nullptr), 0);
+    log.clear();
+    kit.Clip();
+    EXPECT_EQ(log, (std::vector<std::string>{"top:clip", "a:clip", "mid:clip", "out:clip"}));
+
+    kit_device dangling{};
+    EXPECT_EQ(kit_insert_above(&kit.chain, &dangling, &stranger.procs, &stranger, nullptr), KIT_E_rangecheck);
+}
+
 TEST_F(KitChainTest, NoChainAnswersZero) {
     kit_set_current_chain(nullptr);
     EXPECT_EQ(kit_send_message(KIT_MSG_END_JOB, nullptr, 0), 0);
