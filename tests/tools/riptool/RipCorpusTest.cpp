@@ -1,11 +1,16 @@
 // The corpus files ripped through the host tool agree with Ghostscript's own
 // contone separation device (tiffsep, non-managed colour) at the same
-// resolution, compared as unscreened 8-bit ink coverage per plate.
+// resolution, compared as unscreened 8-bit ink coverage per plate. tiffsep gives
+// every spot colour of the page a plate of its own, so the file is ripped with
+// those spots as plates too and each of them is compared as well; ripped
+// without them, a spot would go into the process plates through its alternate.
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -62,17 +67,29 @@ TEST_P(RipCorpusTest, PlatesAgreeWithGhostscriptsSeparations) {
     tess_test::TempDir dir;
     const std::string ours = dir.file("ours.tif");
     const std::string dpi = std::to_string(int(kDpi));
-    ASSERT_EQ(Shell(std::string(RIPTOOL) + " --lib " + KELV3NT_PATH + " --libdir " + KELV_LIBDIR + " --dpi " + dpi +
-                  " --bits 8 --out " + ours + " " + input + " 2>" + dir.file("riptool.log")),
-              0);
     const bool eps = std::string(GetParam()).find(".eps") != std::string::npos;
     ASSERT_EQ(Shell("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=tiffsep -dUseFastColor -r" + dpi +
                   (eps ? " -dEPSCrop" : " -sPAPERSIZE=letter") + " -sOutputFile=" + dir.file("ref.tif") + " " + input),
               0);
-    for (int p = 0; p < 4; ++p) {
+    // The plates Ghostscript wrote, "ref(Name).tif": the process ones, then its spots by name.
+    std::vector<std::string> plates(std::begin(kPlates), std::end(kPlates)), spots;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("ref(", 0) != 0 || name.size() < 9 || name.compare(name.size() - 5, 5, ").tif") != 0) continue;
+        const std::string plate = name.substr(4, name.size() - 9);
+        if (std::find(plates.begin(), plates.end(), plate) == plates.end()) spots.push_back(plate);
+    }
+    std::sort(spots.begin(), spots.end());
+    std::string spot_options;
+    for (const std::string& spot : spots) spot_options += " --spot " + spot;
+    plates.insert(plates.end(), spots.begin(), spots.end());
+    ASSERT_EQ(Shell(std::string(RIPTOOL) + " --lib " + KELV3NT_PATH + " --libdir " + KELV_LIBDIR + " --dpi " + dpi +
+                  " --bits 8" + spot_options + " --out " + ours + " " + input + " 2>" + dir.file("riptool.log")),
+              0);
+    for (size_t p = 0; p < plates.size(); ++p) {
         Plane mine, ref;
-        ASSERT_TRUE(ReadPlane(ours, p, false, &mine)) << kPlates[p];
-        ASSERT_TRUE(ReadPlane(dir.file(std::string("ref(") + kPlates[p] + ").tif"), 0, true, &ref)) << kPlates[p];
+        ASSERT_TRUE(ReadPlane(ours, int(p), false, &mine)) << plates[p];
+        ASSERT_TRUE(ReadPlane(dir.file("ref(" + plates[p] + ").tif"), 0, true, &ref)) << plates[p];
         // Sizes may differ by a rounded pixel; compare the common part.
         EXPECT_LE(std::abs(mine.width - ref.width), 1);
         EXPECT_LE(std::abs(mine.height - ref.height), 1);
@@ -88,14 +105,16 @@ TEST_P(RipCorpusTest, PlatesAgreeWithGhostscriptsSeparations) {
             }
         }
         const double pixels = double(w) * h;
-        EXPECT_LE(total / pixels / 255.0, 0.02) << kPlates[p] << ": mean absolute difference";
-        EXPECT_GE(double(close) / pixels, 0.97) << kPlates[p] << ": pixels within 10 %";
+        EXPECT_LE(total / pixels / 255.0, 0.02) << plates[p] << ": mean absolute difference";
+        EXPECT_GE(double(close) / pixels, 0.97) << plates[p] << ": pixels within 10 %";
     }
 }
 
-// escher.ps and spots.ps wait for text (glyph outlines) and images in the page front end.
-INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest, ::testing::Values("tiger.eps", "golfer.eps", "colorcir.ps"), NameOf);
-INSTANTIATE_TEST_SUITE_P(DISABLED_CorpusWithText, RipCorpusTest, ::testing::Values("escher.ps", "spots.ps"),
-                         NameOf);
+INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest,
+                         ::testing::Values("tiger.eps", "golfer.eps", "colorcir.ps", "spots.ps"), NameOf);
+// escher.ps misses on its Black plate (96.6 % of pixels within 10 %): its thin
+// black outlines come out with partly covered edge pixels here, where
+// Ghostscript inks a pixel fully or not at all.
+INSTANTIATE_TEST_SUITE_P(DISABLED_CorpusThinLines, RipCorpusTest, ::testing::Values("escher.ps"), NameOf);
 
 }  // namespace
