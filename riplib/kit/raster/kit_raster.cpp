@@ -130,16 +130,18 @@ std::vector<Painter::Stroke> strokes_for(const kit_raster& r, const kit_colour& 
     return strokes;
 }
 
-// Paints an outline that `add` puts into the scanner.
+// Paints an outline that `add` puts into the scanner; `add` may ask for the
+// any-part rule on a contone page (by setting its flag).
 int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour, bool stroke, int rule,
-                  const std::function<bool(Scanner&)>& add) {
+                  const std::function<bool(Scanner&, bool*)>& add) {
     if (r == nullptr || r->band == nullptr || gs == nullptr) return KIT_E_rangecheck;
     const uint32_t overprint = stroke ? KIT_PAINT_OVERPRINT_STROKE : KIT_PAINT_OVERPRINT_FILL;
     auto strokes = strokes_for(*r, colour, (gs->paint.flags & overprint) != 0, (gs->paint.flags & KIT_PAINT_OPM) != 0);
     if (strokes.empty()) return 0;
     r->scanner->Reset(rule);
-    if (!add(*r->scanner)) return KIT_E_rangecheck;
-    Painter painter(std::move(strokes), r->top, r->Clip(), r->Binary());
+    bool any_part = false;
+    if (!add(*r->scanner, &any_part)) return KIT_E_rangecheck;
+    Painter painter(std::move(strokes), r->top, r->Clip(), r->Binary() || any_part);
     r->scanner->Sweep(painter);
     return 0;
 }
@@ -148,7 +150,7 @@ int fill_path(kit_raster* r, const kit_path* path, int rule, const kit_gstate* g
               const agg::trans_affine& transform) {
     if (path == nullptr) return KIT_E_rangecheck;
     return paint_outline(r, gs, colour, false, rule,
-                         [&](Scanner& scanner) { return AddFill(scanner, *path, transform); });
+                         [&](Scanner& scanner, bool*) { return AddFill(scanner, *path, transform); });
 }
 
 // A closed polygon of four corners as a path on the caller's stack.
@@ -310,9 +312,14 @@ int kit_raster_glyph(kit_raster* r, const kit_path* outline, kit_point origin, c
 
 int kit_raster_stroke(kit_raster* r, const kit_path* path, const kit_stroke_params* stroke, const kit_gstate* gs) {
     if (path == nullptr || stroke == nullptr || gs == nullptr) return KIT_E_rangecheck;
+    // A stroke thinner than a device pixel paints the whole pixels it touches,
+    // as on a 1-bit page: as soft partial coverage a hairline would come out as
+    // a faint grey smear rather than a line, and a page of fine outlines would
+    // look washed out.
     return guarded([&] {
-        return paint_outline(r, gs, gs->colour, true, 0,
-                             [&](Scanner& scanner) { return AddStroke(scanner, *path, *stroke, gs->ctm); });
+        return paint_outline(r, gs, gs->colour, true, 0, [&](Scanner& scanner, bool* thin) {
+            return AddStroke(scanner, *path, *stroke, gs->ctm, thin);
+        });
     });
 }
 

@@ -18,6 +18,10 @@ constexpr double kCurveScale = 2.0;
 // A dash pattern whose period is below this many device pixels cannot show as
 // dashes; it is stroked solid rather than cut into millions of pieces.
 constexpr double kFinestDashPeriod = 0.1;
+// The width, in device pixels, a stroke thinner than one pixel is drawn with:
+// under the any-part rule such a stroke inks the pixels its line passes
+// through, and it needs an area, however small, to touch them at all.
+constexpr double kHairline = 0.05;
 
 bool finite(const kit_point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -79,7 +83,9 @@ bool AddFill(Scanner& scanner, const kit_path& path, const agg::trans_affine& tr
     return true;
 }
 
-bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& stroke, const kit_matrix& ctm) {
+bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& stroke, const kit_matrix& ctm,
+               bool* thin) {
+    *thin = false;
     const double values[] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.tx, ctm.ty, stroke.width, stroke.dash_offset};
     for (double v : values) {
         if (!std::isfinite(v)) return false;
@@ -94,7 +100,8 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
         smallest = largest = 1;
         to_device.reset();
     }
-    width = std::max(width, 1 / smallest);  // at least one device pixel
+    *thin = width * largest < 1;
+    width = std::max(width, (*thin ? kHairline : 1) / smallest);  // else at least one device pixel
     agg::trans_affine to_user = to_device;
     to_user.invert();
 

@@ -112,9 +112,10 @@ TEST_P(RipCorpusTest, PlatesAgreeWithGhostscriptsSeparations) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest,
                          ::testing::Values("tiger.eps", "golfer.eps", "colorcir.ps", "spots.ps"), NameOf);
-// escher.ps misses on its Black plate (96.6 % of pixels within 10 %): its thin
-// black outlines come out with partly covered edge pixels here, where
-// Ghostscript inks a pixel fully or not at all.
+// escher.ps misses narrowly on its Black plate (mean difference 2.02 %; 97.7 %
+// of pixels within 10 %): its hairline outlines ink whole pixels now, as
+// Ghostscript's do, but every pixel the line passes through, which on a slant
+// is a few more than Ghostscript inks.
 INSTANTIATE_TEST_SUITE_P(DISABLED_CorpusThinLines, RipCorpusTest, ::testing::Values("escher.ps"), NameOf);
 
 }  // namespace

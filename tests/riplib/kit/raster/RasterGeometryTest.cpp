@@ -112,6 +112,58 @@ TEST(RasterGeometryTest, StrokeWidthCapsAndMinimumWidth) {
     }
 }
 
+// A stroke thinner than a device pixel inks on a contone page exactly the
+// pixels a 1-bit page inks for it, each fully; from one pixel up, strokes keep
+// their exact coverage.
+TEST(RasterGeometryTest, ThinStrokesPaintWholePixelsOnContonePages) {
+    const kit_matrix half{0.5, 0, 0, 0.5, 0, 0};
+    auto thin = [&](kit_raster* r) {
+        Path diagonal, curve;
+        diagonal.Move(3.3, 2.1).Line(37.6, 13.8);
+        curve.Move(2.2, 22.7).Curve(12.4, 14.1, 25.3, 31.6, 38.1, 20.4);
+        const kit_stroke_params hairline = StrokeOf(0), round = StrokeOf(1.8f, 1);  // the latter 0.9 device pixels
+        kit_gstate gs = kBlack;
+        ASSERT_EQ(kit_raster_stroke(r, diagonal.get(), &hairline, &gs), 0);
+        gs.ctm = half;
+        ASSERT_EQ(kit_raster_stroke(r, curve.get(), &round, &gs), 0);
+    };
+    RasterPage plate = BlackPage(40, 32, 1), contone = BlackPage(40, 32, 8);
+    ASSERT_TRUE(plate.Render(32, thin));
+    ASSERT_TRUE(contone.Render(5, thin));  // bands: the any-part rule must not see where they start
+    int inked = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 40; ++x) {
+            const int v = contone.At(kK, x, y);
+            ASSERT_TRUE(v == 0 || v == 255) << x << "," << y << ": " << v;
+            EXPECT_EQ(v != 0, plate.At(kK, x, y) != 0) << x << "," << y;
+            inked += v != 0;
+        }
+    }
+    EXPECT_GT(inked, 2 * 40);  // both strokes, at least a pixel a column
+    // The hairline, a third as steep as it is long, inks just the pixels its
+    // line passes through: one or two in each column.
+    for (int x = 4; x <= 36; ++x) {
+        int column = 0;
+        for (int y = 0; y < 16; ++y) column += contone.At(kK, x, y) != 0;
+        EXPECT_TRUE(column == 1 || column == 2) << x << ": " << column;
+    }
+
+    // 2.2 user units under the half-scale CTM: 1.1 device pixels, drawn exactly.
+    RasterPage wide = BlackPage(40, 32, 8);
+    ASSERT_TRUE(wide.Render(32, [&](kit_raster* r) {
+        Path diagonal;
+        diagonal.Move(3.3, 2.1).Line(37.6, 13.8);
+        const kit_stroke_params stroke = StrokeOf(2.2f);
+        kit_gstate gs = kBlack;
+        gs.ctm = half;
+        ASSERT_EQ(kit_raster_stroke(r, diagonal.get(), &stroke, &gs), 0);
+    }));
+    int soft = 0;
+    for (uint8_t v : wide.Plane(kK)) soft += v != 0 && v != 255;
+    EXPECT_GT(soft, 40);
+    EXPECT_NEAR(wide.Coverage(kK) * 40 * 32, 1.1 * std::hypot(34.3, 11.7), 1.0);
+}
+
 TEST(RasterGeometryTest, MiterLimitBevelsSharpJoins) {
     // A sharp V whose miter tip reaches far above the apex.
     for (float limit : {1.5f, 20.0f}) {
