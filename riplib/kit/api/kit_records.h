@@ -28,6 +28,8 @@ enum kit_colour_space_word : uint32_t {
 
 enum { KIT_MAX_COLORANTS = 32 };
 
+struct kit_colour;
+
 // A colour space beyond the device kinds: colorant names, alternate or base space,
 // the ICC profile it resolved to.
 struct kit_colour_space {
@@ -36,6 +38,14 @@ struct kit_colour_space {
     const kit_nameobj* colorants[KIT_MAX_COLORANTS];
     kit_colour_space* alternate;  // Separation/DeviceN alternate, Indexed/Pattern base
     int profile;                  // profile index, -1 when none
+    // The process values (gray, rgb and cmyk of kit_colour) of a colour of this
+    // space given by its components: tints 0..1 for Separation and DeviceN, the
+    // index for Indexed, 0..1 for the others. The engine uses it for image and
+    // shading samples and for colorants the page does not have. Set by the page
+    // front end (with its own data) for every space beyond the device ones; a
+    // copy of the record keeps it.
+    void (*to_process)(const kit_colour_space* cs, const float* components, kit_colour* out);
+    const void* to_process_data;
 };
 
 // The current colour. Process values live in one slot per model, 16-bit, with the

@@ -9,6 +9,7 @@
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/gsbridge/GsPageState.h"
 
+class GfxColorSpace;
 class PDFDoc;
 
 // Turns what Poppler's content-stream interpreter paints into kit calls down the
@@ -59,6 +60,9 @@ private:
     void Paint(GfxState* state, int slot_rule, bool stroke);
     void SetColour(GfxState* state, bool stroke);
     kit_colour ColourOf(GfxColorSpace* cs, const GfxColor* colour);
+    // The kit's record of a space beyond the device ones, with its to_process;
+    // NULL for DeviceGray, DeviceRGB and DeviceCMYK. It lives as long as this page.
+    kit_colour_space* SpaceRecord(GfxColorSpace* cs);
     // The image set-up down the chain, the image painted as its outline in `average`.
     void SendImage(GfxState* state, int width, int height, int kind, int ncomponents, int bits, uint32_t space,
                    const kit_colour& average);
@@ -68,9 +72,14 @@ private:
     void Clip(GfxState* state, int rule);
 
     kit_matrix m_user_to_device;
-    // The colour spaces the page's colours name; they live as long as the page's
+    // The colour spaces the page's colours name, each with the copy of the
+    // Poppler space its to_process reads; they live as long as the page's
     // display list.
-    std::deque<kit_colour_space> m_spaces;
+    struct SpaceEntry {
+        kit_colour_space record;
+        std::unique_ptr<GfxColorSpace> poppler;
+    };
+    std::deque<SpaceEntry> m_spaces;
     std::deque<kit_font> m_fonts;
     std::vector<int> m_clips{0};  // clips pushed at each save level
     kit_colour m_sent{};

@@ -1,0 +1,37 @@
+// Original PDF pages placed where PDFpage marked them.
+#include <algorithm>
+#include <cstring>
+
+#include <poppler/PDFDoc.h>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/pdffront/KitOutputDev.h"
+#include "riplib/kit/pdffront/KitPdfConvert.h"
+
+using kitpdf::multiply;
+
+// The placement maps the original page's user space to this page's default user
+// space; the original is displayed from its media box origin, which is put back.
+void KitOutputDev::beginMarkedContent(const char* name, Dict* properties) {
+    if (m_placed == nullptr || properties == nullptr || std::strcmp(name, "QBXPDFPage") != 0 || m_error != 0) return;
+    const Object index = properties->lookup("Index");
+    if (!index.isInt()) return;
+    const auto placed = std::find_if(m_placed->begin(), m_placed->end(),
+                                     [&](const gsbridge::GsPlacedPdfPage& p) { return p.index == index.getInt(); });
+    if (placed == m_placed->end()) return;
+    auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(placed->pdfPath.c_str()));
+    if (!document->isOk() || placed->pageNumber < 1 || placed->pageNumber > document->getNumPages()) {
+        m_error = KIT_E_ioerror;
+        return;
+    }
+    const PDFRectangle* media = document->getPage(placed->pageNumber)->getMediaBox();
+    const auto& m = placed->matrix;
+    const kit_matrix origin = {1, 0, 0, 1, media->x1, media->y1};
+    const kit_matrix to_device = multiply(multiply(origin, {m[0], m[1], m[2], m[3], m[4], m[5]}), m_user_to_device);
+    auto device = std::make_unique<KitOutputDev>(to_device);
+    device->startDoc(document.get());
+    document->displayPage(device.get(), placed->pageNumber, 72, 72, 0, true, false, true);
+    m_error = device->error();
+    m_placed_devices.push_back(std::move(device));
+    m_placed_documents.push_back(std::move(document));
+}
