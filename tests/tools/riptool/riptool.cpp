@@ -6,14 +6,21 @@
 //   riptool --lib libkelv3nt.so --libdir riplib [--dpi 300] [--bits 1|8]
 //           [--bandsize BYTES] [--spot NAME]... --out plates.tif input
 //
-// A PostScript file is printed on US Letter, an EPS file on its bounding box.
+// A PostScript file is printed on US Letter, an EPS file on its bounding box,
+// a PDF file page by page, each page at its own media box.
 // --bits 8 asks for unscreened 8-bit separated planes (ink coverage).
 #include <dlfcn.h>
 #include <tiffio.h>
 
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/goo/GooString.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -146,6 +153,21 @@ void bounding_box(const std::string& text, double box[4]) {
 // An EPS file leaves the showpage to its host; a PostScript file makes its own pages.
 bool is_eps(const std::string& text) { return text.substr(0, text.find('\n')).find("EPSF") != std::string::npos; }
 
+// The program's PDF feed: the document, then each page at its media box,
+// unscaled (the page's rotation is applied inside the interpreter).
+bool pdf_job(const std::string& path, std::string& job) {
+    if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    PDFDoc document(std::make_unique<GooString>(path.c_str()));
+    if (!document.isOk()) return false;
+    job += gsbridge_test::PdfFileText(path);
+    for (int page = 1; page <= document.getNumPages(); ++page) {
+        const PDFRectangle* box = document.getCatalog()->getPage(page)->getMediaBox();
+        job += gsbridge_test::PdfPageText(page - 1, {box->x2 - box->x1, box->y2 - box->y1, box->x1, box->y1, 1, 1});
+    }
+    job += "pop\n";
+    return true;
+}
+
 bool ends_with(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -220,8 +242,14 @@ int main(int argc, char** argv) {
     for (const std::string& spot : g_options.spots) channels.push_back({spot, spot});
     std::string job = gsbridge_test::ChannelsText(channels, false) + "\n";
     if (ends_with(g_options.input, ".pdf")) {
-        job += gsbridge_test::PdfFileText(g_options.input) +
-               gsbridge_test::PdfPageText(1, {612, 792, 0, 0, 1, 1}) + "pop\n";
+        // The library reads original PDFs only from the folders of the job
+        // (its temporary folder among them), so the document is fed from there.
+        const std::string copy = temp.file("input.pdf");
+        std::error_code error;
+        if (!std::filesystem::copy_file(g_options.input, copy, error) || !pdf_job(copy, job)) {
+            std::fprintf(stderr, "riptool: %s is not a readable PDF file\n", g_options.input.c_str());
+            return 1;
+        }
     } else if (!is_eps(file)) {
         job += gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) + file + "\n";
     } else {
