@@ -169,24 +169,73 @@ struct kit_pattern {
 };
 
 // ---- Images ------------------------------------------------------------------------
+// An image goes down the chain as its set-up (slot 11, the image record), its rows
+// in order (slot 13, one row record per call) and its end (slot 12). A filter may
+// pass on a copy of either record with fields replaced (the declared colour space
+// and component count, the width, the matrix, the rows); what reaches the bottom
+// of the chain is what is painted. A set-up reply of KIT_REPLY_HANDLED skips the
+// image: no rows follow and nothing is painted.
+enum kit_image_kind {
+    KIT_IMAGE_STENCIL = 0,  // a stencil mask: 1-bit samples paint the current colour
+    KIT_IMAGE_SAMPLED = 1,  // samples in a colour space
+    KIT_IMAGE_MASK = 2,     // the mask of a sampled image, kept in that image's record
+};
+
+enum kit_image_mask_kind {
+    KIT_IMAGE_NO_MASK = 0,
+    KIT_IMAGE_EXPLICIT_MASK = 1,  // a 1-bit mask image of its own
+    KIT_IMAGE_SOFT_MASK = 2,      // a soft mask: an alpha per mask sample
+    KIT_IMAGE_COLOUR_KEY = 3,     // samples within the key ranges are not painted
+};
+
 struct kit_image {
-    int kind;               // 0 stencil mask, else a sampled image
+    int kind;               // kit_image_kind
     int width, height;      // source samples
-    int bits;               // bits per component
-    int ncomponents;        // 0 for a mask
-    uint32_t space;         // colour-space word of the samples
-    kit_colour_space* cs;
-    kit_matrix matrix;      // image space to device space
-    kit_box device_box;     // outline in device space
-    int interpolate;
+    int bits;               // bits per component: 1, 2, 4, 8 or 16
+    int ncomponents;        // of the declared space; 0 for a stencil mask
+    uint32_t space;         // colour-space word of the samples (the declared space)
+    kit_colour_space* cs;   // its record; NULL for plain device spaces
+    kit_matrix matrix;      // image space (samples, y down from the first row) to device space
+    kit_box device_box;     // box of the outline
+    kit_path* outline;      // the image's outline in device space; borrowed for the call
+    int interpolate;        // the Interpolate flag
+    int interpolate_kit;    // the kit's own smoothing, cleared with interpolate by resampling filters
+    // Decode: per component its value for sample 0 and for the largest sample
+    // (Indexed: index values).
+    float decode[2 * KIT_MAX_COLORANTS];
+    int polarity;           // stencil mask: the sample value (0 or 1) that paints
+    int mask_kind;          // kit_image_mask_kind
+    // Explicit and soft masks: the mask as an image of its own (kind
+    // KIT_IMAGE_MASK, one 8-bit alpha per sample, 255 paints, 0 leaves what
+    // is below; its matrix maps it onto the image), with all its samples.
+    kit_image* mask;
+    const uint8_t* mask_samples;  // mask record only: height rows of width bytes
+    // Colour key: per component the smallest and largest sample value not painted.
+    int key[2 * KIT_MAX_COLORANTS];
     void* device_data;      // free for the devices below the one that set it
 };
 
+// One or more rows of an image, as the samples arrive: each row packed at the
+// row's bits, components interleaved, starting on a byte.
 struct kit_image_row {
-    int y;                  // source row index
-    int length;             // bytes
-    const uint8_t* data;
+    int kind;                   // kit_image_kind of the image the rows belong to
+    uint32_t space;             // colour-space word of these samples
+    kit_colour_space* cs;       // its record; NULL for plain device spaces
+    int delivery;               // 0: samples as the image set-up declared them
+    int ncomponents;
+    int width;                  // samples per row
+    int bits;
+    int y;                      // first row index
+    int nrows;                  // rows in this record
+    int length;                 // bytes of all its rows
+    const uint8_t* data;        // the samples, borrowed for the call
+    kit_matrix matrix;          // the six geometry values: image space to device space
 };
+
+// Bytes of one packed row.
+inline size_t kit_image_row_bytes(int width, int ncomponents, int bits) {
+    return (size_t(width) * size_t(ncomponents) * size_t(bits) + 7) / 8;
+}
 
 // ---- Shadings ----------------------------------------------------------------------
 struct kit_shading {
