@@ -53,7 +53,9 @@ protected:
         ASSERT_EQ(kit_dlist_store_read(store, kit_dlist_block(index), &data), 0) << "block " << index;
         ASSERT_EQ(kit_dlist_store_length(store, kit_dlist_block(index)), written[index].size());
         ASSERT_NE(data, nullptr);
-        EXPECT_EQ(std::memcmp(data, written[index].data(), written[index].size()), 0) << "block " << index;
+        if (!written[index].empty()) {
+            EXPECT_EQ(std::memcmp(data, written[index].data(), written[index].size()), 0) << "block " << index;
+        }
     }
 
     tess_test::TempDir dir;
