@@ -153,6 +153,11 @@ enum kit_reply {
 typedef int (*kit_continuation_proc)(void* data);
 int kit_schedule_continuation(kit_continuation_proc proc, void* data);  // 0 or VMerror
 int kit_run_continuations();  // runs the queue in order; first non-zero result, else 0
+// The caller's side of a continued call: a slot that replied KIT_REPLY_AGAIN
+// left its work to continuations (a filter that converted a shading draws it
+// from there), which must run before anything else is painted. Returns their
+// result for that reply, else the reply itself.
+int kit_complete_call(int reply);
 
 // ---- Device table ----------------------------------------------------------------
 // An output device's open procedure gets the whole device string. It returns the

@@ -29,6 +29,7 @@ enum kit_colour_space_word : uint32_t {
 enum { KIT_MAX_COLORANTS = 32 };
 
 struct kit_colour;
+struct kit_pattern;
 
 // A colour space beyond the device kinds: colorant names, alternate or base space,
 // the ICC profile it resolved to.
@@ -61,6 +62,7 @@ struct kit_colour {
     int ntints;
     uint16_t tints[KIT_MAX_COLORANTS];
     int erase;                      // the kit paints the page's erase colour
+    const kit_pattern* pattern;     // during setpattern (slot 20) only, else NULL
 };
 
 // ---- Graphics state ---------------------------------------------------------------
@@ -163,9 +165,13 @@ struct kit_glyphs {
     const kit_point* positions;
 };
 
+// What setpattern (slot 20) announces. During the call the graphics state's
+// colour has the Pattern flag in its space word and points here; an uncoloured
+// pattern's colour carries the underlying space's kind and the colour its
+// tiles paint in. The tiles themselves arrive as ordinary content.
 struct kit_pattern {
     int pattern_type;  // 1 tiling, 2 shading
-    int paint_type;    // 1 coloured, 2 uncoloured
+    int paint_type;    // 1 coloured, 2 uncoloured (tiling patterns only)
 };
 
 // ---- Images ------------------------------------------------------------------------
@@ -238,17 +244,39 @@ inline size_t kit_image_row_bytes(int width, int ncomponents, int bits) {
 }
 
 // ---- Shadings ----------------------------------------------------------------------
+// An axial (slot 21) or radial (slot 22) shading. Its colours are sampled at
+// evenly spaced values of the shading's parameter s, sample 0 at s = 0 (the
+// start point or circle) and the last at s = 1 (the end): a sample holds the
+// components of the colour space S in S's own sense, 0 to the largest value
+// of `bits` for 0 to 1 (Separation and DeviceN tints, CMYK ink, gray and RGB
+// light). A filter may replace the space, the samples and the geometry for the
+// devices below it; the record and its samples are borrowed for the call.
+enum kit_shading_type { KIT_SHADING_AXIAL = 2, KIT_SHADING_RADIAL = 3 };
+
 struct kit_shading {
-    int type;               // 2 axial, 3 radial
-    uint32_t space;
-    kit_colour_space* cs;
+    int type;                 // kit_shading_type
+    uint32_t space;           // colour-space word of S
+    kit_colour_space* cs;     // S beyond the device kinds; NULL for DeviceGray, RGB, CMYK
+    int ncomponents;          // components per sample
+    int bits;                 // bits per component: 8 or 16
+    int nsamples;             // at least 2
+    const void* samples;      // nsamples x ncomponents, uint8_t or uint16_t by `bits`
+    // The six geometry values, device space: axial x0 y0 x1 y1 (the last two
+    // unused), radial x0 y0 r0 x1 y1 r1.
     double coords[6];
-    int extend[2];
-    int nsamples;           // colour samples along the shading, ncomponents each
-    int ncomponents;
-    const uint16_t* samples;
-    kit_box bbox;           // device outline box
+    int extend[2];            // paint before s = 0 / beyond s = 1
+    kit_box bbox;             // device box painted within (the clip's box when nothing narrower)
 };
+
+// The shading's device outline: the parallelogram that holds everything it
+// paints inside its box (corners in order). Axial shadings give the rectangle
+// along their axis, radial ones the box of their circles, both cut to the box.
+// KIT_E_rangecheck for a record it cannot read.
+int kit_shading_outline(const kit_shading* shading, kit_point corners[4]);
+// The samples as 8-bit components, nsamples x ncomponents bytes into `out`
+// (which holds at least that many). 0, or KIT_E_rangecheck for a record it
+// cannot read.
+int kit_shading_samples8(const kit_shading* shading, uint8_t* out, size_t size);
 
 // ---- Page device and media -----------------------------------------------------------
 struct kit_media {

@@ -126,6 +126,8 @@ int kit_run_continuations() {
     return first;
 }
 
+int kit_complete_call(int reply) { return reply == KIT_REPLY_AGAIN ? kit_run_continuations() : reply; }
+
 void kit_chain_reset() {
     g_current = nullptr;
     g_continuations.clear();

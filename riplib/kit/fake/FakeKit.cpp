@@ -170,8 +170,9 @@ int FakeKit::Image(kit_image& image, const std::vector<std::vector<uint8_t>>& ro
 }
 
 int FakeKit::Shading(kit_shading& shading, bool radial) {
-    return radial ? kit_call(&device_procs::radial, &chain, &shading)
-                  : kit_call(&device_procs::linear, &chain, &shading);
+    // As the interpreter does: a continued call is finished before it goes on.
+    return kit_complete_call(radial ? kit_call(&device_procs::radial, &chain, &shading)
+                                    : kit_call(&device_procs::linear, &chain, &shading));
 }
 
 int FakeKit::Message(uint32_t number, void* data, int length) { return kit_send_message(number, data, length); }
