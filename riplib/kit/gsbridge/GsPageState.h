@@ -18,7 +18,7 @@ struct GsScreen {
 };
 
 // An original PDF page that PDFpage placed on the distilled page: pdffront draws it
-// where the page's marked-content tag QBXPDFPage with this index stands.
+// where the page's marked-content tag "QBXPDFPage.<index>" stands.
 struct GsPlacedPdfPage {
     int index = 0;                        // order on the distilled page, from 0
     std::string pdfPath;                  // the original file

@@ -49,7 +49,7 @@ public:
     void eoClip(GfxState* state) override;
 
     // Original PDF pages placed on this page: each is drawn where its marked
-    // content (QBXPDFPage with its index) stands. Borrowed; may be NULL.
+    // content tag ("QBXPDFPage.<index>") stands. Borrowed; may be NULL.
     void SetPlacedPages(const std::vector<gsbridge::GsPlacedPdfPage>* placed) { m_placed = placed; }
     void beginMarkedContent(const char* name, Dict* properties) override;
 

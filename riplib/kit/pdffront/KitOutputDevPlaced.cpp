@@ -1,5 +1,6 @@
 // Original PDF pages placed where PDFpage marked them.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include <poppler/PDFDoc.h>
@@ -10,14 +11,18 @@
 
 using kitpdf::multiply;
 
+// PDFpage marks the place with the tag "QBXPDFPage.<index>".
 // The placement maps the original page's user space to this page's default user
 // space; the original is displayed from its media box origin, which is put back.
-void KitOutputDev::beginMarkedContent(const char* name, Dict* properties) {
-    if (m_placed == nullptr || properties == nullptr || std::strcmp(name, "QBXPDFPage") != 0 || m_error != 0) return;
-    const Object index = properties->lookup("Index");
-    if (!index.isInt()) return;
+void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
+    static const char kTag[] = "QBXPDFPage.";
+    if (m_placed == nullptr || name == nullptr || std::strncmp(name, kTag, sizeof kTag - 1) != 0 || m_error != 0) return;
+    const char* digits = name + sizeof kTag - 1;
+    char* end = nullptr;
+    const long index = std::strtol(digits, &end, 10);
+    if (end == digits || *end != '\0') return;
     const auto placed = std::find_if(m_placed->begin(), m_placed->end(),
-                                     [&](const gsbridge::GsPlacedPdfPage& p) { return p.index == index.getInt(); });
+                                     [&](const gsbridge::GsPlacedPdfPage& p) { return p.index == index; });
     if (placed == m_placed->end()) return;
     auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(placed->pdfPath.c_str()));
     if (!document->isOk() || placed->pageNumber < 1 || placed->pageNumber > document->getNumPages()) {

@@ -79,6 +79,17 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), resolved) ? resolved : "";
 }
 
+// The decoded content stream of a document's first page.
+std::string ContentText(PDFDoc* doc) {
+    Object contents = doc->getPage(1)->getContents();
+    std::string text;
+    if (!contents.isStream()) return text;
+    Stream* stream = contents.getStream();
+    stream->reset();
+    for (int c; (c = stream->getChar()) != EOF;) text += char(c);
+    return text;
+}
+
 TEST(GsBridgePdf, PagedPdfGivesOnePageDonePerPageWithItsNumberAndMatrix) {
     const std::string path = tess_test::CorpusFile("text_graphic_image.pdf");
     auto original = OpenPdf(path);
@@ -107,7 +118,10 @@ TEST(GsBridgePdf, PagedPdfGivesOnePageDonePerPageWithItsNumberAndMatrix) {
         const double expected[6] = {p.sx, 0, 0, p.sy, -p.llx, -p.lly};
         for (int k = 0; k < 6; ++k) EXPECT_NEAR(placed.matrix[size_t(k)], expected[k], 1e-4) << i << " " << k;
         EXPECT_DOUBLE_EQ(page.state.pageWidth, p.width);
-        EXPECT_TRUE(OpenPdf(page.pdfPath)) << page.pdfPath;
+        // The page front end finds the original's place by the tag in the page stream.
+        auto distilled = OpenPdf(page.pdfPath);
+        ASSERT_TRUE(distilled) << page.pdfPath;
+        EXPECT_NE(ContentText(distilled.get()).find("/QBXPDFPage.0 BMC"), std::string::npos) << i;
     }
 }
 

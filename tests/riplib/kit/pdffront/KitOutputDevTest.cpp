@@ -254,7 +254,7 @@ TEST_F(KitOutputDevTest, OriginalPdfPagesAreDrawnWhereTheirMarkStands) {
     placed[0].pdfPath = original;
     placed[0].pageNumber = 1;
     placed[0].matrix = {1, 0, 0, 1, 100, 0};
-    Paint("0 g 0 0 5 5 re f /QBXPDFPage << /Index 0 >> BDC EMC 0 g 0 0 5 5 re f", "<< >>", &placed);
+    Paint("0 g 0 0 5 5 re f /QBXPDFPage.0 BMC EMC 0 g 0 0 5 5 re f", "<< >>", &placed);
     ASSERT_EQ(g_seen.boxes.size(), 3u);
     // The original's rectangle, moved 100 pt to the right, between this page's own fills.
     EXPECT_DOUBLE_EQ(g_seen.boxes[1].x0, 200);
@@ -262,7 +262,7 @@ TEST_F(KitOutputDevTest, OriginalPdfPagesAreDrawnWhereTheirMarkStands) {
     EXPECT_EQ(g_seen.colours[1].space, uint32_t(KIT_CS_CMYK));
     // A mark without a placed page draws nothing.
     g_seen = {};
-    Paint("/QBXPDFPage << /Index 3 >> BDC EMC", "<< >>", &placed);
+    Paint("/QBXPDFPage.3 BMC EMC", "<< >>", &placed);
     EXPECT_TRUE(g_seen.boxes.empty());
 }
 
