@@ -1,0 +1,158 @@
+// Small PostScript pages written here, ripped through the host tool into
+// unscreened 8-bit plates, each with the ink it must leave on its plates.
+// One table: a row is a page, the spot plates it needs and its checks (points
+// of the page in PostScript's default user space, 72 to the inch, y up from the
+// lower-left corner of US Letter); a row may add a check of its own.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/TempDir.h"
+#include "tests/tools/riptool/RipPlates.h"
+
+namespace {
+
+constexpr double kDpi = 36;
+constexpr double kPageHeightPt = 792;
+const char* const kProcess[] = {"Cyan", "Magenta", "Yellow", "Black"};
+
+// The plates of a ripped page by name.
+class Plates {
+public:
+    std::vector<std::string> names;
+    std::vector<rip_test::Plane> planes;
+
+    const rip_test::Plane* Find(const std::string& name) const {
+        for (size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == name) return &planes[i];
+        }
+        return nullptr;
+    }
+    // The ink of the pixel under the point (x, y) of user space; -1 off the page.
+    int At(const std::string& plate, double x_pt, double y_pt) const {
+        const rip_test::Plane* p = Find(plate);
+        const int x = int(x_pt * kDpi / 72), y = int((kPageHeightPt - y_pt) * kDpi / 72);
+        if (p == nullptr || x < 0 || y < 0 || x >= p->width || y >= p->height) return -1;
+        return p->At(x, y);
+    }
+};
+
+struct InkCheck {
+    const char* plate;
+    double x_pt, y_pt;
+    int ink;             // 0..255
+    int tolerance = 8;
+};
+
+struct Fixture {
+    const char* name;
+    const char* postscript;
+    std::vector<std::string> spots;
+    std::vector<InkCheck> checks;
+    std::function<void(const Plates&)> extra;  // optional
+};
+
+void PrintTo(const Fixture& f, std::ostream* os) { *os << f.name; }
+
+// ---- The pages ------------------------------------------------------------------
+
+// A spot rectangle knocks out the process plates under it.
+const char* const kSpotRectangle = R"(%!PS
+0 0 0 1 setcmykcolor 100 100 200 200 rectfill
+[/Separation /Gold /DeviceCMYK {dup 0.2 mul exch dup 0.4 mul exch 0 exch}] setcolorspace
+1 setcolor 100 100 100 200 rectfill
+showpage
+)";
+
+// A 2 x 2 CMYK image over a 200 pt square at (100, 100): the first row (at the top)
+// is full cyan, half magenta; the second yellow, quarter black.
+const char* const kCmykImage = R"(%!PS
+gsave 100 100 translate 200 200 scale
+/DeviceCMYK setcolorspace
+<< /ImageType 1 /Width 2 /Height 2 /BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1]
+   /ImageMatrix [2 0 0 -2 0 2] /DataSource <FF000000 00800000 0000FF00 00000040> >> image
+grestore showpage
+)";
+
+// A black square, then an 8 x 1 stencil mask in the spot colour Gold over it,
+// its left half painting.
+const char* const kSpotStencil = R"(%!PS
+0 0 0 1 setcmykcolor 100 100 200 200 rectfill
+[/Separation /Gold /DeviceCMYK {dup 0.2 mul exch dup 0.4 mul exch 0 exch}] setcolorspace 1 setcolor
+gsave 100 100 translate 200 200 scale
+8 1 true [8 0 0 -1 0 1] <F0> imagemask
+grestore showpage
+)";
+
+// A 1-bit Indexed image over CMYK: index 0 cyan (left), 1 yellow (right).
+const char* const kIndexedImage = R"(%!PS
+gsave 100 100 translate 200 200 scale
+[/Indexed /DeviceCMYK 1 <FF000000 0000FF00>] setcolorspace
+<< /ImageType 1 /Width 2 /Height 1 /BitsPerComponent 1 /Decode [0 1]
+   /ImageMatrix [2 0 0 -1 0 1] /DataSource <40> >> image
+grestore showpage
+)";
+
+// A cyan square, then a gray image whose samples of 0 are keyed out: the left
+// half (sample 0) shows the cyan below, the right half (sample 128) paints half black.
+const char* const kColourKeyImage = R"(%!PS
+1 0 0 0 setcmykcolor 100 100 200 200 rectfill
+gsave 100 100 translate 200 200 scale
+/DeviceGray setcolorspace
+<< /ImageType 4 /Width 2 /Height 1 /BitsPerComponent 8 /Decode [0 1] /MaskColor [0]
+   /ImageMatrix [2 0 0 -1 0 1] /DataSource <0080> >> image
+grestore showpage
+)";
+
+const Fixture kFixtures[] = {
+    {"SpotRectangleKnocksOut", kSpotRectangle, {"Gold"},
+     {{"Gold", 150, 200, 255}, {"Black", 150, 200, 0}, {"Black", 250, 200, 255}, {"Gold", 250, 200, 0},
+      {"Black", 50, 200, 0}}},
+};
+
+// Images, until the engine samples them.
+const Fixture kImageFixtures[] = {
+    {"CmykImageIntoItsFourPlates", kCmykImage, {},
+     {{"Cyan", 150, 250, 255}, {"Magenta", 150, 250, 0}, {"Magenta", 250, 250, 128}, {"Cyan", 250, 250, 0},
+      {"Yellow", 150, 150, 255}, {"Black", 150, 150, 0}, {"Black", 250, 150, 64}, {"Yellow", 250, 150, 0},
+      {"Cyan", 50, 250, 0}}},
+    {"StencilMaskInASpotColour", kSpotStencil, {"Gold"},
+     {{"Gold", 150, 200, 255}, {"Black", 150, 200, 0}, {"Gold", 250, 200, 0}, {"Black", 250, 200, 255},
+      {"Cyan", 150, 200, 0}, {"Magenta", 150, 200, 0}}},
+    {"IndexedImage", kIndexedImage, {},
+     {{"Cyan", 150, 200, 255}, {"Yellow", 150, 200, 0}, {"Cyan", 250, 200, 0}, {"Yellow", 250, 200, 255}}},
+    {"ColourKeyMask", kColourKeyImage, {},
+     {{"Cyan", 150, 200, 255}, {"Black", 150, 200, 0}, {"Cyan", 250, 200, 0}, {"Black", 250, 200, 127}}},
+};
+
+class RipFixtureTest : public ::testing::TestWithParam<Fixture> {};
+
+TEST_P(RipFixtureTest, PlatesShowThePage) {
+    const Fixture& f = GetParam();
+    tess_test::TempDir dir;
+    const std::string input = dir.file("page.ps");
+    std::ofstream(input) << f.postscript;
+    ASSERT_EQ(rip_test::Rip(input, kDpi, f.spots, dir.file("out.tif"), dir.file("riptool.log")), 0)
+        << "see the tool's messages: " << std::ifstream(dir.file("riptool.log")).rdbuf();
+    Plates plates;
+    plates.names.assign(std::begin(kProcess), std::end(kProcess));
+    plates.names.insert(plates.names.end(), f.spots.begin(), f.spots.end());
+    plates.planes.resize(plates.names.size());
+    for (size_t i = 0; i < plates.names.size(); ++i)
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("out.tif"), int(i), false, &plates.planes[i])) << plates.names[i];
+    for (const InkCheck& c : f.checks) {
+        EXPECT_NEAR(plates.At(c.plate, c.x_pt, c.y_pt), c.ink, c.tolerance)
+            << c.plate << " at (" << c.x_pt << ", " << c.y_pt << ")";
+    }
+    if (f.extra) f.extra(plates);
+}
+
+std::string NameOf(const ::testing::TestParamInfo<Fixture>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Pages, RipFixtureTest, ::testing::ValuesIn(kFixtures), NameOf);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Images, RipFixtureTest, ::testing::ValuesIn(kImageFixtures), NameOf);
+
+}  // namespace
