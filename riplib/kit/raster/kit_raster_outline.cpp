@@ -18,10 +18,9 @@ constexpr double kCurveScale = 2.0;
 // A dash pattern whose period is below this many device pixels cannot show as
 // dashes; it is stroked solid rather than cut into millions of pieces.
 constexpr double kFinestDashPeriod = 0.1;
-// The width, in device pixels, a stroke thinner than one pixel is drawn with:
-// under the any-part rule such a stroke inks the pixels its line passes
-// through, and it needs an area, however small, to touch them at all.
-constexpr double kHairline = 0.05;
+// How far inside its pixel the square that stands for a pixel of a thin line
+// keeps: under the any-part rule it then inks that pixel and no neighbour.
+constexpr double kPixelInset = 0.25;
 
 bool finite(const kit_point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -64,6 +63,105 @@ void add_stroke(Scanner& scanner, Source& source, const kit_stroke_params& param
     scanner.Add(device);
 }
 
+// A line thinner than a device pixel is drawn as the press expects a hairline:
+// one pixel for each pixel step along its longer direction, the pixel its
+// centre line passes at that step's centre (no caps, no joins). Inking every
+// pixel the line touches instead would make slanted hairlines up to twice as
+// heavy as vertical ones. Each run of pixels in a line or column goes into the
+// scanner as one inset box, meant for the any-part rule.
+class ThinLine {
+public:
+    explicit ThinLine(agg::path_storage* boxes) : m_boxes(boxes) {}
+
+    // The pixels of the segment; a segment owns the steps whose centres lie in
+    // [start, end) of its longer direction, so joined segments share none.
+    void Segment(double x0, double y0, double x1, double y1) {
+        const bool across = std::fabs(x1 - x0) >= std::fabs(y1 - y0);  // steps along x
+        double a0 = across ? x0 : y0, b0 = across ? y0 : x0, a1 = across ? x1 : y1, b1 = across ? y1 : x1;
+        if (a0 == a1) return;
+        if (a0 > a1) {
+            std::swap(a0, a1);
+            std::swap(b0, b1);
+        }
+        const double slope = (b1 - b0) / (a1 - a0);
+        const double first = std::ceil(a0 - 0.5), last = std::ceil(a1 - 0.5) - 1;
+        double run_start = first, run_b = 0;
+        for (double a = first; a <= last; ++a) {
+            const double b = std::floor(b0 + (a + 0.5 - a0) * slope);
+            if (a == first) {
+                run_b = b;
+            } else if (b != run_b) {
+                Run(across, run_start, a - 1, run_b);
+                run_start = a;
+                run_b = b;
+            }
+        }
+        if (first <= last) Run(across, run_start, last, run_b);
+    }
+
+    // A subpath that reached no step's centre still shows, as the pixel it starts in.
+    void Dot(double x, double y) { Box(std::floor(x), std::floor(x), std::floor(y), std::floor(y)); }
+
+    bool inked() const { return m_inked; }
+    void Restart() { m_inked = false; }
+
+private:
+    void Run(bool across, double from, double to, double at) {
+        if (across) {
+            Box(from, to, at, at);
+        } else {
+            Box(at, at, from, to);
+        }
+    }
+    // The pixels x0..x1 of lines y0..y1, always wound the same way.
+    void Box(double x0, double x1, double y0, double y1) {
+        m_boxes->move_to(x0 + kPixelInset, y0 + kPixelInset);
+        m_boxes->line_to(x1 + 1 - kPixelInset, y0 + kPixelInset);
+        m_boxes->line_to(x1 + 1 - kPixelInset, y1 + 1 - kPixelInset);
+        m_boxes->line_to(x0 + kPixelInset, y1 + 1 - kPixelInset);
+        m_boxes->close_polygon();
+        m_inked = true;
+    }
+
+    agg::path_storage* m_boxes;
+    bool m_inked = false;
+};
+
+// The centre line of a thin stroke (user space, brought to device space by
+// `ctm`) as its pixels.
+template <class Source>
+void add_thin_line(Scanner& scanner, Source& source, agg::trans_affine ctm) {
+    agg::conv_transform<Source> device(source, ctm);
+    agg::path_storage boxes;
+    ThinLine line(&boxes);
+    double x = 0, y = 0, start_x = 0, start_y = 0, sx, sy;
+    bool open = false, moved = false;
+    auto end = [&](bool close) {
+        if (open && close) line.Segment(x, y, start_x, start_y);
+        if (open && moved && !line.inked()) line.Dot(start_x, start_y);
+        open = moved = false;
+    };
+    device.rewind(0);
+    for (unsigned cmd; !agg::is_stop(cmd = device.vertex(&sx, &sy));) {
+        if (agg::is_move_to(cmd)) {
+            end(false);
+            line.Restart();
+            x = start_x = sx;
+            y = start_y = sy;
+            open = true;
+        } else if (agg::is_vertex(cmd)) {
+            line.Segment(x, y, sx, sy);
+            moved = moved || sx != x || sy != y;
+            x = sx;
+            y = sy;
+        } else if (agg::is_end_poly(cmd)) {
+            end(agg::is_closed(cmd));
+        }
+    }
+    end(false);
+    scanner.Add(boxes);
+}
+
 // The smaller and the larger factor by which the matrix stretches a length.
 void stretch(const kit_matrix& m, double* smallest, double* largest) {
     const double p = m.a * m.a + m.b * m.b, q = m.c * m.c + m.d * m.d, r = m.a * m.c + m.b * m.d;
@@ -101,7 +199,7 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
         to_device.reset();
     }
     *thin = width * largest < 1;
-    width = std::max(width, (*thin ? kHairline : 1) / smallest);  // else at least one device pixel
+    width = std::max(width, 1 / smallest);  // at least one device pixel
     agg::trans_affine to_user = to_device;
     to_user.invert();
 
@@ -121,7 +219,11 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
     }
     if (ndash % 2 == 1) period *= 2;
     if (!dashed || period * smallest < kFinestDashPeriod) {
-        add_stroke(scanner, curves, stroke, width, scale, to_device);
+        if (*thin) {
+            add_thin_line(scanner, curves, to_device);
+        } else {
+            add_stroke(scanner, curves, stroke, width, scale, to_device);
+        }
         return true;
     }
     agg::conv_dash<agg::conv_curve<agg::path_storage>> dash(curves);
@@ -138,7 +240,11 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
         }
     }
     dash.dash_start(stroke.dash_offset);
-    add_stroke(scanner, dash, stroke, width, scale, to_device);
+    if (*thin) {
+        add_thin_line(scanner, dash, to_device);
+    } else {
+        add_stroke(scanner, dash, stroke, width, scale, to_device);
+    }
     return true;
 }
 

@@ -153,12 +153,7 @@ TEST_P(RipCorpusTest, PlatesAgreeWithGhostscriptsSeparations) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest,
-                         ::testing::Values("tiger.eps", "golfer.eps", "colorcir.ps", "spots.ps"), NameOf);
-// escher.ps misses narrowly on its Black plate (mean difference 2.02 %; 97.7 %
-// of pixels within 10 %): its hairline outlines ink whole pixels now, as
-// Ghostscript's do, but every pixel the line passes through, which on a slant
-// is a few more than Ghostscript inks.
-INSTANTIATE_TEST_SUITE_P(DISABLED_CorpusThinLines, RipCorpusTest, ::testing::Values("escher.ps"), NameOf);
+                         ::testing::Values("tiger.eps", "golfer.eps", "colorcir.ps", "spots.ps", "escher.ps"), NameOf);
 // The PDFs wait for images (text_graphic_image.pdf, worst plate Yellow: mean
 // difference 11.5 %, 81.6 % of pixels within 10 %) and for annotation
 // appearances and shadings (annots.pdf, worst page 4 Yellow: 6.3 %, 90.6 %).

@@ -89,7 +89,8 @@ TEST(RasterGeometryTest, StrokeWidthCapsAndMinimumWidth) {
         {"round cap", StrokeOf(4, 1), identity, Range(9, 20), 4},
         {"hairline is one pixel", StrokeOf(0), identity, Range(10, 19), 1},
         {"width in user space", StrokeOf(1), {4, 0, 0, 4, 0, 0}, Range(10, 19), 4},
-        {"thin under a flat CTM still one pixel high", StrokeOf(1), {4, 0, 0, 0.1, 0, 0}, Range(10, 19), 1},
+        // One pixel high, half on each of the two lines it straddles.
+        {"thin under a flat CTM still one pixel high", StrokeOf(1), {4, 0, 0, 0.1, 0, 0}, Range(10, 19), 2},
     };
     for (const Case& c : cases) {
         RasterPage page = BlackPage(30, 12, 8);
@@ -100,21 +101,23 @@ TEST(RasterGeometryTest, StrokeWidthCapsAndMinimumWidth) {
             line.Move(10, 6).Line(20, 6);  // device space; the pixel row boundary at y = 6
             ASSERT_EQ(kit_raster_stroke(r, line.get(), &c.stroke, &gs), 0);
         }));
-        const int row = c.rows == 1 ? 6 : 5;  // a one-pixel stroke centred on y = 6 lies on lines 5.5..6.5
+        const bool thin = c.rows <= 2;
+        const int row = thin ? 6 : 5;  // a one-pixel stroke centred on y = 6 lies on lines 5.5..6.5
         std::vector<int> inked;
         for (int x = 0; x < 30; ++x) {
-            if (page.At(kK, x, row) >= (c.rows == 1 ? 100 : 250)) inked.push_back(x);
+            if (page.At(kK, x, row) >= (thin ? 100 : 250)) inked.push_back(x);
         }
         EXPECT_EQ(inked, c.row5) << c.what;
         int rows = 0;
         for (int y = 0; y < 12; ++y) rows += page.At(kK, 15, y) >= 100;
-        EXPECT_EQ(rows, c.rows == 1 ? 2 : c.rows) << c.what;  // half coverage on the two lines it straddles
+        EXPECT_EQ(rows, c.rows) << c.what;  // a thin line on a pixel boundary still inks one line
     }
 }
 
 // A stroke thinner than a device pixel inks on a contone page exactly the
-// pixels a 1-bit page inks for it, each fully; from one pixel up, strokes keep
-// their exact coverage.
+// pixels a 1-bit page inks for it, each fully: one pixel for each step along
+// its longer direction, as Ghostscript draws thin lines. From one pixel up,
+// strokes keep their exact coverage.
 TEST(RasterGeometryTest, ThinStrokesPaintWholePixelsOnContonePages) {
     const kit_matrix half{0.5, 0, 0, 0.5, 0, 0};
     auto thin = [&](kit_raster* r) {
@@ -139,13 +142,16 @@ TEST(RasterGeometryTest, ThinStrokesPaintWholePixelsOnContonePages) {
             inked += v != 0;
         }
     }
-    EXPECT_GT(inked, 2 * 40);  // both strokes, at least a pixel a column
-    // The hairline, a third as steep as it is long, inks just the pixels its
-    // line passes through: one or two in each column.
-    for (int x = 4; x <= 36; ++x) {
+    EXPECT_GE(inked, 35 + 35);  // both strokes, a pixel in each column they cross
+    // The hairline, a third as steep as it is long, inks one pixel in each
+    // column it crosses, the one its line passes at the column's centre.
+    for (int x = 0; x < 40; ++x) {
         int column = 0;
         for (int y = 0; y < 16; ++y) column += contone.At(kK, x, y) != 0;
-        EXPECT_TRUE(column == 1 || column == 2) << x << ": " << column;
+        EXPECT_EQ(column, x >= 3 && x <= 37 ? 1 : 0) << x;  // the columns whose centres it spans
+        if (column == 1) {
+            EXPECT_NE(contone.At(kK, x, int(2.1 + (x + 0.5 - 3.3) * 11.7 / 34.3)), 0) << x;
+        }
     }
 
     // 2.2 user units under the half-scale CTM: 1.1 device pixels, drawn exactly.
@@ -162,6 +168,23 @@ TEST(RasterGeometryTest, ThinStrokesPaintWholePixelsOnContonePages) {
     for (uint8_t v : wide.Plane(kK)) soft += v != 0 && v != 255;
     EXPECT_GT(soft, 40);
     EXPECT_NEAR(wide.Coverage(kK) * 40 * 32, 1.1 * std::hypot(34.3, 11.7), 1.0);
+}
+
+// A thin closed outline inks its closing side too, and a piece of hairline
+// shorter than a pixel step still shows as a pixel (a dotted hairline keeps its dots).
+TEST(RasterGeometryTest, ThinLinesCloseTheirOutlinesAndKeepShortPieces) {
+    RasterPage page = BlackPage(20, 20, 8);
+    ASSERT_TRUE(page.Render(20, [&](kit_raster* r) {
+        Path triangle, dot;
+        triangle.Move(2.2, 2.2).Line(15.6, 2.2).Line(15.6, 12.7).Close();
+        dot.Move(10.2, 16.1).Line(10.4, 16.3);
+        const kit_stroke_params hairline = StrokeOf(0);
+        ASSERT_EQ(kit_raster_stroke(r, triangle.get(), &hairline, &kBlack), 0);
+        ASSERT_EQ(kit_raster_stroke(r, dot.get(), &hairline, &kBlack), 0);
+    }));
+    EXPECT_EQ(page.At(kK, 8, int(2.2 + (8.5 - 2.2) * 10.5 / 13.4)), 255);  // on the closing side
+    EXPECT_EQ(page.At(kK, 10, 16), 255);
+    EXPECT_NEAR(page.Coverage(kK) * 400, 14 + 10 + 13 + 1, 2);  // one pixel a step on each side, and the dot
 }
 
 TEST(RasterGeometryTest, MiterLimitBevelsSharpJoins) {
