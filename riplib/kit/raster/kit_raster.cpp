@@ -17,16 +17,13 @@
 #include "riplib/kit/raster/kit_raster_paint.h"
 #include "riplib/kit/raster/kit_raster_region.h"
 #include "riplib/kit/raster/kit_raster_scan.h"
+#include "riplib/kit/raster/kit_raster_state.h"
 
 using namespace kitraster;
 
 namespace {
 
 constexpr int kMaxPlanes = 64;
-
-struct ScreenSetDeleter {
-    void operator()(kit_screen_set* set) const { kit_screen_set_free(set); }
-};
 
 // The process colorants of a composite page, in sample order.
 std::vector<const kit_nameobj*> composite_colorants(int model) {
@@ -48,50 +45,8 @@ std::vector<const kit_nameobj*> page_colorants(const kit_raster_setup& setup) {
     return std::vector<const kit_nameobj*>(setup.colorants, setup.colorants + setup.ncolorants);
 }
 
-// The first device pixel whose centre lies at or beyond `edge`.
-int pixel_edge(double edge) { return int(std::clamp(std::ceil(edge - 0.5), -1e9, 1e9)); }
-
 }  // namespace
 
-struct kit_raster {
-    kit_raster(const kit_raster_setup& s, const std::vector<const kit_nameobj*>& names)
-        : setup(s),
-          colorants(names),
-          inks({s.colour_model, s.ignore_overprint != 0, s.black_overprint != 0}, names),
-          screens(colorants.size(), nullptr) {}
-
-    kit_raster_setup setup;
-    std::vector<const kit_nameobj*> colorants;
-    InkTable inks;
-    std::unique_ptr<kit_screen_set, ScreenSetDeleter> own_screens;  // without the job's screens
-    std::vector<kit_screen*> screens;                               // per colorant, found on first use
-
-    // The band being painted.
-    const kit_band* band = nullptr;
-    int top = 0, lines = 0, columns = 0;
-    std::vector<Target> targets;          // per colorant
-    std::vector<const kit_plane*> plates;  // 1-bit: the band plane each colorant is screened into
-    std::vector<uint8_t> contone;         // 1-bit: the 8-bit planes painted before screening
-    std::optional<Scanner> scanner;
-    std::optional<ClipArea> band_clip;
-    std::vector<Region> clips;
-
-    bool Binary() const { return setup.bits == 1; }
-    // The Red, Green and Blue planes of an 8-bit page hold light, not ink.
-    bool Additive(int colorant) const {
-        return !Binary() && setup.colour_model == KIT_MODEL_RGB && inks.Process(colorant) >= 0;
-    }
-    ClipArea Clip() const {
-        ClipArea area{0, top, columns, top + lines, clips.empty() ? nullptr : &clips.back()};
-        if (band_clip) {
-            area.x0 = std::max(area.x0, band_clip->x0);
-            area.y0 = std::max(area.y0, band_clip->y0);
-            area.x1 = std::min(area.x1, band_clip->x1);
-            area.y1 = std::min(area.y1, band_clip->y1);
-        }
-        return area;
-    }
-};
 
 namespace {
 
@@ -105,15 +60,6 @@ int check_setup(const kit_raster_setup& s) {
         return KIT_E_rangecheck;
     }
     return 0;
-}
-
-template <class F>
-int guarded(F&& work) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        return KIT_E_VMerror;
-    }
 }
 
 // The planes a colour paints in this band and the bytes it puts there; empty

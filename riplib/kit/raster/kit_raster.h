@@ -71,6 +71,13 @@ int kit_raster_glyph(kit_raster* raster, const kit_path* outline, kit_point orig
 int kit_raster_image_outline(kit_raster* raster, const kit_image* image, const kit_colour* average,
                              const kit_gstate* gs);
 
+// An axial or radial shading (PDF's rules, in device space): each pixel inside
+// the clip and the shading's box takes the colour of its parameter, blended
+// between the two nearest samples, and that colour goes through the plate rules
+// of a flat colour of the shading's space (the graphics state's fill overprint).
+// Smooth 8-bit values, screened on 1-bit pages like everything else.
+int kit_raster_shading(kit_raster* raster, const kit_shading* shading, const kit_gstate* gs);
+
 // Clipping. The clip stack holds span regions: a push intersects the current
 // clip with the path (rule 0 non-zero, 1 even-odd) or shape; a pop restores the
 // clip before the matching push. The band clip (the kit's clip kind 4) lies

@@ -1,0 +1,80 @@
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <optional>
+#include <vector>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_page.h"
+#include "riplib/kit/raster/kit_raster.h"
+#include "riplib/kit/raster/kit_raster_ink.h"
+#include "riplib/kit/raster/kit_raster_paint.h"
+#include "riplib/kit/raster/kit_raster_region.h"
+#include "riplib/kit/raster/kit_raster_scan.h"
+
+// The engine's state, shared by the files that paint one kind of object each.
+
+namespace kitraster {
+
+struct ScreenSetDeleter {
+    void operator()(kit_screen_set* set) const { kit_screen_set_free(set); }
+};
+
+// The first device pixel whose centre lies at or beyond `edge`.
+inline int pixel_edge(double edge) { return int(std::clamp(std::ceil(edge - 0.5), -1e9, 1e9)); }
+
+// Runs painting work, turning an allocation failure into the kit's error.
+template <class F>
+inline int guarded(F&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+}
+
+
+}  // namespace kitraster
+
+// One page (or pass) of the engine and the band it paints.
+struct kit_raster {
+    kit_raster(const kit_raster_setup& s, const std::vector<const kit_nameobj*>& names)
+        : setup(s),
+          colorants(names),
+          inks({s.colour_model, s.ignore_overprint != 0, s.black_overprint != 0}, names),
+          screens(colorants.size(), nullptr) {}
+
+    kit_raster_setup setup;
+    std::vector<const kit_nameobj*> colorants;
+    kitraster::InkTable inks;
+    std::unique_ptr<kit_screen_set, kitraster::ScreenSetDeleter> own_screens;  // without the job's screens
+    std::vector<kit_screen*> screens;                               // per colorant, found on first use
+
+    // The band being painted.
+    const kit_band* band = nullptr;
+    int top = 0, lines = 0, columns = 0;
+    std::vector<kitraster::Target> targets;          // per colorant
+    std::vector<const kit_plane*> plates;  // 1-bit: the band plane each colorant is screened into
+    std::vector<uint8_t> contone;         // 1-bit: the 8-bit planes painted before screening
+    std::optional<kitraster::Scanner> scanner;
+    std::optional<kitraster::ClipArea> band_clip;
+    std::vector<kitraster::Region> clips;
+
+    bool Binary() const { return setup.bits == 1; }
+    // The Red, Green and Blue planes of an 8-bit page hold light, not ink.
+    bool Additive(int colorant) const {
+        return !Binary() && setup.colour_model == KIT_MODEL_RGB && inks.Process(colorant) >= 0;
+    }
+    kitraster::ClipArea Clip() const {
+        kitraster::ClipArea area{0, top, columns, top + lines, clips.empty() ? nullptr : &clips.back()};
+        if (band_clip) {
+            area.x0 = std::max(area.x0, band_clip->x0);
+            area.y0 = std::max(area.y0, band_clip->y0);
+            area.x1 = std::min(area.x1, band_clip->x1);
+            area.y1 = std::min(area.y1, band_clip->y1);
+        }
+        return area;
+    }
+};
