@@ -71,6 +71,7 @@ struct kit_dlist {
     int current_clip = -1;
     size_t bytes = 0;
     kit_box box = empty_box();
+    kit_dlist_store* store = nullptr;
 };
 
 kit_box kit_path_box(const kit_path* path) {
@@ -94,7 +95,27 @@ kit_path* kit_path_rect(const kit_box* box) {
     return path;
 }
 
-kit_dlist* kit_dlist_new() { return new (std::nothrow) kit_dlist; }
+kit_dlist* kit_dlist_new() {
+    auto* list = new (std::nothrow) kit_dlist;
+    if (list == nullptr) return nullptr;
+    list->store = kit_dlist_store_new(0, nullptr);
+    if (list->store == nullptr) {
+        delete list;
+        return nullptr;
+    }
+    return list;
+}
+
+int kit_dlist_set_store(kit_dlist* list, size_t limit_bytes, const char* temp_path) {
+    if (kit_dlist_store_count(list->store) != 0) return KIT_E_invalidaccess;
+    kit_dlist_store* store = kit_dlist_store_new(limit_bytes, temp_path);
+    if (store == nullptr) return KIT_E_VMerror;
+    kit_dlist_store_free(list->store);
+    list->store = store;
+    return 0;
+}
+
+kit_dlist_store* kit_dlist_blocks(kit_dlist* list) { return list->store; }
 
 void kit_dlist_clear(kit_dlist* list) {
     for (Object& o : list->objects) {
@@ -107,11 +128,13 @@ void kit_dlist_clear(kit_dlist* list) {
     list->current_clip = -1;
     list->bytes = 0;
     list->box = empty_box();
+    kit_dlist_store_clear(list->store);
 }
 
 void kit_dlist_free(kit_dlist* list) {
     if (list == nullptr) return;
     kit_dlist_clear(list);
+    kit_dlist_store_free(list->store);
     delete list;
 }
 
@@ -164,7 +187,7 @@ void kit_dlist_clip_pop(kit_dlist* list) {
 }
 
 int kit_dlist_count(const kit_dlist* list) { return int(list->objects.size()); }
-size_t kit_dlist_bytes(const kit_dlist* list) { return list->bytes; }
+size_t kit_dlist_bytes(const kit_dlist* list) { return list->bytes + kit_dlist_store_memory_bytes(list->store); }
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
 
 namespace {

@@ -3,6 +3,7 @@
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/dlist/kit_dlist_store.h"
 
 // The display list of a page: what reaches the bottom of the recording chain,
 // kept with the graphics state each object was painted with and its device-space
@@ -12,10 +13,18 @@
 
 struct kit_dlist;
 
+// A new list keeps its blocks in memory, without a limit.
 kit_dlist* kit_dlist_new();
 void kit_dlist_free(kit_dlist* list);
 // Forgets every object (the next page).
 void kit_dlist_clear(kit_dlist* list);
+// Keeps the list's blocks in memory up to `limit_bytes` and the rest in the
+// temporary file `temp_path` (see kit_dlist_store_new). The list must be empty.
+// Results: 0, KIT_E_VMerror, KIT_E_invalidaccess (the list holds blocks).
+int kit_dlist_set_store(kit_dlist* list, size_t limit_bytes, const char* temp_path);
+// The store that holds the bulk bytes of the list's objects (image rows); it is
+// cleared and freed with the list.
+kit_dlist_store* kit_dlist_blocks(kit_dlist* list);
 
 // Recording. Paths and stroke parameters are kept by reference; results are 0
 // or KIT_E_VMerror.
@@ -26,7 +35,7 @@ int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule);
 void kit_dlist_clip_pop(kit_dlist* list);
 
 int kit_dlist_count(const kit_dlist* list);
-// Memory the list holds, in bytes (objects, paths and clips).
+// Memory the list holds, in bytes (objects, paths, clips and blocks kept in memory).
 size_t kit_dlist_bytes(const kit_dlist* list);
 // The union of the boxes of every object.
 kit_box kit_dlist_box(const kit_dlist* list);

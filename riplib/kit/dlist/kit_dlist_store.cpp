@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -120,13 +122,30 @@ const uint8_t* keep_in_memory(kit_dlist_store* store, const void* data, size_t l
     return place;
 }
 
-// The file is made only when something spills. Its name goes as soon as it is
-// open, so no file outlives the store, even when the process dies.
+// The file is made only when something spills. A name ending in XXXXXX is
+// made unique; a name already taken (a file of someone else's, a link planted
+// there) is left alone and a unique name beside it taken instead. The name goes as
+// soon as the file is open, so no file outlives the store, even when the process
+// dies.
 int open_file(kit_dlist_store* store) {
     if (store->fd >= 0) return 0;
-    const int fd = ::open(store->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const std::string& path = store->path;
+    constexpr const char* kUnique = "XXXXXX";
+    int fd = -1;
+    std::string name;
+    try {
+        name = path;
+        const bool templated = name.size() >= 6 && name.compare(name.size() - 6, 6, kUnique) == 0;
+        if (!templated) fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (templated || (fd < 0 && errno == EEXIST)) {
+            if (!templated) name += std::string(".") + kUnique;
+            fd = ::mkostemp(name.data(), O_CLOEXEC);
+        }
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
     if (fd < 0) return KIT_E_ioerror;
-    ::unlink(store->path.c_str());
+    ::unlink(name.c_str());
     store->fd = fd;
     return 0;
 }

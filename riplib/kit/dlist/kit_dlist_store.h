@@ -14,7 +14,10 @@
 // Sequential reads of spilled blocks cost one large file read per buffer-full.
 //
 // The temporary file is created only when the first block spills, exclusively
-// and readable by its owner alone; it is emptied by clear and deleted by free.
+// and readable by its owner alone, under the name given or, when that name is
+// taken or ends in XXXXXX, under a unique name made from it. Its name is removed
+// at once, so the file goes when the store is freed or the process ends; clear
+// empties it for the next page.
 
 struct kit_dlist_store;
 

@@ -138,13 +138,16 @@ kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_ban
     if (chain == nullptr || procs == nullptr || g_canvas != nullptr) return nullptr;
     auto* c = new (std::nothrow) BandCanvas;
     if (c == nullptr) return nullptr;
+    if (spec != nullptr) c->spec = *spec;
     c->list = kit_dlist_new();
-    if (c->list == nullptr) {
+    if (c->list == nullptr ||
+        kit_dlist_set_store(c->list, kit_band_store_limit(c->spec),
+                            kit_band_spill_name(spec != nullptr ? spec->temp_folder : nullptr).c_str()) != 0) {
+        kit_dlist_free(c->list);
         delete c;
         return nullptr;
     }
     c->procs = *procs;
-    if (spec != nullptr) c->spec = *spec;
     g_canvas = c;
     kit_device* last = chain->top;
     while (last != nullptr && last->next != nullptr) last = last->next;
@@ -368,6 +371,15 @@ kit_matrix page_matrix(const kit_job_page& job, double width_pt, double height_p
     return {m.a * sx, m.b * sy, m.c * sx, m.d * sy, m.tx * sx, m.ty * sy};
 }
 
+// A root's folder with a closing '/'; empty when the root is unknown or not set.
+std::string root_folder(const std::string& name) {
+    const kit_root* root = kit_find_root(name.c_str());
+    if (root == nullptr || root->path == nullptr || *root->path == '\0') return {};
+    std::string folder = root->path;
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
 int pixels(double points, double resolution) { return int(std::ceil(points * resolution / 72.0 - 1e-6)); }
 
 }  // namespace
@@ -377,6 +389,23 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines) 
     const size_t band_bytes = size > 0 ? size_t(size) : kDefaultBandBytes;
     const size_t lines = line_bytes > 0 ? band_bytes / line_bytes : size_t(page_lines);
     return int(std::clamp<size_t>(lines, 1, size_t(std::max(page_lines, 1))));
+}
+
+size_t kit_band_store_limit(const kit_bandspec& spec) {
+    if (spec.size_mode == 1) return spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes;
+    const size_t band = spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes;
+    const size_t total = spec.size1 > 0 ? size_t(spec.size1) : band;
+    return total > band ? total - band : 0;
+}
+
+std::string kit_band_spill_name(const char* temp) {
+    std::string temp_folder = root_folder("%temp%");
+    if (temp_folder.empty()) temp_folder = "/tmp/";
+    if (temp == nullptr || *temp == '\0') return temp_folder + "kelvdlXXXXXX";
+    const char* end = *temp == '%' ? std::strchr(temp + 1, '%') : nullptr;
+    if (end == nullptr) return temp;
+    const std::string folder = root_folder(std::string(temp, end + 1));
+    return (folder.empty() ? temp_folder : folder) + (end + 1);
 }
 
 void kit_band_device_register() { kit_set_band_services(&kServices); }

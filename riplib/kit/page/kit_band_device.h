@@ -66,3 +66,13 @@ void kit_band_set_engine(const kit_band_engine* engine);
 // its second size (mode 0) over the bytes of one line of every plane, at least one
 // line, at most the page.
 int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines);
+
+// What the display list keeps in memory before its blocks go to the temporary
+// file: beside a total size (mode 0), what the total leaves past the band size;
+// without one (mode 1), the display-list threshold.
+size_t kit_band_store_limit(const kit_bandspec& spec);
+// The display list's temporary file for the device's temporary-file name: a
+// leading root ("%temp%jaws") is replaced by that root's folder (the temporary
+// folder when the root is not set); no name gives a unique file in the temporary
+// folder.
+std::string kit_band_spill_name(const char* temp);

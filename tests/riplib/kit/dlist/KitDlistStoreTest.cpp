@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
@@ -142,28 +143,49 @@ TEST_F(KitDlistStoreTest, ClearStartsTheNextPageAndReusesTheFile) {
 }
 
 TEST_F(KitDlistStoreTest, UnusableFileFailsTheSpillAndKeepsWhatIsInMemory) {
-    // A folder that is not there, a file someone else made, a link planted at the name.
-    const std::string elsewhere = dir.file("elsewhere");
-    std::ofstream(elsewhere) << "theirs";
+    kit_dlist_store_free(store);
+    store = kit_dlist_store_new(1000, dir.file("missing/page.spill").c_str());
+    Append({400, 500});
+    const std::vector<uint8_t> big = block_bytes(99, 2000);
+    kit_dlist_block block = 77;
+    EXPECT_EQ(kit_dlist_store_append(store, big.data(), big.size(), &block), KIT_E_ioerror);
+    EXPECT_EQ(block, 77u);
+    EXPECT_EQ(kit_dlist_store_count(store), size_t(2));
+    EXPECT_EQ(kit_dlist_store_spilled_bytes(store), size_t(0));
+    Append({50});
+    for (size_t i = 0; i < written.size(); ++i) ExpectBlock(i);
+}
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(KitDlistStoreTest, TakenOrTemplateNamesSpillUnderAUniqueNameAndLeaveOthersAlone) {
+    // A file someone else made, a link planted at the name, a name to be made unique.
+    const std::string theirs = dir.file("theirs");
+    std::ofstream(theirs) << "theirs";
     const std::string planted = dir.file("planted");
-    ASSERT_EQ(::symlink(elsewhere.c_str(), planted.c_str()), 0);
-    for (const std::string& bad : {dir.file("missing/page.spill"), elsewhere, planted}) {
-        SCOPED_TRACE(bad);
+    ASSERT_EQ(::symlink(theirs.c_str(), planted.c_str()), 0);
+    const std::vector<std::string> before = folder_entries(dir.path());
+    for (const std::string& name : {theirs, planted, dir.file("spillXXXXXX")}) {
+        SCOPED_TRACE(name);
         kit_dlist_store_free(store);
         written.clear();
-        store = kit_dlist_store_new(1000, bad.c_str());
-        Append({400, 500});
-        const std::vector<uint8_t> big = block_bytes(99, 2000);
-        kit_dlist_block block = 77;
-        EXPECT_EQ(kit_dlist_store_append(store, big.data(), big.size(), &block), KIT_E_ioerror);
-        EXPECT_EQ(block, 77u);
-        EXPECT_EQ(kit_dlist_store_count(store), size_t(2));
-        Append({50});
+        store = kit_dlist_store_new(1000, name.c_str());
+        Append({400, 2000, 3000});
+        EXPECT_EQ(kit_dlist_store_spilled_bytes(store), size_t(5000));
         for (size_t i = 0; i < written.size(); ++i) ExpectBlock(i);
+        EXPECT_EQ(folder_entries(dir.path()), before);
     }
-    std::string theirs;
-    std::ifstream(elsewhere) >> theirs;
-    EXPECT_EQ(theirs, "theirs");
+    kit_dlist_store_free(store);
+    store = nullptr;
+    EXPECT_EQ(folder_entries(dir.path()), before);
+    std::string text;
+    std::ifstream(theirs) >> text;
+    EXPECT_EQ(text, "theirs");
 }
 
 TEST_F(KitDlistStoreTest, FullDiskFailsTheAppendAndLosesNoStoredBlock) {

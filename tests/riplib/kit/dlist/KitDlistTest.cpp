@@ -5,7 +5,9 @@
 
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/dlist/kit_dlist.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -128,6 +130,22 @@ TEST_F(KitDlistTest, StrokesReachOutByHalfTheirScaledWidthAndEmptyPathsAreDroppe
     kit_destroy(&line->header);
     kit_destroy(&empty->header);
     kit_destroy(&stroke->header);  // the list keeps its own reference
+}
+
+TEST_F(KitDlistTest, ItsBlocksGoWhereTheStoreSaysAndEndWithThePage) {
+    tess_test::TempDir dir;
+    ASSERT_EQ(kit_dlist_set_store(list, 100, dir.file("spill").c_str()), 0);
+    const std::vector<uint8_t> row(80, 7);
+    kit_dlist_block block = 0;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(kit_dlist_store_append(kit_dlist_blocks(list), row.data(), row.size(), &block), 0);
+    EXPECT_EQ(kit_dlist_store_spilled_bytes(kit_dlist_blocks(list)), size_t(160));
+    EXPECT_EQ(kit_dlist_bytes(list), size_t(80));
+    // A store is chosen before the page, not under blocks already kept.
+    EXPECT_EQ(kit_dlist_set_store(list, 1000, nullptr), KIT_E_invalidaccess);
+    kit_dlist_clear(list);
+    EXPECT_EQ(kit_dlist_store_count(kit_dlist_blocks(list)), size_t(0));
+    EXPECT_EQ(kit_dlist_set_store(list, 1000, nullptr), 0);
 }
 
 }  // namespace

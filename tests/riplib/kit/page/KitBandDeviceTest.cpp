@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
@@ -207,6 +208,50 @@ TEST(KitBandLines, BandMemoryOverLineBytesWithinOneLineAndThePage) {
     spec.size1 = 1 << 30;  // the total size does not set the band
     spec.size2 = 500;
     EXPECT_EQ(kit_band_lines(spec, 100, 50), 5);
+}
+
+TEST(KitBandStore, TheDisplayListKeepsWhatTheBandMemoryLeaves) {
+    struct Case {
+        int mode, size1, size2;
+        size_t limit;
+    };
+    const Case cases[] = {
+        {1, 2000000, 1500000, 1500000},    // band size and display-list threshold
+        {1, 2000000, 0, 8u << 20},         // no threshold: the default band memory
+        {0, 33554432, 2000000, 31554432},  // the total less the band
+        {0, 2000000, 2000000, 0},          // nothing left beside the band: everything spills
+        {0, -1, 2000000, 0},
+    };
+    for (const Case& c : cases) {
+        kit_bandspec spec{};
+        spec.size_mode = c.mode;
+        spec.size1 = c.size1;
+        spec.size2 = c.size2;
+        EXPECT_EQ(kit_band_store_limit(spec), c.limit) << c.mode << " " << c.size1 << " " << c.size2;
+    }
+}
+
+TEST(KitBandStore, TheSpillFileIsTheDevicesNameWithItsRootResolved) {
+    kit_config* saved = kit_get_config();
+    kit_root roots[] = {{"%temp%", "/var/tmp/job7", {0, 0}, KIT_FS_OS},
+                        {"%disk0%", "/srv/spool/", {0, 0}, KIT_FS_OS},
+                        {"%ram%", nullptr, {0, 0}, KIT_FS_OS},
+                        {nullptr, nullptr, {0, 0}, 0}};
+    kit_config config{};
+    config.roots = roots;
+    kit_set_config(&config);
+    const std::pair<const char*, std::string> cases[] = {
+        {"%temp%jaws", "/var/tmp/job7/jaws"},
+        {"%disk0%swap", "/srv/spool/swap"},
+        {"%ram%swap", "/var/tmp/job7/swap"},      // a root without a folder: the temporary folder
+        {"/work/tmp/kelv25ab12cd", "/work/tmp/kelv25ab12cd"},
+        {"", "/var/tmp/job7/kelvdlXXXXXX"},       // no name: a unique file
+        {nullptr, "/var/tmp/job7/kelvdlXXXXXX"},
+    };
+    for (const auto& [temp, name] : cases) EXPECT_EQ(kit_band_spill_name(temp), name) << (temp ? temp : "NULL");
+    roots[0].path = nullptr;
+    EXPECT_EQ(kit_band_spill_name("%temp%jaws"), "/tmp/jaws");
+    kit_set_config(saved);
 }
 
 }  // namespace
