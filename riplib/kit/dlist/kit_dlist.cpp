@@ -2,15 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/dlist/kit_dlist_shading.h"
 
 namespace {
 
-enum class Kind { Fill, Stroke };
+enum class Kind { Fill, Stroke, Shading };
 
 // One clip of the clip tree: its path and the clip it was pushed on.
 struct ClipNode {
@@ -28,6 +30,7 @@ struct Object {
     int clip;                   // clip node, -1 for none
     kit_box box;
     kit_gstate gs;
+    std::shared_ptr<const kitdlist::RecordedShading> shading;  // shadings only
 };
 
 kit_box empty_box() { return {1, 1, 0, 0}; }
@@ -119,7 +122,7 @@ kit_dlist_store* kit_dlist_blocks(kit_dlist* list) { return list->store; }
 
 void kit_dlist_clear(kit_dlist* list) {
     for (Object& o : list->objects) {
-        kit_destroy(&o.path->header);
+        if (o.path != nullptr) kit_destroy(&o.path->header);
         if (o.stroke != nullptr) kit_destroy(&o.stroke->header);
     }
     for (ClipNode& c : list->clips) kit_destroy(&c.path->header);
@@ -143,7 +146,7 @@ namespace {
 size_t path_bytes(const kit_path* path) { return sizeof(kit_path) + size_t(path->nsegments) * sizeof(kit_segment); }
 
 int add(kit_dlist* list, Object object) {
-    if (object.path == nullptr) return 0;
+    if (object.path == nullptr && object.shading == nullptr) return 0;
     // Nothing to see: no point would be painted.
     if (is_empty(object.box)) return 0;
     try {
@@ -151,9 +154,10 @@ int add(kit_dlist* list, Object object) {
     } catch (const std::bad_alloc&) {
         return KIT_E_VMerror;
     }
-    kit_ref(&object.path->header);
+    if (object.path != nullptr) kit_ref(&object.path->header);
     if (object.stroke != nullptr) kit_ref(&object.stroke->header);
-    list->bytes += sizeof(Object) + path_bytes(object.path);
+    list->bytes += sizeof(Object) + (object.path != nullptr ? path_bytes(object.path) : 0) +
+                   (object.shading != nullptr ? kitdlist::ShadingBytes(*object.shading) : 0);
     include(list->box, object.box);
     return 0;
 }
@@ -166,6 +170,17 @@ int kit_dlist_fill(kit_dlist* list, kit_path* path, int rule, const kit_gstate* 
 
 int kit_dlist_stroke(kit_dlist* list, kit_path* path, kit_stroke_params* stroke, const kit_gstate* gs) {
     return add(list, {Kind::Stroke, path, stroke, 0, list->current_clip, stroke_box(path, stroke, gs->ctm), *gs});
+}
+
+int kit_dlist_shading(kit_dlist* list, const kit_shading* shading, const kit_gstate* gs) {
+    if (shading == nullptr) return 0;
+    try {
+        kit_box box;
+        auto copy = std::make_shared<kitdlist::RecordedShading>(kitdlist::CopyShading(*shading, &box));
+        return add(list, {Kind::Shading, nullptr, nullptr, 0, list->current_clip, box, *gs, std::move(copy)});
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
 }
 
 int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule) {
@@ -240,6 +255,10 @@ int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
         rc = clips.MoveTo(o.clip);
         if (rc != 0) break;
         *live = o.gs;
+        if (o.kind == Kind::Shading) {
+            rc = kitdlist::PlayShading(*o.shading, chain);
+            continue;
+        }
         rc = kit_call(&device_procs::path, chain, o.path, 0);
         if (rc != 0) break;
         rc = o.kind == Kind::Fill ? kit_call(&device_procs::fill, chain, o.rule)

@@ -30,6 +30,9 @@ kit_dlist_store* kit_dlist_blocks(kit_dlist* list);
 // or KIT_E_VMerror.
 int kit_dlist_fill(kit_dlist* list, kit_path* path, int rule, const kit_gstate* gs);
 int kit_dlist_stroke(kit_dlist* list, kit_path* path, kit_stroke_params* stroke, const kit_gstate* gs);
+// A shading (slot 21 or 22), copied with its samples; its box is its outline's,
+// and one whose record cannot be read is not kept.
+int kit_dlist_shading(kit_dlist* list, const kit_shading* shading, const kit_gstate* gs);
 int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule);
 // Goes back to the clip before the last push; a pop without a push is ignored.
 void kit_dlist_clip_pop(kit_dlist* list);
@@ -42,7 +45,8 @@ kit_box kit_dlist_box(const kit_dlist* list);
 
 // Plays back into `chain` every object whose box meets `band` (device space):
 // the band's box goes in first as the band clip (clip kind 4), then each object
-// through the path slot and its fill or stroke slot, under the graphics state it
+// through the path slot and its fill or stroke slot (a shading through its linear
+// or radial slot, a continued call finished there), under the graphics state it
 // was recorded with, with clip pushes and pops as its clip needs. The current
 // graphics state is restored afterwards. The first non-zero slot result ends it.
 int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band);

@@ -16,7 +16,7 @@ namespace {
 
 const kit_band_engine kRasterEngine = {
     kit_raster_new,  kit_raster_free,       kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
-    kit_raster_stroke, kit_raster_clip_push, kit_raster_clip_pop,  kit_raster_band_clip,
+    kit_raster_stroke, kit_raster_clip_push, kit_raster_clip_pop,  kit_raster_band_clip, kit_raster_shading,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
@@ -66,6 +66,10 @@ int record_fill(kit_device*, int rule) {
 
 int record_stroke(kit_device*, kit_stroke_params* stroke) {
     return kit_dlist_stroke(g_canvas->list, g_canvas->current_path, stroke, kit_current_gstate());
+}
+
+int record_shading(kit_device*, kit_shading* shading) {
+    return kit_dlist_shading(g_canvas->list, shading, kit_current_gstate());
 }
 
 int record_clip(kit_device*, int kind) {
@@ -127,6 +131,8 @@ device_procs make_record_procs() {
     p.clip = record_clip;
     p.text = record_text;
     p.preimage = record_preimage;
+    p.linear = record_shading;
+    p.radial = record_shading;
     p.user = record_user;
     return p;
 }
@@ -211,8 +217,15 @@ int sink_clip(kit_device* d, int kind) {
     }
 }
 
+int sink_shading(kit_device* d, kit_shading* shading) {
+    auto* s = static_cast<Sink*>(d->priv);
+    return g_engine->shading != nullptr ? g_engine->shading(s->raster, shading, kit_current_gstate()) : 0;
+}
+
 device_procs make_sink_procs() {
     device_procs p{};
+    p.linear = sink_shading;
+    p.radial = sink_shading;
     p.path = sink_path;
     p.fill = sink_fill;
     p.stroke = sink_stroke;

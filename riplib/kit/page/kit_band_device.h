@@ -58,6 +58,7 @@ struct kit_band_engine {
     int (*clip_push)(kit_raster* raster, const kit_path* path, int rule);
     int (*clip_pop)(kit_raster* raster);
     int (*band_clip)(kit_raster* raster, const kit_box* box);
+    int (*shading)(kit_raster* raster, const kit_shading* shading, const kit_gstate* gs);  // NULL: not painted
 };
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);
