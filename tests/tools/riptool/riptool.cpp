@@ -5,10 +5,13 @@
 //
 //   riptool --lib libkelv3nt.so --libdir riplib [--dpi 300] [--bits 1|8]
 //           [--bandsize BYTES] [--spot NAME]... --out plates.tif input
+//   riptool ... --discard input
 //
 // A PostScript file is printed on US Letter, an EPS file on its bounding box,
 // a PDF file page by page, each page at its own media box.
 // --bits 8 asks for unscreened 8-bit separated planes (ink coverage).
+// --discard takes the bands and keeps nothing, so that the peak memory of a run
+// is the library's own (for benchmarks of pages larger than memory).
 #include <dlfcn.h>
 #include <tiffio.h>
 
@@ -41,6 +44,7 @@ struct Options {
     double dpi = 300;
     int bits = 1;
     int bandsize = 0;
+    bool discard = false;
     std::vector<std::string> spots;
 };
 
@@ -84,6 +88,10 @@ int new_stream(QBXopt_db* a, void*) {
 
 int write_band(uint8_t** planes, int nplanes, int first_line, int lines, int, void*) {
     Page& p = g_page;
+    if (g_options.discard) {
+        p.lines_received += lines;
+        return 0;
+    }
     if (p.stride <= 0) p.stride = g_options.bits == 1 ? (p.width + 7) / 8 : p.width;
     p.planes.resize(size_t(nplanes), std::vector<uint8_t>(size_t(p.stride) * size_t(p.height)));
     for (int i = 0; i < nplanes; ++i) {
@@ -101,11 +109,12 @@ int write_page(void*) { return 0; }
 // page goes into its own TIFF: the name, then "-<page>" before the suffix from page 2 on.
 int close_stream(void*) {
     Page& p = g_page;
-    if (p.planes.empty() || p.lines_received < p.height) {
+    if ((p.planes.empty() && !g_options.discard) || p.lines_received < p.height) {
         g_failed = true;
         return 0;
     }
     ++p.pages;
+    if (g_options.discard) return 0;
     std::string name = g_options.out;
     if (p.pages > 1) name.insert(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'),
                                  "-" + std::to_string(p.pages));
@@ -183,10 +192,11 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--bits" && has_value) o.bits = std::atoi(argv[++i]);
         else if (a == "--bandsize" && has_value) o.bandsize = std::atoi(argv[++i]);
         else if (a == "--spot" && has_value) o.spots.push_back(argv[++i]);
+        else if (a == "--discard") o.discard = true;
         else if (a[0] != '-') o.input = a;
         else return false;
     }
-    return !o.lib.empty() && !o.libdir.empty() && !o.out.empty() && !o.input.empty() && o.dpi > 0 &&
+    return !o.lib.empty() && !o.libdir.empty() && (!o.out.empty() || o.discard) && !o.input.empty() && o.dpi > 0 &&
            (o.bits == 1 || o.bits == 8);
 }
 
@@ -200,7 +210,7 @@ T symbol(void* library, const char* name) {
 int main(int argc, char** argv) {
     if (!parse(argc, argv, g_options)) {
         std::fputs("usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
-                   "[--spot NAME]... --out FILE.tif INPUT\n", stderr);
+                   "[--spot NAME]... (--out FILE.tif | --discard) INPUT\n", stderr);
         return 2;
     }
     void* library = dlopen(g_options.lib.c_str(), RTLD_NOW | RTLD_LOCAL);
