@@ -299,6 +299,9 @@ int loop(kit_device* device, kit_band_proc proc) {
     setup.yres = c.geometry.yres;
     setup.ignore_overprint = c.job.ignore_overprint;
     setup.black_overprint = c.job.black_overprint;
+    // The job's screens were set for the resolution it asked for; the plates
+    // are screened at the one the device renders at.
+    kit_screen_set_resolution(c.job.screens, setup.xres, setup.yres);
     setup.screens = c.job.screens;
     int error = 0;
     kit_raster* raster = g_engine->create(&setup, &error);

@@ -64,6 +64,9 @@ int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_
 // take the screens of Cyan, Magenta and Yellow.
 struct kit_screen_set;
 kit_screen_set* kit_screen_set_new(double xres, double yres);
+// The resolution the screens are built for: the device's, which may differ from
+// what the job asked for. Screens built for another resolution are dropped.
+void kit_screen_set_resolution(kit_screen_set* set, double xres, double yres);
 void kit_screen_set_free(kit_screen_set* set);
 // Sets the screen of a colorant ("Default" for the others); replaces an earlier
 // one (a screen found for it before is gone with it).

@@ -60,6 +60,15 @@ kit_screen_set* kit_screen_set_new(double xres, double yres) {
 
 void kit_screen_set_free(kit_screen_set* set) { delete set; }
 
+void kit_screen_set_resolution(kit_screen_set* set, double xres, double yres) {
+    if (set == nullptr || (set->xres == xres && set->yres == yres)) return;
+    set->xres = xres;
+    set->yres = yres;
+    for (auto* specs : {&set->specs, &set->defaults}) {
+        for (auto& entry : *specs) entry.second.built.reset();
+    }
+}
+
 int kit_screen_set_add(kit_screen_set* set, const char* colorant, const kit_screen_spec* spec) {
     if (colorant == nullptr || spec == nullptr) return KIT_E_typecheck;
     try {

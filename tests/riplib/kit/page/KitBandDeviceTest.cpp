@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "riplib/kit/api/kit_interpreter.h"
@@ -106,14 +107,13 @@ protected:
     // Rips a one-inch page at 100 dpi with a band memory of `band_bytes` through
     // `paint`, which draws down the current chain in device space.
     template <typename Paint>
-    Received Rip(int band_bytes, Paint paint) {
+    Received Rip(int band_bytes, Paint paint, kit_job_page job = {}) {
         g_received = {};
         kit_bandspec spec{};
         spec.size_mode = 1;
         spec.size1 = band_bytes;
         kit_device* device = createbandprintercanvas(&kProcs, nullptr, &spec, nullptr);
         EXPECT_NE(device, nullptr);
-        kit_job_page job;
         job.width_pt = job.height_pt = 72;
         job.colorants = {"Cyan", "Magenta", "Yellow", "Black", "Orange"};
         kit_page_geometry geometry;
@@ -188,6 +188,27 @@ TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
     EXPECT_EQ(whole.planes, tenth.planes);
     // Something was painted: the cyan rectangle's middle has full ink.
     EXPECT_EQ(whole.planes[0][20 * 100 + 15], 255);
+}
+
+// A job that asked for 72 dpi on the 100 dpi device gets its screens built at
+// 100 dpi: a 10 lpi screen has cells of 10 device pixels, not 7.
+TEST_F(KitBandDeviceTest, ScreensAreBuiltAtTheResolutionTheDeviceRendersAt) {
+    static double cell = 0;
+    kit_band_engine engine = kStub;
+    engine.create = [](const kit_raster_setup* setup, int* error) {
+        const kit_screen* screen = kit_screen_set_find(setup->screens, "Cyan", error);
+        cell = screen != nullptr ? std::hypot(screen->cell[0], screen->cell[1]) : 0;
+        return stub_create(setup, error);
+    };
+    kit_band_set_engine(&engine);
+    std::unique_ptr<kit_screen_set, void (*)(kit_screen_set*)> screens(kit_screen_set_new(72, 72), kit_screen_set_free);
+    const kit_screen_spec cyan{10, 0, "Round", nullptr, 0};
+    ASSERT_EQ(kit_screen_set_add(screens.get(), "Cyan", &cyan), 0);
+    kit_job_page job;
+    job.xres = job.yres = 72;
+    job.screens = screens.get();
+    Rip(100000, [] { fill_box({10, 5, 20, 95}, 0x8000); }, job);
+    EXPECT_NEAR(cell, 10, 0.01);
 }
 
 TEST_F(KitBandDeviceTest, NoPageWithoutABandedDeviceOnTheChain) {
