@@ -20,9 +20,11 @@ namespace {
 // Small blocks share chunks of this size; larger ones get their own allocation.
 constexpr size_t kChunkBytes = 64 * 1024;
 constexpr size_t kOwnAllocationBytes = kChunkBytes / 4;
-// Spilled blocks are gathered into writes of this size and read back in reads of it.
+// Spilled blocks are gathered into writes of this size while the page is
+// recorded, and read back in reads of at least a read-ahead while it is played
+// back; the write buffer goes when playback starts, so the two do not add up.
 constexpr size_t kWriteBytes = 1 << 20;
-constexpr size_t kReadAheadBytes = 1 << 20;
+constexpr size_t kReadAheadBytes = 256 * 1024;
 
 const uint8_t kEmpty[1] = {0};
 
@@ -197,8 +199,10 @@ int read_spilled(kit_dlist_store* store, const Entry& entry, const uint8_t** dat
         }
         if (r.last_use < buffer->last_use) buffer = &r;
     }
-    if (entry.offset + entry.length > store->file_end) {
+    if (store->write_buffer != nullptr) {
         if (const int rc = flush(store); rc != 0) return rc;
+        kit_free(store->write_buffer);
+        store->write_buffer = nullptr;
     }
     const size_t want = std::max(kReadAheadBytes, entry.length);
     if (buffer->capacity < want) {

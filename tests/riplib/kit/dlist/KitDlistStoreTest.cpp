@@ -93,6 +93,10 @@ TEST_F(KitDlistStoreTest, BlocksOfMixedLengthsReadBackInOrderAndOutOfOrder) {
     for (size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::shuffle(order.begin(), order.end(), std::mt19937(11));
     for (size_t i : order) ExpectBlock(i);
+
+    // Blocks appended after reading follow on in the file.
+    Append({30000, 5, 2u << 20, 60000});
+    for (size_t i = 0; i < written.size(); ++i) ExpectBlock(i);
 }
 
 TEST_F(KitDlistStoreTest, SpilledPointersOutliveAWindowOfReads) {
