@@ -12,6 +12,7 @@
 #include "riplib/kit/api/kit_band_canvas.h"
 #include "riplib/kit/gsbridge/GsBridge.h"
 #include "riplib/kit/page/kit_band_device.h"
+#include "riplib/kit/page/kit_page_device.h"
 #include "riplib/kit/pdffront/PdfPageDriver.h"
 
 namespace {
@@ -170,6 +171,7 @@ int gs_start(const char*) {
     g_gs.interrupted = false;
     g_gs.init_run = false;
     kit_band_device_register();
+    kit_page_device_register();
     g_gs.options = options;
     g_gs.bridge = std::make_unique<gsbridge::GsBridge>(hooks());
     return 0;

@@ -443,7 +443,8 @@ int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry) {
     kit_dlist_clear(c.list);
     set_path(c.current_path, nullptr);
     c.job = job;
-    c.layout = {1, 1, 1, 0};
+    // The layout stays the one the device last asked for: a whole-page device
+    // asks once, when it is opened.
     kit_page_device* record = c.procs.pageparams != nullptr ? c.procs.pageparams(c.node) : nullptr;
     if (record == nullptr) return KIT_E_VMerror;
     c.page = *record;
@@ -452,8 +453,12 @@ int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry) {
     // Roll media takes the job's page size at the device's resolution; cut media
     // keeps its own size and resolution.
     const bool roll = (c.page.flags & KIT_PD_ROLL) != 0;
+    // A device that gives its resolution only in one of the two records (the
+    // whole-page device gives it with its media) renders at that one.
     double xres = roll ? c.page.xres : c.page.media.xres;
     double yres = roll ? c.page.yres : c.page.media.yres;
+    if (xres <= 0) xres = roll ? c.page.media.xres : c.page.xres;
+    if (yres <= 0) yres = roll ? c.page.media.yres : c.page.yres;
     if (xres <= 0) xres = job.xres > 0 ? job.xres : 72.0;
     if (yres <= 0) yres = job.yres > 0 ? job.yres : xres;
     double width = roll || c.page.media.width_pt <= 0 ? job.width_pt : c.page.media.width_pt;
@@ -479,6 +484,10 @@ int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry) {
     c.page.priv = c.node->priv;
     if (geometry != nullptr) *geometry = g;
     return 0;
+}
+
+kit_raster_layout kit_band_device_layout() {
+    return g_canvas != nullptr ? g_canvas->layout : kit_raster_layout{1, 1, 1, 0};
 }
 
 int kit_band_page_end() {

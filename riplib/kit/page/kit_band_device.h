@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "riplib/kit/api/kit_band_canvas.h"
+#include "riplib/kit/page/kit_raster_format.h"
 #include "riplib/kit/raster/kit_raster.h"
 
 // The kit's banded printer device. createbandprintercanvas puts a recording
@@ -46,6 +47,8 @@ int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry);
 int kit_band_page_end();
 // Whether the current chain ends in a banded device.
 bool kit_band_device_current();
+// The band layout its device asked for with the raster-format message.
+kit_raster_layout kit_band_device_layout();
 
 // The engine behind the band loop; tests put a stand-in in its place.
 struct kit_band_engine {

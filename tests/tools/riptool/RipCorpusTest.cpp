@@ -29,14 +29,16 @@ struct Plane {
     std::vector<uint8_t> ink;
 };
 
-// Sample `sample` of a separate-planes TIFF, or the only sample of a gray one;
-// a plane stored as light (min-is-black gray) is turned into ink.
+// Sample `sample` of a TIFF (separate planes or chunky pixels), or the only
+// sample of a gray one; a plane stored as light (min-is-black gray) is turned into ink.
 bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Plane* plane) {
     TIFF* tif = TIFFOpen(path.c_str(), "r");
     if (tif == nullptr) return false;
     uint32_t w = 0, h = 0;
-    uint16_t bits = 0, photometric = 0;
+    uint16_t bits = 0, photometric = 0, samples = 1, planar = PLANARCONFIG_CONTIG;
     TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
     TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
     TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
@@ -45,10 +47,15 @@ bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Pla
     plane->height = int(h);
     plane->ink.assign(size_t(w) * h, 0);
     std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)));
-    bool ok = bits == 8;
+    const bool chunky = planar == PLANARCONFIG_CONTIG && samples > 1;
+    const size_t step = chunky ? samples : 1, first = chunky ? size_t(sample) : 0;
+    bool ok = bits == 8 && sample < samples;
     for (uint32_t y = 0; ok && y < h; ++y) {
-        ok = TIFFReadScanline(tif, line.data(), y, uint16_t(sample)) >= 0;
-        for (uint32_t x = 0; ok && x < w; ++x) plane->ink[size_t(y) * w + x] = invert ? 255 - line[x] : line[x];
+        ok = TIFFReadScanline(tif, line.data(), y, uint16_t(chunky ? 0 : sample)) >= 0;
+        for (uint32_t x = 0; ok && x < w; ++x) {
+            const uint8_t v = line[x * step + first];
+            plane->ink[size_t(y) * w + x] = invert ? 255 - v : v;
+        }
     }
     TIFFClose(tif);
     return ok;
@@ -150,6 +157,28 @@ TEST_P(RipCorpusTest, PlatesAgreeWithGhostscriptsSeparations) {
             EXPECT_GE(a.close_share, 0.97) << where << ": pixels within 10 %";
         }
     }
+}
+
+// The whole-page device renders through the same engine as the banded one: its
+// composite CMYK page carries the banded device's four plates.
+TEST(RipPageDeviceTest, TheWholePageDeviceGivesTheBandedDevicesPlates) {
+    const std::string input = tess_test::CorpusFile("golfer.eps");
+    tess_test::TempDir dir;
+    const std::string rip = std::string(RIPTOOL) + " --lib " + KELV3NT_PATH + " --libdir " + KELV_LIBDIR +
+                            " --dpi 150 --bits 8 " + input + " --out ";
+    ASSERT_EQ(Shell(rip + dir.file("band.tif") + " 2>" + dir.file("band.log")), 0);
+    ASSERT_EQ(Shell(rip + dir.file("page.tif") + " --device page 2>" + dir.file("page.log")), 0);
+    for (int p = 0; p < 4; ++p) {
+        Plane band, page;
+        ASSERT_TRUE(ReadPlane(dir.file("band.tif"), p, false, &band)) << kPlates[p];
+        ASSERT_TRUE(ReadPlane(dir.file("page.tif"), p, false, &page)) << kPlates[p];
+        EXPECT_EQ(page.width, band.width);
+        EXPECT_EQ(page.height, band.height);
+        EXPECT_TRUE(page.ink == band.ink) << kPlates[p];
+    }
+    Plane black;
+    ASSERT_TRUE(ReadPlane(dir.file("page.tif"), 3, false, &black));
+    EXPECT_GT(std::count_if(black.ink.begin(), black.ink.end(), [](uint8_t v) { return v > 128; }), 10000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest,

@@ -4,12 +4,14 @@
 // one plane per plate, with the ink names.
 //
 //   riptool --lib libkelv3nt.so --libdir riplib [--dpi 300] [--bits 1|8]
-//           [--bandsize BYTES] [--spot NAME]... --out plates.tif input
+//           [--bandsize BYTES] [--spot NAME]... [--device band|page] --out plates.tif input
 //   riptool ... --discard input
 //
 // A PostScript file is printed on US Letter, an EPS file on its bounding box,
 // a PDF file page by page, each page at its own media box.
 // --bits 8 asks for unscreened 8-bit separated planes (ink coverage).
+// --device page rips through the whole-page device instead of the banded one:
+// one composite CMYK page (chunky samples), written as a CMYK TIFF.
 // --discard takes the bands and keeps nothing, so that the peak memory of a run
 // is the library's own (for benchmarks of pages larger than memory).
 #include <dlfcn.h>
@@ -45,12 +47,14 @@ struct Options {
     int bits = 1;
     int bandsize = 0;
     bool discard = false;
+    bool page_device = false;
     std::vector<std::string> spots;
 };
 
 // The page as the bands arrive.
 struct Page {
     int width = 0, height = 0, stride = 0;
+    int samples = 1;  // per pixel of a plane: more than one for a composite page
     double xres = 0, yres = 0;
     std::vector<std::string> inks;
     std::vector<std::vector<uint8_t>> planes;
@@ -77,6 +81,10 @@ int new_stream(QBXopt_db* a, void*) {
     g_page.xres = qbxopt_getdouble(a, "wres");
     g_page.yres = qbxopt_getdouble(a, "hres");
     g_page.stride = qbxopt_getint(a, "input_line_stride") / 8;
+    const int bits = qbxopt_getint(a, "bitspersample");
+    if (const char* interleave = qbxopt_get(a, "input_interleave"); interleave != nullptr &&
+        std::strcmp(interleave, "pixel") == 0 && bits > 0)
+        g_page.samples = qbxopt_getint(a, "input_sample_stride") / bits;
     if (const char* names = qbxopt_get(a, "color_names")) {
         std::stringstream list(names);
         for (std::string name; std::getline(list, name, '|');) {
@@ -128,12 +136,15 @@ int close_stream(void*) {
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(p.width));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(p.height));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(g_options.bits));
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(p.planes.size()));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    const bool composite = p.samples > 1;
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(composite ? p.samples : int(p.planes.size())));
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, composite ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-    TIFFSetField(tif, TIFFTAG_INKSET, INKSET_MULTIINK);
-    TIFFSetField(tif, TIFFTAG_NUMBEROFINKS, uint16_t(p.inks.size()));
-    if (!inknames.empty()) TIFFSetField(tif, TIFFTAG_INKNAMES, int(inknames.size()), inknames.data());
+    TIFFSetField(tif, TIFFTAG_INKSET, composite ? INKSET_CMYK : INKSET_MULTIINK);
+    if (!composite) {
+        TIFFSetField(tif, TIFFTAG_NUMBEROFINKS, uint16_t(p.inks.size()));
+        if (!inknames.empty()) TIFFSetField(tif, TIFFTAG_INKNAMES, int(inknames.size()), inknames.data());
+    }
     TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(p.xres));
     TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(p.yres));
     TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
@@ -192,6 +203,11 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--bits" && has_value) o.bits = std::atoi(argv[++i]);
         else if (a == "--bandsize" && has_value) o.bandsize = std::atoi(argv[++i]);
         else if (a == "--spot" && has_value) o.spots.push_back(argv[++i]);
+        else if (a == "--device" && has_value) {
+            const std::string device = argv[++i];
+            if (device != "band" && device != "page") return false;
+            o.page_device = device == "page";
+        }
         else if (a == "--discard") o.discard = true;
         else if (a[0] != '-') o.input = a;
         else return false;
@@ -210,7 +226,7 @@ T symbol(void* library, const char* name) {
 int main(int argc, char** argv) {
     if (!parse(argc, argv, g_options)) {
         std::fputs("usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
-                   "[--spot NAME]... (--out FILE.tif | --discard) INPUT\n", stderr);
+                   "[--spot NAME]... [--device band|page] (--out FILE.tif | --discard) INPUT\n", stderr);
         return 2;
     }
     void* library = dlopen(g_options.lib.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -233,7 +249,7 @@ int main(int argc, char** argv) {
     kelv_config config{};
     config.libdir = g_options.libdir.c_str();
     config.tmpdir = temp.path().c_str();
-    config.device = KELV_DEVICE_BAND;
+    config.device = g_options.page_device ? KELV_DEVICE_FRAME : KELV_DEVICE_BAND;
     config.bits = uint8_t(g_options.bits);
     config.color = KELV_COLOR_CMYK;
     config.lwdpi = float(g_options.dpi);
