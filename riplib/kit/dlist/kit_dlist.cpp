@@ -8,11 +8,12 @@
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/dlist/kit_dlist_image.h"
 #include "riplib/kit/dlist/kit_dlist_shading.h"
 
 namespace {
 
-enum class Kind { Fill, Stroke, Shading };
+enum class Kind { Fill, Stroke, Shading, Image };
 
 // One clip of the clip tree: its path and the clip it was pushed on.
 struct ClipNode {
@@ -31,6 +32,7 @@ struct Object {
     kit_box box;
     kit_gstate gs;
     std::shared_ptr<const kitdlist::RecordedShading> shading;  // shadings only
+    std::shared_ptr<kitdlist::RecordedImage> image;            // images only
 };
 
 kit_box empty_box() { return {1, 1, 0, 0}; }
@@ -75,6 +77,7 @@ struct kit_dlist {
     size_t bytes = 0;
     kit_box box = empty_box();
     kit_dlist_store* store = nullptr;
+    std::shared_ptr<kitdlist::RecordedImage> open_image;  // between its set-up and its end
 };
 
 kit_box kit_path_box(const kit_path* path) {
@@ -124,7 +127,10 @@ void kit_dlist_clear(kit_dlist* list) {
     for (Object& o : list->objects) {
         if (o.path != nullptr) kit_destroy(&o.path->header);
         if (o.stroke != nullptr) kit_destroy(&o.stroke->header);
+        if (o.image != nullptr) kitdlist::ReleaseImage(*o.image);
     }
+    if (list->open_image != nullptr) kitdlist::ReleaseImage(*list->open_image);
+    list->open_image.reset();
     for (ClipNode& c : list->clips) kit_destroy(&c.path->header);
     list->objects.clear();
     list->clips.clear();
@@ -146,7 +152,7 @@ namespace {
 size_t path_bytes(const kit_path* path) { return sizeof(kit_path) + size_t(path->nsegments) * sizeof(kit_segment); }
 
 int add(kit_dlist* list, Object object) {
-    if (object.path == nullptr && object.shading == nullptr) return 0;
+    if (object.path == nullptr && object.shading == nullptr && object.image == nullptr) return 0;
     // Nothing to see: no point would be painted.
     if (is_empty(object.box)) return 0;
     try {
@@ -157,7 +163,8 @@ int add(kit_dlist* list, Object object) {
     if (object.path != nullptr) kit_ref(&object.path->header);
     if (object.stroke != nullptr) kit_ref(&object.stroke->header);
     list->bytes += sizeof(Object) + (object.path != nullptr ? path_bytes(object.path) : 0) +
-                   (object.shading != nullptr ? kitdlist::ShadingBytes(*object.shading) : 0);
+                   (object.shading != nullptr ? kitdlist::ShadingBytes(*object.shading) : 0) +
+                   (object.image != nullptr ? kitdlist::ImageBytes(*object.image) : 0);
     include(list->box, object.box);
     return 0;
 }
@@ -181,6 +188,39 @@ int kit_dlist_shading(kit_dlist* list, const kit_shading* shading, const kit_gst
     } catch (const std::bad_alloc&) {
         return KIT_E_VMerror;
     }
+}
+
+int kit_dlist_image_begin(kit_dlist* list, const kit_image* image, const kit_gstate* gs) {
+    if (image == nullptr || gs == nullptr) return KIT_E_rangecheck;
+    if (list->open_image != nullptr) kitdlist::ReleaseImage(*list->open_image);
+    list->open_image.reset();
+    try {
+        auto recorded = std::make_shared<kitdlist::RecordedImage>();
+        const int rc = kitdlist::BeginImage(*image, *gs, list->store, recorded.get());
+        if (rc == 0) list->open_image = std::move(recorded);
+        return rc;
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+}
+
+int kit_dlist_image_row(kit_dlist* list, const kit_image_row* row) {
+    if (list->open_image == nullptr || row == nullptr) return 0;
+    try {
+        return kitdlist::AddImageRow(*list->open_image, *row, list->store);
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+}
+
+int kit_dlist_image_end(kit_dlist* list) {
+    if (list->open_image == nullptr) return 0;
+    std::shared_ptr<kitdlist::RecordedImage> image = std::move(list->open_image);
+    Object object{Kind::Image, nullptr, nullptr, 0, list->current_clip, image->box, image->gs, nullptr, image};
+    const int rc = is_empty(image->box) ? 0 : add(list, object);
+    // Kept only by the list's object: its outline goes with it.
+    if (rc != 0 || is_empty(image->box)) kitdlist::ReleaseImage(*image);
+    return rc;
 }
 
 int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule) {
@@ -257,6 +297,10 @@ int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
         *live = o.gs;
         if (o.kind == Kind::Shading) {
             rc = kitdlist::PlayShading(*o.shading, chain);
+            continue;
+        }
+        if (o.kind == Kind::Image) {
+            rc = kitdlist::PlayImage(*o.image, list->store, chain);
             continue;
         }
         rc = kit_call(&device_procs::path, chain, o.path, 0);

@@ -33,6 +33,14 @@ int kit_dlist_stroke(kit_dlist* list, kit_path* path, kit_stroke_params* stroke,
 // A shading (slot 21 or 22), copied with its samples; its box is its outline's,
 // and one whose record cannot be read is not kept.
 int kit_dlist_shading(kit_dlist* list, const kit_shading* shading, const kit_gstate* gs);
+// Images: the set-up as it reaches the recorder, then each row in order, then
+// the end, which adds the image as one object (its rows in the list's store).
+// A begin while an image is open drops the open one. Results: 0,
+// KIT_E_rangecheck, KIT_E_VMerror or the store's error; rows and an end without
+// a begin are ignored.
+int kit_dlist_image_begin(kit_dlist* list, const kit_image* image, const kit_gstate* gs);
+int kit_dlist_image_row(kit_dlist* list, const kit_image_row* row);
+int kit_dlist_image_end(kit_dlist* list);
 int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule);
 // Goes back to the clip before the last push; a pop without a push is ignored.
 void kit_dlist_clip_pop(kit_dlist* list);
@@ -46,7 +54,8 @@ kit_box kit_dlist_box(const kit_dlist* list);
 // Plays back into `chain` every object whose box meets `band` (device space):
 // the band's box goes in first as the band clip (clip kind 4), then each object
 // through the path slot and its fill or stroke slot (a shading through its linear
-// or radial slot, a continued call finished there), under the graphics state it
+// or radial slot, a continued call finished there; an image through its set-up,
+// every row and its end), under the graphics state it
 // was recorded with, with clip pushes and pops as its clip needs. The current
 // graphics state is restored afterwards. The first non-zero slot result ends it.
 int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band);

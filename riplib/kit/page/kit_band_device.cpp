@@ -17,6 +17,7 @@ namespace {
 const kit_band_engine kRasterEngine = {
     kit_raster_new,  kit_raster_free,       kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
     kit_raster_stroke, kit_raster_clip_push, kit_raster_clip_pop,  kit_raster_band_clip, kit_raster_shading,
+    kit_raster_image_begin, kit_raster_image_row, kit_raster_image_end,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
@@ -87,23 +88,14 @@ int record_text(kit_device*, kit_text* text, int argument) {
     return kit_dlist_fill(g_canvas->list, paint->outline, 0, kit_current_gstate());
 }
 
-// Until images are sampled, a sampled image is its outline filled in the colour
-// of the graphics state (the front end puts the image's average colour there).
+// An image goes into the list as the recording chain left it: the set-up record,
+// then every row in order, then its end. A set-up that a filter above answered
+// with KIT_REPLY_HANDLED never reaches this node.
 int record_preimage(kit_device*, kit_image* image) {
-    if (image == nullptr || image->kind == 0) return 0;
-    const kit_matrix& m = image->matrix;
-    const double w = image->width, h = image->height;
-    const kit_point corners[4] = {{m.tx, m.ty}, {m.a * w + m.tx, m.b * w + m.ty},
-                                  {m.a * w + m.c * h + m.tx, m.b * w + m.d * h + m.ty}, {m.c * h + m.tx, m.d * h + m.ty}};
-    kit_path* outline = kit_path_new(5);
-    if (outline == nullptr) return KIT_E_VMerror;
-    for (int i = 0; i < 4; ++i) outline->segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {corners[i], {}, {}}};
-    outline->segments[4] = {KIT_SEG_CLOSE, {}};
-    outline->bbox = kit_path_box(outline);
-    const int rc = kit_dlist_fill(g_canvas->list, outline, 0, kit_current_gstate());
-    kit_destroy(&outline->header);
-    return rc;
+    return kit_dlist_image_begin(g_canvas->list, image, kit_current_gstate());
 }
+int record_image(kit_device*, kit_image*, kit_image_row* row) { return kit_dlist_image_row(g_canvas->list, row); }
+int record_postimage(kit_device*, kit_image*) { return kit_dlist_image_end(g_canvas->list); }
 
 int record_user(kit_device* device, uint32_t number, void* data, int length) {
     switch (number) {
@@ -131,6 +123,8 @@ device_procs make_record_procs() {
     p.clip = record_clip;
     p.text = record_text;
     p.preimage = record_preimage;
+    p.image = record_image;
+    p.postimage = record_postimage;
     p.linear = record_shading;
     p.radial = record_shading;
     p.user = record_user;
@@ -222,8 +216,24 @@ int sink_shading(kit_device* d, kit_shading* shading) {
     return g_engine->shading != nullptr ? g_engine->shading(s->raster, shading, kit_current_gstate()) : 0;
 }
 
+int sink_preimage(kit_device* d, kit_image* image) {
+    auto* s = static_cast<Sink*>(d->priv);
+    return g_engine->image_begin != nullptr ? g_engine->image_begin(s->raster, image, kit_current_gstate()) : 0;
+}
+int sink_image(kit_device* d, kit_image*, kit_image_row* row) {
+    auto* s = static_cast<Sink*>(d->priv);
+    return g_engine->image_row != nullptr ? g_engine->image_row(s->raster, row) : 0;
+}
+int sink_postimage(kit_device* d, kit_image*) {
+    auto* s = static_cast<Sink*>(d->priv);
+    return g_engine->image_end != nullptr ? g_engine->image_end(s->raster) : 0;
+}
+
 device_procs make_sink_procs() {
     device_procs p{};
+    p.preimage = sink_preimage;
+    p.image = sink_image;
+    p.postimage = sink_postimage;
     p.linear = sink_shading;
     p.radial = sink_shading;
     p.path = sink_path;

@@ -62,6 +62,10 @@ struct kit_band_engine {
     int (*clip_pop)(kit_raster* raster);
     int (*band_clip)(kit_raster* raster, const kit_box* box);
     int (*shading)(kit_raster* raster, const kit_shading* shading, const kit_gstate* gs);  // NULL: not painted
+    // NULL: images are not painted.
+    int (*image_begin)(kit_raster* raster, const kit_image* image, const kit_gstate* gs);
+    int (*image_row)(kit_raster* raster, const kit_image_row* row);
+    int (*image_end)(kit_raster* raster);
 };
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);

@@ -107,11 +107,7 @@ void KitOutputDev::SetColour(GfxState* state, bool stroke) {
                                   stroke ? state->getStrokeColor() : state->getFillColor());
     kit_gstate* gs = kit_current_gstate();
     gs->colour = c;
-    uint32_t flags = 0;
-    if (state->getFillOverprint()) flags |= KIT_PAINT_OVERPRINT_FILL;
-    if (state->getStrokeOverprint()) flags |= KIT_PAINT_OVERPRINT_STROKE;
-    if (state->getOverprintMode() == 1) flags |= KIT_PAINT_OPM;
-    gs->paint.flags = flags;
+    gs->paint.flags = kitpdf::paint_flags(state);
     if (!m_sent_any || std::memcmp(&m_sent, &c, sizeof c) != 0) {
         m_sent = c;
         m_sent_any = true;

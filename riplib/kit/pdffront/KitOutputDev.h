@@ -39,6 +39,12 @@ public:
                    bool interpolate, const int* maskColors, bool inlineImg) override;
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                        bool interpolate, bool inlineImg) override;
+    void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                         bool interpolate, Stream* maskStr, int maskWidth, int maskHeight, bool maskInvert,
+                         bool maskInterpolate) override;
+    void drawSoftMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height,
+                             GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
+                             int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override;
 
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;
@@ -63,9 +69,15 @@ private:
     // The kit's record of a space beyond the device ones, with its to_process;
     // NULL for DeviceGray, DeviceRGB and DeviceCMYK. It lives as long as this page.
     kit_colour_space* SpaceRecord(GfxColorSpace* cs);
-    // The image set-up down the chain, the image painted as its outline in `average`.
-    void SendImage(GfxState* state, int width, int height, int kind, int ncomponents, int bits, uint32_t space,
-                   const kit_colour& average);
+    // The record of a sampled image of the colour map's space and Decode.
+    kit_image SampledRecord(GfxImageColorMap* map, int width, int height, bool interpolate);
+    // The image down the chain: its set-up with its matrix and outline, its
+    // rows from the stream in order (none when the set-up is answered
+    // KIT_REPLY_HANDLED), its end.
+    void SendImage(GfxState* state, kit_image* record, Stream* str);
+    // The same with a mask of alpha samples (255 paints) over the image.
+    void SendMaskedImage(GfxState* state, kit_image* record, Stream* str, int mask_kind,
+                         const std::vector<uint8_t>& alpha, int mask_width, int mask_height, bool mask_interpolate);
     kit_path* DevicePath(GfxState* state) const;
     kit_path* SendPath(GfxState* state);
     kit_matrix DeviceCtm(GfxState* state) const;

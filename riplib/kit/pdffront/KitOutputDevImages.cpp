@@ -1,9 +1,15 @@
-// Images: their set-up, records and rows down the chain.
+// Images: their set-up, rows and end down the chain. Samples go down packed as
+// the file holds them (1, 2, 4, 8 or 16 bits per component), with the Decode
+// array and the space's record, so filters read them as the image gave them.
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include <poppler/GfxState.h>
 #include <poppler/Stream.h>
 
+#include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
@@ -12,62 +18,200 @@ using kitpdf::apply;
 using kitpdf::multiply;
 using kitpdf::space_word;
 
-// Until images are sampled, an image paints its outline in its average colour;
-// the devices still see the image set-up (slots 11 and 12) with its colour space.
-void KitOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap,
-                             bool, const int*, bool) {
-    if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
-    const int ncomps = colorMap->getNumPixelComps();
-    std::vector<long long> sums(size_t(gfxColorMaxComps), 0);
-    ImageStream image(str, width, ncomps, colorMap->getBits());
+namespace {
+
+// The packed rows of an image stream, read as they stand; a stream that ends
+// early gives rows of zero samples, as Poppler's own image reader does.
+class RawRows {
+public:
+    RawRows(Stream* str, size_t row_bytes) : m_str(str), m_row(row_bytes) { m_str->reset(); }
+    ~RawRows() { m_str->close(); }
+    RawRows(const RawRows&) = delete;
+    RawRows& operator=(const RawRows&) = delete;
+
+    const uint8_t* Next() {
+        const int n = m_row.empty() ? 0 : m_str->doGetChars(int(m_row.size()), m_row.data());
+        std::fill(m_row.begin() + std::max(n, 0), m_row.end(), uint8_t(0));
+        return m_row.data();
+    }
+
+private:
+    Stream* m_str;
+    std::vector<uint8_t> m_row;
+};
+
+// Image space (samples, y down from the first row) of a w x h image on the unit square.
+kit_matrix image_space(int width, int height) { return {1.0 / width, 0, 0, -1.0 / height, 0, 1}; }
+
+// The Decode of a colour map in the record's form.
+void set_decode(GfxImageColorMap* map, kit_image* record) {
+    const int n = std::min(map->getNumPixelComps(), int(KIT_MAX_COLORANTS));
+    for (int i = 0; i < n; ++i) {
+        record->decode[2 * i] = float(map->getDecodeLow(i));
+        record->decode[2 * i + 1] = float(map->getDecodeHigh(i));
+    }
+}
+
+// An explicit mask as alpha: the samples equal to `paints` are opaque.
+std::vector<uint8_t> read_explicit_mask(Stream* str, int width, int height, int paints) {
+    std::vector<uint8_t> alpha(size_t(width) * size_t(height));
+    RawRows rows(str, kit_image_row_bytes(width, 1, 1));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = rows.Next();
+        for (int x = 0; x < width; ++x) {
+            const int bit = (row[x / 8] >> (7 - x % 8)) & 1;
+            alpha[size_t(y) * size_t(width) + size_t(x)] = bit == paints ? 255 : 0;
+        }
+    }
+    return alpha;
+}
+
+// A soft mask as alpha: the gray of each sample through the mask's colour map.
+std::vector<uint8_t> read_soft_mask(Stream* str, int width, int height, GfxImageColorMap* map) {
+    std::vector<uint8_t> alpha(size_t(width) * size_t(height));
+    ImageStream image(str, width, map->getNumPixelComps(), map->getBits());
     image.reset();
     for (int y = 0; y < height; ++y) {
         const unsigned char* line = image.getLine();
-        if (line == nullptr) break;
         for (int x = 0; x < width; ++x) {
-            GfxColor pixel;
-            colorMap->getColor(line + size_t(x) * size_t(ncomps), &pixel);
-            for (int i = 0; i < gfxColorMaxComps; ++i) sums[size_t(i)] += pixel.c[i];
+            GfxGray gray = 0;
+            if (line != nullptr) map->getGray(line + size_t(x) * size_t(map->getNumPixelComps()), &gray);
+            alpha[size_t(y) * size_t(width) + size_t(x)] = uint8_t(kitpdf::to16(gray) >> 8);
         }
     }
     image.close();
-    GfxColor average;
-    for (int i = 0; i < gfxColorMaxComps; ++i) average.c[i] = GfxColorComp(sums[size_t(i)] / (long long)width / height);
-    GfxColorSpace* cs = colorMap->getColorSpace();
-    SendImage(state, width, height, 1, ncomps, colorMap->getBits(), space_word(cs), ColourOf(cs, &average));
+    return alpha;
 }
 
-void KitOutputDev::drawImageMask(GfxState* state, Object*, Stream*, int width, int height, bool, bool, bool) {
-    if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
-    SendImage(state, width, height, 0, 0, 1, 0, kit_current_gstate()->colour);
-}
+}  // namespace
 
-void KitOutputDev::SendImage(GfxState* state, int width, int height, int kind, int ncomponents, int bits,
-                             uint32_t space, const kit_colour& average) {
-    const kit_matrix device = DeviceCtm(state);
+kit_image KitOutputDev::SampledRecord(GfxImageColorMap* map, int width, int height, bool interpolate) {
     kit_image record{};
-    record.kind = kind;
+    record.kind = KIT_IMAGE_SAMPLED;
     record.width = width;
     record.height = height;
-    record.bits = bits;
-    record.ncomponents = ncomponents;
-    record.space = space;
-    record.cs = average.cs;
-    // Sample (0, 0) is the top-left corner of the unit square.
-    record.matrix = multiply({1.0 / width, 0, 0, -1.0 / height, 0, 1}, device);
-    kit_path corners{};
-    kit_segment points[4];
-    for (int i = 0; i < 4; ++i) points[i] = {KIT_SEG_LINE, {apply(device, i == 1 || i == 2, i >= 2), {}, {}}};
-    corners.nsegments = 4;
-    corners.segments = points;
-    record.device_box = kit_path_box(&corners);
-    kit_gstate* gs = kit_current_gstate();
-    const kit_colour live = gs->colour;
-    gs->colour = average;
-    gs->ctm = device;
-    kit_chain* chain = kit_current_chain();
-    m_error = kit_call(&device_procs::preimage, chain, &record);
-    if (m_error == 0) m_error = kit_call(&device_procs::postimage, chain, &record);
-    gs->colour = live;
+    record.bits = map->getBits();
+    record.ncomponents = map->getNumPixelComps();
+    GfxColorSpace* cs = map->getColorSpace();
+    record.space = space_word(cs);
+    record.cs = SpaceRecord(cs);
+    record.interpolate = interpolate ? 1 : 0;
+    set_decode(map, &record);
+    return record;
 }
 
+void KitOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap,
+                             bool interpolate, const int* maskColors, bool) {
+    if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
+    kit_image record = SampledRecord(colorMap, width, height, interpolate);
+    if (maskColors != nullptr) {
+        record.mask_kind = KIT_IMAGE_COLOUR_KEY;
+        for (int i = 0; i < 2 * std::min(record.ncomponents, int(KIT_MAX_COLORANTS)); ++i) record.key[i] = maskColors[i];
+    }
+    SendImage(state, &record, str);
+}
+
+void KitOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool invert,
+                                 bool interpolate, bool) {
+    if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
+    SetColour(state, false);
+    kit_image record{};
+    record.kind = KIT_IMAGE_STENCIL;
+    record.width = width;
+    record.height = height;
+    record.bits = 1;
+    record.interpolate = interpolate ? 1 : 0;
+    // Without Decode [1 0] the samples of 0 paint.
+    record.polarity = invert ? 1 : 0;
+    SendImage(state, &record, str);
+}
+
+void KitOutputDev::drawMaskedImage(GfxState* state, Object*, Stream* str, int width, int height,
+                                   GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
+                                   int maskHeight, bool maskInvert, bool maskInterpolate) {
+    if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
+    if (maskWidth <= 0 || maskHeight <= 0) return;
+    const std::vector<uint8_t> alpha = read_explicit_mask(maskStr, maskWidth, maskHeight, maskInvert ? 1 : 0);
+    kit_image record = SampledRecord(colorMap, width, height, interpolate);
+    SendMaskedImage(state, &record, str, KIT_IMAGE_EXPLICIT_MASK, alpha, maskWidth, maskHeight, maskInterpolate);
+}
+
+void KitOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream* str, int width, int height,
+                                       GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
+                                       int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) {
+    if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
+    if (maskWidth <= 0 || maskHeight <= 0) return;
+    const std::vector<uint8_t> alpha = read_soft_mask(maskStr, maskWidth, maskHeight, maskColorMap);
+    kit_image record = SampledRecord(colorMap, width, height, interpolate);
+    SendMaskedImage(state, &record, str, KIT_IMAGE_SOFT_MASK, alpha, maskWidth, maskHeight, maskInterpolate);
+}
+
+void KitOutputDev::SendMaskedImage(GfxState* state, kit_image* record, Stream* str, int mask_kind,
+                                   const std::vector<uint8_t>& alpha, int mask_width, int mask_height,
+                                   bool mask_interpolate) {
+    kit_image mask{};
+    mask.kind = KIT_IMAGE_MASK;
+    mask.width = mask_width;
+    mask.height = mask_height;
+    mask.bits = 8;
+    mask.ncomponents = 1;
+    mask.interpolate = mask_interpolate ? 1 : 0;
+    mask.matrix = multiply(image_space(mask_width, mask_height), DeviceCtm(state));
+    mask.mask_samples = alpha.data();
+    record->mask_kind = mask_kind;
+    record->mask = &mask;
+    SendImage(state, record, str);
+    record->mask = nullptr;
+}
+
+void KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
+    const kit_matrix device = DeviceCtm(state);
+    record->matrix = multiply(image_space(record->width, record->height), device);
+    kit_path* outline = kit_path_new(5);
+    if (outline == nullptr) {
+        m_error = KIT_E_VMerror;
+        return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        outline->segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {apply(device, i == 1 || i == 2, i >= 2), {}, {}}};
+    }
+    outline->segments[4] = {KIT_SEG_CLOSE, {}};
+    outline->bbox = kit_path_box(outline);
+    record->outline = outline;
+    record->device_box = outline->bbox;
+
+    kit_gstate* gs = kit_current_gstate();
+    gs->ctm = device;
+    gs->paint.flags = kitpdf::paint_flags(state);
+    // The rows go down in the form declared here, whatever a filter makes of
+    // the record on its way.
+    const kit_image sent = *record;
+    const int components = sent.kind == KIT_IMAGE_STENCIL ? 1 : sent.ncomponents;
+    const size_t row_bytes = kit_image_row_bytes(sent.width, components, sent.bits);
+    kit_chain* chain = kit_current_chain();
+    int rc = kit_call(&device_procs::preimage, chain, record);
+    if (rc == KIT_REPLY_HANDLED) {
+        rc = 0;  // a device took the image over: no rows
+    } else if (rc == 0) {
+        RawRows rows(str, row_bytes);
+        for (int y = 0; y < sent.height && rc == 0; ++y) {
+            kit_image_row row{};
+            row.kind = sent.kind;
+            row.space = sent.space;
+            row.cs = sent.cs;
+            row.ncomponents = components;
+            row.width = sent.width;
+            row.bits = sent.bits;
+            row.y = y;
+            row.nrows = 1;
+            row.length = int(row_bytes);
+            row.data = rows.Next();
+            row.matrix = sent.matrix;
+            rc = kit_call(&device_procs::image, chain, record, &row);
+        }
+    }
+    const int end = kit_call(&device_procs::postimage, chain, record);
+    m_error = rc != 0 ? rc : end;
+    record->outline = nullptr;
+    kit_destroy(&outline->header);
+}

@@ -26,6 +26,14 @@ uint32_t space_word(GfxColorSpace* cs) {
     return KIT_CS_GRAY;
 }
 
+uint32_t paint_flags(GfxState* state) {
+    uint32_t flags = 0;
+    if (state->getFillOverprint()) flags |= KIT_PAINT_OVERPRINT_FILL;
+    if (state->getStrokeOverprint()) flags |= KIT_PAINT_OVERPRINT_STROKE;
+    if (state->getOverprintMode() == 1) flags |= KIT_PAINT_OPM;
+    return flags;
+}
+
 const kit_nameobj* name_of(const GooString* s) { return s != nullptr ? kit_name(s->c_str()) : nullptr; }
 
 void process_values(GfxColorSpace* cs, const GfxColor* colour, kit_colour* out) {

@@ -25,6 +25,9 @@ inline kit_point apply(const kit_matrix& m, double x, double y) {
     return {m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty};
 }
 
+// The kit's painting flags (overprint of fills and strokes, overprint mode) of a state.
+uint32_t paint_flags(GfxState* state);
+
 // The kit's colour-space word of a Poppler space.
 uint32_t space_word(GfxColorSpace* cs);
 

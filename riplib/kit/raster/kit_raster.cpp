@@ -23,7 +23,6 @@ using namespace kitraster;
 
 namespace {
 
-constexpr int kMaxPlanes = 64;
 
 // The process colorants of a composite page, in sample order.
 std::vector<const kit_nameobj*> composite_colorants(int model) {
@@ -157,6 +156,7 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         r->plates.assign(n, nullptr);
         r->clips.clear();
         r->band_clip.reset();
+        r->image.reset();
         // Which colorant each plane of the band holds.
         std::vector<const kit_plane*> planes(n, nullptr);
         if (r->setup.composite) {
@@ -274,16 +274,6 @@ int kit_raster_rect(kit_raster* r, const kit_box* box, const kit_gstate* gs) {
     const kit_point corners[4] = {{box->x0, box->y0}, {box->x1, box->y0}, {box->x1, box->y1}, {box->x0, box->y1}};
     const Quad quad(corners);
     return guarded([&] { return fill_path(r, &quad.path, 0, gs, gs->colour, agg::trans_affine()); });
-}
-
-int kit_raster_image_outline(kit_raster* r, const kit_image* image, const kit_colour* average, const kit_gstate* gs) {
-    if (image == nullptr || average == nullptr || gs == nullptr) return KIT_E_rangecheck;
-    const kit_matrix& m = image->matrix;
-    const double w = image->width, h = image->height;
-    auto at = [&m](double x, double y) { return kit_point{m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty}; };
-    const kit_point corners[4] = {at(0, 0), at(w, 0), at(w, h), at(0, h)};
-    const Quad quad(corners);
-    return guarded([&] { return fill_path(r, &quad.path, 0, gs, *average, agg::trans_affine()); });
 }
 
 int kit_raster_shape(kit_raster* r, const kit_shape* shape, const kit_gstate* gs) {

@@ -66,10 +66,18 @@ int kit_raster_rect(kit_raster* raster, const kit_box* box, const kit_gstate* gs
 int kit_raster_shape(kit_raster* raster, const kit_shape* shape, const kit_gstate* gs);
 // A glyph: its outline (device space, relative to the origin) filled non-zero at `origin`.
 int kit_raster_glyph(kit_raster* raster, const kit_path* outline, kit_point origin, const kit_gstate* gs);
-// An image until images are sampled: its outline (the image matrix applied to
-// the source rectangle) filled in `average`, the image's average colour.
-int kit_raster_image_outline(kit_raster* raster, const kit_image* image, const kit_colour* average,
-                             const kit_gstate* gs);
+// Images: the set-up, the rows as they arrive (copied), and the end, which
+// paints the image into every plate by its samples (the one nearest each pixel
+// centre, through the inverse of the row's matrix), under the clip, with the
+// same plate rules as a flat colour of the samples' space: knockout and
+// overprint (the fill's flag), colorants the page lacks through the space's
+// own conversion. A stencil mask paints the colour of the graphics state where
+// its samples equal its polarity; an explicit or soft mask blends each plate
+// by the mask's alpha over what lies below; samples within a colour key's
+// ranges are not painted. Rows of other bands are not kept.
+int kit_raster_image_begin(kit_raster* raster, const kit_image* image, const kit_gstate* gs);
+int kit_raster_image_row(kit_raster* raster, const kit_image_row* row);
+int kit_raster_image_end(kit_raster* raster);
 
 // An axial or radial shading (PDF's rules, in device space): each pixel inside
 // the clip and the shading's box takes the colour of its parameter, blended

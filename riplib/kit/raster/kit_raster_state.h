@@ -9,6 +9,7 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_page.h"
 #include "riplib/kit/raster/kit_raster.h"
+#include "riplib/kit/raster/kit_raster_image.h"
 #include "riplib/kit/raster/kit_raster_ink.h"
 #include "riplib/kit/raster/kit_raster_paint.h"
 #include "riplib/kit/raster/kit_raster_region.h"
@@ -17,6 +18,8 @@
 // The engine's state, shared by the files that paint one kind of object each.
 
 namespace kitraster {
+
+constexpr int kMaxPlanes = 64;
 
 struct ScreenSetDeleter {
     void operator()(kit_screen_set* set) const { kit_screen_set_free(set); }
@@ -61,6 +64,7 @@ struct kit_raster {
     std::optional<kitraster::Scanner> scanner;
     std::optional<kitraster::ClipArea> band_clip;
     std::vector<kitraster::Region> clips;
+    std::unique_ptr<kitraster::ImageSampler> image;  // the image between its set-up and its end
 
     bool Binary() const { return setup.bits == 1; }
     // The Red, Green and Blue planes of an 8-bit page hold light, not ink.

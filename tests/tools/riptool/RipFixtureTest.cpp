@@ -112,10 +112,6 @@ const Fixture kFixtures[] = {
     {"SpotRectangleKnocksOut", kSpotRectangle, {"Gold"},
      {{"Gold", 150, 200, 255}, {"Black", 150, 200, 0}, {"Black", 250, 200, 255}, {"Gold", 250, 200, 0},
       {"Black", 50, 200, 0}}},
-};
-
-// Images, until the engine samples them.
-const Fixture kImageFixtures[] = {
     {"CmykImageIntoItsFourPlates", kCmykImage, {},
      {{"Cyan", 150, 250, 255}, {"Magenta", 150, 250, 0}, {"Magenta", 250, 250, 128}, {"Cyan", 250, 250, 0},
       {"Yellow", 150, 150, 255}, {"Black", 150, 150, 0}, {"Black", 250, 150, 64}, {"Yellow", 250, 150, 0},
@@ -153,6 +149,5 @@ TEST_P(RipFixtureTest, PlatesShowThePage) {
 
 std::string NameOf(const ::testing::TestParamInfo<Fixture>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Pages, RipFixtureTest, ::testing::ValuesIn(kFixtures), NameOf);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Images, RipFixtureTest, ::testing::ValuesIn(kImageFixtures), NameOf);
 
 }  // namespace

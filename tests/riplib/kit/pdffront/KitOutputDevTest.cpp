@@ -17,14 +17,16 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// A one-page PDF of the given content stream and page resources, with a correct xref.
-std::string Pdf(const std::string& content, const std::string& resources) {
+// A one-page PDF of the given content stream and page resources, with a correct
+// xref; `extra` objects are numbered from 5.
+std::string Pdf(const std::string& content, const std::string& resources, const std::vector<std::string>& extra = {}) {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources " + resources + " >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
     };
+    objects.insert(objects.end(), extra.begin(), extra.end());
     std::string pdf = "%PDF-1.4\n";
     std::vector<size_t> offsets;
     for (size_t i = 0; i < objects.size(); ++i) {
@@ -55,7 +57,13 @@ struct Seen {
     std::vector<kit_box> outlines;      // of each text call
     std::vector<uint32_t> codes;        // of each glyph run
     std::vector<kit_image> images;      // at each image set-up
+    std::vector<kit_image> masks;       // the mask record of each image that has one
+    std::vector<std::vector<uint8_t>> mask_samples;
+    std::vector<kit_image_row> rows;    // each row record, its samples in `samples`
+    std::vector<std::vector<uint8_t>> samples;
     std::vector<kit_colour> image_colours;
+    std::vector<kit_colour> component_one;  // the image space's conversion of components of 1
+    int preimage_reply = 0;
 };
 Seen g_seen;
 kit_path* g_path = nullptr;
@@ -105,13 +113,35 @@ int on_text(kit_device*, kit_text* text, int argument) {
     return 0;
 }
 int on_preimage(kit_device*, kit_image* image) {
+    g_seen.calls.push_back("preimage");
     g_seen.images.push_back(*image);
+    if (image->mask != nullptr) {
+        g_seen.masks.push_back(*image->mask);
+        const uint8_t* m = image->mask->mask_samples;
+        g_seen.mask_samples.emplace_back(m, m + size_t(image->mask->width) * size_t(image->mask->height));
+    }
     g_seen.image_colours.push_back(kit_current_gstate()->colour);
+    kit_colour one{};
+    const float ones[KIT_MAX_COLORANTS] = {1, 1, 1, 1};
+    if (image->cs != nullptr && image->cs->to_process != nullptr) image->cs->to_process(image->cs, ones, &one);
+    g_seen.component_one.push_back(one);
+    return g_seen.preimage_reply;
+}
+int on_image(kit_device*, kit_image*, kit_image_row* row) {
+    g_seen.calls.push_back("row " + std::to_string(row->y));
+    g_seen.rows.push_back(*row);
+    g_seen.samples.emplace_back(row->data, row->data + row->length);
+    return 0;
+}
+int on_postimage(kit_device*, kit_image*) {
+    g_seen.calls.push_back("postimage");
     return 0;
 }
 device_procs make_procs() {
     device_procs p{};
     p.preimage = on_preimage;
+    p.image = on_image;
+    p.postimage = on_postimage;
     p.setfont = on_setfont;
     p.glyphs = on_glyphs;
     p.text = on_text;
@@ -138,9 +168,10 @@ protected:
     }
     // Paints the page at 2 pixels per point, y down from the top of the 100 pt page.
     void Paint(const std::string& content, const std::string& resources = "<< >>",
-               const std::vector<gsbridge::GsPlacedPdfPage>* placed = nullptr) {
+               const std::vector<gsbridge::GsPlacedPdfPage>* placed = nullptr,
+               const std::vector<std::string>& objects = {}) {
         const std::string path = dir.file("page.pdf");
-        tess_test::WriteFileBytes(path, Pdf(content, resources));
+        tess_test::WriteFileBytes(path, Pdf(content, resources, objects));
         PDFDoc doc(std::make_unique<GooString>(path.c_str()));
         ASSERT_TRUE(doc.isOk());
         KitOutputDev out({2, 0, 0, -2, 0, 200});
@@ -224,27 +255,122 @@ TEST_F(KitOutputDevTest, TextGoesDownAsFontGlyphRunsAndPlacedOutlines) {
     EXPECT_LT(h.x1, g_seen.outlines[1].x0);  // the second glyph stands after the first
 }
 
-TEST_F(KitOutputDevTest, ImagesComeWithTheirSetUpAndAverageColour) {
-    // Two RGB samples, red and blue, on 20 x 10 points at (5, 5).
-    Paint("q 20 0 0 10 5 5 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID ff00000000ff> EI Q 0 g 0 0 1 1 re f");
+TEST_F(KitOutputDevTest, ImagesComeAsTheirSetUpTheirRowsInOrderAndTheirEnd) {
+    // Four RGB samples in two rows on 20 x 10 points at (5, 5), with a Decode that inverts red.
+    Paint("q 20 0 0 10 5 5 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /D [1 0 0 1 0 1] /F /AHx ID "
+          "ff00000000ff 102030405060> EI Q 0 g 0 0 1 1 re f");
+    using V = std::vector<std::string>;
+    EXPECT_EQ(V(g_seen.calls.begin(), g_seen.calls.begin() + 4), (V{"preimage", "row 0", "row 1", "postimage"}));
     ASSERT_EQ(g_seen.images.size(), 1u);
     const kit_image& image = g_seen.images[0];
-    EXPECT_EQ(image.kind, 1);
+    EXPECT_EQ(image.kind, KIT_IMAGE_SAMPLED);
     EXPECT_EQ(image.width, 2);
+    EXPECT_EQ(image.height, 2);
+    EXPECT_EQ(image.bits, 8);
+    EXPECT_EQ(image.ncomponents, 3);
     EXPECT_EQ(image.space, uint32_t(KIT_CS_RGB));
+    EXPECT_EQ(image.mask_kind, KIT_IMAGE_NO_MASK);
+    EXPECT_FLOAT_EQ(image.decode[0], 1);
+    EXPECT_FLOAT_EQ(image.decode[1], 0);
+    EXPECT_FLOAT_EQ(image.decode[3], 1);
     EXPECT_DOUBLE_EQ(image.device_box.x0, 10);
     EXPECT_DOUBLE_EQ(image.device_box.x1, 50);
     EXPECT_DOUBLE_EQ(image.device_box.y0, 200 - 30);
     EXPECT_DOUBLE_EQ(image.device_box.y1, 200 - 10);
-    // Sample (0, 0) lands at the top-left corner.
+    // Sample (0, 0) lands at the top-left corner; a sample is 20 x 10 pixels.
     EXPECT_DOUBLE_EQ(image.matrix.tx, 10);
     EXPECT_DOUBLE_EQ(image.matrix.ty, 200 - 30);
-    const kit_colour& average = g_seen.image_colours[0];
-    EXPECT_NEAR(average.rgb[0], 0x8000, 0x100);
-    EXPECT_EQ(average.rgb[1], 0);
-    EXPECT_NEAR(average.rgb[2], 0x8000, 0x100);
+    EXPECT_DOUBLE_EQ(image.matrix.a, 20);
+    EXPECT_DOUBLE_EQ(image.matrix.d, 10);
+    // The rows carry the samples as the file has them, with their format and geometry.
+    ASSERT_EQ(g_seen.rows.size(), 2u);
+    for (const kit_image_row& row : g_seen.rows) {
+        EXPECT_EQ(row.kind, KIT_IMAGE_SAMPLED);
+        EXPECT_EQ(row.space, uint32_t(KIT_CS_RGB));
+        EXPECT_EQ(row.ncomponents, 3);
+        EXPECT_EQ(row.width, 2);
+        EXPECT_EQ(row.bits, 8);
+        EXPECT_EQ(row.nrows, 1);
+        EXPECT_EQ(row.delivery, 0);
+        EXPECT_DOUBLE_EQ(row.matrix.tx, image.matrix.tx);
+    }
+    EXPECT_EQ(g_seen.samples[0], (std::vector<uint8_t>{0xff, 0, 0, 0, 0, 0xff}));
+    EXPECT_EQ(g_seen.samples[1], (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
     // The image's colour is the image's alone: the next fill has its own.
     EXPECT_EQ(g_seen.colours.back().space, uint32_t(KIT_CS_GRAY));
+}
+
+TEST_F(KitOutputDevTest, ASetUpAnsweredHandledSkipsTheRows) {
+    g_seen.preimage_reply = KIT_REPLY_HANDLED;
+    Paint("q 20 0 0 10 5 5 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00102030> EI Q");
+    EXPECT_EQ(g_seen.calls, (std::vector<std::string>{"preimage", "postimage"}));
+}
+
+TEST_F(KitOutputDevTest, SamplesKeepTheirDepthAndMasksTheirOwnForm) {
+    // 16-bit gray stays 16-bit; a 1-bit Indexed image keeps its index Decode; a
+    // stencil mask with Decode [1 0] paints its samples of 1 in the fill colour;
+    // a colour-key range comes as given.
+    Paint("q 10 0 0 10 0 0 cm BI /W 2 /H 1 /CS /G /BPC 16 /F /AHx ID 0102fffe> EI Q "
+          "q 10 0 0 10 0 0 cm BI /W 3 /H 1 /CS [/I /RGB 1 <ff0000 0000ff>] /BPC 1 /F /AHx ID a0> EI Q "
+          "1 0 0 rg q 10 0 0 10 0 0 cm BI /W 8 /H 1 /IM true /D [1 0] /F /AHx ID 0f> EI Q "
+          "q 10 0 0 10 0 0 cm /Im1 Do Q",
+          "<< /XObject << /Im1 5 0 R >> >>", nullptr,
+          {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+           "/Mask [16 32] /Length 2 >>\nstream\n\x10\x80\nendstream"});
+    ASSERT_EQ(g_seen.images.size(), 4u);
+    EXPECT_EQ(g_seen.images[0].bits, 16);
+    EXPECT_EQ(g_seen.samples[0], (std::vector<uint8_t>{0x01, 0x02, 0xff, 0xfe}));
+    EXPECT_EQ(g_seen.rows[0].bits, 16);
+
+    const kit_image& indexed = g_seen.images[1];
+    EXPECT_EQ(indexed.space, uint32_t(KIT_CS_INDEXED | KIT_CS_RGB));
+    EXPECT_EQ(indexed.ncomponents, 1);
+    EXPECT_EQ(indexed.bits, 1);
+    ASSERT_NE(indexed.cs, nullptr);
+    EXPECT_FLOAT_EQ(indexed.decode[0], 0);
+    EXPECT_FLOAT_EQ(indexed.decode[1], 1);
+    EXPECT_EQ(g_seen.samples[1], (std::vector<uint8_t>{0xa0}));
+    // The Indexed record's own conversion gives the base colour of an index.
+    const kit_colour& blue = g_seen.component_one[1];
+    EXPECT_EQ(blue.rgb[2], 0xFFFF);
+    EXPECT_EQ(blue.rgb[0], 0);
+
+    const kit_image& stencil = g_seen.images[2];
+    EXPECT_EQ(stencil.kind, KIT_IMAGE_STENCIL);
+    EXPECT_EQ(stencil.ncomponents, 0);
+    EXPECT_EQ(stencil.polarity, 1);
+    EXPECT_EQ(g_seen.rows[2].bits, 1);
+    EXPECT_EQ(g_seen.image_colours[2].rgb[0], 0xFFFF);
+
+    const kit_image& keyed = g_seen.images[3];
+    EXPECT_EQ(keyed.mask_kind, KIT_IMAGE_COLOUR_KEY);
+    EXPECT_EQ(keyed.key[0], 16);
+    EXPECT_EQ(keyed.key[1], 32);
+}
+
+TEST_F(KitOutputDevTest, ExplicitAndSoftMasksComeAsAlphaImagesOfTheirOwn) {
+    // A 2 x 1 image with a 4 x 1 stencil /Mask (samples of 1 mask) and one with a soft mask.
+    Paint("q 10 0 0 10 0 0 cm /Im1 Do /Im2 Do Q", "<< /XObject << /Im1 5 0 R /Im2 7 0 R >> >>", nullptr,
+          {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+           "/Mask 6 0 R /Length 2 >>\nstream\n\x10\x80\nendstream",
+           "<< /Type /XObject /Subtype /Image /Width 4 /Height 1 /ImageMask true /Length 1 >>\nstream\n"
+           "\x50\nendstream",
+           "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+           "/SMask 8 0 R /Length 2 >>\nstream\n\x10\x80\nendstream",
+           "<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+           "/Length 2 >>\nstream\n\x20\x80\nendstream"});
+    ASSERT_EQ(g_seen.images.size(), 2u);
+    ASSERT_EQ(g_seen.masks.size(), 2u);
+    EXPECT_EQ(g_seen.images[0].mask_kind, KIT_IMAGE_EXPLICIT_MASK);
+    EXPECT_EQ(g_seen.masks[0].kind, KIT_IMAGE_MASK);
+    EXPECT_EQ(g_seen.masks[0].width, 4);
+    // 0101: the samples of 0 paint.
+    EXPECT_EQ(g_seen.mask_samples[0], (std::vector<uint8_t>{255, 0, 255, 0}));
+    // The mask lies on the image: the same unit square, its own sample size.
+    EXPECT_DOUBLE_EQ(g_seen.masks[0].matrix.a, 20.0 / 4);
+    EXPECT_DOUBLE_EQ(g_seen.masks[0].matrix.tx, g_seen.images[0].matrix.tx);
+    EXPECT_EQ(g_seen.images[1].mask_kind, KIT_IMAGE_SOFT_MASK);
+    EXPECT_EQ(g_seen.mask_samples[1], (std::vector<uint8_t>{0x20, 0x80}));
 }
 
 TEST_F(KitOutputDevTest, OriginalPdfPagesAreDrawnWhereTheirMarkStands) {

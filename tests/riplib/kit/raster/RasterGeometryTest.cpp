@@ -274,7 +274,7 @@ TEST(RasterGeometryTest, ClipStackAndBandClip) {
     EXPECT_EQ(page.At(kK, 8, 25), 0);
 }
 
-TEST(RasterGeometryTest, ShapeClipAndImageOutline) {
+TEST(RasterGeometryTest, ShapeClipAndImage) {
     RasterPage page = BlackPage(30, 30, 8);
     ASSERT_TRUE(page.Render(30, [&](kit_raster* r) {
         kit_span spans[30];
@@ -283,13 +283,15 @@ TEST(RasterGeometryTest, ShapeClipAndImageOutline) {
         shape.nspans = 30;
         shape.spans = spans;
         ASSERT_EQ(kit_raster_clip_push_shape(r, &shape), 0);
-        // A 2 x 2 image scaled to 20 x 20 at (5, 5); its average colour is 25 % black.
+        // A 2 x 2 gray image of 25 % black scaled to 20 x 20 at (5, 5).
         kit_image image{};
-        image.kind = 1;
+        image.kind = KIT_IMAGE_SAMPLED;
         image.width = image.height = 2;
+        image.bits = 8;
+        image.ncomponents = 1;
+        image.space = KIT_CS_GRAY;
         image.matrix = {10, 0, 0, 10, 5, 5};
-        const kit_colour average = Gray(0.75);
-        ASSERT_EQ(kit_raster_image_outline(r, &image, &average, &kBlack), 0);
+        ASSERT_EQ(DrawImage(r, image, {191, 191, 191, 191}, kBlack), 0);
     }));
     EXPECT_EQ(page.At(kK, 10, 10), 64);
     EXPECT_EQ(page.At(kK, 20, 10), 0);  // clipped by the shape

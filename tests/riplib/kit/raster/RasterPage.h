@@ -46,6 +46,11 @@ kit_colour Gray(double gray);
 // A Separation colour whose alternate CMYK value (the tint transform's result) is given.
 kit_colour Separation(const char* name, double tint, double c = 0, double m = 0, double y = 0, double k = 0);
 
+// An image through the engine: its set-up, its packed samples one row per call
+// (rows of the image's width, components and bits, with its matrix), its end.
+// The first non-zero result.
+int DrawImage(kit_raster* raster, const kit_image& image, const std::vector<uint8_t>& samples, const kit_gstate& gs);
+
 // Paths in device space, kept with their segments.
 struct Path {
     std::vector<kit_segment> segments;

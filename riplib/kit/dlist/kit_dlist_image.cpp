@@ -1,0 +1,97 @@
+#include "riplib/kit/dlist/kit_dlist_image.h"
+
+#include <algorithm>
+
+#include "riplib/kit/api/kit_errors.h"
+
+namespace kitdlist {
+
+namespace {
+
+void include(kit_box& box, kit_point p) {
+    if (box.x0 > box.x1) {
+        box = {p.x, p.y, p.x, p.y};
+        return;
+    }
+    box.x0 = std::min(box.x0, p.x);
+    box.y0 = std::min(box.y0, p.y);
+    box.x1 = std::max(box.x1, p.x);
+    box.y1 = std::max(box.y1, p.y);
+}
+
+// The device corners of rows y0 .. y1 (exclusive) of `width` samples under `m`.
+void include_strip(kit_box& box, const kit_matrix& m, double width, double y0, double y1) {
+    for (int i = 0; i < 4; ++i) {
+        const double u = (i == 1 || i == 2) ? width : 0, v = i >= 2 ? y1 : y0;
+        include(box, {m.a * u + m.c * v + m.tx, m.b * u + m.d * v + m.ty});
+    }
+}
+
+}  // namespace
+
+int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* store, RecordedImage* out) {
+    RecordedImage& r = *out;
+    r.record = image;
+    r.record.device_data = nullptr;
+    r.gs = gs;
+    if (image.mask != nullptr) {
+        r.mask = *image.mask;
+        const size_t bytes = size_t(std::max(0, r.mask.width)) * size_t(std::max(0, r.mask.height));
+        if (r.mask.mask_samples == nullptr && bytes > 0) return KIT_E_rangecheck;
+        if (const int rc = kit_dlist_store_append(store, r.mask.mask_samples, bytes, &r.mask_block); rc != 0)
+            return rc;
+        r.mask.mask_samples = nullptr;
+    }
+    const kit_box& b = image.device_box;
+    if (b.x0 <= b.x1 && b.y0 <= b.y1) r.box = b;
+    include_strip(r.box, image.matrix, image.width, 0, image.height);
+    if (r.record.outline != nullptr) kit_ref(&r.record.outline->header);
+    return 0;
+}
+
+int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store* store) {
+    if (row.width < 0 || row.ncomponents < 0 || row.nrows < 0 || row.bits <= 0) return KIT_E_rangecheck;
+    const size_t bytes = kit_image_row_bytes(row.width, std::max(row.ncomponents, 1), row.bits) * size_t(row.nrows);
+    if (bytes > 0 && (row.data == nullptr || size_t(std::max(row.length, 0)) < bytes)) return KIT_E_rangecheck;
+    RecordedImage::Row stored{row, 0};
+    stored.record.data = nullptr;
+    stored.record.length = int(bytes);
+    if (const int rc = kit_dlist_store_append(store, row.data, bytes, &stored.block); rc != 0) return rc;
+    image.rows.push_back(stored);
+    include_strip(image.box, row.matrix, row.width, row.y, row.y + row.nrows);
+    return 0;
+}
+
+void ReleaseImage(RecordedImage& image) {
+    if (image.record.outline != nullptr) kit_destroy(&image.record.outline->header);
+    image.record.outline = nullptr;
+}
+
+size_t ImageBytes(const RecordedImage& image) {
+    return sizeof(RecordedImage) + image.rows.size() * sizeof(RecordedImage::Row);
+}
+
+int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* chain) {
+    // Devices may change the records they are handed; every band gets them afresh.
+    kit_image record = image.record;
+    kit_image mask = image.mask;
+    if (record.mask != nullptr) {
+        record.mask = &mask;
+        if (const int rc = kit_dlist_store_read(store, image.mask_block, &mask.mask_samples); rc != 0) return rc;
+    }
+    int rc = kit_call(&device_procs::preimage, chain, &record);
+    if (rc == KIT_REPLY_HANDLED) {
+        rc = 0;  // skipped: no rows, but the devices still see its end
+    } else {
+        for (const RecordedImage::Row& stored : image.rows) {
+            if (rc != 0) break;
+            kit_image_row row = stored.record;
+            rc = kit_dlist_store_read(store, stored.block, &row.data);
+            if (rc == 0) rc = kit_call(&device_procs::image, chain, &record, &row);
+        }
+    }
+    const int end = kit_call(&device_procs::postimage, chain, &record);
+    return rc != 0 ? rc : end;
+}
+
+}  // namespace kitdlist

@@ -1,0 +1,41 @@
+#pragma once
+#include <cstddef>
+#include <vector>
+
+#include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/dlist/kit_dlist_store.h"
+
+// Images kept by the display list: the set-up record as it reached the list,
+// its mask, and every row with its own record, the samples in the list's store.
+
+namespace kitdlist {
+
+struct RecordedImage {
+    struct Row {
+        kit_image_row record;  // data is read back from the store
+        kit_dlist_block block;
+    };
+    kit_image record{};
+    kit_image mask{};  // used when record.mask is set
+    kit_dlist_block mask_block = 0;
+    std::vector<Row> rows;
+    kit_box box{1, 1, 0, 0};  // device box of the outline and of every row
+    // The graphics state at the set-up: a filter may change the colour for the
+    // image and put it back before the end reaches the list.
+    kit_gstate gs{};
+};
+
+// Starts recording an image: the record copied (its outline referenced), the
+// mask's samples in the store. 0, KIT_E_rangecheck or the store's error.
+// Throws std::bad_alloc.
+int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* store, RecordedImage* out);
+// Adds a row, its samples in the store. Throws std::bad_alloc.
+int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store* store);
+// Drops the outline's reference.
+void ReleaseImage(RecordedImage& image);
+size_t ImageBytes(const RecordedImage& image);
+// Plays it into the chain: the set-up, every row, the end.
+int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* chain);
+
+}  // namespace kitdlist

@@ -1,0 +1,368 @@
+// Sampled images and stencil masks: each device pixel whose centre falls on the
+// image takes the sample under that centre, through the same plate rules as a
+// flat colour of the samples' space.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/raster/kit_raster_state.h"
+
+using namespace kitraster;
+
+namespace {
+
+bool same_matrix(const kit_matrix& a, const kit_matrix& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
+
+// Rows that continue a strip: the same format and geometry, the next row index.
+bool continues(const ImageSampler::Strip& s, const kit_image_row& row) {
+    const kit_image_row& f = s.format;
+    return f.space == row.space && f.cs == row.cs && f.delivery == row.delivery && f.ncomponents == row.ncomponents &&
+           f.width == row.width && f.bits == row.bits && f.y + s.rows == row.y && same_matrix(f.matrix, row.matrix);
+}
+
+// The device lines (top, bottom exclusive) that samples rows y0 .. y1 of
+// `width` samples can reach under `m`.
+void strip_lines(const kit_matrix& m, double width, double y0, double y1, double* top, double* bottom) {
+    *top = 1e300;
+    *bottom = -1e300;
+    for (int i = 0; i < 4; ++i) {
+        const double u = (i == 1 || i == 2) ? width : 0, v = i >= 2 ? y1 : y0;
+        const double y = m.b * u + m.d * v + m.ty;
+        *top = std::min(*top, y);
+        *bottom = std::max(*bottom, y);
+    }
+}
+
+// Sample i of a packed row at `bits` (big-endian, as image data comes).
+inline unsigned sample_at(const uint8_t* row, size_t i, int bits) {
+    switch (bits) {
+    case 8: return row[i];
+    case 16: return unsigned(row[2 * i]) << 8 | row[2 * i + 1];
+    default: {
+        const size_t bit = i * size_t(bits);
+        return (row[bit / 8] >> (8 - bits - int(bit % 8))) & ((1u << bits) - 1);
+    }
+    }
+}
+
+// The pixels x0 .. x1 (exclusive) of one device line whose centres satisfy
+// lo <= a + slope * (x + 0.5) < hi, narrowed in place.
+void narrow(double a, double slope, double lo, double hi, int* x0, int* x1) {
+    if (slope == 0) {
+        if (!(a >= lo && a < hi)) *x1 = *x0;
+        return;
+    }
+    // Centres c = x + 0.5 with lo <= a + slope * c < hi.
+    double c0 = (lo - a) / slope, c1 = (hi - a) / slope;
+    if (slope < 0) std::swap(c0, c1);
+    // slope > 0: c in [c0, c1); slope < 0: c in (c0, c1].
+    const double first = slope > 0 ? std::ceil(c0 - 0.5) : std::floor(c0 - 0.5) + 1;
+    const double last = slope > 0 ? std::ceil(c1 - 0.5) : std::floor(c1 - 0.5) + 1;
+    *x0 = int(std::max(double(*x0), std::min(first, 1e9)));
+    *x1 = int(std::min(double(*x1), std::max(last, -1e9)));
+}
+
+struct Inverse {
+    double ux, uy, u0, vx, vy, v0;  // u = ux X + uy Y + u0, v likewise
+    bool ok;
+};
+
+Inverse invert(const kit_matrix& m) {
+    const double det = m.a * m.d - m.b * m.c;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return {0, 0, 0, 0, 0, 0, false};
+    return {m.d / det, -m.c / det, (m.c * m.ty - m.d * m.tx) / det,
+            -m.b / det, m.a / det, (m.b * m.tx - m.a * m.ty) / det, true};
+}
+
+// Ink per plate of one pixel colour: 0..255 or kLeave.
+struct PixelInk {
+    int16_t ink[kMaxPlanes];
+};
+
+// Turns pixel samples into plate inks, remembering recent ones: images repeat
+// their colours, and a colour's plate rules cost far more than a look-up.
+class ColourCache {
+public:
+    ColourCache(const kit_raster& r, const ImageSampler& image, const kit_image_row& format)
+        : m_r(r), m_image(image.image), m_format(format), m_overprint((image.gs.paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0),
+          m_opm((image.gs.paint.flags & KIT_PAINT_OPM) != 0), m_max(double((1u << format.bits) - 1)) {
+        const kit_image& im = image.image;
+        const int n = std::clamp(format.ncomponents, 0, int(KIT_MAX_COLORANTS));
+        // The image's Decode holds for rows in its declared form; a filter that
+        // delivers other samples gives them in their space's natural range.
+        const bool declared = format.space == im.space && format.ncomponents == im.ncomponents && format.delivery == 0;
+        const bool indexed = (format.space & KIT_CS_INDEXED) != 0;
+        for (int i = 0; i < n; ++i) {
+            if (declared && (im.decode[2 * i] != 0 || im.decode[2 * i + 1] != 0)) {
+                m_decode[2 * i] = im.decode[2 * i];
+                m_decode[2 * i + 1] = im.decode[2 * i + 1];
+            } else {
+                m_decode[2 * i] = 0;
+                m_decode[2 * i + 1] = indexed ? float(m_max) : 1;
+            }
+        }
+        m_keyed = declared && im.mask_kind == KIT_IMAGE_COLOUR_KEY;
+        m_cacheable = n * format.bits <= 64;
+        m_entries.resize(m_cacheable ? kEntries : 0);
+    }
+
+    // The inks of the samples of pixel `i` of `row`, or NULL when the colour key hides it.
+    const PixelInk* Inks(const uint8_t* row, size_t i) {
+        const int n = m_format.ncomponents;
+        unsigned values[KIT_MAX_COLORANTS];
+        uint64_t key = 0;
+        for (int c = 0; c < n && c < KIT_MAX_COLORANTS; ++c) {
+            values[c] = sample_at(row, i * size_t(n) + size_t(c), m_format.bits);
+            key = key << m_format.bits | values[c];
+        }
+        if (m_keyed && Keyed(values, n)) return nullptr;
+        if (!m_cacheable) {
+            Resolve(values, &m_scratch);
+            return &m_scratch;
+        }
+        Entry& e = m_entries[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits))];
+        if (!e.valid || e.key != key) {
+            Resolve(values, &e.inks);
+            e.key = key;
+            e.valid = true;
+        }
+        return &e.inks;
+    }
+
+private:
+    static constexpr int kEntryBits = 12;
+    static constexpr size_t kEntries = size_t(1) << kEntryBits;
+    struct Entry {
+        uint64_t key = 0;
+        bool valid = false;
+        PixelInk inks;
+    };
+
+    bool Keyed(const unsigned* values, int n) const {
+        const kit_image& im = m_image;
+        for (int c = 0; c < n; ++c) {
+            if (int(values[c]) < im.key[2 * c] || int(values[c]) > im.key[2 * c + 1]) return false;
+        }
+        return true;
+    }
+
+    void Resolve(const unsigned* values, PixelInk* out) const {
+        const int n = std::min(m_format.ncomponents, int(KIT_MAX_COLORANTS));
+        float components[KIT_MAX_COLORANTS];
+        for (int c = 0; c < n; ++c) {
+            const double lo = m_decode[2 * c], hi = m_decode[2 * c + 1];
+            components[c] = float(lo + values[c] * (hi - lo) / m_max);
+        }
+        kit_colour colour{};
+        colour.space = m_format.space;
+        colour.cs = m_format.cs;
+        const uint32_t word = m_format.space;
+        auto unit16 = [](double v) { return uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); };
+        if ((word & (KIT_CS_SEPARATION | KIT_CS_DEVICEN)) != 0) {
+            colour.ntints = n;
+            for (int c = 0; c < n; ++c) colour.tints[c] = unit16(components[c]);
+            if ((word & KIT_CS_SEPARATION) != 0 && colour.cs != nullptr && colour.cs->ncolorants > 0)
+                colour.name = colour.cs->colorants[0];
+        }
+        if (colour.cs != nullptr && colour.cs->to_process != nullptr) {
+            colour.cs->to_process(colour.cs, components, &colour);
+        } else {
+            // A device space: the components are its values.
+            switch (n) {
+            case 1: colour.gray = unit16(components[0]); break;
+            case 3:
+                for (int c = 0; c < 3; ++c) colour.rgb[c] = unit16(components[c]);
+                break;
+            default:
+                for (int c = 0; c < 4 && c < n; ++c) colour.cmyk[c] = uint16_t(65535 - unit16(components[c]));
+                break;
+            }
+            if ((word & ~KIT_CS_KIND_MASK) == 0) colour.space = n == 1 ? KIT_CS_GRAY : n == 3 ? KIT_CS_RGB : KIT_CS_CMYK;
+        }
+        m_r.inks.Resolve(colour, m_overprint, m_opm, out->ink);
+    }
+
+    const kit_raster& m_r;
+    const kit_image& m_image;
+    kit_image_row m_format;
+    bool m_overprint, m_opm;
+    double m_max;
+    float m_decode[2 * KIT_MAX_COLORANTS] = {};
+    bool m_keyed = false;
+    bool m_cacheable = false;
+    std::vector<Entry> m_entries;
+    PixelInk m_scratch{};
+};
+
+// The alpha of the mask under a device pixel centre; 255 without a mask.
+class MaskSampler {
+public:
+    explicit MaskSampler(const ImageSampler& image) : m_image(image) {
+        if (image.masked) m_inverse = invert(image.mask.matrix);
+    }
+    int Alpha(double x, double y) const {
+        if (!m_image.masked) return 255;
+        if (!m_inverse.ok) return 0;
+        const kit_image& m = m_image.mask;
+        const double u = m_inverse.ux * x + m_inverse.uy * y + m_inverse.u0;
+        const double v = m_inverse.vx * x + m_inverse.vy * y + m_inverse.v0;
+        const int col = std::clamp(int(std::floor(u)), 0, m.width - 1);
+        const int row = std::clamp(int(std::floor(v)), 0, m.height - 1);
+        return m_image.mask_samples[size_t(row) * size_t(m.width) + size_t(col)];
+    }
+
+private:
+    const ImageSampler& m_image;
+    Inverse m_inverse{};
+};
+
+// Puts one pixel's inks into the plates, blended by alpha over what lies below.
+inline void put(const kit_raster& r, int x, int y, const PixelInk& inks, int alpha) {
+    const int n = r.inks.Count();
+    for (int c = 0; c < n; ++c) {
+        if (inks.ink[c] == kLeave) continue;
+        const Target& t = r.targets[size_t(c)];
+        if (t.origin == nullptr) continue;
+        uint8_t* p = t.origin + size_t(y - r.top) * t.stride + size_t(x) * size_t(t.step);
+        const int v = r.Additive(c) ? 255 - inks.ink[c] : inks.ink[c];
+        if (alpha >= 255) {
+            *p = uint8_t(v);
+        } else {
+            const int d = (v - *p) * alpha;
+            *p = uint8_t(*p + (d >= 0 ? d + 127 : d - 127) / 255);
+        }
+    }
+}
+
+// Calls `pixel(x, y)` for the pixels of the band inside the clip whose centres
+// map into rows y0 .. y0 + rows of `width` samples through `inverse`.
+template <class Pixel>
+void for_each_pixel(const kit_raster& r, const kit_matrix& m, const Inverse& inv, int width, int y0, int rows,
+                    Pixel&& pixel) {
+    double top, bottom;
+    strip_lines(m, width, y0, y0 + rows, &top, &bottom);
+    const ClipArea clip = r.Clip();
+    const int first = std::max(clip.y0, int(std::clamp(std::floor(top), -1e9, 1e9)));
+    const int last = std::min(clip.y1, int(std::clamp(std::ceil(bottom), -1e9, 1e9)) + 1);
+    for (int y = first; y < last; ++y) {
+        const double cy = y + 0.5;
+        int x0 = clip.x0, x1 = clip.x1;
+        narrow(inv.uy * cy + inv.u0, inv.ux, 0, width, &x0, &x1);
+        narrow(inv.vy * cy + inv.v0, inv.vx, y0, y0 + rows, &x0, &x1);
+        if (x0 >= x1) continue;
+        if (clip.region == nullptr) {
+            for (int x = x0; x < x1; ++x) pixel(x, y);
+            continue;
+        }
+        int count;
+        const Interval* runs = clip.region->Line(y, &count);
+        for (int i = 0; i < count && runs[i].x0 < x1; ++i) {
+            const int a = std::max(x0, runs[i].x0), b = std::min(x1, runs[i].x1);
+            for (int x = a; x < b; ++x) pixel(x, y);
+        }
+    }
+}
+
+void paint_strip(const kit_raster& r, const ImageSampler& image, const ImageSampler::Strip& s) {
+    const kit_image_row& f = s.format;
+    const Inverse inv = invert(f.matrix);
+    if (!inv.ok || f.width <= 0 || s.rows <= 0) return;
+    const MaskSampler mask(image);
+    const bool stencil = image.image.kind == KIT_IMAGE_STENCIL;
+    PixelInk stencil_inks{};
+    std::unique_ptr<ColourCache> colours;
+    if (stencil) {
+        const kit_gstate& gs = image.gs;
+        r.inks.Resolve(gs.colour, (gs.paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0,
+                       (gs.paint.flags & KIT_PAINT_OPM) != 0, stencil_inks.ink);
+    } else {
+        colours = std::make_unique<ColourCache>(r, image, f);
+    }
+    for_each_pixel(r, f.matrix, inv, f.width, f.y, s.rows, [&](int x, int y) {
+        const double cx = x + 0.5, cy = y + 0.5;
+        const double u = inv.ux * cx + inv.uy * cy + inv.u0, v = inv.vx * cx + inv.vy * cy + inv.v0;
+        const int col = std::clamp(int(std::floor(u)), 0, f.width - 1);
+        const int row = std::clamp(int(std::floor(v)) - f.y, 0, s.rows - 1);
+        const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
+        const PixelInk* inks;
+        if (stencil) {
+            if (int(sample_at(samples, size_t(col), 1)) != (image.image.polarity != 0 ? 1 : 0)) return;
+            inks = &stencil_inks;
+        } else {
+            inks = colours->Inks(samples, size_t(col));
+            if (inks == nullptr) return;
+        }
+        const int alpha = mask.Alpha(cx, cy);
+        if (alpha > 0) put(r, x, y, *inks, alpha);
+    });
+}
+
+}  // namespace
+
+int kit_raster_image_begin(kit_raster* r, const kit_image* image, const kit_gstate* gs) {
+    if (r == nullptr || r->band == nullptr || image == nullptr || gs == nullptr) return KIT_E_rangecheck;
+    return guarded([&] {
+        auto sampler = std::make_unique<ImageSampler>();
+        sampler->image = *image;
+        sampler->gs = *gs;
+        const kit_image* mask = image->mask;
+        if (mask != nullptr && (image->mask_kind == KIT_IMAGE_EXPLICIT_MASK || image->mask_kind == KIT_IMAGE_SOFT_MASK)) {
+            if (mask->width <= 0 || mask->height <= 0 || mask->mask_samples == nullptr) return int(KIT_E_rangecheck);
+            sampler->mask = *mask;
+            sampler->mask_samples.assign(mask->mask_samples,
+                                         mask->mask_samples + size_t(mask->width) * size_t(mask->height));
+            sampler->mask.mask_samples = nullptr;
+            sampler->masked = true;
+        }
+        r->image = std::move(sampler);
+        return 0;
+    });
+}
+
+int kit_raster_image_row(kit_raster* r, const kit_image_row* row) {
+    if (r == nullptr || row == nullptr) return KIT_E_rangecheck;
+    if (!r->image) return 0;
+    const int components = r->image->image.kind == KIT_IMAGE_STENCIL ? 1 : row->ncomponents;
+    const int bits = r->image->image.kind == KIT_IMAGE_STENCIL ? 1 : row->bits;
+    if (row->width < 0 || row->nrows < 0 || components <= 0 || components > KIT_MAX_COLORANTS ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) {
+        return KIT_E_rangecheck;
+    }
+    const size_t row_bytes = kit_image_row_bytes(row->width, components, bits);
+    const size_t bytes = row_bytes * size_t(row->nrows);
+    if (bytes == 0) return 0;
+    if (row->data == nullptr || size_t(std::max(row->length, 0)) < bytes) return KIT_E_rangecheck;
+    // Rows that cannot reach this band's lines are not kept.
+    double top, bottom;
+    strip_lines(row->matrix, row->width, row->y, row->y + row->nrows, &top, &bottom);
+    if (bottom < r->top - 1 || top > r->top + r->lines + 1) return 0;
+    return guarded([&] {
+        auto& strips = r->image->strips;
+        kit_image_row format = *row;
+        format.ncomponents = components;
+        format.bits = bits;
+        if (strips.empty() || !continues(strips.back(), format)) {
+            ImageSampler::Strip strip;
+            strip.format = format;
+            strip.format.data = nullptr;
+            strip.row_bytes = row_bytes;
+            strips.push_back(std::move(strip));
+        }
+        ImageSampler::Strip& s = strips.back();
+        s.samples.insert(s.samples.end(), row->data, row->data + bytes);
+        s.rows += row->nrows;
+        return 0;
+    });
+}
+
+int kit_raster_image_end(kit_raster* r) {
+    if (r == nullptr) return KIT_E_rangecheck;
+    if (!r->image || r->band == nullptr) return 0;
+    std::unique_ptr<ImageSampler> image = std::move(r->image);
+    for (const ImageSampler::Strip& s : image->strips) paint_strip(*r, *image, s);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "riplib/kit/api/kit_records.h"
+
+// An image between its set-up and its end: the rows that fall in the band, kept
+// (copied, since the display list may reuse their memory) until the end paints
+// them.
+
+namespace kitraster {
+
+struct ImageSampler {
+    // Rows of one format and geometry, one after the other.
+    struct Strip {
+        kit_image_row format;   // of its first row; data unused
+        int rows = 0;
+        size_t row_bytes = 0;
+        std::vector<uint8_t> samples;
+    };
+
+    kit_image image{};
+    kit_gstate gs{};
+    bool masked = false;          // image.mask points at `mask`
+    kit_image mask{};
+    std::vector<uint8_t> mask_samples;
+    std::vector<Strip> strips;
+};
+
+}  // namespace kitraster
