@@ -28,6 +28,9 @@ KitOutputDev::~KitOutputDev() {
 }
 
 void KitOutputDev::saveState(GfxState* state) {
+    // A pattern fill or stroke begins by saving the state, with the pattern
+    // still current: the moment setpattern announces it.
+    AnnouncePatterns(state);
     SplashOutputDev::saveState(state);
     m_clips.push_back(0);
 }

@@ -10,6 +10,8 @@
 #include "riplib/kit/gsbridge/GsPageState.h"
 
 class GfxColorSpace;
+class GfxPattern;
+class GfxUnivariateShading;
 class PDFDoc;
 
 // Turns what Poppler's content-stream interpreter paints into kit calls down the
@@ -46,6 +48,18 @@ public:
                              GfxImageColorMap* colorMap, bool interpolate, Stream* maskStr, int maskWidth,
                              int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) override;
 
+    // Axial and radial shadings go down whole (slots 21 and 22); Poppler breaks
+    // the other kinds into fills. Tiling patterns are drawn tile by tile as
+    // content, announced by setpattern (slot 20) like shading patterns.
+    bool useShadedFills(int type) override { return type == 2 || type == 3; }
+    bool useTilingPatternFill() override { return false; }
+    bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin, double tMax) override;
+    bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double sMin, double sMax) override;
+    void updateFillColorSpace(GfxState* state) override;
+    void updateStrokeColorSpace(GfxState* state) override;
+    void updateFillColor(GfxState* state) override;
+    void updateStrokeColor(GfxState* state) override;
+
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;
     void stroke(GfxState* state) override;
@@ -78,6 +92,11 @@ private:
     // The same with a mask of alpha samples (255 paints) over the image.
     void SendMaskedImage(GfxState* state, kit_image* record, Stream* str, int mask_kind,
                          const std::vector<uint8_t>& alpha, int mask_width, int mask_height, bool mask_interpolate);
+    // A univariate shading down the chain; false when its geometry is not one
+    // the kit's records can hold (Poppler then breaks it into fills).
+    bool SendShading(GfxState* state, GfxUnivariateShading* shading, int type);
+    // setpattern for the pattern a fill or stroke about to be painted uses, once per pattern set.
+    void AnnouncePatterns(GfxState* state);
     kit_path* DevicePath(GfxState* state) const;
     kit_path* SendPath(GfxState* state);
     kit_matrix DeviceCtm(GfxState* state) const;
@@ -94,6 +113,13 @@ private:
     std::deque<SpaceEntry> m_spaces;
     std::deque<kit_font> m_fonts;
     std::vector<int> m_clips{0};  // clips pushed at each save level
+    // The patterns setpattern announced last for fills and strokes (cleared by
+    // every colour change, so that the next use of a pattern is announced).
+    struct Announced {
+        const GfxPattern* pattern = nullptr;
+        int ref = 0;
+    };
+    Announced m_announced[2];
     kit_colour m_sent{};
     bool m_sent_any = false;
     int m_error = 0;

@@ -9,6 +9,7 @@
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
+#include "tests/riplib/kit/pdffront/OnePagePdf.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
@@ -16,34 +17,6 @@
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace {
-
-// A one-page PDF of the given content stream and page resources, with a correct
-// xref; `extra` objects are numbered from 5.
-std::string Pdf(const std::string& content, const std::string& resources, const std::vector<std::string>& extra = {}) {
-    std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
-        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources " + resources + " >>",
-        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-    };
-    objects.insert(objects.end(), extra.begin(), extra.end());
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
-}
 
 // What reached the chain.
 struct Seen {
@@ -170,15 +143,7 @@ protected:
     void Paint(const std::string& content, const std::string& resources = "<< >>",
                const std::vector<gsbridge::GsPlacedPdfPage>* placed = nullptr,
                const std::vector<std::string>& objects = {}) {
-        const std::string path = dir.file("page.pdf");
-        tess_test::WriteFileBytes(path, Pdf(content, resources, objects));
-        PDFDoc doc(std::make_unique<GooString>(path.c_str()));
-        ASSERT_TRUE(doc.isOk());
-        KitOutputDev out({2, 0, 0, -2, 0, 200});
-        out.startDoc(&doc);
-        out.SetPlacedPages(placed);
-        doc.displayPage(&out, 1, 72, 72, 0, true, false, true);
-        EXPECT_EQ(out.error(), 0);
+        EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), content, resources, placed, objects), 0);
     }
     tess_test::TempDir dir;
     kit_chain chain{};
@@ -375,7 +340,7 @@ TEST_F(KitOutputDevTest, ExplicitAndSoftMasksComeAsAlphaImagesOfTheirOwn) {
 
 TEST_F(KitOutputDevTest, OriginalPdfPagesAreDrawnWhereTheirMarkStands) {
     const std::string original = dir.file("original.pdf");
-    tess_test::WriteFileBytes(original, Pdf("0 0 1 0 k 0 0 10 10 re f", "<< >>"));
+    tess_test::WriteFileBytes(original, pdffront_test::Pdf("0 0 1 0 k 0 0 10 10 re f", "<< >>"));
     std::vector<gsbridge::GsPlacedPdfPage> placed(1);
     placed[0].pdfPath = original;
     placed[0].pageNumber = 1;
