@@ -17,6 +17,7 @@ struct Shading {
     kit_shading record;
     std::vector<uint16_t> samples;
     std::string colorant;  // of a Separation space
+    bool to_process;       // the space record converts its colours (it lives only as long as the page)
 };
 struct Pattern {
     kit_pattern record;
@@ -33,7 +34,7 @@ kit_path* g_path = nullptr;
 
 int on_shading(kit_device*, kit_shading* s) {
     g_seen.calls.push_back(s->type == KIT_SHADING_AXIAL ? "linear" : "radial");
-    Shading copy{*s, {}, {}};
+    Shading copy{*s, {}, {}, s->cs != nullptr && s->cs->to_process != nullptr};
     const auto* samples = static_cast<const uint16_t*>(s->samples);
     if (s->bits == 16) copy.samples.assign(samples, samples + s->nsamples * s->ncomponents);
     if (s->cs != nullptr && s->cs->ncolorants > 0) copy.colorant = s->cs->colorants[0]->text;
@@ -100,7 +101,7 @@ TEST_F(KitOutputDevShadingTest, AnAxialShadingGoesDownSampledInItsOwnSpace) {
     const Shading& s = g_seen.shadings[0];
     EXPECT_EQ(s.record.space, uint32_t(KIT_CS_SEPARATION | KIT_CS_CMYK));
     EXPECT_EQ(s.colorant, "Gold");
-    ASSERT_NE(s.record.cs->to_process, nullptr);  // for a page without Gold
+    EXPECT_TRUE(s.to_process);  // for a page without Gold
     EXPECT_EQ(s.record.ncomponents, 1);
     // About one sample per device pixel of the 200-pixel axis, tints rising from 0 to 1.
     EXPECT_GE(s.record.nsamples, 200);
@@ -147,7 +148,7 @@ TEST_F(KitOutputDevShadingTest, RadialShadingsKeepTheirCirclesOrAreBrokenIntoFil
     ASSERT_EQ(g_seen.calls, (std::vector<std::string>{"radial"}));
     const Shading& s = g_seen.shadings[0];
     EXPECT_EQ(s.record.space, uint32_t(KIT_CS_CMYK));
-    EXPECT_EQ(s.record.cs, nullptr);
+    EXPECT_FALSE(s.to_process);
     EXPECT_EQ(s.record.ncomponents, 4);
     const double expected[6] = {200, 100, 0, 200, 100, 80};
     for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(s.record.coords[i], expected[i]) << i;
