@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -108,6 +109,59 @@ gsave 100 100 translate 200 200 scale
 grestore showpage
 )";
 
+// A black bar, then an axial shading in the spot colour Gold over it from tint 0
+// at x = 100 to 1 at x = 300, not extended, clipped to the bar.
+const char* const kSpotAxial = R"(%!PS
+0 0 0 1 setcmykcolor 50 100 300 200 rectfill
+<< /ShadingType 2 /ColorSpace [/Separation /Gold /DeviceCMYK {dup 0.2 mul exch dup 0.4 mul exch 0 exch}]
+   /Coords [100 0 300 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >> >>
+gsave 50 100 300 200 rectclip shfill grestore
+showpage
+)";
+
+// A black square, then a radial shading in Gold from tint 1 at the centre
+// (200, 225) to 0.2 at radius 100.
+const char* const kSpotRadial = R"(%!PS
+0 0 0 1 setcmykcolor 50 100 300 250 rectfill
+<< /ShadingType 3 /ColorSpace [/Separation /Gold /DeviceCMYK {dup 0.2 mul exch dup 0.4 mul exch 0 exch}]
+   /Coords [200 225 0 200 225 100] /Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0.2] /N 1 >> >>
+shfill showpage
+)";
+
+// Tiling patterns. Coloured: in each 20 pt cell a 10 pt yellow square at its
+// corner and a 5 pt cyan one beside it. Uncoloured: a 15 pt square in each 30 pt
+// cell, painted in Gold at tint 0.6 (y 300..450), then in magenta (y 500..650).
+const char* const kTilingPatterns = R"(%!PS
+<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20
+   /PaintProc { pop 0 0 1 0 setcmykcolor 0 0 10 10 rectfill 1 0 0 0 setcmykcolor 10 10 5 5 rectfill } >>
+matrix makepattern setpattern
+100 100 200 150 rectfill
+<< /PatternType 1 /PaintType 2 /TilingType 1 /BBox [0 0 30 30] /XStep 30 /YStep 30
+   /PaintProc { pop 0 0 15 15 rectfill } >>
+matrix makepattern /U exch def
+[/Pattern [/Separation /Gold /DeviceCMYK {dup 0.2 mul exch dup 0.4 mul exch 0 exch}]] setcolorspace
+0.6 U setcolor 100 300 200 150 rectfill
+[/Pattern /DeviceCMYK] setcolorspace
+0 1 0 0 U setcolor 100 500 200 150 rectfill
+showpage
+)";
+
+// The plate's ink from `from` to `to` (points) never falls, or never rises, and
+// changes by at least `change` overall: a smooth ramp, not a step.
+std::function<void(const Plates&)> Monotonic(const char* plate, double x0, double y0, double x1, double y1,
+                                              bool rising, int change) {
+    return [=](const Plates& plates) {
+        const int steps = 40;
+        int previous = plates.At(plate, x0, y0), first = previous;
+        for (int i = 1; i <= steps; ++i) {
+            const int v = plates.At(plate, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+            EXPECT_TRUE(rising ? v >= previous : v <= previous) << plate << " step " << i << ": " << previous << " then " << v;
+            previous = v;
+        }
+        EXPECT_GE(std::abs(previous - first), change) << plate;
+    };
+}
+
 const Fixture kFixtures[] = {
     {"SpotRectangleKnocksOut", kSpotRectangle, {"Gold"},
      {{"Gold", 150, 200, 255}, {"Black", 150, 200, 0}, {"Black", 250, 200, 255}, {"Gold", 250, 200, 0},
@@ -123,6 +177,20 @@ const Fixture kFixtures[] = {
      {{"Cyan", 150, 200, 255}, {"Yellow", 150, 200, 0}, {"Cyan", 250, 200, 0}, {"Yellow", 250, 200, 255}}},
     {"ColourKeyMask", kColourKeyImage, {},
      {{"Cyan", 150, 200, 255}, {"Black", 150, 200, 0}, {"Cyan", 250, 200, 0}, {"Black", 250, 200, 127}}},
+    {"AxialShadingInASpotColour", kSpotAxial, {"Gold"},
+     {{"Gold", 102, 150, 0}, {"Gold", 200, 150, 128}, {"Gold", 297, 150, 252}, {"Black", 200, 150, 0},
+      {"Cyan", 200, 150, 0}, {"Gold", 200, 250, 128}, {"Black", 75, 150, 255}, {"Gold", 75, 150, 0},
+      {"Black", 325, 150, 255}},
+     Monotonic("Gold", 100, 150, 298, 150, true, 240)},
+    {"RadialShadingInASpotColour", kSpotRadial, {"Gold"},
+     {{"Gold", 201, 226, 255}, {"Gold", 250, 225, 153}, {"Gold", 200, 175, 153}, {"Black", 250, 225, 0},
+      {"Black", 75, 125, 255}, {"Gold", 75, 125, 0}},
+     Monotonic("Gold", 200, 225, 298, 225, false, 190)},
+    {"TilingPatternsColouredAndUncoloured", kTilingPatterns, {"Gold"},
+     {{"Yellow", 105, 105, 255}, {"Cyan", 112.5, 112.5, 255}, {"Yellow", 117, 103, 0}, {"Cyan", 117, 103, 0},
+      {"Yellow", 245, 225, 255}, {"Yellow", 50, 105, 0},
+      {"Gold", 125, 305, 153}, {"Black", 125, 305, 0}, {"Gold", 110, 320, 0},
+      {"Magenta", 125, 515, 255}, {"Gold", 125, 515, 0}, {"Magenta", 110, 530, 0}, {"Magenta", 305, 515, 0}}},
 };
 
 class RipFixtureTest : public ::testing::TestWithParam<Fixture> {};
