@@ -105,13 +105,15 @@ protected:
         kit_set_band_services(nullptr);
     }
     // Rips a one-inch page at 100 dpi with a band memory of `band_bytes` through
-    // `paint`, which draws down the current chain in device space.
+    // `paint`, which draws down the current chain in device space; the display
+    // list keeps `store_limit` bytes of its blocks in memory (0: the default).
     template <typename Paint>
-    Received Rip(int band_bytes, Paint paint, kit_job_page job = {}) {
+    Received Rip(int band_bytes, Paint paint, kit_job_page job = {}, int store_limit = 0) {
         g_received = {};
         kit_bandspec spec{};
         spec.size_mode = 1;
         spec.size1 = band_bytes;
+        spec.size2 = store_limit;
         kit_device* device = createbandprintercanvas(&kProcs, nullptr, &spec, nullptr);
         EXPECT_NE(device, nullptr);
         job.width_pt = job.height_pt = 72;
@@ -188,6 +190,108 @@ TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
     EXPECT_EQ(whole.planes, tenth.planes);
     // Something was painted: the cyan rectangle's middle has full ink.
     EXPECT_EQ(whole.planes[0][20 * 100 + 15], 255);
+}
+
+// An image down the current chain: its set-up, one row per call, its end.
+void draw_image(kit_image image, const std::vector<uint8_t>& samples) {
+    kit_chain* chain = kit_current_chain();
+    const size_t bytes = kit_image_row_bytes(image.width, image.ncomponents, image.bits);
+    int rc = kit_call(&device_procs::preimage, chain, &image);
+    for (int y = 0; rc == 0 && y < image.height; ++y) {
+        kit_image_row row{};
+        row.kind = image.kind;
+        row.space = image.space;
+        row.ncomponents = image.ncomponents;
+        row.width = image.width;
+        row.bits = image.bits;
+        row.y = y;
+        row.nrows = 1;
+        row.length = int(bytes);
+        row.data = samples.data() + size_t(y) * bytes;
+        row.matrix = image.matrix;
+        rc = kit_call(&device_procs::image, chain, &image, &row);
+    }
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(kit_call(&device_procs::postimage, chain, &image), 0);
+}
+
+// A 10 x 10 DeviceGray image, white except one black sample (row 2, column 7),
+// turned by a quarter over 80 x 80 pixels at (10, 10): sample (u, v) lands at
+// x = 90 - 8 v, y = 10 + 8 u.
+kit_image turned_gray_image() {
+    kit_image image{};
+    image.kind = KIT_IMAGE_SAMPLED;
+    image.width = image.height = 10;
+    image.bits = 8;
+    image.ncomponents = 1;
+    image.space = KIT_CS_GRAY;
+    image.matrix = {0, 8, -8, 0, 90, 10};
+    return image;
+}
+std::vector<uint8_t> gray_samples() {
+    std::vector<uint8_t> samples(100, 255);
+    samples[2 * 10 + 7] = 0;
+    return samples;
+}
+
+TEST_F(KitBandDeviceTest, ImagesAcrossBandsAndSpilledRowsGiveTheOneBandPlates) {
+    const auto paint = [] {
+        fill_box({0, 0, 100, 100}, 0x4000);
+        draw_image(turned_gray_image(), gray_samples());
+    };
+    const Received whole = Rip(5 * 100 * 100, paint);
+    const Received tenth = Rip(5 * 100 * 10, paint);
+    // Every row past the first few bytes goes to the temporary file.
+    const Received spilled = Rip(5 * 100 * 10, paint, {}, 16);
+    ASSERT_EQ(tenth.first_lines.size(), 10u);
+    EXPECT_EQ(whole.planes, tenth.planes);
+    EXPECT_EQ(whole.planes, spilled.planes);
+    // The black sample: row 2 lands at x = 90 - 8 * 3 .. 90 - 8 * 2, column 7 at y = 66 .. 74.
+    const std::vector<uint8_t>& black = whole.planes[3];
+    EXPECT_EQ(black[70 * 100 + 70], 255);
+    EXPECT_EQ(black[70 * 100 + 60], 0);
+    // The image knocks the cyan below it out; beside it the cyan stays.
+    EXPECT_EQ(whole.planes[0][50 * 100 + 50], 0);
+    EXPECT_EQ(whole.planes[0][50 * 100 + 5], 64);
+}
+
+// A filter replaces the image on its way down: the plates show what reached
+// the display list, not what the page sent.
+device_procs make_row_replacer() {
+    device_procs p{};
+    p.preimage = [](kit_device* self, kit_image* image) {
+        kit_image cmyk = *image;  // declared CMYK from here down
+        cmyk.space = KIT_CS_CMYK;
+        cmyk.ncomponents = 4;
+        return kit_forward(&device_procs::preimage, self, &cmyk);
+    };
+    p.image = [](kit_device* self, kit_image* image, kit_image_row* row) {
+        // Each gray sample becomes full cyan, and the rows are declared so.
+        std::vector<uint8_t> cyan(size_t(row->width) * 4 * size_t(row->nrows), 0);
+        for (size_t i = 0; i < cyan.size(); i += 4) cyan[i] = 255;
+        kit_image_row replaced = *row;
+        replaced.space = KIT_CS_CMYK;
+        replaced.ncomponents = 4;
+        replaced.data = cyan.data();
+        replaced.length = int(cyan.size());
+        return kit_forward(&device_procs::image, self, image, &replaced);
+    };
+    return p;
+}
+const device_procs kRowReplacer = make_row_replacer();
+
+TEST_F(KitBandDeviceTest, AFilterThatReplacesImageRowsChangesThePlates) {
+    const Received plain = Rip(100000, [] { draw_image(turned_gray_image(), gray_samples()); });
+    const Received replaced = Rip(100000, [] {
+        EXPECT_EQ(kit_install(kit_current_chain(), &kRowReplacer, nullptr, nullptr), 0);
+        draw_image(turned_gray_image(), gray_samples());
+    });
+    EXPECT_EQ(plain.planes[0][50 * 100 + 50], 0);
+    EXPECT_EQ(plain.planes[3][70 * 100 + 70], 255);
+    EXPECT_EQ(replaced.planes[0][50 * 100 + 50], 255);
+    EXPECT_EQ(replaced.planes[0][70 * 100 + 70], 255);
+    EXPECT_EQ(replaced.planes[3][70 * 100 + 70], 0);
+    EXPECT_EQ(replaced.planes[0][50 * 100 + 5], 0);  // outside the image
 }
 
 // A job that asked for 72 dpi on the 100 dpi device gets its screens built at

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_objects.h"
+#include "tests/riplib/kit/raster/RasterPage.h"
+
+using namespace raster_test;
+
+namespace {
+
+enum { C, M, Y, K, GOLD };
+const std::vector<std::string> kPlates = {"Cyan", "Magenta", "Yellow", "Black", "Gold"};
+
+// Colour spaces of the kind the page front end makes, with their own
+// conversions: "Silver" (not a page colorant) is magenta in process, and an
+// Indexed space of two entries, cyan and yellow.
+void silver_to_process(const kit_colour_space*, const float* c, kit_colour* out) {
+    out->cmyk[0] = out->cmyk[2] = out->cmyk[3] = 0xFFFF;
+    out->cmyk[1] = uint16_t(0xFFFF - c[0] * 0xFFFF);
+}
+void indexed_to_process(const kit_colour_space*, const float* c, kit_colour* out) {
+    out->cmyk[0] = out->cmyk[1] = out->cmyk[2] = out->cmyk[3] = 0xFFFF;
+    out->cmyk[c[0] < 0.5f ? 0 : 2] = 0;
+}
+kit_colour_space g_gold{KIT_CS_SEPARATION | KIT_CS_CMYK, 1, {kit_name("Gold")}, nullptr, -1, nullptr, nullptr};
+kit_colour_space g_silver{KIT_CS_SEPARATION | KIT_CS_CMYK, 1, {kit_name("Silver")}, nullptr, -1, silver_to_process,
+                          nullptr};
+kit_colour_space g_indexed{KIT_CS_INDEXED | KIT_CS_CMYK, 0, {}, nullptr, -1, indexed_to_process, nullptr};
+
+// A w x h image of the space over the 20 x 20 pixels at (10, 10), sample (0, 0)
+// top left, Decode [0 1] per component (index values for Indexed).
+kit_image Image(int w, int h, uint32_t space, int ncomponents, int bits, kit_colour_space* cs = nullptr) {
+    kit_image image{};
+    image.kind = KIT_IMAGE_SAMPLED;
+    image.width = w;
+    image.height = h;
+    image.bits = bits;
+    image.ncomponents = ncomponents;
+    image.space = space;
+    image.cs = cs;
+    image.matrix = {20.0 / w, 0, 0, 20.0 / h, 10, 10};
+    for (int i = 0; i < ncomponents; ++i) image.decode[2 * i + 1] = space & KIT_CS_INDEXED ? float((1 << bits) - 1) : 1;
+    return image;
+}
+
+// A 1 x 1 image under a 2 x 1 mask of the given alphas.
+kit_image Masked(uint32_t space, int mask_kind, const uint8_t* alphas) {
+    static kit_image masks[2];
+    kit_image& mask = masks[mask_kind == KIT_IMAGE_SOFT_MASK];
+    mask = {};
+    mask.kind = KIT_IMAGE_MASK;
+    mask.width = 2;
+    mask.height = 1;
+    mask.bits = 8;
+    mask.ncomponents = 1;
+    mask.matrix = {10, 0, 0, 20, 10, 10};
+    mask.mask_samples = alphas;
+    kit_image image = Image(1, 1, space, 1, 8);
+    image.mask_kind = mask_kind;
+    image.mask = &mask;
+    return image;
+}
+const uint8_t kHalfAndFull[] = {128, 255};
+const uint8_t kNoneAndFull[] = {0, 255};
+
+struct Ink {
+    int plate, x, y, value;
+};
+
+struct Case {
+    const char* name;
+    std::function<kit_image()> image;
+    std::vector<uint8_t> samples;
+    kit_gstate gs;
+    std::vector<Ink> inks;
+};
+
+// Below every image: 50 % black and 50 % gold over the whole page.
+const kit_gstate kBackgroundK = State(Cmyk(0, 0, 0, 0.5));
+const kit_gstate kBackgroundGold = State(Separation("Gold", 0.5), KIT_PAINT_OVERPRINT_FILL);
+
+const kit_gstate kPlain = State(Cmyk(0, 0, 0, 1));
+const kit_gstate kOverprint = State(Cmyk(0, 0, 0, 1), KIT_PAINT_OVERPRINT_FILL);
+const kit_gstate kOverprintOpm = State(Cmyk(0, 0, 0, 1), KIT_PAINT_OVERPRINT_FILL | KIT_PAINT_OPM);
+
+// Left half at (15, 20), right half at (25, 20); top half (20, 15), bottom (20, 25); outside (5, 5).
+const Case kCases[] = {
+    {"CmykSamplesIntoTheirPlatesKnockingOutTheRest", [] { return Image(2, 1, KIT_CS_CMYK, 4, 8); },
+     {255, 0, 0, 0, 0, 128, 0, 64}, kPlain,
+     {{C, 15, 20, 255}, {M, 15, 20, 0}, {K, 15, 20, 0}, {GOLD, 15, 20, 0}, {M, 25, 20, 128}, {K, 25, 20, 64},
+      {C, 25, 20, 0}, {K, 5, 5, 128}, {GOLD, 5, 5, 128}}},
+    {"OverprintLeavesTheColorantsTheSpaceLacks", [] { return Image(1, 1, KIT_CS_CMYK, 4, 8); }, {255, 0, 0, 0},
+     kOverprint, {{C, 20, 20, 255}, {K, 20, 20, 0}, {GOLD, 20, 20, 128}}},
+    {"OverprintModeOneLeavesZeroComponents", [] { return Image(1, 1, KIT_CS_CMYK, 4, 8); }, {255, 0, 0, 0},
+     kOverprintOpm, {{C, 20, 20, 255}, {K, 20, 20, 128}, {GOLD, 20, 20, 128}}},
+    {"OneBitGrayThroughAnInvertingDecode",
+     [] {
+         kit_image image = Image(2, 1, KIT_CS_GRAY, 1, 1);
+         image.decode[0] = 1;
+         image.decode[1] = 0;
+         return image;
+     },
+     {0x40}, kPlain, {{K, 15, 20, 0}, {K, 25, 20, 255}}},
+    {"TwoBitGray", [] { return Image(4, 1, KIT_CS_GRAY, 1, 2); }, {0x1B}, kPlain,
+     {{K, 11, 20, 255}, {K, 16, 20, 170}, {K, 21, 20, 85}, {K, 26, 20, 0}}},
+    {"FourBitGray", [] { return Image(2, 1, KIT_CS_GRAY, 1, 4); }, {0x0F}, kPlain, {{K, 15, 20, 255}, {K, 25, 20, 0}}},
+    {"SixteenBitGrayReadAtItsFullDepth", [] { return Image(2, 1, KIT_CS_GRAY, 1, 16); }, {0x80, 0x00, 0x00, 0x7F},
+     kPlain, {{K, 15, 20, 127}, {K, 25, 20, 255}}},
+    {"SeparationOfAPageColorantInksItsPlate",
+     [] { return Image(2, 1, KIT_CS_SEPARATION | KIT_CS_CMYK, 1, 8, &g_gold); }, {255, 64}, kPlain,
+     {{GOLD, 15, 20, 255}, {GOLD, 25, 20, 64}, {K, 15, 20, 0}}},
+    {"SeparationThePageLacksGoesThroughItsOwnConversion",
+     [] { return Image(1, 1, KIT_CS_SEPARATION | KIT_CS_CMYK, 1, 8, &g_silver); }, {255}, kPlain,
+     {{M, 20, 20, 255}, {K, 20, 20, 0}, {GOLD, 20, 20, 0}}},
+    {"IndexedSamplesAreIndices", [] { return Image(2, 1, KIT_CS_INDEXED | KIT_CS_CMYK, 1, 1, &g_indexed); },
+     {0x40}, kPlain, {{C, 15, 20, 255}, {Y, 15, 20, 0}, {Y, 25, 20, 255}, {C, 25, 20, 0}}},
+    {"StencilMaskPaintsTheColourWhereItsPolarityIs",
+     [] {
+         kit_image image = Image(2, 1, 0, 0, 1);
+         image.kind = KIT_IMAGE_STENCIL;
+         image.polarity = 1;
+         return image;
+     },
+     {0x40}, State(Separation("Gold", 1)), {{GOLD, 25, 20, 255}, {K, 25, 20, 0}, {GOLD, 15, 20, 128}, {K, 15, 20, 128}}},
+    {"ColourKeyedSamplesAreNotPainted",
+     [] {
+         kit_image image = Image(2, 1, KIT_CS_GRAY, 1, 8);
+         image.mask_kind = KIT_IMAGE_COLOUR_KEY;
+         image.key[0] = 0;
+         image.key[1] = 10;
+         return image;
+     },
+     {5, 128}, kPlain, {{K, 15, 20, 128}, {GOLD, 15, 20, 128}, {K, 25, 20, 127}, {GOLD, 25, 20, 0}}},
+    // White samples: half alpha leaves half of what lies below on every plate.
+    {"SoftMaskBlendsEachPlateByItsAlphaOverWhatIsBelow",
+     [] { return Masked(KIT_CS_GRAY, KIT_IMAGE_SOFT_MASK, kHalfAndFull); }, {255}, kPlain,
+     {{K, 15, 20, 64}, {GOLD, 15, 20, 64}, {K, 25, 20, 0}, {GOLD, 25, 20, 0}}},
+    {"ExplicitMaskLeavesWhatItMasks", [] { return Masked(KIT_CS_GRAY, KIT_IMAGE_EXPLICIT_MASK, kNoneAndFull); },
+     {0}, kPlain, {{K, 15, 20, 128}, {GOLD, 15, 20, 128}, {K, 25, 20, 255}, {GOLD, 25, 20, 0}}},
+};
+
+class RasterImageTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RasterImageTest, PlatesUnderTheImage) {
+    const Case& c = GetParam();
+    RasterPage page(kPlates, 40, 40, 8);
+    // In bands of 7 lines: an image across bands paints each of them.
+    ASSERT_TRUE(page.Render(7, [&](kit_raster* r) {
+        Path all = Rect(0, 0, 40, 40);
+        ASSERT_EQ(kit_raster_fill(r, all.get(), 0, &kBackgroundK), 0);
+        ASSERT_EQ(kit_raster_fill(r, all.get(), 0, &kBackgroundGold), 0);
+        ASSERT_EQ(DrawImage(r, c.image(), c.samples, c.gs), 0);
+    }));
+    for (const Ink& ink : c.inks)
+        EXPECT_NEAR(page.At(ink.plate, ink.x, ink.y), ink.value, 1) << kPlates[size_t(ink.plate)] << " at " << ink.x
+                                                                    << ", " << ink.y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, RasterImageTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+}  // namespace
