@@ -106,8 +106,13 @@ kit_colour KitOutputDev::ColourOf(GfxColorSpace* cs, const GfxColor* colour) {
 }
 
 void KitOutputDev::SetColour(GfxState* state, bool stroke) {
-    const kit_colour c = ColourOf(stroke ? state->getStrokeColorSpace() : state->getFillColorSpace(),
-                                  stroke ? state->getStrokeColor() : state->getFillColor());
+    GfxColorSpace* space = stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
+    const GfxColor* colour = stroke ? state->getStrokeColor() : state->getFillColor();
+    if (!m_type3.empty() && m_type3.back().uncoloured) {
+        space = m_type3.back().space.get();
+        colour = &m_type3.back().colour;
+    }
+    const kit_colour c = ColourOf(space, colour);
     kit_gstate* gs = kit_current_gstate();
     gs->colour = c;
     gs->paint.flags = kitpdf::paint_flags(state);
@@ -176,30 +181,32 @@ void KitOutputDev::Paint(GfxState* state, int rule, bool stroke) {
     gs->paint.flatness = float(state->getFlatness());
     kit_path* path = SendPath(state);
     if (path == nullptr) return;
-    kit_chain* chain = kit_current_chain();
-    if (m_error == 0 && !stroke) m_error = kit_call(&device_procs::fill, chain, rule);
-    if (m_error == 0 && stroke) {
-        auto* params = static_cast<kit_stroke_params*>(kit_zalloc(sizeof(kit_stroke_params)));
-        if (params == nullptr) {
-            m_error = KIT_E_VMerror;
-        } else {
-            params->header = {1, KIT_OBJ_OTHER, nullptr};
-            params->width = float(state->getLineWidth());
-            params->cap = int(state->getLineCap());
-            params->join = int(state->getLineJoin());
-            params->miter_limit = float(state->getMiterLimit());
-            double start = 0;
-            const std::vector<double>& dash = state->getLineDash(&start);
-            params->ndash = std::min(int(dash.size()), 16);
-            for (int i = 0; i < params->ndash; ++i) params->dash[i] = float(dash[size_t(i)]);
-            params->dash_offset = float(start);
-            gs->stroke = params;
-            m_error = kit_call(&device_procs::stroke, chain, params);
-            gs->stroke = nullptr;
-            kit_destroy(&params->header);
-        }
-    }
+    if (m_error == 0 && !stroke) m_error = kit_call(&device_procs::fill, kit_current_chain(), rule);
+    if (m_error == 0 && stroke) SendStroke(state);
     kit_destroy(&path->header);
+}
+
+void KitOutputDev::SendStroke(GfxState* state) {
+    auto* params = static_cast<kit_stroke_params*>(kit_zalloc(sizeof(kit_stroke_params)));
+    if (params == nullptr) {
+        m_error = KIT_E_VMerror;
+        return;
+    }
+    params->header = {1, KIT_OBJ_OTHER, nullptr};
+    params->width = float(state->getLineWidth());
+    params->cap = int(state->getLineCap());
+    params->join = int(state->getLineJoin());
+    params->miter_limit = float(state->getMiterLimit());
+    double start = 0;
+    const std::vector<double>& dash = state->getLineDash(&start);
+    params->ndash = std::min(int(dash.size()), 16);
+    for (int i = 0; i < params->ndash; ++i) params->dash[i] = float(dash[size_t(i)]);
+    params->dash_offset = float(start);
+    kit_gstate* gs = kit_current_gstate();
+    gs->stroke = params;
+    m_error = kit_call(&device_procs::stroke, kit_current_chain(), params);
+    gs->stroke = nullptr;
+    kit_destroy(&params->header);
 }
 
 void KitOutputDev::stroke(GfxState* state) { Paint(state, 0, true); }

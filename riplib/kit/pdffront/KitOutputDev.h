@@ -1,12 +1,15 @@
 #pragma once
 #include <deque>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <poppler/SplashOutputDev.h>
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/fonts/KitGlyphCache.h"
 #include "riplib/kit/gsbridge/GsPageState.h"
 
 class GfxColorSpace;
@@ -17,7 +20,9 @@ class PDFDoc;
 // Turns what Poppler's content-stream interpreter paints into kit calls down the
 // current chain: the colour (slot 1) and painting parameters of the graphics
 // state, paths in device space (slot 5) with fill (7), stroke (8) and clip (9),
-// fonts (17), glyph runs (18) and text (10) with its glyph outlines.
+// fonts (17), glyph runs (18) and text (10) with its glyph outlines; text in
+// the stroke and clip render modes as strokes and clips of those outlines, and
+// Type 3 glyphs as the content of their glyph procedures.
 //
 // It stands on Poppler's Splash device only for its font engine: Splash loads
 // each font (embedded, or found through fontconfig) and gives the glyph
@@ -37,6 +42,13 @@ public:
     void updateFont(GfxState* state) override;
     void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
                   CharCode code, int nBytes, const Unicode* u, int uLen) override;
+    void beginTextObject(GfxState* state) override;
+    void endTextObject(GfxState* state) override;
+    bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code, const Unicode* u,
+                        int uLen) override;
+    void endType3Char(GfxState* state) override;
+    void type3D0(GfxState* state, double wx, double wy) override;
+    void type3D1(GfxState* state, double wx, double wy, double llx, double lly, double urx, double ury) override;
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                    bool interpolate, const int* maskColors, bool inlineImg) override;
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
@@ -73,11 +85,24 @@ public:
     void SetPlacedPages(const std::vector<gsbridge::GsPlacedPdfPage>* placed) { m_placed = placed; }
     void beginMarkedContent(const char* name, Dict* properties) override;
 
+    // Fonts the job asked for that the interpreter replaced: font name ->
+    // SubstFontName of the substitute. Borrowed; may be NULL.
+    void SetSubstitutedFonts(const std::map<std::string, std::string>* fonts) { m_substituted = fonts; }
+
+    // The glyph outlines this page has taken from the font engine.
+    const KitGlyphCache& glyph_cache() const { return m_glyphs; }
+
     // The first non-zero result of a slot, which ends painting the page.
     int error() const { return m_error; }
 
 private:
     void Paint(GfxState* state, int slot_rule, bool stroke);
+    // Strokes the chain's current path with the state's line parameters.
+    void SendStroke(GfxState* state);
+    // The outline of a glyph of the current font, placed with its origin at
+    // (x, y) of user space, in device space; NULL when the glyph has none.
+    kit_path* GlyphPath(GfxState* state, CharCode code, double x, double y);
+    void SendGlyphRun(CharCode code, const kit_point& origin);
     void SetColour(GfxState* state, bool stroke);
     kit_colour ColourOf(GfxColorSpace* cs, const GfxColor* colour);
     // The kit's record of a space beyond the device ones, with its to_process;
@@ -120,6 +145,20 @@ private:
         int ref = 0;
     };
     Announced m_announced[2];
+    KitGlyphCache m_glyphs;
+    bool m_font_changed = true;  // the font engine's font is not the state's yet
+    // Glyph outlines of the current text object shown in a clip render mode, in
+    // device space; they clip at the end of the text object.
+    std::vector<kit_segment> m_text_clip;
+    // Type 3 glyphs being run, innermost last. An uncoloured glyph (d1) paints in
+    // the colour the text was shown in, whatever colours its procedure sets.
+    struct Type3Glyph {
+        std::unique_ptr<GfxColorSpace> space;
+        GfxColor colour;
+        bool uncoloured;
+    };
+    std::vector<Type3Glyph> m_type3;
+    const std::map<std::string, std::string>* m_substituted = nullptr;
     kit_colour m_sent{};
     bool m_sent_any = false;
     int m_error = 0;

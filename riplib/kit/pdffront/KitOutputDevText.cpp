@@ -1,15 +1,16 @@
-// Fonts and text: each glyph as a glyph run and as its outline.
+// Fonts and text: each glyph as a glyph run and as its outline, filled, stroked
+// or clipping as the render mode says; Type 3 glyphs run as content.
 #include <algorithm>
 #include <string>
 
 #include <poppler/GfxFont.h>
 #include <poppler/GfxState.h>
 #include <poppler/splash/SplashFont.h>
-#include <poppler/splash/SplashPath.h>
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/fonts/KitGlyphOutline.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
@@ -40,10 +41,26 @@ std::string without_subset_tag(const std::string& name) {
     return name;
 }
 
+// What a text render mode paints.
+bool fills(int render) { return render == 0 || render == 2 || render == 4 || render == 6; }
+bool strokes(int render) { return render == 1 || render == 2 || render == 5 || render == 6; }
+bool clips(int render) { return render >= 4; }
+
+kit_path* path_of(const kit_segment* segments, size_t count) {
+    kit_path* path = kit_path_new(int(count));
+    if (path == nullptr) return nullptr;
+    std::copy(segments, segments + count, path->segments);
+    path->nsegments = int(count);
+    path->charpath = 1;
+    path->bbox = kit_path_box(path);
+    return path;
+}
+
 }  // namespace
 
 void KitOutputDev::updateFont(GfxState* state) {
     SplashOutputDev::updateFont(state);
+    m_font_changed = true;
     const std::shared_ptr<GfxFont>& font = state->getFont();
     kit_gstate* gs = kit_current_gstate();
     if (!font) {
@@ -53,7 +70,12 @@ void KitOutputDev::updateFont(GfxState* state) {
     kit_font record{};
     record.type = font_type(font->getType());
     const std::optional<std::string>& name = font->getName();
-    record.name = kit_name(without_subset_tag(name ? *name : std::string()).c_str());
+    const std::string plain = without_subset_tag(name ? *name : std::string());
+    record.name = kit_name(plain.c_str());
+    if (m_substituted != nullptr) {
+        const auto substitute = m_substituted->find(plain);
+        if (substitute != m_substituted->end()) record.subst = kit_name(substitute->second.c_str());
+    }
     auto same = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const kit_font& f) {
         return f.type == record.type && f.name == record.name && f.subst == record.subst;
     });
@@ -62,66 +84,133 @@ void KitOutputDev::updateFont(GfxState* state) {
     if (m_error == 0 && kit_current_chain() != nullptr) m_error = kit_call(&device_procs::setfont, kit_current_chain(), 0);
 }
 
-// Each glyph goes down the chain as a glyph run of its own (for the devices
-// that read text) and as text with its outline placed in device space.
-void KitOutputDev::drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
-                            double originY, CharCode code, int nBytes, const Unicode* u, int uLen) {
-    const int render = state->getRender() & 3;
-    if (render == 3 || m_error != 0 || kit_current_chain() == nullptr) return;
-    // Splash loads the font with the glyph (into its own bitmap).
-    SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
-    SplashFont* font = getCurrentFont();
-    if (font == nullptr) return;
-    double ox, oy;
-    state->transform(x - originX, y - originY, &ox, &oy);
-    const kit_point origin = apply(m_user_to_device, ox, oy);
-    kit_chain* chain = kit_current_chain();
+void KitOutputDev::SendGlyphRun(CharCode code, const kit_point& origin) {
     const uint32_t codes[1] = {uint32_t(code)};
     kit_glyphs glyphs = {1, codes, &origin};
-    m_error = kit_call(&device_procs::glyphs, chain, &glyphs);
-    if (m_error != 0 || render == 1) return;  // stroked text waits for glyph strokes
+    m_error = kit_call(&device_procs::glyphs, kit_current_chain(), &glyphs);
+}
 
-    SplashPath* outline = font->getGlyphPath(int(code));
-    if (outline == nullptr) return;
-    kit_path* path = kit_path_new(outline->getLength() * 2);
-    if (path == nullptr) {
-        delete outline;
-        m_error = KIT_E_VMerror;
-        return;
+// Outlines are cached by font, by the matrices the font engine scaled the font
+// with (its glyph matrix and the CTM) and by glyph, so a glyph shown again at
+// the same size is taken from the font engine once.
+kit_path* KitOutputDev::GlyphPath(GfxState* state, CharCode code, double x, double y) {
+    if (m_font_changed) {
+        doUpdateFont(state);
+        m_font_changed = false;
     }
-    int n = 0;
-    for (int i = 0; i < outline->getLength(); ++i) {
-        double px, py;
-        unsigned char flags;
-        outline->getPoint(i, &px, &py, &flags);
-        const kit_point p = apply(m_user_to_device, ox + px, oy + py);
-        if (flags & splashPathFirst) {
-            path->segments[n++] = {KIT_SEG_MOVE, {p, {}, {}}};
-        } else if ((flags & splashPathCurve) && i + 2 < outline->getLength()) {
-            kit_segment& s = path->segments[n++];
-            s.kind = KIT_SEG_CURVE;
-            s.p[0] = p;
-            for (int k = 1; k < 3; ++k) {
-                outline->getPoint(i + k, &px, &py, &flags);
-                s.p[k] = apply(m_user_to_device, ox + px, oy + py);
-            }
-            i += 2;
-        } else {
-            path->segments[n++] = {KIT_SEG_LINE, {p, {}, {}}};
-        }
-        if ((flags & splashPathLast) && (flags & splashPathClosed)) path->segments[n++] = {KIT_SEG_CLOSE, {}};
+    SplashFont* font = getCurrentFont();
+    const std::shared_ptr<GfxFont>& gfx_font = state->getFont();
+    if (font == nullptr || !gfx_font) return nullptr;
+    KitGlyphKey key;
+    const Ref* id = gfx_font->getID();
+    key.font = uint64_t(uint32_t(id->num)) << 32 | uint32_t(id->gen);
+    const SplashCoord* glyph_matrix = font->getMatrix();
+    const double* ctm = state->getCTM();
+    for (int i = 0; i < 4; ++i) {
+        key.scale[i] = double(glyph_matrix[i]);
+        key.scale[4 + i] = ctm[i];
     }
-    delete outline;
-    path->nsegments = n;
-    path->charpath = 1;
-    path->bbox = kit_path_box(path);
-    SetColour(state, false);
+    key.code = uint32_t(code);
+    const KitGlyphOutline* outline =
+        m_glyphs.Outline(key, [&](KitGlyphOutline* out) { return kit_glyph_outline(font, int(code), out); });
+    if (outline == nullptr) return nullptr;
+    // The outline is in user space about the glyph's origin.
+    const kit_matrix device = DeviceCtm(state);
+    std::vector<kit_segment> placed(outline->segments);
+    for (kit_segment& s : placed) {
+        for (kit_point& p : s.p) p = apply(device, x + p.x, y + p.y);
+    }
+    kit_path* path = path_of(placed.data(), placed.size());
+    if (path == nullptr) m_error = KIT_E_VMerror;
+    return path;
+}
+
+// Each glyph goes down the chain as a glyph run of its own (for the devices
+// that read text, whatever the render mode), as text with its outline placed in
+// device space when the mode fills, and as a stroke of that outline when it
+// strokes; in the clip modes the outline is kept for the end of the text object.
+void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double, double originX, double originY,
+                            CharCode code, int nBytes, const Unicode*, int) {
+    if (m_error != 0 || kit_current_chain() == nullptr) return;
+    const int render = state->getRender() & 7;
+    const double ux = x - originX, uy = y - originY;
     kit_gstate* gs = kit_current_gstate();
-    gs->ctm = DeviceCtm(state);
-    char bytes[4] = {};
-    for (int i = 0; i < nBytes && i < 4; ++i) bytes[i] = char((code >> (8 * (nBytes - 1 - i))) & 0xFF);
-    kit_text_paint text = {{bytes, std::min(nBytes, 4), origin}, path};
-    m_error = kit_call(&device_procs::text, chain, &text.text, int(KIT_TEXT_WITH_OUTLINE));
+    const kit_matrix device = DeviceCtm(state);
+    const kit_point origin = apply(device, ux, uy);
+    SendGlyphRun(code, origin);
+    if (m_error != 0 || render == 3) return;
+
+    kit_path* path = GlyphPath(state, code, ux, uy);
+    if (path == nullptr) return;
+    kit_chain* chain = kit_current_chain();
+    if (fills(render)) {
+        SetColour(state, false);
+        gs->ctm = device;
+        char bytes[4] = {};
+        for (int i = 0; i < nBytes && i < 4; ++i) bytes[i] = char((code >> (8 * (nBytes - 1 - i))) & 0xFF);
+        kit_text_paint text = {{bytes, std::min(nBytes, 4), origin}, path};
+        if (m_error == 0) m_error = kit_call(&device_procs::text, chain, &text.text, int(KIT_TEXT_WITH_OUTLINE));
+    }
+    if (strokes(render) && m_error == 0) {
+        SetColour(state, true);
+        gs->ctm = device;
+        gs->paint.flatness = float(state->getFlatness());
+        if (m_error == 0) m_error = kit_call(&device_procs::path, chain, path, 0);
+        if (m_error == 0) SendStroke(state);
+    }
+    if (clips(render)) m_text_clip.insert(m_text_clip.end(), path->segments, path->segments + path->nsegments);
     kit_destroy(&path->header);
 }
 
+void KitOutputDev::beginTextObject(GfxState*) { m_text_clip.clear(); }
+
+// The outlines of the text object's clipping glyphs intersect the clip until the
+// graphics state is restored, as any clip does.
+void KitOutputDev::endTextObject(GfxState*) {
+    if (m_text_clip.empty() || m_error != 0 || kit_current_chain() == nullptr) {
+        m_text_clip.clear();
+        return;
+    }
+    kit_path* path = path_of(m_text_clip.data(), m_text_clip.size());
+    m_text_clip.clear();
+    if (path == nullptr) {
+        m_error = KIT_E_VMerror;
+        return;
+    }
+    m_error = kit_call(&device_procs::path, kit_current_chain(), path, 0);
+    if (m_error == 0) m_error = kit_call(&device_procs::clip, kit_current_chain(), int(KIT_CLIP_NONZERO));
+    if (m_error == 0) ++m_clips.back();
+    kit_destroy(&path->header);
+}
+
+// A Type 3 glyph is its glyph procedure run as content under the glyph matrix
+// (Poppler's interpreter has set the CTM); it is never taken from a glyph bitmap,
+// so every fill, stroke and image of the procedure goes down the chain.
+bool KitOutputDev::beginType3Char(GfxState* state, double, double, double, double, CharCode code, const Unicode*,
+                                  int) {
+    if (m_error != 0 || kit_current_chain() == nullptr) return true;
+    const double* ctm = state->getCTM();
+    SendGlyphRun(code, apply(m_user_to_device, ctm[4], ctm[5]));
+    if (m_error != 0 || (state->getRender() & 3) == 3) return true;
+    Type3Glyph glyph;
+    if (!m_type3.empty() && m_type3.back().uncoloured) {
+        glyph.space.reset(m_type3.back().space->copy());
+        glyph.colour = m_type3.back().colour;
+    } else {
+        glyph.space.reset(state->getFillColorSpace()->copy());
+        glyph.colour = *state->getFillColor();
+    }
+    glyph.uncoloured = false;
+    m_type3.push_back(std::move(glyph));
+    return false;
+}
+
+void KitOutputDev::endType3Char(GfxState*) {
+    if (!m_type3.empty()) m_type3.pop_back();
+}
+
+void KitOutputDev::type3D0(GfxState*, double, double) {}
+
+void KitOutputDev::type3D1(GfxState*, double, double, double, double, double, double) {
+    if (!m_type3.empty()) m_type3.back().uncoloured = true;
+}

@@ -162,10 +162,43 @@ std::function<void(const Plates&)> Monotonic(const char* plate, double x0, doubl
     };
 }
 
+// A Type 3 font of two glyphs on 200 pt squares at (100, 100) and (300, 100):
+// "a" caches its shape (uncoloured) and fills its left half in the text's
+// black; "b" sets its width only and fills its right half in its own magenta.
+const char* const kType3Glyphs = R"(%!PS
+8 dict begin
+/FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def /FontBBox [0 0 1000 1000] def
+/Encoding 256 array def 0 1 255 { Encoding exch /.notdef put } for
+Encoding 97 /a put Encoding 98 /b put
+/BuildGlyph { exch pop
+  /a eq { 1000 0 0 0 1000 1000 setcachedevice 0 0 500 1000 rectfill }
+        { 1000 0 setcharwidth 0 1 0 0 setcmykcolor 500 0 500 1000 rectfill } ifelse } def
+/BuildChar { 1 index /Encoding get exch get 1 index /BuildGlyph get exec } def
+currentdict end /Boxy exch definefont pop
+/Boxy findfont 200 scalefont setfont
+0 0 0 1 setcmykcolor 100 100 moveto (ab) show showpage
+)";
+
+// A page-wide black fill clipped by a 200 pt "O" at (100, 300): ink in the ring,
+// none in its counter or beside it; after the restore a magenta square paints unclipped.
+const char* const kTextClip = R"(%!PS
+/Helvetica-Bold findfont 200 scalefont setfont
+gsave 100 300 moveto (O) true charpath clip
+0 0 0 1 setcmykcolor 0 0 612 792 rectfill grestore
+0 1 0 0 setcmykcolor 400 100 50 50 rectfill
+showpage
+)";
+
 const Fixture kFixtures[] = {
     {"SpotRectangleKnocksOut", kSpotRectangle, {"Gold"},
      {{"Gold", 150, 200, 255}, {"Black", 150, 200, 0}, {"Black", 250, 200, 255}, {"Gold", 250, 200, 0},
       {"Black", 50, 200, 0}}},
+    {"Type3Glyph", kType3Glyphs, {},
+     {{"Black", 150, 200, 255}, {"Black", 250, 200, 0}, {"Magenta", 450, 200, 255}, {"Magenta", 350, 200, 0},
+      {"Black", 450, 200, 0}, {"Magenta", 150, 200, 0}}},
+    {"TextAsAClip", kTextClip, {},
+     {{"Black", 120, 370, 255}, {"Black", 178, 370, 0}, {"Black", 300, 370, 0}, {"Black", 120, 600, 0},
+      {"Magenta", 425, 125, 255}}},
     {"CmykImageIntoItsFourPlates", kCmykImage, {},
      {{"Cyan", 150, 250, 255}, {"Magenta", 150, 250, 0}, {"Magenta", 250, 250, 128}, {"Cyan", 250, 250, 0},
       {"Yellow", 150, 150, 255}, {"Black", 150, 150, 0}, {"Black", 250, 150, 64}, {"Yellow", 250, 150, 0},

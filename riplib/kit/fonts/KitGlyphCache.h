@@ -1,0 +1,54 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <unordered_map>
+
+#include "riplib/kit/fonts/KitGlyphOutline.h"
+
+// Which outline: the font, how it is scaled and the glyph.
+struct KitGlyphKey {
+    uint64_t font = 0;     // the caller's identity of the font
+    double scale[8] = {};  // the matrices the font engine scaled the font with
+    uint32_t code = 0;
+    bool operator==(const KitGlyphKey& other) const;
+};
+
+// The glyph outlines of a page, each taken from the font engine once. The least
+// recently used outlines go once the cache holds more than its byte limit, so a
+// page of many fonts and sizes keeps its memory bounded.
+class KitGlyphCache {
+public:
+    static constexpr size_t kDefaultLimit = size_t(4) << 20;
+    explicit KitGlyphCache(size_t byte_limit = kDefaultLimit) : m_limit(byte_limit) {}
+
+    // The outline of `key`, made by `extract` the first time it is asked for
+    // (false: the glyph has none, which is remembered too). NULL when the glyph
+    // has no outline; the pointer is good until the next call.
+    using Extract = std::function<bool(KitGlyphOutline*)>;
+    const KitGlyphOutline* Outline(const KitGlyphKey& key, const Extract& extract);
+
+    size_t hits() const { return m_hits; }
+    size_t misses() const { return m_misses; }
+    size_t bytes() const { return m_bytes; }
+
+private:
+    struct Hash {
+        size_t operator()(const KitGlyphKey& key) const;
+    };
+    struct Entry {
+        KitGlyphKey key;
+        KitGlyphOutline outline;
+        bool present;
+        size_t bytes;
+    };
+    void Evict();
+
+    size_t m_limit;
+    size_t m_bytes = 0;
+    size_t m_hits = 0;
+    size_t m_misses = 0;
+    std::list<Entry> m_entries;  // most recently used first
+    std::unordered_map<KitGlyphKey, std::list<Entry>::iterator, Hash> m_index;
+};

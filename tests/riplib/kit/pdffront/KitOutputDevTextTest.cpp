@@ -1,0 +1,261 @@
+// Text from the page front end: render modes, text clips, the glyph cache,
+// Type 3 glyphs and substituted fonts.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+
+#include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/pdffront/KitOutputDev.h"
+#include "tests/riplib/kit/pdffront/OnePagePdf.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string StreamObject(const std::string& content) {
+    return "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+// The calls that reached the chain, in order, with what each painted.
+struct Call {
+    std::string what;  // "glyphs", "text", "fill", "stroke", "clip 0", "clip 2", "font"
+    kit_box box{};     // of the outline, path or clip path
+    kit_colour colour{};
+    float width = 0;  // of a stroke
+    int charpath = 0;
+    kit_font font{};  // at a setfont; the record lives only as long as its page
+};
+std::vector<Call> g_calls;
+kit_path* g_path = nullptr;
+
+void add(const std::string& what, const kit_path* path) {
+    Call c;
+    c.what = what;
+    if (path != nullptr) {
+        c.box = kit_path_box(path);
+        c.charpath = path->charpath;
+    }
+    c.colour = kit_current_gstate()->colour;
+    g_calls.push_back(c);
+}
+
+device_procs make_procs() {
+    device_procs p{};
+    p.path = [](kit_device*, kit_path* path, int) {
+        g_path = path;
+        return 0;
+    };
+    p.fill = [](kit_device*, int) {
+        add("fill", g_path);
+        return 0;
+    };
+    p.stroke = [](kit_device*, kit_stroke_params* stroke) {
+        add("stroke", g_path);
+        g_calls.back().width = stroke->width;
+        return 0;
+    };
+    p.clip = [](kit_device*, int kind) {
+        add("clip " + std::to_string(kind), kind == KIT_CLIP_POP ? nullptr : g_path);
+        return 0;
+    };
+    p.glyphs = [](kit_device*, kit_glyphs*) {
+        add("glyphs", nullptr);
+        return 0;
+    };
+    p.text = [](kit_device*, kit_text* text, int) {
+        add("text", reinterpret_cast<kit_text_paint*>(text)->outline);
+        return 0;
+    };
+    p.setfont = [](kit_device*, int) {
+        add("font", nullptr);
+        if (const kit_font* font = kit_current_gstate()->font) g_calls.back().font = *font;
+        return 0;
+    };
+    return p;
+}
+const device_procs kProcs = make_procs();
+
+std::vector<std::string> Names(const std::vector<Call>& calls, bool with_fonts = false) {
+    std::vector<std::string> names;
+    for (const Call& c : calls) {
+        if (with_fonts || c.what != "font") names.push_back(c.what);
+    }
+    return names;
+}
+
+const char kHelvetica[] = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
+
+// A Type 3 font of two glyphs on a 1000-unit grid: "a" (d0) paints a red square
+// and a stroked line of its own; "b" (d1) fills a square in the colour its
+// procedure sets, which an uncoloured glyph must ignore.
+const char kType3Resources[] =
+    "<< /Font << /T3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
+    "/FontMatrix [0.001 0 0 0.001 0 0] /Resources << >> /FirstChar 97 /LastChar 98 /Widths [1000 1000] "
+    "/Encoding << /Type /Encoding /Differences [97 /a /b] >> /CharProcs << /a 5 0 R /b 6 0 R >> >> >> >>";
+const std::vector<std::string> kType3Procs = {
+    StreamObject("1000 0 d0 1 0 0 rg 0 0 1000 1000 re f 50 w 0 0 m 1000 0 l S"),
+    StreamObject("1000 0 0 0 1000 1000 d1 0 1 0 rg 0 0 500 500 re f"),
+};
+
+class KitOutputDevTextTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+        ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
+        kit_set_current_chain(&chain);
+        g_calls.clear();
+    }
+    void TearDown() override {
+        kit_set_current_chain(nullptr);
+        kit_remove_all(&chain);
+    }
+    // Paints the page at 2 pixels per point, y down from the top of the 100 pt
+    // page; the glyph cache's hits and misses are kept.
+    void Paint(const std::string& content, const std::string& resources, const std::vector<std::string>& extra = {},
+               const std::map<std::string, std::string>* substituted = nullptr) {
+        const std::string path = dir.file("page.pdf");
+        tess_test::WriteFileBytes(path, pdffront_test::Pdf(content, resources, extra));
+        PDFDoc doc(std::make_unique<GooString>(path.c_str()));
+        ASSERT_TRUE(doc.isOk());
+        KitOutputDev out({2, 0, 0, -2, 0, 200});
+        out.startDoc(&doc);
+        out.SetSubstitutedFonts(substituted);
+        doc.displayPage(&out, 1, 72, 72, 0, true, false, true);
+        EXPECT_EQ(out.error(), 0);
+        hits = out.glyph_cache().hits();
+        misses = out.glyph_cache().misses();
+    }
+    tess_test::TempDir dir;
+    kit_chain chain{};
+    size_t hits = 0, misses = 0;
+};
+
+TEST_F(KitOutputDevTextTest, RenderModesFillStrokeAndClipTheGlyphOutline) {
+    using V = std::vector<std::string>;
+    const struct {
+        int mode;
+        V calls;
+    } kModes[] = {
+        {0, {"glyphs", "text"}},
+        {1, {"glyphs", "stroke"}},
+        {2, {"glyphs", "text", "stroke"}},
+        {3, {"glyphs"}},  // invisible: only the glyph run
+        // The clip modes clip at the end of the text object, until the page's restore.
+        {4, {"glyphs", "text", "clip 0", "clip 2"}},
+        {5, {"glyphs", "stroke", "clip 0", "clip 2"}},
+        {6, {"glyphs", "text", "stroke", "clip 0", "clip 2"}},
+        {7, {"glyphs", "clip 0", "clip 2"}},
+    };
+    for (const auto& m : kModes) {
+        g_calls.clear();
+        Paint("3 w 1 0 0 RG 0 0 1 rg BT /F1 50 Tf " + std::to_string(m.mode) + " Tr 10 20 Td (H) Tj ET", kHelvetica);
+        EXPECT_EQ(Names(g_calls), m.calls) << "mode " << m.mode;
+        kit_box outline{};
+        for (const Call& c : g_calls) {
+            if (c.what == "glyphs" || c.what == "font" || c.what == "clip 2") continue;
+            if (outline.x1 == 0) outline = c.box;
+            // Fill, stroke and clip all take the one outline of the glyph.
+            EXPECT_DOUBLE_EQ(c.box.x0, outline.x0) << "mode " << m.mode << " " << c.what;
+            EXPECT_DOUBLE_EQ(c.box.y0, outline.y0) << "mode " << m.mode << " " << c.what;
+            EXPECT_EQ(c.charpath, 1) << "mode " << m.mode << " " << c.what;
+            if (c.what == "stroke") {
+                EXPECT_FLOAT_EQ(c.width, 3);
+                EXPECT_EQ(c.colour.rgb[0], 0xFFFF);  // the stroke colour
+            }
+            if (c.what == "text") {
+                EXPECT_EQ(c.colour.rgb[2], 0xFFFF);  // the fill colour
+            }
+        }
+    }
+}
+
+TEST_F(KitOutputDevTextTest, ClippingTextClipsLaterPaintingUntilTheRestore) {
+    Paint("q BT /F1 50 Tf 7 Tr 10 20 Td (HI) Tj ET 0 0 200 100 re f Q 0 0 200 100 re f", kHelvetica);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Names(g_calls), (V{"glyphs", "glyphs", "clip 0", "fill", "clip 2", "fill"}));
+    // One clip of both glyphs: from the H's left stem to the I's right edge.
+    const kit_box& clip = g_calls[3].box;  // after the font
+    EXPECT_GT(clip.x0, 2 * 10);
+    EXPECT_NEAR(clip.x1, 2 * (10 + 36 + 14), 10);
+    EXPECT_NEAR(clip.y0, 200 - 2 * (20 + 36), 4);
+    EXPECT_NEAR(clip.y1, 200 - 2 * 20, 1.5);
+    // A text object without clipping glyphs leaves the clip alone.
+    g_calls.clear();
+    Paint("BT /F1 50 Tf 7 Tr ET BT 0 Tr /F1 50 Tf (H) Tj ET", kHelvetica);
+    EXPECT_EQ(Names(g_calls), (V{"glyphs", "text"}));
+}
+
+TEST_F(KitOutputDevTextTest, GlyphOutlinesAreTakenOncePerFontSizeAndGlyph) {
+    Paint("BT /F1 50 Tf (HHIH) Tj /F1 20 Tf (H) Tj ET", kHelvetica);
+    EXPECT_EQ(misses, 3u);  // H and I at 50, H at 20
+    EXPECT_EQ(hits, 2u);
+    ASSERT_EQ(Names(g_calls).size(), 10u);
+    // The cached outline is placed at each glyph's own origin.
+    const kit_box& first = g_calls[2].box;
+    const kit_box& second = g_calls[4].box;
+    EXPECT_NEAR(second.x1 - second.x0, first.x1 - first.x0, 1e-9);
+    EXPECT_GT(second.x0, first.x1);
+}
+
+TEST_F(KitOutputDevTextTest, TextUnderAScaledCtmIsPlacedByIt) {
+    Paint("BT /F1 50 Tf 10 20 Td (H) Tj ET", kHelvetica);
+    const kit_box plain = g_calls.back().box;
+    g_calls.clear();
+    Paint("2 0 0 2 0 0 cm BT /F1 25 Tf 5 10 Td (H) Tj ET", kHelvetica);
+    const kit_box scaled = g_calls.back().box;
+    EXPECT_NEAR(scaled.x0, plain.x0, 0.5);
+    EXPECT_NEAR(scaled.x1, plain.x1, 0.5);
+    EXPECT_NEAR(scaled.y0, plain.y0, 0.5);
+    EXPECT_NEAR(scaled.y1, plain.y1, 0.5);
+}
+
+TEST_F(KitOutputDevTextTest, Type3GlyphsRunTheirProceduresUnderTheGlyphMatrix) {
+    // 20 pt glyphs at (10, 20), shown twice: each showing paints again.
+    Paint("0 0 1 rg BT /T3 20 Tf 10 20 Td (aab) Tj ET", kType3Resources, kType3Procs);
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Names(g_calls), (V{"glyphs", "fill", "stroke", "glyphs", "fill", "stroke", "glyphs", "fill"}));
+    // The d0 glyph's square: 20 pt at the origin, in its own red.
+    const Call& square = g_calls[2];
+    EXPECT_DOUBLE_EQ(square.box.x0, 2 * 10);
+    EXPECT_DOUBLE_EQ(square.box.x1, 2 * 30);
+    EXPECT_DOUBLE_EQ(square.box.y0, 200 - 2 * 40);
+    EXPECT_DOUBLE_EQ(square.box.y1, 200 - 2 * 20);
+    EXPECT_EQ(square.colour.rgb[0], 0xFFFF);
+    EXPECT_EQ(square.colour.rgb[2], 0);
+    // The second "a" one glyph width (20 pt) further on.
+    EXPECT_DOUBLE_EQ(g_calls[5].box.x0, 2 * 30);
+    // The d1 glyph paints in the text's blue, not the green its procedure sets.
+    const Call& uncoloured = g_calls.back();
+    EXPECT_DOUBLE_EQ(uncoloured.box.x0, 2 * 50);
+    EXPECT_DOUBLE_EQ(uncoloured.box.x1, 2 * 60);
+    EXPECT_EQ(uncoloured.colour.rgb[1], 0);
+    EXPECT_EQ(uncoloured.colour.rgb[2], 0xFFFF);
+    // Invisible Type 3 text runs no procedure; the glyph run still goes down.
+    g_calls.clear();
+    Paint("BT /T3 20 Tf 3 Tr (a) Tj ET", kType3Resources, kType3Procs);
+    EXPECT_EQ(Names(g_calls), (V{"glyphs"}));
+}
+
+TEST_F(KitOutputDevTextTest, SubstitutedFontsCarryTheirSubstFontName) {
+    const std::map<std::string, std::string> substituted = {{"Helvetica", "OstrelMissingFont"}};
+    Paint("BT /F1 50 Tf (H) Tj ET", kHelvetica, {}, &substituted);
+    ASSERT_FALSE(g_calls.empty());
+    ASSERT_EQ(g_calls[0].what, "font");
+    const kit_font& font = g_calls[0].font;
+    ASSERT_NE(font.name, nullptr);
+    EXPECT_STREQ(font.name->text, "Helvetica");
+    ASSERT_NE(font.subst, nullptr);
+    EXPECT_STREQ(font.subst->text, "OstrelMissingFont");
+    // Fonts the interpreter did not replace have none.
+    g_calls.clear();
+    Paint("BT /F1 50 Tf (H) Tj ET", kHelvetica);
+    EXPECT_EQ(g_calls[0].font.subst, nullptr);
+}
+
+}  // namespace
