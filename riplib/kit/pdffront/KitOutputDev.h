@@ -67,6 +67,7 @@ public:
     bool useTilingPatternFill() override { return false; }
     bool axialShadedFill(GfxState* state, GfxAxialShading* shading, double tMin, double tMax) override;
     bool radialShadedFill(GfxState* state, GfxRadialShading* shading, double sMin, double sMax) override;
+    void clipToStrokePath(GfxState* state) override;
     void updateFillColorSpace(GfxState* state) override;
     void updateStrokeColorSpace(GfxState* state) override;
     void updateFillColor(GfxState* state) override;

@@ -4,11 +4,16 @@
 // and breaks the other shading kinds into fills, which arrive as content.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <poppler/GfxState.h>
+#include <poppler/splash/Splash.h>
+#include <poppler/splash/SplashPath.h>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
@@ -160,6 +165,55 @@ void KitOutputDev::AnnouncePatterns(GfxState* state) {
         m_error = kit_call(&device_procs::setpattern, kit_current_chain(), &record);
         gs->colour = live;
     }
+}
+
+// A stroke in a pattern paints the pattern inside the stroke's outline: the
+// outline (from the font engine's stroker, with the state's width, joins, caps
+// and dashes) becomes a non-zero clip, which the tiles or the shading then fill.
+void KitOutputDev::clipToStrokePath(GfxState* state) {
+    SplashOutputDev::clipToStrokePath(state);
+    if (m_error != 0 || kit_current_chain() == nullptr || getSplash() == nullptr) return;
+    SplashPath path;
+    const GfxPath* user = state->getPath();
+    for (int i = 0; i < user->getNumSubpaths(); ++i) {
+        const GfxSubpath* sub = user->getSubpath(i);
+        for (int j = 0; j < sub->getNumPoints();) {
+            if (j == 0) {
+                path.moveTo(sub->getX(0), sub->getY(0));
+                ++j;
+            } else if (sub->getCurve(j) && j + 2 < sub->getNumPoints()) {
+                path.curveTo(sub->getX(j), sub->getY(j), sub->getX(j + 1), sub->getY(j + 1), sub->getX(j + 2),
+                             sub->getY(j + 2));
+                j += 3;
+            } else {
+                path.lineTo(sub->getX(j), sub->getY(j));
+                ++j;
+            }
+        }
+        if (sub->isClosed()) path.close();
+    }
+    const std::unique_ptr<SplashPath> outline(getSplash()->makeStrokePath(&path, state->getLineWidth()));
+    if (outline == nullptr) return;
+    const kit_matrix ctm = DeviceCtm(state);
+    kit_path* clip = kit_path_new(outline->getLength() * 2);
+    if (clip == nullptr) {
+        m_error = KIT_E_VMerror;
+        return;
+    }
+    int n = 0;
+    for (int i = 0; i < outline->getLength(); ++i) {
+        double x, y;
+        unsigned char flags;
+        outline->getPoint(i, &x, &y, &flags);
+        clip->segments[n++] = {(flags & splashPathFirst) != 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {apply(ctm, x, y), {}, {}}};
+        if ((flags & splashPathLast) != 0) clip->segments[n++] = {KIT_SEG_CLOSE, {}};
+    }
+    clip->nsegments = n;
+    clip->bbox = kit_path_box(clip);
+    m_error = kit_call(&device_procs::path, kit_current_chain(), clip, 0);
+    if (m_error == 0) m_error = kit_call(&device_procs::clip, kit_current_chain(), int(KIT_CLIP_NONZERO));
+    if (m_error == 0) ++m_clips.back();
+    kit_destroy(&clip->header);
 }
 
 // Every colour change ends what setpattern announced: the next use of a pattern

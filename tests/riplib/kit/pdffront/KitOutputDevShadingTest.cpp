@@ -28,6 +28,7 @@ struct Seen {
     std::vector<Shading> shadings;
     std::vector<Pattern> patterns;
     std::vector<kit_colour> fills;
+    std::vector<kit_box> clips;
 };
 Seen g_seen;
 kit_path* g_path = nullptr;
@@ -57,7 +58,9 @@ int on_path(kit_device*, kit_path* path, int) {
     return 0;
 }
 int on_clip(kit_device*, int kind) {
-    if (kind != KIT_CLIP_POP) g_seen.calls.push_back("clip");
+    if (kind == KIT_CLIP_POP) return 0;
+    g_seen.calls.push_back("clip");
+    g_seen.clips.push_back(kit_path_box(g_path));
     return 0;
 }
 device_procs make_procs() {
@@ -221,6 +224,20 @@ TEST_F(KitOutputDevShadingTest, TilingPatternsAreAnnouncedAndTheirTilesPainted) 
             EXPECT_EQ(c.paint_type == 1 ? fill.cmyk[2] : fill.cmyk[0], 0) << c.what << ": full ink";
         }
     }
+}
+
+TEST_F(KitOutputDevShadingTest, APatternStrokePaintsInsideTheStrokesOutline) {
+    Paint("/Pattern CS /P0 SCN 5 w 10 50 m 90 50 l S", "<< /Pattern << /P0 5 0 R >> >>", {Tile(1, "0 0 1 0 k")});
+    ASSERT_GE(g_seen.calls.size(), 3u);
+    EXPECT_EQ(g_seen.calls[0], "setpattern");
+    EXPECT_EQ(g_seen.calls[1], "clip");
+    // The outline of the 5 pt wide line from (10, 50) to (90, 50), in device space.
+    const kit_box& outline = g_seen.clips[0];
+    EXPECT_NEAR(outline.x0, 20, 0.5);
+    EXPECT_NEAR(outline.x1, 180, 0.5);
+    EXPECT_NEAR(outline.y0, 100 - 5, 0.5);
+    EXPECT_NEAR(outline.y1, 100 + 5, 0.5);
+    EXPECT_FALSE(g_seen.fills.empty());
 }
 
 }  // namespace
