@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 // Message numbers that travel down the device chain through the `user` slot.
 
 enum kit_message {
@@ -9,6 +11,12 @@ enum kit_message {
     KIT_MSG_RASTER_DONE = 0x10104,
     KIT_MSG_PAGE_DEVICE = 0x10503, // reply's first word: the page device's private record
     KIT_MSG_RASTER_FORMAT = 0x10504,
+    // Colour management: a profile embedded in the input (data: kit_icc_profile),
+    // the default source profile (data: its int32 index), the rendering intent
+    // (data: the intent's name object).
+    KIT_MSG_ICC_PROFILE = 0x10602,
+    KIT_MSG_ICC_SOURCE_PROFILE = 0x10603,
+    KIT_MSG_ICC_INTENT = 0x10604,
 
     // Library messages.
     KIT_MSG_COMMENT = 0x20006,            // data: the comment text, length: its length
@@ -21,4 +29,14 @@ enum kit_message {
     KIT_MSG_SPLIT_OFF = 0x20204,
     KIT_MSG_COLOUR_FIRST = 0x20300,
     KIT_MSG_COLOUR_LAST = 0x203FF,
+};
+
+// A profile embedded in the input, offered to the chain: a colour-management
+// device registers it and sets `result` to its index (it stays -1 unanswered).
+// The data is the kit's for the duration of the message.
+struct kit_icc_profile {
+    const uint8_t* data;
+    int32_t length;
+    int32_t kind;    // colour-space kind of the profile's data: 1 Gray, 3 RGB, 4 CMYK
+    int32_t result;  // profile index, -1 when none
 };

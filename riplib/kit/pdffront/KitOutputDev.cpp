@@ -27,6 +27,11 @@ KitOutputDev::~KitOutputDev() {
     m_placed_documents.clear();
 }
 
+void KitOutputDev::startPage(int pageNum, GfxState* state, XRef* xref) {
+    SplashOutputDev::startPage(pageNum, state, xref);
+    m_colour_messages.StartPage(xref);
+}
+
 void KitOutputDev::saveState(GfxState* state) {
     // A pattern fill or stroke begins by saving the state, with the pattern
     // still current: the moment setpattern announces it.
@@ -62,7 +67,7 @@ kit_colour_space* KitOutputDev::SpaceRecord(GfxColorSpace* cs) {
     if (mode == csDeviceGray || mode == csDeviceRGB || mode == csDeviceCMYK) return nullptr;
     kit_colour_space space{};
     space.word = kitpdf::space_word(cs);
-    space.profile = -1;
+    space.profile = mode == csICCBased ? m_colour_messages.Profile(static_cast<GfxICCBasedColorSpace*>(cs)) : -1;
     if (mode == csSeparation) {
         space.ncolorants = 1;
         space.colorants[0] = kitpdf::name_of(static_cast<GfxSeparationColorSpace*>(cs)->getName());
@@ -113,6 +118,7 @@ void KitOutputDev::SetColour(GfxState* state, bool stroke) {
         colour = &m_type3.back().colour;
     }
     const kit_colour c = ColourOf(space, colour);
+    m_colour_messages.Intent(state->getRenderingIntent());
     kit_gstate* gs = kit_current_gstate();
     gs->colour = c;
     gs->paint.flags = kitpdf::paint_flags(state);

@@ -11,6 +11,7 @@
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/fonts/KitGlyphCache.h"
 #include "riplib/kit/gsbridge/GsPageState.h"
+#include "riplib/kit/pdffront/KitColourMessages.h"
 
 class GfxColorSpace;
 class GfxPattern;
@@ -34,6 +35,8 @@ public:
     // run before a page is displayed.
     explicit KitOutputDev(const kit_matrix& user_to_device);
     ~KitOutputDev() override;
+
+    void startPage(int pageNum, GfxState* state, XRef* xref) override;
 
     bool upsideDown() override { return false; }
     bool useDrawChar() override { return true; }
@@ -163,6 +166,7 @@ private:
     kit_colour m_sent{};
     bool m_sent_any = false;
     int m_error = 0;
+    KitColourMessages m_colour_messages;
     const std::vector<gsbridge::GsPlacedPdfPage>* m_placed = nullptr;
     // Placed pages keep their documents and devices (and so the colour spaces
     // the display list points to) as long as this page.

@@ -3,9 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <lcms2.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 
+#include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
@@ -36,6 +38,10 @@ struct Seen {
     std::vector<std::vector<uint8_t>> samples;
     std::vector<kit_colour> image_colours;
     std::vector<kit_colour> component_one;  // the image space's conversion of components of 1
+    std::vector<int> image_profiles;        // the profile index of each image's space record
+    std::vector<kit_icc_profile> profiles;  // each profile offered, as answered
+    std::vector<int> source_profiles;
+    std::vector<std::string> intents;
     int preimage_reply = 0;
 };
 Seen g_seen;
@@ -98,6 +104,7 @@ int on_preimage(kit_device*, kit_image* image) {
     const float ones[KIT_MAX_COLORANTS] = {1, 1, 1, 1};
     if (image->cs != nullptr && image->cs->to_process != nullptr) image->cs->to_process(image->cs, ones, &one);
     g_seen.component_one.push_back(one);
+    g_seen.image_profiles.push_back(image->cs != nullptr ? image->cs->profile : -2);
     return g_seen.preimage_reply;
 }
 int on_image(kit_device*, kit_image*, kit_image_row* row) {
@@ -110,8 +117,22 @@ int on_postimage(kit_device*, kit_image*) {
     g_seen.calls.push_back("postimage");
     return 0;
 }
+// Stands in for a colour-management device: it numbers the profiles from 10.
+int on_user(kit_device*, uint32_t number, void* data, int) {
+    if (number == KIT_MSG_ICC_PROFILE) {
+        auto* profile = static_cast<kit_icc_profile*>(data);
+        profile->result = 10 + int(g_seen.profiles.size());
+        g_seen.profiles.push_back(*profile);
+    } else if (number == KIT_MSG_ICC_SOURCE_PROFILE) {
+        g_seen.source_profiles.push_back(*static_cast<int32_t*>(data));
+    } else if (number == KIT_MSG_ICC_INTENT) {
+        g_seen.intents.push_back((*static_cast<const kit_nameobj**>(data))->text);
+    }
+    return 0;
+}
 device_procs make_procs() {
     device_procs p{};
+    p.user = on_user;
     p.preimage = on_preimage;
     p.image = on_image;
     p.postimage = on_postimage;
@@ -142,8 +163,8 @@ protected:
     // Paints the page at 2 pixels per point, y down from the top of the 100 pt page.
     void Paint(const std::string& content, const std::string& resources = "<< >>",
                const std::vector<gsbridge::GsPlacedPdfPage>* placed = nullptr,
-               const std::vector<std::string>& objects = {}) {
-        EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), content, resources, placed, objects), 0);
+               const std::vector<std::string>& objects = {}, const std::string& catalog = "") {
+        EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), content, resources, placed, objects, catalog), 0);
     }
     tess_test::TempDir dir;
     kit_chain chain{};
@@ -263,6 +284,31 @@ TEST_F(KitOutputDevTest, ImagesComeAsTheirSetUpTheirRowsInOrderAndTheirEnd) {
     EXPECT_EQ(g_seen.samples[1], (std::vector<uint8_t>{0x10, 0x20, 0x30, 0x40, 0x50, 0x60}));
     // The image's colour is the image's alone: the next fill has its own.
     EXPECT_EQ(g_seen.colours.back().space, uint32_t(KIT_CS_GRAY));
+}
+
+// What a colour-management device hears: the output intent's profile as the
+// default source profile, each embedded profile once a page with its kind (its
+// index lands in the space's record), and the rendering intent the page sets.
+TEST_F(KitOutputDevTest, ColourManagementHearsProfilesTheOutputIntentAndTheRenderingIntent) {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    ASSERT_TRUE(cmsSaveProfileToMem(srgb, nullptr, &size));
+    std::string bytes(size, '\0');
+    ASSERT_TRUE(cmsSaveProfileToMem(srgb, bytes.data(), &size));
+    cmsCloseProfile(srgb);
+    const std::string stream = "<< /N 3 /Length " + std::to_string(size) + " >>\nstream\n" + bytes + "\nendstream";
+    Paint("/Perceptual ri q 10 0 0 10 0 0 cm BI /W 1 /H 1 /CS /CS0 /BPC 8 /F /AHx ID 102030> EI Q "
+          "q 10 0 0 10 20 0 cm BI /W 1 /H 1 /CS /CS0 /BPC 8 /F /AHx ID 405060> EI Q 0 g 0 0 1 1 re f",
+          "<< /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>", nullptr, {stream, stream},
+          "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX /DestOutputProfile 6 0 R >>] ");
+    ASSERT_EQ(g_seen.profiles.size(), 2u);
+    for (const kit_icc_profile& p : g_seen.profiles) {
+        EXPECT_EQ(p.kind, 3);
+        EXPECT_EQ(p.length, int32_t(size));
+    }
+    EXPECT_EQ(g_seen.source_profiles, std::vector<int>{10});
+    EXPECT_EQ(g_seen.image_profiles, (std::vector<int>{11, 11}));
+    EXPECT_EQ(g_seen.intents, std::vector<std::string>{"Perceptual"});
 }
 
 TEST_F(KitOutputDevTest, ASetUpAnsweredHandledSkipsTheRows) {

@@ -13,9 +13,10 @@
 
 namespace pdffront_test {
 
-std::string Pdf(const std::string& content, const std::string& resources, const std::vector<std::string>& more) {
+std::string Pdf(const std::string& content, const std::string& resources, const std::vector<std::string>& more,
+                const std::string& catalog) {
     std::vector<std::string> objects = {
-        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Catalog /Pages 2 0 R " + catalog + ">>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources " + resources + " >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
@@ -40,9 +41,10 @@ std::string Pdf(const std::string& content, const std::string& resources, const 
 }
 
 int PaintPdf(const std::string& path, const std::string& content, const std::string& resources,
-             const std::vector<gsbridge::GsPlacedPdfPage>* placed, const std::vector<std::string>& objects) {
+             const std::vector<gsbridge::GsPlacedPdfPage>* placed, const std::vector<std::string>& objects,
+             const std::string& catalog) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    tess_test::WriteFileBytes(path, Pdf(content, resources, objects));
+    tess_test::WriteFileBytes(path, Pdf(content, resources, objects, catalog));
     PDFDoc doc(std::make_unique<GooString>(path.c_str()));
     EXPECT_TRUE(doc.isOk());
     if (!doc.isOk()) return -1;
