@@ -164,6 +164,7 @@ private:
     GsReply PdfPageRotation(const std::string& verb, const std::vector<GsToken>& operands);
     GsReply PdfPage(const std::string& verb, const std::vector<GsToken>& operands);
     GsReply PageDone(const std::string& verb, const std::vector<GsToken>& operands);
+    GsReply SubstFont(const std::string& verb, const std::vector<GsToken>& operands);
 
     bool ApplyPageDeviceKey(const std::string& key, const GsToken& value);
     std::vector<std::string> ReadableFolders() const;
@@ -200,6 +201,7 @@ const GsBridge::Impl::Verb GsBridge::Impl::kVerbs[] = {
     {"PDFpagerotation", &Impl::PdfPageRotation},
     {"PDFpage", &Impl::PdfPage},
     {"pagedone", &Impl::PageDone},
+    {"substfont", &Impl::SubstFont},
 };
 
 // ---- Ghostscript's standard streams --------------------------------------------------
@@ -608,6 +610,13 @@ GsReply GsBridge::Impl::PdfPage(const std::string&, const std::vector<GsToken>& 
     for (size_t i = 0; i < 6; ++i) placed.matrix[i] = operands[2].elements[i].Number();
     m_state.pdfPages.push_back(placed);
     return {"", {GsToken::Integer(placed.index)}};
+}
+
+GsReply GsBridge::Impl::SubstFont(const std::string&, const std::vector<GsToken>& operands) {
+    if (operands.size() != 2 || operands[0].Text().empty() || operands[1].Text().empty())
+        return GsReply::Error("typecheck");
+    m_state.substitutedFonts[operands[0].Text()] = operands[1].Text();
+    return {};
 }
 
 GsReply GsBridge::Impl::PageDone(const std::string&, const std::vector<GsToken>& operands) {

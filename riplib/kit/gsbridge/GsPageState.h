@@ -46,6 +46,9 @@ struct GsPageState {
     bool blackOverprint = false;
     bool cmykOverprint = false;
     std::vector<GsPlacedPdfPage> pdfPages;
+    // Fonts the job asked for that were missing: font name -> SubstFontName of
+    // the font put in their place. They stay defined, so this lasts for the load.
+    std::map<std::string, std::string> substitutedFonts;
 };
 
 // A page that pdfwrite finished: its single-page PDF and the state it was painted with.

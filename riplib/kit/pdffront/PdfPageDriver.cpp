@@ -85,6 +85,7 @@ int pdffront_render_page(const gsbridge::GsPageDone& page) {
     KitOutputDev out(geometry.user_to_device);
     out.startDoc(&document);
     out.SetPlacedPages(&page.state.pdfPages);
+    out.SetSubstitutedFonts(&page.state.substitutedFonts);
     document.displayPage(&out, 1, 72, 72, 0, true, false, true);
     const int output = kit_band_page_end();
     return out.error() != 0 ? out.error() : output;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
@@ -123,6 +124,35 @@ TEST(GsBridgePdf, PagedPdfGivesOnePageDonePerPageWithItsNumberAndMatrix) {
         ASSERT_TRUE(distilled) << page.pdfPath;
         EXPECT_NE(ContentText(distilled.get()).find("/QBXPDFPage.0 BMC"), std::string::npos) << i;
     }
+}
+
+// The written page keeps a missing font under the name the job asked for; the
+// page state says which substitute stands behind that name.
+TEST(GsBridgePdf, MissingFontsReachThePageStateWithTheirSubstitute) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    ASSERT_EQ(host.Feed(PostScriptProlog(612, 792, 1, 1, 0, 0) +
+                        "/NoSuchFontAnywhere findfont 20 scalefont setfont 72 72 moveto (Hi) show showpage\n"),
+              GsResult::Ok)
+        << host.err;
+    ASSERT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
+    ASSERT_EQ(host.pages.size(), 1u);
+    const gsbridge::GsPageState& state = host.pages[0].state;
+    EXPECT_EQ(state.substitutedFonts, (std::map<std::string, std::string>{{"NoSuchFontAnywhere", "OstrelMissingFont"}}));
+    auto distilled = OpenPdf(host.pages[0].pdfPath);
+    ASSERT_TRUE(distilled);
+    EXPECT_NE(ContentText(distilled.get()).find("Tf"), std::string::npos);
+    Dict* resources = distilled->getPage(1)->getResourceDict();
+    ASSERT_NE(resources, nullptr);
+    const Object fonts = resources->lookup("Font");
+    ASSERT_TRUE(fonts.isDict());
+    ASSERT_EQ(fonts.dictGetLength(), 1);
+    const Object font = fonts.dictGetVal(0);
+    ASSERT_TRUE(font.isDict());
+    const Object base = font.dictLookup("BaseFont");
+    ASSERT_TRUE(base.isName());
+    const std::string name = base.getName();
+    EXPECT_EQ(name.substr(name.find('+') + 1), "NoSuchFontAnywhere");
 }
 
 TEST(GsBridgePdf, PdfOutsideTheReadableFoldersIsRefused) {
