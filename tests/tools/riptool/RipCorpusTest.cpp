@@ -181,11 +181,17 @@ TEST(RipPageDeviceTest, TheWholePageDeviceGivesTheBandedDevicesPlates) {
     EXPECT_GT(std::count_if(black.ink.begin(), black.ink.end(), [](uint8_t v) { return v > 128; }), 10000);
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest,
-                         ::testing::Values("tiger.eps", "golfer.eps", "colorcir.ps", "spots.ps", "escher.ps"), NameOf);
-// The PDFs wait for images (text_graphic_image.pdf, worst plate Yellow: mean
-// difference 11.5 %, 81.6 % of pixels within 10 %) and for annotation
-// appearances and shadings (annots.pdf, worst page 4 Yellow: 6.3 %, 90.6 %).
-INSTANTIATE_TEST_SUITE_P(DISABLED_CorpusPdf, RipCorpusTest, ::testing::Values("text_graphic_image.pdf", "annots.pdf"), NameOf);
+const char* const kCorpusFiles[] = {"tiger.eps", "golfer.eps", "colorcir.ps", "spots.ps",
+                                    "escher.ps", "text_graphic_image.pdf", "annots.pdf"};
+INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest, ::testing::ValuesIn(kCorpusFiles), NameOf);
+
+// A file added to the corpus is compared too.
+TEST(RipCorpusList, EveryCorpusFileIsCompared) {
+    for (const auto& entry : std::filesystem::directory_iterator(tess_test::CorpusDir())) {
+        const std::string name = entry.path().filename().string();
+        if (name == "README.md") continue;
+        EXPECT_NE(std::find(std::begin(kCorpusFiles), std::end(kCorpusFiles), name), std::end(kCorpusFiles)) << name;
+    }
+}
 
 }  // namespace
