@@ -141,9 +141,17 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
             components_of(s, i, components);
             r->inks.Resolve(colour_of(s, components), overprint, opm, &inks[size_t(i) * size_t(n)]);
         }
-        std::vector<int> planes;
+        // The planes painted here: where each pixel's byte lies, and whether it holds light.
+        struct Plane {
+            int colorant;
+            uint8_t* origin;
+            size_t stride, step;
+            bool light;
+        };
+        std::vector<Plane> planes;
         for (int c = 0; c < n; ++c) {
-            if (r->targets[size_t(c)].origin != nullptr) planes.push_back(c);
+            const Target& t = r->targets[size_t(c)];
+            if (t.origin != nullptr) planes.push_back({c, t.origin, t.stride, size_t(t.step), r->Additive(c)});
         }
         // Pixels whose centres lie inside the clip, the shading's box and its outline's box.
         ClipArea area = r->Clip();
@@ -156,25 +164,31 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
         area.x1 = std::min({area.x1, pixel_edge(s.bbox.x1), pixel_edge(ox1)});
         area.y1 = std::min({area.y1, pixel_edge(s.bbox.y1), pixel_edge(oy1)});
         const Parameter parameter(s);
-        const double last = s.nsamples - 1;
+        // Sample positions in 1/256ths: the ink between two samples is blended in integers.
+        const double last = (s.nsamples - 1) * 256.0;
+        const int top_sample = std::max(s.nsamples - 2, 0);
         auto paint = [&](int y, int x0, int x1) {
+            const size_t line = size_t(y - r->top);
             for (int x = x0; x < x1; ++x) {
                 double t;
                 if (!parameter.At(x + 0.5, y + 0.5, &t)) continue;
-                const double at = t * last;
-                const int i = std::min(int(at), std::max(s.nsamples - 2, 0));
-                const double f = s.nsamples > 1 ? at - i : 0;
+                const int at = int(t * last + 0.5);
+                const int i = std::min(at >> 8, top_sample);
+                const int f = s.nsamples > 1 ? at - (i << 8) : 0;
                 const int16_t* a = &inks[size_t(i) * size_t(n)];
                 const int16_t* b = s.nsamples > 1 ? a + n : a;
-                for (int c : planes) {
-                    // A colorant the nearer sample leaves alone stays as it is.
-                    const int16_t near = f < 0.5 ? a[c] : b[c], far = f < 0.5 ? b[c] : a[c];
-                    if (near == kLeave) continue;
-                    const double ink = far == kLeave ? near : a[c] + (b[c] - a[c]) * f;
-                    const int value = int(std::lround(ink));
-                    const Target& target = r->targets[size_t(c)];
-                    target.origin[size_t(y - r->top) * target.stride + size_t(x) * size_t(target.step)] =
-                        uint8_t(r->Additive(c) ? 255 - value : value);
+                for (const Plane& plane : planes) {
+                    const int ia = a[plane.colorant], ib = b[plane.colorant];
+                    int value;
+                    if (ia != kLeave && ib != kLeave) {
+                        value = (ia * (256 - f) + ib * f + 128) >> 8;
+                    } else {
+                        // A colorant the nearer sample leaves alone stays as it is.
+                        value = f < 128 ? ia : ib;
+                        if (value == kLeave) continue;
+                    }
+                    plane.origin[line * plane.stride + size_t(x) * plane.step] =
+                        uint8_t(plane.light ? 255 - value : value);
                 }
             }
         };
