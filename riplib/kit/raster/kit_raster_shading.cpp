@@ -136,7 +136,7 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
         const bool opm = (gs->paint.flags & KIT_PAINT_OPM) != 0;
         // Each sample's ink per colorant, as a flat colour of the space would put it.
         std::vector<int16_t> inks(size_t(s.nsamples) * size_t(n));
-        uint16_t components[KIT_MAX_COLORANTS];
+        uint16_t components[KIT_MAX_COLORANTS] = {};
         for (int i = 0; i < s.nsamples; ++i) {
             components_of(s, i, components);
             r->inks.Resolve(colour_of(s, components), overprint, opm, &inks[size_t(i) * size_t(n)]);
