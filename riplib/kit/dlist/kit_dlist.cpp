@@ -300,7 +300,7 @@ int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
             continue;
         }
         if (o.kind == Kind::Image) {
-            rc = kitdlist::PlayImage(*o.image, list->store, chain);
+            rc = kitdlist::PlayImage(*o.image, list->store, chain, *band);
             continue;
         }
         rc = kit_call(&device_procs::path, chain, o.path, 0);

@@ -27,6 +27,20 @@ void include_strip(kit_box& box, const kit_matrix& m, double width, double y0, d
     }
 }
 
+// Whether rows of `width` samples y0 .. y1 under `m` can reach the band's lines.
+bool reaches(const kit_matrix& m, double width, double y0, double y1, const kit_box& band) {
+    kit_box strip{1, 1, 0, 0};
+    include_strip(strip, m, width, y0, y1);
+    return strip.y1 >= band.y0 - 1 && strip.y0 <= band.y1 + 1;
+}
+
+// Whether the only device that takes rows is the last one, the painter: it needs
+// only the rows of the band, where a filter above it (a rescaler) needs them all.
+bool painter_alone(kit_chain* chain) {
+    const kit_device* d = kit_find_slot(&device_procs::image, chain->top);
+    return d != nullptr && d->next == nullptr;
+}
+
 }  // namespace
 
 int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* store, RecordedImage* out) {
@@ -71,7 +85,7 @@ size_t ImageBytes(const RecordedImage& image) {
     return sizeof(RecordedImage) + image.rows.size() * sizeof(RecordedImage::Row);
 }
 
-int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* chain) {
+int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* chain, const kit_box& band) {
     // Devices may change the records they are handed; every band gets them afresh.
     kit_image record = image.record;
     kit_image mask = image.mask;
@@ -83,9 +97,11 @@ int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* cha
     if (rc == KIT_REPLY_HANDLED) {
         rc = 0;  // skipped: no rows, but the devices still see its end
     } else {
+        const bool band_rows_only = painter_alone(chain);
         for (const RecordedImage::Row& stored : image.rows) {
             if (rc != 0) break;
             kit_image_row row = stored.record;
+            if (band_rows_only && !reaches(row.matrix, row.width, row.y, row.y + row.nrows, band)) continue;
             rc = kit_dlist_store_read(store, stored.block, &row.data);
             if (rc == 0) rc = kit_call(&device_procs::image, chain, &record, &row);
         }

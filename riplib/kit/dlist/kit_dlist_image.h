@@ -35,7 +35,8 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
 // Drops the outline's reference.
 void ReleaseImage(RecordedImage& image);
 size_t ImageBytes(const RecordedImage& image);
-// Plays it into the chain: the set-up, every row, the end.
-int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* chain);
+// Plays it into the chain for one band: the set-up, every row (only those that
+// reach the band when the chain's painter alone takes rows), the end.
+int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* chain, const kit_box& band);
 
 }  // namespace kitdlist

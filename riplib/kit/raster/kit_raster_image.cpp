@@ -78,94 +78,114 @@ Inverse invert(const kit_matrix& m) {
             -m.b / det, m.a / det, (m.b * m.tx - m.a * m.ty) / det, true};
 }
 
-// Ink per plate of one pixel colour: 0..255 or kLeave.
-struct PixelInk {
-    int16_t ink[kMaxPlanes];
+// What decides the plate inks of a sample value: the samples' form, the
+// image's Decode and colour key, and the painting flags.
+struct ColourIdentity {
+    uint32_t space = 0;
+    const kit_colour_space* cs = nullptr;
+    int ncomponents = 0, bits = 0;
+    bool keyed = false;
+    float decode[2 * KIT_MAX_COLORANTS] = {};
+    int key[2 * KIT_MAX_COLORANTS] = {};
+    uint32_t flags = 0;
+    bool operator==(const ColourIdentity&) const = default;
 };
 
-// Turns pixel samples into plate inks, remembering recent ones: images repeat
-// their colours, and a colour's plate rules cost far more than a look-up.
-class ColourCache {
-public:
-    ColourCache(const kit_raster& r, const ImageSampler& image, const kit_image_row& format)
-        : m_r(r), m_image(image.image), m_format(format), m_overprint((image.gs.paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0),
-          m_opm((image.gs.paint.flags & KIT_PAINT_OPM) != 0), m_max(double((1u << format.bits) - 1)) {
-        const kit_image& im = image.image;
-        const int n = std::clamp(format.ncomponents, 0, int(KIT_MAX_COLORANTS));
-        // The image's Decode holds for rows in its declared form; a filter that
-        // delivers other samples gives them in their space's natural range.
-        const bool declared = format.space == im.space && format.ncomponents == im.ncomponents && format.delivery == 0;
-        const bool indexed = (format.space & KIT_CS_INDEXED) != 0;
-        for (int i = 0; i < n; ++i) {
-            if (declared && (im.decode[2 * i] != 0 || im.decode[2 * i + 1] != 0)) {
-                m_decode[2 * i] = im.decode[2 * i];
-                m_decode[2 * i + 1] = im.decode[2 * i + 1];
-            } else {
-                m_decode[2 * i] = 0;
-                m_decode[2 * i + 1] = indexed ? float(m_max) : 1;
-            }
+ColourIdentity identity_of(const kit_image& im, const kit_gstate& gs, const kit_image_row& format) {
+    ColourIdentity id;
+    id.space = format.space;
+    id.cs = format.cs;
+    id.ncomponents = std::clamp(format.ncomponents, 0, int(KIT_MAX_COLORANTS));
+    id.bits = format.bits;
+    id.flags = gs.paint.flags & (KIT_PAINT_OVERPRINT_FILL | KIT_PAINT_OPM);
+    // The image's Decode holds for rows in its declared form; a filter that
+    // delivers other samples gives them in their space's natural range.
+    const bool declared = format.space == im.space && format.ncomponents == im.ncomponents && format.delivery == 0;
+    const bool indexed = (format.space & KIT_CS_INDEXED) != 0;
+    const float max = float((1u << format.bits) - 1);
+    for (int i = 0; i < id.ncomponents; ++i) {
+        if (declared && (im.decode[2 * i] != 0 || im.decode[2 * i + 1] != 0)) {
+            id.decode[2 * i] = im.decode[2 * i];
+            id.decode[2 * i + 1] = im.decode[2 * i + 1];
+        } else {
+            id.decode[2 * i + 1] = indexed ? max : 1;
         }
-        m_keyed = declared && im.mask_kind == KIT_IMAGE_COLOUR_KEY;
-        m_cacheable = n * format.bits <= 64;
-        m_entries.resize(m_cacheable ? kEntries : 0);
+    }
+    id.keyed = declared && im.mask_kind == KIT_IMAGE_COLOUR_KEY;
+    if (id.keyed) std::copy(im.key, im.key + 2 * id.ncomponents, id.key);
+    return id;
+}
+
+}  // namespace
+
+namespace kitraster {
+
+// Turns pixel samples into plate inks (0..255 or kLeave per colorant),
+// remembering them: images repeat their colours, and a colour's plate rules
+// cost far more than a look-up. The engine keeps it from band to band while
+// the images it paints keep their form.
+class ImageColours {
+public:
+    ImageColours(const kit_raster& r, const ColourIdentity& id)
+        : m_r(r), m_id(id), m_plates(r.inks.Count()), m_max(double((1u << id.bits) - 1)),
+          m_cacheable(id.ncomponents * id.bits <= 64) {
+        m_keys.resize(m_cacheable ? kEntries : 0);
+        m_valid.assign(m_cacheable ? kEntries : 0, 0);
+        m_inks.resize((m_cacheable ? kEntries : 1) * size_t(m_plates));
     }
 
+    const ColourIdentity& Identity() const { return m_id; }
+
     // The inks of the samples of pixel `i` of `row`, or NULL when the colour key hides it.
-    const PixelInk* Inks(const uint8_t* row, size_t i) {
-        const int n = m_format.ncomponents;
+    const int16_t* Inks(const uint8_t* row, size_t i) {
+        const int n = m_id.ncomponents;
         unsigned values[KIT_MAX_COLORANTS];
         uint64_t key = 0;
-        for (int c = 0; c < n && c < KIT_MAX_COLORANTS; ++c) {
-            values[c] = sample_at(row, i * size_t(n) + size_t(c), m_format.bits);
-            key = key << m_format.bits | values[c];
+        for (int c = 0; c < n; ++c) {
+            values[c] = sample_at(row, i * size_t(n) + size_t(c), m_id.bits);
+            key = key << m_id.bits | values[c];
         }
-        if (m_keyed && Keyed(values, n)) return nullptr;
+        if (m_id.keyed && Keyed(values)) return nullptr;
         if (!m_cacheable) {
-            Resolve(values, &m_scratch);
-            return &m_scratch;
+            Resolve(values, m_inks.data());
+            return m_inks.data();
         }
-        Entry& e = m_entries[size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits))];
-        if (!e.valid || e.key != key) {
-            Resolve(values, &e.inks);
-            e.key = key;
-            e.valid = true;
+        const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits));
+        int16_t* inks = m_inks.data() + slot * size_t(m_plates);
+        if (!m_valid[slot] || m_keys[slot] != key) {
+            Resolve(values, inks);
+            m_keys[slot] = key;
+            m_valid[slot] = 1;
         }
-        return &e.inks;
+        return inks;
     }
 
 private:
-    static constexpr int kEntryBits = 12;
+    static constexpr int kEntryBits = 16;
     static constexpr size_t kEntries = size_t(1) << kEntryBits;
-    struct Entry {
-        uint64_t key = 0;
-        bool valid = false;
-        PixelInk inks;
-    };
 
-    bool Keyed(const unsigned* values, int n) const {
-        const kit_image& im = m_image;
-        for (int c = 0; c < n; ++c) {
-            if (int(values[c]) < im.key[2 * c] || int(values[c]) > im.key[2 * c + 1]) return false;
+    bool Keyed(const unsigned* values) const {
+        for (int c = 0; c < m_id.ncomponents; ++c) {
+            if (int(values[c]) < m_id.key[2 * c] || int(values[c]) > m_id.key[2 * c + 1]) return false;
         }
         return true;
     }
 
-    void Resolve(const unsigned* values, PixelInk* out) const {
-        const int n = std::min(m_format.ncomponents, int(KIT_MAX_COLORANTS));
+    void Resolve(const unsigned* values, int16_t* out) const {
+        const int n = m_id.ncomponents;
         float components[KIT_MAX_COLORANTS];
         for (int c = 0; c < n; ++c) {
-            const double lo = m_decode[2 * c], hi = m_decode[2 * c + 1];
+            const double lo = m_id.decode[2 * c], hi = m_id.decode[2 * c + 1];
             components[c] = float(lo + values[c] * (hi - lo) / m_max);
         }
         kit_colour colour{};
-        colour.space = m_format.space;
-        colour.cs = m_format.cs;
-        const uint32_t word = m_format.space;
-        auto unit16 = [](double v) { return uint16_t(std::lround(std::clamp(v, 0.0, 1.0) * 65535)); };
-        if ((word & (KIT_CS_SEPARATION | KIT_CS_DEVICEN)) != 0) {
+        colour.space = m_id.space;
+        colour.cs = const_cast<kit_colour_space*>(m_id.cs);
+        auto unit16 = [](double v) { return uint16_t(std::clamp(v, 0.0, 1.0) * 65535 + 0.5); };
+        if ((m_id.space & (KIT_CS_SEPARATION | KIT_CS_DEVICEN)) != 0) {
             colour.ntints = n;
             for (int c = 0; c < n; ++c) colour.tints[c] = unit16(components[c]);
-            if ((word & KIT_CS_SEPARATION) != 0 && colour.cs != nullptr && colour.cs->ncolorants > 0)
+            if ((m_id.space & KIT_CS_SEPARATION) != 0 && colour.cs != nullptr && colour.cs->ncolorants > 0)
                 colour.name = colour.cs->colorants[0];
         }
         if (colour.cs != nullptr && colour.cs->to_process != nullptr) {
@@ -181,22 +201,28 @@ private:
                 for (int c = 0; c < 4 && c < n; ++c) colour.cmyk[c] = uint16_t(65535 - unit16(components[c]));
                 break;
             }
-            if ((word & ~KIT_CS_KIND_MASK) == 0) colour.space = n == 1 ? KIT_CS_GRAY : n == 3 ? KIT_CS_RGB : KIT_CS_CMYK;
+            if ((m_id.space & ~KIT_CS_KIND_MASK) == 0) colour.space = n == 1 ? KIT_CS_GRAY : n == 3 ? KIT_CS_RGB : KIT_CS_CMYK;
         }
-        m_r.inks.Resolve(colour, m_overprint, m_opm, out->ink);
+        int16_t ink[kMaxPlanes];
+        m_r.inks.Resolve(colour, (m_id.flags & KIT_PAINT_OVERPRINT_FILL) != 0, (m_id.flags & KIT_PAINT_OPM) != 0, ink);
+        std::copy(ink, ink + m_plates, out);
     }
 
     const kit_raster& m_r;
-    const kit_image& m_image;
-    kit_image_row m_format;
-    bool m_overprint, m_opm;
+    ColourIdentity m_id;
+    int m_plates;
     double m_max;
-    float m_decode[2 * KIT_MAX_COLORANTS] = {};
-    bool m_keyed = false;
-    bool m_cacheable = false;
-    std::vector<Entry> m_entries;
-    PixelInk m_scratch{};
+    bool m_cacheable;
+    std::vector<uint64_t> m_keys;
+    std::vector<uint8_t> m_valid;
+    std::vector<int16_t> m_inks;
 };
+
+void ImageColoursDeleter::operator()(ImageColours* colours) const { delete colours; }
+
+}  // namespace kitraster
+
+namespace {
 
 // The alpha of the mask under a device pixel centre; 255 without a mask.
 class MaskSampler {
@@ -204,8 +230,8 @@ public:
     explicit MaskSampler(const ImageSampler& image) : m_image(image) {
         if (image.masked) m_inverse = invert(image.mask.matrix);
     }
+    bool Masked() const { return m_image.masked; }
     int Alpha(double x, double y) const {
-        if (!m_image.masked) return 255;
         if (!m_inverse.ok) return 0;
         const kit_image& m = m_image.mask;
         const double u = m_inverse.ux * x + m_inverse.uy * y + m_inverse.u0;
@@ -220,15 +246,21 @@ private:
     Inverse m_inverse{};
 };
 
+// A plane the image paints and how a value goes in.
+struct Plate {
+    int colorant;
+    const Target* target;
+    bool additive;  // holds light
+};
+
 // Puts one pixel's inks into the plates, blended by alpha over what lies below.
-inline void put(const kit_raster& r, int x, int y, const PixelInk& inks, int alpha) {
-    const int n = r.inks.Count();
-    for (int c = 0; c < n; ++c) {
-        if (inks.ink[c] == kLeave) continue;
-        const Target& t = r.targets[size_t(c)];
-        if (t.origin == nullptr) continue;
-        uint8_t* p = t.origin + size_t(y - r.top) * t.stride + size_t(x) * size_t(t.step);
-        const int v = r.Additive(c) ? 255 - inks.ink[c] : inks.ink[c];
+inline void put(const std::vector<Plate>& plates, int top, int x, int y, const int16_t* inks, int alpha) {
+    for (const Plate& plate : plates) {
+        const int ink = inks[plate.colorant];
+        if (ink == kLeave) continue;
+        const Target& t = *plate.target;
+        uint8_t* p = t.origin + size_t(y - top) * t.stride + size_t(x) * size_t(t.step);
+        const int v = plate.additive ? 255 - ink : ink;
         if (alpha >= 255) {
             *p = uint8_t(v);
         } else {
@@ -238,11 +270,10 @@ inline void put(const kit_raster& r, int x, int y, const PixelInk& inks, int alp
     }
 }
 
-// Calls `pixel(x, y)` for the pixels of the band inside the clip whose centres
-// map into rows y0 .. y0 + rows of `width` samples through `inverse`.
-template <class Pixel>
-void for_each_pixel(const kit_raster& r, const kit_matrix& m, const Inverse& inv, int width, int y0, int rows,
-                    Pixel&& pixel) {
+// Calls `run(y, x0, x1)` for the runs of pixels of the band inside the clip
+// whose centres map into rows y0 .. y0 + rows of `width` samples through `inv`.
+template <class Run>
+void for_each_run(const kit_raster& r, const kit_matrix& m, const Inverse& inv, int width, int y0, int rows, Run&& run) {
     double top, bottom;
     strip_lines(m, width, y0, y0 + rows, &top, &bottom);
     const ClipArea clip = r.Clip();
@@ -255,49 +286,64 @@ void for_each_pixel(const kit_raster& r, const kit_matrix& m, const Inverse& inv
         narrow(inv.vy * cy + inv.v0, inv.vx, y0, y0 + rows, &x0, &x1);
         if (x0 >= x1) continue;
         if (clip.region == nullptr) {
-            for (int x = x0; x < x1; ++x) pixel(x, y);
+            run(y, x0, x1);
             continue;
         }
         int count;
         const Interval* runs = clip.region->Line(y, &count);
         for (int i = 0; i < count && runs[i].x0 < x1; ++i) {
             const int a = std::max(x0, runs[i].x0), b = std::min(x1, runs[i].x1);
-            for (int x = a; x < b; ++x) pixel(x, y);
+            if (a < b) run(y, a, b);
         }
     }
 }
 
-void paint_strip(const kit_raster& r, const ImageSampler& image, const ImageSampler::Strip& s) {
+void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::Strip& s) {
     const kit_image_row& f = s.format;
     const Inverse inv = invert(f.matrix);
     if (!inv.ok || f.width <= 0 || s.rows <= 0) return;
+    std::vector<Plate> plates;
+    for (int c = 0; c < r.inks.Count(); ++c) {
+        if (r.targets[size_t(c)].origin != nullptr) plates.push_back({c, &r.targets[size_t(c)], r.Additive(c)});
+    }
+    if (plates.empty()) return;
     const MaskSampler mask(image);
     const bool stencil = image.image.kind == KIT_IMAGE_STENCIL;
-    PixelInk stencil_inks{};
-    std::unique_ptr<ColourCache> colours;
+    const int paints = image.image.polarity != 0 ? 1 : 0;
+    int16_t stencil_inks[kMaxPlanes];
+    ImageColours* colours = nullptr;
     if (stencil) {
         const kit_gstate& gs = image.gs;
         r.inks.Resolve(gs.colour, (gs.paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0,
-                       (gs.paint.flags & KIT_PAINT_OPM) != 0, stencil_inks.ink);
+                       (gs.paint.flags & KIT_PAINT_OPM) != 0, stencil_inks);
     } else {
-        colours = std::make_unique<ColourCache>(r, image, f);
+        const ColourIdentity id = identity_of(image.image, image.gs, f);
+        if (!r.image_colours || !(r.image_colours->Identity() == id)) r.image_colours.reset(new ImageColours(r, id));
+        colours = r.image_colours.get();
     }
-    for_each_pixel(r, f.matrix, inv, f.width, f.y, s.rows, [&](int x, int y) {
-        const double cx = x + 0.5, cy = y + 0.5;
-        const double u = inv.ux * cx + inv.uy * cy + inv.u0, v = inv.vx * cx + inv.vy * cy + inv.v0;
-        const int col = std::clamp(int(std::floor(u)), 0, f.width - 1);
-        const int row = std::clamp(int(std::floor(v)) - f.y, 0, s.rows - 1);
-        const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
-        const PixelInk* inks;
-        if (stencil) {
-            if (int(sample_at(samples, size_t(col), 1)) != (image.image.polarity != 0 ? 1 : 0)) return;
-            inks = &stencil_inks;
-        } else {
-            inks = colours->Inks(samples, size_t(col));
-            if (inks == nullptr) return;
+    for_each_run(r, f.matrix, inv, f.width, f.y, s.rows, [&](int y, int x0, int x1) {
+        const double cx = x0 + 0.5, cy = y + 0.5;
+        double u = inv.ux * cx + inv.uy * cy + inv.u0, v = inv.vx * cx + inv.vy * cy + inv.v0 - f.y;
+        int last_col = -1, last_row = -1;
+        const int16_t* inks = nullptr;
+        for (int x = x0; x < x1; ++x, u += inv.ux, v += inv.vx) {
+            // Centres on the image: truncation is the floor but for the edge's rounding.
+            const int col = std::clamp(int(u), 0, f.width - 1);
+            const int row = std::clamp(int(v), 0, s.rows - 1);
+            if (col != last_col || row != last_row) {
+                last_col = col;
+                last_row = row;
+                const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
+                if (stencil) {
+                    inks = int(sample_at(samples, size_t(col), 1)) == paints ? stencil_inks : nullptr;
+                } else {
+                    inks = colours->Inks(samples, size_t(col));
+                }
+            }
+            if (inks == nullptr) continue;
+            const int alpha = mask.Masked() ? mask.Alpha(x + 0.5, cy) : 255;
+            if (alpha > 0) put(plates, r.top, x, y, inks, alpha);
         }
-        const int alpha = mask.Alpha(cx, cy);
-        if (alpha > 0) put(r, x, y, *inks, alpha);
     });
 }
 

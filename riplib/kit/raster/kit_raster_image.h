@@ -27,4 +27,11 @@ struct ImageSampler {
     std::vector<Strip> strips;
 };
 
+// The plate inks of sample values, kept by the engine from image to image and
+// band to band while the samples keep their form.
+class ImageColours;
+struct ImageColoursDeleter {
+    void operator()(ImageColours* colours) const;
+};
+
 }  // namespace kitraster

@@ -65,6 +65,7 @@ struct kit_raster {
     std::optional<kitraster::ClipArea> band_clip;
     std::vector<kitraster::Region> clips;
     std::unique_ptr<kitraster::ImageSampler> image;  // the image between its set-up and its end
+    std::unique_ptr<kitraster::ImageColours, kitraster::ImageColoursDeleter> image_colours;
 
     bool Binary() const { return setup.bits == 1; }
     // The Red, Green and Blue planes of an 8-bit page hold light, not ink.

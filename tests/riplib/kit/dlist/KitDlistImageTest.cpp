@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/dlist/kit_dlist.h"
+
+namespace {
+
+// What reached the playback chain: the slot calls, with each row's first sample.
+std::vector<std::string> g_calls;
+int g_preimage_reply = 0;
+
+int on_preimage(kit_device*, kit_image* image) {
+    g_calls.push_back("preimage " + std::to_string(image->width) + (image->mask != nullptr ? " masked" : ""));
+    return g_preimage_reply;
+}
+int on_image(kit_device*, kit_image*, kit_image_row* row) {
+    g_calls.push_back("row " + std::to_string(row->y) + " " + std::to_string(row->data[0]));
+    return 0;
+}
+int on_postimage(kit_device*, kit_image*) {
+    g_calls.push_back("postimage");
+    return 0;
+}
+device_procs make_painter() {
+    device_procs p{};
+    p.preimage = on_preimage;
+    p.image = on_image;
+    p.postimage = on_postimage;
+    return p;
+}
+const device_procs kPainter = make_painter();
+// A filter above the painter that passes every call on.
+device_procs make_filter() {
+    device_procs p{};
+    p.image = [](kit_device* self, kit_image* image, kit_image_row* row) {
+        g_calls.push_back("filter row " + std::to_string(row->y));
+        return kit_forward(&device_procs::image, self, image, row);
+    };
+    return p;
+}
+const device_procs kFilter = make_filter();
+
+// Four gray rows of 2 samples, each row 10 device lines high from line 0 down.
+kit_image four_rows() {
+    kit_image image{};
+    image.kind = KIT_IMAGE_SAMPLED;
+    image.width = 2;
+    image.height = 4;
+    image.bits = 8;
+    image.ncomponents = 1;
+    image.space = KIT_CS_GRAY;
+    image.matrix = {5, 0, 0, 10, 0, 0};
+    return image;
+}
+
+class KitDlistImageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_calls.clear();
+        g_preimage_reply = 0;
+        ASSERT_EQ(kit_install(&chain, &kPainter, nullptr, nullptr), 0);
+        list = kit_dlist_new();
+        // The row's samples are copied: the page's buffer is reused for each row.
+        const kit_image image = four_rows();
+        kit_gstate gs{};
+        ASSERT_EQ(kit_dlist_image_begin(list, &image, &gs), 0);
+        uint8_t samples[2];
+        for (int y = 0; y < 4; ++y) {
+            samples[0] = uint8_t(10 * y);
+            samples[1] = 0;
+            kit_image_row row{};
+            row.kind = image.kind;
+            row.space = image.space;
+            row.ncomponents = 1;
+            row.width = 2;
+            row.bits = 8;
+            row.y = y;
+            row.nrows = 1;
+            row.length = 2;
+            row.data = samples;
+            row.matrix = image.matrix;
+            ASSERT_EQ(kit_dlist_image_row(list, &row), 0);
+        }
+        ASSERT_EQ(kit_dlist_image_end(list), 0);
+    }
+    void TearDown() override {
+        kit_dlist_free(list);
+        kit_remove_all(&chain);
+    }
+    kit_chain chain{};
+    kit_dlist* list = nullptr;
+};
+
+TEST_F(KitDlistImageTest, TheRowsOfABandGoToThePainterInOrder) {
+    ASSERT_EQ(kit_dlist_count(list), 1);
+    const kit_box band = {0, 12, 100, 25};
+    ASSERT_EQ(kit_dlist_play(list, &chain, &band), 0);
+    // The band meets rows 1 and 2 (lines 10 .. 30), and the painter alone takes rows.
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"preimage 2", "row 1 10", "row 2 20", "postimage"}));
+    g_calls.clear();
+    const kit_box beyond = {0, 60, 100, 70};
+    ASSERT_EQ(kit_dlist_play(list, &chain, &beyond), 0);
+    EXPECT_TRUE(g_calls.empty());
+}
+
+TEST_F(KitDlistImageTest, AFilterAboveThePainterGetsEveryRow) {
+    ASSERT_EQ(kit_install(&chain, &kFilter, nullptr, nullptr), 0);
+    const kit_box band = {0, 12, 100, 25};
+    ASSERT_EQ(kit_dlist_play(list, &chain, &band), 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"preimage 2", "filter row 0", "row 0 0", "filter row 1", "row 1 10",
+                                                 "filter row 2", "row 2 20", "filter row 3", "row 3 30", "postimage"}));
+}
+
+TEST_F(KitDlistImageTest, ASetUpAnsweredHandledSkipsTheRowsButNotTheEnd) {
+    g_preimage_reply = KIT_REPLY_HANDLED;
+    const kit_box band = {0, 0, 100, 40};
+    ASSERT_EQ(kit_dlist_play(list, &chain, &band), 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"preimage 2", "postimage"}));
+}
+
+TEST_F(KitDlistImageTest, MasksWithoutSamplesAndShortRowsAreRefused) {
+    kit_image image = four_rows();
+    kit_image mask{};
+    mask.kind = KIT_IMAGE_MASK;
+    mask.width = mask.height = 2;
+    image.mask = &mask;  // without its samples
+    kit_gstate gs{};
+    EXPECT_EQ(kit_dlist_image_begin(list, &image, &gs), KIT_E_rangecheck);
+    // A row shorter than its format says.
+    image.mask = nullptr;
+    ASSERT_EQ(kit_dlist_image_begin(list, &image, &gs), 0);
+    const uint8_t one = 0;
+    kit_image_row row{};
+    row.ncomponents = 1;
+    row.width = 2;
+    row.bits = 8;
+    row.nrows = 1;
+    row.length = 1;
+    row.data = &one;
+    EXPECT_EQ(kit_dlist_image_row(list, &row), KIT_E_rangecheck);
+}
+
+}  // namespace
