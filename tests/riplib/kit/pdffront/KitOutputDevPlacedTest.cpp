@@ -1,0 +1,76 @@
+// Original PDF pages placed by PDFpage: their annotations are drawn as for
+// printing.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/dlist/kit_dlist.h"
+#include "tests/riplib/kit/pdffront/OnePagePdf.h"
+#include "tests/support/FileBytes.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::vector<kit_box> g_fills;
+kit_path* g_path = nullptr;
+
+device_procs make_procs() {
+    device_procs p{};
+    p.path = [](kit_device*, kit_path* path, int) {
+        g_path = path;
+        return 0;
+    };
+    p.fill = [](kit_device*, int) {
+        g_fills.push_back(kit_path_box(g_path));
+        return 0;
+    };
+    return p;
+}
+const device_procs kProcs = make_procs();
+
+std::string Stream(const std::string& dictionary, const std::string& content) {
+    return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+           "\nendstream";
+}
+
+TEST(KitOutputDevPlaced, AnnotationsAreDrawnAsForPrinting) {
+    // Four annotations on 20 pt squares along y = 10, all with the same
+    // appearance (a filled square): printable, printable but hidden, not
+    // printable, and a printable form field.
+    const std::string appearance = "9 0 R";
+    const std::vector<std::string> objects = {
+        "<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] /F 4 /AP << /N " + appearance + " >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [40 10 60 30] /F 6 /AP << /N " + appearance + " >> >>",
+        "<< /Type /Annot /Subtype /Square /Rect [70 10 90 30] /F 0 /AP << /N " + appearance + " >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (x) /Rect [100 10 120 30] /F 4 /AP << /N " +
+            appearance + " >> >>",
+        Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 1 rg 0 0 20 20 re f"),
+    };
+    tess_test::TempDir dir;
+    const std::string original = dir.file("original.pdf");
+    tess_test::WriteFileBytes(original, pdffront_test::Pdf("", "<< >> /Annots [5 0 R 6 0 R 7 0 R 8 0 R]", objects,
+                                                           "/AcroForm << /Fields [8 0 R] >> "));
+    std::vector<gsbridge::GsPlacedPdfPage> placed(1);
+    placed[0].pdfPath = original;
+    placed[0].pageNumber = 1;
+
+    kit_chain chain{};
+    ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
+    kit_set_current_chain(&chain);
+    g_fills.clear();
+    EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), "/QBXPDFPage.0 BMC EMC", "<< >>", &placed), 0);
+    kit_set_current_chain(nullptr);
+    kit_remove_all(&chain);
+
+    // At 2 pixels per point: the printable annotation and the form field only.
+    ASSERT_EQ(g_fills.size(), 2u);
+    EXPECT_DOUBLE_EQ(g_fills[0].x0, 2 * 10);
+    EXPECT_DOUBLE_EQ(g_fills[0].x1, 2 * 30);
+    EXPECT_DOUBLE_EQ(g_fills[0].y0, 200 - 2 * 30);
+    EXPECT_DOUBLE_EQ(g_fills[1].x0, 2 * 100);
+    EXPECT_DOUBLE_EQ(g_fills[1].x1, 2 * 120);
+}
+
+}  // namespace
