@@ -313,6 +313,8 @@ int loop(kit_device* device, kit_band_proc proc) {
     // are screened at the one the device renders at.
     kit_screen_set_resolution(c.job.screens, setup.xres, setup.yres);
     setup.screens = c.job.screens;
+    setup.black_generation = c.job.black_generation.empty() ? nullptr : c.job.black_generation.data();
+    setup.undercolor_removal = c.job.undercolor_removal.empty() ? nullptr : c.job.undercolor_removal.data();
     int error = 0;
     kit_raster* raster = g_engine->create(&setup, &error);
     if (raster == nullptr) return error != 0 ? error : KIT_E_VMerror;

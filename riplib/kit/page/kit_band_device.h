@@ -26,6 +26,9 @@ struct kit_job_page {
     bool negative = false;
     bool black_overprint = false;
     bool ignore_overprint = false;           // CMYKOverprint false
+    // The job's black generation and under-colour removal, 256 samples each
+    // (kit_raster_setup says how they are read); empty: none.
+    std::vector<float> black_generation, undercolor_removal;
 };
 
 // Where the page lands: its size in device pixels and the matrix from the job's

@@ -2,8 +2,10 @@
 
 #include <memory>
 
+#include <poppler/Function.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_page.h"
@@ -28,6 +30,48 @@ void add_screen(kit_screen_set* set, const std::string& colorant, const gsbridge
     spec.samples = screen.sampledSpot.empty() ? nullptr : screen.sampledSpot.data();
     spec.sample_size = screen.sampledSize;
     kit_screen_set_add(set, colorant.c_str(), &spec);
+}
+
+constexpr int kCurveSamples = 256;
+
+// The first of `keys` the graphics-state dictionary has, sampled into `curve`
+// when that is still empty. A name (/Default, /Identity) leaves the curve to
+// the kit's default.
+void sample_curve(Object& state, std::initializer_list<const char*> keys, std::vector<float>* curve) {
+    if (!curve->empty()) return;
+    for (const char* key : keys) {
+        Object value = state.dictLookup(key);
+        if (value.isNull()) continue;
+        std::unique_ptr<Function> function(Function::parse(&value));
+        if (function == nullptr || function->getInputSize() != 1 || function->getOutputSize() < 1 ||
+            function->getOutputSize() > funcMaxOutputs)
+            return;
+        curve->resize(kCurveSamples);
+        for (int i = 0; i < kCurveSamples; ++i) {
+            const double in = double(i) / (kCurveSamples - 1);
+            double out[funcMaxOutputs] = {};
+            function->transform(&in, out);
+            (*curve)[size_t(i)] = float(out[0]);
+        }
+        return;
+    }
+}
+
+// The job's black generation and under-colour removal: the distilled page
+// keeps them in its graphics-state resources, which Poppler does not apply.
+// A job sets them once, ahead of what it paints, so the page takes the first
+// of each that its resources hold.
+void colour_curves(PDFDoc& document, kit_job_page* job) {
+    Page* page = document.getPage(1);
+    Dict* resources = page != nullptr ? page->getResourceDict() : nullptr;
+    if (resources == nullptr) return;
+    Object states = resources->lookup("ExtGState");
+    for (int i = 0; states.isDict() && i < states.dictGetLength(); ++i) {
+        Object state = states.dictGetVal(i);
+        if (!state.isDict()) continue;
+        sample_curve(state, {"BG2", "BG"}, &job->black_generation);
+        sample_curve(state, {"UCR2", "UCR"}, &job->undercolor_removal);
+    }
 }
 
 }  // namespace
@@ -78,6 +122,7 @@ int pdffront_render_page(const gsbridge::GsPageDone& page) {
     // The distilled page carries the job's page size as its media box.
     job.width_pt = document.getPageMediaWidth(1);
     job.height_pt = document.getPageMediaHeight(1);
+    colour_curves(document, &job);
 
     kit_page_geometry geometry;
     if (const int rc = kit_band_page_begin(job, &geometry); rc != 0) return rc;

@@ -41,6 +41,13 @@ struct kit_raster_setup {
     // 1-bit: the page's screens (borrowed; must outlive the engine); NULL: the
     // program's default screens.
     kit_screen_set* screens;
+    // The job's black generation and under-colour removal for RGB colours on a
+    // CMYK page: 256 samples each over the black of c = 1 - r and so on
+    // (min(c, m, y) from 0 to 1), the black to add (0..1) and what to take off
+    // c, m and y (-1..1). Borrowed, like the screens; NULL: none, as
+    // PostScript's defaults give.
+    const float* black_generation;
+    const float* undercolor_removal;
 };
 
 // A new engine for a page (or a pass); NULL with *error set (KIT_E_VMerror,

@@ -75,13 +75,23 @@ int InkTable::ProcessInk(const kit_colour& colour, double* ink) const {
     }
     switch (m_rules.colour_model) {
         case KIT_MODEL_CMYK:
-            // Without a profile: c = 1 - r and so on; black generation and
-            // under-colour removal give nothing, as Ghostscript's own defaults do.
+            // Without a profile: c = 1 - r and so on, then the job's black
+            // generation and under-colour removal on min(c, m, y); without
+            // them nothing, as PostScript's (and Ghostscript's) defaults give.
             if (components == 4) {
                 std::copy(cmyk, cmyk + 4, ink);
             } else if (components == 3) {
                 for (int i = 0; i < 3; ++i) ink[i] = 1 - light[i];
-                ink[3] = 0;
+                const double black = std::min({ink[0], ink[1], ink[2]});
+                const auto sample = [black](const float* table) {
+                    return double(table[std::lround(std::clamp(black, 0.0, 1.0) * 255)]);
+                };
+                if (m_rules.undercolor_removal != nullptr) {
+                    const double removal = sample(m_rules.undercolor_removal);
+                    for (int i = 0; i < 3; ++i) ink[i] = std::clamp(ink[i] - removal, 0.0, 1.0);
+                }
+                ink[3] = m_rules.black_generation != nullptr ? std::clamp(sample(m_rules.black_generation), 0.0, 1.0)
+                                                             : 0;
             } else {
                 ink[0] = ink[1] = ink[2] = 0;
                 ink[3] = 1 - gray;

@@ -15,6 +15,9 @@ struct InkRules {
     int colour_model;       // kit_colour_model of the page's process colorants
     bool ignore_overprint;  // every object knocks out
     bool black_overprint;   // pure black process colours overprint
+    // 256 samples each, or NULL (see kit_raster_setup).
+    const float* black_generation = nullptr;
+    const float* undercolor_removal = nullptr;
 };
 
 class InkTable {

@@ -46,7 +46,9 @@ struct kit_raster {
     kit_raster(const kit_raster_setup& s, const std::vector<const kit_nameobj*>& names)
         : setup(s),
           colorants(names),
-          inks({s.colour_model, s.ignore_overprint != 0, s.black_overprint != 0}, names),
+          inks({s.colour_model, s.ignore_overprint != 0, s.black_overprint != 0, s.black_generation,
+                s.undercolor_removal},
+               names),
           screens(colorants.size(), nullptr) {}
 
     kit_raster_setup setup;

@@ -189,7 +189,19 @@ gsave 100 300 moveto (O) true charpath clip
 showpage
 )";
 
+// The job's own black generation and under-colour removal on an RGB fill: all
+// of min(c, m, y) goes to black and is taken off the others, as Ghostscript's
+// own separations have it (cyan 0.4, magenta 0.2, yellow 0, black 0.4).
+const char kBlackGeneration[] = R"(%!PS
+{} setblackgeneration {} setundercolorremoval
+0.2 0.4 0.6 setrgbcolor 100 100 200 200 rectfill
+showpage
+)";
+
 const Fixture kFixtures[] = {
+    {"BlackGenerationAndUndercolourRemoval", kBlackGeneration, {},
+     {{"Cyan", 200, 200, 102}, {"Magenta", 200, 200, 51}, {"Yellow", 200, 200, 0}, {"Black", 200, 200, 102},
+      {"Black", 50, 50, 0}}},
     {"SpotRectangleKnocksOut", kSpotRectangle, {"Gold"},
      {{"Gold", 150, 200, 255}, {"Black", 150, 200, 0}, {"Black", 250, 200, 255}, {"Gold", 250, 200, 0},
       {"Black", 50, 200, 0}}},
