@@ -200,3 +200,36 @@ TEST(PlateColourTest, OneSeparationAtATime) {
     EXPECT_EQ(kit_raster_begin_band(r, &band), KIT_E_rangecheck);
     kit_raster_free(r);
 }
+
+// The job's black generation and under-colour removal act on RGB colours (on
+// min(c, m, y) of c = 1 - r and so on), and on nothing else: CMYK and gray keep
+// their own black.
+TEST(PlateColourTest, BlackGenerationAndUndercolourRemovalOfTheJob) {
+    struct Case {
+        const char* what;
+        float generation, removal;  // curves f(x) = factor * x
+        kit_gstate state;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"half to black, half taken off", 0.5f, 0.5f, State(Rgb(0.2, 0.4, 0.6)), {{153, 102, 51, 51, 0}}},
+        {"a negative removal adds to c, m and y", 1.0f, -0.25f, State(Rgb(0.2, 0.4, 0.6)), {{230, 179, 128, 102, 0}}},
+        {"CMYK keeps its black", 1.0f, 1.0f, State(Cmyk(0.5, 0.5, 0.5, 0.2)), {{128, 128, 128, 51, 0}}},
+        {"gray is black ink alone", 1.0f, 1.0f, State(Gray(0.3)), {{0, 0, 0, 179, 0}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<float> generation(256), removal(256);
+        for (int i = 0; i < 256; ++i) {
+            generation[size_t(i)] = c.generation * float(i) / 255;
+            removal[size_t(i)] = c.removal * float(i) / 255;
+        }
+        RasterPage page(kPlates, 40, 40, 8);
+        page.setup.black_generation = generation.data();
+        page.setup.undercolor_removal = removal.data();
+        ASSERT_TRUE(page.Render(40, [&](kit_raster* r) {
+            Path middle = Rect(10, 10, 30, 30);
+            EXPECT_EQ(kit_raster_fill(r, middle.get(), 0, &c.state), 0);
+        }));
+        for (int p = 0; p < 5; ++p) EXPECT_NEAR(page.At(p, 20, 20), c.expect.plates[p], 1) << c.what << ", plate " << p;
+    }
+}
