@@ -35,8 +35,17 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     const kit_matrix to_device = multiply(multiply(origin, {m[0], m[1], m[2], m[3], m[4], m[5]}), m_user_to_device);
     auto device = std::make_unique<KitOutputDev>(to_device);
     device->startDoc(document.get());
-    document->displayPage(device.get(), placed->pageNumber, 72, 72, 0, true, false, true);
+    // The placement already turns the page as its /Rotate asks (the program
+    // reads it through PDFpagerotation), so Poppler must not turn it again.
+    const int unrotate = (360 - document->getPageRotate(placed->pageNumber) % 360) % 360;
+    kit_gstate* gs = kit_current_gstate();
+    kit_font* font = gs->font;
+    document->displayPage(device.get(), placed->pageNumber, 72, 72, unrotate, true, false, true);
     m_error = device->error();
+    // The placed page set the chain's colour and font: this page's next paint
+    // sends its own colour again, and its font is the current one again.
+    m_sent_any = false;
+    gs->font = font;
     m_placed_devices.push_back(std::move(device));
     m_placed_documents.push_back(std::move(document));
 }

@@ -14,12 +14,17 @@
 namespace {
 
 std::vector<kit_box> g_fills;
+std::vector<uint32_t> g_colour_calls;  // the space word at each colour call
 kit_path* g_path = nullptr;
 
 device_procs make_procs() {
     device_procs p{};
     p.path = [](kit_device*, kit_path* path, int) {
         g_path = path;
+        return 0;
+    };
+    p.color = [](kit_device*, int) {
+        g_colour_calls.push_back(kit_current_gstate()->colour.space);
         return 0;
     };
     p.fill = [](kit_device*, int) {
@@ -33,6 +38,43 @@ const device_procs kProcs = make_procs();
 std::string Stream(const std::string& dictionary, const std::string& content) {
     return "<< " + dictionary + " /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
            "\nendstream";
+}
+
+// Paints `content` with the original page `original` placed where it marks
+// index 0, at the identity; the fills' boxes and colour calls are kept.
+void PaintPlaced(const tess_test::TempDir& dir, const std::string& original, const std::string& content) {
+    std::vector<gsbridge::GsPlacedPdfPage> placed(1);
+    placed[0].pdfPath = dir.file("original.pdf");
+    placed[0].pageNumber = 1;
+    tess_test::WriteFileBytes(placed[0].pdfPath, original);
+    kit_chain chain{};
+    ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
+    kit_set_current_chain(&chain);
+    g_fills.clear();
+    g_colour_calls.clear();
+    EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), content, "<< >>", &placed), 0);
+    kit_set_current_chain(nullptr);
+    kit_remove_all(&chain);
+}
+
+// The program turns a page by its /Rotate itself (PDFpagerotation) before it
+// places it; the page is then drawn as it stands in its own user space.
+TEST(KitOutputDevPlaced, ARotatedPageIsDrawnUnturnedUnderItsPlacement) {
+    tess_test::TempDir dir;
+    PaintPlaced(dir, pdffront_test::Pdf("0 0 1 0 k 10 20 30 40 re f", "<< >> /Rotate 90"), "/QBXPDFPage.0 BMC EMC");
+    ASSERT_EQ(g_fills.size(), 1u);
+    EXPECT_DOUBLE_EQ(g_fills[0].x0, 2 * 10);
+    EXPECT_DOUBLE_EQ(g_fills[0].x1, 2 * 40);
+    EXPECT_DOUBLE_EQ(g_fills[0].y0, 200 - 2 * 60);
+    EXPECT_DOUBLE_EQ(g_fills[0].y1, 200 - 2 * 20);
+}
+
+// The placed page sets the chain's colour; this page's next paint sets its own again.
+TEST(KitOutputDevPlaced, ThePageSendsItsColourAgainAfterAPlacedPage) {
+    tess_test::TempDir dir;
+    PaintPlaced(dir, pdffront_test::Pdf("0 0 1 0 k 0 0 10 10 re f", "<< >>"),
+                "0 g 0 0 5 5 re f /QBXPDFPage.0 BMC EMC 0 0 5 5 re f");
+    EXPECT_EQ(g_colour_calls, (std::vector<uint32_t>{KIT_CS_GRAY, KIT_CS_CMYK, KIT_CS_GRAY}));
 }
 
 TEST(KitOutputDevPlaced, AnnotationsAreDrawnAsForPrinting) {
@@ -49,21 +91,10 @@ TEST(KitOutputDevPlaced, AnnotationsAreDrawnAsForPrinting) {
         Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 1 rg 0 0 20 20 re f"),
     };
     tess_test::TempDir dir;
-    const std::string original = dir.file("original.pdf");
-    tess_test::WriteFileBytes(original, pdffront_test::Pdf("", "<< >> /Annots [5 0 R 6 0 R 7 0 R 8 0 R]", objects,
-                                                           "/AcroForm << /Fields [8 0 R] >> "));
-    std::vector<gsbridge::GsPlacedPdfPage> placed(1);
-    placed[0].pdfPath = original;
-    placed[0].pageNumber = 1;
-
-    kit_chain chain{};
-    ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
-    kit_set_current_chain(&chain);
-    g_fills.clear();
-    EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), "/QBXPDFPage.0 BMC EMC", "<< >>", &placed), 0);
-    kit_set_current_chain(nullptr);
-    kit_remove_all(&chain);
-
+    PaintPlaced(dir,
+                pdffront_test::Pdf("", "<< >> /Annots [5 0 R 6 0 R 7 0 R 8 0 R]", objects,
+                                   "/AcroForm << /Fields [8 0 R] >> "),
+                "/QBXPDFPage.0 BMC EMC");
     // At 2 pixels per point: the printable annotation and the form field only.
     ASSERT_EQ(g_fills.size(), 2u);
     EXPECT_DOUBLE_EQ(g_fills[0].x0, 2 * 10);
