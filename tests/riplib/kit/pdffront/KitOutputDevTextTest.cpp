@@ -72,6 +72,11 @@ device_procs make_procs() {
         add("text", reinterpret_cast<kit_text_paint*>(text)->outline);
         return 0;
     };
+    p.preimage = [](kit_device*, kit_image* image) {
+        add("image", nullptr);
+        g_calls.back().box = image->device_box;
+        return 0;
+    };
     p.setfont = [](kit_device*, int) {
         add("font", nullptr);
         if (const kit_font* font = kit_current_gstate()->font) g_calls.back().font = *font;
@@ -91,16 +96,19 @@ std::vector<std::string> Names(const std::vector<Call>& calls, bool with_fonts =
 
 const char kHelvetica[] = "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>";
 
-// A Type 3 font of two glyphs on a 1000-unit grid: "a" (d0) paints a red square
-// and a stroked line of its own; "b" (d1) fills a square in the colour its
-// procedure sets, which an uncoloured glyph must ignore.
+// A Type 3 font of three glyphs on a 1000-unit grid: "a" (d0) paints a red
+// square and a stroked line of its own; "b" (d1) fills a square in the colour its
+// procedure sets, which an uncoloured glyph must ignore; "c" (d1) paints a
+// stencil mask under a clip of its own.
 const char kType3Resources[] =
     "<< /Font << /T3 << /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] "
-    "/FontMatrix [0.001 0 0 0.001 0 0] /Resources << >> /FirstChar 97 /LastChar 98 /Widths [1000 1000] "
-    "/Encoding << /Type /Encoding /Differences [97 /a /b] >> /CharProcs << /a 5 0 R /b 6 0 R >> >> >> >>";
+    "/FontMatrix [0.001 0 0 0.001 0 0] /Resources << >> /FirstChar 97 /LastChar 99 /Widths [1000 1000 1000] "
+    "/Encoding << /Type /Encoding /Differences [97 /a /b /c] >> /CharProcs << /a 5 0 R /b 6 0 R /c 7 0 R >> >> >> >>";
 const std::vector<std::string> kType3Procs = {
     StreamObject("1000 0 d0 1 0 0 rg 0 0 1000 1000 re f 50 w 0 0 m 1000 0 l S"),
     StreamObject("1000 0 0 0 1000 1000 d1 0 1 0 rg 0 0 500 500 re f"),
+    StreamObject("1000 0 0 0 1000 1000 d1 0 0 500 500 re W n 1 0 0 rg 1000 0 0 1000 0 0 cm "
+                 "BI /IM true /W 1 /H 1 /F /AHx ID 00> EI"),
 };
 
 class KitOutputDevTextTest : public ::testing::Test {
@@ -236,6 +244,18 @@ TEST_F(KitOutputDevTextTest, Type3GlyphsRunTheirProceduresUnderTheGlyphMatrix) {
     EXPECT_DOUBLE_EQ(uncoloured.box.x1, 2 * 60);
     EXPECT_EQ(uncoloured.colour.rgb[1], 0);
     EXPECT_EQ(uncoloured.colour.rgb[2], 0xFFFF);
+    // A stencil mask in an uncoloured glyph paints in the text colour too; the
+    // glyph's own clip ends with the glyph.
+    g_calls.clear();
+    Paint("0 0 1 rg BT /T3 20 Tf 10 20 Td (c) Tj ET 0 0 5 5 re f", kType3Resources, kType3Procs);
+    EXPECT_EQ(Names(g_calls), (V{"glyphs", "clip 0", "image", "clip 2", "fill"}));
+    for (const Call& c : g_calls) {
+        if (c.what != "image") continue;
+        EXPECT_EQ(c.colour.rgb[0], 0);
+        EXPECT_EQ(c.colour.rgb[2], 0xFFFF);
+        EXPECT_DOUBLE_EQ(c.box.x0, 2 * 10);
+        EXPECT_DOUBLE_EQ(c.box.x1, 2 * 30);
+    }
     // Invisible Type 3 text runs no procedure; the glyph run still goes down.
     g_calls.clear();
     Paint("BT /T3 20 Tf 3 Tr (a) Tj ET", kType3Resources, kType3Procs);
