@@ -243,6 +243,24 @@ inline size_t kit_image_row_bytes(int width, int ncomponents, int bits) {
     return (size_t(width) * size_t(ncomponents) * size_t(bits) + 7) / 8;
 }
 
+// The row record of `nrows` rows from row `y` of an image in the form its record
+// declares (a stencil mask: one 1-bit component), its samples at `data`.
+inline kit_image_row kit_image_rows_of(const kit_image& image, int y, int nrows, const uint8_t* data) {
+    kit_image_row row{};
+    row.kind = image.kind;
+    row.space = image.space;
+    row.cs = image.cs;
+    row.ncomponents = image.kind == KIT_IMAGE_STENCIL ? 1 : image.ncomponents;
+    row.width = image.width;
+    row.bits = image.kind == KIT_IMAGE_STENCIL ? 1 : image.bits;
+    row.y = y;
+    row.nrows = nrows;
+    row.length = int(kit_image_row_bytes(row.width, row.ncomponents, row.bits) * size_t(nrows));
+    row.data = data;
+    row.matrix = image.matrix;
+    return row;
+}
+
 // ---- Shadings ----------------------------------------------------------------------
 // An axial (slot 21) or radial (slot 22) shading. Its colours are sampled at
 // evenly spaced values of the shading's parameter s, sample 0 at s = 0 (the

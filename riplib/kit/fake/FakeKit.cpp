@@ -151,18 +151,8 @@ int FakeKit::Text(const char* text, double x, double y) {
 int FakeKit::Image(kit_image& image, const std::vector<std::vector<uint8_t>>& rows) {
     int rc = kit_call(&device_procs::preimage, &chain, &image);
     for (size_t y = 0; rc == 0 && y < rows.size(); ++y) {
-        kit_image_row row{};
-        row.kind = image.kind;
-        row.space = image.space;
-        row.cs = image.cs;
-        row.ncomponents = image.ncomponents;
-        row.width = image.width;
-        row.bits = image.bits;
-        row.y = int(y);
-        row.nrows = 1;
+        kit_image_row row = kit_image_rows_of(image, int(y), 1, rows[y].data());
         row.length = int(rows[y].size());
-        row.data = rows[y].data();
-        row.matrix = image.matrix;
         rc = kit_call(&device_procs::image, &chain, &image, &row);
     }
     int end = kit_call(&device_procs::postimage, &chain, &image);

@@ -186,27 +186,14 @@ void KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
     // The rows go down in the form declared here, whatever a filter makes of
     // the record on its way.
     const kit_image sent = *record;
-    const int components = sent.kind == KIT_IMAGE_STENCIL ? 1 : sent.ncomponents;
-    const size_t row_bytes = kit_image_row_bytes(sent.width, components, sent.bits);
     kit_chain* chain = kit_current_chain();
     int rc = kit_call(&device_procs::preimage, chain, record);
     if (rc == KIT_REPLY_HANDLED) {
         rc = 0;  // a device took the image over: no rows
     } else if (rc == 0) {
-        RawRows rows(str, row_bytes);
+        RawRows rows(str, size_t(kit_image_rows_of(sent, 0, 1, nullptr).length));
         for (int y = 0; y < sent.height && rc == 0; ++y) {
-            kit_image_row row{};
-            row.kind = sent.kind;
-            row.space = sent.space;
-            row.cs = sent.cs;
-            row.ncomponents = components;
-            row.width = sent.width;
-            row.bits = sent.bits;
-            row.y = y;
-            row.nrows = 1;
-            row.length = int(row_bytes);
-            row.data = rows.Next();
-            row.matrix = sent.matrix;
+            kit_image_row row = kit_image_rows_of(sent, y, 1, rows.Next());
             rc = kit_call(&device_procs::image, chain, record, &row);
         }
     }

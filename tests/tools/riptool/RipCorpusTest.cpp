@@ -6,7 +6,6 @@
 // without them, a spot would go into the process plates through its alternate.
 // Every page is compared, and the figures of each page and plate are printed.
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,49 +16,15 @@
 
 #include "tests/support/Corpus.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/riptool/RipPlates.h"
 
 namespace {
 
 constexpr double kDpi = 300;
 const char* const kPlates[] = {"Cyan", "Magenta", "Yellow", "Black"};
 
-// One 8-bit plane: ink from 0 (none) to 255 (full).
-struct Plane {
-    int width = 0, height = 0;
-    std::vector<uint8_t> ink;
-};
-
-// Sample `sample` of a TIFF (separate planes or chunky pixels), or the only
-// sample of a gray one; a plane stored as light (min-is-black gray) is turned into ink.
-bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Plane* plane) {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    if (tif == nullptr) return false;
-    uint32_t w = 0, h = 0;
-    uint16_t bits = 0, photometric = 0, samples = 1, planar = PLANARCONFIG_CONTIG;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    const bool invert = light_is_min_black && photometric == PHOTOMETRIC_MINISBLACK;
-    plane->width = int(w);
-    plane->height = int(h);
-    plane->ink.assign(size_t(w) * h, 0);
-    std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)));
-    const bool chunky = planar == PLANARCONFIG_CONTIG && samples > 1;
-    const size_t step = chunky ? samples : 1, first = chunky ? size_t(sample) : 0;
-    bool ok = bits == 8 && sample < samples;
-    for (uint32_t y = 0; ok && y < h; ++y) {
-        ok = TIFFReadScanline(tif, line.data(), y, uint16_t(chunky ? 0 : sample)) >= 0;
-        for (uint32_t x = 0; ok && x < w; ++x) {
-            const uint8_t v = line[x * step + first];
-            plane->ink[size_t(y) * w + x] = invert ? 255 - v : v;
-        }
-    }
-    TIFFClose(tif);
-    return ok;
-}
+using rip_test::Plane;
+using rip_test::ReadPlane;
 
 int Shell(const std::string& command) { return std::system(command.c_str()); }
 

@@ -71,17 +71,7 @@ protected:
         for (int y = 0; y < 4; ++y) {
             samples[0] = uint8_t(10 * y);
             samples[1] = 0;
-            kit_image_row row{};
-            row.kind = image.kind;
-            row.space = image.space;
-            row.ncomponents = 1;
-            row.width = 2;
-            row.bits = 8;
-            row.y = y;
-            row.nrows = 1;
-            row.length = 2;
-            row.data = samples;
-            row.matrix = image.matrix;
+            const kit_image_row row = kit_image_rows_of(image, y, 1, samples);
             ASSERT_EQ(kit_dlist_image_row(list, &row), 0);
         }
         ASSERT_EQ(kit_dlist_image_end(list), 0);

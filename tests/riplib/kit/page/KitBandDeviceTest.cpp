@@ -195,20 +195,10 @@ TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
 // An image down the current chain: its set-up, one row per call, its end.
 void draw_image(kit_image image, const std::vector<uint8_t>& samples) {
     kit_chain* chain = kit_current_chain();
-    const size_t bytes = kit_image_row_bytes(image.width, image.ncomponents, image.bits);
     int rc = kit_call(&device_procs::preimage, chain, &image);
     for (int y = 0; rc == 0 && y < image.height; ++y) {
-        kit_image_row row{};
-        row.kind = image.kind;
-        row.space = image.space;
-        row.ncomponents = image.ncomponents;
-        row.width = image.width;
-        row.bits = image.bits;
-        row.y = y;
-        row.nrows = 1;
-        row.length = int(bytes);
-        row.data = samples.data() + size_t(y) * bytes;
-        row.matrix = image.matrix;
+        kit_image_row row = kit_image_rows_of(image, y, 1, samples.data());
+        row.data += size_t(y) * size_t(row.length);
         rc = kit_call(&device_procs::image, chain, &image, &row);
     }
     EXPECT_EQ(rc, 0);

@@ -158,22 +158,9 @@ Path Circle(double cx, double cy, double r) {
 
 int DrawImage(kit_raster* raster, const kit_image& image, const std::vector<uint8_t>& samples, const kit_gstate& gs) {
     int rc = kit_raster_image_begin(raster, &image, &gs);
-    const int components = image.kind == KIT_IMAGE_STENCIL ? 1 : image.ncomponents;
-    const int bits = image.kind == KIT_IMAGE_STENCIL ? 1 : image.bits;
-    const size_t bytes = kit_image_row_bytes(image.width, components, bits);
     for (int y = 0; rc == 0 && y < image.height; ++y) {
-        kit_image_row row{};
-        row.kind = image.kind;
-        row.space = image.space;
-        row.cs = image.cs;
-        row.ncomponents = components;
-        row.width = image.width;
-        row.bits = bits;
-        row.y = y;
-        row.nrows = 1;
-        row.length = int(bytes);
-        row.data = samples.data() + size_t(y) * bytes;
-        row.matrix = image.matrix;
+        kit_image_row row = kit_image_rows_of(image, y, 1, samples.data());
+        row.data += size_t(y) * size_t(row.length);
         rc = kit_raster_image_row(raster, &row);
     }
     const int end = kit_raster_image_end(raster);
