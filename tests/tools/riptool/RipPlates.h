@@ -14,8 +14,8 @@ struct Plane {
     int At(int x, int y) const { return ink[size_t(y) * size_t(width) + size_t(x)]; }
 };
 
-// Sample `sample` of a separate-planes TIFF, or the only sample of a gray one;
-// a plane stored as light (min-is-black gray) is turned into ink.
+// Sample `sample` of a TIFF (separate planes or chunky pixels), or the only
+// sample of a gray one; a plane stored as light (min-is-black gray) is turned into ink.
 bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Plane* plane);
 
 // Runs the host tool on `input` with unscreened 8-bit plates at `dpi`, the spot
