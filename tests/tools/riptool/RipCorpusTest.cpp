@@ -97,13 +97,8 @@ TEST_P(RipCorpusTest, PlatesAgreeWithGhostscriptsSeparations) {
     }
     ASSERT_GT(pages, 0);
     std::sort(spots.begin(), spots.end());
-    std::string spot_options;
-    for (const std::string& spot : spots) spot_options += " --spot " + spot;
     plates.insert(plates.end(), spots.begin(), spots.end());
-    ASSERT_EQ(Shell(std::string(RIPTOOL) + " --lib " + KELV3NT_PATH + " --libdir " + KELV_LIBDIR + " --dpi " + dpi +
-                    " --bits 8" + spot_options + " --out " + dir.file("ours.tif") + " " + input + " 2>" +
-                    dir.file("riptool.log")),
-              0);
+    ASSERT_EQ(rip_test::Rip(input, kDpi, spots, dir.file("ours.tif"), dir.file("riptool.log")), 0);
     EXPECT_FALSE(std::filesystem::exists(OurPage(dir, pages + 1))) << "more pages than Ghostscript's " << pages;
     for (int page = 1; page <= pages; ++page) {
         for (size_t p = 0; p < plates.size(); ++p) {
