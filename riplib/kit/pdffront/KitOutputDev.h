@@ -56,6 +56,9 @@ public:
                    bool interpolate, const int* maskColors, bool inlineImg) override;
     void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                        bool interpolate, bool inlineImg) override;
+    void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
+                                  bool inlineImg, double* baseMatrix) override;
+    void unsetSoftMaskFromImageMask(GfxState* state, double* baseMatrix) override;
     void drawMaskedImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                          bool interpolate, Stream* maskStr, int maskWidth, int maskHeight, bool maskInvert,
                          bool maskInterpolate) override;
@@ -142,6 +145,7 @@ private:
     std::deque<SpaceEntry> m_spaces;
     std::deque<kit_font> m_fonts;
     std::vector<int> m_clips{0};  // clips pushed at each save level
+    std::vector<bool> m_mask_clips;  // stencil masks clipping a pattern: whether each pushed a clip
     // The patterns setpattern announced last for fills and strokes (cleared by
     // every colour change, so that the next use of a pattern is announced).
     struct Announced {

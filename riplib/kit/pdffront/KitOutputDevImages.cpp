@@ -10,6 +10,7 @@
 #include <poppler/Stream.h>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
@@ -124,6 +125,53 @@ void KitOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int widt
     // Without Decode [1 0] the samples of 0 paint.
     record.polarity = invert ? 1 : 0;
     SendImage(state, &record, str);
+}
+
+// A stencil mask filled with a pattern: the pattern is painted next, through
+// the mask's painting samples, which clip it until the mask is unset.
+void KitOutputDev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool invert,
+                                            bool, double*) {
+    m_mask_clips.push_back(false);
+    if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
+    const kit_matrix m = multiply(image_space(width, height), DeviceCtm(state));
+    const int paints = invert ? 1 : 0;
+    std::vector<kit_segment> segments;
+    RawRows rows(str, kit_image_row_bytes(width, 1, 1));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = rows.Next();
+        for (int x = 0; x < width;) {
+            if (((row[x / 8] >> (7 - x % 8)) & 1) != paints) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < width && ((row[x / 8] >> (7 - x % 8)) & 1) == paints) ++x;
+            segments.push_back({KIT_SEG_MOVE, {apply(m, x0, y), {}, {}}});
+            segments.push_back({KIT_SEG_LINE, {apply(m, x, y), {}, {}}});
+            segments.push_back({KIT_SEG_LINE, {apply(m, x, y + 1), {}, {}}});
+            segments.push_back({KIT_SEG_LINE, {apply(m, x0, y + 1), {}, {}}});
+            segments.push_back({KIT_SEG_CLOSE, {}});
+        }
+    }
+    kit_path* path = kit_path_new(int(segments.size()));
+    if (path == nullptr) {
+        m_error = KIT_E_VMerror;
+        return;
+    }
+    std::copy(segments.begin(), segments.end(), path->segments);
+    path->bbox = kit_path_box(path);
+    kit_chain* chain = kit_current_chain();
+    m_error = kit_call(&device_procs::path, chain, path, 0);
+    if (m_error == 0) m_error = kit_call(&device_procs::clip, chain, int(KIT_CLIP_NONZERO));
+    if (m_error == 0) m_mask_clips.back() = true;
+    kit_destroy(&path->header);
+}
+
+void KitOutputDev::unsetSoftMaskFromImageMask(GfxState*, double*) {
+    if (m_mask_clips.empty()) return;
+    if (m_mask_clips.back() && m_error == 0)
+        m_error = kit_call(&device_procs::clip, kit_current_chain(), int(KIT_CLIP_POP));
+    m_mask_clips.pop_back();
 }
 
 void KitOutputDev::drawMaskedImage(GfxState* state, Object*, Stream* str, int width, int height,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct Seen {
     std::vector<std::string> calls;
     std::vector<kit_colour> colours;  // at each fill or stroke
     std::vector<kit_box> boxes;
+    std::vector<kit_box> clip_boxes;  // of each clip push
+    std::vector<int> clip_segments;
     std::vector<kit_stroke_params> strokes;
     kit_gstate at_paint{};
     std::vector<int> space_colorants;  // of the colour's space record, -1 for none
@@ -73,6 +76,10 @@ int on_stroke(kit_device*, kit_stroke_params* stroke) {
 }
 int on_clip(kit_device*, int kind) {
     g_seen.calls.push_back("clip " + std::to_string(kind));
+    if (kind != KIT_CLIP_POP) {
+        g_seen.clip_boxes.push_back(kit_path_box(g_path));
+        g_seen.clip_segments.push_back(g_path->nsegments);
+    }
     return 0;
 }
 int on_setfont(kit_device*, int) {
@@ -401,6 +408,31 @@ TEST_F(KitOutputDevTest, OriginalPdfPagesAreDrawnWhereTheirMarkStands) {
     g_seen = {};
     Paint("/QBXPDFPage.3 BMC EMC", "<< >>", &placed);
     EXPECT_TRUE(g_seen.boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+// A stencil mask filled with a pattern paints the pattern through the mask: the
+// runs of its painting samples clip the pattern's cells until the mask ends.
+TEST_F(KitOutputDevTest, AStencilMaskFilledWithAPatternClipsThePattern) {
+    Paint("/Pattern cs /P0 scn q 20 0 0 10 0 0 cm BI /W 4 /H 1 /IM true /F /AHx ID 50> EI Q",
+          "<< /Pattern << /P0 5 0 R >> >>", nullptr,
+          {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 5 5] /XStep 5 /YStep 5 /Resources << >> "
+           "/Length 23 >>\nstream\n0 0 1 0 k 0 0 5 5 re f\nendstream"});
+    const auto& calls = g_seen.calls;
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls.front(), "clip 0");
+    EXPECT_EQ(calls.back(), "clip 2");
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "fill 0"), calls.end());
+    EXPECT_TRUE(g_seen.images.empty());
+    // The samples of 0 (the first and third of 0101) paint: 10 pixels each, the
+    // first at the left edge, the second ending at 30.
+    ASSERT_FALSE(g_seen.clip_boxes.empty());
+    EXPECT_DOUBLE_EQ(g_seen.clip_boxes.front().x0, 0);
+    EXPECT_DOUBLE_EQ(g_seen.clip_boxes.front().x1, 30);
+    EXPECT_EQ(g_seen.clip_segments.front(), 10);
 }
 
 }  // namespace
