@@ -25,6 +25,11 @@ KitOutputDev::~KitOutputDev() {
     // The placed pages' devices go before their documents.
     m_placed_devices.clear();
     m_placed_documents.clear();
+    // The font records go with this page; the graphics state must not keep one.
+    kit_gstate* gs = kit_current_gstate();
+    for (const kit_font& font : m_fonts) {
+        if (gs->font == &font) gs->font = nullptr;
+    }
 }
 
 void KitOutputDev::startPage(int pageNum, GfxState* state, XRef* xref) {

@@ -272,6 +272,8 @@ TEST_F(KitOutputDevTextTest, SubstitutedFontsCarryTheirSubstFontName) {
     EXPECT_STREQ(font.name->text, "Helvetica");
     ASSERT_NE(font.subst, nullptr);
     EXPECT_STREQ(font.subst->text, "OstrelMissingFont");
+    // The record went with its page; the graphics state keeps none.
+    EXPECT_EQ(kit_current_gstate()->font, nullptr);
     // Fonts the interpreter did not replace have none.
     g_calls.clear();
     Paint("BT /F1 50 Tf (H) Tj ET", kHelvetica);
