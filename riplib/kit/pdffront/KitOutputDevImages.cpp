@@ -84,6 +84,17 @@ std::vector<uint8_t> read_soft_mask(Stream* str, int width, int height, GfxImage
     return alpha;
 }
 
+// Poppler's interpreter calls the page front end and expects no exceptions: an
+// image too large for memory fails the page with VMerror instead.
+template <class F>
+int without_throwing(F&& work) {
+    try {
+        return work();
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+}
+
 }  // namespace
 
 kit_image KitOutputDev::SampledRecord(GfxImageColorMap* map, int width, int height, bool interpolate) {
@@ -136,23 +147,27 @@ void KitOutputDev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream* st
     const kit_matrix m = multiply(image_space(width, height), DeviceCtm(state));
     const int paints = invert ? 1 : 0;
     std::vector<kit_segment> segments;
-    RawRows rows(str, kit_image_row_bytes(width, 1, 1));
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = rows.Next();
-        for (int x = 0; x < width;) {
-            if (((row[x / 8] >> (7 - x % 8)) & 1) != paints) {
-                ++x;
-                continue;
+    m_error = without_throwing([&] {
+        RawRows rows(str, kit_image_row_bytes(width, 1, 1));
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* row = rows.Next();
+            for (int x = 0; x < width;) {
+                if (((row[x / 8] >> (7 - x % 8)) & 1) != paints) {
+                    ++x;
+                    continue;
+                }
+                const int x0 = x;
+                while (x < width && ((row[x / 8] >> (7 - x % 8)) & 1) == paints) ++x;
+                segments.push_back({KIT_SEG_MOVE, {apply(m, x0, y), {}, {}}});
+                segments.push_back({KIT_SEG_LINE, {apply(m, x, y), {}, {}}});
+                segments.push_back({KIT_SEG_LINE, {apply(m, x, y + 1), {}, {}}});
+                segments.push_back({KIT_SEG_LINE, {apply(m, x0, y + 1), {}, {}}});
+                segments.push_back({KIT_SEG_CLOSE, {}});
             }
-            const int x0 = x;
-            while (x < width && ((row[x / 8] >> (7 - x % 8)) & 1) == paints) ++x;
-            segments.push_back({KIT_SEG_MOVE, {apply(m, x0, y), {}, {}}});
-            segments.push_back({KIT_SEG_LINE, {apply(m, x, y), {}, {}}});
-            segments.push_back({KIT_SEG_LINE, {apply(m, x, y + 1), {}, {}}});
-            segments.push_back({KIT_SEG_LINE, {apply(m, x0, y + 1), {}, {}}});
-            segments.push_back({KIT_SEG_CLOSE, {}});
         }
-    }
+        return 0;
+    });
+    if (m_error != 0) return;
     kit_path* path = kit_path_new(int(segments.size()));
     if (path == nullptr) {
         m_error = KIT_E_VMerror;
@@ -179,7 +194,12 @@ void KitOutputDev::drawMaskedImage(GfxState* state, Object*, Stream* str, int wi
                                    int maskHeight, bool maskInvert, bool maskInterpolate) {
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
     if (maskWidth <= 0 || maskHeight <= 0) return;
-    const std::vector<uint8_t> alpha = read_explicit_mask(maskStr, maskWidth, maskHeight, maskInvert ? 1 : 0);
+    std::vector<uint8_t> alpha;
+    m_error = without_throwing([&] {
+        alpha = read_explicit_mask(maskStr, maskWidth, maskHeight, maskInvert ? 1 : 0);
+        return 0;
+    });
+    if (m_error != 0) return;
     kit_image record = SampledRecord(colorMap, width, height, interpolate);
     SendMaskedImage(state, &record, str, KIT_IMAGE_EXPLICIT_MASK, alpha, maskWidth, maskHeight, maskInterpolate);
 }
@@ -189,7 +209,12 @@ void KitOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream* str, in
                                        int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) {
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
     if (maskWidth <= 0 || maskHeight <= 0) return;
-    const std::vector<uint8_t> alpha = read_soft_mask(maskStr, maskWidth, maskHeight, maskColorMap);
+    std::vector<uint8_t> alpha;
+    m_error = without_throwing([&] {
+        alpha = read_soft_mask(maskStr, maskWidth, maskHeight, maskColorMap);
+        return 0;
+    });
+    if (m_error != 0) return;
     kit_image record = SampledRecord(colorMap, width, height, interpolate);
     SendMaskedImage(state, &record, str, KIT_IMAGE_SOFT_MASK, alpha, maskWidth, maskHeight, maskInterpolate);
 }
@@ -239,11 +264,15 @@ void KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
     if (rc == KIT_REPLY_HANDLED) {
         rc = 0;  // a device took the image over: no rows
     } else if (rc == 0) {
-        RawRows rows(str, size_t(kit_image_rows_of(sent, 0, 1, nullptr).length));
-        for (int y = 0; y < sent.height && rc == 0; ++y) {
-            kit_image_row row = kit_image_rows_of(sent, y, 1, rows.Next());
-            rc = kit_call(&device_procs::image, chain, record, &row);
-        }
+        rc = without_throwing([&] {
+            RawRows rows(str, size_t(kit_image_rows_of(sent, 0, 1, nullptr).length));
+            int result = 0;
+            for (int y = 0; y < sent.height && result == 0; ++y) {
+                kit_image_row row = kit_image_rows_of(sent, y, 1, rows.Next());
+                result = kit_call(&device_procs::image, chain, record, &row);
+            }
+            return result;
+        });
     }
     const int end = kit_call(&device_procs::postimage, chain, record);
     m_error = rc != 0 ? rc : end;
