@@ -137,6 +137,9 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double,
     kit_gstate* gs = kit_current_gstate();
     const kit_matrix device = DeviceCtm(state);
     const kit_point origin = apply(device, ux, uy);
+    // The devices that read glyph runs take the text's colour and CTM from the state.
+    SetColour(state, false);
+    gs->ctm = device;
     SendGlyphRun(code, origin);
     if (m_error != 0 || render == 3) return;
 
@@ -144,8 +147,6 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double,
     if (path == nullptr) return;
     kit_chain* chain = kit_current_chain();
     if (fills(render)) {
-        SetColour(state, false);
-        gs->ctm = device;
         char bytes[4] = {};
         for (int i = 0; i < nBytes && i < 4; ++i) bytes[i] = char((code >> (8 * (nBytes - 1 - i))) & 0xFF);
         kit_text_paint text = {{bytes, std::min(nBytes, 4), origin}, path};
@@ -153,7 +154,6 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double,
     }
     if (strokes(render) && m_error == 0) {
         SetColour(state, true);
-        gs->ctm = device;
         gs->paint.flatness = float(state->getFlatness());
         if (m_error == 0) m_error = kit_call(&device_procs::path, chain, path, 0);
         if (m_error == 0) SendStroke(state);
@@ -190,6 +190,8 @@ bool KitOutputDev::beginType3Char(GfxState* state, double, double, double, doubl
                                   int) {
     if (m_error != 0 || kit_current_chain() == nullptr) return true;
     const double* ctm = state->getCTM();
+    SetColour(state, false);
+    kit_current_gstate()->ctm = DeviceCtm(state);
     SendGlyphRun(code, apply(m_user_to_device, ctm[4], ctm[5]));
     if (m_error != 0 || (state->getRender() & 3) == 3) return true;
     Type3Glyph glyph;

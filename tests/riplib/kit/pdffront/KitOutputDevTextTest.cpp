@@ -166,6 +166,10 @@ TEST_F(KitOutputDevTextTest, RenderModesFillStrokeAndClipTheGlyphOutline) {
         EXPECT_EQ(Names(g_calls), m.calls) << "mode " << m.mode;
         kit_box outline{};
         for (const Call& c : g_calls) {
+            // Devices that read the glyph runs find the text's fill colour.
+            if (c.what == "glyphs") {
+                EXPECT_EQ(c.colour.rgb[2], 0xFFFF) << "mode " << m.mode;
+            }
             if (c.what == "glyphs" || c.what == "font" || c.what == "clip 2") continue;
             if (outline.x1 == 0) outline = c.box;
             // Fill, stroke and clip all take the one outline of the glyph.
