@@ -47,6 +47,9 @@ void KitOutputDev::saveState(GfxState* state) {
 
 void KitOutputDev::restoreState(GfxState* state) {
     SplashOutputDev::restoreState(state);
+    // The restored state may scale its font otherwise: the font engine's font is
+    // made again before the next glyph, as Splash itself does.
+    m_font_changed = true;
     if (m_clips.size() < 2) return;
     for (int i = 0; i < m_clips.back() && m_error == 0; ++i)
         m_error = kit_call(&device_procs::clip, kit_current_chain(), int(KIT_CLIP_POP));

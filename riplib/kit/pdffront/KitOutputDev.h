@@ -81,6 +81,7 @@ public:
 
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;
+    void updateAll(GfxState* state) override;
     void stroke(GfxState* state) override;
     void fill(GfxState* state) override;
     void eoFill(GfxState* state) override;

@@ -84,6 +84,12 @@ void KitOutputDev::updateFont(GfxState* state) {
     if (m_error == 0 && kit_current_chain() != nullptr) m_error = kit_call(&device_procs::setfont, kit_current_chain(), 0);
 }
 
+// A whole new state (a form, a pattern cell, an annotation) may bring another font scale.
+void KitOutputDev::updateAll(GfxState* state) {
+    SplashOutputDev::updateAll(state);
+    m_font_changed = true;
+}
+
 void KitOutputDev::SendGlyphRun(CharCode code, const kit_point& origin) {
     const uint32_t codes[1] = {uint32_t(code)};
     kit_glyphs glyphs = {1, codes, &origin};
