@@ -192,6 +192,18 @@ showpage
 // The job's own black generation and under-colour removal on an RGB fill: all
 // of min(c, m, y) goes to black and is taken off the others, as Ghostscript's
 // own separations have it (cyan 0.4, magenta 0.2, yellow 0, black 0.4).
+// Overprint: a spot rectangle (left) keeps the black under it; cyan in
+// overprint mode 1 (middle) leaves the black alone; the same cyan in mode 0
+// (right) knocks the black out.
+const char* const kOverprint = R"(%!PS
+0 0 0 1 setcmykcolor 100 100 300 200 rectfill
+true setoverprint
+[/Separation /Gold /DeviceCMYK {dup 0.2 mul exch dup 0.4 mul exch 0 exch}] setcolorspace
+1 setcolor 100 100 100 200 rectfill
+1 .setoverprintmode 1 0 0 0 setcmykcolor 200 100 100 200 rectfill
+0 .setoverprintmode 1 0 0 0 setcmykcolor 300 100 100 200 rectfill
+showpage
+)";
 const char kBlackGeneration[] = R"(%!PS
 {} setblackgeneration {} setundercolorremoval
 0.2 0.4 0.6 setrgbcolor 100 100 200 200 rectfill
@@ -202,6 +214,9 @@ const Fixture kFixtures[] = {
     {"BlackGenerationAndUndercolourRemoval", kBlackGeneration, {},
      {{"Cyan", 200, 200, 102}, {"Magenta", 200, 200, 51}, {"Yellow", 200, 200, 0}, {"Black", 200, 200, 102},
       {"Black", 50, 50, 0}}},
+    {"OverprintKeepsWhatIsUnder", kOverprint, {"Gold"},
+     {{"Gold", 150, 200, 255}, {"Black", 150, 200, 255}, {"Cyan", 250, 200, 255}, {"Black", 250, 200, 255},
+      {"Cyan", 350, 200, 255}, {"Black", 350, 200, 0}}},
     {"SpotRectangleKnocksOut", kSpotRectangle, {"Gold"},
      {{"Gold", 150, 200, 255}, {"Black", 150, 200, 0}, {"Black", 250, 200, 255}, {"Gold", 250, 200, 0},
       {"Black", 50, 200, 0}}},

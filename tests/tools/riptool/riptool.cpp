@@ -262,11 +262,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "riptool: start-up failed (%d)\n", rc);
         return 1;
     }
-    // The program's set-up: the plates in their order, then the file in its wrapper.
+    // The program's set-up: the plates in their order, the overprint rules of
+    // its default job options (overprint preserved, black not forced), then the
+    // file in its wrapper.
     std::vector<gsbridge_test::Channel> channels;
     for (const char* process : {"Cyan", "Magenta", "Yellow", "Black"}) channels.push_back({process, process});
     for (const std::string& spot : g_options.spots) channels.push_back({spot, spot});
-    std::string job = gsbridge_test::ChannelsText(channels, false) + "\n";
+    std::string job = gsbridge_test::ChannelsText(channels, false) + "\n" +
+                      gsbridge_test::OverprintText(false, true, false);
     if (ends_with(g_options.input, ".pdf")) {
         // The library reads original PDFs only from the folders of the job
         // (its temporary folder among them), so the document is fed from there.
