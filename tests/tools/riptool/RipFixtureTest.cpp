@@ -179,12 +179,15 @@ currentdict end /Boxy exch definefont pop
 0 0 0 1 setcmykcolor 100 100 moveto (ab) show showpage
 )";
 
-// A page-wide black fill clipped by a 200 pt "O" at (100, 300): ink in the ring,
-// none in its counter or beside it; after the restore a magenta square paints unclipped.
+// A page-wide black fill clipped by a 200 pt "O" at (100, 300), and a page-wide
+// black image clipped by one at (350, 300): ink in the rings, none in their
+// counters or beside them; after the restores a magenta square paints unclipped.
 const char* const kTextClip = R"(%!PS
 /Helvetica-Bold findfont 200 scalefont setfont
 gsave 100 300 moveto (O) true charpath clip
 0 0 0 1 setcmykcolor 0 0 612 792 rectfill grestore
+gsave 350 300 moveto (O) true charpath clip
+612 792 scale 1 1 8 [1 0 0 1 0 0] <00> image grestore
 0 1 0 0 setcmykcolor 400 100 50 50 rectfill
 showpage
 )";
@@ -225,7 +228,7 @@ const Fixture kFixtures[] = {
       {"Black", 450, 200, 0}, {"Magenta", 150, 200, 0}}},
     {"TextAsAClip", kTextClip, {},
      {{"Black", 120, 370, 255}, {"Black", 178, 370, 0}, {"Black", 300, 370, 0}, {"Black", 120, 600, 0},
-      {"Magenta", 425, 125, 255}}},
+      {"Black", 370, 370, 255}, {"Black", 428, 370, 0}, {"Black", 570, 370, 0}, {"Magenta", 425, 125, 255}}},
     {"CmykImageIntoItsFourPlates", kCmykImage, {},
      {{"Cyan", 150, 250, 255}, {"Magenta", 150, 250, 0}, {"Magenta", 250, 250, 128}, {"Cyan", 250, 250, 0},
       {"Yellow", 150, 150, 255}, {"Black", 150, 150, 0}, {"Black", 250, 150, 64}, {"Yellow", 250, 150, 0},
