@@ -224,7 +224,15 @@ int kit_dlist_image_end(kit_dlist* list) {
 }
 
 int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule) {
-    if (path == nullptr) return 0;
+    // A clip without a current path clips everything away; it is kept as an
+    // empty path so that its pop at the restore stays paired with it.
+    if (path == nullptr) {
+        kit_path* empty = kit_path_new(0);
+        if (empty == nullptr) return KIT_E_VMerror;
+        const int rc = kit_dlist_clip_push(list, empty, rule);
+        kit_destroy(&empty->header);
+        return rc;
+    }
     const int depth = list->current_clip < 0 ? 1 : list->clips[size_t(list->current_clip)].depth + 1;
     try {
         list->clips.push_back({path, rule, list->current_clip, depth});

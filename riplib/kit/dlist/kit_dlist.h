@@ -41,6 +41,7 @@ int kit_dlist_shading(kit_dlist* list, const kit_shading* shading, const kit_gst
 int kit_dlist_image_begin(kit_dlist* list, const kit_image* image, const kit_gstate* gs);
 int kit_dlist_image_row(kit_dlist* list, const kit_image_row* row);
 int kit_dlist_image_end(kit_dlist* list);
+// A NULL path (no current path) clips everything away.
 int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule);
 // Goes back to the clip before the last push; a pop without a push is ignored.
 void kit_dlist_clip_pop(kit_dlist* list);

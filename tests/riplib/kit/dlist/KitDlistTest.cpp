@@ -109,6 +109,19 @@ TEST_F(KitDlistTest, ObjectsReplayTheirOwnClipsOnly) {
                                "pop"}));
 }
 
+TEST_F(KitDlistTest, AClipWithoutAPathClipsEverythingAndStaysPairedWithItsPop) {
+    ASSERT_EQ(kit_dlist_clip_push(list, nullptr, 0), 0);
+    Fill(0, 10, 1);
+    kit_dlist_clip_pop(list);
+    Fill(20, 30, 2);
+    const std::vector<std::string> calls = Play(0, 100);
+    ASSERT_EQ(calls.size(), 5u);
+    EXPECT_EQ(calls[1].rfind("clip 0 ", 0), 0u) << calls[1];  // an empty clip before the first fill
+    EXPECT_EQ(calls[2], "fill 0-10 rule 1 gray 1");
+    EXPECT_EQ(calls[3], "pop");
+    EXPECT_EQ(calls[4], "fill 20-30 rule 1 gray 2");
+}
+
 TEST_F(KitDlistTest, StrokesReachOutByHalfTheirScaledWidthAndEmptyPathsAreDropped) {
     auto* stroke = static_cast<kit_stroke_params*>(kit_zalloc(sizeof(kit_stroke_params)));
     stroke->header = {1, KIT_OBJ_OTHER, nullptr};

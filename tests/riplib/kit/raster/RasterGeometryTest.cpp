@@ -274,6 +274,20 @@ TEST(RasterGeometryTest, ClipStackAndBandClip) {
     EXPECT_EQ(page.At(kK, 8, 25), 0);
 }
 
+TEST(RasterGeometryTest, AnEmptyClipPathClipsEverything) {
+    RasterPage page = BlackPage(20, 20, 8);
+    ASSERT_TRUE(page.Render(20, [&](kit_raster* r) {
+        Path all = Rect(0, 0, 20, 20), left = Rect(0, 0, 10, 20);
+        kit_path empty{};
+        ASSERT_EQ(kit_raster_clip_push(r, &empty, 0), 0);
+        ASSERT_EQ(kit_raster_fill(r, all.get(), 0, &kBlack), 0);
+        ASSERT_EQ(kit_raster_clip_pop(r), 0);
+        ASSERT_EQ(kit_raster_fill(r, left.get(), 0, &kBlack), 0);
+    }));
+    EXPECT_EQ(page.At(kK, 5, 5), 255);
+    EXPECT_EQ(page.At(kK, 15, 5), 0);
+}
+
 TEST(RasterGeometryTest, ShapeClipAndImage) {
     RasterPage page = BlackPage(30, 30, 8);
     ASSERT_TRUE(page.Render(30, [&](kit_raster* r) {
