@@ -146,6 +146,23 @@ matrix makepattern /U exch def
 showpage
 )";
 
+// An image whose rows outgrow what the display list keeps in memory (the band
+// device keeps 1.5 MB; these 1600 rows of 400 CMYK samples are 2.5 MB), so the
+// lower rows come back from the temporary file: over 200 x 600 pt at (100, 100),
+// four bands of 150 pt from the top in cyan, magenta, yellow and none, and black
+// rising row by row from none at the top to full at the bottom.
+const char* const kSpilledImage = R"(%!PS
+/row { /c exch def /s 1600 string def
+  0 4 1596 { /x exch def 0 1 3 { /k exch def s x k add c k get put } for } for s } def
+/quarters [ [255 0 0 0] row [0 255 0 0] row [0 0 255 0] row [0 0 0 0] row ] def
+/n 0 def
+gsave 100 100 translate 200 600 scale
+400 1600 8 [400 0 0 -1600 0 1600] {
+  quarters n 400 idiv get /b n 255 mul 1599 idiv def 3 4 1599 { 1 index exch b put } for /n n 1 add def
+} false 4 colorimage
+grestore showpage
+)";
+
 // The plate's ink from `from` to `to` (points) never falls, or never rises, and
 // changes by at least `change` overall: a smooth ramp, not a step.
 std::function<void(const Plates&)> Monotonic(const char* plate, double x0, double y0, double x1, double y1,
@@ -249,6 +266,11 @@ const Fixture kFixtures[] = {
      {{"Gold", 201, 226, 255}, {"Gold", 250, 225, 153}, {"Gold", 200, 175, 153}, {"Black", 250, 225, 0},
       {"Black", 75, 125, 255}, {"Gold", 75, 125, 0}},
      Monotonic("Gold", 200, 225, 298, 225, false, 190)},
+    {"ImageRowsSpilledToTheTemporaryFile", kSpilledImage, {},
+     {{"Cyan", 200, 625, 255}, {"Magenta", 200, 625, 0}, {"Magenta", 200, 475, 255}, {"Cyan", 200, 475, 0},
+      {"Yellow", 200, 325, 255}, {"Magenta", 200, 325, 0}, {"Yellow", 200, 175, 0}, {"Cyan", 200, 175, 0},
+      {"Black", 200, 625, 32}, {"Black", 200, 325, 159}, {"Black", 200, 175, 223}, {"Black", 200, 50, 0}},
+     Monotonic("Black", 200, 698, 200, 102, true, 240)},
     {"TilingPatternsColouredAndUncoloured", kTilingPatterns, {"Gold"},
      {{"Yellow", 105, 105, 255}, {"Cyan", 112.5, 112.5, 255}, {"Yellow", 117, 103, 0}, {"Cyan", 117, 103, 0},
       {"Yellow", 245, 225, 255}, {"Yellow", 50, 105, 0},
