@@ -293,7 +293,10 @@ int loop(kit_device* device, kit_band_proc proc) {
     if (nplanes == 0) return KIT_E_rangecheck;
 
     const size_t stride = plane_stride(layout, columns);
-    int band_lines = kit_band_lines(c.spec, stride * size_t(nplanes), lines);
+    // The band memory holds the band's planes and, on 1-bit pages, the engine's
+    // 8-bit planes that are painted and then screened into them.
+    const size_t work = layout.bits == 1 ? size_t(columns) : 0;
+    int band_lines = kit_band_lines(c.spec, (stride + work) * size_t(nplanes), lines);
     if (c.page.granularity > 1 && band_lines > c.page.granularity)
         band_lines -= band_lines % c.page.granularity;
 
