@@ -71,7 +71,8 @@ void add_stroke(Scanner& scanner, Source& source, const kit_stroke_params& param
 // scanner as one inset box, meant for the any-part rule.
 class ThinLine {
 public:
-    explicit ThinLine(agg::path_storage* boxes) : m_boxes(boxes) {}
+    // `area`: the pixels that can show (Scanner::Area).
+    ThinLine(agg::path_storage* boxes, const kit_box& area) : m_boxes(boxes), m_area(area) {}
 
     // The pixels of the segment; a segment owns the steps whose centres lie in
     // [start, end) of its longer direction, so joined segments share none.
@@ -84,7 +85,22 @@ public:
             std::swap(b0, b1);
         }
         const double slope = (b1 - b0) / (a1 - a0);
-        const double first = std::ceil(a0 - 0.5), last = std::ceil(a1 - 0.5) - 1;
+        double first = std::ceil(a0 - 0.5), last = std::ceil(a1 - 0.5) - 1;
+        if (first <= last) m_reached = true;
+        // Only the steps whose pixels can show: a line far longer than the page
+        // would otherwise cost a step, and a box, for every pixel of its length.
+        const double a_lo = (across ? m_area.x0 : m_area.y0) - 1, a_hi = across ? m_area.x1 : m_area.y1;
+        const double b_lo = (across ? m_area.y0 : m_area.x0) - 1, b_hi = across ? m_area.y1 : m_area.x1;
+        first = std::max(first, a_lo);
+        last = std::min(last, a_hi);
+        if (slope == 0) {
+            if (b0 < b_lo || b0 > b_hi) return;
+        } else {
+            double t0 = a0 - 0.5 + (b_lo - b0) / slope, t1 = a0 - 0.5 + (b_hi - b0) / slope;
+            if (t0 > t1) std::swap(t0, t1);
+            first = std::max(first, std::floor(t0));
+            last = std::min(last, std::ceil(t1));
+        }
         double run_start = first, run_b = 0;
         for (double a = first; a <= last; ++a) {
             const double b = std::floor(b0 + (a + 0.5 - a0) * slope);
@@ -102,8 +118,9 @@ public:
     // A subpath that reached no step's centre still shows, as the pixel it starts in.
     void Dot(double x, double y) { Box(std::floor(x), std::floor(x), std::floor(y), std::floor(y)); }
 
-    bool inked() const { return m_inked; }
-    void Restart() { m_inked = false; }
+    // Whether a segment since the last restart reached a step's centre, seen or not.
+    bool reached() const { return m_reached; }
+    void Restart() { m_reached = false; }
 
 private:
     void Run(bool across, double from, double to, double at) {
@@ -120,11 +137,11 @@ private:
         m_boxes->line_to(x1 + 1 - kPixelInset, y1 + 1 - kPixelInset);
         m_boxes->line_to(x0 + kPixelInset, y1 + 1 - kPixelInset);
         m_boxes->close_polygon();
-        m_inked = true;
     }
 
     agg::path_storage* m_boxes;
-    bool m_inked = false;
+    kit_box m_area;
+    bool m_reached = false;
 };
 
 // The centre line of a thin stroke (user space, brought to device space by
@@ -133,12 +150,12 @@ template <class Source>
 void add_thin_line(Scanner& scanner, Source& source, agg::trans_affine ctm) {
     agg::conv_transform<Source> device(source, ctm);
     agg::path_storage boxes;
-    ThinLine line(&boxes);
+    ThinLine line(&boxes, scanner.Area());
     double x = 0, y = 0, start_x = 0, start_y = 0, sx, sy;
     bool open = false, moved = false;
     auto end = [&](bool close) {
         if (open && close) line.Segment(x, y, start_x, start_y);
-        if (open && moved && !line.inked()) line.Dot(start_x, start_y);
+        if (open && moved && !line.reached()) line.Dot(start_x, start_y);
         open = moved = false;
     };
     device.rewind(0);

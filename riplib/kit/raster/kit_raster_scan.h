@@ -40,6 +40,8 @@ public:
     void Add(VertexSource& source);
     // Delivers the coverage of the band's lines.
     void Sweep(CoverageSink& sink);
+    // The pixels a sweep can deliver: columns 0 .. x1 - 1 of lines y0 .. y1 - 1.
+    kit_box Area() const { return {0, double(m_top), double(m_columns), double(m_bottom + 1)}; }
 
 private:
     void Segment(double x0, double y0, double x1, double y1);

@@ -187,6 +187,26 @@ TEST(RasterGeometryTest, ThinLinesCloseTheirOutlinesAndKeepShortPieces) {
     EXPECT_NEAR(page.Coverage(kK) * 400, 14 + 10 + 13 + 1, 2);  // one pixel a step on each side, and the dot
 }
 
+// A hairline reaching far beyond the page inks only what a short one would,
+// and the band does not change it (its pixels beyond are never visited).
+TEST(RasterGeometryTest, ThinLinesFarBeyondThePageInkOnlyThePage) {
+    RasterPage page = BlackPage(20, 20, 8);
+    ASSERT_TRUE(page.Render(3, [&](kit_raster* r) {
+        Path level, diagonal, steep;
+        level.Move(-1e15, 4.3).Line(1e15, 4.3);
+        diagonal.Move(-1e9, -1e9 + 0.3).Line(1e9, 1e9 + 0.3);
+        steep.Move(17.6, -1e12).Line(17.6, 1e12);
+        const kit_stroke_params hairline = StrokeOf(0);
+        for (Path* p : {&level, &diagonal, &steep}) ASSERT_EQ(kit_raster_stroke(r, p->get(), &hairline, &kBlack), 0);
+    }));
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            const bool inked = y == 4 || x == y || x == 17;
+            EXPECT_EQ(page.At(kK, x, y), inked ? 255 : 0) << x << "," << y;
+        }
+    }
+}
+
 TEST(RasterGeometryTest, MiterLimitBevelsSharpJoins) {
     // A sharp V whose miter tip reaches far above the apex.
     for (float limit : {1.5f, 20.0f}) {
