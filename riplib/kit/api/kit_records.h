@@ -1,4 +1,5 @@
 #pragma once
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -241,6 +242,17 @@ struct kit_image_row {
 // Bytes of one packed row.
 inline size_t kit_image_row_bytes(int width, int ncomponents, int bits) {
     return (size_t(width) * size_t(ncomponents) * size_t(bits) + 7) / 8;
+}
+
+// Bytes of `nrows` packed rows; SIZE_MAX for negative sizes and for more than a
+// record's length can count, so a record's product never wraps to a small size.
+inline size_t kit_image_rows_size(int width, int ncomponents, int bits, int nrows) {
+    if (width < 0 || ncomponents < 0 || bits < 0 || nrows < 0) return SIZE_MAX;
+    constexpr size_t kMostBytes = size_t(INT_MAX);
+    const size_t samples = size_t(width) * size_t(ncomponents);  // below 2^62
+    if (bits > 0 && samples > kMostBytes * 8 / size_t(bits)) return SIZE_MAX;
+    const size_t bytes = kit_image_row_bytes(width, ncomponents, bits) * size_t(nrows);  // below 2^62
+    return bytes <= kMostBytes ? bytes : SIZE_MAX;
 }
 
 // The row record of `nrows` rows from row `y` of an image in the form its record

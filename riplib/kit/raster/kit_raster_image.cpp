@@ -379,7 +379,7 @@ int kit_raster_image_row(kit_raster* r, const kit_image_row* row) {
         return KIT_E_rangecheck;
     }
     const size_t row_bytes = kit_image_row_bytes(row->width, components, bits);
-    const size_t bytes = row_bytes * size_t(row->nrows);
+    const size_t bytes = kit_image_rows_size(row->width, components, bits, row->nrows);
     if (bytes == 0) return 0;
     if (row->data == nullptr || size_t(std::max(row->length, 0)) < bytes) return KIT_E_rangecheck;
     // Rows that cannot reach this band's lines are not kept.

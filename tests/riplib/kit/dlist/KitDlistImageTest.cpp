@@ -131,6 +131,9 @@ TEST_F(KitDlistImageTest, MasksWithoutSamplesAndShortRowsAreRefused) {
     row.length = 1;
     row.data = &one;
     EXPECT_EQ(kit_dlist_image_row(list, &row), KIT_E_rangecheck);
+    // A row whose size is past counting (2^90 bits, which would wrap to none).
+    row.width = row.ncomponents = row.bits = 1 << 30;
+    EXPECT_EQ(kit_dlist_image_row(list, &row), KIT_E_rangecheck);
 }
 
 }  // namespace

@@ -164,3 +164,26 @@ INSTANTIATE_TEST_SUITE_P(Images, RasterImageTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// A row whose rows multiply past what a record's length can count is refused,
+// never read past its samples: 536903681 samples of 64 bytes in each of
+// 536838145 rows wrap to 64 bytes.
+TEST(RasterImageRowsTest, RowsTooLargeToCountAreRefused) {
+    RasterPage page({"Black"}, 20, 20, 8);
+    ASSERT_TRUE(page.Render(20, [](kit_raster* r) {
+        const kit_image image = Image(1, 1, KIT_CS_GRAY, 1, 8);
+        const kit_gstate gs = State(Gray(0));
+        ASSERT_EQ(kit_raster_image_begin(r, &image, &gs), 0);
+        const uint8_t samples[64] = {};
+        kit_image_row row = kit_image_rows_of(image, 0, 1, samples);
+        row.ncomponents = 32;
+        row.bits = 16;
+        row.width = (1 << 29) + (1 << 15) + 1;
+        row.nrows = (1 << 29) - (1 << 15) + 1;
+        row.length = int(sizeof samples);
+        row.matrix = {1, 0, 0, 1, 0, 0};
+        EXPECT_EQ(kit_raster_image_row(r, &row), KIT_E_rangecheck);
+        EXPECT_EQ(kit_raster_image_end(r), 0);
+    }));
+    EXPECT_EQ(page.Coverage(0), 0);
+}
