@@ -178,31 +178,7 @@ private:
             const double lo = m_id.decode[2 * c], hi = m_id.decode[2 * c + 1];
             components[c] = float(lo + values[c] * (hi - lo) / m_max);
         }
-        kit_colour colour{};
-        colour.space = m_id.space;
-        colour.cs = const_cast<kit_colour_space*>(m_id.cs);
-        auto unit16 = [](double v) { return uint16_t(std::clamp(v, 0.0, 1.0) * 65535 + 0.5); };
-        if ((m_id.space & (KIT_CS_SEPARATION | KIT_CS_DEVICEN)) != 0) {
-            colour.ntints = n;
-            for (int c = 0; c < n; ++c) colour.tints[c] = unit16(components[c]);
-            if ((m_id.space & KIT_CS_SEPARATION) != 0 && colour.cs != nullptr && colour.cs->ncolorants > 0)
-                colour.name = colour.cs->colorants[0];
-        }
-        if (colour.cs != nullptr && colour.cs->to_process != nullptr) {
-            colour.cs->to_process(colour.cs, components, &colour);
-        } else {
-            // A device space: the components are its values.
-            switch (n) {
-            case 1: colour.gray = unit16(components[0]); break;
-            case 3:
-                for (int c = 0; c < 3; ++c) colour.rgb[c] = unit16(components[c]);
-                break;
-            default:
-                for (int c = 0; c < 4 && c < n; ++c) colour.cmyk[c] = uint16_t(65535 - unit16(components[c]));
-                break;
-            }
-            if ((m_id.space & ~KIT_CS_KIND_MASK) == 0) colour.space = n == 1 ? KIT_CS_GRAY : n == 3 ? KIT_CS_RGB : KIT_CS_CMYK;
-        }
+        const kit_colour colour = SampleColour(m_id.space, m_id.cs, components, n);
         int16_t ink[kMaxPlanes];
         m_r.inks.Resolve(colour, (m_id.flags & KIT_PAINT_OVERPRINT_FILL) != 0, (m_id.flags & KIT_PAINT_OPM) != 0, ink);
         std::copy(ink, ink + m_plates, out);

@@ -36,6 +36,41 @@ double unit(uint16_t v) { return v / 65535.0; }
 
 }  // namespace
 
+kit_colour SampleColour(uint32_t space, const kit_colour_space* cs, const float* components, int ncomponents) {
+    const int n = std::clamp(ncomponents, 0, int(KIT_MAX_COLORANTS));
+    auto unit16 = [](double v) { return uint16_t(std::clamp(v, 0.0, 1.0) * 65535 + 0.5); };
+    kit_colour colour{};
+    colour.space = space;
+    colour.cs = const_cast<kit_colour_space*>(cs);
+    if ((space & (KIT_CS_SEPARATION | KIT_CS_DEVICEN)) != 0) {
+        colour.ntints = n;
+        for (int c = 0; c < n; ++c) colour.tints[c] = unit16(components[c]);
+        if ((space & KIT_CS_SEPARATION) != 0 && cs != nullptr && cs->ncolorants > 0) colour.name = cs->colorants[0];
+    }
+    if (cs != nullptr && cs->to_process != nullptr) {
+        cs->to_process(cs, components, &colour);
+        return colour;
+    }
+    // A device kind: the components are its values. A word without a kind
+    // takes the one its component count names.
+    int kind = int(space & KIT_CS_COMPONENT_MASK);
+    if (kind == 0) {
+        kind = n == 1 ? KIT_CS_GRAY : n == 3 ? KIT_CS_RGB : KIT_CS_CMYK;
+        colour.space = space | uint32_t(kind);
+    }
+    const auto value = [&](int c) { return c < n ? unit16(components[c]) : uint16_t(0); };
+    switch (kind) {
+    case KIT_CS_CMYK:
+        for (int c = 0; c < 4; ++c) colour.cmyk[c] = uint16_t(0xFFFF - value(c));  // held complemented
+        break;
+    case KIT_CS_RGB:
+        for (int c = 0; c < 3; ++c) colour.rgb[c] = value(c);
+        break;
+    default: colour.gray = value(0); break;
+    }
+    return colour;
+}
+
 InkTable::InkTable(const InkRules& rules, const std::vector<const kit_nameobj*>& colorants) : m_rules(rules) {
     for (const kit_nameobj* name : colorants) {
         int process = -1;

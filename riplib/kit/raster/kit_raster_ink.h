@@ -20,6 +20,12 @@ struct InkRules {
     const float* undercolor_removal = nullptr;
 };
 
+// The colour a flat fill of the space would have for one sample's components
+// (tints 0..1 for Separation and DeviceN, the index for Indexed, 0..1 for the
+// others): the space's own conversion where its record has one, else the
+// values of its device kind, components the sample lacks read as zero.
+kit_colour SampleColour(uint32_t space, const kit_colour_space* cs, const float* components, int ncomponents);
+
 class InkTable {
 public:
     // The page's colorants in plane order; for a composite page the process

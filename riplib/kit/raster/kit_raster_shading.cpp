@@ -20,39 +20,13 @@ bool readable(const kit_shading& s) {
     return true;
 }
 
-// Sample i's components as 16-bit values.
-void components_of(const kit_shading& s, int i, uint16_t* out) {
+// Sample i's components, 0..1.
+void components_of(const kit_shading& s, int i, float* out) {
     const size_t first = size_t(i) * size_t(s.ncomponents);
     for (int k = 0; k < s.ncomponents; ++k) {
-        out[k] = s.bits == 16 ? static_cast<const uint16_t*>(s.samples)[first + size_t(k)]
-                              : uint16_t(static_cast<const uint8_t*>(s.samples)[first + size_t(k)] * 257);
+        out[k] = s.bits == 16 ? float(static_cast<const uint16_t*>(s.samples)[first + size_t(k)] / 65535.0)
+                              : float(static_cast<const uint8_t*>(s.samples)[first + size_t(k)] / 255.0);
     }
-}
-
-// A sample as the colour a flat fill of the shading's space would have.
-kit_colour colour_of(const kit_shading& s, const uint16_t* components) {
-    kit_colour c{};
-    c.space = s.space;
-    c.cs = s.cs;
-    if ((s.space & (KIT_CS_SEPARATION | KIT_CS_DEVICEN)) != 0) {
-        c.ntints = s.ncomponents;
-        std::copy(components, components + s.ncomponents, c.tints);
-        if ((s.space & KIT_CS_SEPARATION) != 0 && s.cs != nullptr && s.cs->ncolorants > 0) c.name = s.cs->colorants[0];
-    }
-    if (s.cs != nullptr && s.cs->to_process != nullptr) {
-        float unit[KIT_MAX_COLORANTS];
-        for (int k = 0; k < s.ncomponents; ++k) unit[k] = float(components[k] / 65535.0);
-        s.cs->to_process(s.cs, unit, &c);
-        return c;
-    }
-    switch (s.space & KIT_CS_COMPONENT_MASK) {
-    case 4:
-        for (int k = 0; k < 4; ++k) c.cmyk[k] = uint16_t(0xFFFF - components[k]);  // held complemented
-        break;
-    case 3: std::copy(components, components + 3, c.rgb); break;
-    default: c.gray = components[0]; break;
-    }
-    return c;
 }
 
 // The shading's parameter s at a device point, before extension: false where
@@ -136,10 +110,11 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
         const bool opm = (gs->paint.flags & KIT_PAINT_OPM) != 0;
         // Each sample's ink per colorant, as a flat colour of the space would put it.
         std::vector<int16_t> inks(size_t(s.nsamples) * size_t(n));
-        uint16_t components[KIT_MAX_COLORANTS] = {};
+        float components[KIT_MAX_COLORANTS] = {};
         for (int i = 0; i < s.nsamples; ++i) {
             components_of(s, i, components);
-            r->inks.Resolve(colour_of(s, components), overprint, opm, &inks[size_t(i) * size_t(n)]);
+            r->inks.Resolve(SampleColour(s.space, s.cs, components, s.ncomponents), overprint, opm,
+                            &inks[size_t(i) * size_t(n)]);
         }
         // The planes painted here: where each pixel's byte lies, and whether it holds light.
         struct Plane {
