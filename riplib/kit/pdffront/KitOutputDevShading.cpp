@@ -99,6 +99,9 @@ bool KitOutputDev::SendShading(GfxState* state, GfxUnivariateShading* shading, i
         std::copy(coords, coords + 6, record.coords);
         length = std::hypot(c1.x - c0.x, c1.y - c0.y) + std::fabs(r1 - r0) * scale;
     }
+    // Geometry past the range of a double (numbers of hundreds of digits in a
+    // broken file) has no place on the page: it paints nothing.
+    if (!std::all_of(record.coords, record.coords + 6, [](double c) { return std::isfinite(c); })) return true;
     record.extend[0] = shading->getExtend0();
     record.extend[1] = shading->getExtend1();
     double xMin, yMin, xMax, yMax;

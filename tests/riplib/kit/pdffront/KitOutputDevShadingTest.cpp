@@ -164,6 +164,18 @@ TEST_F(KitOutputDevShadingTest, RadialShadingsKeepTheirCirclesOrAreBrokenIntoFil
     EXPECT_GT(g_seen.fills.size(), 4u);
 }
 
+TEST_F(KitOutputDevShadingTest, AShadingBeyondTheRangeOfNumbersPaintsNothing) {
+    // A coordinate of 400 digits reads as infinite.
+    const std::string huge(400, '9');
+    const std::string function = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
+    for (const std::string& shading : {"/ShadingType 2 /Coords [0 0 " + huge + " 0]",
+                                       "/ShadingType 3 /Coords [0 0 0 " + huge + " 0 40]"}) {
+        g_seen = {};
+        Paint("/Sh0 sh", "<< /Shading << /Sh0 << " + shading + " /ColorSpace /DeviceGray " + function + " >> >> >>");
+        EXPECT_TRUE(g_seen.calls.empty()) << shading;
+    }
+}
+
 TEST_F(KitOutputDevShadingTest, OtherShadingKindsArriveAsFills) {
     // A free-form triangle from red through green to blue.
     const std::string mesh = "0000 00FF0000 00C800 0000FF00 000064 00FF00 00 00 00FF>";
