@@ -118,7 +118,7 @@ kit_colour KitOutputDev::ColourOf(GfxColorSpace* cs, const GfxColor* colour) {
     return c;
 }
 
-void KitOutputDev::SetColour(GfxState* state, bool stroke) {
+bool KitOutputDev::SetColour(GfxState* state, bool stroke) {
     GfxColorSpace* space = stroke ? state->getStrokeColorSpace() : state->getFillColorSpace();
     const GfxColor* colour = stroke ? state->getStrokeColor() : state->getFillColor();
     if (!m_type3.empty() && m_type3.back().uncoloured) {
@@ -135,6 +135,7 @@ void KitOutputDev::SetColour(GfxState* state, bool stroke) {
         m_sent_any = true;
         if (m_error == 0) m_error = kit_call(&device_procs::color, kit_current_chain(), 0);
     }
+    return m_error == 0;
 }
 
 kit_path* KitOutputDev::DevicePath(GfxState* state) const {
@@ -188,7 +189,7 @@ kit_path* KitOutputDev::SendPath(GfxState* state) {
 
 void KitOutputDev::Paint(GfxState* state, int rule, bool stroke) {
     if (m_error != 0 || kit_current_chain() == nullptr) return;
-    SetColour(state, stroke);
+    if (!SetColour(state, stroke)) return;
     kit_gstate* gs = kit_current_gstate();
     gs->ctm = DeviceCtm(state);
     gs->paint.rule = rule;

@@ -111,7 +111,9 @@ private:
     // (x, y) of user space, in device space; NULL when the glyph has none.
     kit_path* GlyphPath(GfxState* state, CharCode code, double x, double y);
     void SendGlyphRun(CharCode code, const kit_point& origin);
-    void SetColour(GfxState* state, bool stroke);
+    // The colour of the fill or stroke about to be painted, sent when it
+    // changed; false when the chain refused it, which ends the page.
+    bool SetColour(GfxState* state, bool stroke);
     kit_colour ColourOf(GfxColorSpace* cs, const GfxColor* colour);
     // The kit's record of a space beyond the device ones, with its to_process;
     // NULL for DeviceGray, DeviceRGB and DeviceCMYK. It lives as long as this page.

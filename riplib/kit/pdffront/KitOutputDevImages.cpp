@@ -126,7 +126,7 @@ void KitOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, i
 void KitOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool invert,
                                  bool interpolate, bool) {
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
-    SetColour(state, false);
+    if (!SetColour(state, false)) return;
     kit_image record{};
     record.kind = KIT_IMAGE_STENCIL;
     record.width = width;

@@ -144,7 +144,7 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double,
     const kit_matrix device = DeviceCtm(state);
     const kit_point origin = apply(device, ux, uy);
     // The devices that read glyph runs take the text's colour and CTM from the state.
-    SetColour(state, false);
+    if (!SetColour(state, false)) return;
     gs->ctm = device;
     SendGlyphRun(code, origin);
     if (m_error != 0 || render == 3) return;
@@ -196,7 +196,7 @@ bool KitOutputDev::beginType3Char(GfxState* state, double, double, double, doubl
                                   int) {
     if (m_error != 0 || kit_current_chain() == nullptr) return true;
     const double* ctm = state->getCTM();
-    SetColour(state, false);
+    if (!SetColour(state, false)) return true;
     kit_current_gstate()->ctm = DeviceCtm(state);
     SendGlyphRun(code, apply(m_user_to_device, ctm[4], ctm[5]));
     if (m_error != 0 || (state->getRender() & 3) == 3) return true;

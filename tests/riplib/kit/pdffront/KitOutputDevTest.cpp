@@ -8,6 +8,7 @@
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 
+#include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
@@ -46,13 +47,14 @@ struct Seen {
     std::vector<int> source_profiles;
     std::vector<std::string> intents;
     int preimage_reply = 0;
+    int color_reply = 0;
 };
 Seen g_seen;
 kit_path* g_path = nullptr;
 
 int on_color(kit_device*, int) {
     g_seen.calls.push_back("color");
-    return 0;
+    return g_seen.color_reply;
 }
 int on_path(kit_device*, kit_path* path, int) {
     g_path = path;
@@ -322,6 +324,30 @@ TEST_F(KitOutputDevTest, ASetUpAnsweredHandledSkipsTheRows) {
     g_seen.preimage_reply = KIT_REPLY_HANDLED;
     Paint("q 20 0 0 10 5 5 cm BI /W 2 /H 2 /CS /G /BPC 8 /F /AHx ID 00102030> EI Q");
     EXPECT_EQ(g_seen.calls, (std::vector<std::string>{"preimage", "postimage"}));
+}
+
+// A colour the chain refuses ends the page with its error: nothing is painted
+// in it, and the page does not report success.
+TEST_F(KitOutputDevTest, AColourTheChainRefusesEndsThePage) {
+    const struct {
+        const char* what;
+        const char* content;
+    } kPaints[] = {
+        {"fill", "0 0 1 rg 0 0 10 10 re f"},
+        {"stroke", "0 0 1 RG 0 0 m 10 10 l S"},
+        {"text", "0 0 1 rg BT /F1 20 Tf (H) Tj ET"},
+        {"stencil mask", "0 0 1 rg q 20 0 0 10 5 5 cm BI /IM true /W 1 /H 1 /F /AHx ID 00> EI Q"},
+    };
+    for (const auto& paint : kPaints) {
+        g_seen = {};
+        g_seen.color_reply = KIT_E_VMerror;
+        EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), paint.content,
+                                          "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"),
+                  KIT_E_VMerror)
+            << paint.what;
+        EXPECT_EQ(g_seen.calls, (std::vector<std::string>{"color"})) << paint.what;
+        EXPECT_TRUE(g_seen.codes.empty()) << paint.what;
+    }
 }
 
 TEST_F(KitOutputDevTest, SamplesKeepTheirDepthAndMasksTheirOwnForm) {
