@@ -124,10 +124,8 @@ TEST_P(RipCorpusTest, PlatesAgreeWithGhostscriptsSeparations) {
 TEST(RipPageDeviceTest, TheWholePageDeviceGivesTheBandedDevicesPlates) {
     const std::string input = tess_test::CorpusFile("golfer.eps");
     tess_test::TempDir dir;
-    const std::string rip = std::string(RIPTOOL) + " --lib " + KELV3NT_PATH + " --libdir " + KELV_LIBDIR +
-                            " --dpi 150 --bits 8 " + input + " --out ";
-    ASSERT_EQ(Shell(rip + dir.file("band.tif") + " 2>" + dir.file("band.log")), 0);
-    ASSERT_EQ(Shell(rip + dir.file("page.tif") + " --device page 2>" + dir.file("page.log")), 0);
+    ASSERT_EQ(rip_test::Rip(input, 150, {}, dir.file("band.tif"), dir.file("band.log")), 0);
+    ASSERT_EQ(rip_test::Rip(input, 150, {}, dir.file("page.tif"), dir.file("page.log"), "--device page"), 0);
     for (int p = 0; p < 4; ++p) {
         Plane band, page;
         ASSERT_TRUE(ReadPlane(dir.file("band.tif"), p, false, &band)) << kPlates[p];

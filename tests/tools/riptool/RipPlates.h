@@ -19,8 +19,9 @@ struct Plane {
 bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Plane* plane);
 
 // Runs the host tool on `input` with unscreened 8-bit plates at `dpi`, the spot
-// plates named after the process ones; its messages go to `log`. 0 on success.
+// plates named after the process ones, and any further `options` of the tool;
+// its messages go to `log`. 0 on success.
 int Rip(const std::string& input, double dpi, const std::vector<std::string>& spots, const std::string& out,
-        const std::string& log);
+        const std::string& log, const std::string& options = "");
 
 }  // namespace rip_test
