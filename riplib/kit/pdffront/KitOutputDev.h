@@ -159,8 +159,10 @@ private:
     KitGlyphCache m_glyphs;
     bool m_font_changed = true;  // the font engine's font is not the state's yet
     // Glyph outlines of the current text object shown in a clip render mode, in
-    // device space; they clip at the end of the text object.
+    // device space; they clip at the end of the text object. Glyphs without an
+    // outline (spaces) clip too, to the nothing they cover.
     std::vector<kit_segment> m_text_clip;
+    bool m_text_clips = false;  // a glyph was shown in a clip mode
     // Type 3 glyphs being run, innermost last. An uncoloured glyph (d1) paints in
     // the colour the text was shown in, whatever colours its procedure sets.
     struct Type3Glyph {

@@ -149,6 +149,7 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double,
     SendGlyphRun(code, origin);
     if (m_error != 0 || render == 3) return;
 
+    m_text_clips = m_text_clips || clips(render);
     kit_path* path = GlyphPath(state, code, ux, uy);
     if (path == nullptr) return;
     kit_chain* chain = kit_current_chain();
@@ -168,12 +169,17 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double,
     kit_destroy(&path->header);
 }
 
-void KitOutputDev::beginTextObject(GfxState*) { m_text_clip.clear(); }
+void KitOutputDev::beginTextObject(GfxState*) {
+    m_text_clip.clear();
+    m_text_clips = false;
+}
 
 // The outlines of the text object's clipping glyphs intersect the clip until the
 // graphics state is restored, as any clip does.
 void KitOutputDev::endTextObject(GfxState*) {
-    if (m_text_clip.empty() || m_error != 0 || kit_current_chain() == nullptr) {
+    const bool clipping = m_text_clips;
+    m_text_clips = false;
+    if (!clipping || m_error != 0 || kit_current_chain() == nullptr) {
         m_text_clip.clear();
         return;
     }

@@ -2,6 +2,7 @@
 // Type 3 glyphs and substituted fonts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -201,6 +202,28 @@ TEST_F(KitOutputDevTextTest, ClippingTextClipsLaterPaintingUntilTheRestore) {
     g_calls.clear();
     Paint("BT /F1 50 Tf 7 Tr ET BT 0 Tr /F1 50 Tf (H) Tj ET", kHelvetica);
     EXPECT_EQ(Names(g_calls), (V{"glyphs", "text"}));
+}
+
+// Glyphs without an outline (spaces) shown in a clip mode clip to what they
+// cover: nothing. Text filled with a pattern is shown so too, and its pattern
+// is then painted inside the text clip only.
+TEST_F(KitOutputDevTextTest, ClippingSpacesClipEverythingAway) {
+    const std::string tile = "0 0 1 0 k 0 0 10 10 re f";
+    const std::string resources =
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /Pattern << /P0 5 0 R >> >>";
+    const std::vector<std::string> pattern = {
+        "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >> "
+        "/Length " + std::to_string(tile.size()) + " >>\nstream\n" + tile + "\nendstream"};
+    for (const char* content : {"q BT /F1 50 Tf 7 Tr 10 20 Td (  ) Tj ET 0 0 200 100 re f Q",
+                                "/Pattern cs /P0 scn BT /F1 50 Tf 10 20 Td (  ) Tj ET"}) {
+        g_calls.clear();
+        Paint(content, resources, pattern);
+        const auto clip = std::find_if(g_calls.begin(), g_calls.end(), [](const Call& c) { return c.what == "clip 0"; });
+        ASSERT_NE(clip, g_calls.end()) << content;
+        EXPECT_FALSE(clip->box.x0 < clip->box.x1) << content << ": the first clip is the text's, and empty";
+        const auto fill = std::find_if(g_calls.begin(), g_calls.end(), [](const Call& c) { return c.what == "fill"; });
+        EXPECT_TRUE(fill == g_calls.end() || fill > clip) << content;
+    }
 }
 
 TEST_F(KitOutputDevTextTest, GlyphOutlinesAreTakenOncePerFontSizeAndGlyph) {
