@@ -174,7 +174,6 @@ void KitOutputDev::AnnouncePatterns(GfxState* state) {
 // outline (from the font engine's stroker, with the state's width, joins, caps
 // and dashes) becomes a non-zero clip, which the tiles or the shading then fill.
 void KitOutputDev::clipToStrokePath(GfxState* state) {
-    SplashOutputDev::clipToStrokePath(state);
     if (m_error != 0 || kit_current_chain() == nullptr || getSplash() == nullptr) return;
     SplashPath path;
     const GfxPath* user = state->getPath();
