@@ -25,9 +25,10 @@ class PDFDoc;
 // the stroke and clip render modes as strokes and clips of those outlines, and
 // Type 3 glyphs as the content of their glyph procedures.
 //
-// It stands on Poppler's Splash device only for its font engine: Splash loads
-// each font (embedded, or found through fontconfig) and gives the glyph
-// outlines; Splash paints nothing the kit uses, into a page bitmap at 72 dpi.
+// It stands on Poppler's Splash device for its font engine and its stroker:
+// Splash loads each font (embedded, or found through fontconfig) and gives the
+// glyph outlines, and it outlines the strokes that a pattern paints. Splash
+// paints nothing the kit uses, into a page bitmap at 72 dpi.
 class KitOutputDev : public SplashOutputDev {
 public:
     // `user_to_device` maps the page's default user space (points, y up from
