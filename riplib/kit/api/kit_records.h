@@ -1,5 +1,6 @@
 #pragma once
 #include <climits>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -253,6 +254,18 @@ inline size_t kit_image_rows_size(int width, int ncomponents, int bits, int nrow
     if (bits > 0 && samples > kMostBytes * 8 / size_t(bits)) return SIZE_MAX;
     const size_t bytes = kit_image_row_bytes(width, ncomponents, bits) * size_t(nrows);  // below 2^62
     return bytes <= kMostBytes ? bytes : SIZE_MAX;
+}
+
+// The device box of rows y0 .. y1 (exclusive) of `width` samples under the
+// image matrix `m` (image space to device space).
+inline kit_box kit_image_rows_box(const kit_matrix& m, double width, double y0, double y1) {
+    kit_box box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < 4; ++i) {
+        const double u = (i == 1 || i == 2) ? width : 0, v = i >= 2 ? y1 : y0;
+        const double x = m.a * u + m.c * v + m.tx, y = m.b * u + m.d * v + m.ty;
+        box = {std::fmin(box.x0, x), std::fmin(box.y0, y), std::fmax(box.x1, x), std::fmax(box.y1, y)};
+    }
+    return box;
 }
 
 // The row record of `nrows` rows from row `y` of an image in the form its record

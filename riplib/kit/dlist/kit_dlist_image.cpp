@@ -8,29 +8,17 @@ namespace kitdlist {
 
 namespace {
 
-void include(kit_box& box, kit_point p) {
-    if (box.x0 > box.x1) {
-        box = {p.x, p.y, p.x, p.y};
-        return;
-    }
-    box.x0 = std::min(box.x0, p.x);
-    box.y0 = std::min(box.y0, p.y);
-    box.x1 = std::max(box.x1, p.x);
-    box.y1 = std::max(box.y1, p.y);
-}
-
-// The device corners of rows y0 .. y1 (exclusive) of `width` samples under `m`.
+// Adds the device box of rows y0 .. y1 (exclusive) of `width` samples under `m`.
 void include_strip(kit_box& box, const kit_matrix& m, double width, double y0, double y1) {
-    for (int i = 0; i < 4; ++i) {
-        const double u = (i == 1 || i == 2) ? width : 0, v = i >= 2 ? y1 : y0;
-        include(box, {m.a * u + m.c * v + m.tx, m.b * u + m.d * v + m.ty});
-    }
+    const kit_box strip = kit_image_rows_box(m, width, y0, y1);
+    box = box.x0 > box.x1 ? strip
+                          : kit_box{std::min(box.x0, strip.x0), std::min(box.y0, strip.y0), std::max(box.x1, strip.x1),
+                                    std::max(box.y1, strip.y1)};
 }
 
 // Whether rows of `width` samples y0 .. y1 under `m` can reach the band's lines.
 bool reaches(const kit_matrix& m, double width, double y0, double y1, const kit_box& band) {
-    kit_box strip{1, 1, 0, 0};
-    include_strip(strip, m, width, y0, y1);
+    const kit_box strip = kit_image_rows_box(m, width, y0, y1);
     return strip.y1 >= band.y0 - 1 && strip.y0 <= band.y1 + 1;
 }
 

@@ -24,19 +24,6 @@ bool continues(const ImageSampler::Strip& s, const kit_image_row& row) {
            f.width == row.width && f.bits == row.bits && f.y + s.rows == row.y && same_matrix(f.matrix, row.matrix);
 }
 
-// The device lines (top, bottom exclusive) that samples rows y0 .. y1 of
-// `width` samples can reach under `m`.
-void strip_lines(const kit_matrix& m, double width, double y0, double y1, double* top, double* bottom) {
-    *top = 1e300;
-    *bottom = -1e300;
-    for (int i = 0; i < 4; ++i) {
-        const double u = (i == 1 || i == 2) ? width : 0, v = i >= 2 ? y1 : y0;
-        const double y = m.b * u + m.d * v + m.ty;
-        *top = std::min(*top, y);
-        *bottom = std::max(*bottom, y);
-    }
-}
-
 // Sample i of a packed row at `bits` (big-endian, as image data comes).
 inline unsigned sample_at(const uint8_t* row, size_t i, int bits) {
     switch (bits) {
@@ -250,11 +237,10 @@ inline void put(const std::vector<Plate>& plates, int top, int x, int y, const i
 // whose centres map into rows y0 .. y0 + rows of `width` samples through `inv`.
 template <class Run>
 void for_each_run(const kit_raster& r, const kit_matrix& m, const Inverse& inv, int width, int y0, int rows, Run&& run) {
-    double top, bottom;
-    strip_lines(m, width, y0, y0 + rows, &top, &bottom);
+    const kit_box strip = kit_image_rows_box(m, width, y0, y0 + rows);
     const ClipArea clip = r.Clip();
-    const int first = std::max(clip.y0, int(std::clamp(std::floor(top), -1e9, 1e9)));
-    const int last = std::min(clip.y1, int(std::clamp(std::ceil(bottom), -1e9, 1e9)) + 1);
+    const int first = std::max(clip.y0, int(std::clamp(std::floor(strip.y0), -1e9, 1e9)));
+    const int last = std::min(clip.y1, int(std::clamp(std::ceil(strip.y1), -1e9, 1e9)) + 1);
     for (int y = first; y < last; ++y) {
         const double cy = y + 0.5;
         int x0 = clip.x0, x1 = clip.x1;
@@ -359,9 +345,8 @@ int kit_raster_image_row(kit_raster* r, const kit_image_row* row) {
     if (bytes == 0) return 0;
     if (row->data == nullptr || size_t(std::max(row->length, 0)) < bytes) return KIT_E_rangecheck;
     // Rows that cannot reach this band's lines are not kept.
-    double top, bottom;
-    strip_lines(row->matrix, row->width, row->y, row->y + row->nrows, &top, &bottom);
-    if (bottom < r->top - 1 || top > r->top + r->lines + 1) return 0;
+    const kit_box strip = kit_image_rows_box(row->matrix, row->width, row->y, row->y + row->nrows);
+    if (strip.y1 < r->top - 1 || strip.y0 > r->top + r->lines + 1) return 0;
     return guarded([&] {
         auto& strips = r->image->strips;
         kit_image_row format = *row;
