@@ -217,7 +217,10 @@ struct kit_image {
     // KIT_IMAGE_MASK, one 8-bit alpha per sample, 255 paints, 0 leaves what
     // is below; its matrix maps it onto the image), with all its samples.
     kit_image* mask;
-    const uint8_t* mask_samples;  // mask record only: height rows of width bytes
+    // Mask record only: height rows of width bytes. Valid during the set-up call;
+    // a played-back page reads its rows from the same buffers afterwards, so a
+    // device that needs the mask later keeps a copy (the engine does).
+    const uint8_t* mask_samples;
     // Colour key: per component the smallest and largest sample value not painted.
     int key[2 * KIT_MAX_COLORANTS];
     void* device_data;      // free for the devices below the one that set it
