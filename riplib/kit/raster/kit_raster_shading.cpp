@@ -147,9 +147,10 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
             for (int x = x0; x < x1; ++x) {
                 double t;
                 if (!parameter.At(x + 0.5, y + 0.5, &t)) continue;
-                const int at = int(t * last + 0.5);
-                const int i = std::min(at >> 8, top_sample);
-                const int f = s.nsamples > 1 ? at - (i << 8) : 0;
+                // In 64 bits: past 2^23 samples the position no longer fits an int.
+                const int64_t at = int64_t(t * last + 0.5);
+                const int64_t i = std::min<int64_t>(at >> 8, top_sample);
+                const int f = s.nsamples > 1 ? int(at - (i << 8)) : 0;
                 const int16_t* a = &inks[size_t(i) * size_t(n)];
                 const int16_t* b = s.nsamples > 1 ? a + n : a;
                 for (const Plane& plane : planes) {

@@ -174,6 +174,24 @@ TEST(ShadingTest, OneBitPlatesAreScreenedFromTheSmoothValues) {
     EXPECT_NEAR(inked(37, 63), 0.5, 0.15);
 }
 
+// Past 2^23 samples a pixel's place among them no longer fits 32 bits; the far
+// end of such a shading still takes its last samples, not ones before the first.
+TEST(ShadingTest, ManySamplesStillRiseToTheEnd) {
+    kit_colour_space spot = SeparationSpace("Spot");
+    const int count = (1 << 23) + (1 << 22);
+    std::vector<uint8_t> tints(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) tints[size_t(i)] = uint8_t(int64_t(i) * 255 / (count - 1));
+    kit_shading s = Shading(KIT_SHADING_AXIAL, &spot, {}, {0, 0, 8, 0}, false);
+    s.bits = 8;
+    s.nsamples = count;
+    s.samples = tints.data();
+    s.bbox = {0, 0, 8, 1};
+    RasterPage page({"Spot"}, 8, 1, 8);
+    const kit_gstate gs = State(Gray(0));
+    ASSERT_TRUE(page.Render(1, [&](kit_raster* r) { EXPECT_EQ(kit_raster_shading(r, &s, &gs), 0); }));
+    for (int x = 0; x < 8; ++x) EXPECT_NEAR(page.At(0, x, 0), (x + 0.5) / 8 * 255, 1) << x;
+}
+
 TEST(ShadingTest, UnreadableRecordsAreRefused) {
     const auto tints = Ramp(2);
     kit_shading no_samples = Shading(KIT_SHADING_AXIAL, nullptr, tints, {0, 0, 10, 0}, false);
