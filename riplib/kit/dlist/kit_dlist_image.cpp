@@ -1,6 +1,7 @@
 #include "riplib/kit/dlist/kit_dlist_image.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "riplib/kit/api/kit_errors.h"
 
@@ -52,7 +53,9 @@ int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* st
 }
 
 int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store* store) {
-    if (row.width < 0 || row.ncomponents < 0 || row.nrows < 0 || row.bits <= 0) return KIT_E_rangecheck;
+    if (row.width < 0 || row.ncomponents < 0 || row.nrows < 0 || row.bits <= 0 ||
+        int64_t(row.y) + row.nrows > INT_MAX)  // rows past the last index an int holds
+        return KIT_E_rangecheck;
     const size_t bytes = kit_image_rows_size(row.width, std::max(row.ncomponents, 1), row.bits, row.nrows);
     if (bytes > 0 && (row.data == nullptr || size_t(std::max(row.length, 0)) < bytes)) return KIT_E_rangecheck;
     RecordedImage::Row stored{row, 0};

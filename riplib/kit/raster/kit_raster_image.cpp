@@ -2,6 +2,7 @@
 // image takes the sample under that centre, through the same plate rules as a
 // flat colour of the samples' space.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -336,7 +337,9 @@ int kit_raster_image_row(kit_raster* r, const kit_image_row* row) {
     if (!r->image) return 0;
     const int components = r->image->image.kind == KIT_IMAGE_STENCIL ? 1 : row->ncomponents;
     const int bits = r->image->image.kind == KIT_IMAGE_STENCIL ? 1 : row->bits;
-    if (row->width < 0 || row->nrows < 0 || components <= 0 || components > KIT_MAX_COLORANTS ||
+    // Rows past the last index an int holds have no place in the image.
+    if (row->width < 0 || row->nrows < 0 || int64_t(row->y) + row->nrows > INT_MAX || components <= 0 ||
+        components > KIT_MAX_COLORANTS ||
         (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) {
         return KIT_E_rangecheck;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,15 @@ TEST_F(KitDlistImageTest, MasksWithoutSamplesAndShortRowsAreRefused) {
     EXPECT_EQ(kit_dlist_image_row(list, &row), KIT_E_rangecheck);
     // A row whose size is past counting (2^90 bits, which would wrap to none).
     row.width = row.ncomponents = row.bits = 1 << 30;
+    EXPECT_EQ(kit_dlist_image_row(list, &row), KIT_E_rangecheck);
+    // Rows whose indices run past the largest int.
+    row.width = 2;
+    row.ncomponents = 1;
+    row.bits = 8;
+    const uint8_t two[2] = {};
+    row.data = two;
+    row.length = 2;
+    row.y = INT_MAX;
     EXPECT_EQ(kit_dlist_image_row(list, &row), KIT_E_rangecheck);
 }
 

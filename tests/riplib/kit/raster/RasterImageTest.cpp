@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -166,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Images, RasterImageTest, ::testing::ValuesIn(kCases),
 }  // namespace
 
 // A row whose rows multiply past what a record's length can count is refused,
-// never read past its samples: 536903681 samples of 64 bytes in each of
+// never read past its samples (and one whose indices pass the largest int): 536903681 samples of 64 bytes in each of
 // 536838145 rows wrap to 64 bytes.
 TEST(RasterImageRowsTest, RowsTooLargeToCountAreRefused) {
     RasterPage page({"Black"}, 20, 20, 8);
@@ -182,6 +183,9 @@ TEST(RasterImageRowsTest, RowsTooLargeToCountAreRefused) {
         row.nrows = (1 << 29) - (1 << 15) + 1;
         row.length = int(sizeof samples);
         row.matrix = {1, 0, 0, 1, 0, 0};
+        EXPECT_EQ(kit_raster_image_row(r, &row), KIT_E_rangecheck);
+        // Rows whose indices run past the largest int.
+        row = kit_image_rows_of(image, INT_MAX, 1, samples);
         EXPECT_EQ(kit_raster_image_row(r, &row), KIT_E_rangecheck);
         EXPECT_EQ(kit_raster_image_end(r), 0);
     }));
