@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/wait.h>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -302,5 +304,22 @@ TEST_P(RipFixtureTest, PlatesShowThePage) {
 
 std::string NameOf(const ::testing::TestParamInfo<Fixture>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Pages, RipFixtureTest, ::testing::ValuesIn(kFixtures), NameOf);
+
+// A PDF whose page tree names something that is not a page is refused with a
+// message (the reader rebuilds the missing cross-reference table).
+TEST(RipToolInput, APdfWithAPageThatCannotBeReadIsRefused) {
+    tess_test::TempDir dir;
+    const std::string input = dir.file("broken.pdf");
+    std::ofstream(input) << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+                            "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj\n"
+                            "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >> endobj\n"
+                            "4 0 obj (not a page) endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+    const int rc = rip_test::Rip(input, kDpi, {}, dir.file("out.tif"), dir.file("riptool.log"));
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 1);
+    std::stringstream log;
+    log << std::ifstream(dir.file("riptool.log")).rdbuf();
+    EXPECT_NE(log.str().find("is not a readable PDF file"), std::string::npos) << log.str();
+}
 
 }  // namespace

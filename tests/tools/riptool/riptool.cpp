@@ -174,14 +174,17 @@ void bounding_box(const std::string& text, double box[4]) {
 bool is_eps(const std::string& text) { return text.substr(0, text.find('\n')).find("EPSF") != std::string::npos; }
 
 // The program's PDF feed: the document, then each page at its media box,
-// unscaled (the page's rotation is applied inside the interpreter).
+// unscaled (the page's rotation is applied inside the interpreter). False when
+// the document or one of its pages cannot be read.
 bool pdf_job(const std::string& path, std::string& job) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     PDFDoc document(std::make_unique<GooString>(path.c_str()));
     if (!document.isOk()) return false;
     job += gsbridge_test::PdfFileText(path);
     for (int page = 1; page <= document.getNumPages(); ++page) {
-        const PDFRectangle* box = document.getCatalog()->getPage(page)->getMediaBox();
+        const auto* p = document.getCatalog()->getPage(page);
+        if (p == nullptr) return false;
+        const PDFRectangle* box = p->getMediaBox();
         job += gsbridge_test::PdfPageText(page - 1, {box->x2 - box->x1, box->y2 - box->y1, box->x1, box->y1, 1, 1});
     }
     job += "pop\n";
