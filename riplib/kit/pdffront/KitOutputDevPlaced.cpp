@@ -25,11 +25,15 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
                                      [&](const gsbridge::GsPlacedPdfPage& p) { return p.index == index; });
     if (placed == m_placed->end()) return;
     auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(placed->pdfPath.c_str()));
-    if (!document->isOk() || placed->pageNumber < 1 || placed->pageNumber > document->getNumPages()) {
+    // A page the page tree names may still be none that the reader can read.
+    Page* page = document->isOk() && placed->pageNumber >= 1 && placed->pageNumber <= document->getNumPages()
+                     ? document->getPage(placed->pageNumber)
+                     : nullptr;
+    if (page == nullptr) {
         m_error = KIT_E_ioerror;
         return;
     }
-    const PDFRectangle* media = document->getPage(placed->pageNumber)->getMediaBox();
+    const PDFRectangle* media = page->getMediaBox();
     const auto& m = placed->matrix;
     const kit_matrix origin = {1, 0, 0, 1, media->x1, media->y1};
     const kit_matrix to_device = multiply(multiply(origin, {m[0], m[1], m[2], m[3], m[4], m[5]}), m_user_to_device);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "tests/riplib/kit/pdffront/OnePagePdf.h"
 #include "tests/support/FileBytes.h"
@@ -40,19 +41,21 @@ std::string Stream(const std::string& dictionary, const std::string& content) {
            "\nendstream";
 }
 
-// Paints `content` with the original page `original` placed where it marks
-// index 0, at the identity; the fills' boxes and colour calls are kept.
-void PaintPlaced(const tess_test::TempDir& dir, const std::string& original, const std::string& content) {
+// Paints `content` with page `page` of the original `original` placed where it
+// marks index 0, at the identity; the fills' boxes and colour calls are kept.
+// The front end's error is `error`.
+void PaintPlaced(const tess_test::TempDir& dir, const std::string& original, const std::string& content,
+                 int page = 1, int error = 0) {
     std::vector<gsbridge::GsPlacedPdfPage> placed(1);
     placed[0].pdfPath = dir.file("original.pdf");
-    placed[0].pageNumber = 1;
+    placed[0].pageNumber = page;
     tess_test::WriteFileBytes(placed[0].pdfPath, original);
     kit_chain chain{};
     ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
     kit_set_current_chain(&chain);
     g_fills.clear();
     g_colour_calls.clear();
-    EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), content, "<< >>", &placed), 0);
+    EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), content, "<< >>", &placed), error);
     kit_set_current_chain(nullptr);
     kit_remove_all(&chain);
 }
@@ -75,6 +78,18 @@ TEST(KitOutputDevPlaced, ThePageSendsItsColourAgainAfterAPlacedPage) {
     PaintPlaced(dir, pdffront_test::Pdf("0 0 1 0 k 0 0 10 10 re f", "<< >>"),
                 "0 g 0 0 5 5 re f /QBXPDFPage.0 BMC EMC 0 0 5 5 re f");
     EXPECT_EQ(g_colour_calls, (std::vector<uint32_t>{KIT_CS_GRAY, KIT_CS_CMYK, KIT_CS_GRAY}));
+}
+
+// A page the original's page tree names but that is not a page fails the page
+// as an original that cannot be read.
+TEST(KitOutputDevPlaced, APlacedPageThatCannotBeReadFailsThePage) {
+    tess_test::TempDir dir;
+    const std::string broken =
+        "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+        "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj\n"
+        "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >> endobj\n"
+        "4 0 obj (not a page) endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
+    PaintPlaced(dir, broken, "/QBXPDFPage.0 BMC EMC", 2, KIT_E_ioerror);
 }
 
 TEST(KitOutputDevPlaced, AnnotationsAreDrawnAsForPrinting) {
