@@ -368,11 +368,18 @@ int loop(kit_device* device, kit_band_proc proc) {
                 rc = KIT_E_limitcheck;
                 break;
             }
-            rc = render_band(c, raster, &playback, band);
-            if (rc != 0) break;
-            context.consumed = 0;
-            context.page_done = 0;
-            status = proc(&context);
+            // Out of memory while painting or in the device's procedure fails the
+            // page here, where the engine and the playback chain are still released.
+            try {
+                rc = render_band(c, raster, &playback, band);
+                if (rc != 0) break;
+                context.consumed = 0;
+                context.page_done = 0;
+                status = proc(&context);
+            } catch (const std::bad_alloc&) {
+                rc = KIT_E_VMerror;
+                break;
+            }
             kit_poll10();
         }
         if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "riplib/kit/api/kit_interpreter.h"
@@ -20,8 +21,15 @@ struct StubRaster {
     const kit_band* band = nullptr;
     kit_box clip{};
 };
-kit_raster* stub_create(const kit_raster_setup*, int*) { return reinterpret_cast<kit_raster*>(new StubRaster); }
-void stub_destroy(kit_raster* r) { delete reinterpret_cast<StubRaster*>(r); }
+int g_stub_rasters = 0;  // alive
+kit_raster* stub_create(const kit_raster_setup*, int*) {
+    ++g_stub_rasters;
+    return reinterpret_cast<kit_raster*>(new StubRaster);
+}
+void stub_destroy(kit_raster* r) {
+    --g_stub_rasters;
+    delete reinterpret_cast<StubRaster*>(r);
+}
 int stub_begin(kit_raster* r, const kit_band* band) {
     reinterpret_cast<StubRaster*>(r)->band = band;
     for (int p = 0; p < band->nplanes; ++p) std::memset(band->planes[p].data, 0, band->planes[p].bytes);
@@ -84,10 +92,12 @@ int take_band(kit_band_context* context) {
     return band.last_band ? kit_band_page_done(context) : KIT_BAND_CONTINUE;
 }
 
+bool g_out_of_memory = false;  // the band procedure runs out of memory
+
 int output(kit_device* device, kit_page_device*) {
     uint32_t request[5] = {8u << 23 | 0x78142Fu};
     if (const int rc = kit_send_message(KIT_MSG_RASTER_FORMAT, request, int(sizeof request)); rc != 0) return rc;
-    return kit_band_loop(device, take_band);
+    return kit_band_loop(device, g_out_of_memory ? [](kit_band_context*) -> int { throw std::bad_alloc(); } : take_band);
 }
 
 const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, nullptr, nullptr};
@@ -303,6 +313,22 @@ TEST_F(KitBandDeviceTest, ScreensAreBuiltAtTheResolutionTheDeviceRendersAt) {
     job.screens = screens.get();
     Rip(100000, [] { fill_box({10, 5, 20, 95}, 0x8000); }, job);
     EXPECT_NEAR(cell, 10, 0.01);
+}
+
+TEST_F(KitBandDeviceTest, OutOfMemoryInTheBandProcedureFailsThePageAndReleasesTheEngine) {
+    kit_band_set_engine(&kStub);
+    g_out_of_memory = true;
+    kit_bandspec spec{};
+    kit_device* device = createbandprintercanvas(&kProcs, nullptr, &spec, nullptr);
+    ASSERT_NE(device, nullptr);
+    kit_job_page job;
+    job.width_pt = job.height_pt = 72;
+    job.colorants = {"Cyan"};
+    kit_page_geometry geometry;
+    ASSERT_EQ(kit_band_page_begin(job, &geometry), 0);
+    EXPECT_EQ(kit_band_page_end(), KIT_E_VMerror);
+    g_out_of_memory = false;
+    EXPECT_EQ(g_stub_rasters, 0);
 }
 
 TEST_F(KitBandDeviceTest, NoPageWithoutABandedDeviceOnTheChain) {
