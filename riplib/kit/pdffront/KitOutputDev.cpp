@@ -30,6 +30,10 @@ KitOutputDev::~KitOutputDev() {
     for (const kit_font& font : m_fonts) {
         if (gs->font == &font) gs->font = nullptr;
     }
+    // So do the colour-space records.
+    for (const SpaceEntry& entry : m_spaces) {
+        if (gs->colour.cs == &entry.record) gs->colour.cs = nullptr;
+    }
 }
 
 void KitOutputDev::startPage(int pageNum, GfxState* state, XRef* xref) {

@@ -215,6 +215,11 @@ TEST_F(KitOutputDevTest, SeparationColoursKeepTheirNameTintAndProcessEquivalent)
     EXPECT_EQ(red.space, uint32_t(KIT_CS_RGB));
     EXPECT_EQ(red.rgb[0], 0xFFFF);
     EXPECT_EQ(red.name, nullptr);
+    // A page that ends in a spot colour leaves no pointer to its space record behind.
+    Paint("/CS0 cs 0.5 scn 0 0 10 10 re f",
+          "<< /ColorSpace << /CS0 [/Separation /Orange /DeviceCMYK "
+          "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.5 1 0] /N 1 >>] >> >>");
+    EXPECT_EQ(kit_current_gstate()->colour.cs, nullptr);
 }
 
 TEST_F(KitOutputDevTest, StrokesCarryTheirParametersAndClipsArePoppedAtRestore) {
