@@ -14,6 +14,7 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/fonts/KitGlyphOutline.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
@@ -197,20 +198,18 @@ void KitOutputDev::clipToStrokePath(GfxState* state) {
     const std::unique_ptr<SplashPath> outline(getSplash()->makeStrokePath(&path, state->getLineWidth()));
     if (outline == nullptr) return;
     const kit_matrix ctm = DeviceCtm(state);
-    kit_path* clip = kit_path_new(outline->getLength() * 2);
+    std::vector<kit_segment> segments;
+    kit_splash_path_segments(*outline, &segments);
+    kit_path* clip = kit_path_new(int(segments.size()));
     if (clip == nullptr) {
         m_error = KIT_E_VMerror;
         return;
     }
-    int n = 0;
-    for (int i = 0; i < outline->getLength(); ++i) {
-        double x, y;
-        unsigned char flags;
-        outline->getPoint(i, &x, &y, &flags);
-        clip->segments[n++] = {(flags & splashPathFirst) != 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {apply(ctm, x, y), {}, {}}};
-        if ((flags & splashPathLast) != 0) clip->segments[n++] = {KIT_SEG_CLOSE, {}};
+    for (size_t i = 0; i < segments.size(); ++i) {
+        kit_segment& s = clip->segments[i];
+        s = segments[i];
+        for (kit_point& point : s.p) point = apply(ctm, point.x, point.y);
     }
-    clip->nsegments = n;
     clip->bbox = kit_path_box(clip);
     m_error = kit_call(&device_procs::path, kit_current_chain(), clip, 0);
     if (m_error == 0) m_error = kit_call(&device_procs::clip, kit_current_chain(), int(KIT_CLIP_NONZERO));
