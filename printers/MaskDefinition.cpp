@@ -1,0 +1,69 @@
+#include "printers/MaskDefinition.h"
+
+MaskDefinition::MaskDefinition(const char* name, int type) : m_nType(type), m_strName(name ? name : "") {}
+
+MaskDefinition::MaskDefinition(MonoBitmapPtr bitmap, const std::string& fileName)
+    : m_nType(fileName.empty() ? kBuiltInBitmap : kImported), m_strFileName(fileName), m_pBitmap(std::move(bitmap)) {}
+
+void MaskDefinition::AddSize(int w, int h, int sw, int sh, bool offset_printing, bool offset_printing_inverted,
+                             bool modified) {
+    MaskSize* size = nullptr;
+    for (auto it = m_vSizes.rbegin(); it != m_vSizes.rend() && !size; ++it)
+        if (it->width == w && it->height == h) size = &*it;
+    if (!size) {
+        m_vSizes.push_back({w, h, {}});
+        size = &m_vSizes.back();
+    }
+    size->shapes.push_back({sw, sh, offset_printing, offset_printing_inverted, modified});
+}
+
+bool MaskDefinition::HasSameMaskSizes(const MaskDefinition& other) const {
+    if (m_vSizes.size() != other.m_vSizes.size()) return false;
+    for (size_t i = 0; i < m_vSizes.size(); ++i)
+        if (m_vSizes[i].width != other.m_vSizes[i].width || m_vSizes[i].height != other.m_vSizes[i].height)
+            return false;
+    return true;
+}
+
+int MaskRowRepeat(int w) {
+    int r = 1;
+    while ((static_cast<long long>(r) * w) % 8 != 0) ++r;
+    return r;
+}
+
+MonoBitmap* PrepareMaskCellBitmap(int width, int height, MonoBitmapPtr& reusable, uint8_t** bits) {
+    const bool whiteOnBlack = reusable && reusable->GetColour(0).red == 255 && reusable->GetColour(0).green == 255 &&
+                              reusable->GetColour(0).blue == 255 && reusable->GetColour(1).red == 0 &&
+                              reusable->GetColour(1).green == 0 && reusable->GetColour(1).blue == 0;
+    if (whiteOnBlack && reusable->GetWidth() == width && reusable->GetHeight() == height) {
+        if (bits) *bits = nullptr;
+        return reusable.get();
+    }
+    reusable = std::make_unique<MonoBitmap>(width, height);
+    if (bits) *bits = reusable->GetBits();
+    return reusable.get();
+}
+
+MonoBitmap* MaskDefinition::Render(int w, int h, int sw, int sh, bool inverted, MonoBitmapPtr& reusable,
+                                   uint8_t** bits) const {
+    if (m_nType == kShape) return DrawMaskShape(m_strName, w, h, sw, sh, inverted, reusable, bits);
+    if (w <= 0 || h <= 0 || sw > w || sh > h || sw < 0 || sh < 0) return nullptr;
+    const int r = MaskRowRepeat(w);
+    if (static_cast<long long>(r) * w > (1 << 24) || h > (1 << 24)) return nullptr;
+    MonoBitmap* cell = PrepareMaskCellBitmap(r * w, h, reusable, bits);
+    cell->Fill(false);
+    // The whole bitmap stretched into each cell; its dark pixels become black whatever its
+    // palette. Without a bitmap (an imported file that did not load) the cell stays white. The
+    // inverted form is the same cell: a stretched copy uses no brush or pen.
+    if (!m_pBitmap) return cell;
+    const MonoBitmap& source = *m_pBitmap;
+    for (int y = 0; y < h; ++y) {
+        const int sy = static_cast<int>(static_cast<long long>(y) * source.GetHeight() / h);
+        for (int x = 0; x < w; ++x) {
+            const int sx = static_cast<int>(static_cast<long long>(x) * source.GetWidth() / w);
+            if (!source.IsDark(sx, sy)) continue;
+            for (int c = 0; c < r; ++c) cell->SetPixel(c * w + x, y, true);
+        }
+    }
+    return cell;
+}

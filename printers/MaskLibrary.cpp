@@ -1,0 +1,104 @@
+#include "printers/MaskLibrary.h"
+
+#include "printers/BuiltInMaskBitmap.h"
+#include "printers/MaskBitmap.h"
+#include "printers/MaskLibraryState.h"
+
+namespace {
+
+struct BuiltInShapeSize {
+    int w, h, sw, sh;
+    bool offset_printing;
+};
+
+struct BuiltInShape {
+    const char* name;
+    BuiltInShapeSize sizes[3];
+    int count;
+};
+
+constexpr BuiltInShape kBuiltInShapes[] = {
+    {"Circle", {{16, 16, 12, 12, false}, {32, 32, 24, 24, false}, {64, 64, 48, 48, true}}, 3},
+    {"Offset circle", {{26, 26, 19, 19, true}}, 1},
+    {"Square", {{16, 16, 12, 12, false}, {32, 32, 24, 24, false}, {64, 64, 48, 48, true}}, 3},
+    {"Vertical stripe", {{16, 16, 12, 16, true}, {32, 32, 24, 32, true}, {64, 64, 48, 64, true}}, 3},
+    {"Horizontal stripe", {{16, 16, 16, 12, false}, {32, 32, 32, 24, false}, {64, 64, 64, 48, true}}, 3},
+};
+
+void AddBuiltInMasks(MaskMap& masks) {
+    for (const BuiltInShape& shape : kBuiltInShapes) {
+        MaskDefinition mask(shape.name, MaskDefinition::kShape);
+        for (int i = 0; i < shape.count; ++i) {
+            const BuiltInShapeSize& s = shape.sizes[i];
+            mask.AddSize(s.w, s.h, s.sw, s.sh, s.offset_printing, true, false);
+        }
+        masks.insert_or_assign(shape.name, std::move(mask));
+    }
+    if (MonoBitmapPtr bitmap = LoadBuiltInMaskBitmap()) {
+        MaskDefinition mask(std::move(bitmap), "");
+        mask.m_strName = kOptimizedMaskName;
+        mask.AddSize(56, 48, 56, 48, false, true, false);
+        masks.insert_or_assign(kOptimizedMaskName, std::move(mask));
+    }
+}
+
+}  // namespace
+
+MaskLibraryState& GetMaskLibraryState() {
+    static MaskLibraryState state;
+    return state;
+}
+
+MaskLibraryLock GetMaskLibrary() {
+    MaskLibraryState& state = GetMaskLibraryState();
+    MaskLibraryLock lock(state.mutex, state.masks);
+    if (state.masks.empty()) {
+        state.storedKeys.clear();
+        AddBuiltInMasks(state.masks);
+        LoadUserMasks();
+    }
+    return lock;
+}
+
+std::string PrintPluginRegistryKey(const char* leaf) {
+    return std::string("Software\\Ostrel\\Tessaline\\Current_Version\\Main\\plugins\\process\\RIP\\print\\") + leaf;
+}
+
+std::string EncodeMaskKeyName(const std::string& name) {
+    std::string key;
+    for (char c : name) {
+        if (c == '%') key += "%25";
+        else if (c == '\\') key += "%5C";
+        else key += c;
+    }
+    return key;
+}
+
+std::string DecodeMaskKeyName(const std::string& key) {
+    std::string name;
+    for (size_t i = 0; i < key.size(); ++i) {
+        if (key.compare(i, 3, "%25") == 0) {
+            name += '%';
+            i += 2;
+        } else if (key.compare(i, 3, "%5C") == 0 || key.compare(i, 3, "%5c") == 0) {
+            name += '\\';
+            i += 2;
+        } else {
+            name += key[i];
+        }
+    }
+    return name;
+}
+
+bool MaskBitmap::LoadFromLibrary(const char* source, const char* name, int w, int h, int sw, int sh, bool inverted) {
+    if (!source || !name) return false;
+    MonoBitmapPtr rendered;
+    {
+        MaskLibraryLock library = GetMaskLibrary();
+        auto it = library->find(name);
+        if (it == library->end()) return false;
+        if (!it->second.Render(w, h, sw, sh, inverted, rendered, nullptr)) return false;
+    }
+    return SetBits(rendered->GetBits(), 0, rendered->GetStride() * 8, rendered->GetWidth(), rendered->GetHeight(),
+                   false);
+}
