@@ -9,6 +9,8 @@
 #include "platform/win32/win32_sync.h"
 #include "platform/win32/win32_module.h"
 #include "platform/win32/win32_messagebox.h"
+#include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_registry.h"
+#include "platform/win32/win32_resources.h"
 
 #endif
