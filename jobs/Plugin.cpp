@@ -1,0 +1,190 @@
+#include "jobs/Plugin.h"
+
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "core/base/ErrStack.h"
+#include "core/base/StringResource.h"
+#include "core/base/VirtualLog.h"
+#include "platform/win32/win32_sync.h"
+
+namespace {
+
+// A node of the process-wide list of initialised plug-ins.
+class Callback : public NodeDoubleLink {
+  public:
+    explicit Callback(Plugin* plugin) : m_pPlugin(plugin) {}
+    Plugin* GetPlugin() const { return m_pPlugin; }
+
+  private:
+    Plugin* m_pPlugin;
+};
+
+struct Instances {
+    std::mutex lock;
+    NodeDoubleLink* head = nullptr;
+};
+
+Instances& TheInstances() {
+    static Instances* instances = new Instances;  // never destroyed: workers may still look up
+    return *instances;
+}
+
+Callback* FindCallback(Instances& instances, const Plugin* plugin) {
+    for (NodeDoubleLink* node = instances.head; node; node = node->GetNext())
+        if (static_cast<Callback*>(node)->GetPlugin() == plugin) return static_cast<Callback*>(node);
+    return nullptr;
+}
+
+}  // namespace
+
+Plugin::Plugin() {
+    for (int i = 0; i < kMaxRows; ++i) m_Rows[i].Clear();
+}
+
+Plugin::~Plugin() {
+    UnregisterInstance();
+    DeleteOutputFiles();
+    ReleaseAll();
+}
+
+int Plugin::CheckReady(ErrStack*, CWnd*) { return 0; }
+
+void Plugin::Reset() {
+    m_JobOptions.Close();
+    m_Prefs.Close();
+    m_pProgress = nullptr;
+    m_pJobLog = nullptr;
+    m_nStatus = kOk;
+    DeleteOutputFiles();
+}
+
+int Plugin::Initialize(ErrStack* errors) {
+    m_JobOptions.Close();
+    m_Prefs.Close();
+    if (RegisterInstance() != 0) {
+        if (errors) errors->PushF(-1, "[Plugin::Initialize] %s", LoadStringText(518, "Out of memory.").c_str());
+        return -1;
+    }
+    return 0;
+}
+
+bool Plugin::TryAcquireResources() {
+    if (AcquireLock()) return true;
+    ReleaseAll();
+    return false;
+}
+
+int Plugin::CreatePrefsPage(CWnd*, const void*) { return -99; }
+
+void Plugin::GetPrefsPath(char* out) { std::strcpy(out, "Main\\plugins\\process"); }
+
+int Plugin::Process(ErrStack*, PIProgress* progress) {
+    m_pProgress = progress;
+    if (progress) progress->Reset();
+    return 0;
+}
+
+void Plugin::PostProgressRows() {
+    if (!m_pProgress) return;
+    m_pProgress->PostRowCount(m_nRowCount);
+    for (int i = 0; i < m_nRowCount && i < kMaxRows; ++i) m_pProgress->PostRowUpdate(m_Rows[i]);
+}
+
+bool Plugin::CheckContinue() {
+    if (m_nStatus == kOk && m_pProgress && !m_pProgress->CheckContinue()) m_nStatus = kCancelled;
+    return m_nStatus == kOk;
+}
+
+int Plugin::Prepare() {
+    const std::time_t now = std::time(nullptr);
+    for (int i = 0; i < kMaxRows; ++i) {
+        m_Rows[i].Clear();
+        m_Rows[i].plugin = this;
+        m_Rows[i].index = i;
+        m_Rows[i].start = now;
+        m_RowContexts[i] = PIProgressContext{this, i};
+    }
+    m_nStatus = kOk;
+    return 0;
+}
+
+void Plugin::Finish() {
+    m_FinishTime = std::time(nullptr);
+    ReleaseAll();
+}
+
+Plugin* Plugin::FromCurrentThread() {
+    const DWORD self = GetCurrentThreadId();
+    Instances& instances = TheInstances();
+    std::lock_guard guard(instances.lock);
+    for (NodeDoubleLink* node = instances.head; node; node = node->GetNext()) {
+        Plugin* plugin = static_cast<Callback*>(node)->GetPlugin();
+        if (plugin->m_dwWorkerThread == self) return plugin;
+    }
+    return nullptr;
+}
+
+int Plugin::RegisterInstance() {
+    Instances& instances = TheInstances();
+    std::lock_guard guard(instances.lock);
+    if (FindCallback(instances, this)) return 0;
+    auto* node = new (std::nothrow) Callback(this);
+    if (!node) return -1;
+    node->PushBack(&instances.head);
+    return 0;
+}
+
+void Plugin::UnregisterInstance() {
+    Instances& instances = TheInstances();
+    std::lock_guard guard(instances.lock);
+    if (Callback* node = FindCallback(instances, this)) {
+        node->Remove(&instances.head);
+        delete node;
+    }
+}
+
+int Plugin::AddOutputFile(const char* path) {
+    auto* file = new (std::nothrow) PIFile(path ? path : "");
+    if (!file) return -1;
+    NodeDoubleLink* head = m_pOutputFiles;
+    file->PushBack(&head);
+    m_pOutputFiles = static_cast<PIFile*>(head);
+    return 0;
+}
+
+void Plugin::DeleteOutputFiles() {
+    if (m_pOutputFiles) m_pOutputFiles->DeleteAll();
+    m_pOutputFiles = nullptr;
+}
+
+int Plugin::OnRowProgress(PIProgressContext* context, int row, int value, const char* text) {
+    Plugin* plugin = context->plugin;
+    if (!plugin->m_pProgress) return plugin->CheckContinue() ? 0 : 1;
+    const int index = context->row >= 0 ? context->row : row;
+    if (index >= 0 && index < kMaxRows) {
+        PIProgressRow& r = plugin->m_Rows[index];
+        bool changed = false;
+        if (value != r.done) {
+            r.done = value;
+            changed = true;
+        }
+        if (text && *text && r.text != text) {
+            r.text = text;
+            changed = true;
+        }
+        if (changed) {
+            plugin->m_pProgress->PostRowUpdate(r);
+            if (index >= plugin->m_nRowCount) {
+                plugin->m_nRowCount = index + 1;
+                plugin->m_pProgress->PostRowCount(plugin->m_nRowCount);
+            }
+        }
+    }
+    return plugin->CheckContinue() ? 0 : 1;
+}
+
+void Plugin::WriteLog(const char* text, bool lineEnd) {
+    if (m_pJobLog) m_pJobLog->Write(nullptr, text, lineEnd);
+}

@@ -1,0 +1,187 @@
+#pragma once
+#include <atomic>
+#include <ctime>
+#include <string>
+
+#include "core/base/NodeDoubleLink.h"
+#include "core/options/QBXOptsDb.h"
+#include "jobs/PIProgress.h"
+#include "jobs/PIProgressRow.h"
+#include "jobs/PluginResources.h"
+#include "platform/win32/win32_types.h"
+
+class CWnd;
+class CPagePrefs;
+class ErrStack;
+class NGroup;
+class VirtualLog;
+
+// The process plug-in that one job runs: its options and preferences, its input and the files it
+// produced, its status, the progress channel of the window that shows it, the exclusive resources
+// it holds, and the worker thread on which the whole job runs.
+//
+// The job contract, as the shell drives it: a fresh instance (CreateInstance, Reset); set-up
+// (LoadPrefs, LoadJobDefaults, input, options); Initialize, LoadPrefs, input and output names;
+// TryAcquireResources (false: stay pending and try again later); Process, which starts the worker
+// and returns at once (non-zero: the job did not start, the reasons are on the error stack);
+// Resume for a job waiting in WaitForResume; at the end the worker runs Finish and posts
+// WM_PI_FINISHED, and the status tells success (0), cancellation (2) or failure (3).
+class Plugin : public NodeDoubleLink, public PluginResources::User {
+  public:
+    enum Status { kOk = 0, kWaiting = 1, kCancelled = 2, kFailed = 3 };
+    static constexpr int kMaxRows = 10;
+
+    // A file the job produced; the first is the ripped raster file the print stage works on.
+    class PIFile : public NodeDoubleLink {
+      public:
+        explicit PIFile(std::string path) : m_strPath(std::move(path)) {}
+        const std::string& GetPath() const { return m_strPath; }
+
+      private:
+        std::string m_strPath;
+    };
+
+    Plugin();
+    ~Plugin() override;
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    // ---- Virtual operations, in the order of their slots --------------------------------------
+    // 0: ready; asked before the options sheet.
+    virtual int CheckReady(ErrStack* errors, CWnd* parent);
+    // Closes both option databases, forgets channel and job log, status 0, no output files.
+    virtual void Reset();
+    virtual Plugin* CreateInstance() = 0;
+    virtual void ShowAbout(CWnd* parent) = 0;
+    // 0 when an input was chosen.
+    virtual int ChooseInput(CWnd* parent) = 0;
+    // 0 OK, 2 cancelled, other failed.
+    virtual int ShowOptions(CWnd* parent, void* unused, QBXOptsDb* jobOptions, QBXOptsDb* prefs) = 0;
+    virtual void GetInputTitle(char* out) = 0;
+    virtual const char* GetInputPath(int index) = 0;
+    virtual const char* GetInitialDir() { return nullptr; }
+    virtual void GetFileFilter(char* out, bool full) = 0;
+    virtual const char* GetMenuText() = 0;
+    virtual const char* GetPrompt() = 0;
+    virtual const char* GetDisplayName() = 0;
+    // The look-up name ("print", "reprint"), also the job option "processType".
+    virtual const char* GetName() = 0;
+    virtual int GetButtonImageId() = 0;
+    virtual int GetButtonImageHotId() = 0;
+    virtual int GetButtonImagePressedId() = 0;
+    virtual const char* GetButtonText() { return ""; }
+    virtual int GetButtonTextId() { return 0; }
+    virtual void GetVersion(int* major, int* minor) = 0;
+    virtual bool ShowInAbout() { return true; }
+    virtual bool HasInput() = 0;
+    // Closes both option databases and enters the plug-in in the list of initialised plug-ins.
+    virtual int Initialize(ErrStack* errors);
+    virtual bool ShowInProcessList() { return true; }
+    virtual bool IsHotFolderJob() { return m_bHotFolder; }
+    // AcquireLock; when that fails, everything held is given back and the result is false.
+    virtual bool TryAcquireResources();
+    virtual bool IsOptionsDialogOpen() { return false; }
+    // DefineOptions, then the resource-folder file named GetName(); a missing file is success.
+    virtual int LoadJobDefaults(ErrStack* errors);
+    // The layered preference files of GetPrefsPath (see LoadPrefs in Plugin.cpp).
+    virtual int LoadPrefs(ErrStack* errors);
+    // -99: no preference page.
+    virtual int CreatePrefsPage(CWnd* parent, const void* rect);
+    virtual void DestroyPrefsPage() {}
+    virtual CPagePrefs* GetPrefsPage() { return nullptr; }
+    // "Main\\plugins\\process"; each derived class appends one part.
+    virtual void GetPrefsPath(char* out);
+    // Records the channel and sets it running; derived classes start the worker.
+    virtual int Process(ErrStack* errors, PIProgress* progress);
+    // With a channel: the row count, then every row in use.
+    virtual void PostProgressRows();
+    virtual void RemoveInput(const char* path) = 0;
+    // Creates the job options from the plug-in's option table.
+    virtual void DefineOptions() = 0;
+    virtual void SetPrefsDefaults() {}
+    virtual void SetHotFolderJob(bool hotFolder) { m_bHotFolder = hotFolder; }
+    virtual void SetInputGroup(NGroup*) {}
+    virtual void SetInputFile(const char*) {}
+    virtual void SaveInitialDir(const char*) {}
+    virtual NGroup* GetInputGroup() { return nullptr; }
+    virtual const char* GetInputFile() { return nullptr; }
+    // Sets the job's output-name options from a folder or path.
+    virtual void MakeOutputName(const char* folderOrPath) = 0;
+    // Called by the manager before it deletes the registered instance.
+    virtual void Shutdown() = 0;
+    virtual const char* GetOutputFile() { return nullptr; }
+    // Takes the job's exclusive resources; the base needs none.
+    virtual bool AcquireLock() { return true; }
+    // Turns a cancel on the channel into status 2; true while the status is 0. Blocks while the
+    // window keeps the job paused.
+    virtual bool CheckContinue();
+    // The job's work on the worker thread.
+    virtual int Run() = 0;
+    // Clears the progress rows, status 0.
+    virtual int Prepare();
+    // Finish time, then every resource given back.
+    virtual void Finish();
+    // The worker body.
+    virtual int ThreadMain();
+
+    // ---- Statics and plain members ------------------------------------------------------------
+    // Starts the worker; the plug-in when a thread was created, else null.
+    static Plugin* StartThread(Plugin* plugin);
+    static DWORD WINAPI ThreadProc(LPVOID plugin);
+    // The initialised plug-in whose worker is the calling thread, else null.
+    static Plugin* FromCurrentThread();
+    int RegisterInstance();
+    void UnregisterInstance();
+
+    // 0, or -1 when out of memory.
+    int AddOutputFile(const char* path);
+    // Worker: status 1, posts the row, waits for Resume. True once resumed; false with status 2
+    // when the job is cancelled meanwhile, or status 3 when the wait fails.
+    bool WaitForResume(PIProgressRow& row);
+    // User-interface thread: lets a job waiting in WaitForResume go on.
+    void Resume();
+    // The job's duration (from row 0's start to the finish time) as text.
+    void FormatElapsed(char* out, size_t size) const;
+    std::string FormatElapsed() const;
+    // The row-progress callback handed to the raster sink: non-zero when the job must stop.
+    static int OnRowProgress(PIProgressContext* context, int row, int value, const char* text);
+
+    int GetStatus() const { return m_nStatus; }
+    void SetStatus(int status) { m_nStatus = status; }
+    int GetCommandId() const { return m_nCommandId; }
+    void SetCommandId(int id) { m_nCommandId = id; }
+    QBXOptsDb& GetJobOptions() { return m_JobOptions; }
+    QBXOptsDb& GetPrefs() { return m_Prefs; }
+    PIProgress* GetProgress() const { return m_pProgress; }
+    VirtualLog* GetJobLog() const { return m_pJobLog; }
+    void SetJobLog(VirtualLog* log) { m_pJobLog = log; }
+    DWORD GetWorkerThreadId() const { return m_dwWorkerThread; }
+    PIProgressRow& GetRow(int index) { return m_Rows[index]; }
+    PIProgressContext* GetRowContext(int index) { return &m_RowContexts[index]; }
+    int GetRowCount() const { return m_nRowCount; }
+    void SetRowCount(int count) { m_nRowCount = count; }
+    std::time_t GetFinishTime() const { return m_FinishTime; }
+    PIFile* GetOutputFiles() const { return m_pOutputFiles; }
+
+  protected:
+    // Appends a line to the job log, when there is one.
+    void WriteLog(const char* text, bool lineEnd = true);
+
+    int m_nCommandId = 0;
+    QBXOptsDb m_JobOptions;
+    QBXOptsDb m_Prefs;
+    std::atomic<DWORD> m_dwWorkerThread{0};
+    PIProgress* m_pProgress = nullptr;
+    PIProgressRow m_Rows[kMaxRows];
+    PIProgressContext m_RowContexts[kMaxRows];
+    std::time_t m_FinishTime = 0;
+    VirtualLog* m_pJobLog = nullptr;
+    PIFile* m_pOutputFiles = nullptr;
+    int m_nRowCount = 0;
+    std::atomic<int> m_nStatus{kOk};
+    bool m_bHotFolder = false;
+    std::atomic<HANDLE> m_hPause{nullptr};
+
+  private:
+    void DeleteOutputFiles();
+};
