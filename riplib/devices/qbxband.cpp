@@ -321,7 +321,7 @@ kit_page_device* qbxband_pageparams(kit_device* device) {
         page->media.yres = record->yres;
     }
     page->flags |= 0x80000 | 0x200 | 0x40000;
-    page->flags &= ~uint32_t(0x8000);
+    page->flags &= ~uint32_t(KIT_PD_ALL_SEPARATIONS);
     if (record->autobbox & 1) page->flags |= 0x400;
     page->granularity = record->granularity;
     page->colour_model[0] = page->colour_model[1] = KIT_MODEL_CMYK;
@@ -335,7 +335,7 @@ kit_page_device* qbxband_pageparams(kit_device* device) {
         page->layout = 7;
         page->layout2 = 2;
         // All separations of a band delivered together.
-        if (kelv_qv_enabled()) page->flags |= 0x8000;
+        if (kelv_qv_enabled()) page->flags |= KIT_PD_ALL_SEPARATIONS;
     }
     page->priv = device->priv;
     return page;

@@ -17,3 +17,5 @@ void kit_alloc_fail_at(size_t n);
 // it cannot be had. kit_band_memory_release gives it back.
 void* kit_band_memory(size_t size);
 void kit_band_memory_release();
+// The size of the band memory block held now (0: none).
+size_t kit_band_memory_size();

@@ -19,6 +19,9 @@ enum kit_colour_model { KIT_MODEL_RGB = 1, KIT_MODEL_GRAY = 2, KIT_MODEL_CMYK = 
 // Page-device record flag bits the devices name.
 enum kit_page_device_flags : uint32_t {
     KIT_PD_ROLL = 0x180,  // roll media: the page length follows the job
+    // A separated page's device takes all separations of a band in one call;
+    // without it the kit renders the separations one after another.
+    KIT_PD_ALL_SEPARATIONS = 0x8000,
 };
 
 // A raster-format request: the first word says the layout (raster format word),

@@ -84,6 +84,8 @@ void kit_band_memory_release() {
     g_band_size = 0;
 }
 
+size_t kit_band_memory_size() { return g_band_block != nullptr ? g_band_size : 0; }
+
 void kit_memory_release_all() {
     while (g_blocks != nullptr) kit_free(g_blocks + 1);
     kit_band_memory_release();

@@ -325,65 +325,79 @@ int loop(kit_device* device, kit_band_proc proc) {
     Sink sink{raster, nullptr};
     kit_chain playback{};
     int rc = kit_install(&playback, &kSinkProcs, &sink, nullptr);
-    std::vector<std::vector<uint8_t>> memory;
-    std::vector<kit_plane> planes(static_cast<size_t>(nplanes));
+    // The planes live in the band memory the device reserved when it opened; a
+    // band of one line larger than that asks the kit for a larger block.
+    const size_t plane_bytes = stride * size_t(band_lines);
+    uint8_t* memory = nullptr;
     if (rc == 0) {
-        try {
-            memory.assign(size_t(nplanes), std::vector<uint8_t>(stride * size_t(band_lines)));
-        } catch (const std::bad_alloc&) {
-            rc = KIT_E_VMerror;
-        }
+        const size_t needed = plane_bytes * size_t(nplanes);
+        const bool reserved = c.spec.memory != nullptr && needed <= kit_band_memory_size();
+        memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(needed));
+        if (memory == nullptr) rc = KIT_E_VMerror;
+        else c.spec.memory = memory;
     }
-    bool done = false;
-    for (int first = 0; rc == 0 && first < lines && !done; first += band_lines) {
-        const int count = std::min(band_lines, lines - first);
-        for (int p = 0; p < nplanes; ++p) planes[size_t(p)] = {memory[size_t(p)].data(), int(stride),
-                                                               stride * size_t(count), layout.separated ? p + 1 : 0};
-        kit_band band{};
-        band.first_line = first;
-        band.last_line = first + count - 1;
-        band.page_first = 0;
-        band.page_last = lines - 1;
-        band.columns = columns;
-        band.nplanes = nplanes;
-        band.planes = planes.data();
-        band.separation = -1;
-        band.last_band = first + count >= lines;
-        band.pass_box = {0, 0, double(columns), double(lines)};
-
-        kit_band_context context{};
-        context.device = device;
-        context.page = &c.page;
-        context.band = &band;
-        context.colour_model = setup.colour_model;
-        context.xres = c.geometry.xres;
-        context.yres = c.geometry.yres;
-        context.ncolorants = int(colorants.size());
-        context.colorants = colorants.data();
-
-        int status = KIT_BAND_RENDER;
-        // A procedure that keeps asking for the same band again is a fault.
-        for (int renders = 0; rc == 0 && status == KIT_BAND_RENDER; ++renders) {
-            if (renders > 8) {
-                rc = KIT_E_limitcheck;
-                break;
+    // Under qvras the device takes all separations of a band in one call; else
+    // the kit renders the separations one after another, each a pass over the
+    // page that its plate's last band ends.
+    const bool by_separation = layout.separated && (c.page.flags & KIT_PD_ALL_SEPARATIONS) == 0;
+    const int passes = by_separation ? nplanes : 1;
+    std::vector<kit_plane> planes(static_cast<size_t>(nplanes));
+    for (int pass = 0; rc == 0 && pass < passes; ++pass) {
+        const int band_planes = by_separation ? 1 : nplanes;
+        bool done = false;
+        for (int first = 0; rc == 0 && first < lines && !done; first += band_lines) {
+            const int count = std::min(band_lines, lines - first);
+            for (int p = 0; p < band_planes; ++p) {
+                const int plane = by_separation ? pass : p;
+                planes[size_t(p)] = {memory + size_t(p) * plane_bytes, int(stride), stride * size_t(count),
+                                     layout.separated ? plane + 1 : 0};
             }
-            // Out of memory while painting or in the device's procedure fails the
-            // page here, where the engine and the playback chain are still released.
-            try {
-                rc = render_band(c, raster, &playback, band);
-                if (rc != 0) break;
-                context.consumed = 0;
-                context.page_done = 0;
-                status = proc(&context);
-            } catch (const std::bad_alloc&) {
-                rc = KIT_E_VMerror;
-                break;
+            kit_band band{};
+            band.first_line = first;
+            band.last_line = first + count - 1;
+            band.page_first = 0;
+            band.page_last = lines - 1;
+            band.columns = columns;
+            band.nplanes = band_planes;
+            band.planes = planes.data();
+            band.separation = by_separation ? pass : -1;
+            band.last_band = first + count >= lines;
+            band.pass_box = {0, 0, double(columns), double(lines)};
+
+            kit_band_context context{};
+            context.device = device;
+            context.page = &c.page;
+            context.band = &band;
+            context.colour_model = setup.colour_model;
+            context.xres = c.geometry.xres;
+            context.yres = c.geometry.yres;
+            context.ncolorants = int(colorants.size());
+            context.colorants = colorants.data();
+
+            int status = KIT_BAND_RENDER;
+            // A procedure that keeps asking for the same band again is a fault.
+            for (int renders = 0; rc == 0 && status == KIT_BAND_RENDER; ++renders) {
+                if (renders > 8) {
+                    rc = KIT_E_limitcheck;
+                    break;
+                }
+                // Out of memory while painting or in the device's procedure fails the
+                // page here, where the engine and the playback chain are still released.
+                try {
+                    rc = render_band(c, raster, &playback, band);
+                    if (rc != 0) break;
+                    context.consumed = 0;
+                    context.page_done = 0;
+                    status = proc(&context);
+                } catch (const std::bad_alloc&) {
+                    rc = KIT_E_VMerror;
+                    break;
+                }
+                kit_poll10();
             }
-            kit_poll10();
+            if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
+            done = context.page_done != 0;
         }
-        if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
-        done = context.page_done != 0;
     }
     kit_remove_all(&playback);
     g_engine->destroy(raster);

@@ -62,13 +62,14 @@ const kit_band_engine kStub = {stub_create, stub_destroy, stub_begin, stub_end, 
 struct Received {
     std::vector<std::vector<uint8_t>> planes;  // the page, assembled from the bands
     std::vector<int> first_lines, band_heights, orders;
+    std::vector<const uint8_t*> plane_data;  // where each band's planes lay
     int columns = 0;
 };
 Received g_received;
 
 kit_page_device* pageparams(kit_device*) {
     auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
-    page->flags = KIT_PD_ROLL;
+    page->flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
     page->xres = page->yres = 100;
     page->media.width_pt = 33 * 72;
     page->media.height_pt = 80 * 72;
@@ -85,6 +86,7 @@ int take_band(kit_band_context* context) {
     r.orders.clear();
     for (int p = 0; p < band.nplanes; ++p) {
         r.orders.push_back(band.planes[p].order);
+        r.plane_data.push_back(band.planes[p].data);
         const uint8_t* data = band.planes[p].data;
         r.planes[size_t(p)].insert(r.planes[size_t(p)].end(), data,
                                    data + size_t(band.last_line - band.first_line + 1) * size_t(band.planes[p].stride));
@@ -124,6 +126,7 @@ protected:
         spec.size_mode = 1;
         spec.size1 = band_bytes;
         spec.size2 = store_limit;
+        spec.memory = reserved;
         kit_device* device = createbandprintercanvas(&kProcs, nullptr, &spec, nullptr);
         EXPECT_NE(device, nullptr);
         job.width_pt = job.height_pt = 72;
@@ -138,6 +141,7 @@ protected:
         return g_received;
     }
     kit_chain chain{};
+    void* reserved = nullptr;  // the band memory the device reserved, if any
 };
 
 void fill_box(kit_box box, uint16_t cyan_ink) {
@@ -200,6 +204,26 @@ TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
     EXPECT_EQ(whole.planes, tenth.planes);
     // Something was painted: the cyan rectangle's middle has full ink.
     EXPECT_EQ(whole.planes[0][20 * 100 + 15], 255);
+}
+
+// The band loop renders into the band memory the device reserved when it
+// opened, band after band and page after page, and allocates none of its own.
+TEST_F(KitBandDeviceTest, BandsLieInTheBandMemoryTheDeviceReserved) {
+    kit_band_set_engine(&kStub);
+    constexpr size_t kBytes = 3000;
+    reserved = kit_band_memory(kBytes);
+    ASSERT_NE(reserved, nullptr);
+    const auto* block = static_cast<const uint8_t*>(reserved);
+    for (int page = 0; page < 2; ++page) {
+        const Received r = Rip(int(kBytes), [] { fill_box({10, 5, 20, 95}, 0xFFFF); });
+        ASSERT_FALSE(r.plane_data.empty());
+        for (const uint8_t* data : r.plane_data) {
+            EXPECT_GE(data, block);
+            EXPECT_LE(data + 6 * 100, block + kBytes);
+        }
+        EXPECT_EQ(kit_band_memory(kBytes), reserved);
+    }
+    kit_band_memory_release();
 }
 
 // An image down the current chain: its set-up, one row per call, its end.
