@@ -179,9 +179,10 @@ int qbxpage_write_qbxras(kit_device* device, kit_page* page, int end_page) {
                      page->bits, colour.samples, colour.kind, 201);
     if (qbx.compression != nullptr) qbx.compression(handle, record->compression, record->jpeg_quality);
 
-    const int rc = paletted ? write_paletted(*record, *page, handle, name.get())
-                            : write_lines(*record, *page, colour, handle, name.get());
-    if (rc == 0) kelv_progress(name.get(), record->page_counter, 100);
+    // Progress is reported under the page's colour, as by the qvras writer.
+    const int rc = paletted ? write_paletted(*record, *page, handle, colour.name)
+                            : write_lines(*record, *page, colour, handle, colour.name);
+    if (rc == 0) kelv_progress(colour.name, record->page_counter, 100);
     kelv_qbxras_close(handle);
     return rc != 0 ? rc : finish(device, page, end_page);
 }

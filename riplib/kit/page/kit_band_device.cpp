@@ -256,8 +256,10 @@ std::vector<std::string> process_colorants(int model) {
     return names;
 }
 
+// 1-bit planes are whole 64-bit words of pixels of `samples` bits.
 size_t plane_stride(const kit_raster_layout& layout, int columns) {
-    return layout.bits == 1 ? size_t((columns + 63) / 64) * 8 : size_t(columns) * size_t(layout.samples);
+    const size_t samples = size_t(layout.samples);
+    return layout.bits == 1 ? (size_t(columns) * samples + 63) / 64 * 8 : size_t(columns) * samples;
 }
 
 void invert(kit_band& band) {
@@ -295,7 +297,7 @@ int loop(kit_device* device, kit_band_proc proc) {
     const size_t stride = plane_stride(layout, columns);
     // The band memory holds the band's planes and, on 1-bit pages, the engine's
     // 8-bit planes that are painted and then screened into them.
-    const size_t work = layout.bits == 1 ? size_t(columns) : 0;
+    const size_t work = layout.bits == 1 ? size_t(columns) * size_t(layout.samples) : 0;
     int band_lines = kit_band_lines(c.spec, (stride + work) * size_t(nplanes), lines);
     if (c.page.granularity > 1 && band_lines > c.page.granularity)
         band_lines -= band_lines % c.page.granularity;

@@ -32,13 +32,27 @@ bool start_page(PageBuffer& b, const kit_band& band, const kit_band_context& con
     page.bits = layout.bits;
     page.colour_model = layout.colour_model != 0 ? layout.colour_model : context.colour_model;
     b.band_samples = layout.samples;
-    page.samples = page.colour_model == KIT_MODEL_RGB && page.bits == 8 ? 4 : layout.samples;
-    page.stride = page.samples == b.band_samples ? band.planes[0].stride : page.columns * page.samples;
+    page.samples = page.colour_model == KIT_MODEL_RGB ? 4 : layout.samples;
+    page.stride =
+        page.samples == b.band_samples ? band.planes[0].stride : (page.columns * page.samples * page.bits + 7) / 8;
     page.xres = context.xres;
     page.yres = context.yres;
     b.data.assign(size_t(page.stride) * size_t(page.lines), 0);
     page.data = b.data.data();
     return true;
+}
+
+// 1-bit pixels of `from_samples` bits into pixels of `to_samples` (more) bits, the
+// first sample in the lowest bit; the added samples stay 0.
+void copy_pixel_bits(uint8_t* to, int to_samples, const uint8_t* from, int from_samples, int columns) {
+    std::memset(to, 0, (size_t(columns) * size_t(to_samples) + 7) / 8);
+    for (int x = 0; x < columns; ++x) {
+        for (int s = 0; s < from_samples; ++s) {
+            const size_t in = size_t(x) * size_t(from_samples) + size_t(s);
+            const size_t out = size_t(x) * size_t(to_samples) + size_t(s);
+            if ((from[in / 8] >> (in % 8)) & 1) to[out / 8] = uint8_t(to[out / 8] | (1u << (out % 8)));
+        }
+    }
 }
 
 int take_band(kit_band_context* context) {
@@ -52,6 +66,10 @@ int take_band(kit_band_context* context) {
         uint8_t* to = page.data + size_t(y - band.page_first) * size_t(page.stride);
         if (page.samples == b.band_samples) {
             std::memcpy(to, from, size_t(page.stride));
+            continue;
+        }
+        if (page.bits == 1) {
+            copy_pixel_bits(to, page.samples, from, b.band_samples, page.columns);
             continue;
         }
         for (int x = 0; x < page.columns; ++x) {

@@ -17,13 +17,12 @@ int kit_decode_raster_format(uint32_t word, kit_raster_layout* layout) {
         l.colour_model = (word & kCmykSamples) ? KIT_MODEL_CMYK : (word & kRgbSamples) ? KIT_MODEL_RGB
                          : (word & kGraySamples) ? KIT_MODEL_GRAY : 0;
         const int components = l.colour_model == KIT_MODEL_CMYK ? 4 : l.colour_model == KIT_MODEL_RGB ? 3 : 1;
-        // An RGB pixel of 32 bits carries a fourth sample (unused, or alpha).
-        l.samples = l.colour_model == KIT_MODEL_RGB && pixel_bits == 32 ? 4 : components;
+        // An RGB pixel of 32 (or, 1-bit, 4) bits carries a fourth sample (unused, or alpha).
+        l.samples = l.colour_model == KIT_MODEL_RGB && (pixel_bits == 32 || pixel_bits == 4) ? 4 : components;
         l.bits = pixel_bits / l.samples;
         if (l.bits * l.samples != pixel_bits) return KIT_E_rangecheck;
     }
     if (l.bits != 1 && l.bits != 8) return KIT_E_rangecheck;
-    if (l.bits == 1 && !l.separated && l.samples != 1) return KIT_E_rangecheck;
     *layout = l;
     return 0;
 }

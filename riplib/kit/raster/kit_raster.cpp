@@ -54,7 +54,7 @@ int check_setup(const kit_raster_setup& s) {
     if (s.columns <= 0 || !(s.xres > 0) || !(s.yres > 0)) return KIT_E_rangecheck;
     if (s.composite) {
         const int needed = s.colour_model == KIT_MODEL_CMYK ? 4 : s.colour_model == KIT_MODEL_RGB ? 3 : 1;
-        if (s.bits != 8 || s.samples < needed) return KIT_E_rangecheck;
+        if (s.samples < needed) return KIT_E_rangecheck;
     } else if (s.ncolorants < 0 || s.ncolorants > kMaxPlanes || (s.ncolorants > 0 && s.colorants == nullptr)) {
         return KIT_E_rangecheck;
     }
@@ -224,6 +224,35 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
     });
 }
 
+namespace {
+
+// A composite 1-bit band holds its pixels chunky, `samples` bits each, the first
+// sample in the lowest bit (the kit's bit order). A colorant is screened into a
+// plane of its own and its bits are put in their place in each pixel. The first
+// colorant clears the band, so samples past the colorants (RGB's fourth) stay 0.
+int screen_chunky(kit_raster& r, size_t colorant, const Target& t) {
+    const size_t columns = size_t(r.columns), lines = size_t(r.lines);
+    const size_t plane_stride = (columns + 63) / 64 * 8;
+    std::vector<uint8_t> plane(plane_stride * lines);
+    const int rc = kit_screen_lines(r.screens[colorant], t.origin, t.stride, r.columns, r.top, r.lines, plane.data(),
+                                    plane_stride);
+    if (rc != 0) return rc;
+    const kit_plane& band = *r.plates[colorant];
+    const size_t samples = size_t(r.setup.samples);
+    for (size_t y = 0; y < lines; ++y) {
+        uint8_t* out = band.data + y * size_t(band.stride);
+        if (colorant == 0) std::memset(out, 0, (columns * samples + 7) / 8);
+        const uint8_t* in = plane.data() + y * plane_stride;
+        for (size_t x = 0; x < columns; ++x) {
+            const size_t bit = x * samples + colorant;
+            if ((in[x / 8] >> (x % 8)) & 1) out[bit / 8] = uint8_t(out[bit / 8] | (1u << (bit % 8)));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
 int kit_raster_end_band(kit_raster* r) {
     if (r == nullptr || r->band == nullptr) return KIT_E_rangecheck;
     int result = 0;
@@ -236,6 +265,10 @@ int kit_raster_end_band(kit_raster* r) {
                 if (r->screens[c] == nullptr) break;
             }
             const Target& t = r->targets[c];
+            if (r->setup.composite && r->setup.samples > 1) {
+                result = screen_chunky(*r, c, t);
+                continue;
+            }
             result = kit_screen_lines(r->screens[c], t.origin, t.stride, r->columns, r->top, r->lines,
                                       r->plates[c]->data, size_t(r->plates[c]->stride));
         }

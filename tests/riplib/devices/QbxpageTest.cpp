@@ -371,7 +371,7 @@ TEST_F(QbxpageTest, RgbLinesArePackedToThreeSamplesAndNamedByPage) {
     ASSERT_EQ(raster.lines.size(), 2u);
     EXPECT_EQ(raster.lines[0], (std::vector<uint8_t>{0, 1, 2, 4, 5, 6}));
     EXPECT_EQ(raster.lines[1], (std::vector<uint8_t>{8, 9, 10, 12, 13, 14}));
-    EXPECT_EQ(lib.host.progress, (std::vector<std::string>{"page001.tif:1:0", "page001.tif:1:100"}));
+    EXPECT_EQ(lib.host.progress, (std::vector<std::string>{"RGB:1:0", "RGB:1:100"}));
     EXPECT_EQ(lib.kit.end_pages, 1);
 }
 

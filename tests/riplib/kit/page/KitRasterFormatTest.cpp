@@ -20,6 +20,10 @@ TEST(KitRasterFormat, TheDevicesWordsDecode) {
         {8u * 0x2000000 + 0x1041, {0, 8, 4, KIT_MODEL_RGB}},  // RGB with a fourth sample
         {8u * (1u << 23) + 0x1422, {0, 8, 1, KIT_MODEL_GRAY}},
         {1u * (1u << 23) + 0x1422, {0, 1, 1, KIT_MODEL_GRAY}},
+        // The page device's 1-bit chunky pixels.
+        {1u * (1u << 25) + 0x1484, {0, 1, 4, KIT_MODEL_CMYK}},
+        {1u * 0x1800000 + 0x1041, {0, 1, 3, KIT_MODEL_RGB}},
+        {1u * 0x2000000 + 0x1041, {0, 1, 4, KIT_MODEL_RGB}},
     };
     for (const Case& c : cases) {
         kit_raster_layout l{};
@@ -34,7 +38,7 @@ TEST(KitRasterFormat, TheDevicesWordsDecode) {
 TEST(KitRasterFormat, LayoutsTheKitCannotRenderAreRefused) {
     kit_raster_layout l{};
     EXPECT_EQ(kit_decode_raster_format(16u * (1u << 23) + 0x78142F, &l), KIT_E_rangecheck);  // 16-bit planes
-    EXPECT_EQ(kit_decode_raster_format(4u * (1u << 23) + 0x1484, &l), KIT_E_rangecheck);     // 1-bit CMYK chunky
+    EXPECT_EQ(kit_decode_raster_format(8u * (1u << 23) + 0x1484, &l), KIT_E_rangecheck);     // 2-bit CMYK chunky
     EXPECT_EQ(kit_decode_raster_format(0, &l), KIT_E_rangecheck);
 }
 
