@@ -13,18 +13,21 @@
 
 namespace {
 
-// One simulation entry per plate, so that no entry shifts against its plate: a
-// plate without an ink gets "0 0 0 0". Entries are joined by "|", as the host
-// splits the list.
+// The host reads the list beside its handling entries past those of the process
+// plates: one entry for each spot plate in plate order, so that no entry shifts
+// against its plate (a spot without an ink gets "0 0 0 0"), joined by "|" as the
+// host splits the list. Process plates have no entry.
 std::string simulation_list(const kit_band_context* context) {
     std::string list;
     for (int i = 0; i < context->ncolorants; ++i) {
+        const char* plate = context->colorants[i]->text;
+        if (qbxband_is_process_plate(context->colour_model, plate)) continue;
         float c = 0, m = 0, y = 0, k = 0;
         char entry[64] = "0 0 0 0";
-        if (ink_simulate(context->colorants[i]->text, &c, &m, &y, &k)) {
+        if (ink_simulate(plate, &c, &m, &y, &k)) {
             std::snprintf(entry, sizeof entry, "%d %d %d %d", int(c * 255), int(m * 255), int(y * 255), int(k * 255));
         }
-        if (i > 0) list += '|';
+        if (!list.empty()) list += '|';
         list += entry;
     }
     return list;

@@ -22,6 +22,17 @@ const char* qbxband_plate_name(const qbxband_record* record, const char* coloran
     return colorant;
 }
 
+bool qbxband_is_process_plate(int colour_model, const char* plate) {
+    static const char* const kRgb[] = {"Red", "Green", "Blue", nullptr};
+    static const char* const kCmyk[] = {"Cyan", "Magenta", "Yellow", "Black", nullptr};
+    static const char* const kGray[] = {"Gray", "Black", nullptr};
+    const char* const* names = colour_model == KIT_MODEL_RGB ? kRgb : colour_model == KIT_MODEL_CMYK ? kCmyk : kGray;
+    for (; plate != nullptr && *names != nullptr; ++names) {
+        if (std::strcmp(plate, *names) == 0) return true;
+    }
+    return false;
+}
+
 int qbxband_page_lines(const kit_band* band) { return band->page_last - band->page_first + 1; }
 
 int qbxband_band_lines(const kit_band* band) {

@@ -24,6 +24,10 @@ qbxband_colour qbxband_colour_of(const kit_band_context* context, bool per_plate
 // and "Blue" become "Cyan", "Magenta" and "Yellow".
 const char* qbxband_plate_name(const qbxband_record* record, const char* colorant);
 
+// Whether a plate is one of the process plates of the page's colour model
+// (Red, Green, Blue; Cyan, Magenta, Yellow, Black; Gray or Black).
+bool qbxband_is_process_plate(int colour_model, const char* plate);
+
 int qbxband_page_lines(const kit_band* band);
 int qbxband_band_lines(const kit_band* band);  // the band's lines inside the page
 bool qbxband_first_band(const kit_band* band);

@@ -96,3 +96,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SeparatedCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// The host reads "spot_simulations" beside its handling list past the four
+// process entries: the list holds the spot plates only, one entry each, in plate
+// order, so that no spot takes another's simulation.
+TEST(QbxbandRealKit, SpotSimulationsHoldTheSpotPlatesOnly) {
+    tess_test::TempDir temp;
+    realkit_test::Library lib;
+    ASSERT_TRUE(lib.ok());
+    kelv_config config = realkit_test::BandConfig(temp.path().c_str());
+    config.separations = 2;
+    QBXopt_db* inks = qbxopt_initialize(nullptr, 0);
+    qbxopt_put(inks, "Ink!Cyan", "1 0 0 0");
+    qbxopt_put(inks, "Ink!Gold", "0.2 0.4 0 0");
+    config.optdb = inks;
+    ASSERT_EQ(lib.Start(config, true), 0) << recorder().out << recorder().err;
+    EXPECT_EQ(lib.Job(realkit_test::PageJob({"Gold", "Silver"}, 16, 16, "showpage\n")), 0) << recorder().err;
+    ASSERT_EQ(recorder().streams.size(), 1u);
+    const auto& a = recorder().streams[0].attributes;
+    EXPECT_EQ(a.at("color_names"), "Cyan|Magenta|Yellow|Black|Gold|Silver");
+    EXPECT_EQ(a.at("spot_simulations"), "51 102 0 0|0 0 0 0");
+    lib.Finish();
+    qbxopt_free(inks);
+}
+
+}  // namespace

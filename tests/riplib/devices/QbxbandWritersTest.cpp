@@ -89,8 +89,8 @@ TEST_F(QbxbandWritersTest, SeparatedQvrasPlatesInOrderNumberOrder) {
     EXPECT_EQ(host.bands[0][1][0], 0x04);  // 32 = 0x20 reversed
     EXPECT_EQ(host.bands[0][2][0], 0x00);
     EXPECT_EQ(host.attributes["color_names"], "Cyan|Spot|Black");
-    // One entry per plate, so entries stay with their plates.
-    EXPECT_EQ(host.attributes["spot_simulations"], "255 0 0 0|0 0 0 0|0 0 0 0");
+    // One entry per spot plate, so entries stay with their plates.
+    EXPECT_EQ(host.attributes["spot_simulations"], "0 0 0 0");
     EXPECT_EQ(host.attributes["units"], "inches");
     EXPECT_EQ(host.attributes["samplesperpixel"], "3");
     EXPECT_EQ(host.attributes["interleave"], "none");
