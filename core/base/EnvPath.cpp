@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "core/base/PathSeparator.h"
+#include "core/base/ResourceFolderPath.h"
 #include "core/base/SystemStrings.h"
-#include "core/options/QBXOptsDb.h"
 #include "platform/win32/win32.h"
 
 namespace Ostrel {
@@ -70,7 +70,7 @@ std::shared_ptr<EnvPath> EnvPath::Instance() {
     return instance;
 }
 
-EnvPath::EnvPath() : EnvPath(QBXOptsDb::GetResDir(), kWindowsFolder) {}
+EnvPath::EnvPath() : EnvPath(ResourceFolderPath(), kWindowsFolder) {}
 
 EnvPath::EnvPath(const std::string& resourceFolder, const std::string& windowsFolder)
     : m_pImpl(std::make_shared<const Impl>(Impl{{{
