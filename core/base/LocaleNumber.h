@@ -12,6 +12,8 @@ void ResetLocaleSeparators();
 // negative sign, "," is dropped, "." becomes the decimal separator, and trailing zeros after
 // the decimal separator go, with the separator when nothing is left behind it.
 std::string FormatLocaleNumber(double value, const char* format);
+// The same with the format first, as some callers write it.
+inline std::string FormatLocaleNumber(const char* format, double value) { return FormatLocaleNumber(value, format); }
 
 class LocaleNumber {
 public:

@@ -75,8 +75,10 @@ int VirtualLog::CreateTempFile(const char* folder) {
     return ERROR_FILE_EXISTS;
 }
 
+void VirtualLog::DeleteOwnFile() { Discard(ReadBack::No); }
+
 int VirtualLog::Create(ErrStack* stack, const char* folder) {
-    Close(Name::Forget, ReadBack::No);
+    DeleteOwnFile();
     m_strReadBack.clear();
     m_bAtEnd = true;  // a new file is empty; on failure the log stays closed
     if (CreateTempFile(folder) == 0) return 0;
@@ -93,7 +95,10 @@ int VirtualLog::Create(ErrStack* stack, const char* folder) {
 int VirtualLog::Open(ErrStack* stack, const char* path) {
     // Copied first: path may be this log's own name, which closing forgets.
     const std::string target = path ? path : "";
-    Close(Name::Forget, ReadBack::No);
+    if (path && target == m_strFileName)
+        Close(ReadBack::No, Name::Forget);  // reopened: the file is the one asked for
+    else
+        DeleteOwnFile();
     m_bAtEnd = false;
     const int file = path ? ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY) : -1;
     if (file < 0) {
@@ -112,7 +117,7 @@ void VirtualLog::SeekEnd() {
     if (!m_bAtEnd && ::lseek(m_hFile, 0, SEEK_END) >= 0) m_bAtEnd = true;
 }
 
-int VirtualLog::Write(ErrStack*, const char* text, bool lineEnd) {
+int VirtualLog::Write(const char* text, bool lineEnd) {
     if (m_hFile < 0 || !text || !*text) return 0;
     SeekEnd();
     const std::size_t length = std::strlen(text);
@@ -134,10 +139,11 @@ int VirtualLog::Write(ErrStack*, const char* text, bool lineEnd) {
     return 0;
 }
 
-int VirtualLog::WriteErrors(ErrStack* stack, const ErrStack& errors, bool lineEnd) {
+int VirtualLog::WriteErrors(const ErrStack* errors, bool lineEnd) {
+    if (!errors) return 0;
     std::ostringstream text;
-    errors.Print(text);
-    return Write(stack, text.str().c_str(), lineEnd);
+    errors->Print(text);
+    return Write(text.str().c_str(), lineEnd);
 }
 
 bool VirtualLog::ReadLine(char* buffer, int size, bool fromStart) {
@@ -186,7 +192,7 @@ bool VirtualLog::ReadAll(std::string& text, int file) {
     return true;
 }
 
-void VirtualLog::Close(Name name, ReadBack readBack) {
+void VirtualLog::Close(ReadBack readBack, Name name) {
     if (m_hFile >= 0) {
         m_bReadBack = false;
         if (readBack == ReadBack::Yes)
@@ -200,7 +206,7 @@ void VirtualLog::Close(Name name, ReadBack readBack) {
 }
 
 int VirtualLog::Discard(ReadBack readBack) {
-    Close(Name::Keep, readBack);
+    Close(readBack, Name::Keep);
     if (!m_strFileName.empty()) {
         DeleteFileA(m_strFileName.c_str());
         m_strFileName.clear();

@@ -20,23 +20,25 @@ public:
     VirtualLog& operator=(const VirtualLog&) = delete;
 
     // A new, empty "VLG<hex>.tmp" in folder, made only for this log (mode 0600), the folder
-    // tree made first when it is missing. An open log is closed first (keeping its file).
+    // tree made first when it is missing. A file the log still names is deleted first, as the
+    // destructor would: a log closed with Name::Forget has handed its file on and keeps it.
     // 0, or -1 after pushing the reason onto stack.
     int Create(ErrStack* stack, const char* folder);
-    // Closes any open file (forgetting it, without reading back) and opens the existing file
-    // path. 0, or -1 after pushing the reason onto stack.
+    // Lets go of any file as Create does (unless path is that file) and opens the existing
+    // file path. 0, or -1 after pushing the reason onto stack.
     int Open(ErrStack* stack, const char* path);
     // Appends text, every line feed as CR LF, and CR LF more with lineEnd (not after an
     // empty text). Write failures are not reported: logging must never fail a job.
-    int Write(ErrStack* stack, const char* text, bool lineEnd);
-    // Appends the entries of errors as ErrStack::Print writes them.
-    int WriteErrors(ErrStack* stack, const ErrStack& errors, bool lineEnd);
+    int Write(const char* text, bool lineEnd);
+    // Appends the entries of errors as ErrStack::Print writes them; nothing for a null stack.
+    int WriteErrors(const ErrStack* errors, bool lineEnd);
     // The next line with its line feed and without carriage returns, at most size - 1
     // characters (a longer line comes in pieces), NUL-terminated. False when nothing was read.
     bool ReadLine(char* buffer, int size, bool fromStart);
-    // Closes the file, with ReadBack::Yes reading the whole text into GetReadBackText first.
-    void Close(Name name, ReadBack readBack);
-    // Closes as Close(Name::Keep, readBack), then deletes the file.
+    // Closes the file, with ReadBack::Yes reading the whole text into GetReadBackText first;
+    // with Name::Forget the file stays on disk for whoever took its name.
+    void Close(ReadBack readBack, Name name);
+    // Closes as Close(readBack, Name::Keep), then deletes the file.
     int Discard(ReadBack readBack);
     // The whole file from its start into text, cut at its first NUL. False, text unchanged,
     // for an empty file; false with text emptied when the read fails.
@@ -51,6 +53,8 @@ public:
 
 private:
     int CreateTempFile(const char* folder);
+    // Closes without reading back and deletes the file the log still names.
+    void DeleteOwnFile();
     void SeekEnd();
 
     std::string m_strFileName;

@@ -56,6 +56,8 @@ public:
     int GetInt(const char* key, int def) const;
     long GetLong(const char* key, bool* found) const;
     long GetLong(const char* key, long def) const;
+    // A default written as a plain number (GetLong(key, 0)) would otherwise be ambiguous.
+    long GetLong(const char* key, int def) const { return GetLong(key, static_cast<long>(def)); }
     double GetDouble(const char* key, double def) const;
     bool GetBool(const char* key) const;
     int GetListCount(const char* key) const;
@@ -100,7 +102,7 @@ public:
     static std::string GetResDir();
     static void GetResDir(std::string& folder);
     static void GetResDir(char* buffer, int size);
-    static int CreateResDir(ErrStack& errors);
+    static int CreateResDir(ErrStack* errors);
 
     // Replaces the database by one holding the application defaults.
     bool SetAppDefaults();

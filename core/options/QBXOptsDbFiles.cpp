@@ -149,5 +149,5 @@ int QBXOptsDb::LoadReg(const char* key, const char* name) {
 
 int QBXOptsDb::SaveReg(const char* key, const char* name) {
     if (!m_db || !m_valid) return -1;
-    return static_cast<int>(qbxopt_ressave(m_db, RegistryPath(key, name).c_str(), 1, 0));
+    return static_cast<int>(qbxopt_ressave(m_db, RegistryPath(key, name).c_str(), 0, 1));
 }

@@ -179,8 +179,9 @@ QBXopt_db* qbxopt_undump(const char* path);
 char* qbxopt_help(QBXopt_db* db, const char* key);
 char* qbxopt_usage(QBXopt_db* db, uint32_t style);
 
-/* The registry form under HKEY_LOCAL_MACHINE\subkey; results are Win32 error codes. */
-int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, int create, uint32_t style);
+/* The registry form under HKEY_LOCAL_MACHINE\subkey; results are Win32 error codes. The save
+ * takes the style first, then whether the key may be created. */
+int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, uint32_t style, int create);
 int32_t qbxopt_resload(QBXopt_db* db, const char* subkey);
 
 #ifdef __cplusplus

@@ -51,7 +51,7 @@ void LoadValue(QBXopt_db* db, const char* name, std::vector<char>& data, DWORD s
 
 extern "C" {
 
-int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, int create, uint32_t style)
+int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, uint32_t style, int create)
 {
     if (!db || !subkey)
         return ERROR_INVALID_PARAMETER;

@@ -45,19 +45,19 @@ public:
         __attribute__((format(printf, 3, 4)));
 
     // Raw read into storage of the type libtiff writes for the tag; true when libtiff says so.
-    bool GetField(ttag_t tag, void* value, bool defaulted);
+    bool GetField(ttag_t tag, void* value, bool defaulted = false);
     // One value of a numeric tag, converted with a range check. An unknown tag, one passed
     // with a count or with several values, or a non-numeric type gives false silently; a
     // value out of T's range gives false and an error message. *value changes only on true.
-    bool GetFieldAs(ttag_t tag, unsigned int* value, bool defaulted);
-    bool GetFieldAs(ttag_t tag, unsigned short* value, bool defaulted);
-    bool GetFieldAs(ttag_t tag, int* value, bool defaulted);
-    bool GetFieldAs(ttag_t tag, float* value, bool defaulted);
-    bool GetFieldAs(ttag_t tag, double* value, bool defaulted);
+    bool GetFieldAs(ttag_t tag, unsigned int* value, bool defaulted = false);
+    bool GetFieldAs(ttag_t tag, unsigned short* value, bool defaulted = false);
+    bool GetFieldAs(ttag_t tag, int* value, bool defaulted = false);
+    bool GetFieldAs(ttag_t tag, float* value, bool defaulted = false);
+    bool GetFieldAs(ttag_t tag, double* value, bool defaulted = false);
     // Through the unsigned-int read, then converted to T.
     template <class T>
         requires std::is_arithmetic_v<T>
-    bool GetField(ttag_t tag, T& value, bool defaulted);
+    bool GetField(ttag_t tag, T& value, bool defaulted = false);
 
     // Width and height in pixels.
     bool GetImageSize(Dimension& size);

@@ -62,9 +62,9 @@ TEST(VirtualLog, WriteStoresCrLfLinesInChunks) {
         tess_test::TempDir dir;
         VirtualLog log;
         ASSERT_EQ(log.Create(nullptr, dir.path().c_str()), 0);
-        EXPECT_EQ(log.Write(nullptr, c.text.c_str(), c.lineEnd), 0);
+        EXPECT_EQ(log.Write(c.text.c_str(), c.lineEnd), 0);
         EXPECT_EQ(tess_test::ReadFileBytes(log.GetFileName()), c.stored);
-        log.Close(VirtualLog::Name::Keep, VirtualLog::ReadBack::Yes);
+        log.Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
         EXPECT_EQ(log.IsReadBack(), !c.stored.empty());
         EXPECT_EQ(log.GetReadBackText(), c.stored);
     }
@@ -74,7 +74,7 @@ TEST(VirtualLog, ReadLineReturnsPiecesWithoutCarriageReturns) {
     tess_test::TempDir dir;
     VirtualLog log;
     ASSERT_EQ(log.Create(nullptr, dir.path().c_str()), 0);
-    log.Write(nullptr, "first\nsecond line\nlast", false);
+    log.Write("first\nsecond line\nlast", false);
 
     char buffer[8];
     std::vector<std::string> pieces;
@@ -92,10 +92,10 @@ TEST(VirtualLog, ReadLineReturnsPiecesWithoutCarriageReturns) {
     // Reading did not reach the end: the next append still goes there.
     ASSERT_TRUE(log.ReadLine(buffer, sizeof buffer, true));
     EXPECT_FALSE(log.IsAtEnd());
-    log.Write(nullptr, "\nmore", true);
+    log.Write("\nmore", true);
     EXPECT_EQ(tess_test::ReadFileBytes(log.GetFileName()), "first\r\nsecond line\r\nlast\r\nmore\r\n");
 
-    log.Close(VirtualLog::Name::Keep, VirtualLog::ReadBack::No);
+    log.Close(VirtualLog::ReadBack::No, VirtualLog::Name::Keep);
     EXPECT_FALSE(log.ReadLine(buffer, sizeof buffer, true));
 }
 
@@ -106,7 +106,8 @@ TEST(VirtualLog, WriteErrorsAppendsThePrintedStack) {
     ErrStack errors;
     errors.Push(-1, "[A::B] first");
     errors.Push(-1, "[C::D] second");
-    log.WriteErrors(nullptr, errors, false);
+    log.WriteErrors(&errors, false);
+    log.WriteErrors(nullptr, true);  // no stack, nothing written
     std::ostringstream printed;
     errors.Print(printed);
     std::string expected;
@@ -134,7 +135,7 @@ TEST(VirtualLog, CreateReportsAFolderThatCannotBeMade) {
     EXPECT_EQ(std::string(errors.GetEntry(0).GetText()).rfind("[VirtualLog::Create] ", 0), 0u);
     EXPECT_FALSE(log.IsOpen());
     EXPECT_TRUE(log.GetFileName().empty());
-    EXPECT_EQ(log.Write(nullptr, "goes nowhere", true), 0);
+    EXPECT_EQ(log.Write("goes nowhere", true), 0);
 }
 
 TEST(VirtualLog, CreateNeverWritesThroughALink) {
@@ -151,22 +152,43 @@ TEST(VirtualLog, CreateNeverWritesThroughALink) {
     VirtualLog other;
     ASSERT_EQ(other.Create(nullptr, dir.path().c_str()), 0);
     EXPECT_NE(other.GetFileName(), taken);
-    other.Write(nullptr, "log text", true);
+    other.Write("log text", true);
     EXPECT_EQ(tess_test::ReadFileBytes(victim), "precious");
 }
 
-TEST(VirtualLog, CreateOnAnOpenLogClosesTheOldFileFirst) {
+// A log that makes or opens another file lets go of the one it holds as its destructor
+// would, so no file is left behind nameless; a file handed on by forgetting its name stays.
+TEST(VirtualLog, CreateAndOpenDeleteTheFileTheLogStillHolds) {
     tess_test::TempDir dir;
     VirtualLog log;
     ASSERT_EQ(log.Create(nullptr, dir.path().c_str()), 0);
     const std::string first = log.GetFileName();
-    log.Write(nullptr, "old", false);
+    log.Write("old", false);
     ASSERT_EQ(log.Create(nullptr, dir.path().c_str()), 0);
     EXPECT_NE(log.GetFileName(), first);
-    log.Write(nullptr, "new", false);
-    EXPECT_EQ(tess_test::ReadFileBytes(first), "old");
+    EXPECT_FALSE(Exists(first));
+    log.Write("new", false);
     EXPECT_EQ(tess_test::ReadFileBytes(log.GetFileName()), "new");
-    unlink(first.c_str());
+
+    // Closed but still named: the file goes too.
+    const std::string second = log.GetFileName();
+    log.Close(VirtualLog::ReadBack::No, VirtualLog::Name::Keep);
+    ASSERT_EQ(log.Create(nullptr, dir.path().c_str()), 0);
+    EXPECT_FALSE(Exists(second));
+
+    // Reopening the log's own file keeps it; opening another lets the held one go.
+    const std::string third = log.GetFileName();
+    log.Write("third", false);
+    ASSERT_EQ(log.Open(nullptr, third.c_str()), 0);
+    EXPECT_EQ(tess_test::ReadFileBytes(third), "third");
+    tess_test::WriteFileBytes(dir.file("other"), "other");
+    ASSERT_EQ(log.Open(nullptr, dir.file("other").c_str()), 0);
+    EXPECT_FALSE(Exists(third));
+
+    // Handed on: the name forgotten, the file stays for whoever took it.
+    log.Close(VirtualLog::ReadBack::No, VirtualLog::Name::Forget);
+    ASSERT_EQ(log.Create(nullptr, dir.path().c_str()), 0);
+    EXPECT_EQ(tess_test::ReadFileBytes(dir.file("other")), "other");
 }
 
 TEST(VirtualLog, CloseAndDiscard) {
@@ -176,15 +198,15 @@ TEST(VirtualLog, CloseAndDiscard) {
         VirtualLog log;
         ASSERT_EQ(log.Create(nullptr, dir.path().c_str()), 0);
         // Read-back of an empty file leaves the text as it was.
-        log.Close(VirtualLog::Name::Keep, VirtualLog::ReadBack::Yes);
+        log.Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
         EXPECT_FALSE(log.IsReadBack());
         EXPECT_FALSE(log.IsOpen());
 
         ASSERT_EQ(log.Open(nullptr, log.GetFileName().c_str()), 0);
         EXPECT_FALSE(log.IsAtEnd());
-        log.Write(nullptr, "kept", true);
+        log.Write("kept", true);
         kept = log.GetFileName();
-        log.Close(VirtualLog::Name::Forget, VirtualLog::ReadBack::Yes);
+        log.Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Forget);
         EXPECT_TRUE(log.IsReadBack());
         EXPECT_EQ(log.GetReadBackText(), "kept\r\n");
         EXPECT_TRUE(log.GetFileName().empty());
@@ -205,7 +227,7 @@ TEST(VirtualLog, ReadAllStopsAtNul) {
     tess_test::WriteFileBytes(dir.file("log"), std::string("text\0rest", 9));
     VirtualLog log;
     ASSERT_EQ(log.Open(nullptr, dir.file("log").c_str()), 0);
-    log.Close(VirtualLog::Name::Forget, VirtualLog::ReadBack::Yes);
+    log.Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Forget);
     EXPECT_TRUE(log.IsReadBack());
     EXPECT_EQ(log.GetReadBackText(), "text");
 }

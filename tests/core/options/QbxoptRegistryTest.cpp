@@ -44,7 +44,7 @@ TEST_F(QbxoptRegistry, SaveWithDigitsAndLoadGiveTheWordsAgain)
     std::string longText(5000, 'L');
     ASSERT_EQ(qbxopt_put(db.get(), "text", longText.c_str()), 0);
     ASSERT_EQ(qbxopt_put(db.get(), "extra", "new key"), 0);
-    ASSERT_EQ(qbxopt_ressave(db.get(), "Software\\Velto\\Test", 1, QBXOPT_BOOL_DIGITS), 0);
+    ASSERT_EQ(qbxopt_ressave(db.get(), "Software\\Velto\\Test", QBXOPT_BOOL_DIGITS, 1), 0);
     EXPECT_EQ(RawValue("Software\\Velto\\Test", "on"), "1");
     EXPECT_EQ(RawValue("Software\\Velto\\Test", "off"), "0");
     EXPECT_EQ(RawValue("Software\\Velto\\Test", "hidden"), "h");
@@ -73,7 +73,7 @@ TEST_F(QbxoptRegistry, MissingKeysGiveTheWin32Code)
 TEST_F(QbxoptRegistry, SaveIntoAnExistingKeyWithoutCreate)
 {
     Db db = MakeDb(kSettings);
-    ASSERT_EQ(qbxopt_ressave(db.get(), "Software\\Velto\\Again", 1, 0), 0);
+    ASSERT_EQ(qbxopt_ressave(db.get(), "Software\\Velto\\Again", 0, 1), 0);
     ASSERT_EQ(qbxopt_put(db.get(), "text", "second"), 0);
     EXPECT_EQ(qbxopt_ressave(db.get(), "Software\\Velto\\Again", 0, 0), 0);
     EXPECT_EQ(RawValue("Software\\Velto\\Again", "text"), "second");

@@ -51,7 +51,7 @@ TEST(ResourceFolder, IsCreatedWithItsParentsOrReported) {
     {
         ScopedEnv resDir("QPMResDir", dir.path() + "/deep/er");
         ErrStack errors;
-        EXPECT_EQ(QBXOptsDb::CreateResDir(errors), 0);
+        EXPECT_EQ(QBXOptsDb::CreateResDir(&errors), 0);
         EXPECT_TRUE(errors.IsEmpty());
         EXPECT_TRUE(FileExists((dir.path() + "/deep/er/Resources").c_str()));
     }
@@ -59,7 +59,7 @@ TEST(ResourceFolder, IsCreatedWithItsParentsOrReported) {
         // The folder must lie at least two levels down.
         ScopedEnv resDir("QPMResDir", "/");
         ErrStack errors;
-        EXPECT_EQ(QBXOptsDb::CreateResDir(errors), -1);
+        EXPECT_EQ(QBXOptsDb::CreateResDir(&errors), -1);
         ASSERT_EQ(errors.GetCount(), 1);
         EXPECT_STREQ(errors.GetEntry(0).GetText(),
                      "[QBXOptsDb::CreateResDir] Error parsing resource directory \"/Resources/\".");
@@ -68,7 +68,7 @@ TEST(ResourceFolder, IsCreatedWithItsParentsOrReported) {
         tess_test::WriteFileBytes(dir.file("file"), "");
         ScopedEnv resDir("QPMResDir", dir.file("file") + "/sub");
         ErrStack errors;
-        EXPECT_EQ(QBXOptsDb::CreateResDir(errors), -1);
+        EXPECT_EQ(QBXOptsDb::CreateResDir(&errors), -1);
         EXPECT_EQ(errors.GetCount(), 1);
     }
 }
