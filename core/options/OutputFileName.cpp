@@ -114,32 +114,67 @@ void QBXOptsDb::MakeSerialNum() {
     m_serial[5] = '\0';
 }
 
+namespace {
+
+// The longest start of base (never splitting an escape or a character) for which
+// prefix + compose(start) fits in limit bytes, so that a long base name loses its own end rather
+// than the placeholders behind it: pages and plates must never get the same name. When not even
+// an empty base fits, the whole text is cut as it stands.
+template <class Compose>
+std::string FitBase(const std::string& prefix, const std::string& base, std::size_t limit, Compose compose) {
+    std::string text = prefix + compose(base);
+    for (std::size_t room = base.size(); text.size() > limit && room > 0;) {
+        const std::size_t over = text.size() - limit;
+        room = room > over ? room - over : 0;
+        const std::string cut = CutTemplate(base, room);
+        room = cut.size();
+        text = prefix + compose(cut);
+    }
+    return CutTemplate(text, limit);
+}
+
+}  // namespace
+
 void QBXOptsDb::BuildOutputFileName(char* name, char* thumbName, const char* folder, const char* base) {
     std::string prefix = DoublePercents(folder);
     if (!prefix.empty() && !EndsInPathSeparator(prefix)) prefix += kPathSeparator;
-    std::string text = DoublePercents(base);
-    const std::size_t baseLength = text.size();
 
     if (GetBool("ofnAppendSerialNum")) {
         MakeSerialNum();
-        AppendJoined(text, m_serial);
     } else {
         m_serial[0] = '\0';
         g_lastSerial = -1;
     }
-    if (GetBool("ofnAppendPageNum")) AppendJoined(text, "%03p");
-    if (GetBool("ofnAppendColor") || GetBool("ofnAppendColorLong")) AppendJoined(text, "%c");
-    // Where the name's own suffixes end: an extension can only begin behind them.
-    const std::size_t suffixesEnd = text.size() > baseLength ? text.size() : 0;
+    const bool page = GetBool("ofnAppendPageNum");
+    const bool colour = GetBool("ofnAppendColor") || GetBool("ofnAppendColorLong");
+    // The base with the joined suffixes; suffixesEnd is where an extension may begin.
+    auto joined = [&](const std::string& start, std::size_t* suffixesEnd) {
+        std::string text = start;
+        if (m_serial[0]) AppendJoined(text, m_serial);
+        if (page) AppendJoined(text, "%03p");
+        if (colour) AppendJoined(text, "%c");
+        if (suffixesEnd) *suffixesEnd = text.size() > start.size() ? text.size() : 0;
+        return text;
+    };
+    const std::string doubled = DoublePercents(base);
 
     if (thumbName) {
-        const std::size_t room = kThumbBaseLength > prefix.size() ? kThumbBaseLength - prefix.size() : 0;
-        CopyName(thumbName, prefix + CutTemplate(text, room) + "_thumb.%f");
+        const std::string thumb =
+            FitBase(prefix, doubled, kThumbBaseLength, [&](const std::string& start) { return joined(start, nullptr); });
+        CopyName(thumbName, thumb + "_thumb.%f");
     }
-    if (GetBool("ofnAppendFormat")) text += ".%f";
-    if (GetBool("ofnAppendColorShort")) text += ".%k";
-    if (Exists("ofnExtension")) ReplaceExtension(text, suffixesEnd, GetString("ofnExtension", ""));
-    CopyName(name, prefix + text);
+    const bool format = GetBool("ofnAppendFormat");
+    const bool colourShort = GetBool("ofnAppendColorShort");
+    const bool extension = Exists("ofnExtension");
+    const char* ext = GetString("ofnExtension", "");
+    CopyName(name, FitBase(prefix, doubled, kNameCapacity, [&](const std::string& start) {
+                 std::size_t suffixesEnd = 0;
+                 std::string text = joined(start, &suffixesEnd);
+                 if (format) text += ".%f";
+                 if (colourShort) text += ".%k";
+                 if (extension) ReplaceExtension(text, suffixesEnd, ext);
+                 return text;
+             }));
 }
 
 void OutputNameToWildcard(char* name) {

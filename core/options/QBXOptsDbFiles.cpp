@@ -76,6 +76,9 @@ int QBXOptsDb::Save(const char* path) {
 
 int QBXOptsDb::ReadFile(const char* path) {
     if (!FileExists(path)) return kFileNotFound;
+    // A folder opens for reading here but holds no settings: it is a file that cannot be read.
+    struct stat info;
+    if (stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return -1;
     FILE* in = std::fopen(path, "r");
     if (!in) return -1;
     const int result = qbxopt_readfp(m_db, in);

@@ -226,6 +226,10 @@ int qbxopt_rdcmd(QBXopt_db* db, const char* text, uint32_t style)
         while (text[position] == ' ')
             ++position;
         QBXopt_node* node = qbxopt_find(db, tag.c_str());
+        if (!node && !IsReadableKey(tag.c_str())) {
+            SetKeyError(db, tag.c_str(), "qbxopt_rdcmd");
+            return int(position);
+        }
         std::string value;
         bool isSwitch = node && (node->type == qbxopt_alias ||
                                  (node->type == qbxopt_boolean && (style & QBXOPT_SWITCHES)));

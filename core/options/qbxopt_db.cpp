@@ -345,6 +345,10 @@ int qbxopt_putnode(QBXopt_db* db, const QBXopt_node* record, int mayadd)
     QBXopt_tree* cell = CellOf(db, record->key);
     if ((!cell && !mayadd) || (db->flags & QBXOPT_CLOSED))
         return 1;
+    if (!cell && !IsReadableKey(record->key)) {
+        SetKeyError(db, record->key, "qbxopt_putnode");
+        return 1;
+    }
     // The new option is complete before the old one goes, so a failure leaves the database as it was.
     QBXopt_node* node = NewOptionFrom(db, record, db->count - (cell ? 1 : 0));
     if (!node)

@@ -2,6 +2,9 @@
 #include "core/options/qbxopt.h"
 #include "core/options/qbxopt_internal.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +78,7 @@ bool FormatLine(Text& line, const QBXopt_node* node, uint32_t style)
 }
 
 struct FileWrite {
+    QBXopt_db* db;
     FILE* out;
     uint32_t style;
     Text line;
@@ -86,6 +90,11 @@ int WriteOption(QBXopt_node* node, void* context)
     auto* write = static_cast<FileWrite*>(context);
     if (!IsWrittenAsText(node, write->style))
         return 0;
+    if (!IsReadableKey(node->key)) {
+        SetKeyError(write->db, node->key, "qbxopt_write");
+        write->failed = true;
+        return 0;
+    }
     if (!FormatLine(write->line, node, write->style) ||
         std::fwrite(write->line.Data(), 1, write->line.Size(), write->out) != write->line.Size())
         write->failed = true;  // the other options are still written
@@ -187,7 +196,7 @@ int qbxopt_write(QBXopt_db* db, FILE* out, uint32_t style)
         if (std::fputs(db->comments[i], out) == EOF || std::fputs("\r\n", out) == EOF)
             return 1;
     }
-    FileWrite write{out, style};
+    FileWrite write{db, out, style};
     EachInOrder(db->root, WriteOption, &write);
     return write.failed ? 1 : 0;
 }
@@ -202,8 +211,15 @@ int qbxopt_readfp(QBXopt_db* db, FILE* in)
     // Lines are read whole, however long.
     for (int number = 1;; ++number) {
         ssize_t length = getline(&buffer, &capacity, in);
-        if (length < 0)
+        if (length < 0) {
+            // A read that fails (a folder, an I/O error) is the failure of the line it was reading.
+            if (std::ferror(in)) {
+                SetError(db, "error reading line %d in qbxopt_readfp: %s", number, ErrnoText());
+                if (first == 0)
+                    first = number;
+            }
             break;
+        }
         std::string line(buffer, size_t(length));
         StripLineEnd(line);
         if (qbxopt_parse(line.c_str(), db) != 0 && first == 0)
@@ -216,6 +232,12 @@ int qbxopt_readfp(QBXopt_db* db, FILE* in)
 int qbxopt_read(QBXopt_db* db, const char* path)
 {
     FILE* in = path ? std::fopen(path, "r") : nullptr;
+    struct stat info;
+    if (in && fstat(fileno(in), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(in);
+        in = nullptr;
+        errno = EISDIR;
+    }
     if (!in) {
         SetError(db, "error opening file '%s' in qbxopt_read: %s", path ? path : "", ErrnoText());
         return 2;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace qbxopt_detail {
@@ -56,6 +57,29 @@ QBXopt_db* NewDatabase(uint32_t flags, const char* caller)
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+bool IsReadableKey(const char* key)
+{
+    if (!key || !*key || *key == '#' || IsBlank(*key) || IsBlank(key[std::strlen(key) - 1]))
+        return false;
+    return !std::strpbrk(key, "\r\n=:");
+}
+
+void SetKeyError(QBXopt_db* db, const char* key, const char* caller)
+{
+    // The key itself may hold line ends; the message shows them escaped.
+    std::string shown;
+    for (const char* p = key; *p; ++p) {
+        if (*p == '\n')
+            shown += "\\n";
+        else if (*p == '\r')
+            shown += "\\r";
+        else
+            shown += *p;
+    }
+    SetError(db, "invalid key '%s' in %s: a key may not be empty, hold a line end, '=' or ':', begin with '#' "
+             "or begin or end with a blank", shown.c_str(), caller);
+}
 
 Text::~Text() { std::free(m_data); }
 

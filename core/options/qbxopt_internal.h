@@ -29,6 +29,12 @@ bool IsWrittenAsText(const QBXopt_node* node, uint32_t style);
 // library's error text goes to the standard error stream after the caller's name.
 QBXopt_db* NewDatabase(uint32_t flags, const char* caller);
 bool IsBlank(char c);  // blank or tab
+// True when an option file gives the key back as it stands: not empty, no line end, '=' or
+// ':', no '#' first and no blank or tab at either end. Other keys would inject or hide lines
+// (" -job\nunits mm" read from a command string would become a real key "units").
+bool IsReadableKey(const char* key);
+// Puts the refusal of such a key into the database's error text, naming the caller.
+void SetKeyError(QBXopt_db* db, const char* key, const char* caller);
 
 // A text that grows as it is written; every append reports whether it fit.
 class Text {

@@ -96,23 +96,39 @@ TEST_F(OutputFileNameTest, ThumbnailAndFolder) {
     EXPECT_STREQ(m_name, "y_%03p.%f");
 }
 
-TEST_F(OutputFileNameTest, CutNamesNeverSplitAnEscape) {
+TEST_F(OutputFileNameTest, LongBaseNamesAreCutAndThePlaceholdersKept) {
+    // Cut at the end of the whole name, a base near 250 characters would lose "%03p" and give
+    // every page the same name. The base is cut instead, never inside an escape or a character.
+    struct Case {
+        const char* what;
+        std::initializer_list<const char*> flags;
+        std::string base;
+        std::string name;
+        std::string thumb;
+    };
+    const Case cases[] = {
+        {"placeholder kept", {"ofnAppendPageNum"}, std::string(256, 'c'), std::string(254, 'c') + "_%03p",
+         std::string(244, 'c') + "_%03p_thumb.%f"},
+        {"all suffixes kept", {"ofnAppendPageNum", "ofnAppendColor", "ofnAppendFormat"}, std::string(300, 'e'),
+         std::string(248, 'e') + "_%03p_%c.%f", std::string(241, 'e') + "_%03p_%c_thumb.%f"},
+        // Doubled, the '%' of the base would straddle the cut.
+        {"escape kept whole", {"ofnAppendPageNum"}, std::string(253, 'a') + "%", std::string(253, 'a') + "_%03p",
+         std::string(244, 'a') + "_%03p_thumb.%f"},
+        // A character is kept whole too ("é" is two bytes).
+        {"character kept whole", {}, std::string(258, 'd') + "\xC3\xA9", std::string(258, 'd'),
+         std::string(249, 'd') + "_thumb.%f"},
+        {"fits as it stands", {"ofnAppendPageNum"}, std::string(254, 'f'), std::string(254, 'f') + "_%03p",
+         std::string(244, 'f') + "_%03p_thumb.%f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Set(c.flags);
+        EXPECT_EQ(Build(c.base.c_str()), c.name);
+        EXPECT_EQ(std::string(m_thumb), c.thumb);
+    }
+    // In a folder the base is cut by the folder's length as well.
     Set({"ofnAppendPageNum"});
-    // Doubled, the '%' of the base would straddle the 259th character.
-    const std::string base = std::string(258, 'a') + "%";
-    const std::string name = Build(base.c_str());
-    EXPECT_EQ(name, std::string(258, 'a'));
-    const std::string thumbBase = std::string(248, 'b') + "%";
-    Build(thumbBase.c_str());
-    EXPECT_EQ(std::string(m_thumb), std::string(248, 'b') + "_thumb.%f");
-
-    // A placeholder is kept whole or not at all.
-    const std::string nearEnd(256, 'c');
-    EXPECT_EQ(Build(nearEnd.c_str()), nearEnd + "_");
-    // A character is kept whole too ("é" is two bytes).
-    Set({});
-    std::string accented = std::string(258, 'd') + "\xC3\xA9";
-    EXPECT_EQ(Build(accented.c_str()), std::string(258, 'd'));
+    EXPECT_EQ(Build(std::string(300, 'g').c_str(), "/out"), "/out/" + std::string(249, 'g') + "_%03p");
 }
 
 TEST_F(OutputFileNameTest, SerialNumbersCountSecondsOfTheYear) {

@@ -172,6 +172,29 @@ TEST_F(QBXOptsDbFileTest, MissingFileGives1168AndChangesNothing) {
     EXPECT_EQ(none.LoadFile(missing.c_str()), -1);  // LoadFile never creates a database
 }
 
+// A folder is no settings file: loading one fails rather than reporting an empty success.
+TEST_F(QBXOptsDbFileTest, LoadingAFolderFails) {
+    QBXOptsDb db;
+    db.Create();
+    db.SetString("kept", "1");
+    EXPECT_EQ(db.Load(m_dir.path().c_str()), -1);
+    EXPECT_EQ(db.LoadFile(m_dir.path().c_str()), -1);
+    EXPECT_EQ(db.GetCount(), 1);
+}
+
+// The results callers test: 0, 1168 for nothing to read, -1 without a usable database or for a
+// text that does not begin with a tag, else the position at which reading stopped.
+TEST(QBXOptsDb, LoadCmdResults) {
+    QBXOptsDb db;
+    EXPECT_EQ(db.LoadCmd(" -a 1 -b 2"), 0);  // creates the database
+    EXPECT_EQ(db.GetLong("a", 0), 1);  // a plain-number default
+    EXPECT_EQ(db.LoadCmd(" -c 3 stray"), 6);
+    EXPECT_EQ(db.GetLong("c", 0), 3);  // pairs before the failure stay
+    EXPECT_EQ(db.LoadCmd("stray"), -1);
+    EXPECT_EQ(db.LoadCmd(" -x\ny 1"), 6);
+    EXPECT_FALSE(db.Exists("y"));
+}
+
 TEST_F(QBXOptsDbFileTest, OlderSettingsGetTheirUnits) {
     struct Case {
         const char* file;

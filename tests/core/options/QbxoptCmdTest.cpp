@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 using namespace qbxopt_test;
 
 namespace {
@@ -104,6 +107,22 @@ TEST(QbxoptCmd, ReaderStopsWhereTheTextIsWrong)
         else
             EXPECT_NE(db->errtext[0], '\0');
     }
+}
+
+// A tag holding a line end would become lines of its own in an option file (and so set a real
+// "prefsLenUnits" here); the reader refuses it where it stands and keeps the pairs before it.
+TEST(QbxoptCmd, ReaderRefusesTagsThatWouldNotReadBack)
+{
+    Db db = MakeDb(kJobOptions);
+    const char text[] = " -copies 3 -job\nprefsLenUnits millimeters";
+    EXPECT_EQ(qbxopt_rdcmd(db.get(), text, 0), int(std::strlen(" -copies 3 -job\nprefsLenUnits ")));
+    EXPECT_NE(std::string(db->errtext).find("invalid key 'job\\nprefsLenUnits' in qbxopt_rdcmd"), std::string::npos)
+        << db->errtext;
+    EXPECT_EQ(Value(db.get(), "copies"), "3");
+    EXPECT_FALSE(qbxopt_exists(db.get(), "prefsLenUnits"));
+    EXPECT_EQ(WrittenFile(db.get()).find("prefsLenUnits"), std::string::npos);
+    EXPECT_EQ(qbxopt_rdcmd(db.get(), " -a=b 1", 0), 6);
+    EXPECT_EQ(qbxopt_rdcmd(db.get(), " -#hidden 1", 0), 10);
 }
 
 TEST(QbxoptCmd, ReaderValues)

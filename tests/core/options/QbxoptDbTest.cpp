@@ -375,3 +375,24 @@ TEST(QbxoptDb, WalkAfterRandomRemovesEqualsSortedReference)
 }
 
 }  // namespace
+
+// A key that an option file would not give back (a line end, '=' or ':', a leading '#', blanks
+// at its ends) is refused wherever a new key comes in; keys already held and inner blanks stay.
+TEST(QbxoptDb, KeysThatWouldNotReadBackAreRefused)
+{
+    const char* const refused[] = {"", "job\nprefsLenUnits", "a\rb", "a=b", "a:b", "#note", " lead", "trail\t"};
+    for (const char* key : refused) {
+        SCOPED_TRACE(key);
+        Db db = MakeDb();
+        EXPECT_EQ(qbxopt_put(db.get(), key, "v"), 1);
+        EXPECT_NE(std::string(db->errtext).find("invalid key"), std::string::npos) << db->errtext;
+        EXPECT_EQ(qbxopt_additem(db.get(), key, "v"), 1);
+        QBXopt_node record = Record(key, "1", qbxopt_int);
+        EXPECT_EQ(qbxopt_putnode(db.get(), &record, 1), 1);
+        EXPECT_EQ(db->count, 0);
+    }
+    Db db = MakeDb();
+    EXPECT_EQ(qbxopt_put(db.get(), "PANTONE 185 C", "7"), 0);  // spot colour names are keys
+    EXPECT_EQ(qbxopt_put(db.get(), "a-b_c.d#e", "v"), 0);
+    EXPECT_STREQ(qbxopt_get(db.get(), "PANTONE 185 C"), "7");
+}

@@ -68,7 +68,8 @@ const LineCase kLineCases[] = {
     {"name =", 2, nullptr, nullptr, 0},
     {"no separator", 1, nullptr, nullptr, 0},
     {"  = value", 1, nullptr, nullptr, 0},
-    {"   # note = x", 0, "# note", "x", qbxopt_string},
+    // Written back, the key "# note" would be a comment: it is refused.
+    {"   # note = x", 1, nullptr, nullptr, 0},
     {"# comment = x", 0, nullptr, nullptr, 0},
     {"", 0, nullptr, nullptr, 0},
     {" \t ", 0, nullptr, nullptr, 0},
@@ -221,3 +222,31 @@ TEST(QbxoptFile, InitParsesEveryLineOfTheText)
 }
 
 }  // namespace
+
+// A key that would not read back is left out with a message (and the result 1); the others are
+// still written. Such keys are refused on the way in, so this one is forced into the tree.
+TEST(QbxoptFile, WriterRefusesKeysThatWouldNotReadBack)
+{
+    Db db = MakeDb();
+    ASSERT_EQ(qbxopt_put(db.get(), "a", "1"), 0);
+    ASSERT_EQ(qbxopt_put(db.get(), "bx", "2"), 0);
+    ASSERT_EQ(qbxopt_put(db.get(), "c", "3"), 0);
+    qbxopt_find(db.get(), "bx")->key[1] = '\n';
+    int result = 0;
+    EXPECT_EQ(WrittenFile(db.get(), 0, &result), "a = 1\r\nc = 3\r\n");
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(std::string(db->errtext).find("invalid key 'b\\n' in qbxopt_write"), std::string::npos) << db->errtext;
+}
+
+// A folder opens for reading but is no option file: reading it fails.
+TEST(QbxoptFile, ReadingAFolderFails)
+{
+    tess_test::TempDir dir;
+    Db db = MakeDb();
+    EXPECT_EQ(qbxopt_read(db.get(), dir.path().c_str()), 2);
+    EXPECT_NE(db->errtext[0], '\0');
+    FILE* folder = std::fopen(dir.path().c_str(), "r");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_EQ(qbxopt_readfp(db.get(), folder), 1);  // the first line could not be read
+    std::fclose(folder);
+}
