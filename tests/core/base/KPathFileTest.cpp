@@ -2,6 +2,7 @@
 #include "core/base/TempFolderOverride.h"
 
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRestore.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,7 @@ TEST(KPathFile, TempFolderOverrideWinsWhileSet)
         {"override unset", "", nullptr, systemFolder},
         {"system folder before a name", "", "job.log", systemFolder + "job.log"},
     };
+    tess_test::ScopedRestore restore(TempFolderOverride::Get(), TempFolderOverride::Set);
     for (const Case& c : cases) {
         TempFolderOverride::Set(c.override);
         EXPECT_EQ(c.override, TempFolderOverride::Get()) << c.name;
@@ -132,7 +134,6 @@ TEST(KPathFile, TempFolderOverrideWinsWhileSet)
         EXPECT_EQ(c.expected, path.GetPath()) << c.name;
         EXPECT_EQ(c.override.empty() ? systemFolder.size() : c.override.size(), length) << c.name;
     }
-    TempFolderOverride::Set("");
 }
 
 TEST(KPathFile, IsAListNode)

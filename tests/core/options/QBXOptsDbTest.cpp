@@ -1,4 +1,5 @@
 #include "core/options/QBXOptsDb.h"
+#include "tests/core/options/ScopedOptionNameSets.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -29,12 +30,13 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 
 class QBXOptsDbFileTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    void SetUp() override {
         QBXOptsDb::RegisterResolutionOption("rasterResolution");
         QBXOptsDb::RegisterLengthOption("layPgSzWidth");
         QBXOptsDb::RegisterLengthOption("layPgSzWidth");  // a second registration changes nothing
         QBXOptsDb::RegisterPercentOption("layScale");
     }
+    ScopedOptionNameSets m_names;  // the registrations go with the test
     tess_test::TempDir m_dir;
 };
 

@@ -9,6 +9,7 @@
 #include "core/units/Quantity.h"
 #include "core/units/UnitRegistry.h"
 #include "tests/core/units/CountingWatcher.h"
+#include "tests/core/units/ScopedUnitNames.h"
 #include "tests/core/units/UnitPairs.h"
 
 namespace {
@@ -217,6 +218,7 @@ TEST(UnitRegistry, NamesAndLookUps) {
 }
 
 TEST(UnitRegistry, RegisteringNames) {
+  ScopedUnitNames keep;
   const UnitPair lpmm(Unit_Line, Unit_Millimeter);
   // A second name without replacing: parseable, but the display name stays.
   EXPECT_TRUE(RegisterUnitName(lpmm, "Linien/mm", nullptr, false));
@@ -231,7 +233,6 @@ TEST(UnitRegistry, RegisteringNames) {
   EXPECT_TRUE(RegisterUnitName(lpmm, "L/mm", "L/mm", true));
   EXPECT_EQ(UnitName(lpmm, true), "L/mm");
   EXPECT_EQ(Quantity(20.0, lpmm).ToExactString(true), "20lpmm");
-  RegisterUnitName(lpmm, "lpmm", nullptr, true);
 
   EXPECT_EQ(UnitLongName(kMm, true), "mm");  // no long name yet: the short one
   EXPECT_TRUE(RegisterUnitLongName(kMm, "millimetre", "millimetres", false));

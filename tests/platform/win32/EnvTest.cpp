@@ -5,6 +5,7 @@
 
 #include "platform/win32/win32.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRestore.h"
 
 namespace {
 
@@ -137,8 +138,8 @@ TEST(GetLocaleInfoA, FollowsTheLocaleVariables) {
 
 TEST(GetLocaleInfoA, OverrideSizesAndErrors) {
     const Win32LocaleInfo custom = {0x0407, "de-DE", ",", "'", "0", ";", "3", "0", "3;0", "~"};
-    const Win32LocaleInfo* previous = Win32SetLocaleOverride(&custom);
-    EXPECT_EQ(previous, nullptr);
+    tess_test::ScopedRestore restore(Win32SetLocaleOverride(&custom), Win32SetLocaleOverride);
+    EXPECT_EQ(restore.Previous(), nullptr);
     tess_test::ScopedEnv all("LC_ALL", std::string("en_US.UTF-8"));
     EXPECT_EQ(LocaleField(LOCALE_USER_DEFAULT, LOCALE_STHOUSAND), "'");
     EXPECT_EQ(LocaleField(LOCALE_USER_DEFAULT, LOCALE_SNEGATIVESIGN), "~");

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/win32/win32.h"
+#include "tests/support/ScopedRestore.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ TEST(MessageBoxA, SinkCapturesAndAnswers) {
         shown.push_back({text, caption, type});
         return IDNO;
     });
+    tess_test::ScopedRestore restore(previous, Win32SetMessageBoxSink);
     EXPECT_FALSE(previous);  // the headless default
     EXPECT_EQ(MessageBoxA(nullptr, "Delete?", "Tessaline", MB_YESNO | MB_ICONQUESTION), IDNO);
     EXPECT_EQ(MessageBoxA(nullptr, nullptr, nullptr, MB_OK), IDNO);
