@@ -73,18 +73,18 @@ std::shared_ptr<EnvPath> EnvPath::Instance() {
 EnvPath::EnvPath() : EnvPath(ResourceFolderPath(), kWindowsFolder) {}
 
 EnvPath::EnvPath(const std::string& resourceFolder, const std::string& windowsFolder)
-    : m_pImpl(std::make_shared<const Impl>(Impl{{{
+    : m_impl(std::make_shared<const Impl>(Impl{{{
           {kWinDirToken, WithoutTrailingSeparators(windowsFolder)},
           {kResDirToken, WithoutTrailingSeparators(resourceFolder)},
       }}})) {}
 
 bool EnvPath::Collapse(std::string& path) const {
     if (path.size() < 3 || !IsAbsolute(path)) return true;
-    const Impl::Row* row = m_pImpl->Holding(path);
-    if (!row && m_pImpl->LooksAlike(path)) {
+    const Impl::Row* row = m_impl->Holding(path);
+    if (!row && m_impl->LooksAlike(path)) {
         // A short form of a path inside a folder matches only once it is written out long.
         path = GetLongPathString(path);
-        row = m_pImpl->Holding(path);
+        row = m_impl->Holding(path);
     }
     if (row) path.replace(0, row->folder.size(), row->token);
     return true;
@@ -98,7 +98,7 @@ bool EnvPath::Expand(std::string& path) const {
     const std::string token = path.substr(0, end + 1);
     std::string value;
     bool known = false;
-    for (const Impl::Row& row : m_pImpl->rows) {
+    for (const Impl::Row& row : m_impl->rows) {
         if (strcasecmp(token.c_str(), row.token) == 0) {
             value = row.folder;
             known = true;

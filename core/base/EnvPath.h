@@ -28,7 +28,7 @@ public:
 
 private:
     struct Impl;
-    std::shared_ptr<const Impl> m_pImpl;
+    std::shared_ptr<const Impl> m_impl;
 };
 
 }  // namespace Ostrel

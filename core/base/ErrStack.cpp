@@ -7,17 +7,17 @@
 
 int ErrStack::Push(int code, const char* text)
 {
-    if (m_nTop >= kCapacity - 1) return -1;
-    m_entries[++m_nTop].Set(code, text);
+    if (m_top >= kCapacity - 1) return -1;
+    m_entries[++m_top].Set(code, text);
     return 0;
 }
 
 int ErrStack::PushF(int code, const char* format, ...)
 {
-    if (m_nTop >= kCapacity - 1) return -1;
+    if (m_top >= kCapacity - 1) return -1;
     va_list args;
     va_start(args, format);
-    m_entries[++m_nTop].SetV(code, format, args);
+    m_entries[++m_top].SetV(code, format, args);
     va_end(args);
     return 0;
 }
@@ -25,7 +25,7 @@ int ErrStack::PushF(int code, const char* format, ...)
 std::string ErrStack::Format(const char* suffix) const
 {
     std::string text;
-    for (int i = 0; i <= m_nTop; ++i) m_entries[i].Format(text, suffix);
+    for (int i = 0; i <= m_top; ++i) m_entries[i].Format(text, suffix);
     return text;
 }
 
@@ -33,30 +33,30 @@ void ErrStack::Format(char* buffer, std::size_t size, const char* suffix) const
 {
     if (!buffer || size == 0) return;
     buffer[0] = '\0';
-    for (int i = 0; i <= m_nTop; ++i) m_entries[i].Format(buffer, size, suffix);
+    for (int i = 0; i <= m_top; ++i) m_entries[i].Format(buffer, size, suffix);
 }
 
 void ErrStack::SetStream(std::ostream* stream)
 {
-    m_pStream = stream;
-    m_bReported = false;
+    m_stream = stream;
+    m_reported = false;
 }
 
 void ErrStack::Print(std::ostream& stream) const
 {
-    for (int i = 0; i <= m_nTop; ++i) m_entries[i].Print(stream);
+    for (int i = 0; i <= m_top; ++i) m_entries[i].Print(stream);
 }
 
 void ErrStack::PrintText(std::ostream& stream) const
 {
-    for (int i = 0; i <= m_nTop; ++i) m_entries[i].PrintText(stream);
+    for (int i = 0; i <= m_top; ++i) m_entries[i].PrintText(stream);
 }
 
 void ErrStack::Report(std::ostream* stream)
 {
-    if (!stream) stream = m_pStream;
+    if (!stream) stream = m_stream;
     if (stream) Print(*stream);
-    m_bReported = true;
+    m_reported = true;
     Clear();
 }
 

@@ -17,7 +17,7 @@ public:
     virtual ~ErrStack() = default;
 
     // Empties the stack.
-    void Clear() { m_nTop = -1; }
+    void Clear() { m_top = -1; }
     // 0, or -1 (changing nothing) when the stack is full. The text is cut to 255 characters.
     int Push(int code, const char* text);
     // The same with a printf-formatted text; a full stack formats nothing.
@@ -40,16 +40,16 @@ public:
     // Shows the text of Print in one message box. The stack is kept.
     void Show(HWND owner, const char* caption, unsigned style) const;
 
-    int GetTop() const { return m_nTop; }
-    int GetCount() const { return m_nTop + 1; }
-    bool IsEmpty() const { return m_nTop < 0; }
+    int GetTop() const { return m_top; }
+    int GetCount() const { return m_top + 1; }
+    bool IsEmpty() const { return m_top < 0; }
     // Entry i, 0 being the oldest; i must be below GetCount().
     const StackError& GetEntry(int i) const { return m_entries[i]; }
-    bool IsReported() const { return m_bReported; }
+    bool IsReported() const { return m_reported; }
 
 private:
-    int m_nTop = -1;
+    int m_top = -1;
     StackError m_entries[kCapacity];
-    std::ostream* m_pStream = nullptr;
-    bool m_bReported = false;
+    std::ostream* m_stream = nullptr;
+    bool m_reported = false;
 };

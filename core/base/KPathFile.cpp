@@ -39,10 +39,10 @@ std::string JoinFolderName(std::string_view folder, std::string_view name)
 bool KPathFile::Store(std::string_view path, State state)
 {
     if (path.size() > kCapacity) return false;
-    // path may point into m_szPath itself.
-    if (!path.empty()) std::memmove(m_szPath, path.data(), path.size());
-    m_szPath[path.size()] = '\0';
-    m_nState = state;
+    // path may point into m_path itself.
+    if (!path.empty()) std::memmove(m_path, path.data(), path.size());
+    m_path[path.size()] = '\0';
+    m_state = state;
     return true;
 }
 
@@ -60,8 +60,8 @@ bool KPathFile::Set(const char* path)
 bool KPathFile::SetFileName(const char* name, bool whole)
 {
     const std::string_view fileName = AfterLastSeparator(Text(name));
-    if (whole || m_nState == kNothing) return Store(fileName, fileName.empty() ? kNothing : kNameOnly);
-    switch (m_nState) {
+    if (whole || m_state == kNothing) return Store(fileName, fileName.empty() ? kNothing : kNameOnly);
+    switch (m_state) {
     case kFolderOnly:
         return Store(JoinFolderName(Path(), fileName), kFolderAndName);
     case kNameOnly:
@@ -79,9 +79,9 @@ bool KPathFile::SetFileName(const char* name, bool whole)
 bool KPathFile::SetFolder(const char* folder, bool whole)
 {
     const std::string_view text = Text(folder);
-    if (whole || m_nState == kNothing) return Store(text, text.empty() ? kNothing : kFolderOnly);
+    if (whole || m_state == kNothing) return Store(text, text.empty() ? kNothing : kFolderOnly);
     if (text.empty()) {
-        switch (m_nState) {
+        switch (m_state) {
         case kFolderOnly:
             return Store({}, kNothing);
         case kNameOnly:
@@ -90,16 +90,16 @@ bool KPathFile::SetFolder(const char* folder, bool whole)
             return Store(FileNamePart(), kNameOnly);
         }
     }
-    if (m_nState == kFolderOnly) return Store(text, kFolderOnly);
-    const std::string_view name = m_nState == kNameOnly ? Path() : FileNamePart();
+    if (m_state == kFolderOnly) return Store(text, kFolderOnly);
+    const std::string_view name = m_state == kNameOnly ? Path() : FileNamePart();
     return Store(JoinFolderName(text, name), kFolderAndName);
 }
 
 bool KPathFile::Append(const char* subPath)
 {
-    if (m_nState == kNothing) return true;
+    if (m_state == kNothing) return true;
     // Appending to a path that holds a file name is a caller's mistake; the path stays.
-    if (m_nState != kFolderOnly) return false;
+    if (m_state != kFolderOnly) return false;
     std::string_view sub = Text(subPath);
     std::string path(Path());
     if (!path.empty()) {
@@ -123,7 +123,7 @@ bool KPathFile::SetExtFrom(const char* otherName)
     const std::size_t dot = ExtensionStart(result);
     if (dot != std::string_view::npos) result.resize(dot);
     result += ext;
-    return Store(result, static_cast<State>(m_nState));
+    return Store(result, static_cast<State>(m_state));
 }
 
 unsigned KPathFile::SetTempFolder(bool whole)

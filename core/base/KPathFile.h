@@ -43,15 +43,15 @@ public:
     // is returned; a folder refused for this path's capacity gives 0.
     unsigned SetTempFolder(bool whole = false);
 
-    const char* GetPath() const { return m_szPath; }
-    int GetState() const { return m_nState; }
+    const char* GetPath() const { return m_path; }
+    int GetState() const { return m_state; }
 
 private:
     bool Store(std::string_view path, State state);
-    std::string_view Path() const { return m_szPath; }
+    std::string_view Path() const { return m_path; }
     // The text after the last separator, or the whole path when there is none.
     std::string_view FileNamePart() const;
 
-    char m_szPath[kCapacity + 1] = {};
-    int m_nState = kNothing;
+    char m_path[kCapacity + 1] = {};
+    int m_state = kNothing;
 };

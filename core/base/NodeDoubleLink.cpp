@@ -8,8 +8,8 @@ NodeDoubleLink::~NodeDoubleLink()
 NodeDoubleLink** NodeDoubleLink::PushFront(NodeDoubleLink** head)
 {
     if (*head) {
-        m_pNext = *head;
-        (*head)->m_pPrev = this;
+        m_next = *head;
+        (*head)->m_prev = this;
     }
     *head = this;
     return head;
@@ -22,58 +22,58 @@ void NodeDoubleLink::PushBack(NodeDoubleLink** head)
         return;
     }
     NodeDoubleLink* last = (*head)->Last();
-    last->m_pNext = this;
-    m_pPrev = last;
-    m_pNext = nullptr;
+    last->m_next = this;
+    m_prev = last;
+    m_next = nullptr;
 }
 
 void NodeDoubleLink::DeleteAll()
 {
     // Each deletion unlinks its node, so the neighbours of this one move up by themselves.
-    while (m_pPrev) delete m_pPrev;
-    while (m_pNext) delete m_pNext;
+    while (m_prev) delete m_prev;
+    while (m_next) delete m_next;
     delete this;
 }
 
 NodeDoubleLink* NodeDoubleLink::InsertAfter(NodeDoubleLink* node)
 {
-    m_pPrev = node;
-    m_pNext = node->m_pNext;
-    if (m_pNext) m_pNext->m_pPrev = this;
-    node->m_pNext = this;
+    m_prev = node;
+    m_next = node->m_next;
+    if (m_next) m_next->m_prev = this;
+    node->m_next = this;
     return node;
 }
 
 NodeDoubleLink* NodeDoubleLink::InsertBefore(NodeDoubleLink* node)
 {
-    m_pNext = node;
-    m_pPrev = node->m_pPrev;
-    if (m_pPrev) m_pPrev->m_pNext = this;
-    node->m_pPrev = this;
+    m_next = node;
+    m_prev = node->m_prev;
+    if (m_prev) m_prev->m_next = this;
+    node->m_prev = this;
     return node;
 }
 
 NodeDoubleLink* NodeDoubleLink::Last()
 {
     NodeDoubleLink* node = this;
-    while (node->m_pNext) node = node->m_pNext;
+    while (node->m_next) node = node->m_next;
     return node;
 }
 
 NodeDoubleLink* NodeDoubleLink::Remove(NodeDoubleLink** head)
 {
-    if (*head == this) *head = m_pNext;
+    if (*head == this) *head = m_next;
     Unlink();
     return this;
 }
 
 NodeDoubleLink* NodeDoubleLink::Unlink()
 {
-    NodeDoubleLink* next = m_pNext;
-    if (m_pPrev) m_pPrev->m_pNext = m_pNext;
-    if (m_pNext) m_pNext->m_pPrev = m_pPrev;
-    m_pPrev = nullptr;
-    m_pNext = nullptr;
+    NodeDoubleLink* next = m_next;
+    if (m_prev) m_prev->m_next = m_next;
+    if (m_next) m_next->m_prev = m_prev;
+    m_prev = nullptr;
+    m_next = nullptr;
     return next;
 }
 
@@ -94,7 +94,7 @@ void NodeDoubleLink::InsertOrdered(NodeDoubleLink** head, GoesBefore goesBefore,
         return;
     }
     NodeDoubleLink* current = *head;
-    while (current->m_pNext && goesAfter(current->m_pNext)) current = current->m_pNext;
+    while (current->m_next && goesAfter(current->m_next)) current = current->m_next;
     InsertAfter(current);
 }
 
@@ -115,6 +115,6 @@ void NodeDoubleLink::InsertSorted(NodeDoubleLink** head, Compare compare)
 int NodeDoubleLink::Count() const
 {
     int count = 1;
-    for (const NodeDoubleLink* node = m_pNext; node; node = node->m_pNext) ++count;
+    for (const NodeDoubleLink* node = m_next; node; node = node->m_next) ++count;
     return count;
 }

@@ -49,13 +49,13 @@ public:
     // 1 plus the number of nodes after this one.
     int Count() const;
 
-    NodeDoubleLink* GetNext() const { return m_pNext; }
-    NodeDoubleLink* GetPrev() const { return m_pPrev; }
+    NodeDoubleLink* GetNext() const { return m_next; }
+    NodeDoubleLink* GetPrev() const { return m_prev; }
 
 private:
     template <typename GoesBefore, typename GoesAfter>
     void InsertOrdered(NodeDoubleLink** head, GoesBefore goesBefore, GoesAfter goesAfter);
 
-    NodeDoubleLink* m_pNext = nullptr;
-    NodeDoubleLink* m_pPrev = nullptr;
+    NodeDoubleLink* m_next = nullptr;
+    NodeDoubleLink* m_prev = nullptr;
 };

@@ -9,30 +9,30 @@ void NodeSingleLink::PushBack(NodeSingleLink** head)
         *head = this;
         return;
     }
-    m_pNext = nullptr;
-    (*head)->Last()->m_pNext = this;
+    m_next = nullptr;
+    (*head)->Last()->m_next = this;
 }
 
 NodeSingleLink** NodeSingleLink::Append(NodeSingleLink* node)
 {
     if (!node) return nullptr;
     NodeSingleLink* last = Last();
-    last->m_pNext = node;
-    return &last->m_pNext;
+    last->m_next = node;
+    return &last->m_next;
 }
 
 void NodeSingleLink::PushFront(NodeSingleLink** head)
 {
-    m_pNext = *head;
+    m_next = *head;
     *head = this;
 }
 
 void NodeSingleLink::DeleteAll()
 {
     // The destructor unlinks nothing, so each next is read before its node goes.
-    NodeSingleLink* node = m_pNext;
+    NodeSingleLink* node = m_next;
     while (node) {
-        NodeSingleLink* next = node->m_pNext;
+        NodeSingleLink* next = node->m_next;
         delete node;
         node = next;
     }
@@ -42,7 +42,7 @@ void NodeSingleLink::DeleteAll()
 NodeSingleLink* NodeSingleLink::Last()
 {
     NodeSingleLink* node = this;
-    while (node->m_pNext) node = node->m_pNext;
+    while (node->m_next) node = node->m_next;
     return node;
 }
 
@@ -50,12 +50,12 @@ NodeSingleLink* NodeSingleLink::Remove(NodeSingleLink** head)
 {
     if (!*head) return this;
     if (*head == this) {
-        *head = m_pNext;
+        *head = m_next;
         return this;
     }
-    for (NodeSingleLink* node = *head; node->m_pNext; node = node->m_pNext) {
-        if (node->m_pNext == this) {
-            node->m_pNext = m_pNext;
+    for (NodeSingleLink* node = *head; node->m_next; node = node->m_next) {
+        if (node->m_next == this) {
+            node->m_next = m_next;
             break;
         }
     }
@@ -73,7 +73,7 @@ void NodeSingleLink::InsertSorted(NodeSingleLink** head)
         return;
     }
     NodeSingleLink* current = *head;
-    while (current->m_pNext && SortsAfter(current->m_pNext)) current = current->m_pNext;
-    m_pNext = current->m_pNext;
-    current->m_pNext = this;
+    while (current->m_next && SortsAfter(current->m_next)) current = current->m_next;
+    m_next = current->m_next;
+    current->m_next = this;
 }

@@ -33,8 +33,8 @@ public:
     // Inserts by SortsBefore/SortsAfter.
     void InsertSorted(NodeSingleLink** head);
 
-    NodeSingleLink* GetNext() const { return m_pNext; }
+    NodeSingleLink* GetNext() const { return m_next; }
 
 private:
-    NodeSingleLink* m_pNext = nullptr;
+    NodeSingleLink* m_next = nullptr;
 };

@@ -76,7 +76,7 @@ PathParts::PathParts(const char* path, bool asFolder)
 
 void PathParts::Clear()
 {
-    m_szDrive[0] = m_szDir[0] = m_szFName[0] = m_szExt[0] = '\0';
+    m_drive[0] = m_dir[0] = m_fName[0] = m_ext[0] = '\0';
 }
 
 void PathParts::Split(const char* path, bool asFolder)
@@ -84,40 +84,40 @@ void PathParts::Split(const char* path, bool asFolder)
     Clear();
     if (!path) return;
     const SplitPath split = SplitAt(path, asFolder);
-    if (!CopyPart(m_szDir, split.dir) || !CopyPart(m_szFName, split.fname) || !CopyPart(m_szExt, split.ext))
+    if (!CopyPart(m_dir, split.dir) || !CopyPart(m_fName, split.fname) || !CopyPart(m_ext, split.ext))
         Clear();
 }
 
 bool PathParts::SetFName(const char* text)
 {
-    return CopyPart(m_szFName, text ? text : "");
+    return CopyPart(m_fName, text ? text : "");
 }
 
 bool PathParts::SetExt(const char* text)
 {
-    return CopyPart(m_szExt, text ? text : "");
+    return CopyPart(m_ext, text ? text : "");
 }
 
 int PathParts::SetFileName(const char* text)
 {
     const SplitPath split = SplitAt(text ? text : "", false);
     if (split.fname.size() > kPartCapacity || split.ext.size() > kPartCapacity) return 0;
-    CopyPart(m_szFName, split.fname);
-    CopyPart(m_szExt, split.ext);
+    CopyPart(m_fName, split.fname);
+    CopyPart(m_ext, split.ext);
     return 1;
 }
 
 std::string PathParts::GetFolder() const
 {
-    return Refused(JoinFolder(m_szDrive, m_szDir));
+    return Refused(JoinFolder(m_drive, m_dir));
 }
 
 std::string PathParts::GetFileName() const
 {
-    return Refused(JoinFileName(m_szFName, m_szExt));
+    return Refused(JoinFileName(m_fName, m_ext));
 }
 
 std::string PathParts::GetPath() const
 {
-    return Refused(JoinFolder(m_szDrive, m_szDir) + JoinFileName(m_szFName, m_szExt));
+    return Refused(JoinFolder(m_drive, m_dir) + JoinFileName(m_fName, m_ext));
 }

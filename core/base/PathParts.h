@@ -21,10 +21,10 @@ public:
     // not fit its buffer is refused: every part is left empty.
     void Split(const char* path, bool asFolder);
 
-    const char* GetDrive() const { return m_szDrive; }
-    const char* GetDir() const { return m_szDir; }
-    const char* GetFName() const { return m_szFName; }
-    const char* GetExt() const { return m_szExt; }
+    const char* GetDrive() const { return m_drive; }
+    const char* GetDir() const { return m_dir; }
+    const char* GetFName() const { return m_fName; }
+    const char* GetExt() const { return m_ext; }
 
     // false, changing nothing, for a text longer than kPartCapacity. The extension is
     // stored as given; joining adds the dot.
@@ -41,8 +41,8 @@ public:
     std::string GetFileName() const;
 
 private:
-    char m_szDrive[kDriveCapacity + 1];
-    char m_szDir[kPartCapacity + 1];
-    char m_szFName[kPartCapacity + 1];
-    char m_szExt[kPartCapacity + 1];
+    char m_drive[kDriveCapacity + 1];
+    char m_dir[kPartCapacity + 1];
+    char m_fName[kPartCapacity + 1];
+    char m_ext[kPartCapacity + 1];
 };

@@ -8,30 +8,30 @@
 
 void StackError::Set(int code, const char* text)
 {
-    m_nCode = code;
+    m_code = code;
     if (!text) text = "";
-    Utf8CopyCut(m_szText, sizeof m_szText, text, std::strlen(text));
+    Utf8CopyCut(m_text, sizeof m_text, text, std::strlen(text));
 }
 
 void StackError::SetV(int code, const char* format, va_list args)
 {
-    m_nCode = code;
-    const int length = std::vsnprintf(m_szText, sizeof m_szText, format ? format : "", args);
+    m_code = code;
+    const int length = std::vsnprintf(m_text, sizeof m_text, format ? format : "", args);
     if (length < 0) {
-        m_szText[0] = '\0';
+        m_text[0] = '\0';
     } else if (static_cast<std::size_t>(length) > kTextCapacity) {
         // vsnprintf cut at a byte; do not leave half a character at the end.
-        m_szText[Utf8CutLength(m_szText, kTextCapacity)] = '\0';
+        m_text[Utf8CutLength(m_text, kTextCapacity)] = '\0';
     }
 }
 
 void StackError::Format(std::string& out, const char* suffix) const
 {
     if (HasShownCode()) {
-        out += std::to_string(m_nCode);
+        out += std::to_string(m_code);
         out += ' ';
     }
-    out += m_szText;
+    out += m_text;
     if (suffix) out += suffix;
 }
 
@@ -46,11 +46,11 @@ void StackError::Format(char* buffer, std::size_t size, const char* suffix) cons
 
 void StackError::Print(std::ostream& stream) const
 {
-    if (HasShownCode()) stream << m_nCode << ' ';
-    stream << m_szText << std::endl;
+    if (HasShownCode()) stream << m_code << ' ';
+    stream << m_text << std::endl;
 }
 
 void StackError::PrintText(std::ostream& stream) const
 {
-    stream << m_szText << std::endl;
+    stream << m_text << std::endl;
 }

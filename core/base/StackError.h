@@ -18,9 +18,9 @@ public:
     // Sets the text by printf format, bounded and cut like Set.
     void SetV(int code, const char* format, va_list args);
 
-    int GetCode() const { return m_nCode; }
-    const char* GetText() const { return m_szText; }
-    bool HasShownCode() const { return m_nCode != 0 && m_nCode != -1; }
+    int GetCode() const { return m_code; }
+    const char* GetText() const { return m_text; }
+    bool HasShownCode() const { return m_code != 0 && m_code != -1; }
 
     // Appends "code text suffix" (or "text suffix" without a shown code) to out.
     void Format(std::string& out, const char* suffix) const;
@@ -33,6 +33,6 @@ public:
     void PrintText(std::ostream& stream) const;
 
 private:
-    int m_nCode = 0;
-    char m_szText[kTextCapacity + 1] = {};
+    int m_code = 0;
+    char m_text[kTextCapacity + 1] = {};
 };

@@ -54,8 +54,8 @@ bool WriteAll(int file, const char* bytes, std::size_t length) {
 VirtualLog::VirtualLog() = default;
 
 VirtualLog::~VirtualLog() {
-    if (m_hFile >= 0) ::close(m_hFile);
-    if (!m_strFileName.empty()) DeleteFileA(m_strFileName.c_str());
+    if (m_file >= 0) ::close(m_file);
+    if (!m_fileName.empty()) DeleteFileA(m_fileName.c_str());
 }
 
 // The file is made here with O_EXCL and mode 0600 and kept open: a name made elsewhere and
@@ -66,8 +66,8 @@ int VirtualLog::CreateTempFile(const char* folder) {
         if (!GetTempFileNameA(folder, "VLG", NextNameNumber(), name)) return static_cast<int>(GetLastError());
         const int file = ::open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (file >= 0) {
-            m_hFile = file;
-            m_strFileName = name;
+            m_file = file;
+            m_fileName = name;
             return 0;
         }
         if (errno != EEXIST) return Win32ErrorFor(errno, name);
@@ -79,8 +79,8 @@ void VirtualLog::DeleteOwnFile() { Discard(ReadBack::No); }
 
 int VirtualLog::Create(ErrStack* stack, const char* folder) {
     DeleteOwnFile();
-    m_strReadBack.clear();
-    m_bAtEnd = true;  // a new file is empty; on failure the log stays closed
+    m_readBackText.clear();
+    m_atEnd = true;  // a new file is empty; on failure the log stays closed
     if (CreateTempFile(folder) == 0) return 0;
     if (CreateFolderTree(stack, folder, "[VirtualLog::Create] ") != 0) return -1;
     if (const int error = CreateTempFile(folder)) {
@@ -95,11 +95,11 @@ int VirtualLog::Create(ErrStack* stack, const char* folder) {
 int VirtualLog::Open(ErrStack* stack, const char* path) {
     // Copied first: path may be this log's own name, which closing forgets.
     const std::string target = path ? path : "";
-    if (path && target == m_strFileName)
+    if (path && target == m_fileName)
         Close(ReadBack::No, Name::Forget);  // reopened: the file is the one asked for
     else
         DeleteOwnFile();
-    m_bAtEnd = false;
+    m_atEnd = false;
     const int file = path ? ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY) : -1;
     if (file < 0) {
         const int error = path ? Win32ErrorFor(errno, target.c_str()) : ERROR_INVALID_PARAMETER;
@@ -108,17 +108,17 @@ int VirtualLog::Open(ErrStack* stack, const char* path) {
                          target.c_str());
         return -1;
     }
-    m_hFile = file;
-    m_strFileName = target;
+    m_file = file;
+    m_fileName = target;
     return 0;
 }
 
 void VirtualLog::SeekEnd() {
-    if (!m_bAtEnd && ::lseek(m_hFile, 0, SEEK_END) >= 0) m_bAtEnd = true;
+    if (!m_atEnd && ::lseek(m_file, 0, SEEK_END) >= 0) m_atEnd = true;
 }
 
 int VirtualLog::Write(const char* text, bool lineEnd) {
-    if (m_hFile < 0 || !text || !*text) return 0;
+    if (m_file < 0 || !text || !*text) return 0;
     SeekEnd();
     const std::size_t length = std::strlen(text);
     // Room for a chunk of line feeds only, each doubled, and the final line end.
@@ -134,7 +134,7 @@ int VirtualLog::Write(const char* text, bool lineEnd) {
             buffer[used++] = '\r';
             buffer[used++] = '\n';
         }
-        WriteAll(m_hFile, buffer, used);  // ignored: a log that cannot grow must not stop the job
+        WriteAll(m_file, buffer, used);  // ignored: a log that cannot grow must not stop the job
     }
     return 0;
 }
@@ -147,14 +147,14 @@ int VirtualLog::WriteErrors(const ErrStack* errors, bool lineEnd) {
 }
 
 bool VirtualLog::ReadLine(char* buffer, int size, bool fromStart) {
-    if (m_hFile < 0 || !buffer || size <= 0) return false;
-    if (fromStart) ::lseek(m_hFile, 0, SEEK_SET);
+    if (m_file < 0 || !buffer || size <= 0) return false;
+    if (fromStart) ::lseek(m_file, 0, SEEK_SET);
     int stored = 0;
     bool readAny = false;
     bool atEnd = false;
     while (stored < size - 1) {
         char c = 0;
-        const ssize_t got = ::read(m_hFile, &c, 1);
+        const ssize_t got = ::read(m_file, &c, 1);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) break;
         if (got == 0) {
@@ -167,7 +167,7 @@ bool VirtualLog::ReadLine(char* buffer, int size, bool fromStart) {
         if (c == '\n') break;
     }
     buffer[stored] = '\0';
-    m_bAtEnd = atEnd;
+    m_atEnd = atEnd;
     return stored > 0;
 }
 
@@ -193,23 +193,23 @@ bool VirtualLog::ReadAll(std::string& text, int file) {
 }
 
 void VirtualLog::Close(ReadBack readBack, Name name) {
-    if (m_hFile >= 0) {
-        m_bReadBack = false;
+    if (m_file >= 0) {
+        m_readBack = false;
         if (readBack == ReadBack::Yes)
-            m_bReadBack = ReadAll(m_strReadBack, m_hFile);
+            m_readBack = ReadAll(m_readBackText, m_file);
         else
-            m_strReadBack.clear();
-        ::close(m_hFile);
-        m_hFile = -1;
+            m_readBackText.clear();
+        ::close(m_file);
+        m_file = -1;
     }
-    if (name == Name::Forget) m_strFileName.clear();
+    if (name == Name::Forget) m_fileName.clear();
 }
 
 int VirtualLog::Discard(ReadBack readBack) {
     Close(readBack, Name::Keep);
-    if (!m_strFileName.empty()) {
-        DeleteFileA(m_strFileName.c_str());
-        m_strFileName.clear();
+    if (!m_fileName.empty()) {
+        DeleteFileA(m_fileName.c_str());
+        m_fileName.clear();
     }
     return 0;
 }

@@ -44,12 +44,12 @@ public:
     // for an empty file; false with text emptied when the read fails.
     static bool ReadAll(std::string& text, int file);
 
-    const std::string& GetFileName() const { return m_strFileName; }
-    const std::string& GetReadBackText() const { return m_strReadBack; }
-    bool IsReadBack() const { return m_bReadBack; }
-    bool IsOpen() const { return m_hFile >= 0; }
+    const std::string& GetFileName() const { return m_fileName; }
+    const std::string& GetReadBackText() const { return m_readBackText; }
+    bool IsReadBack() const { return m_readBack; }
+    bool IsOpen() const { return m_file >= 0; }
     // True when the file position is known to be at the end of the file.
-    bool IsAtEnd() const { return m_bAtEnd; }
+    bool IsAtEnd() const { return m_atEnd; }
 
 private:
     int CreateTempFile(const char* folder);
@@ -57,9 +57,9 @@ private:
     void DeleteOwnFile();
     void SeekEnd();
 
-    std::string m_strFileName;
-    int m_hFile = -1;
-    bool m_bAtEnd = false;
-    std::string m_strReadBack;
-    bool m_bReadBack = false;
+    std::string m_fileName;
+    int m_file = -1;
+    bool m_atEnd = false;
+    std::string m_readBackText;
+    bool m_readBack = false;
 };

@@ -78,47 +78,47 @@ struct TIFFFile::Impl {
 };
 
 TIFFFile::TIFFFile(TIFFErrorHandler errorCallback, TIFFErrorHandler warningCallback)
-    : m_pImpl(std::make_shared<Impl>(errorCallback, warningCallback)) {
-    m_pImpl->route->file = this;
+    : m_impl(std::make_shared<Impl>(errorCallback, warningCallback)) {
+    m_impl->route->file = this;
 }
 
 TIFFFile::~TIFFFile() {
-    std::lock_guard<std::recursive_mutex> hold(m_pImpl->route->lock);
-    m_pImpl->route->file = nullptr;
+    std::lock_guard<std::recursive_mutex> hold(m_impl->route->lock);
+    m_impl->route->file = nullptr;
 }
 
 bool TIFFFile::Open(const std::string& path, const char* mode) {
     std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
                                                                          TIFFOpenOptionsFree);
     if (!options) throw std::bad_alloc();
-    MessageRoute* route = m_pImpl->route.get();
+    MessageRoute* route = m_impl->route.get();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), RouteMessage<MessageKind::Error>, route);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), RouteMessage<MessageKind::Warning>, route);
     TIFF* opened = TIFFOpenExt(path.c_str(), mode, options.get());
     // The handle keeps its route alive for as long as anybody holds the handle.
-    m_pImpl->handle.reset(opened, [keep = m_pImpl->route](TIFF* tif) { TIFFCloseIfNotNull(tif); });
+    m_impl->handle.reset(opened, [keep = m_impl->route](TIFF* tif) { TIFFCloseIfNotNull(tif); });
     if (!opened) return false;
-    m_pImpl->path = path;
+    m_impl->path = path;
     return true;
 }
 
 void TIFFFile::Close() {
-    m_pImpl->handle.reset();
-    m_pImpl->errors.clear();
-    m_pImpl->warnings.clear();
+    m_impl->handle.reset();
+    m_impl->errors.clear();
+    m_impl->warnings.clear();
 }
 
-std::shared_ptr<TIFF>& TIFFFile::GetTIFF() { return m_pImpl->handle; }
-const std::string& TIFFFile::GetPath() const { return m_pImpl->path; }
-const std::vector<std::string>& TIFFFile::GetErrors() const { return m_pImpl->errors; }
-const std::vector<std::string>& TIFFFile::GetWarnings() const { return m_pImpl->warnings; }
+std::shared_ptr<TIFF>& TIFFFile::GetTIFF() { return m_impl->handle; }
+const std::string& TIFFFile::GetPath() const { return m_impl->path; }
+const std::vector<std::string>& TIFFFile::GetErrors() const { return m_impl->errors; }
+const std::vector<std::string>& TIFFFile::GetWarnings() const { return m_impl->warnings; }
 
 void TIFFFile::Error(const char* module, const char* format, va_list args) {
-    Deliver(m_pImpl->errorCallback, m_pImpl->errors, module, format, args);
+    Deliver(m_impl->errorCallback, m_impl->errors, module, format, args);
 }
 
 void TIFFFile::Warning(const char* module, const char* format, va_list args) {
-    Deliver(m_pImpl->warningCallback, m_pImpl->warnings, module, format, args);
+    Deliver(m_impl->warningCallback, m_impl->warnings, module, format, args);
 }
 
 void TIFFFile::ReportError(TIFFFile& file, const char* module, const char* format, ...) {

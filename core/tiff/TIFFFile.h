@@ -77,7 +77,7 @@ private:
     bool ConvertField(ttag_t tag, Raw raw, T& value);
 
     struct Impl;
-    std::shared_ptr<Impl> m_pImpl;
+    std::shared_ptr<Impl> m_impl;
 };
 
 template <class T, class Raw>

@@ -70,9 +70,9 @@ void Dimension::Init() {
 }
 
 bool Dimension::UpdateValid() {
-  m_bValid = m_width.IsValid() && m_height.IsValid() &&
+  m_valid = m_width.IsValid() && m_height.IsValid() &&
              m_width.IsDensity() == m_height.IsDensity();
-  return m_bValid;
+  return m_valid;
 }
 
 bool Dimension::IsZero() const { return m_width.GetValue() == 0 && m_height.GetValue() == 0; }
@@ -83,7 +83,7 @@ Dimension& Dimension::operator=(const Dimension& source) {
     const std::shared_ptr<Watched<Dimension>::Lock> lock = GetLock();
     m_width = source.m_width;
     m_height = source.m_height;
-    m_bValid = source.m_bValid;
+    m_valid = source.m_valid;
   }
   return *this;
 }

@@ -51,7 +51,7 @@ class Dimension : public Watcher<Quantity>, public Watched<Dimension> {
   Quantity& GetHeight() { return m_height; }
   double WidthIn(const UnitPair& units) const { return m_width.ValueIn(units); }
   double HeightIn(const UnitPair& units) const { return m_height.ValueIn(units); }
-  bool IsValid() const { return m_bValid; }
+  bool IsValid() const { return m_valid; }
   bool IsZero() const;
   bool UpdateValid();
 
@@ -105,7 +105,7 @@ class Dimension : public Watcher<Quantity>, public Watched<Dimension> {
 
   Quantity m_width;
   Quantity m_height;
-  bool m_bValid = true;
+  bool m_valid = true;
 };
 
 }  // namespace Ostrel

@@ -76,9 +76,9 @@ const Quantity& DensityTolerance() {
 }
 
 Quantity::Quantity(double value, Unit numerator, Unit denominator)
-    : m_dValue(value), m_units(numerator, denominator) {}
+    : m_value(value), m_units(numerator, denominator) {}
 
-Quantity::Quantity(double value, const UnitPair& units) : m_dValue(value), m_units(units) {}
+Quantity::Quantity(double value, const UnitPair& units) : m_value(value), m_units(units) {}
 
 Quantity::Quantity(int value, Unit numerator, Unit denominator)
     : Quantity(static_cast<double>(value), numerator, denominator) {}
@@ -87,19 +87,19 @@ Quantity::Quantity(int value, const UnitPair& units)
     : Quantity(static_cast<double>(value), units) {}
 
 Quantity::Quantity(const Quantity& source, Unit numerator, Unit denominator)
-    : m_dValue(source.ValueIn(numerator, denominator)),
+    : m_value(source.ValueIn(numerator, denominator)),
       m_units(numerator, denominator),
-      m_bValid(source.IsValid() && m_units.IsValid()) {}
+      m_valid(source.IsValid() && m_units.IsValid()) {}
 
 Quantity::Quantity(const Quantity& source)
-    : Watched<Quantity>(), m_dValue(source.m_dValue), m_units(source.m_units),
-      m_bValid(source.m_bValid) {}
+    : Watched<Quantity>(), m_value(source.m_value), m_units(source.m_units),
+      m_valid(source.m_valid) {}
 
 Quantity& Quantity::operator=(const Quantity& source) {
-  if (m_dValue == source.m_dValue && m_units == source.m_units) return *this;
-  m_dValue = source.m_dValue;
+  if (m_value == source.m_value && m_units == source.m_units) return *this;
+  m_value = source.m_value;
   m_units = source.m_units;
-  m_bValid = source.m_bValid;
+  m_valid = source.m_valid;
   Changed();
   return *this;
 }
@@ -109,12 +109,12 @@ bool Quantity::Set(double value, Unit numerator, Unit denominator) {
 }
 
 bool Quantity::Set(double value, const UnitPair& units) {
-  if (m_dValue == value && m_units == units) return m_bValid;
-  m_dValue = value;
+  if (m_value == value && m_units == units) return m_valid;
+  m_value = value;
   m_units = units;
-  m_bValid = units.IsValid();
+  m_valid = units.IsValid();
   Changed();
-  return m_bValid;
+  return m_valid;
 }
 
 bool Quantity::SetUnits(const UnitPair& units) {
@@ -124,14 +124,14 @@ bool Quantity::SetUnits(const UnitPair& units) {
 
 bool Quantity::SetUnits(Unit numerator, Unit denominator) {
   if (!m_units.Set(numerator, denominator)) return false;
-  m_bValid = m_bValid && m_units.IsValid();
+  m_valid = m_valid && m_units.IsValid();
   Changed();
   return true;
 }
 
 Quantity& Quantity::Abs() {
-  if (m_dValue < 0) {
-    m_dValue = -m_dValue;
+  if (m_value < 0) {
+    m_value = -m_value;
     Changed();
   }
   return *this;
@@ -142,21 +142,21 @@ double Quantity::ValueIn(Unit numerator, Unit denominator) const {
 }
 
 double Quantity::ValueIn(const UnitPair& target) const {
-  if (target == m_units) return m_dValue;
-  if (m_units.IsPercent()) return m_dValue / 100;
-  if (target.IsPercent()) return m_dValue * 100;
-  if (m_units.IsNone()) return m_dValue;
+  if (target == m_units) return m_value;
+  if (m_units.IsPercent()) return m_value / 100;
+  if (target.IsPercent()) return m_value * 100;
+  if (m_units.IsNone()) return m_value;
   const bool density = m_units.IsDensity();
-  if (density != target.IsDensity()) return m_dValue;
+  if (density != target.IsDensity()) return m_value;
   // Only the length part converts: dots and lines per inch are the same number.
   const Unit from = density ? m_units.denominator : m_units.numerator;
   const Unit to = density ? target.denominator : target.numerator;
   if (m_units.IsMetric() && target.IsMetric()) {
-    return density ? m_dValue * PowerOfTen(from) / PowerOfTen(to)
-                   : m_dValue * PowerOfTen(to) / PowerOfTen(from);
+    return density ? m_value * PowerOfTen(from) / PowerOfTen(to)
+                   : m_value * PowerOfTen(to) / PowerOfTen(from);
   }
   const double k = to == Unit_Foot ? InchesPer(from) / 12 : InchesPer(from) * PerInch(to);
-  return density ? m_dValue / k : m_dValue * k;
+  return density ? m_value / k : m_value * k;
 }
 
 // The comparisons look at the difference a - b, in the tolerance of a's kind.
@@ -164,10 +164,10 @@ bool Quantity::operator==(const Quantity& other) const {
   if (IsDensity() != other.IsDensity()) return false;
   Quantity d(*this);
   d -= other;
-  if (IsCount()) return std::fabs(d.m_dValue) < kCountTolerance;
+  if (IsCount()) return std::fabs(d.m_value) < kCountTolerance;
   d.Abs();
   const Quantity& tolerance = IsDensity() ? DensityTolerance() : LengthTolerance();
-  return d.ValueIn(tolerance.m_units) < tolerance.m_dValue;
+  return d.ValueIn(tolerance.m_units) < tolerance.m_value;
 }
 
 bool Quantity::operator!=(const Quantity& other) const { return !(*this == other); }
@@ -176,15 +176,15 @@ bool Quantity::operator<(const Quantity& other) const {
   if (*this == other) return false;
   Quantity d(*this);
   d -= other;
-  return d.m_dValue < 0;
+  return d.m_value < 0;
 }
 
 bool Quantity::operator<=(const Quantity& other) const {
   Quantity d(*this);
   d -= other;
-  if (IsCount()) return d.m_dValue < kCountTolerance;
+  if (IsCount()) return d.m_value < kCountTolerance;
   const Quantity& tolerance = IsDensity() ? DensityTolerance() : LengthTolerance();
-  return d.ValueIn(tolerance.m_units) < tolerance.m_dValue;
+  return d.ValueIn(tolerance.m_units) < tolerance.m_value;
 }
 
 bool Quantity::operator>(const Quantity& other) const { return !(*this <= other); }
@@ -194,30 +194,30 @@ bool Quantity::operator>=(const Quantity& other) const { return !(*this < other)
 // The unit rules leave a few cases without a notification of their own; a
 // watched value must still tell its watchers when it changed.
 void Quantity::NotifyIfChanged(double oldValue, const UnitPair& oldUnits) {
-  if (m_dValue != oldValue || m_units != oldUnits) Changed();
+  if (m_value != oldValue || m_units != oldUnits) Changed();
 }
 
 Quantity& Quantity::operator*=(const Quantity& other) {
-  const double oldValue = m_dValue;
+  const double oldValue = m_value;
   const UnitPair oldUnits = m_units;
-  if (m_dValue == 0 && m_units.IsNone()) {
-    m_bValid = true;
+  if (m_value == 0 && m_units.IsNone()) {
+    m_valid = true;
     return *this;
   }
   if (m_units.IsPercent() || other.m_units.IsPercent()) {
-    m_dValue = other.m_dValue / 100 * m_dValue;
+    m_value = other.m_value / 100 * m_value;
     if (m_units.IsPercent()) m_units = other.m_units;
     Changed();
     return *this;
   }
   if (IsDensity() == other.IsDensity()) {
     if (m_units.IsNone() || other.m_units.IsNone()) {
-      m_dValue = other.m_dValue * m_dValue;
+      m_value = other.m_value * m_value;
       if (m_units.IsNone()) m_units = other.m_units;
-      m_bValid = m_units.IsValid();
+      m_valid = m_units.IsValid();
       NotifyIfChanged(oldValue, oldUnits);
     } else {
-      m_bValid = false;  // length x length, density x density, count x length
+      m_valid = false;  // length x length, density x density, count x length
     }
     return *this;
   }
@@ -230,57 +230,57 @@ Quantity& Quantity::operator*=(const Quantity& other) {
     factor = other.ValueIn(UnitPair(other.m_units.numerator, m_units.numerator));
     m_units = UnitPair(other.m_units.numerator, Unit_None);
   }
-  m_dValue = factor * m_dValue;
-  m_bValid = true;
+  m_value = factor * m_value;
+  m_valid = true;
   Changed();
   return *this;
 }
 
 Quantity& Quantity::operator/=(const Quantity& other) {
-  const double oldValue = m_dValue;
+  const double oldValue = m_value;
   const UnitPair oldUnits = m_units;
   const bool percent = m_units.IsPercent();
   const bool otherPercent = other.m_units.IsPercent();
   bool notify = false;
   if (percent && otherPercent) {
     // Two percentages give their plain ratio.
-    m_dValue = m_dValue / other.m_dValue;
+    m_value = m_value / other.m_value;
     m_units = UnitPair();
     notify = true;
   } else if (percent) {
-    m_dValue = m_dValue / (other.m_dValue * 100);
+    m_value = m_value / (other.m_value * 100);
     m_units = other.m_units;
     notify = true;
   } else if (otherPercent) {
-    m_dValue = m_dValue / (other.m_dValue / 100);
+    m_value = m_value / (other.m_value / 100);
     notify = true;
   } else if (m_units.IsNone() || other.m_units.IsNone()) {
-    m_dValue = m_dValue / other.m_dValue;
+    m_value = m_value / other.m_value;
     if (m_units.IsNone()) m_units.Set(other.m_units.denominator, other.m_units.numerator);
   } else if (IsDensity()) {
     if (other.IsDensity()) {
-      m_dValue = m_dValue / other.ValueIn(m_units);
+      m_value = m_value / other.ValueIn(m_units);
       m_units = UnitPair();
     } else {
-      m_bValid = false;
+      m_valid = false;
     }
   } else if (other.IsDensity()) {
     // Dots over dots per length: the length, in the density's own unit.
-    m_dValue = m_dValue / other.m_dValue;
+    m_value = m_value / other.m_value;
     m_units = UnitPair(other.m_units.denominator, Unit_None);
   } else if (IsCount() || m_units.numerator == Unit_None) {
-    m_dValue = m_dValue / other.m_dValue;
+    m_value = m_value / other.m_value;
     const Unit numerator = m_units.numerator == Unit_None ? Unit_Pixel : m_units.numerator;
     m_units.Set(numerator, other.m_units.numerator);
-    m_bValid = m_units.IsValid();
+    m_valid = m_units.IsValid();
     notify = true;
   } else {
-    m_dValue = m_dValue / other.ValueIn(m_units);
+    m_value = m_value / other.ValueIn(m_units);
     m_units = UnitPair();
-    m_bValid = true;
+    m_valid = true;
     notify = true;
   }
-  if (m_bValid && m_units.numerator == m_units.denominator) m_units = UnitPair();
+  if (m_valid && m_units.numerator == m_units.denominator) m_units = UnitPair();
   if (notify) {
     Changed();
   } else {
@@ -298,30 +298,30 @@ Quantity& Quantity::AddSigned(const Quantity& other, double sign) {
   const bool percent = m_units.IsPercent();
   if (percent != other.m_units.IsPercent()) {
     if (percent) {
-      m_dValue = other.m_dValue * (1 + sign * m_dValue / 100);
+      m_value = other.m_value * (1 + sign * m_value / 100);
       m_units = other.m_units;
     } else {
-      m_dValue = m_dValue + sign * m_dValue * other.m_dValue / 100;
+      m_value = m_value + sign * m_value * other.m_value / 100;
     }
     Changed();
     return *this;
   }
   if (IsDensity() != other.IsDensity()) {
-    m_bValid = false;
+    m_valid = false;
     return *this;
   }
-  if (m_dValue != 0) {
+  if (m_value != 0) {
     const double x = other.ValueIn(m_units);
     if (x != 0) {
-      m_dValue = m_dValue + sign * x;
+      m_value = m_value + sign * x;
       Changed();
     }
-  } else if (other.m_dValue != 0) {
-    m_dValue = sign * other.m_dValue;
+  } else if (other.m_value != 0) {
+    m_value = sign * other.m_value;
     m_units = other.m_units;
     Changed();
   }
-  m_bValid = m_units.IsValid();
+  m_valid = m_units.IsValid();
   return *this;
 }
 
@@ -334,7 +334,7 @@ Quantity Quantity::operator+(const Quantity& other) const { return Quantity(*thi
 Quantity Quantity::operator-(const Quantity& other) const { return Quantity(*this) -= other; }
 
 Quantity Quantity::operator*(double factor) const {
-  return Quantity(m_dValue * factor, m_units);
+  return Quantity(m_value * factor, m_units);
 }
 
 }  // namespace Ostrel

@@ -40,7 +40,7 @@ class Quantity : public Watched<Quantity> {
   Quantity& operator=(std::string_view text);
   Quantity& operator=(std::wstring_view text);
 
-  double GetValue() const { return m_dValue; }
+  double GetValue() const { return m_value; }
   const UnitPair& GetUnits() const { return m_units; }
 
   bool Set(double value, Unit numerator, Unit denominator);
@@ -55,7 +55,7 @@ class Quantity : public Watched<Quantity> {
   bool IsCount() const { return m_units.IsCount(); }
   bool IsDensity() const { return m_units.IsDensity(); }
   bool IsMetric() const { return m_units.IsMetric(); }
-  bool IsValid() const { return m_bValid && m_units.IsValid(); }
+  bool IsValid() const { return m_valid && m_units.IsValid(); }
 
   double ValueIn(const UnitPair& target) const;
   double ValueIn(Unit numerator, Unit denominator) const;
@@ -102,9 +102,9 @@ class Quantity : public Watched<Quantity> {
   Quantity& AddSigned(const Quantity& other, double sign);
   void NotifyIfChanged(double oldValue, const UnitPair& oldUnits);
 
-  double m_dValue = 0;
+  double m_value = 0;
   UnitPair m_units;
-  bool m_bValid = true;
+  bool m_valid = true;
 };
 
 const Quantity& ZeroLength();

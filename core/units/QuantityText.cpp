@@ -52,7 +52,7 @@ std::string TrimFixed(std::string text) {
 
 template <class CharT>
 void Quantity::InitFromText(std::basic_string_view<CharT> text, const UnitPair& defaults) {
-  m_bValid = ParseQuantity(text, m_dValue, m_units, defaults);
+  m_valid = ParseQuantity(text, m_value, m_units, defaults);
 }
 
 Quantity::Quantity(std::string_view text, Unit defaultNumerator, Unit defaultDenominator) {
@@ -75,12 +75,12 @@ template <class CharT>
 bool Quantity::AssignFromText(std::basic_string_view<CharT> text, const UnitPair& defaults) {
   double value = 0;
   UnitPair units;
-  m_bValid = ParseQuantity(text, value, units, defaults);
-  if (m_bValid && value == m_dValue && units == m_units) return true;
-  m_dValue = value;
+  m_valid = ParseQuantity(text, value, units, defaults);
+  if (m_valid && value == m_value && units == m_units) return true;
+  m_value = value;
   m_units = units;
   Changed();
-  return m_bValid;
+  return m_valid;
 }
 
 bool Quantity::FromString(std::string_view text) { return AssignFromText(text, UnitPair()); }
@@ -111,12 +111,12 @@ bool Quantity::Set(double value, std::string_view unitName) {
 
 std::string Quantity::ToString(bool withUnit) const {
   if (!IsValid()) return std::string();
-  return WithUnitName(General(m_dValue, 6), m_units, m_dValue, withUnit, " ");
+  return WithUnitName(General(m_value, 6), m_units, m_value, withUnit, " ");
 }
 
 std::string Quantity::ToExactString(bool withUnit) const {
   if (!IsValid()) return std::string();
-  return WithUnitName(General(m_dValue, 16), m_units, m_dValue, withUnit, "");
+  return WithUnitName(General(m_value, 16), m_units, m_value, withUnit, "");
 }
 
 std::string Quantity::ToExactString(const UnitPair& units, bool withUnit) const {

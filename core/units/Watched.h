@@ -34,8 +34,8 @@ class Watched {
       bool fire = false;
       {
         std::lock_guard<std::recursive_mutex> guard(m_target.m_countLock);
-        if (--m_target.m_lockCount == 0 && m_target.m_bPending) {
-          m_target.m_bPending = false;
+        if (--m_target.m_lockCount == 0 && m_target.m_pending) {
+          m_target.m_pending = false;
           fire = true;
         }
       }
@@ -80,7 +80,7 @@ class Watched {
   mutable std::recursive_mutex m_countLock;  // guards the three fields below
   std::weak_ptr<Lock> m_currentLock;
   int m_lockCount = 0;
-  bool m_bPending = false;
+  bool m_pending = false;
 };
 
 // The observing side. A class deriving from Watcher must call DetachAll in its
@@ -95,19 +95,19 @@ class Watcher {
    public:
     explicit BusyGuard(Watcher& watcher) : m_watcher(watcher) {
       std::lock_guard<std::recursive_mutex> guard(m_watcher.m_busyLock);
-      m_bWasBusy = m_watcher.m_bBusy;
-      m_watcher.m_bBusy = true;
+      m_wasBusy = m_watcher.m_busy;
+      m_watcher.m_busy = true;
     }
     ~BusyGuard() {
       std::lock_guard<std::recursive_mutex> guard(m_watcher.m_busyLock);
-      m_watcher.m_bBusy = m_bWasBusy;
+      m_watcher.m_busy = m_wasBusy;
     }
     BusyGuard(const BusyGuard&) = delete;
     BusyGuard& operator=(const BusyGuard&) = delete;
 
    private:
     Watcher& m_watcher;
-    bool m_bWasBusy;
+    bool m_wasBusy;
   };
 
   Watcher() = default;
@@ -132,7 +132,7 @@ class Watcher {
   }
   bool IsBusy() const {
     std::lock_guard<std::recursive_mutex> guard(m_busyLock);
-    return m_bBusy;
+    return m_busy;
   }
 
   // Unregisters this watcher from everything it watches.
@@ -149,7 +149,7 @@ class Watcher {
   mutable std::recursive_mutex m_setLock;
   std::set<Watched<T>*> m_watched;
   mutable std::recursive_mutex m_busyLock;
-  bool m_bBusy = false;
+  bool m_busy = false;
 };
 
 template <class T>
@@ -189,7 +189,7 @@ void Watched<T>::Changed() {
   {
     std::lock_guard<std::recursive_mutex> guard(m_countLock);
     if (m_lockCount > 0) {
-      m_bPending = true;
+      m_pending = true;
       return;
     }
   }
