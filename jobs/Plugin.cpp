@@ -186,5 +186,5 @@ int Plugin::OnRowProgress(PIProgressContext* context, int row, int value, const 
 }
 
 void Plugin::WriteLog(const char* text, bool lineEnd) {
-    if (m_pJobLog) m_pJobLog->Write(nullptr, text, lineEnd);
+    if (m_pJobLog) m_pJobLog->Write(text, lineEnd);
 }

@@ -25,7 +25,7 @@ using jobs_test::TestPlugin;
 int OwnNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())); }
 
 std::string ReadLog(VirtualLog& log) {
-    log.Close(VirtualLog::Name::Keep, VirtualLog::ReadBack::Yes);
+    log.Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
     return log.GetReadBackText();
 }
 
