@@ -1,0 +1,36 @@
+#include "printers/VeltoFilePrinter.h"
+
+#include "core/base/CreateFolderTree.h"
+#include "core/base/ErrStack.h"
+#include "platform/win32/win32.h"
+
+namespace {
+
+HANDLE CreatePrintFile(const std::string& path) {
+    return CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                       FILE_FLAG_SEQUENTIAL_SCAN | FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// The folder part of a path ('/' or '\' separated); empty when it has none.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool VeltoFilePrinter::OpenHandle(const std::string& path) {
+    m_hHandle = CreatePrintFile(path);
+    if (m_hHandle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND && !FolderOf(path).empty()) {
+        ErrStack folders;
+        if (CreateFolderTree(&folders, FolderOf(path).c_str(), "") != 0)
+            for (int i = 0; i < folders.GetCount(); ++i)
+                Error(folders.GetEntry(i).GetText(), folders.GetEntry(i).GetCode());
+        m_hHandle = CreatePrintFile(path);
+    }
+    if (m_hHandle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        Error(("Problem opening File '" + path + "':  " + SystemText(error)).c_str(), static_cast<int>(error));
+    }
+    return true;
+}

@@ -1,0 +1,153 @@
+#include "printers/VeltoPrinter.h"
+
+#include "core/base/ErrStack.h"
+#include "printers/PrinterResource.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct TypeName {
+    int code;
+    const char* text;
+};
+constexpr TypeName kTypeNames[] = {{VeltoPrinter::kPort, "port"},
+                                   {VeltoPrinter::kFile, "file"},
+                                   {VeltoPrinter::kUSB, "USB"},
+                                   {VeltoPrinter::kWindowsPrinter, "Windows printer"},
+                                   {VeltoPrinter::kEthernet, "ethernet"}};
+
+}  // namespace
+
+VeltoPrinter::VeltoPrinter(std::string name) : m_strName(std::move(name)), m_pClock(SystemPrinterClock()) {}
+
+VeltoPrinter::~VeltoPrinter() = default;
+
+bool VeltoPrinter::BeginDocument(const char*, const char*) { return true; }
+bool VeltoPrinter::EndDocument() { return true; }
+int VeltoPrinter::GetType() { return kNoType; }
+int VeltoPrinter::GetBufferSpace() { return 0; }
+int VeltoPrinter::GetMaxWriteSize() { return 1024; }
+bool VeltoPrinter::ShouldDrainBeforeQuery() { return false; }
+bool VeltoPrinter::SendQuery(const char*, int) { return false; }
+
+const char* VeltoPrinter::GetTypeText() {
+    const int type = GetType();
+    for (const TypeName& entry : kTypeNames)
+        if (entry.code == type) return entry.text;
+    return nullptr;
+}
+
+bool VeltoPrinter::FilterCandidates(PluginResources::Candidates& candidates, const std::type_info& kind) {
+    if (kind != typeid(PrinterResource)) return false;
+    const char* type = GetTypeText();
+    if (!type) return false;
+    candidates.remove_if([&](const PluginResources::ResourcePtr& candidate) {
+        const auto* printer = dynamic_cast<const PrinterResource*>(candidate.get());
+        return !printer || strcasecmp(printer->GetDestinationType().c_str(), type) != 0 ||
+               printer->GetPrinterName() != m_strName;
+    });
+    return !candidates.empty();
+}
+
+bool VeltoPrinter::Open(const LockPtr& lock) {
+    if (!lock) return false;
+    m_printerLock = lock;
+    if (DoOpen(lock)) return true;
+    m_printerLock.reset();
+    return false;
+}
+
+void VeltoPrinter::Close() {
+    DoClose();
+    m_printerLock.reset();
+}
+
+void VeltoPrinter::Attach(ErrStack* errs, CancelCheck cancel) {
+    std::lock_guard<std::mutex> guard(m_attachMutex);
+    m_pErrStack = errs;
+    m_cancel = std::move(cancel);
+}
+
+void VeltoPrinter::Detach(ErrStack* errs) {
+    std::lock_guard<std::mutex> guard(m_attachMutex);
+    if (m_pErrStack != errs) return;
+    m_pErrStack = nullptr;
+    m_cancel = nullptr;
+}
+
+bool VeltoPrinter::IsCancelled() {
+    CancelCheck cancel;
+    {
+        std::lock_guard<std::mutex> guard(m_attachMutex);
+        cancel = m_cancel;
+    }
+    return cancel && cancel();
+}
+
+void VeltoPrinter::Error(const char* message, int code) {
+    std::lock_guard<std::mutex> guard(m_attachMutex);
+    if (m_pErrStack) m_pErrStack->Push(code, message);
+    else std::fprintf(stderr, "VeltoPrinter::Error(): m_pErrStack is NULL! -- \"%s\"\n", message);
+}
+
+int VeltoPrinter::WriteAll(const char* bytes, int length) {
+    if (length <= 0) return 0;
+    int total = 0;
+    int64_t lastProgress = Clock().NowMs();
+    auto timedOut = [&] {
+        if (Clock().NowMs() - lastProgress <= m_nWriteTimeoutMs) return false;
+        Error("Timed out writing to the printer", -1);
+        return true;
+    };
+    while (total < length) {
+        if (IsCancelled()) return -1;
+        const int chunk = std::min(GetMaxWriteSize(), length - total);
+        const int n = DoWrite(bytes + total, chunk);
+        if (n < 0) return n;
+        if (n > 0) {
+            total += n;
+            lastProgress = Clock().NowMs();
+            continue;
+        }
+        // The printer took nothing: wait until it has room (or a moment, without flow control),
+        // for as long as the time limit and the job allow.
+        do {
+            if (IsCancelled() || timedOut()) return -1;
+            Clock().Sleep(100);
+        } while (HasFlowControl() && GetBufferSpace() < chunk);
+    }
+    return total;
+}
+
+int VeltoPrinter::GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack*) {
+    const int64_t now = Clock().Now();
+    bool useCache;
+    {
+        std::shared_lock<std::shared_mutex> status(m_statusMutex);
+        useCache = cachedOnly || (m_status.queryTime != 0 && now - m_status.queryTime < 60);
+    }
+    if (!useCache) {
+        // A query already running (another thread's) leaves this caller the cached record.
+        std::unique_lock<std::recursive_mutex> query(m_queryMutex, std::try_to_lock);
+        if (query.owns_lock() && !FindHeld(typeid(PrinterResource)) && Acquire(typeid(PrinterResource)) == 2) {
+            QueryStatus(FindHeld(typeid(PrinterResource)));
+            Release(typeid(PrinterResource));
+        }
+    }
+    std::shared_lock<std::shared_mutex> status(m_statusMutex);
+    out = m_status;
+    return out.code;
+}
+
+VeltoPrinterPtr GetPrinter(ErrStack* errs, const std::string& type, const std::string& name);
+
+int GetPrinterStatus(PrinterStatus& out, bool cachedOnly, const std::string& type, const std::string& name,
+                     ErrStack* errs) {
+    VeltoPrinterPtr printer = GetPrinter(errs, type, name);
+    if (!printer) return PrinterStatus::kNotImplemented;
+    return printer->GetStatus(out, cachedOnly, errs);
+}

@@ -1,0 +1,113 @@
+#pragma once
+#include "jobs/PluginResources.h"
+#include "printers/PrinterClock.h"
+#include "printers/PrinterStatus.h"
+
+#include <boost/shared_ptr.hpp>
+
+#include <functional>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+
+class ErrStack;
+
+// A connection to one printer or print destination: it writes a job's command stream, reads the
+// printer's answers and asks the printer for its status. Connections live in the printer
+// registry (GetPrinter) for the life of the process and are shared by jobs, dialogs and threads.
+// To ask the printer by itself, a connection takes the printer's resource without waiting, so a
+// status query never talks to a printer while a job owns it.
+class VeltoPrinter : public PluginResources::User {
+  public:
+    using LockPtr = PluginResources::LockPtr;
+    using CancelCheck = std::function<bool()>;
+    enum Type { kNoType = 0, kPort = 1, kFile = 2, kUSB = 3, kWindowsPrinter = 4, kEthernet = 5 };
+
+    explicit VeltoPrinter(std::string name);
+    ~VeltoPrinter() override;
+
+    // Keeps only this connection's own printer among the printer resources.
+    bool FilterCandidates(PluginResources::Candidates& candidates, const std::type_info& kind) override;
+
+    // Appends what the printer sends until the buffer holds the terminator (or, without one,
+    // until the printer stops); true when any byte came.
+    virtual bool Read(std::string& buffer, const char* terminator) = 0;
+    // Frame one document (one tile of a job).
+    virtual bool BeginDocument(const char* document, const char* tile);
+    virtual bool EndDocument();
+    virtual void Close();
+    virtual bool IsOpen() = 0;
+    virtual int GetType();
+    virtual bool CanQueryStatus() = 0;
+    virtual bool HasFlowControl() = 0;
+    // Free buffer space of the printer in bytes; negative when it cannot be read.
+    virtual int GetBufferSpace();
+    virtual int GetMaxWriteSize();
+    virtual bool DoOpen(const LockPtr& lock) = 0;
+    virtual bool ShouldDrainBeforeQuery();
+    virtual bool SendQuery(const char* bytes, int length);
+    virtual bool ListChannels(PrinterStatus& status) = 0;
+    // Bytes taken (0: none could be taken) or negative on failure.
+    virtual int DoWrite(const char* bytes, int length) = 0;
+    virtual void DoClose() = 0;
+
+    // Opens with the printer lock of the job (or of a status query); an empty lock refuses.
+    bool Open(const LockPtr& lock);
+    // Writes every byte; the count written, or -1 when a write fails, the job is cancelled or
+    // the printer takes nothing for longer than the write time limit.
+    int WriteAll(const char* bytes, int length);
+    // The status code, filling out: from the cache when cachedOnly, when the last query is under
+    // 60 s old or when the printer is busy (a job or another query holds it), else asked anew.
+    int GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack* errs);
+    // Asks the printer for its status under the given printer lock and updates the cache.
+    void QueryStatus(const LockPtr& lock);
+    // Reports a message to the attached error stack (code -1: no system error code).
+    void Error(const char* message, int code);
+
+    // The error stack and cancel check of whoever uses the connection now (a printer model for
+    // its job). Detach forgets them, and only them: another user's attachment stays. Without
+    // one, messages go to the standard error stream.
+    void Attach(ErrStack* errs, CancelCheck cancel = {});
+    void Detach(ErrStack* errs);
+
+    const std::string& GetName() const { return m_strName; }
+    void SetClock(PrinterClockPtr clock) { m_pClock = std::move(clock); }
+    void SetWriteTimeout(int ms) { m_nWriteTimeoutMs = ms; }
+
+  protected:
+    // The destination type text of GetType, or null for type 0.
+    const char* GetTypeText();
+    bool IsCancelled();
+    PrinterClock& Clock() { return *m_pClock; }
+
+    std::string m_strName;
+    int m_nQueryState = 0;
+    LockPtr m_printerLock;
+    bool m_bInQuery = false;
+
+  private:
+    // The query itself, on a local copy of the cache that is stored at every exit.
+    void RunQuery(const LockPtr& lock, PrinterStatus& cache);
+
+    std::mutex m_attachMutex;
+    ErrStack* m_pErrStack = nullptr;
+    CancelCheck m_cancel;
+    // Serialises queries and the connection's own resource holding; a cached read never waits
+    // for it.
+    std::recursive_mutex m_queryMutex;
+    // Guards m_status; held only to copy the record in or out.
+    std::shared_mutex m_statusMutex;
+    PrinterStatus m_status;
+    PrinterClockPtr m_pClock;
+    int m_nWriteTimeoutMs = 10 * 60 * 1000;
+};
+
+using VeltoPrinterPtr = boost::shared_ptr<VeltoPrinter>;
+
+// The shared connection for a destination type and printer name, made on first demand; empty,
+// with "Bad destination type" pushed onto errs, for an unknown type. Types and names are
+// compared byte by byte: "usb" and "USB" are two connections.
+VeltoPrinterPtr GetPrinter(ErrStack* errs, const std::string& type, const std::string& name);
+// GetPrinter, then GetStatus; 2 (not implemented) when no connection can be made.
+int GetPrinterStatus(PrinterStatus& out, bool cachedOnly, const std::string& type, const std::string& name,
+                     ErrStack* errs);

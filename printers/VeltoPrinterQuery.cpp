@@ -1,0 +1,136 @@
+// The status query that every connection able to query runs: one request, a text answer whose
+// items fill a fresh status record.
+#include "printers/PrinterStatusItems.h"
+#include "printers/VeltoPrinter.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const char kRequest[] = "\x1b;@:INFO_MENU.END.";
+constexpr int kRequestLength = 18;
+static_assert(sizeof kRequest - 1 == kRequestLength);
+const char kTerminator[] = "\r\n>";
+// An answer is a few kilobytes; anything far beyond is no answer of a printer.
+constexpr size_t kMaxAnswer = 1 << 20;
+constexpr long kMaxItems = 100000;
+constexpr int kExtraReads = 9;
+
+std::string Strip(const std::string& text, size_t from, size_t to) {
+    const char* space = " \t\r\n\v\f";
+    std::string part = text.substr(from, to - from);
+    const size_t first = part.find_first_not_of(space);
+    if (first == std::string::npos) return {};
+    return part.substr(first, part.find_last_not_of(space) - first + 1);
+}
+
+}  // namespace
+
+void VeltoPrinter::QueryStatus(const LockPtr& lock) {
+    if (m_strName.empty()) return;
+    std::lock_guard<std::recursive_mutex> query(m_queryMutex);
+    const bool wasInQuery = m_bInQuery;
+    m_bInQuery = true;
+    PrinterStatus cache;
+    {
+        std::shared_lock<std::shared_mutex> status(m_statusMutex);
+        cache = m_status;
+    }
+    RunQuery(lock, cache);
+    {
+        std::unique_lock<std::shared_mutex> status(m_statusMutex);
+        m_status = cache;
+    }
+    m_bInQuery = wasInQuery;
+}
+
+void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
+    cache.queryTime = Clock().Now();
+    if (!CanQueryStatus()) {
+        cache.code = PrinterStatus::kUnknown;
+        return;
+    }
+    if (!lock) return;
+    bool opened = false;
+    if (!IsOpen()) {
+        m_nQueryState = 0;
+        if (!Open(lock)) return;
+        opened = true;
+    }
+    auto finish = [&] {
+        cache.queryTime = Clock().Now();
+        if (opened) Close();
+    };
+    auto storeOffline = [&](const PrinterStatus& record) {
+        cache.code = record.code;
+        cache.channels = record.channels;
+        cache.queryChannel = record.queryChannel;
+    };
+
+    PrinterStatus record(GetBufferSpace() >= 0 ? PrinterStatus::kOnline : PrinterStatus::kOffline);
+    ListChannels(record);
+    std::string buffer;
+    if (m_nQueryState != 1) {
+        if (record.code == PrinterStatus::kOffline) {
+            storeOffline(record);
+            return finish();
+        }
+        if (ShouldDrainBeforeQuery()) {
+            // Output nobody read stays in front of the answer; a printer never heard from may
+            // send anything, one that answered before sends whole answers.
+            const char* until = cache.code == PrinterStatus::kUnknown ? nullptr : kTerminator;
+            while (buffer.size() < kMaxAnswer && Read(buffer, until)) {}
+        }
+        if (!SendQuery(kRequest, kRequestLength)) return finish();
+        m_nQueryState = 1;
+    }
+    if (record.code == PrinterStatus::kOffline) {
+        storeOffline(record);
+        return finish();
+    }
+
+    size_t items = std::string::npos;
+    while (buffer.size() < kMaxAnswer && Read(buffer, kTerminator))
+        if ((items = buffer.find("INFO_ITEMS")) != std::string::npos) break;
+    if (items == std::string::npos) items = buffer.find("INFO_ITEMS");
+
+    long count = 0;
+    if (items != std::string::npos) {
+        size_t digits = items;
+        while (digits > 0 && std::isspace(static_cast<unsigned char>(buffer[digits - 1]))) --digits;
+        while (digits > 0 && std::isdigit(static_cast<unsigned char>(buffer[digits - 1]))) --digits;
+        // A negative count counts as none, a huge one is cut.
+        count = std::strtol(buffer.c_str() + digits, nullptr, 10);
+        if (digits > 0 && buffer[digits - 1] == '-') count = 0;
+        if (count > kMaxItems) count = kMaxItems;
+        const size_t lineEnd = buffer.find("\r\n", digits);
+        buffer.erase(0, lineEnd == std::string::npos ? buffer.size() : lineEnd + 2);
+        for (int i = 0; buffer.find(kTerminator) == std::string::npos; ++i) {
+            if (i == kExtraReads || buffer.size() >= kMaxAnswer) return finish();
+            if (!Read(buffer, kTerminator)) Clock().Sleep(100);
+        }
+    }
+    if (count <= 0) {
+        m_nQueryState = 0;
+        return finish();
+    }
+
+    m_nQueryState = 2;
+    size_t at = 0;
+    for (long item = 0; item < count; ++item) {
+        size_t colon = buffer.find(':', at);
+        for (int i = 0; colon == std::string::npos && i < kExtraReads && buffer.size() < kMaxAnswer; ++i) {
+            if (!Read(buffer, nullptr)) Clock().Sleep(100);
+            colon = buffer.find(':', at);
+        }
+        const size_t lineEnd = colon == std::string::npos ? colon : buffer.find("\r\n", colon);
+        if (lineEnd == std::string::npos) return finish();
+        const size_t equals = buffer.find('=', colon);
+        if (equals < lineEnd) ApplyStatusItem(record, Strip(buffer, at, colon), Strip(buffer, equals + 1, lineEnd));
+        at = lineEnd;
+    }
+    cache = record;
+    finish();
+}

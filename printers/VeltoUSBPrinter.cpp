@@ -1,0 +1,191 @@
+#include "printers/VeltoUSBPrinter.h"
+
+#include "core/base/ErrStack.h"
+#include "platform/win32/win32.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+using OpenFunction = HANDLE (*)(const char* pipe, int);
+constexpr int kPorts = 4;
+const char* const kPipeNames[VeltoUSBPrinter::kPipeCount] = {"PIPE00", "PIPE01", "PIPE02", "PIPE03"};
+
+struct USBLibrary {
+    std::mutex mutex;
+    HMODULE module = nullptr;
+    OpenFunction open[kPorts] = {};
+};
+
+USBLibrary& Library() {
+    static USBLibrary library;
+    return library;
+}
+
+std::string LibraryFile() {
+    if (const char* path = std::getenv("TESSALINE_USB_LIBRARY"); path && *path) return path;
+    char exe[4096] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    std::string folder(exe, length);
+    const size_t slash = folder.find_last_of('/');
+    return (slash == std::string::npos ? std::string(".") : folder.substr(0, slash)) + "/libVeltoEG1.so";
+}
+
+OpenFunction PortFunction(int port) {
+    std::lock_guard<std::mutex> lock(Library().mutex);
+    return port >= 0 && port < kPorts ? Library().open[port] : nullptr;
+}
+
+}  // namespace
+
+int GetUSBPortCount() { return kPorts; }
+
+bool LoadUSBLibrary(ErrStack* errs) {
+    USBLibrary& library = Library();
+    std::lock_guard<std::mutex> lock(library.mutex);
+    if (!library.module) {
+        library.module = LoadLibraryA(LibraryFile().c_str());
+        if (!library.module) {
+            if (errs) errs->Push(static_cast<int>(GetLastError()), "Error loading VeltoEG1.dll");
+            return false;
+        }
+        bool bound = true;
+        for (int port = 0; port < kPorts; ++port) {
+            char name[16];
+            if (port == 0) std::snprintf(name, sizeof name, "open_file");
+            else std::snprintf(name, sizeof name, "open_file%d", port + 1);
+            library.open[port] =
+                reinterpret_cast<OpenFunction>(reinterpret_cast<void*>(GetProcAddress(library.module, name)));
+            if (!library.open[port]) {
+                bound = false;
+                if (errs)
+                    errs->Push(static_cast<int>(GetLastError()), "Error getting address of function in VeltoEG1.dll");
+            }
+        }
+        return bound;
+    }
+    for (OpenFunction function : library.open)
+        if (!function) return false;
+    return true;
+}
+
+bool ProbeUSBPort(int port) {
+    if (!LoadUSBLibrary(nullptr)) return false;
+    OpenFunction open = PortFunction(port);
+    if (!open) return false;
+    HANDLE read = open("PIPE00", 0), write = open("PIPE03", 0);
+    const bool ok = read != INVALID_HANDLE_VALUE && write != INVALID_HANDLE_VALUE;
+    if (read != INVALID_HANDLE_VALUE) ::CloseHandle(read);
+    if (write != INVALID_HANDLE_VALUE) ::CloseHandle(write);
+    return ok;
+}
+
+VeltoUSBPrinter::VeltoUSBPrinter(std::string name) : VeltoHandlePrinter(std::move(name)), m_nPort(-1) {
+    std::sscanf(m_strName.c_str(), "%d", &m_nPort);
+    for (HANDLE& pipe : m_hPipes) pipe = INVALID_HANDLE_VALUE;
+}
+
+VeltoUSBPrinter::~VeltoUSBPrinter() { ClosePipes(); }
+
+bool VeltoUSBPrinter::OpenHandle(const std::string&) {
+    if (m_hPipes[kWrite] != INVALID_HANDLE_VALUE) CloseHandle();
+    if (m_nPort < 0 || m_nPort >= kPorts) {
+        Error("Invalid USB port number", -1);
+        return false;
+    }
+    ErrStack errs;
+    if (!LoadUSBLibrary(&errs)) {
+        for (int i = 0; i < errs.GetCount(); ++i) Error(errs.GetEntry(i).GetText(), errs.GetEntry(i).GetCode());
+        return false;
+    }
+    OpenFunction open = PortFunction(m_nPort);
+    struct Required {
+        Pipe pipe;
+        const char* failure;
+    } required[] = {{kRead, "Error opening communication pipe for reading"},
+                    {kWrite, "Error opening communication pipe for writing"},
+                    {kStatus, "Error opening communication pipe for status"}};
+    for (const Required& r : required) {
+        m_hPipes[r.pipe] = open(kPipeNames[r.pipe], 0);
+        if (m_hPipes[r.pipe] == INVALID_HANDLE_VALUE) {
+            Error(r.failure, static_cast<int>(GetLastError()));
+            ClosePipes();
+            return false;
+        }
+    }
+    // Without a query pipe, queries go through the write pipe.
+    m_hPipes[kQuery] = open(kPipeNames[kQuery], 0);
+    if (m_hPipes[kQuery] != INVALID_HANDLE_VALUE && m_hPipes[kQuery] == m_hPipes[kWrite])
+        Error("Query and write pipes are the same", -1);
+    m_hHandle = m_hPipes[kWrite];
+    return true;
+}
+
+bool VeltoUSBPrinter::Read(std::string& buffer, const char* terminator) {
+    const size_t start = buffer.size();
+    const size_t termLength = terminator ? std::strlen(terminator) : 0;
+    char chunk[1024];
+    for (int empty = 0; empty < 16 && buffer.size() - start < (1u << 20);) {
+        DWORD got = 0;
+        if (!ReadFile(m_hPipes[kRead], chunk, sizeof chunk, &got, nullptr)) break;
+        if (got == 0) {
+            if (++empty < 16) Clock().Sleep(100);
+            continue;
+        }
+        empty = 0;
+        const size_t oldEnd = buffer.size();
+        buffer.append(chunk, got);
+        if (terminator &&
+            buffer.find(terminator, oldEnd >= termLength ? oldEnd - termLength + 1 : 0) != std::string::npos)
+            break;
+    }
+    if (buffer.size() > start) return true;
+    Error("[VeltoUSBPrinter::Read] Error reading from the read handle:  ", static_cast<int>(GetLastError()));
+    return false;
+}
+
+bool VeltoUSBPrinter::SendQuery(const char* bytes, int length) {
+    HANDLE pipe = m_hPipes[kQuery] != INVALID_HANDLE_VALUE ? m_hPipes[kQuery] : m_hPipes[kWrite];
+    DWORD written = 0;
+    return WriteFile(pipe, bytes, static_cast<DWORD>(length), &written, nullptr) != 0;
+}
+
+int VeltoUSBPrinter::GetBufferSpace() {
+    // Room for the terminating zero: the pipe's answer is at most 16 bytes of text.
+    char text[17] = {};
+    DWORD got = 0;
+    if (!ReadFile(m_hPipes[kStatus], text, 16, &got, nullptr)) {
+        Error("[VeltoUSBPrinter::GetBufferSpace] Error reading from the status handle:  ",
+              static_cast<int>(GetLastError()));
+        return -1;
+    }
+    text[got] = '\0';
+    // The status file of a device is read from its start each time.
+    SetFilePointer(m_hPipes[kStatus], 0, nullptr, FILE_BEGIN);
+    return static_cast<int>(std::atol(text));
+}
+
+bool VeltoUSBPrinter::ListChannels(PrinterStatus& status) {
+    status.queryChannel =
+        m_hPipes[kQuery] != INVALID_HANDLE_VALUE ? PrinterStatus::kChannelQuery : PrinterStatus::kChannelWrite;
+    for (int pipe = 0; pipe < kPipeCount; ++pipe)
+        if (m_hPipes[pipe] != INVALID_HANDLE_VALUE) status.channels.insert(pipe);
+    return true;
+}
+
+void VeltoUSBPrinter::ClosePipes() {
+    for (Pipe pipe : {kQuery, kStatus, kWrite, kRead}) {
+        if (m_hPipes[pipe] != INVALID_HANDLE_VALUE) ::CloseHandle(m_hPipes[pipe]);
+        m_hPipes[pipe] = INVALID_HANDLE_VALUE;
+    }
+    m_hHandle = INVALID_HANDLE_VALUE;
+}
+
+bool VeltoUSBPrinter::CloseHandle() {
+    if (!m_bInQuery) QueryStatus(m_printerLock);
+    ClosePipes();
+    return true;
+}

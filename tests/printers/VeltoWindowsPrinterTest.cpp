@@ -1,0 +1,187 @@
+#include "core/base/ErrStack.h"
+#include "printers/VeltoWindowsPrinter.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/make_shared.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+int FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool CanConnect(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// A CUPS server of the test's own, in the foreground, with one raw queue "fake" whose device is
+// the fake network printer's data port.
+class CupsServer {
+  public:
+    CupsServer(int devicePort) : m_port(FreeLoopbackPort()) {
+        const std::string root = m_dir.path();
+        for (const char* sub : {"spool", "spool/tmp", "cache", "state", "log", "ppd"})
+            ::mkdir((root + "/" + sub).c_str(), 0777);
+        ::chmod(root.c_str(), 0755);
+        ::chmod((root + "/spool").c_str(), 0777);
+        ::chmod((root + "/spool/tmp").c_str(), 01777);
+        std::ofstream(root + "/cupsd.conf") << "Listen 127.0.0.1:" << m_port << "\n"
+                                            << "LogLevel warn\nBrowsing Off\nDefaultAuthType None\n"
+                                            << "<Location />\nOrder allow,deny\nAllow all\n</Location>\n"
+                                            << "<Policy default>\n<Limit All>\nOrder deny,allow\n</Limit>\n"
+                                            << "</Policy>\n";
+        std::ofstream(root + "/cups-files.conf")
+            << "ServerRoot " << root << "\nRequestRoot " << root << "/spool\nTempDir " << root
+            << "/spool/tmp\nCacheDir " << root << "/cache\nStateDir " << root << "/state\nErrorLog " << root
+            << "/log/error_log\nAccessLog " << root << "/log/access_log\nPageLog " << root
+            << "/log/page_log\nServerBin /usr/lib/cups\nDataDir /usr/share/cups\n"
+            << "FileDevice No\nSandboxing Relaxed\n";
+        std::ofstream(root + "/printers.conf") << "<Printer fake>\nDeviceURI socket://127.0.0.1:" << devicePort
+                                               << "\nState Idle\nAccepting Yes\nShared No\n</Printer>\n";
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            const std::string conf = root + "/cupsd.conf", files = root + "/cups-files.conf";
+            ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr);
+            ::_exit(127);
+        }
+        for (int i = 0; i < 100 && m_pid > 0 && !m_running; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            m_running = CanConnect(m_port);
+            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
+        }
+    }
+    ~CupsServer() {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool Running() const { return m_running; }
+    void Kill() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+    std::string Log() const {
+        std::ifstream in(m_dir.path() + "/log/error_log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    tess_test::TempDir m_dir;
+    int m_port;
+    pid_t m_pid = -1;
+    bool m_running = false;
+};
+
+PluginResources::LockPtr AnyLock() {
+    return boost::make_shared<PluginResources::Lock>(nullptr, PluginResources::ResourcePtr());
+}
+
+TEST(WindowsPrinter, DocumentNamesNameTheTile) {
+    EXPECT_EQ(VeltoWindowsPrinter::DocumentName("job", "tile 2"), "job (tile 2)");
+    EXPECT_EQ(VeltoWindowsPrinter::DocumentName("job", ""), "job");
+    EXPECT_EQ(VeltoWindowsPrinter::DocumentName("j\xc3\xb6"
+                                                "b",
+                                                nullptr),
+              "j__b");
+}
+
+TEST(WindowsPrinter, ARawQueueDeliversTheBytesToItsDevice) {
+    tess_test::FakeNetworkPrinter device;
+    CupsServer cups(device.DataPort());
+    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
+    cupsSetServer(cups.Address().c_str());
+
+    VeltoWindowsPrinter printer("fake");
+    ErrStack errs;
+    printer.Attach(&errs);
+    ASSERT_TRUE(printer.Open(AnyLock())) << errs.Format("|");
+    ASSERT_TRUE(printer.BeginDocument("job", "1")) << errs.Format("|");
+    std::string bytes(10000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 3 + 7);
+    EXPECT_EQ(printer.WriteAll(bytes.data(), static_cast<int>(bytes.size())), 10000);
+    EXPECT_TRUE(printer.EndDocument()) << errs.Format("|");
+    printer.Close();
+    for (int i = 0; i < 200 && device.ReceivedData().size() < bytes.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(device.ReceivedData(), bytes) << cups.Log();
+    printer.Detach(&errs);
+    cupsSetServer(nullptr);
+}
+
+TEST(WindowsPrinter, UnknownQueuesAndWritesOutsideADocumentFail) {
+    tess_test::FakeNetworkPrinter device;
+    CupsServer cups(device.DataPort());
+    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
+    cupsSetServer(cups.Address().c_str());
+
+    VeltoWindowsPrinter missing("no such queue; echo");
+    ErrStack errs;
+    missing.Attach(&errs);
+    EXPECT_FALSE(missing.Open(AnyLock()));
+    EXPECT_NE(errs.Format("|").find("Problem opening printer 'no such queue; echo': "), std::string::npos);
+    missing.Detach(&errs);
+
+    VeltoWindowsPrinter printer("fake");
+    ErrStack writes;
+    printer.Attach(&writes);
+    ASSERT_TRUE(printer.Open(AnyLock())) << writes.Format("|");
+    EXPECT_EQ(printer.WriteAll("abc", 3), -1);
+    EXPECT_STREQ(writes.GetEntry(0).GetText(), "Printer document not started.");
+    printer.Close();
+    printer.Detach(&writes);
+    cupsSetServer(nullptr);
+}
+
+TEST(WindowsPrinter, AFailedWriteAbortsTheDocument) {
+    tess_test::FakeNetworkPrinter device;
+    CupsServer cups(device.DataPort());
+    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
+    cupsSetServer(cups.Address().c_str());
+    VeltoWindowsPrinter printer("fake");
+    ErrStack errs;
+    printer.Attach(&errs);
+    ASSERT_TRUE(printer.Open(AnyLock())) << errs.Format("|");
+    ASSERT_TRUE(printer.BeginDocument("job", nullptr)) << errs.Format("|");
+    cups.Kill();
+    const std::string bytes(4 << 20, 'x');
+    EXPECT_EQ(printer.WriteAll(bytes.data(), static_cast<int>(bytes.size())), -1);
+    EXPECT_NE(errs.Format("|").find("Problem writing to output: "), std::string::npos) << errs.Format("|");
+    EXPECT_FALSE(printer.IsOpen()) << "the queue is closed after the abort";
+    printer.Detach(&errs);
+    cupsSetServer(nullptr);
+}
+
+}  // namespace
