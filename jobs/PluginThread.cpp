@@ -72,8 +72,8 @@ int Plugin::ThreadMain() {
 }
 
 bool Plugin::WaitForResume(PIProgressRow& row) {
-    m_nStatus = kWaiting;
-    if (m_pProgress) m_pProgress->PostRowUpdate(row);
+    // The semaphore exists before the status says "waiting": the monitor resumes a job as soon as
+    // it sees that status, and a release before the semaphore exists would be lost.
     if (!m_hPause) {
         HANDLE pause = CreateSemaphoreA(nullptr, 0, 1, nullptr);
         if (!pause) {
@@ -83,6 +83,8 @@ bool Plugin::WaitForResume(PIProgressRow& row) {
         }
         m_hPause = pause;
     }
+    m_nStatus = kWaiting;
+    if (m_pProgress) m_pProgress->PostRowUpdate(row);
     // Waits in slices, so that a cancel (of this job or of its channel) ends the wait.
     for (;;) {
         const DWORD result = WaitForSingleObject(m_hPause, kPauseSliceMs);
