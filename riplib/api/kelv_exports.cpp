@@ -74,7 +74,7 @@ int startup(const kelv_config* config) {
 
     kelv_kit_config.product_string = s.config.Product_String != nullptr ? s.config.Product_String : kProductString;
     kit_set_config(&kelv_kit_config);
-    if (kit_get_interpreter() == nullptr) kit_set_interpreter(kelv_default_interpreter());
+    if (kit_get_interpreter() == nullptr) kit_set_interpreter(kelv_registered_interpreter());
     set_roots(s.config);
     ink_define_from_options(s.config.optdb);
 

@@ -1,6 +1,8 @@
 #include "riplib/api/kelv_interpreter.h"
 
-// Without a built-in interpreter (the static library as the tests link it) there
-// is none; the shared library links the Ghostscript bridge, whose definition in
-// kelv_gs_interpreter.cpp takes the place of this one.
-__attribute__((weak)) const kit_interpreter* kelv_default_interpreter() { return nullptr; }
+namespace {
+const kit_interpreter* g_interpreter = nullptr;
+}
+
+void kelv_register_interpreter(const kit_interpreter* interpreter) { g_interpreter = interpreter; }
+const kit_interpreter* kelv_registered_interpreter() { return g_interpreter; }

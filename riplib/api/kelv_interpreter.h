@@ -1,8 +1,9 @@
 #pragma once
 #include "riplib/kit/api/kit_interpreter.h"
 
-// The interpreter the library starts when none is installed yet (tests install
-// the scripted fake kit before start-up). This is the one place where the
-// library chooses its interpreter; NULL means none is built in, and start-up then
-// fails as with missing library files.
-const kit_interpreter* kelv_default_interpreter();
+// The interpreter that start-up hands to the kit when none is installed yet.
+// The library's start-up registers the one it is built with; the tests of this
+// library install the scripted fake kit instead. Without either, start-up fails
+// as with missing library files.
+void kelv_register_interpreter(const kit_interpreter* interpreter);
+const kit_interpreter* kelv_registered_interpreter();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "riplib/api/kelv_devices.h"
+#include "riplib/devices/output_devices.h"
 #include "riplib/devices/qbxpage.h"
 #include "riplib/filters/preflightdv.h"
 #include "riplib/kit/fake/FakeKit.h"
@@ -133,6 +134,7 @@ protected:
 };
 
 TEST_F(QbxpageTest, DeviceTableOpensThePageDevice) {
+    kelv_register_output_devices();
     const kit_device_entry* entry = nullptr;
     for (const kit_device_entry* e = kelv_devices; e->name != nullptr; ++e)
         if (std::strcmp(e->name, "qbxpage") == 0) entry = e;

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "riplib/api/kelv_interpreter.h"
 #include "riplib/api/kelv_state.h"
 #include "riplib/api/qbxdevice_string.h"
 #include "riplib/kit/api/kit.h"
@@ -14,6 +13,7 @@
 #include "riplib/kit/page/kit_band_device.h"
 #include "riplib/kit/page/kit_page_device.h"
 #include "riplib/kit/pdffront/PdfPageDriver.h"
+#include "riplib/library/kelv_gs_interpreter.h"
 
 namespace {
 
@@ -213,4 +213,4 @@ const kit_interpreter kGsInterpreter = {nullptr, gs_start, gs_input, gs_end_job,
 
 }  // namespace
 
-const kit_interpreter* kelv_default_interpreter() { return &kGsInterpreter; }
+const kit_interpreter* kelv_gs_interpreter() { return &kGsInterpreter; }
