@@ -11,8 +11,10 @@ namespace {
 
 using gsbridge::GsResult;
 
-const std::vector<Channel> kChannels = {
-    {"Cyan", "Cyan"}, {"Magenta", "Magenta"}, {"Yellow", "Yellow"}, {"Black", "Black"}, {"RedSpot", "Red"}};
+// A spot renamed as the program renames it, and a cut contour that is cut, not printed.
+const std::vector<Channel> kChannels = {{"Cyan", "Cyan"},       {"Magenta", "Magenta"}, {"Yellow", "Yellow"},
+                                        {"Black", "Black"},     {"RedSpot", "Red"},
+                                        {"CutContour", "CutContour", Cut::Line}};
 
 // The default screening text of a whole job, with the RGB entries the program appends.
 const std::vector<ScreenEntry> kScreens = {
@@ -24,7 +26,8 @@ const std::vector<ScreenEntry> kScreens = {
 const char kPage[] =
     "0 1 1 0 (Red) findcmykcustomcolor 0.5 setcustomcolor 100 100 200 200 rectfill\n"
     "0.2 0.4 0.6 0.1 setcmykcolor 300 300 100 100 rectfill\n"
-    "/Helvetica findfont 24 scalefont setfont 100 500 moveto (Tessaline) show\n";
+    "/Helvetica findfont 24 scalefont setfont 100 500 moveto (Tessaline) show\n"
+    "0 0 0 1 (CutContour) findcmykcustomcolor 1 setcustomcolor 300 500 50 0 360 arc stroke\n";
 
 TEST(GsBridgeSetup, ProgramSetUpTextsRunAndSetThePageState) {
     GsTestHost host;
@@ -41,7 +44,8 @@ TEST(GsBridgeSetup, ProgramSetUpTextsRunAndSetThePageState) {
     const gsbridge::GsPageState& state = host.pages[0].state;
     const std::vector<std::string> plates = {"Cyan", "Magenta", "Yellow", "Black", "RedSpot", "Shape mask"};
     EXPECT_EQ(state.separationOrder, plates);
-    EXPECT_EQ(state.separationColorNames, plates);
+    EXPECT_EQ(state.separationColorNames,
+              std::vector<std::string>({"Cyan", "Magenta", "Yellow", "Black", "RedSpot", "Contour", "Shape mask"}));
     EXPECT_DOUBLE_EQ(state.pageWidth, 595);
     EXPECT_DOUBLE_EQ(state.pageHeight, 842);
     EXPECT_EQ(state.orientation, 1);
@@ -63,6 +67,8 @@ TEST(GsBridgeSetup, ProgramSetUpTextsRunAndSetThePageState) {
     std::string pdf = tess_test::ReadFileBytes(host.pages[0].pdfPath);
     EXPECT_NE(pdf.find("/RedSpot"), std::string::npos);
     EXPECT_NE(pdf.find("/Shape#20mask"), std::string::npos);
+    // The cut contour went out as the cut channel's colour, its circle flattened.
+    EXPECT_NE(pdf.find("/Contour"), std::string::npos);
 }
 
 TEST(GsBridgeSetup, LockedScreensIgnoreTheJobsHalftones) {

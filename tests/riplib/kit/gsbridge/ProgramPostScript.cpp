@@ -65,16 +65,26 @@ std::string NameArray(const std::vector<std::string>& names) {
 }  // namespace
 
 std::string ChannelsText(const std::vector<Channel>& channels, bool cutout) {
-    std::vector<std::string> names, olds;
+    std::vector<std::string> order, names, olds;
+    bool flatten = false;
     for (const Channel& channel : channels) {
-        names.push_back(channel.name);
+        if (channel.cut == Cut::None) {
+            order.push_back(channel.name);
+            names.push_back(channel.name);
+        } else {
+            // A channel that is cut, not printed: a named colour the plates leave
+            // out, drawn with flattened paths.
+            names.push_back(channel.cut == Cut::Line ? "Contour" : "Trimweave");
+            flatten = true;
+        }
         olds.push_back(channel.old);
     }
     if (cutout) {
+        order.push_back("Shape mask");
         names.push_back("Shape mask");
         olds.push_back("Shape mask");
     }
-    std::string text = "<<\n/SeparationOrder " + NameArray(names) + "\n/SeparationColorNames  " + NameArray(names) +
+    std::string text = "<<\n/SeparationOrder " + NameArray(order) + "\n/SeparationColorNames  " + NameArray(names) +
                        "\n>>\nsetpagedevice\n";
     if (cutout) {
         text += "false setoverprint % turn overprinting off\n<<\n/BeginPage {\npop\ngsave\n"
@@ -82,6 +92,11 @@ std::string ChannelsText(const std::vector<Channel>& channels, bool cutout) {
                 "1 setcolor\ninitclip clippath fill\ngrestore\n}\n>>\nsetpagedevice\n";
     }
     text += "userdict begin\n";
+    if (flatten) {
+        text += "0 setflat\n/setflat { pop } bind def\n/ostroke /stroke load bind def\n/stroke {\n\tflattenpath ostroke\n"
+                "} bind def\n/ofill /fill load bind def\n/fill {\n\tflattenpath ofill\n} bind def\n"
+                "/oclip /clip load bind def\n/clip {\n\tflattenpath oclip\n} bind def\n";
+    }
     if (cutout) text += "/setoverprint {\npop false setoverprint\n} bind def\n";
     text += "% Spot stuff\n/origcolorname " + NameArray(olds) + " def\n/newcolorname " + NameArray(names);
     return text + kSpotProcedures;

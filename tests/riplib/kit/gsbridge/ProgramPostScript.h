@@ -6,12 +6,17 @@
 // input, as its job-processing code writes it, for the values a test chooses.
 namespace gsbridge_test {
 
+// A channel that is not printed but cut: its handling "Cut line" or "Trimweave".
+enum class Cut { None, Line, Trimweave };
+
 struct Channel {
     std::string name;   // output name ("RedSpot" for a spot "Red" after the renaming)
     std::string old;    // the name the file uses
+    Cut cut = Cut::None;
 };
 
-// The print plug-in's separation set-up, with the cut-out plate when cutout is set.
+// The print plug-in's separation set-up, with the cut-out plate when cutout is
+// set; cut channels switch on the flattening of paths.
 std::string ChannelsText(const std::vector<Channel>& channels, bool cutout);
 
 struct ScreenEntry {
