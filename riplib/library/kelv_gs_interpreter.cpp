@@ -81,6 +81,9 @@ int open_device(const std::string& device_string) {
     const kit_device_entry* entry = kit_find_device(device_string.c_str());
     if (entry == nullptr || entry->open == nullptr) return KIT_E_configurationerror;
     int error = 0;
+    // A job may select its device again: the device it had ends first (every
+    // device of its chain runs its fini), so the new one starts on an empty chain.
+    kit_remove_all(&g_gs.page_chain);
     // The device is opened with the chain that will hold it as the current chain:
     // it puts itself at the bottom and installs its filters on top.
     kit_set_current_chain(&g_gs.page_chain);
@@ -128,15 +131,17 @@ gsbridge::GsHooks hooks() {
         kit_send_message(KIT_MSG_COMMENT, copy.data(), int(copy.size()));
     };
     // A finished page is rendered and handed to the host inside the input call
-    // that finished it; a failure is the job's error.
-    h.pageDone = [](const gsbridge::GsPageDone& page) {
-        if (!kit_band_device_current()) return;
-        if (const int rc = pdffront_render_page(page); rc != 0) {
-            const char* name = kit_error_name(rc);
-            const std::string text = "Page " + std::to_string(page.pageNumber) + " could not be rendered: " +
-                                     (name != nullptr ? name : "error") + "\n";
-            kit_err(text.c_str(), int(text.size()));
-        }
+    // that finished it. A page that fails fails the job with the page's error,
+    // so that the job is flushed and its later pages are not rendered.
+    h.pageDone = [](const gsbridge::GsPageDone& page) -> std::string {
+        if (!kit_band_device_current()) return {};
+        const int rc = pdffront_render_page(page);
+        if (rc == 0) return {};
+        const char* name = kit_error_name(rc);
+        if (name == nullptr) name = "ioerror";
+        const std::string text = "Page " + std::to_string(page.pageNumber) + " could not be rendered: " + name + "\n";
+        kit_err(text.c_str(), int(text.size()));
+        return name;
     };
     return h;
 }

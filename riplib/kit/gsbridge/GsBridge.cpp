@@ -633,8 +633,13 @@ GsReply GsBridge::Impl::PageDone(const std::string&, const std::vector<GsToken>&
         done.state = m_state;
         done.state.pageWidth = operands[1].Number();
         done.state.pageHeight = operands[2].Number();
-        if (FileExists(done.pdfPath) && m_hooks.pageDone) m_hooks.pageDone(done);
+        std::string error = FileExists(done.pdfPath) && m_hooks.pageDone ? m_hooks.pageDone(done) : std::string();
         m_state.pdfPages.clear();
+        if (!error.empty()) {
+            // The failed page is the last this job renders: the error ends it.
+            m_lastPage = count;
+            return GsReply::Error(std::move(error));
+        }
     }
     m_lastPage = count;
     return {};

@@ -60,7 +60,9 @@ struct GsHooks {
     std::function<void(const std::string& colorant, const GsScreen& screen)> halftone;
     // A comment line of the input ("PlateColor: Cyan"), in document order.
     std::function<void(std::string_view text)> comment;
-    std::function<void(const GsPageDone& page)> pageDone;
+    // A finished page: empty when it was rendered, else the name of the PostScript
+    // error that fails the job (the page's error becomes the job's).
+    std::function<std::string(const GsPageDone& page)> pageDone;
 };
 
 enum class GsResult {

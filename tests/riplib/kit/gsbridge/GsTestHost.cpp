@@ -46,7 +46,10 @@ gsbridge::GsHooks GsTestHost::Hooks() {
     hooks.pageDeviceKey = [this](const std::string& key, GsToken& value) {
         return keyAnswer ? keyAnswer(key, value) : gsbridge::GsKeyReply();
     };
-    hooks.pageDone = [this](const gsbridge::GsPageDone& page) { pages.push_back(page); };
+    hooks.pageDone = [this](const gsbridge::GsPageDone& page) {
+        pages.push_back(page);
+        return pageError;
+    };
     return hooks;
 }
 

@@ -21,6 +21,7 @@ struct GsTestHost {
     int deviceOpenResult = 0;
     int pollAnswer = 0;
     int pollAfter = -1;  // >= 0: polls answer pollAnswer only after this many calls
+    std::string pageError;  // the answer to every finished page (empty: rendered)
     // The kit's answer to a page-device key (the device's resolution procedure); empty: accepted.
     std::function<gsbridge::GsKeyReply(const std::string& key, gsbridge::GsToken& value)> keyAnswer;
 
