@@ -163,9 +163,9 @@ int install_further_filters(qbxband_record* record) {
     if (qbxband_extract_name[0] != '\0' && h.install_textextract != nullptr) {
         if (int rc = h.install_textextract(chain)) return rc;
         char pages[] = "pagesText";
-        kit_send_message(KIT_MSG_SPLIT_CT, qbxband_extract_name, int(sizeof qbxband_extract_name));
-        kit_send_message(KIT_MSG_SPLIT_OFF, pages, int(sizeof pages));
-        kit_send_message(KIT_MSG_SPLIT_LW, reinterpret_cast<void*>(intptr_t(919)), 0);
+        kit_send_message(KIT_MSG_TEXT_FILE, qbxband_extract_name, int(sizeof qbxband_extract_name));
+        kit_send_message(KIT_MSG_TEXT_ROOT, pages, int(sizeof pages));
+        kit_send_message(KIT_MSG_TEXT_FLAGS, reinterpret_cast<void*>(intptr_t(919)), 0);
     }
     return 0;
 }

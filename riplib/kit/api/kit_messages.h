@@ -27,6 +27,11 @@ enum kit_message {
     KIT_MSG_SPLIT_LW = 0x20202,
     KIT_MSG_SPLIT_ON = 0x20203,
     KIT_MSG_SPLIT_OFF = 0x20204,
+    // The text-extraction device shares the numbers of the dual-resolution split.
+    KIT_MSG_TEXT_FILE = 0x20201,       // data: the file name text
+    KIT_MSG_TEXT_FLAGS = 0x20202,      // data: the flag word itself, length 0
+    KIT_MSG_TEXT_GET_FLAGS = 0x20203,  // data: an int32 that receives the flag word, length 4
+    KIT_MSG_TEXT_ROOT = 0x20204,       // data: the root element name text
     KIT_MSG_COLOUR_FIRST = 0x20300,
     KIT_MSG_COLOUR_LAST = 0x203FF,
 };
