@@ -1,5 +1,6 @@
 #pragma once
 #include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/api/kit_messages.h"
 
 // The preflight filter: watches what a job paints and reports preflight events to
 // the host as status codes, changing nothing that passes through it.
@@ -17,10 +18,6 @@ enum preflight_status {
     PREFLIGHT_CIE_COLOUR = 210,
     PREFLIGHT_TRANSPARENCY = 211,
 };
-
-// Kit message sent whenever the PDF transparency state (blend mode, constant
-// alpha, soft mask) of the graphics state changes.
-enum { KIT_MSG_TRANSPARENCY = 0x14001 };
 
 // The name the library gives the font it puts in place of a missing one.
 extern const char preflightdv_missing_font_name[];

@@ -17,6 +17,9 @@ enum kit_message {
     KIT_MSG_ICC_PROFILE = 0x10602,
     KIT_MSG_ICC_SOURCE_PROFILE = 0x10603,
     KIT_MSG_ICC_INTENT = 0x10604,
+    // The page paints with transparency: a constant alpha below 1, a soft mask
+    // or a blend mode other than Normal came into force (no data).
+    KIT_MSG_TRANSPARENCY = 0x14001,
 
     // Library messages.
     KIT_MSG_COMMENT = 0x20006,            // data: the comment text, length: its length

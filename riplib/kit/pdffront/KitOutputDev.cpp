@@ -8,6 +8,7 @@
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
@@ -39,6 +40,32 @@ KitOutputDev::~KitOutputDev() {
 void KitOutputDev::startPage(int pageNum, GfxState* state, XRef* xref) {
     SplashOutputDev::startPage(pageNum, state, xref);
     m_colour_messages.StartPage(xref);
+}
+
+void KitOutputDev::NoteTransparency() {
+    // An announcement: its reply changes nothing of the page.
+    if (m_error == 0 && kit_current_chain() != nullptr) kit_send_message(KIT_MSG_TRANSPARENCY, nullptr, 0);
+}
+
+void KitOutputDev::updateFillOpacity(GfxState* state) {
+    SplashOutputDev::updateFillOpacity(state);
+    if (state->getFillOpacity() < 1) NoteTransparency();
+}
+
+void KitOutputDev::updateStrokeOpacity(GfxState* state) {
+    SplashOutputDev::updateStrokeOpacity(state);
+    if (state->getStrokeOpacity() < 1) NoteTransparency();
+}
+
+void KitOutputDev::updateBlendMode(GfxState* state) {
+    SplashOutputDev::updateBlendMode(state);
+    if (state->getBlendMode() != gfxBlendNormal) NoteTransparency();
+}
+
+void KitOutputDev::setSoftMask(GfxState* state, const double* bbox, bool alpha, Function* transferFunc,
+                               GfxColor* backdropColor) {
+    SplashOutputDev::setSoftMask(state, bbox, alpha, transferFunc, backdropColor);
+    NoteTransparency();
 }
 
 void KitOutputDev::saveState(GfxState* state) {

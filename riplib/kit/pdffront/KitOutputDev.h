@@ -80,6 +80,13 @@ public:
     void updateFillColor(GfxState* state) override;
     void updateStrokeColor(GfxState* state) override;
 
+    // Transparency is not painted; the chain is told when it comes into force.
+    void updateFillOpacity(GfxState* state) override;
+    void updateStrokeOpacity(GfxState* state) override;
+    void updateBlendMode(GfxState* state) override;
+    void setSoftMask(GfxState* state, const double* bbox, bool alpha, Function* transferFunc,
+                     GfxColor* backdropColor) override;
+
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;
     void updateAll(GfxState* state) override;
@@ -106,6 +113,8 @@ public:
 
 private:
     void Paint(GfxState* state, int slot_rule, bool stroke);
+    // Sends the transparency message down the chain.
+    void NoteTransparency();
     // Strokes the chain's current path with the state's line parameters.
     void SendStroke(GfxState* state);
     // The outline of a glyph of the current font, placed with its origin at

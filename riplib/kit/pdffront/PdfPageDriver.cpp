@@ -127,6 +127,8 @@ int pdffront_render_page(const gsbridge::GsPageDone& page) {
     kit_page_geometry geometry;
     if (const int rc = kit_band_page_begin(job, &geometry); rc != 0) return rc;
     // The display list keeps the colour spaces of the device, so it lives until the page is out.
+    // The job's UseCIEColor holds for every colour of the page.
+    kit_current_gstate()->use_cie_colour = page.state.useCIEColor ? 1 : 0;
     KitOutputDev out(geometry.user_to_device);
     out.startDoc(&document);
     out.SetPlacedPages(&page.state.pdfPages);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fstream>
 
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 
@@ -172,6 +173,40 @@ std::string PageJob(const std::vector<std::string>& spots, double width, double 
     char size[128];
     std::snprintf(size, sizeof size, "<< /PageSize [%g %g] >> setpagedevice\n", width, height);
     return gsbridge_test::ChannelsText(channels, false) + "\n" + size + body + "\n";
+}
+
+std::string OnePagePdf(const std::string& content, const std::string& resources,
+                       const std::vector<std::string>& objects) {
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources " + resources + " /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    bodies.insert(bodies.end(), objects.begin(), objects.end());
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+    }
+    const size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    return pdf + "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+}
+
+std::string PdfJob(const std::string& path, const std::string& pdf) {
+    std::ofstream(path, std::ios::binary) << pdf;
+    std::vector<gsbridge_test::Channel> channels;
+    for (const char* process : {"Cyan", "Magenta", "Yellow", "Black"}) channels.push_back({process, process});
+    return gsbridge_test::ChannelsText(channels, false) + "\n" + gsbridge_test::PdfFileText(path) +
+           gsbridge_test::PdfPageText(0, {100, 100, 0, 0, 1, 1}) + "pop\n";
 }
 
 }  // namespace realkit_test

@@ -64,4 +64,13 @@ kelv_config BandConfig(const char* tmpdir);
 // page of `width` x `height` points around the PostScript body.
 std::string PageJob(const std::vector<std::string>& spots, double width, double height, const std::string& body);
 
+// A one-page PDF of 100 x 100 points with the content stream and the page's
+// resources; `objects` become objects 5, 6, ... (for the resources to point to).
+std::string OnePagePdf(const std::string& content, const std::string& resources,
+                       const std::vector<std::string>& objects = {});
+
+// The program's feed of a PDF file (written into `path` first): its document,
+// then its first page at its media box.
+std::string PdfJob(const std::string& path, const std::string& pdf);
+
 }  // namespace realkit_test
