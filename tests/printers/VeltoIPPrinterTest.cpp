@@ -8,6 +8,9 @@
 
 #include <boost/make_shared.hpp>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // A network connection to the fake printer, with the printer's resource registered for it.
@@ -99,6 +102,23 @@ TEST_F(NetworkPrinter, WriteAllDeliversEveryByteAndTheCloseAsksForTheStatus) {
     PrinterStatus status;
     EXPECT_EQ(printer->GetStatus(status, true, nullptr), PrinterStatus::kOnline);
     EXPECT_EQ(status.model, "eg3");
+}
+
+TEST_F(NetworkPrinter, ACachedReadDoesNotWaitForARunningQuery) {
+    fake.SetAnswerDelayMs(1500);
+    printer->SetReceiveTimeout(3000);
+    std::thread query([&] {
+        PrinterStatus status;
+        EXPECT_EQ(printer->GetStatus(status, false, nullptr), PrinterStatus::kOnline);
+    });
+    while (fake.Requests() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto start = std::chrono::steady_clock::now();
+    PrinterStatus cached;
+    EXPECT_EQ(printer->GetStatus(cached, true, nullptr), PrinterStatus::kUnknown);
+    EXPECT_EQ(printer->GetStatus(cached, false, nullptr), PrinterStatus::kUnknown) << "a query runs already";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    query.join();
+    EXPECT_EQ(printer->GetStatus(cached, true, nullptr), PrinterStatus::kOnline);
 }
 
 TEST(NetworkPrinterAddress, MalformedAddressesCannotBeConnected) {
