@@ -1,0 +1,140 @@
+// Message maps and command routing. A class lists the messages and commands it handles between
+// BEGIN_MESSAGE_MAP and END_MESSAGE_MAP; each entry's handler is a small function that unpacks
+// the message for the member it calls. Maps chain to their base class's map.
+#pragma once
+
+#include "platform/mfc/mfc_messages.h"
+
+class CCmdTarget;
+class CCmdUI;
+class CWnd;
+
+namespace tess_mfc {
+
+enum class MsgKind { End, Message, Command, CommandRange, UpdateUI, UpdateUIRange, Notify };
+
+using MsgHandler = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
+
+struct MessageMapEntry {
+    MsgKind kind;
+    UINT message;  // Message entries: the message; Command and Notify: the notification code
+    UINT firstId;
+    UINT lastId;
+    MsgHandler handler;
+};
+
+struct MessageMap {
+    const MessageMap* (*base)();
+    const MessageMapEntry* entries;
+};
+
+// The handler of the first entry of the chain that matches, or null.
+const MessageMapEntry* FindEntry(const MessageMap* map, MsgKind kind, UINT message, UINT id);
+
+}  // namespace tess_mfc
+
+// The pseudo code under which command targets are asked to update a command's user interface.
+#define CN_UPDATE_COMMAND_UI (-1)
+#define CN_COMMAND 0
+
+class CCmdTarget {
+  public:
+    virtual ~CCmdTarget() = default;
+
+    // Routes a command (code CN_COMMAND or a control's notification code) or, with code
+    // CN_UPDATE_COMMAND_UI and ui set, an update request; true when a handler took it.
+    virtual BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui);
+
+    static const tess_mfc::MessageMap* GetThisMessageMap();
+    virtual const tess_mfc::MessageMap* GetMessageMap() const { return GetThisMessageMap(); }
+};
+
+#define DECLARE_MESSAGE_MAP()                                   \
+  public:                                                       \
+    static const tess_mfc::MessageMap* GetThisMessageMap();     \
+    const tess_mfc::MessageMap* GetMessageMap() const override; \
+                                                                \
+  private:
+
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                                  \
+    const tess_mfc::MessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+    const tess_mfc::MessageMap* theClass::GetThisMessageMap() {                                 \
+        using ThisClass = theClass;                                                             \
+        using TheBaseClass = baseClass;                                                         \
+        static const tess_mfc::MessageMapEntry entries[] = {
+#define END_MESSAGE_MAP()                                                                \
+    { tess_mfc::MsgKind::End, 0, 0, 0, nullptr }                                         \
+    }                                                                                    \
+    ;                                                                                    \
+    static const tess_mfc::MessageMap map = {&TheBaseClass::GetThisMessageMap, entries}; \
+    return &map;                                                                         \
+    }
+
+#define TESS_MSG_THIS(t) static_cast<ThisClass*>(t)
+
+#define ON_MESSAGE(msg, fn)                   \
+    {tess_mfc::MsgKind::Message, (msg), 0, 0, \
+     [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT { return TESS_MSG_THIS(t)->fn(w, l); }},
+
+#define ON_CONTROL(code, id, fn)                                                                                     \
+    {tess_mfc::MsgKind::Command, static_cast<UINT>(code), (id), (id), [](CCmdTarget* t, WPARAM, LPARAM) -> LRESULT { \
+         TESS_MSG_THIS(t)->fn();                                                                                     \
+         return TRUE;                                                                                                \
+     }},
+#define ON_COMMAND(id, fn) ON_CONTROL(CN_COMMAND, id, fn)
+#define ON_BN_CLICKED(id, fn) ON_CONTROL(BN_CLICKED, id, fn)
+#define ON_EN_CHANGE(id, fn) ON_CONTROL(EN_CHANGE, id, fn)
+#define ON_EN_KILLFOCUS(id, fn) ON_CONTROL(EN_KILLFOCUS, id, fn)
+#define ON_CBN_SELCHANGE(id, fn) ON_CONTROL(CBN_SELCHANGE, id, fn)
+#define ON_CBN_EDITCHANGE(id, fn) ON_CONTROL(CBN_EDITCHANGE, id, fn)
+#define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
+#define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
+
+// The handler receives the command's id.
+#define ON_COMMAND_RANGE(first, last, fn)                                                                           \
+    {tess_mfc::MsgKind::CommandRange, CN_COMMAND, (first), (last), [](CCmdTarget* t, WPARAM w, LPARAM) -> LRESULT { \
+         TESS_MSG_THIS(t)->fn(static_cast<UINT>(w));                                                                \
+         return TRUE;                                                                                               \
+     }},
+
+#define ON_UPDATE_COMMAND_UI(id, fn)                                                              \
+    {tess_mfc::MsgKind::UpdateUI, 0, (id), (id), [](CCmdTarget* t, WPARAM, LPARAM l) -> LRESULT { \
+         TESS_MSG_THIS(t)->fn(reinterpret_cast<CCmdUI*>(l));                                      \
+         return TRUE;                                                                             \
+     }},
+#define ON_UPDATE_COMMAND_UI_RANGE(first, last, fn)                                                         \
+    {tess_mfc::MsgKind::UpdateUIRange, 0, (first), (last), [](CCmdTarget* t, WPARAM, LPARAM l) -> LRESULT { \
+         TESS_MSG_THIS(t)->fn(reinterpret_cast<CCmdUI*>(l));                                                \
+         return TRUE;                                                                                       \
+     }},
+
+// WM_NOTIFY: void fn(NMHDR*, LRESULT* result).
+#define ON_NOTIFY(code, id, fn)                                                                                       \
+    {tess_mfc::MsgKind::Notify, static_cast<UINT>(code), (id), (id), [](CCmdTarget* t, WPARAM, LPARAM l) -> LRESULT { \
+         LRESULT result = 0;                                                                                          \
+         TESS_MSG_THIS(t)->fn(reinterpret_cast<NMHDR*>(l), &result);                                                  \
+         return result;                                                                                               \
+     }},
+
+#define TESS_ON_WM(msg, call)                                                                    \
+    {tess_mfc::MsgKind::Message, (msg), 0, 0, [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT { \
+         (void)w;                                                                                \
+         (void)l;                                                                                \
+         call;                                                                                   \
+     }},
+#define ON_WM_TIMER() TESS_ON_WM(WM_TIMER, TESS_MSG_THIS(t)->OnTimer(static_cast<UINT_PTR>(w)); return 0)
+#define ON_WM_CLOSE() TESS_ON_WM(WM_CLOSE, TESS_MSG_THIS(t)->OnClose(); return 0)
+#define ON_WM_DESTROY() TESS_ON_WM(WM_DESTROY, TESS_MSG_THIS(t)->OnDestroy(); return 0)
+#define ON_WM_SIZE() TESS_ON_WM(WM_SIZE, TESS_MSG_THIS(t)->OnSize(static_cast<UINT>(w), LOWORD(l), HIWORD(l)); return 0)
+#define ON_WM_DROPFILES() TESS_ON_WM(WM_DROPFILES, TESS_MSG_THIS(t)->OnDropFiles(reinterpret_cast<HDROP>(w)); return 0)
+#define ON_WM_COPYDATA()                                                                                     \
+    TESS_ON_WM(WM_COPYDATA, return TESS_MSG_THIS(t)->OnCopyData(CWnd::FromHandle(reinterpret_cast<HWND>(w)), \
+                                                                reinterpret_cast<COPYDATASTRUCT*>(l)))
+#define ON_WM_HSCROLL()                                                                                        \
+    TESS_ON_WM(WM_HSCROLL,                                                                                     \
+               TESS_MSG_THIS(t)->OnHScroll(LOWORD(w), HIWORD(w), CWnd::FromHandle(reinterpret_cast<HWND>(l))); \
+               return 0)
+#define ON_WM_VSCROLL()                                                                                        \
+    TESS_ON_WM(WM_VSCROLL,                                                                                     \
+               TESS_MSG_THIS(t)->OnVScroll(LOWORD(w), HIWORD(w), CWnd::FromHandle(reinterpret_cast<HWND>(l))); \
+               return 0)

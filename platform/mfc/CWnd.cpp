@@ -1,0 +1,332 @@
+#include "platform/mfc/CWnd.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QPointer>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+
+#include "platform/mfc/DragDrop.h"
+#include "platform/mfc/MessageQueue.h"
+
+namespace {
+
+const char kWndProperty[] = "tess_mfc_wnd";
+
+// Turns the widget's own events into the window's messages.
+class WndBridge : public QObject {
+  public:
+    explicit WndBridge(CWnd* wnd) : m_wnd(wnd) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (watched != m_wnd->GetWidget()) return false;
+        switch (e->type()) {
+        case QEvent::Close:
+            // The window decides: its WM_CLOSE handler destroys it or keeps it open.
+            if (m_wnd->m_hWnd) {
+                e->ignore();
+                m_wnd->SendMessage(WM_CLOSE);
+                return true;
+            }
+            return false;
+        case QEvent::Resize: {
+            QSize size = static_cast<QResizeEvent*>(e)->size();
+            m_wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.width(), size.height()));
+            return false;
+        }
+        case QEvent::DragEnter: {
+            auto* drag = static_cast<QDragEnterEvent*>(e);
+            if (m_acceptFiles && drag->mimeData()->hasUrls()) drag->acceptProposedAction();
+            return m_acceptFiles;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(e);
+            if (!m_acceptFiles) return false;
+            std::vector<std::string> files;
+            for (const QUrl& url : drop->mimeData()->urls())
+                if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
+            drop->acceptProposedAction();
+            QPoint at = drop->position().toPoint();
+            m_wnd->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(tess_mfc::MakeDrop(files, at.x(), at.y())));
+            return true;
+        }
+        default: return false;
+        }
+    }
+
+    bool m_acceptFiles = false;
+
+  private:
+    CWnd* m_wnd;
+};
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
+ON_WM_CLOSE()
+ON_WM_DESTROY()
+ON_WM_TIMER()
+END_MESSAGE_MAP()
+
+CWnd::CWnd() = default;
+
+CWnd::~CWnd() {
+    for (auto& [child, unused] : m_children) child->m_pParent = nullptr;
+    if (m_pParent) m_pParent->RemoveChild(this);
+    for (auto& [id, timer] : m_timers) delete timer;
+    m_timers.clear();
+    if (m_hWnd) tess_mfc::DetachHandle(m_hWnd);
+    m_hWnd = nullptr;
+    if (m_pWidget) {
+        m_pWidget->setProperty(kWndProperty, QVariant());
+        if (m_pBridge) m_pWidget->removeEventFilter(m_pBridge);
+        if (m_bOwnsWidget) delete m_pWidget;
+    }
+    delete m_pBridge;
+}
+
+CWnd* CWnd::FromWidget(const QWidget* widget) {
+    if (!widget) return nullptr;
+    QVariant v = widget->property(kWndProperty);
+    return v.isValid() ? FromHandle(reinterpret_cast<HWND>(v.value<quintptr>())) : nullptr;
+}
+
+BOOL CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned) {
+    if (!widget || m_pWidget) return FALSE;
+    m_pWidget = widget;
+    m_bOwnsWidget = owned;
+    m_nID = id;
+    m_hWnd = tess_mfc::AttachHandle(this);
+    widget->setProperty(kWndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(m_hWnd)));
+    m_pBridge = new WndBridge(this);
+    widget->installEventFilter(m_pBridge);
+    if (owned) {
+        // A widget deleted by Qt (its parent went first) must not be deleted again here.
+        QObject::connect(widget, &QObject::destroyed, [this, hwnd = m_hWnd] {
+            if (FromHandle(hwnd) == this) m_pWidget = nullptr;
+        });
+    }
+    if (parent) parent->AddChild(this);
+    return TRUE;
+}
+
+BOOL CWnd::DestroyWindow() {
+    if (!m_hWnd) return FALSE;
+    SendMessage(WM_DESTROY);
+    for (auto& [id, timer] : m_timers) delete timer;
+    m_timers.clear();
+    HWND hwnd = m_hWnd;
+    m_hWnd = nullptr;
+    tess_mfc::DetachHandle(hwnd);
+    if (m_pWidget) {
+        QWidget* widget = m_pWidget;
+        m_pWidget = nullptr;
+        widget->removeEventFilter(m_pBridge);
+        widget->setProperty(kWndProperty, QVariant());
+        if (m_bOwnsWidget) {
+            widget->hide();
+            widget->deleteLater();
+        }
+    }
+    PostNcDestroy();
+    return TRUE;
+}
+
+void CWnd::AddChild(CWnd* child) {
+    child->m_pParent = this;
+    m_children[child] = true;
+    if (child->m_pWidget && m_pWidget && child->m_pWidget->parentWidget() == nullptr && !child->m_pWidget->isWindow())
+        child->m_pWidget->setParent(m_pWidget);
+}
+
+void CWnd::RemoveChild(CWnd* child) { m_children.erase(child); }
+
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::SendMessage(m_hWnd, message, wParam, lParam);
+}
+
+BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::PostMessage(m_hWnd, message, wParam, lParam);
+}
+
+LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
+    return result;
+}
+
+BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message == WM_COMMAND) {
+        if (!OnCommand(wParam, lParam)) return FALSE;
+        *result = 1;
+        return TRUE;
+    }
+    if (message == WM_NOTIFY) return OnNotify(wParam, lParam, result);
+    if (const auto* e = tess_mfc::FindEntry(GetMessageMap(), tess_mfc::MsgKind::Message, message, 0)) {
+        *result = e->handler(this, wParam, lParam);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
+    // Nobody took the drop: its record is still ours to free.
+    if (message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(wParam));
+    return 0;
+}
+
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr); }
+
+BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (!header) return FALSE;
+    const auto* e = tess_mfc::FindEntry(GetMessageMap(), tess_mfc::MsgKind::Notify, header->code,
+                                        static_cast<UINT>(header->idFrom));
+    if (!e) return FALSE;
+    *result = e->handler(this, 0, lParam);
+    return TRUE;
+}
+
+void CWnd::NotifyParent(UINT code) {
+    if (m_pParent) m_pParent->SendMessage(WM_COMMAND, MAKEWPARAM(m_nID, code), reinterpret_cast<LPARAM>(m_hWnd));
+}
+
+void CWnd::NotifyParent(NMHDR& header) {
+    header.hwndFrom = m_hWnd;
+    header.idFrom = m_nID;
+    if (m_pParent) m_pParent->SendMessage(WM_NOTIFY, m_nID, reinterpret_cast<LPARAM>(&header));
+}
+
+UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) {
+    if (!m_hWnd) return 0;
+    QTimer*& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [hwnd = m_hWnd, id] { ::SendMessage(hwnd, WM_TIMER, id, 0); });
+    }
+    timer->start(static_cast<int>(elapse));
+    return id;
+}
+
+BOOL CWnd::KillTimer(UINT_PTR id) {
+    auto it = m_timers.find(id);
+    if (it == m_timers.end()) return FALSE;
+    // The timer may be the one whose tick is running now.
+    it->second->stop();
+    it->second->deleteLater();
+    m_timers.erase(it);
+    return TRUE;
+}
+
+CWnd* CWnd::GetDlgItem(int id) const {
+    for (auto& [child, unused] : m_children)
+        if (child->m_nID == static_cast<UINT>(id)) return child;
+    return nullptr;
+}
+
+void CWnd::SetWidgetText(const char* text) {
+    if (m_pWidget) m_pWidget->setWindowTitle(QString::fromUtf8(text ? text : ""));
+}
+
+CString CWnd::GetWidgetText() const { return m_pWidget ? CString(m_pWidget->windowTitle().toStdString()) : CString(); }
+
+void CWnd::SetWindowText(const char* text) { SetWidgetText(text); }
+void CWnd::GetWindowText(CString& text) const { text = GetWidgetText(); }
+CString CWnd::GetWindowText() const { return GetWidgetText(); }
+
+void CWnd::SetDlgItemText(int id, const char* text) {
+    if (CWnd* item = GetDlgItem(id)) item->SetWindowText(text);
+}
+
+UINT CWnd::GetDlgItemText(int id, CString& text) const {
+    CWnd* item = GetDlgItem(id);
+    text = item ? item->GetWindowText() : CString();
+    return static_cast<UINT>(text.GetLength());
+}
+
+BOOL CWnd::ShowWindow(int command) {
+    if (!m_pWidget) return FALSE;
+    BOOL wasVisible = m_pWidget->isVisible();
+    switch (command) {
+    case SW_HIDE: m_pWidget->hide(); break;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE: m_pWidget->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: m_pWidget->showMaximized(); break;
+    case SW_RESTORE: m_pWidget->showNormal(); break;
+    default: m_pWidget->show(); break;
+    }
+    return wasVisible;
+}
+
+BOOL CWnd::EnableWindow(BOOL enable) {
+    if (!m_pWidget) return FALSE;
+    BOOL wasDisabled = !m_pWidget->isEnabled();
+    m_pWidget->setEnabled(enable);
+    return wasDisabled;
+}
+
+BOOL CWnd::IsWindowEnabled() const { return m_pWidget && m_pWidget->isEnabled(); }
+BOOL CWnd::IsWindowVisible() const { return m_pWidget && m_pWidget->isVisible(); }
+BOOL CWnd::IsIconic() const { return m_pWidget && m_pWidget->isMinimized(); }
+
+void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
+    if (m_pWidget) m_pWidget->setGeometry(x, y, width, height);
+}
+
+void CWnd::GetWindowRect(LPRECT rect) const {
+    QRect r = m_pWidget ? m_pWidget->frameGeometry() : QRect();
+    if (m_pWidget && m_pWidget->parentWidget()) r.moveTopLeft(m_pWidget->parentWidget()->mapToGlobal(r.topLeft()));
+    *rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void CWnd::GetClientRect(LPRECT rect) const {
+    QSize s = m_pWidget ? m_pWidget->size() : QSize();
+    *rect = {0, 0, s.width(), s.height()};
+}
+
+CWnd* CWnd::SetFocus() {
+    if (m_pWidget) m_pWidget->setFocus();
+    return this;
+}
+
+void CWnd::SetForegroundWindow() {
+    if (!m_pWidget) return;
+    m_pWidget->raise();
+    m_pWidget->activateWindow();
+}
+
+void CWnd::Invalidate(BOOL) {
+    if (m_pWidget) m_pWidget->update();
+}
+
+void CWnd::UpdateWindow() {
+    if (m_pWidget) m_pWidget->repaint();
+}
+
+void CWnd::DragAcceptFiles(BOOL accept) {
+    m_bAcceptFiles = accept;
+    if (m_pWidget) m_pWidget->setAcceptDrops(accept);
+    if (m_pBridge) static_cast<WndBridge*>(m_pBridge)->m_acceptFiles = accept;
+}
+
+void CWnd::OnClose() { DestroyWindow(); }
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    LRESULT result = 0;
+    tess_mfc::SendWindowMessage(hwnd, message, wParam, lParam, -1, &result);
+    return result;
+}
+
+BOOL SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT, UINT timeout, LRESULT* result) {
+    return tess_mfc::SendWindowMessage(hwnd, message, wParam, lParam, static_cast<int>(timeout), result);
+}
+
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return tess_mfc::PostWindowMessage(hwnd, message, wParam, lParam);
+}
+
+void PostQuitMessage(int exitCode) { tess_mfc::PostWindowMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }

@@ -1,0 +1,117 @@
+// A window of the program: a Qt widget with a window handle, a message map and the messages the
+// calling code sends it. Control windows derive from it and wrap their own widget class.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "platform/mfc/CCmdTarget.h"
+#include "platform/mfc/CString.h"
+#include "platform/mfc/WindowHandles.h"
+
+class QWidget;
+class QTimer;
+class QObject;
+
+class CWnd : public CCmdTarget {
+  public:
+    CWnd();
+    ~CWnd() override;
+    CWnd(const CWnd&) = delete;
+    CWnd& operator=(const CWnd&) = delete;
+
+    static CWnd* FromHandle(HWND hwnd) { return tess_mfc::WindowFromHandle(hwnd); }
+    static CWnd* FromWidget(const QWidget* widget);
+
+    HWND GetSafeHwnd() const { return m_hWnd; }
+    QWidget* GetWidget() const { return m_pWidget; }
+    operator HWND() const { return m_hWnd; }
+
+    // Makes widget this window (the window owns it from now on unless owned is false), gives it
+    // a handle, places it under parent with control id id.
+    BOOL AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned = true);
+    // Sends WM_DESTROY, drops the widget and the handle; PostNcDestroy follows.
+    virtual BOOL DestroyWindow();
+
+    // Messages.
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // Tells the parent about a control's event, as WM_COMMAND with the notification code.
+    void NotifyParent(UINT code);
+    void NotifyParent(NMHDR& header);
+
+    // Timers: WM_TIMER with the id every elapse milliseconds until killed.
+    UINT_PTR SetTimer(UINT_PTR id, UINT elapse, void* unused = nullptr);
+    BOOL KillTimer(UINT_PTR id);
+
+    // Children and state.
+    CWnd* GetDlgItem(int id) const;
+    int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
+    void SetDlgCtrlID(int id) { m_nID = static_cast<UINT>(id); }
+    CWnd* GetParent() const { return m_pParent; }
+    void SetWindowText(const char* text);
+    void GetWindowText(CString& text) const;
+    CString GetWindowText() const;
+    int GetWindowTextLength() const { return GetWindowText().GetLength(); }
+    void SetDlgItemText(int id, const char* text);
+    UINT GetDlgItemText(int id, CString& text) const;
+    BOOL ShowWindow(int command);
+    BOOL EnableWindow(BOOL enable = TRUE);
+    BOOL IsWindowEnabled() const;
+    BOOL IsWindowVisible() const;
+    BOOL IsIconic() const;
+    void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+    void GetWindowRect(LPRECT rect) const;
+    void GetClientRect(LPRECT rect) const;
+    CWnd* SetFocus();
+    void SetForegroundWindow();
+    void Invalidate(BOOL erase = TRUE);
+    void UpdateWindow();
+    // WM_DROPFILES for files dropped on the window.
+    void DragAcceptFiles(BOOL accept = TRUE);
+
+    virtual void PostNcDestroy() {}
+
+    HWND m_hWnd = nullptr;
+
+  protected:
+    // The text of the window's widget; controls read and write their own widget's text.
+    virtual void SetWidgetText(const char* text);
+    virtual CString GetWidgetText() const;
+    virtual void OnClose();
+    virtual void OnDestroy() {}
+    virtual void OnTimer(UINT_PTR) {}
+
+    DECLARE_MESSAGE_MAP()
+
+  private:
+    void AddChild(CWnd* child);
+    void RemoveChild(CWnd* child);
+
+    QWidget* m_pWidget = nullptr;
+    bool m_bOwnsWidget = false;
+    CWnd* m_pParent = nullptr;
+    UINT m_nID = 0;
+    std::map<CWnd*, bool> m_children;
+    std::map<UINT_PTR, QTimer*> m_timers;
+    QObject* m_pBridge = nullptr;
+    bool m_bAcceptFiles = false;
+};
+
+// The free forms of the handle calls.
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Waits at most timeout milliseconds for a window of another thread; false when it did not
+// answer in time (result untouched) or the handle names no window.
+BOOL SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, UINT flags, UINT timeout,
+                        LRESULT* result);
+BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+
+#define SMTO_NORMAL 0x0000u
+#define SMTO_BLOCK 0x0001u
+#define SMTO_ABORTIFHUNG 0x0002u

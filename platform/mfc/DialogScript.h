@@ -1,0 +1,48 @@
+// Answers for the boxes and choosers that would wait for a user: while a script lives, message
+// boxes, file choosers and folder choosers take its answers in order and record what they
+// asked, so tests run the window code headless. Without a script they show real dialogs.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tess_mfc {
+
+class DialogScript {
+  public:
+    struct Box {
+        std::string text, caption;
+        unsigned type;
+    };
+
+    DialogScript();
+    ~DialogScript();
+    DialogScript(const DialogScript&) = delete;
+    DialogScript& operator=(const DialogScript&) = delete;
+
+    // The next box answers this button; with no answer queued a box answers its default.
+    void AnswerBox(int button) { m_boxAnswers.push_back(button); }
+    // The next chooser answers these paths (OK), or is cancelled when paths is empty.
+    void AnswerChooser(std::vector<std::string> paths) { m_chooserAnswers.push_back(std::move(paths)); }
+
+    const std::vector<Box>& Boxes() const { return m_boxes; }
+    // The titles of the choosers shown, in order.
+    const std::vector<std::string>& Choosers() const { return m_choosers; }
+
+    // The running script, or null.
+    static DialogScript* Current();
+    int TakeBoxAnswer(const Box& box);
+    // Null when the script has no answer left (the chooser is cancelled).
+    std::optional<std::vector<std::string>> TakeChooserAnswer(const std::string& title);
+
+  private:
+    std::deque<int> m_boxAnswers;
+    std::deque<std::vector<std::string>> m_chooserAnswers;
+    std::vector<Box> m_boxes;
+    std::vector<std::string> m_choosers;
+    DialogScript* m_previous;
+};
+
+}  // namespace tess_mfc

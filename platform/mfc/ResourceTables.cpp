@@ -1,0 +1,65 @@
+#include "platform/mfc/ResourceTables.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace tess_mfc {
+namespace {
+
+std::mutex g_lock;
+std::vector<const ResourceTables*>& Modules() {
+    static std::vector<const ResourceTables*> modules;
+    return modules;
+}
+
+template <class Record, class Match>
+const Record* Search(const Record* ResourceTables::*table, int ResourceTables::*count, Match match) {
+    std::lock_guard guard(g_lock);
+    for (const ResourceTables* module : Modules())
+        for (int i = 0; i < module->*count; ++i)
+            if (match((module->*table)[i])) return &(module->*table)[i];
+    return nullptr;
+}
+
+}  // namespace
+
+void RegisterResources(const ResourceTables* tables) {
+    std::lock_guard guard(g_lock);
+    auto& modules = Modules();
+    if (std::find(modules.begin(), modules.end(), tables) == modules.end()) modules.push_back(tables);
+}
+
+void UnregisterResources(const ResourceTables* tables) {
+    std::lock_guard guard(g_lock);
+    auto& modules = Modules();
+    modules.erase(std::remove(modules.begin(), modules.end(), tables), modules.end());
+}
+
+const char* FindString(unsigned id) {
+    const ResString* s =
+        Search(&ResourceTables::strings, &ResourceTables::stringCount, [id](const ResString& r) { return r.id == id; });
+    return s ? s->text : nullptr;
+}
+
+const ResMenu* FindMenu(unsigned id) {
+    return Search(&ResourceTables::menus, &ResourceTables::menuCount, [id](const ResMenu& r) { return r.id == id; });
+}
+
+const ResDialog* FindDialog(unsigned id) {
+    return Search(&ResourceTables::dialogs, &ResourceTables::dialogCount,
+                  [id](const ResDialog& r) { return r.id == id; });
+}
+
+const ResAcceleratorTable* FindAccelerators(unsigned id) {
+    return Search(&ResourceTables::accelerators, &ResourceTables::acceleratorCount,
+                  [id](const ResAcceleratorTable& r) { return r.id == id; });
+}
+
+const ResData* FindData(unsigned id, const char* type) {
+    return Search(&ResourceTables::data, &ResourceTables::dataCount,
+                  [id, type](const ResData& r) { return r.id == id && type && std::strcmp(r.type, type) == 0; });
+}
+
+}  // namespace tess_mfc
