@@ -84,7 +84,7 @@ CWnd::~CWnd() {
     if (m_pWidget) {
         m_pWidget->setProperty(kWndProperty, QVariant());
         if (m_pBridge) m_pWidget->removeEventFilter(m_pBridge);
-        if (m_bOwnsWidget) delete m_pWidget;
+        if (m_bOwnsWidget) delete m_pWidget.data();
     }
     delete m_pBridge;
 }
@@ -104,12 +104,6 @@ BOOL CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned) {
     widget->setProperty(kWndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(m_hWnd)));
     m_pBridge = new WndBridge(this);
     widget->installEventFilter(m_pBridge);
-    if (owned) {
-        // A widget deleted by Qt (its parent went first) must not be deleted again here.
-        QObject::connect(widget, &QObject::destroyed, [this, hwnd = m_hWnd] {
-            if (FromHandle(hwnd) == this) m_pWidget = nullptr;
-        });
-    }
     if (parent) parent->AddChild(this);
     return TRUE;
 }
@@ -134,6 +128,20 @@ BOOL CWnd::DestroyWindow() {
     }
     PostNcDestroy();
     return TRUE;
+}
+
+QWidget* CWnd::ReleaseWidget() {
+    QWidget* widget = m_pWidget;
+    if (widget) {
+        widget->removeEventFilter(m_pBridge);
+        widget->setProperty(kWndProperty, QVariant());
+    }
+    m_pWidget = nullptr;
+    if (m_hWnd) tess_mfc::DetachHandle(m_hWnd);
+    m_hWnd = nullptr;
+    if (m_pParent) m_pParent->RemoveChild(this);
+    m_pParent = nullptr;
+    return widget;
 }
 
 void CWnd::AddChild(CWnd* child) {

@@ -2,6 +2,8 @@
 // calling code sends it. Control windows derive from it and wrap their own widget class.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <map>
 #include <memory>
 
@@ -9,7 +11,6 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/WindowHandles.h"
 
-class QWidget;
 class QTimer;
 class QObject;
 
@@ -32,6 +33,8 @@ class CWnd : public CCmdTarget {
     BOOL AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned = true);
     // Sends WM_DESTROY, drops the widget and the handle; PostNcDestroy follows.
     virtual BOOL DestroyWindow();
+    // Gives the widget up without destroying it (another window takes it over); the handle goes.
+    QWidget* ReleaseWidget();
 
     // Messages.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -93,7 +96,7 @@ class CWnd : public CCmdTarget {
     void AddChild(CWnd* child);
     void RemoveChild(CWnd* child);
 
-    QWidget* m_pWidget = nullptr;
+    QPointer<QWidget> m_pWidget;  // Qt may delete it first (with its parent)
     bool m_bOwnsWidget = false;
     CWnd* m_pParent = nullptr;
     UINT m_nID = 0;

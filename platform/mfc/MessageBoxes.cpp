@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/mfc/CWinApp.h"
+#include "platform/mfc/FrameworkStrings.h"
 #include "platform/mfc/ResourceTables.h"
 
 namespace {
@@ -74,6 +75,7 @@ int AfxMessageBox(const char* text, UINT type, UINT) {
 
 int AfxMessageBox(UINT id, UINT type, UINT helpId) {
     const char* text = tess_mfc::FindString(id);
+    if (!text) text = tess_mfc::FrameworkPrompt(id);
     std::string fallback = "String " + std::to_string(id);
     return AfxMessageBox(text ? text : fallback.c_str(), type, helpId);
 }

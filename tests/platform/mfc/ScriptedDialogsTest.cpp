@@ -55,13 +55,13 @@ TEST(ScriptedDialogs, ChoosersTakeTheScriptsPaths) {
 }
 
 TEST(CStringTest, EditsAndLoadsFromTheStringTable) {
-    static const tess_mfc::ResString strings[] = {{518, "Out of memory."}};
+    static const tess_mfc::ResString strings[] = {{64998, "Out of memory."}};
     static const tess_mfc::ResourceTables tables = {strings, 1};
     tess_mfc::RegisterResources(&tables);
     CString s;
-    EXPECT_TRUE(s.LoadString(518));
+    EXPECT_TRUE(s.LoadString(64998));
     EXPECT_EQ(s, "Out of memory.");
-    EXPECT_FALSE(s.LoadString(519));
+    EXPECT_FALSE(s.LoadString(64999));
     EXPECT_EQ(s, "Out of memory.");  // unchanged
     tess_mfc::UnregisterResources(&tables);
 

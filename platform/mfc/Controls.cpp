@@ -1,0 +1,901 @@
+#include "platform/mfc/Controls.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTreeWidget>
+#include <cstring>
+
+namespace {
+
+template <class W>
+W* As(const CWnd* wnd) {
+    return qobject_cast<W*>(wnd->GetWidget());
+}
+
+QString Q(const char* text) { return QString::fromUtf8(text ? text : ""); }
+CString C(const QString& text) { return CString(text.toStdString()); }
+
+constexpr int kDataRole = Qt::UserRole + 1;
+
+Qt::Alignment StaticAlignment(std::uint32_t style) {
+    switch (style & SS_TYPEMASK) {
+    case SS_CENTER: return Qt::AlignHCenter | Qt::AlignTop;
+    case SS_RIGHT: return Qt::AlignRight | Qt::AlignTop;
+    default: return Qt::AlignLeft | Qt::AlignTop;
+    }
+}
+
+// What a template's window class and style make; each maker returns the window and its widget.
+struct Made {
+    std::unique_ptr<CWnd> wnd;
+    QWidget* widget;
+};
+
+Made MakeButton(const char* text, std::uint32_t style) {
+    auto wnd = std::make_unique<CButton>();
+    switch (style & BS_TYPEMASK) {
+    case BS_CHECKBOX:
+    case BS_AUTOCHECKBOX:
+    case BS_3STATE:
+    case BS_AUTO3STATE: {
+        auto* box = new QCheckBox(Q(text));
+        box->setTristate((style & BS_TYPEMASK) == BS_3STATE || (style & BS_TYPEMASK) == BS_AUTO3STATE);
+        return {std::move(wnd), box};
+    }
+    case BS_RADIOBUTTON:
+    case BS_AUTORADIOBUTTON: {
+        auto* radio = new QRadioButton(Q(text));
+        radio->setAutoExclusive(false);  // groups follow WS_GROUP, set by the dialog
+        return {std::move(wnd), radio};
+    }
+    case BS_GROUPBOX: return {std::move(wnd), new QGroupBox(Q(text))};
+    default: {
+        auto* button = new QPushButton(Q(text));
+        button->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        button->setAutoDefault(false);
+        return {std::move(wnd), button};
+    }
+    }
+}
+
+Made MakeEdit(const char* text, std::uint32_t style) {
+    auto wnd = std::make_unique<CEdit>();
+    if (style & ES_MULTILINE) {
+        auto* edit = new QPlainTextEdit(Q(text));
+        edit->setReadOnly(style & ES_READONLY);
+        return {std::move(wnd), edit};
+    }
+    auto* edit = new QLineEdit(Q(text));
+    edit->setReadOnly(style & ES_READONLY);
+    if (style & ES_PASSWORD) edit->setEchoMode(QLineEdit::Password);
+    if (style & ES_RIGHT) edit->setAlignment(Qt::AlignRight);
+    return {std::move(wnd), edit};
+}
+
+Made MakeStatic(const char* text, std::uint32_t style) {
+    auto wnd = std::make_unique<CStatic>();
+    auto* label = new QLabel(Q(text));
+    label->setAlignment(StaticAlignment(style));
+    label->setWordWrap((style & SS_TYPEMASK) <= SS_RIGHT);
+    if ((style & SS_TYPEMASK) == SS_ETCHEDHORZ || (style & SS_TYPEMASK) == SS_ETCHEDFRAME ||
+        (style & SS_TYPEMASK) == SS_BLACKFRAME)
+        label->setFrameStyle(QFrame::Box | QFrame::Sunken);
+    if ((style & SS_TYPEMASK) == SS_BITMAP || (style & SS_TYPEMASK) == SS_ICON) label->setText(QString());
+    return {std::move(wnd), label};
+}
+
+Made MakeCombo(const char*, std::uint32_t style) {
+    auto* combo = new QComboBox;
+    combo->setEditable((style & CBS_TYPEMASK) != CBS_DROPDOWNLIST);
+    if (combo->isEditable()) combo->setInsertPolicy(QComboBox::NoInsert);
+    return {std::make_unique<CComboBox>(), combo};
+}
+
+Made MakeList(const char*, std::uint32_t style) {
+    auto* list = new QListWidget;
+    if (style & (LBS_MULTIPLESEL | LBS_EXTENDEDSEL)) list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSortingEnabled(style & LBS_SORT);
+    return {std::make_unique<CListBox>(), list};
+}
+
+Made MakeListView(const char*, std::uint32_t style) {
+    auto* view = new QTreeWidget;
+    view->setRootIsDecorated(false);
+    view->setColumnCount(0);
+    view->setHeaderHidden(style & LVS_NOCOLUMNHEADER);
+    view->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+                                                   : QAbstractItemView::ExtendedSelection);
+    return {std::make_unique<CListCtrl>(), view};
+}
+
+Made MakeTreeView(const char*, std::uint32_t style) {
+    auto* view = new QTreeWidget;
+    view->setHeaderHidden(true);
+    view->setColumnCount(1);
+    view->setRootIsDecorated(style & TVS_LINESATROOT);
+    return {std::make_unique<CTreeCtrl>(), view};
+}
+
+Made MakeTab(const char*, std::uint32_t) { return {std::make_unique<CTabCtrl>(), new QTabBar}; }
+
+Made MakeSpin(const char*, std::uint32_t style) {
+    auto* spin = new QSpinBox;
+    spin->setRange(0, 100);
+    spin->setWrapping(style & UDS_WRAP);
+    return {std::make_unique<CSpinButtonCtrl>(), spin};
+}
+
+Made MakeSlider(const char*, std::uint32_t style) {
+    auto* slider = new QSlider((style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal);
+    slider->setRange(0, 100);
+    if (!(style & TBS_NOTICKS)) slider->setTickPosition(QSlider::TicksBelow);
+    return {std::make_unique<CSliderCtrl>(), slider};
+}
+
+Made MakeProgress(const char*, std::uint32_t style) {
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    if (style & PBS_VERTICAL) bar->setOrientation(Qt::Vertical);
+    return {std::make_unique<CProgressCtrl>(), bar};
+}
+
+struct ClassMaker {
+    const char* windowClass;
+    Made (*make)(const char* text, std::uint32_t style);
+};
+
+constexpr ClassMaker kMakers[] = {
+    {"Button", MakeButton},
+    {"Edit", MakeEdit},
+    {"Static", MakeStatic},
+    {"ComboBox", MakeCombo},
+    {"ListBox", MakeList},
+    {"SysListView32", MakeListView},
+    {"SysTreeView32", MakeTreeView},
+    {"SysTabControl32", MakeTab},
+    {"msctls_updown32", MakeSpin},
+    {"msctls_trackbar32", MakeSlider},
+    {"msctls_progress32", MakeProgress},
+};
+
+// Qt's signals become the notifications the parent's message map expects. The window is looked
+// up by handle each time, so a signal after the window has gone does nothing.
+void ConnectNotifications(CWnd* wnd) {
+    QWidget* w = wnd->GetWidget();
+    HWND hwnd = wnd->GetSafeHwnd();
+    auto notify = [hwnd](UINT code) {
+        if (CWnd* target = CWnd::FromHandle(hwnd)) target->NotifyParent(code);
+    };
+    auto notifyHeader = [hwnd](UINT code) {
+        if (CWnd* target = CWnd::FromHandle(hwnd)) {
+            NMHDR header{nullptr, 0, code};
+            target->NotifyParent(header);
+        }
+    };
+    auto scroll = [hwnd](UINT code, int pos) {
+        CWnd* target = CWnd::FromHandle(hwnd);
+        if (!target || !target->GetParent()) return;
+        bool vertical = false;
+        if (auto* slider = qobject_cast<QSlider*>(target->GetWidget()))
+            vertical = slider->orientation() == Qt::Vertical;
+        if (qobject_cast<QSpinBox*>(target->GetWidget())) vertical = true;
+        target->GetParent()->SendMessage(vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos),
+                                         reinterpret_cast<LPARAM>(hwnd));
+    };
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        QObject::connect(button, &QAbstractButton::clicked, [notify] { notify(BN_CLICKED); });
+    } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        QObject::connect(edit, &QLineEdit::textChanged, [notify] { notify(EN_CHANGE); });
+        QObject::connect(edit, &QLineEdit::editingFinished, [notify] { notify(EN_KILLFOCUS); });
+    } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
+        QObject::connect(text, &QPlainTextEdit::textChanged, [notify] { notify(EN_CHANGE); });
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        QObject::connect(combo, &QComboBox::activated, [notify] { notify(CBN_SELCHANGE); });
+        QObject::connect(combo, &QComboBox::editTextChanged, [notify] { notify(CBN_EDITCHANGE); });
+    } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+        QObject::connect(list, &QListWidget::itemSelectionChanged, [notify] { notify(LBN_SELCHANGE); });
+        QObject::connect(list, &QListWidget::itemDoubleClicked, [notify] { notify(LBN_DBLCLK); });
+    } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
+        bool isTree = dynamic_cast<CTreeCtrl*>(wnd) != nullptr;
+        QObject::connect(tree, &QTreeWidget::itemSelectionChanged,
+                         [notifyHeader, isTree] { notifyHeader(isTree ? TVN_SELCHANGED : LVN_ITEMCHANGED); });
+        QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [notifyHeader] { notifyHeader(NM_DBLCLK); });
+    } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+        QObject::connect(tabs, &QTabBar::currentChanged, [notifyHeader] { notifyHeader(TCN_SELCHANGE); });
+    } else if (auto* slider = qobject_cast<QSlider*>(w)) {
+        QObject::connect(slider, &QSlider::sliderMoved, [scroll](int pos) { scroll(SB_THUMBTRACK, pos); });
+        QObject::connect(slider, &QSlider::valueChanged, [scroll](int pos) { scroll(SB_THUMBPOSITION, pos); });
+    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+        QObject::connect(spin, &QSpinBox::valueChanged, [scroll, hwnd](int pos) {
+            if (auto* self = dynamic_cast<CSpinButtonCtrl*>(CWnd::FromHandle(hwnd)))
+                if (CWnd* buddy = self->GetBuddy()) buddy->SetWindowText(std::to_string(pos).c_str());
+            scroll(SB_THUMBPOSITION, pos);
+        });
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<CWnd> CreateControl(const char* windowClass, const char* text, std::uint32_t style, CWnd* parent,
+                                    UINT id) {
+    Made made{nullptr, nullptr};
+    for (const ClassMaker& maker : kMakers)
+        if (windowClass && strcasecmp(windowClass, maker.windowClass) == 0) made = maker.make(text, style);
+    if (!made.wnd) {  // a class we do not know still takes its place in the dialog
+        made.wnd = std::make_unique<CWnd>();
+        made.widget = new QWidget;
+    }
+    if (parent && parent->GetWidget()) made.widget->setParent(parent->GetWidget());
+    made.wnd->AttachWidget(made.widget, parent, id);
+    made.widget->setVisible(style & WS_VISIBLE);
+    made.widget->setEnabled(!(style & WS_DISABLED));
+    ConnectNotifications(made.wnd.get());
+    return std::move(made.wnd);
+}
+
+BOOL SubclassDlgItem(CWnd& control, UINT id, CWnd* parent) {
+    if (control.GetWidget()) return control.GetDlgCtrlID() == static_cast<int>(id);  // already taken over
+    CWnd* item = parent ? parent->GetDlgItem(static_cast<int>(id)) : nullptr;
+    if (!item || !item->GetWidget()) return FALSE;
+    QWidget* widget = item->ReleaseWidget();
+    control.AttachWidget(widget, parent, id, false);
+    ConnectNotifications(&control);
+    return TRUE;
+}
+
+// Buttons.
+int CButton::GetCheck() const {
+    if (auto* box = As<QCheckBox>(this))
+        return box->checkState() == Qt::PartiallyChecked ? BST_INDETERMINATE
+               : box->isChecked()                        ? BST_CHECKED
+                                                         : BST_UNCHECKED;
+    if (auto* button = As<QAbstractButton>(this)) return button->isChecked() ? BST_CHECKED : BST_UNCHECKED;
+    return BST_UNCHECKED;
+}
+
+void CButton::SetCheck(int check) {
+    if (auto* box = As<QCheckBox>(this))
+        box->setCheckState(check == BST_INDETERMINATE ? Qt::PartiallyChecked : check ? Qt::Checked : Qt::Unchecked);
+    else if (auto* button = As<QAbstractButton>(this)) {
+        button->setCheckable(true);
+        button->setChecked(check != 0);
+    }
+}
+
+UINT CButton::GetButtonStyle() const {
+    if (As<QCheckBox>(this)) return BS_AUTOCHECKBOX;
+    if (As<QRadioButton>(this)) return BS_AUTORADIOBUTTON;
+    if (As<QGroupBox>(this)) return BS_GROUPBOX;
+    auto* push = As<QPushButton>(this);
+    return push && push->isDefault() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
+void CButton::SetWidgetText(const char* text) {
+    if (auto* button = As<QAbstractButton>(this)) button->setText(Q(text));
+    else if (auto* group = As<QGroupBox>(this)) group->setTitle(Q(text));
+}
+
+CString CButton::GetWidgetText() const {
+    if (auto* button = As<QAbstractButton>(this)) return C(button->text());
+    if (auto* group = As<QGroupBox>(this)) return C(group->title());
+    return {};
+}
+
+// Edits.
+void CEdit::SetWidgetText(const char* text) {
+    if (auto* edit = As<QLineEdit>(this)) edit->setText(Q(text));
+    else if (auto* plain = As<QPlainTextEdit>(this)) plain->setPlainText(Q(text));
+}
+
+CString CEdit::GetWidgetText() const {
+    if (auto* edit = As<QLineEdit>(this)) return C(edit->text());
+    if (auto* plain = As<QPlainTextEdit>(this)) return C(plain->toPlainText());
+    return {};
+}
+
+void CEdit::SetSel(int start, int end, BOOL) {
+    if (auto* edit = As<QLineEdit>(this)) {
+        if (start < 0) {
+            edit->deselect();
+            return;
+        }
+        int length = edit->text().size();
+        int last = end < 0 || end > length ? length : end;
+        edit->setSelection(start, last - start);
+    }
+}
+
+void CEdit::SetReadOnly(BOOL readOnly) {
+    if (auto* edit = As<QLineEdit>(this)) edit->setReadOnly(readOnly);
+    if (auto* plain = As<QPlainTextEdit>(this)) plain->setReadOnly(readOnly);
+}
+
+void CEdit::LimitText(int chars) {
+    if (auto* edit = As<QLineEdit>(this)) edit->setMaxLength(chars > 0 ? chars : 32767);
+}
+
+void CEdit::ReplaceSel(const char* text) {
+    if (auto* edit = As<QLineEdit>(this)) edit->insert(Q(text));
+    if (auto* plain = As<QPlainTextEdit>(this)) plain->insertPlainText(Q(text));
+}
+
+// Statics.
+void CStatic::SetImage(const QImage* image) {
+    if (auto* label = As<QLabel>(this)) label->setPixmap(image ? QPixmap::fromImage(*image) : QPixmap());
+}
+
+void CStatic::SetWidgetText(const char* text) {
+    if (auto* label = As<QLabel>(this)) label->setText(Q(text));
+}
+
+CString CStatic::GetWidgetText() const {
+    auto* label = As<QLabel>(this);
+    return label ? C(label->text()) : CString();
+}
+
+// Combo boxes.
+int CComboBox::AddString(const char* text) {
+    auto* combo = As<QComboBox>(this);
+    if (!combo) return CB_ERR;
+    combo->addItem(Q(text));
+    return combo->count() - 1;
+}
+
+int CComboBox::InsertString(int index, const char* text) {
+    auto* combo = As<QComboBox>(this);
+    if (!combo || index > combo->count()) return CB_ERR;
+    int at = index < 0 ? combo->count() : index;
+    combo->insertItem(at, Q(text));
+    return at;
+}
+
+int CComboBox::DeleteString(UINT index) {
+    auto* combo = As<QComboBox>(this);
+    if (!combo || static_cast<int>(index) >= combo->count()) return CB_ERR;
+    combo->removeItem(static_cast<int>(index));
+    return combo->count();
+}
+
+void CComboBox::ResetContent() {
+    if (auto* combo = As<QComboBox>(this)) combo->clear();
+}
+
+int CComboBox::GetCount() const {
+    auto* combo = As<QComboBox>(this);
+    return combo ? combo->count() : CB_ERR;
+}
+
+int CComboBox::GetCurSel() const {
+    auto* combo = As<QComboBox>(this);
+    return combo && combo->currentIndex() >= 0 ? combo->currentIndex() : CB_ERR;
+}
+
+int CComboBox::SetCurSel(int index) {
+    auto* combo = As<QComboBox>(this);
+    if (!combo) return CB_ERR;
+    if (index < 0 || index >= combo->count()) {
+        combo->setCurrentIndex(-1);
+        return CB_ERR;
+    }
+    combo->setCurrentIndex(index);
+    return index;
+}
+
+int CComboBox::GetLBText(int index, CString& text) const {
+    auto* combo = As<QComboBox>(this);
+    if (!combo || index < 0 || index >= combo->count()) return CB_ERR;
+    text = C(combo->itemText(index));
+    return text.GetLength();
+}
+
+int CComboBox::GetLBTextLen(int index) const {
+    CString text;
+    return GetLBText(index, text);
+}
+
+int CComboBox::SetItemData(int index, DWORD_PTR data) {
+    auto* combo = As<QComboBox>(this);
+    if (!combo || index < 0 || index >= combo->count()) return CB_ERR;
+    combo->setItemData(index, QVariant::fromValue<quintptr>(data), kDataRole);
+    return 0;
+}
+
+DWORD_PTR CComboBox::GetItemData(int index) const {
+    auto* combo = As<QComboBox>(this);
+    if (!combo || index < 0 || index >= combo->count()) return static_cast<DWORD_PTR>(CB_ERR);
+    return combo->itemData(index, kDataRole).value<quintptr>();
+}
+
+int CComboBox::FindStringExact(int startAfter, const char* text) const {
+    auto* combo = As<QComboBox>(this);
+    if (!combo) return CB_ERR;
+    int n = combo->count();
+    for (int k = 1; k <= n; ++k) {
+        int i = (startAfter + k + n) % n;  // searches the whole list, wrapping, as the system does
+        if (combo->itemText(i).compare(Q(text), Qt::CaseInsensitive) == 0) return i;
+    }
+    return CB_ERR;
+}
+
+int CComboBox::SelectString(int startAfter, const char* text) {
+    auto* combo = As<QComboBox>(this);
+    if (!combo) return CB_ERR;
+    int n = combo->count();
+    for (int k = 1; k <= n; ++k) {
+        int i = (startAfter + k + n) % n;
+        if (combo->itemText(i).startsWith(Q(text), Qt::CaseInsensitive)) return SetCurSel(i);
+    }
+    return CB_ERR;
+}
+
+void CComboBox::SetWidgetText(const char* text) {
+    auto* combo = As<QComboBox>(this);
+    if (!combo) return;
+    if (combo->isEditable()) combo->setEditText(Q(text));
+    else combo->setCurrentIndex(combo->findText(Q(text)));
+}
+
+CString CComboBox::GetWidgetText() const {
+    auto* combo = As<QComboBox>(this);
+    return combo ? C(combo->currentText()) : CString();
+}
+
+// List boxes.
+int CListBox::AddString(const char* text) {
+    auto* list = As<QListWidget>(this);
+    if (!list) return LB_ERR;
+    auto* item = new QListWidgetItem(Q(text));
+    list->addItem(item);
+    return list->row(item);
+}
+
+int CListBox::InsertString(int index, const char* text) {
+    auto* list = As<QListWidget>(this);
+    if (!list || index > list->count()) return LB_ERR;
+    int at = index < 0 ? list->count() : index;
+    list->insertItem(at, Q(text));
+    return at;
+}
+
+int CListBox::DeleteString(UINT index) {
+    auto* list = As<QListWidget>(this);
+    if (!list || static_cast<int>(index) >= list->count()) return LB_ERR;
+    delete list->takeItem(static_cast<int>(index));
+    return list->count();
+}
+
+void CListBox::ResetContent() {
+    if (auto* list = As<QListWidget>(this)) list->clear();
+}
+
+int CListBox::GetCount() const {
+    auto* list = As<QListWidget>(this);
+    return list ? list->count() : LB_ERR;
+}
+
+int CListBox::GetCurSel() const {
+    auto* list = As<QListWidget>(this);
+    return list && list->currentRow() >= 0 && list->currentItem()->isSelected() ? list->currentRow() : LB_ERR;
+}
+
+int CListBox::SetCurSel(int index) {
+    auto* list = As<QListWidget>(this);
+    if (!list) return LB_ERR;
+    list->clearSelection();
+    if (index < 0 || index >= list->count()) return LB_ERR;
+    list->setCurrentRow(index);
+    return index;
+}
+
+int CListBox::GetText(int index, CString& text) const {
+    auto* list = As<QListWidget>(this);
+    if (!list || index < 0 || index >= list->count()) return LB_ERR;
+    text = C(list->item(index)->text());
+    return text.GetLength();
+}
+
+int CListBox::SetItemData(int index, DWORD_PTR data) {
+    auto* list = As<QListWidget>(this);
+    if (!list || index < 0 || index >= list->count()) return LB_ERR;
+    list->item(index)->setData(kDataRole, QVariant::fromValue<quintptr>(data));
+    return 0;
+}
+
+DWORD_PTR CListBox::GetItemData(int index) const {
+    auto* list = As<QListWidget>(this);
+    if (!list || index < 0 || index >= list->count()) return static_cast<DWORD_PTR>(LB_ERR);
+    return list->item(index)->data(kDataRole).value<quintptr>();
+}
+
+int CListBox::GetSel(int index) const {
+    auto* list = As<QListWidget>(this);
+    if (!list || index < 0 || index >= list->count()) return LB_ERR;
+    return list->item(index)->isSelected() ? 1 : 0;
+}
+
+int CListBox::SetSel(int index, BOOL select) {
+    auto* list = As<QListWidget>(this);
+    if (!list) return LB_ERR;
+    if (index == -1) {
+        for (int i = 0; i < list->count(); ++i) list->item(i)->setSelected(select);
+        return 0;
+    }
+    if (index < 0 || index >= list->count()) return LB_ERR;
+    list->item(index)->setSelected(select);
+    return 0;
+}
+
+int CListBox::GetSelCount() const {
+    auto* list = As<QListWidget>(this);
+    return list ? static_cast<int>(list->selectedItems().size()) : LB_ERR;
+}
+
+// List views (report mode).
+int CListCtrl::InsertColumn(int column, const char* heading, int format, int width) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return -1;
+    int count = view->columnCount();
+    int at = column < 0 || column > count ? count : column;
+    QStringList headings;
+    for (int i = 0; i < count; ++i) headings << view->headerItem()->text(i);
+    headings.insert(at, Q(heading));
+    view->setColumnCount(count + 1);
+    view->setHeaderLabels(headings);
+    view->headerItem()->setTextAlignment(at, format == LVCFMT_RIGHT    ? Qt::AlignRight
+                                             : format == LVCFMT_CENTER ? Qt::AlignHCenter
+                                                                       : Qt::AlignLeft);
+    if (width >= 0) view->setColumnWidth(at, width);
+    return at;
+}
+
+int CListCtrl::SetColumnWidth(int column, int width) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || column < 0 || column >= view->columnCount()) return FALSE;
+    view->setColumnWidth(column, width);
+    return TRUE;
+}
+
+int CListCtrl::GetColumnCount() const {
+    auto* view = As<QTreeWidget>(this);
+    return view ? view->columnCount() : 0;
+}
+
+int CListCtrl::InsertItem(int index, const char* text) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return -1;
+    int count = view->topLevelItemCount();
+    int at = index < 0 || index > count ? count : index;
+    auto* item = new QTreeWidgetItem(QStringList{Q(text)});
+    view->insertTopLevelItem(at, item);
+    return at;
+}
+
+BOOL CListCtrl::SetItemText(int index, int subItem, const char* text) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || index < 0 || index >= view->topLevelItemCount() || subItem < 0) return FALSE;
+    view->topLevelItem(index)->setText(subItem, Q(text));
+    return TRUE;
+}
+
+CString CListCtrl::GetItemText(int index, int subItem) const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || index < 0 || index >= view->topLevelItemCount()) return {};
+    return C(view->topLevelItem(index)->text(subItem));
+}
+
+BOOL CListCtrl::DeleteItem(int index) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || index < 0 || index >= view->topLevelItemCount()) return FALSE;
+    delete view->takeTopLevelItem(index);
+    return TRUE;
+}
+
+BOOL CListCtrl::DeleteAllItems() {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return FALSE;
+    view->clear();
+    return TRUE;
+}
+
+int CListCtrl::GetItemCount() const {
+    auto* view = As<QTreeWidget>(this);
+    return view ? view->topLevelItemCount() : 0;
+}
+
+BOOL CListCtrl::SetItemData(int index, DWORD_PTR data) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || index < 0 || index >= view->topLevelItemCount()) return FALSE;
+    view->topLevelItem(index)->setData(0, kDataRole, QVariant::fromValue<quintptr>(data));
+    return TRUE;
+}
+
+DWORD_PTR CListCtrl::GetItemData(int index) const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || index < 0 || index >= view->topLevelItemCount()) return 0;
+    return view->topLevelItem(index)->data(0, kDataRole).value<quintptr>();
+}
+
+int CListCtrl::GetNextItem(int start, UINT flags) const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return -1;
+    for (int i = start + 1; i < view->topLevelItemCount(); ++i)
+        if (!(flags & LVNI_SELECTED) || view->topLevelItem(i)->isSelected()) return i;
+    return -1;
+}
+
+BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || !(mask & LVIS_SELECTED)) return FALSE;
+    bool select = state & LVIS_SELECTED;
+    if (index == -1) {
+        for (int i = 0; i < view->topLevelItemCount(); ++i) view->topLevelItem(i)->setSelected(select);
+        return TRUE;
+    }
+    if (index < 0 || index >= view->topLevelItemCount()) return FALSE;
+    view->topLevelItem(index)->setSelected(select);
+    return TRUE;
+}
+
+UINT CListCtrl::GetSelectedCount() const {
+    auto* view = As<QTreeWidget>(this);
+    return view ? static_cast<UINT>(view->selectedItems().size()) : 0;
+}
+
+BOOL CListCtrl::EnsureVisible(int index, BOOL) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || index < 0 || index >= view->topLevelItemCount()) return FALSE;
+    view->scrollToItem(view->topLevelItem(index));
+    return TRUE;
+}
+
+// Tree views: an item handle is the item itself.
+namespace {
+QTreeWidgetItem* Item(HTREEITEM h) { return reinterpret_cast<QTreeWidgetItem*>(h); }
+HTREEITEM Handle(QTreeWidgetItem* item) { return reinterpret_cast<HTREEITEM>(item); }
+}  // namespace
+
+HTREEITEM CTreeCtrl::InsertItem(const char* text, HTREEITEM parent, HTREEITEM after) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return nullptr;
+    auto* item = new QTreeWidgetItem(QStringList{Q(text)});
+    QTreeWidgetItem* under = parent == TVI_ROOT || !parent ? nullptr : Item(parent);
+    if (under) {
+        int at = after == TVI_LAST || !after ? under->childCount() : under->indexOfChild(Item(after)) + 1;
+        under->insertChild(at, item);
+    } else {
+        int at = after == TVI_LAST || !after ? view->topLevelItemCount() : view->indexOfTopLevelItem(Item(after)) + 1;
+        view->insertTopLevelItem(at, item);
+    }
+    return Handle(item);
+}
+
+BOOL CTreeCtrl::DeleteItem(HTREEITEM item) {
+    if (!item || item == TVI_ROOT) return DeleteAllItems();
+    delete Item(item);
+    return TRUE;
+}
+
+BOOL CTreeCtrl::DeleteAllItems() {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return FALSE;
+    view->clear();
+    return TRUE;
+}
+
+CString CTreeCtrl::GetItemText(HTREEITEM item) const { return item ? C(Item(item)->text(0)) : CString(); }
+
+BOOL CTreeCtrl::SetItemText(HTREEITEM item, const char* text) {
+    if (!item) return FALSE;
+    Item(item)->setText(0, Q(text));
+    return TRUE;
+}
+
+BOOL CTreeCtrl::SetItemData(HTREEITEM item, DWORD_PTR data) {
+    if (!item) return FALSE;
+    Item(item)->setData(0, kDataRole, QVariant::fromValue<quintptr>(data));
+    return TRUE;
+}
+
+DWORD_PTR CTreeCtrl::GetItemData(HTREEITEM item) const {
+    return item ? Item(item)->data(0, kDataRole).value<quintptr>() : 0;
+}
+
+HTREEITEM CTreeCtrl::GetSelectedItem() const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return nullptr;
+    auto selected = view->selectedItems();
+    return selected.isEmpty() ? nullptr : Handle(selected.front());
+}
+
+BOOL CTreeCtrl::SelectItem(HTREEITEM item) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return FALSE;
+    view->clearSelection();
+    if (item) {
+        view->setCurrentItem(Item(item));
+        Item(item)->setSelected(true);
+    }
+    return TRUE;
+}
+
+HTREEITEM CTreeCtrl::GetRootItem() const {
+    auto* view = As<QTreeWidget>(this);
+    return view && view->topLevelItemCount() ? Handle(view->topLevelItem(0)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const { return item ? Handle(Item(item)->parent()) : nullptr; }
+
+HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM item) const {
+    if (!item) return GetRootItem();
+    return Item(item)->childCount() ? Handle(Item(item)->child(0)) : nullptr;
+}
+
+HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || !item) return nullptr;
+    QTreeWidgetItem* it = Item(item);
+    if (QTreeWidgetItem* parent = it->parent()) {
+        int next = parent->indexOfChild(it) + 1;
+        return next < parent->childCount() ? Handle(parent->child(next)) : nullptr;
+    }
+    int next = view->indexOfTopLevelItem(it) + 1;
+    return next < view->topLevelItemCount() ? Handle(view->topLevelItem(next)) : nullptr;
+}
+
+BOOL CTreeCtrl::Expand(HTREEITEM item, UINT code) {
+    if (!item) return FALSE;
+    Item(item)->setExpanded(code & TVE_EXPAND);
+    return TRUE;
+}
+
+UINT CTreeCtrl::GetCount() const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return 0;
+    UINT count = 0;
+    for (QTreeWidgetItemIterator it(view); *it; ++it) ++count;
+    return count;
+}
+
+// Tabs.
+int CTabCtrl::InsertItem(int index, const char* text) {
+    auto* tabs = As<QTabBar>(this);
+    if (!tabs) return -1;
+    QSignalBlocker quiet(tabs);  // adding the first tab is no selection by the user
+    return tabs->insertTab(index, Q(text));
+}
+
+BOOL CTabCtrl::DeleteItem(int index) {
+    auto* tabs = As<QTabBar>(this);
+    if (!tabs || index < 0 || index >= tabs->count()) return FALSE;
+    QSignalBlocker quiet(tabs);
+    tabs->removeTab(index);
+    return TRUE;
+}
+
+BOOL CTabCtrl::DeleteAllItems() {
+    auto* tabs = As<QTabBar>(this);
+    if (!tabs) return FALSE;
+    QSignalBlocker quiet(tabs);
+    while (tabs->count()) tabs->removeTab(0);
+    return TRUE;
+}
+
+int CTabCtrl::GetItemCount() const {
+    auto* tabs = As<QTabBar>(this);
+    return tabs ? tabs->count() : 0;
+}
+
+int CTabCtrl::GetCurSel() const {
+    auto* tabs = As<QTabBar>(this);
+    return tabs ? tabs->currentIndex() : -1;
+}
+
+// Selecting from the program sends no TCN_SELCHANGE, as with the system's control.
+int CTabCtrl::SetCurSel(int index) {
+    auto* tabs = As<QTabBar>(this);
+    if (!tabs || index < 0 || index >= tabs->count()) return -1;
+    int previous = tabs->currentIndex();
+    QSignalBlocker quiet(tabs);
+    tabs->setCurrentIndex(index);
+    return previous;
+}
+
+CString CTabCtrl::GetItemText(int index) const {
+    auto* tabs = As<QTabBar>(this);
+    return tabs ? C(tabs->tabText(index)) : CString();
+}
+
+// Spin buttons.
+void CSpinButtonCtrl::SetRange32(int lower, int upper) {
+    if (auto* spin = As<QSpinBox>(this)) spin->setRange(std::min(lower, upper), std::max(lower, upper));
+}
+
+void CSpinButtonCtrl::GetRange32(int& lower, int& upper) const {
+    auto* spin = As<QSpinBox>(this);
+    lower = spin ? spin->minimum() : 0;
+    upper = spin ? spin->maximum() : 0;
+}
+
+int CSpinButtonCtrl::SetPos32(int pos) {
+    auto* spin = As<QSpinBox>(this);
+    if (!spin) return 0;
+    int previous = spin->value();
+    spin->setValue(pos);
+    return previous;
+}
+
+int CSpinButtonCtrl::GetPos32(BOOL* error) const {
+    auto* spin = As<QSpinBox>(this);
+    if (error) *error = spin == nullptr;
+    return spin ? spin->value() : 0;
+}
+
+CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
+    CWnd* previous = m_pBuddy;
+    m_pBuddy = buddy;
+    return previous;
+}
+
+// Sliders.
+void CSliderCtrl::SetRange(int minimum, int maximum, BOOL) {
+    if (auto* slider = As<QSlider>(this)) slider->setRange(minimum, maximum);
+}
+int CSliderCtrl::GetRangeMin() const { return As<QSlider>(this) ? As<QSlider>(this)->minimum() : 0; }
+int CSliderCtrl::GetRangeMax() const { return As<QSlider>(this) ? As<QSlider>(this)->maximum() : 0; }
+void CSliderCtrl::SetPos(int pos) {
+    if (auto* slider = As<QSlider>(this)) {
+        QSignalBlocker quiet(slider);  // set by the program: no scroll message
+        slider->setValue(pos);
+    }
+}
+int CSliderCtrl::GetPos() const { return As<QSlider>(this) ? As<QSlider>(this)->value() : 0; }
+void CSliderCtrl::SetTicFreq(int frequency) {
+    if (auto* slider = As<QSlider>(this)) slider->setTickInterval(frequency);
+}
+void CSliderCtrl::SetPageSize(int size) {
+    if (auto* slider = As<QSlider>(this)) slider->setPageStep(size);
+}
+
+// Progress bars.
+void CProgressCtrl::SetRange32(int lower, int upper) {
+    if (auto* bar = As<QProgressBar>(this)) bar->setRange(lower, upper);
+}
+int CProgressCtrl::SetPos(int pos) {
+    auto* bar = As<QProgressBar>(this);
+    if (!bar) return 0;
+    int previous = bar->value();
+    bar->setValue(std::clamp(pos, bar->minimum(), bar->maximum()));
+    return previous;
+}
+int CProgressCtrl::GetPos() const { return As<QProgressBar>(this) ? As<QProgressBar>(this)->value() : 0; }
+int CProgressCtrl::SetStep(int step) {
+    int previous = m_nStep;
+    m_nStep = step;
+    return previous;
+}
+int CProgressCtrl::StepIt() {
+    auto* bar = As<QProgressBar>(this);
+    if (!bar) return 0;
+    int previous = bar->value();
+    int next = previous + m_nStep;
+    // The system's bar wraps to its start once it passes the end.
+    bar->setValue(next > bar->maximum() ? bar->minimum() + (next - bar->maximum()) : next);
+    return previous;
+}
+int CProgressCtrl::OffsetPos(int delta) { return SetPos(GetPos() + delta); }

@@ -1,0 +1,200 @@
+// The common controls: thin windows over Qt widgets. They keep no state of their own (the
+// widget holds it), so a member control that takes over a dialog's item sees what it shows.
+// Each reports its events to its parent as the notifications the dialog code handles.
+#pragma once
+
+#include <memory>
+
+#include "platform/mfc/CWnd.h"
+#include "platform/mfc/WindowStyles.h"
+
+class QImage;
+class QTreeWidgetItem;
+
+#define CB_ERR (-1)
+#define LB_ERR (-1)
+#define BST_UNCHECKED 0
+#define BST_CHECKED 1
+#define BST_INDETERMINATE 2
+#define LVNI_ALL 0x0000u
+#define LVNI_SELECTED 0x0002u
+#define LVCFMT_LEFT 0
+#define LVCFMT_RIGHT 1
+#define LVCFMT_CENTER 2
+#define LVIS_SELECTED 0x0002u
+#define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(-0x10000)))
+#define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(-0xFFFE)))
+#define TVE_EXPAND 0x0002u
+#define TVE_COLLAPSE 0x0001u
+
+typedef struct _TREEITEM* HTREEITEM;
+
+// Makes the window of a template control; the dialog owns it.
+std::unique_ptr<CWnd> CreateControl(const char* windowClass, const char* text, std::uint32_t style, CWnd* parent,
+                                    UINT id);
+
+// Takes over a dialog item's widget: a member control of a dialog class becomes the item.
+BOOL SubclassDlgItem(CWnd& control, UINT id, CWnd* parent);
+
+class CButton : public CWnd {
+  public:
+    int GetCheck() const;
+    void SetCheck(int check);
+    UINT GetButtonStyle() const;
+
+  protected:
+    void SetWidgetText(const char* text) override;
+    CString GetWidgetText() const override;
+};
+
+class CEdit : public CWnd {
+  public:
+    void SetSel(int start, int end, BOOL noScroll = FALSE);
+    void SetReadOnly(BOOL readOnly = TRUE);
+    void LimitText(int chars);
+    void ReplaceSel(const char* text);
+
+  protected:
+    void SetWidgetText(const char* text) override;
+    CString GetWidgetText() const override;
+};
+
+class CStatic : public CWnd {
+  public:
+    // Static pictures (SS_BITMAP, SS_ICON): shows image; null clears it.
+    void SetImage(const QImage* image);
+
+  protected:
+    void SetWidgetText(const char* text) override;
+    CString GetWidgetText() const override;
+};
+
+class CComboBox : public CWnd {
+  public:
+    int AddString(const char* text);
+    int InsertString(int index, const char* text);
+    int DeleteString(UINT index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    int GetLBText(int index, CString& text) const;
+    int GetLBTextLen(int index) const;
+    int SetItemData(int index, DWORD_PTR data);
+    DWORD_PTR GetItemData(int index) const;
+    int FindStringExact(int startAfter, const char* text) const;
+    int SelectString(int startAfter, const char* text);
+
+  protected:
+    void SetWidgetText(const char* text) override;
+    CString GetWidgetText() const override;
+};
+
+class CListBox : public CWnd {
+  public:
+    int AddString(const char* text);
+    int InsertString(int index, const char* text);
+    int DeleteString(UINT index);
+    void ResetContent();
+    int GetCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    int GetText(int index, CString& text) const;
+    int SetItemData(int index, DWORD_PTR data);
+    DWORD_PTR GetItemData(int index) const;
+    int GetSel(int index) const;
+    int SetSel(int index, BOOL select = TRUE);
+    int GetSelCount() const;
+};
+
+class CListCtrl : public CWnd {
+  public:
+    int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1);
+    int SetColumnWidth(int column, int width);
+    int GetColumnCount() const;
+    int InsertItem(int index, const char* text);
+    BOOL SetItemText(int index, int subItem, const char* text);
+    CString GetItemText(int index, int subItem) const;
+    BOOL DeleteItem(int index);
+    BOOL DeleteAllItems();
+    int GetItemCount() const;
+    BOOL SetItemData(int index, DWORD_PTR data);
+    DWORD_PTR GetItemData(int index) const;
+    // flags LVNI_SELECTED: the next selected item after start (-1: from the first), or -1.
+    int GetNextItem(int start, UINT flags) const;
+    BOOL SetItemState(int index, UINT state, UINT mask);
+    UINT GetSelectedCount() const;
+    BOOL EnsureVisible(int index, BOOL partialOk);
+};
+
+class CTreeCtrl : public CWnd {
+  public:
+    HTREEITEM InsertItem(const char* text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
+    BOOL DeleteItem(HTREEITEM item);
+    BOOL DeleteAllItems();
+    CString GetItemText(HTREEITEM item) const;
+    BOOL SetItemText(HTREEITEM item, const char* text);
+    BOOL SetItemData(HTREEITEM item, DWORD_PTR data);
+    DWORD_PTR GetItemData(HTREEITEM item) const;
+    HTREEITEM GetSelectedItem() const;
+    BOOL SelectItem(HTREEITEM item);
+    HTREEITEM GetRootItem() const;
+    HTREEITEM GetParentItem(HTREEITEM item) const;
+    HTREEITEM GetChildItem(HTREEITEM item) const;
+    HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
+    BOOL Expand(HTREEITEM item, UINT code);
+    UINT GetCount() const;
+};
+
+class CTabCtrl : public CWnd {
+  public:
+    int InsertItem(int index, const char* text);
+    BOOL DeleteItem(int index);
+    BOOL DeleteAllItems();
+    int GetItemCount() const;
+    int GetCurSel() const;
+    int SetCurSel(int index);
+    CString GetItemText(int index) const;
+};
+
+class CSpinButtonCtrl : public CWnd {
+  public:
+    void SetRange32(int lower, int upper);
+    void SetRange(short lower, short upper) { SetRange32(lower, upper); }
+    void GetRange32(int& lower, int& upper) const;
+    int SetPos32(int pos);
+    int SetPos(int pos) { return SetPos32(pos); }
+    int GetPos32(BOOL* error = nullptr) const;
+    int GetPos() const { return GetPos32(); }
+    // The edit that shows the position (with UDS_SETBUDDYINT it is kept up to date).
+    CWnd* SetBuddy(CWnd* buddy);
+    CWnd* GetBuddy() const { return m_pBuddy; }
+
+  private:
+    CWnd* m_pBuddy = nullptr;
+};
+
+class CSliderCtrl : public CWnd {
+  public:
+    void SetRange(int minimum, int maximum, BOOL redraw = FALSE);
+    int GetRangeMin() const;
+    int GetRangeMax() const;
+    void SetPos(int pos);
+    int GetPos() const;
+    void SetTicFreq(int frequency);
+    void SetPageSize(int size);
+};
+
+class CProgressCtrl : public CWnd {
+  public:
+    void SetRange32(int lower, int upper);
+    void SetRange(short lower, short upper) { SetRange32(lower, upper); }
+    int SetPos(int pos);
+    int GetPos() const;
+    int SetStep(int step);
+    int StepIt();
+    int OffsetPos(int delta);
+
+  private:
+    int m_nStep = 10;
+};

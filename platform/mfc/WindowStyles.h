@@ -1,0 +1,134 @@
+// Window and control styles, as dialog templates and the control classes use them.
+#pragma once
+
+#include "platform/win32/win32_messagebox.h"  // IDOK, IDCANCEL, ...
+
+#define WS_OVERLAPPED 0x00000000u
+#define WS_TABSTOP 0x00010000u
+#define WS_GROUP 0x00020000u
+#define WS_THICKFRAME 0x00040000u
+#define WS_SYSMENU 0x00080000u
+#define WS_HSCROLL 0x00100000u
+#define WS_VSCROLL 0x00200000u
+#define WS_DLGFRAME 0x00400000u
+#define WS_BORDER 0x00800000u
+#define WS_CAPTION 0x00C00000u
+#define WS_MAXIMIZE 0x01000000u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define WS_DISABLED 0x08000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_MINIMIZE 0x20000000u
+#define WS_CHILD 0x40000000u
+#define WS_POPUP 0x80000000u
+#define WS_MINIMIZEBOX 0x00020000u
+#define WS_MAXIMIZEBOX 0x00010000u
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_EX_CLIENTEDGE 0x00000200u
+#define WS_EX_STATICEDGE 0x00020000u
+#define WS_EX_ACCEPTFILES 0x00000010u
+#define WS_EX_TOOLWINDOW 0x00000080u
+
+#define DS_SETFONT 0x40u
+#define DS_MODALFRAME 0x80u
+#define DS_FIXEDSYS 0x0008u
+#define DS_3DLOOK 0x0004u
+#define DS_CONTROL 0x0400u
+#define DS_CENTER 0x0800u
+#define DS_SHELLFONT (DS_SETFONT | DS_FIXEDSYS)
+
+#define BS_PUSHBUTTON 0x0u
+#define BS_DEFPUSHBUTTON 0x1u
+#define BS_CHECKBOX 0x2u
+#define BS_AUTOCHECKBOX 0x3u
+#define BS_RADIOBUTTON 0x4u
+#define BS_3STATE 0x5u
+#define BS_AUTO3STATE 0x6u
+#define BS_GROUPBOX 0x7u
+#define BS_AUTORADIOBUTTON 0x9u
+#define BS_OWNERDRAW 0xBu
+#define BS_TYPEMASK 0xFu
+#define BS_LEFTTEXT 0x20u
+#define BS_BITMAP 0x80u
+#define BS_ICON 0x40u
+#define BS_FLAT 0x8000u
+
+#define ES_LEFT 0x0u
+#define ES_CENTER 0x1u
+#define ES_RIGHT 0x2u
+#define ES_MULTILINE 0x4u
+#define ES_PASSWORD 0x20u
+#define ES_AUTOVSCROLL 0x40u
+#define ES_AUTOHSCROLL 0x80u
+#define ES_READONLY 0x800u
+#define ES_WANTRETURN 0x1000u
+#define ES_NUMBER 0x2000u
+
+#define CBS_SIMPLE 0x1u
+#define CBS_DROPDOWN 0x2u
+#define CBS_DROPDOWNLIST 0x3u
+#define CBS_TYPEMASK 0x3u
+#define CBS_OWNERDRAWFIXED 0x10u
+#define CBS_AUTOHSCROLL 0x40u
+#define CBS_SORT 0x100u
+#define CBS_HASSTRINGS 0x200u
+
+#define LBS_NOTIFY 0x1u
+#define LBS_SORT 0x2u
+#define LBS_MULTIPLESEL 0x8u
+#define LBS_EXTENDEDSEL 0x800u
+#define LBS_NOINTEGRALHEIGHT 0x100u
+#define LBS_STANDARD (LBS_NOTIFY | LBS_SORT | WS_VSCROLL | WS_BORDER)
+
+#define SS_LEFT 0x0u
+#define SS_CENTER 0x1u
+#define SS_RIGHT 0x2u
+#define SS_ICON 0x3u
+#define SS_BLACKRECT 0x4u
+#define SS_BLACKFRAME 0x7u
+#define SS_LEFTNOWORDWRAP 0xCu
+#define SS_BITMAP 0xEu
+#define SS_ETCHEDHORZ 0x10u
+#define SS_ETCHEDFRAME 0x12u
+#define SS_TYPEMASK 0x1Fu
+#define SS_NOTIFY 0x100u
+#define SS_CENTERIMAGE 0x200u
+#define SS_SUNKEN 0x1000u
+
+#define LVS_ICON 0x0u
+#define LVS_REPORT 0x1u
+#define LVS_SMALLICON 0x2u
+#define LVS_LIST 0x3u
+#define LVS_SINGLESEL 0x4u
+#define LVS_SHOWSELALWAYS 0x8u
+#define LVS_NOCOLUMNHEADER 0x4000u
+#define LVS_NOSORTHEADER 0x8000u
+
+#define TVS_HASBUTTONS 0x1u
+#define TVS_HASLINES 0x2u
+#define TVS_LINESATROOT 0x4u
+#define TVS_SHOWSELALWAYS 0x20u
+
+#define TCS_BUTTONS 0x100u
+#define TCS_MULTILINE 0x200u
+
+#define UDS_WRAP 0x1u
+#define UDS_SETBUDDYINT 0x2u
+#define UDS_ALIGNRIGHT 0x4u
+#define UDS_AUTOBUDDY 0x10u
+#define UDS_ARROWKEYS 0x20u
+#define UDS_HORZ 0x40u
+#define UDS_NOTHOUSANDS 0x80u
+
+#define TBS_AUTOTICKS 0x1u
+#define TBS_VERT 0x2u
+#define TBS_HORZ 0x0u
+#define TBS_NOTICKS 0x10u
+#define TBS_BOTH 0x8u
+
+#define PBS_SMOOTH 0x1u
+#define PBS_VERTICAL 0x4u
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif

@@ -1,0 +1,52 @@
+// Resource ids of the program. The numbers are the ones the code and the stored settings use.
+#pragma once
+
+// Menus, accelerators, frames and document templates.
+#define IDR_MAINFRAME 128
+#define IDR_RIPLOG 10
+#define IDR_ZOOMER 16
+#define IDR_QUEUE 41
+
+// Dialogs.
+#define IDD_ABOUTBOX 6
+#define IDC_ABOUT_IMAGE 1551
+#define IDC_ABOUT_PLUGINS 1556
+#define IDC_ABOUT_VERSION 1519
+
+// Images.
+#define IDB_ABOUT_LOGO 1550
+
+// Strings the code names by symbol; the rest are loaded by number where they are used.
+#define IDS_STRING_LOAD_ERROR 517
+#define IDS_OUT_OF_MEMORY 518
+#define IDS_IMAGE_WINDOW_FAILED 519
+
+// Commands of the main menu.
+#define ID_VIEW_LAST_RIPPED 32779
+#define ID_LOG_WINDOW 32802
+#define ID_PREFERENCES 32805
+#define ID_CLEAR_LOG 32806
+#define ID_SHOW_IMAGE_INFO 32812
+#define ID_SHOW_CHANNEL_VALUES 32813
+#define ID_SHOW_CURSOR_POSITION 32814
+#define ID_HELP_SHOW 32817
+#define ID_WINDOW_CASCADE_CMD 32824
+#define ID_WINDOW_TILE_CMD 32825
+#define ID_WINDOW_ARRANGE_CMD 32826
+#define ID_QUEUE_WINDOW 32833
+#define ID_PRINTER_INFO 32834
+#define ID_WINDOW_MORE 32784
+
+// The framework's standard commands.
+#define ID_FILE_OPEN 57601
+#define ID_FILE_SAVE 57603
+#define ID_FILE_PRINT_SETUP 57606
+#define ID_FILE_PRINT 57607
+#define ID_FILE_MRU_FILE1 57616
+#define ID_APP_ABOUT 57664
+#define ID_APP_EXIT 57665
+#define ID_VIEW_STATUS_BAR 59393
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif

@@ -1,0 +1,13 @@
+// Ids of the dialog templates that only the window-layer tests use.
+#pragma once
+
+#define IDD_TEST_EXCHANGE 9001
+#define IDD_TEST_PAGE_A 9002
+#define IDD_TEST_PAGE_B 9003
+#define IDC_TEST_COPIES 9101
+#define IDC_TEST_MEDIA 9102
+#define IDC_TEST_MIRROR 9103
+#define IDC_TEST_NAME 9104
+#define IDC_TEST_SLIDER 9105
+#define IDC_TEST_LIST 9106
+#define IDS_TEST_PAGE_A 9201
