@@ -28,3 +28,7 @@ bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs) {
 }
 
 }  // namespace tess_test
+
+// Fontconfig keeps its configuration caches until the process ends; the leak checker of the
+// sanitizer builds is told so, not about our own allocations.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
