@@ -11,6 +11,7 @@
 
 #include "platform/mfc/CWnd.h"
 #include "platform/mfc/mfc_messages.h"
+#include "platform/win32/win32_messages.h"
 
 namespace tess_mfc {
 namespace {
@@ -84,11 +85,8 @@ bool PostToUiThread(std::function<void()> work) {
 
 bool PostWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_QUIT) return PostToUiThread([wParam] { QCoreApplication::exit(static_cast<int>(wParam)); });
-    if (!IsLiveHandle(hwnd)) return false;
-    return PostToUiThread([=] {
-        bool known;
-        Deliver(hwnd, message, wParam, lParam, &known);
-    });
+    // The window's queue keeps it; the window's wake-up brings it to the event loop.
+    return PostMessageA(hwnd, message, wParam, lParam) != FALSE;
 }
 
 bool SendWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, int timeoutMs, LRESULT* result) {

@@ -1,6 +1,7 @@
-// Delivery of window messages on the user-interface thread: posted messages go through the Qt
-// event loop in the order they were posted; a message sent from another thread waits there
-// until the user-interface thread has handled it.
+// Delivery of window messages on the user-interface thread: posted messages wait in the Win32
+// layer's queue of their window and reach the window from the Qt event loop, in the order they
+// were posted; a message sent from another thread waits until the user-interface thread has
+// handled it.
 #pragma once
 
 #include <functional>
@@ -10,7 +11,7 @@
 namespace tess_mfc {
 
 bool OnUiThread();
-// Queues a message for hwnd; false when there is no event loop to take it.
+// Queues a message for hwnd; false when the window does not exist.
 bool PostWindowMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Handles the message now on the user-interface thread, or waits for that thread up to
 // timeoutMs (negative: without limit). False when the window is unknown or the wait timed out.

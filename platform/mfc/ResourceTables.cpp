@@ -5,6 +5,8 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/win32/win32_resources.h"
+
 namespace tess_mfc {
 namespace {
 
@@ -38,6 +40,9 @@ void UnregisterResources(const ResourceTables* tables) {
 }
 
 const char* FindString(unsigned id) {
+    // The program's string table first; the registered tables (tests, modules) after it.
+    const char* text = nullptr;
+    if (LoadStringA(nullptr, id, reinterpret_cast<LPSTR>(&text), 0) > 0 || text) return text;
     const ResString* s =
         Search(&ResourceTables::strings, &ResourceTables::stringCount, [id](const ResString& r) { return r.id == id; });
     return s ? s->text : nullptr;

@@ -1,50 +1,37 @@
 #include "platform/mfc/WindowHandles.h"
 
-#include <cstdint>
-#include <mutex>
-#include <unordered_map>
+#include "platform/mfc/CWnd.h"
+#include "platform/mfc/MessageQueue.h"
+#include "platform/win32/win32_messages.h"
 
 namespace tess_mfc {
 namespace {
 
-std::mutex g_lock;
-std::uint32_t g_next = 0x10000;  // leaves the small numbers free, so 0 and stray ids never match
-
-std::unordered_map<std::uint32_t, CWnd*>& Table() {
-    static std::unordered_map<std::uint32_t, CWnd*> table;
-    return table;
+LRESULT CALLBACK WindowProcOf(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    CWnd* wnd = WindowFromHandle(hwnd);
+    return wnd ? wnd->WindowProc(message, wParam, lParam) : 0;
 }
 
-std::uint32_t Number(HWND hwnd) { return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(hwnd)); }
+// A message was posted (on any thread): the user-interface thread takes it from the window's
+// queue in its event loop. One wake-up per message keeps the posting order across windows.
+void Wake(HWND hwnd, void*) {
+    PostToUiThread([hwnd] {
+        MSG msg;
+        if (PeekMessageA(&msg, hwnd, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    });
+}
 
 }  // namespace
 
 HWND AttachHandle(CWnd* wnd) {
-    std::lock_guard guard(g_lock);
-    auto& table = Table();
-    std::uint32_t n;
-    do {
-        n = g_next;
-        g_next += 4;
-        if (g_next < 0x10000) g_next = 0x10000;  // wrapped: skip the reserved range again
-    } while (table.count(n));
-    table[n] = wnd;
-    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(n));
+    WIN32_WINDOW_HOOKS hooks{WindowProcOf, Wake, nullptr, wnd};
+    return Win32CreateWindowHandle(&hooks);
 }
 
-void DetachHandle(HWND hwnd) {
-    std::lock_guard guard(g_lock);
-    Table().erase(Number(hwnd));
-}
+void DetachHandle(HWND hwnd) { ::DestroyWindow(hwnd); }
 
-CWnd* WindowFromHandle(HWND hwnd) {
-    std::lock_guard guard(g_lock);
-    auto it = Table().find(Number(hwnd));
-    return it == Table().end() ? nullptr : it->second;
-}
+CWnd* WindowFromHandle(HWND hwnd) { return hwnd ? static_cast<CWnd*>(Win32GetWindowContext(hwnd)) : nullptr; }
 
 bool IsLiveHandle(HWND hwnd) { return WindowFromHandle(hwnd) != nullptr; }
 
 }  // namespace tess_mfc
-
-BOOL IsWindow(HWND hwnd) { return tess_mfc::IsLiveHandle(hwnd) ? TRUE : FALSE; }

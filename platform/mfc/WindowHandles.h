@@ -1,5 +1,6 @@
-// Window handles: 32-bit numbers that name live windows. A handle is never a pointer, so a
-// message for a window that has gone meanwhile finds nothing instead of a freed object.
+// Window handles: the Win32 layer's 32-bit handles, each naming one window object of ours. A
+// handle is never a pointer, so a message for a window that has gone meanwhile finds nothing
+// instead of a freed object; messages posted to it wait in the layer's queue for the Qt loop.
 #pragma once
 
 #include "platform/win32/win32_types.h"
@@ -16,5 +17,3 @@ CWnd* WindowFromHandle(HWND hwnd);
 bool IsLiveHandle(HWND hwnd);
 
 }  // namespace tess_mfc
-
-BOOL IsWindow(HWND hwnd);

@@ -1,112 +1,265 @@
 // Window messages, notification codes and the records they carry, with the numbers the
-// calling code was written against. Kept apart from the Win32 layer's headers, which hold
-// no windowing; every value is guarded so that a header of the other layer may define it too.
+// calling code was written against: the Win32 layer's message queue defines the few it needs,
+// the window code's the rest, each guarded so that either side may define it.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_types.h"
 
 #ifndef WM_NULL
 #define WM_NULL 0x0000
+#endif
+#ifndef WM_CREATE
 #define WM_CREATE 0x0001
+#endif
+#ifndef WM_DESTROY
 #define WM_DESTROY 0x0002
+#endif
+#ifndef WM_MOVE
 #define WM_MOVE 0x0003
+#endif
+#ifndef WM_SIZE
 #define WM_SIZE 0x0005
+#endif
+#ifndef WM_ACTIVATE
 #define WM_ACTIVATE 0x0006
+#endif
+#ifndef WM_SETFOCUS
 #define WM_SETFOCUS 0x0007
+#endif
+#ifndef WM_KILLFOCUS
 #define WM_KILLFOCUS 0x0008
+#endif
+#ifndef WM_ENABLE
 #define WM_ENABLE 0x000A
+#endif
+#ifndef WM_SETTEXT
 #define WM_SETTEXT 0x000C
+#endif
+#ifndef WM_GETTEXT
 #define WM_GETTEXT 0x000D
+#endif
+#ifndef WM_PAINT
 #define WM_PAINT 0x000F
+#endif
+#ifndef WM_CLOSE
 #define WM_CLOSE 0x0010
+#endif
+#ifndef WM_QUIT
 #define WM_QUIT 0x0012
+#endif
+#ifndef WM_ERASEBKGND
 #define WM_ERASEBKGND 0x0014
+#endif
+#ifndef WM_SHOWWINDOW
 #define WM_SHOWWINDOW 0x0018
+#endif
+#ifndef WM_GETMINMAXINFO
 #define WM_GETMINMAXINFO 0x0024
+#endif
+#ifndef WM_COPYDATA
 #define WM_COPYDATA 0x004A
+#endif
+#ifndef WM_NOTIFY
 #define WM_NOTIFY 0x004E
+#endif
+#ifndef WM_CONTEXTMENU
 #define WM_CONTEXTMENU 0x007B
+#endif
+#ifndef WM_KEYDOWN
 #define WM_KEYDOWN 0x0100
+#endif
+#ifndef WM_KEYUP
 #define WM_KEYUP 0x0101
+#endif
+#ifndef WM_CHAR
 #define WM_CHAR 0x0102
+#endif
+#ifndef WM_SYSKEYDOWN
 #define WM_SYSKEYDOWN 0x0104
+#endif
+#ifndef WM_SYSKEYUP
 #define WM_SYSKEYUP 0x0105
+#endif
+#ifndef WM_INITDIALOG
 #define WM_INITDIALOG 0x0110
+#endif
+#ifndef WM_COMMAND
 #define WM_COMMAND 0x0111
+#endif
+#ifndef WM_SYSCOMMAND
 #define WM_SYSCOMMAND 0x0112
+#endif
+#ifndef WM_TIMER
 #define WM_TIMER 0x0113
+#endif
+#ifndef WM_HSCROLL
 #define WM_HSCROLL 0x0114
+#endif
+#ifndef WM_VSCROLL
 #define WM_VSCROLL 0x0115
+#endif
+#ifndef WM_MOUSEMOVE
 #define WM_MOUSEMOVE 0x0200
+#endif
+#ifndef WM_LBUTTONDOWN
 #define WM_LBUTTONDOWN 0x0201
+#endif
+#ifndef WM_LBUTTONUP
 #define WM_LBUTTONUP 0x0202
+#endif
+#ifndef WM_RBUTTONDOWN
 #define WM_RBUTTONDOWN 0x0204
+#endif
+#ifndef WM_RBUTTONUP
 #define WM_RBUTTONUP 0x0205
+#endif
+#ifndef WM_MDIACTIVATE
 #define WM_MDIACTIVATE 0x0222
+#endif
+#ifndef WM_DROPFILES
 #define WM_DROPFILES 0x0233
+#endif
+#ifndef WM_USER
 #define WM_USER 0x0400
+#endif
+#ifndef WM_APP
 #define WM_APP 0x8000
 #endif
 
 // Notification codes of the controls, carried in the high word of WM_COMMAND's wParam.
 #ifndef BN_CLICKED
 #define BN_CLICKED 0
+#endif
+#ifndef BN_DOUBLECLICKED
 #define BN_DOUBLECLICKED 5
+#endif
+#ifndef EN_SETFOCUS
 #define EN_SETFOCUS 0x0100
+#endif
+#ifndef EN_KILLFOCUS
 #define EN_KILLFOCUS 0x0200
+#endif
+#ifndef EN_CHANGE
 #define EN_CHANGE 0x0300
+#endif
+#ifndef EN_UPDATE
 #define EN_UPDATE 0x0400
+#endif
+#ifndef CBN_SELCHANGE
 #define CBN_SELCHANGE 1
+#endif
+#ifndef CBN_DBLCLK
 #define CBN_DBLCLK 2
+#endif
+#ifndef CBN_SETFOCUS
 #define CBN_SETFOCUS 3
+#endif
+#ifndef CBN_KILLFOCUS
 #define CBN_KILLFOCUS 4
+#endif
+#ifndef CBN_EDITCHANGE
 #define CBN_EDITCHANGE 5
+#endif
+#ifndef CBN_DROPDOWN
 #define CBN_DROPDOWN 7
+#endif
+#ifndef CBN_CLOSEUP
 #define CBN_CLOSEUP 8
+#endif
+#ifndef CBN_SELENDOK
 #define CBN_SELENDOK 9
+#endif
+#ifndef LBN_SELCHANGE
 #define LBN_SELCHANGE 1
+#endif
+#ifndef LBN_DBLCLK
 #define LBN_DBLCLK 2
 #endif
 
 // WM_NOTIFY codes of the common controls.
 #ifndef NM_CLICK
 #define NM_CLICK (0u - 2u)
+#endif
+#ifndef NM_DBLCLK
 #define NM_DBLCLK (0u - 3u)
+#endif
+#ifndef NM_RCLICK
 #define NM_RCLICK (0u - 5u)
+#endif
+#ifndef LVN_ITEMCHANGED
 #define LVN_ITEMCHANGED (0u - 101u)
+#endif
+#ifndef TVN_SELCHANGED
 #define TVN_SELCHANGED (0u - 402u)
+#endif
+#ifndef TCN_SELCHANGE
 #define TCN_SELCHANGE (0u - 551u)
+#endif
+#ifndef TCN_SELCHANGING
 #define TCN_SELCHANGING (0u - 552u)
+#endif
+#ifndef UDN_DELTAPOS
 #define UDN_DELTAPOS (0u - 722u)
 #endif
 
 // Scroll codes of WM_HSCROLL and WM_VSCROLL (sliders and spin buttons send them too).
-#ifndef SB_THUMBPOSITION
+#ifndef SB_LINELEFT
 #define SB_LINELEFT 0
+#endif
+#ifndef SB_LINERIGHT
 #define SB_LINERIGHT 1
+#endif
+#ifndef SB_THUMBPOSITION
 #define SB_THUMBPOSITION 4
+#endif
+#ifndef SB_THUMBTRACK
 #define SB_THUMBTRACK 5
+#endif
+#ifndef SB_ENDSCROLL
 #define SB_ENDSCROLL 8
 #endif
 
 #ifndef SW_HIDE
 #define SW_HIDE 0
+#endif
+#ifndef SW_SHOWNORMAL
 #define SW_SHOWNORMAL 1
+#endif
+#ifndef SW_NORMAL
 #define SW_NORMAL 1
+#endif
+#ifndef SW_SHOWMINIMIZED
 #define SW_SHOWMINIMIZED 2
+#endif
+#ifndef SW_SHOWMAXIMIZED
 #define SW_SHOWMAXIMIZED 3
+#endif
+#ifndef SW_MAXIMIZE
 #define SW_MAXIMIZE 3
+#endif
+#ifndef SW_SHOWNOACTIVATE
 #define SW_SHOWNOACTIVATE 4
+#endif
+#ifndef SW_SHOW
 #define SW_SHOW 5
+#endif
+#ifndef SW_MINIMIZE
 #define SW_MINIMIZE 6
+#endif
+#ifndef SW_RESTORE
 #define SW_RESTORE 9
 #endif
 
 #ifndef SIZE_RESTORED
 #define SIZE_RESTORED 0
+#endif
+#ifndef SIZE_MINIMIZED
 #define SIZE_MINIMIZED 1
+#endif
+#ifndef SIZE_MAXIMIZED
 #define SIZE_MAXIMIZED 2
 #endif
 
@@ -146,14 +299,6 @@ struct tagRECT {
 typedef tagRECT RECT;
 typedef RECT* LPRECT;
 typedef const RECT* LPCRECT;
-
-struct tagMSG {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-};
-typedef tagMSG MSG;
 
 // The dropped files of WM_DROPFILES: a handle the receiver reads with DragQueryFile and frees
 // with DragFinish.
