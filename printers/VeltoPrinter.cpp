@@ -143,8 +143,6 @@ int VeltoPrinter::GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack*) {
     return out.code;
 }
 
-VeltoPrinterPtr GetPrinter(ErrStack* errs, const std::string& type, const std::string& name);
-
 int GetPrinterStatus(PrinterStatus& out, bool cachedOnly, const std::string& type, const std::string& name,
                      ErrStack* errs) {
     VeltoPrinterPtr printer = GetPrinter(errs, type, name);
