@@ -34,7 +34,8 @@ TEST(PrinterStatus, CopiesEveryFieldAndSelfCopyChangesNothing) {
     EXPECT_EQ(b.model, "eg3");
     EXPECT_EQ(b.slots[2].ribbonLeft.GetValue(), 100);
     EXPECT_EQ(b.channels, (std::set<int>{1, 3}));
-    b = b;
+    PrinterStatus& same = b;
+    b = same;
     EXPECT_EQ(b.slots[2].cassetteId, 5);
     EXPECT_EQ(b.otherItems.at("X"), "y");
 }
