@@ -76,7 +76,7 @@ PathParts::PathParts(const char* path, bool asFolder)
 
 void PathParts::Clear()
 {
-    m_drive[0] = m_dir[0] = m_fName[0] = m_ext[0] = '\0';
+    m_drive[0] = m_dir[0] = m_name[0] = m_ext[0] = '\0';
 }
 
 void PathParts::Split(const char* path, bool asFolder)
@@ -84,13 +84,13 @@ void PathParts::Split(const char* path, bool asFolder)
     Clear();
     if (!path) return;
     const SplitPath split = SplitAt(path, asFolder);
-    if (!CopyPart(m_dir, split.dir) || !CopyPart(m_fName, split.fname) || !CopyPart(m_ext, split.ext))
+    if (!CopyPart(m_dir, split.dir) || !CopyPart(m_name, split.fname) || !CopyPart(m_ext, split.ext))
         Clear();
 }
 
 bool PathParts::SetFName(const char* text)
 {
-    return CopyPart(m_fName, text ? text : "");
+    return CopyPart(m_name, text ? text : "");
 }
 
 bool PathParts::SetExt(const char* text)
@@ -102,7 +102,7 @@ int PathParts::SetFileName(const char* text)
 {
     const SplitPath split = SplitAt(text ? text : "", false);
     if (split.fname.size() > kPartCapacity || split.ext.size() > kPartCapacity) return 0;
-    CopyPart(m_fName, split.fname);
+    CopyPart(m_name, split.fname);
     CopyPart(m_ext, split.ext);
     return 1;
 }
@@ -114,10 +114,10 @@ std::string PathParts::GetFolder() const
 
 std::string PathParts::GetFileName() const
 {
-    return Refused(JoinFileName(m_fName, m_ext));
+    return Refused(JoinFileName(m_name, m_ext));
 }
 
 std::string PathParts::GetPath() const
 {
-    return Refused(JoinFolder(m_drive, m_dir) + JoinFileName(m_fName, m_ext));
+    return Refused(JoinFolder(m_drive, m_dir) + JoinFileName(m_name, m_ext));
 }

@@ -23,7 +23,7 @@ public:
 
     const char* GetDrive() const { return m_drive; }
     const char* GetDir() const { return m_dir; }
-    const char* GetFName() const { return m_fName; }
+    const char* GetFName() const { return m_name; }
     const char* GetExt() const { return m_ext; }
 
     // false, changing nothing, for a text longer than kPartCapacity. The extension is
@@ -43,6 +43,6 @@ public:
 private:
     char m_drive[kDriveCapacity + 1];
     char m_dir[kPartCapacity + 1];
-    char m_fName[kPartCapacity + 1];
+    char m_name[kPartCapacity + 1];
     char m_ext[kPartCapacity + 1];
 };
