@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/units/Quantity.h"
+#include "platform/win32/win32.h"
 
 namespace {
 
@@ -182,6 +183,13 @@ Ostrel::Quantity QBXOptsDb::GetQuantity(const char* key, const Ostrel::Quantity*
 int QBXOptsDb::SetString(const char* key, const char* text) {
     if (!m_db) return -1;
     return qbxopt_put(m_db, key, text ? text : "");
+}
+
+int QBXOptsDb::SetStringRes(const char* key, unsigned id) {
+    const char* text = nullptr;
+    const int length = LoadStringA(nullptr, id, reinterpret_cast<LPSTR>(&text), 0);
+    if (length <= 0 || !text) return 0;
+    return SetString(key, std::string(text, static_cast<std::size_t>(length))) == 0 ? 1 : 0;
 }
 
 int QBXOptsDb::SetBool(const char* key, bool value) { return SetString(key, value ? "true" : "false"); }

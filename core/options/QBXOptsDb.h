@@ -71,6 +71,9 @@ public:
     // becomes a string option.
     int SetString(const char* key, const char* text);
     int SetString(const char* key, const std::string& text) { return SetString(key, text.c_str()); }
+    // The text of string id of the program's string table: 1 when stored, 0 when the table has
+    // no such string (nothing stored) or it could not be stored.
+    int SetStringRes(const char* key, unsigned id);
     int SetBool(const char* key, bool value);
     int SetInt(const char* key, int value);
     int SetLong(const char* key, long value);

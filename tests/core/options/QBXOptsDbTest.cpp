@@ -186,6 +186,15 @@ TEST_F(QBXOptsDbFileTest, LoadingAFolderFails) {
 
 // The results callers test: 0, 1168 for nothing to read, -1 without a usable database or for a
 // text that does not begin with a tag, else the position at which reading stopped.
+TEST(QBXOptsDb, SetStringResStoresAStringOfTheTable) {
+    QBXOptsDb db;
+    ASSERT_EQ(db.Create(), 0);
+    EXPECT_EQ(db.SetStringRes("memory", 518), 1);
+    EXPECT_STREQ(db.GetString("memory", nullptr), "Out of memory.");
+    EXPECT_EQ(db.SetStringRes("none", 0xFFFF), 0);
+    EXPECT_FALSE(db.Exists("none"));
+}
+
 TEST(QBXOptsDb, LoadCmdResults) {
     QBXOptsDb db;
     EXPECT_EQ(db.LoadCmd(" -a 1 -b 2"), 0);  // creates the database
