@@ -1,0 +1,125 @@
+#include "jobs/ColorUsageFile.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+
+#include "jobs/dscscan.h"
+
+const char* const kProcessColorNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+
+Colorant ProcessColorant(int channel) {
+    Colorant colorant;
+    colorant.name = colorant.writtenName = kProcessColorNames[channel];
+    double* values[4] = {&colorant.cyan, &colorant.magenta, &colorant.yellow, &colorant.black};
+    for (int i = 0; i < 4; ++i) *values[i] = i == channel ? 1.0 : 0.0;
+    return colorant;
+}
+
+int ProcessChannel(const std::string& name) {
+    for (int i = 0; i < 4; ++i) {
+        if (name == kProcessColorNames[i]) return i;
+    }
+    return -1;
+}
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
+bool SameValues(const Colorant& a, const Colorant& b) {
+    return a.cyan == b.cyan && a.magenta == b.magenta && a.yellow == b.yellow && a.black == b.black;
+}
+
+bool DefaultValues(const Colorant& c) { return c.cyan == 0 && c.magenta == 0 && c.yellow == 0 && c.black == 1; }
+
+struct ScannerDeleter {
+    void operator()(DscScanner* scanner) const { dscscan_free(scanner); }
+};
+
+bool HasPdfHeader(const DscScanner* scanner) {
+    const char* value = qbxopt_get(scanner->store, "%PDF");
+    return value && std::strstr(value, "%PDF-");
+}
+
+}  // namespace
+
+const PageBox* ColorUsageFile::GetPageBox(size_t page, size_t box) const {
+    if (page >= m_pages.size() || box >= kPageBoxCount) return nullptr;
+    return &m_pages[page].boxes[box];
+}
+
+int ColorUsageFile::GetPageRotation(size_t page) const { return page < m_pages.size() ? m_pages[page].rotation : 0; }
+
+int ColorUsageFile::GetPlatePage(size_t index) const {
+    return index < m_platePages.size() ? m_platePages[index] : static_cast<int>(index) + 1;
+}
+
+int ColorUsageFile::CountFlagged() const {
+    int count = 0;
+    for (const Colorant& colorant : m_colorants) count += colorant.spot;
+    return count;
+}
+
+bool ColorUsageFile::AddColorant(const Colorant& colorant) {
+    if (SameName(colorant.name, "All") || SameName(colorant.name, "None")) return true;
+    for (Colorant& present : m_colorants) {
+        if (!SameName(present.name, colorant.name)) continue;
+        if (present.spot != colorant.spot) return false;
+        if (present.ValuesUnknown() || DefaultValues(present)) {
+            present = colorant;
+            return true;
+        }
+        return SameValues(present, colorant);
+    }
+    m_colorants.push_back(colorant);
+    return true;
+}
+
+void ColorUsageFile::OrderProcessFirst() {
+    auto find = [this](int channel, size_t from) {
+        while (from < m_colorants.size() && m_colorants[from].name != kProcessColorNames[channel]) ++from;
+        return from;
+    };
+    for (int channel = 0; channel < 4; ++channel) {
+        if (find(channel, 0) == m_colorants.size()) return;
+    }
+    // Each swap leaves the colorant it displaces where the process colour stood.
+    for (int channel = 0; channel < 4; ++channel) std::swap(m_colorants[channel], m_colorants[find(channel, channel)]);
+}
+
+void ColorUsageFile::AddProcessColorant(int channel) { AddColorant(ProcessColorant(channel)); }
+
+void ColorUsageFile::AddProcessColorants() {
+    for (int channel = 0; channel < 4; ++channel) AddProcessColorant(channel);
+}
+
+void ColorUsageFile::OnDeviceColor(int kind, const double* cmyk) {
+    switch (kind) {
+    case kDeviceGray: AddProcessColorant(3); break;
+    case kDeviceRGB: AddProcessColorants(); break;
+    case kDeviceCMYK:
+        for (int channel = 0; channel < 4; ++channel) {
+            if (cmyk && cmyk[channel] != 0) AddProcessColorant(channel);
+        }
+        break;
+    default: break;
+    }
+}
+
+void ColorUsageFile::DeviceColorProc(void* file, int kind, const double* cmyk) {
+    static_cast<ColorUsageFile*>(file)->OnDeviceColor(kind, cmyk);
+}
+
+bool ColorUsageFile::Analyze(const std::string& path) {
+    m_error.clear();
+    std::unique_ptr<DscScanner, ScannerDeleter> header(dscscan_create());
+    if (!header || dscscan_scan_file(header.get(), path.c_str(), 1) != 0) return false;
+    bool ok = false;
+    if (dscscan_eps_version(header.get(), nullptr)) ok = AnalyzePostScript(path, kSubEps, header.get());
+    else if (dscscan_ps_version(header.get(), nullptr)) ok = AnalyzePostScript(path, kSubPostScript, header.get());
+    else if (HasPdfHeader(header.get())) ok = AnalyzePdf(path);
+    if (ok && !m_preseparated) OrderProcessFirst();
+    return ok;
+}
