@@ -111,8 +111,6 @@ class ColorUsageDsc {
     // Every value of the key, a value saying "(atend)" replaced by the key's last one.
     std::vector<DscValue> Values(const std::string& key) {
         std::vector<DscValue> raw = DscValues(m_store, key.c_str());
-        if (raw.empty() && !key.empty() && key.back() == ':')
-            raw = DscValues(m_store, key.substr(0, key.size() - 1).c_str());
         if (raw.empty()) return raw;
         if (key == "%%CMYKCustomColor:" && m_file.m_customColorsAtEnd) return Resolved(raw, {raw.back()}, key);
         return Resolved(raw, raw, key);

@@ -374,7 +374,7 @@ class Lexer {
         char tag[64];
         std::snprintf(tag, sizeof tag, "<%ld:%d>", offset, m_s->page);
         std::string value = tag + text;
-        if (qbxopt_additem(m_s->store, key, value.c_str()) != 0)
+        if (qbxopt_additem(m_s->store, DscStoreKey(key).c_str(), value.c_str()) != 0)
             std::fprintf(stderr, "Error adding \"%s\" to database with value \"%s\":\n\t\"%s\".\n", key, value.c_str(),
                          m_s->store->errtext);
     }

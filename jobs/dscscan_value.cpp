@@ -18,11 +18,18 @@ DscValue DscParseValue(const std::string& stored) {
     return value;
 }
 
-std::vector<DscValue> DscValues(const QBXopt_db* store, const char* key) {
+std::string DscStoreKey(const std::string& keyword) {
+    if (keyword.size() > 1 && (keyword.back() == ':' || keyword.back() == ' '))
+        return keyword.substr(0, keyword.size() - 1);
+    return keyword;
+}
+
+std::vector<DscValue> DscValues(const QBXopt_db* store, const char* keyword) {
     std::vector<DscValue> values;
-    int count = qbxopt_listcount(store, key);
+    std::string key = DscStoreKey(keyword);
+    int count = qbxopt_listcount(store, key.c_str());
     for (int i = 0; i < count; ++i) {
-        char* item = qbxopt_getlistitem(store, key, i);
+        char* item = qbxopt_getlistitem(store, key.c_str(), i);
         if (!item) break;
         values.push_back(DscParseValue(item));
         qbxopt_xfree(item);

@@ -27,9 +27,10 @@ int Scan(DscScanner* scanner, const std::string& bytes, bool header_only = false
 
 std::vector<std::string> Stored(const DscScanner* scanner, const char* key) {
     std::vector<std::string> items;
-    int count = qbxopt_listcount(scanner->store, key);
+    std::string stored = DscStoreKey(key);
+    int count = qbxopt_listcount(scanner->store, stored.c_str());
     for (int i = 0; i < count; ++i) {
-        char* item = qbxopt_getlistitem(scanner->store, key, i);
+        char* item = qbxopt_getlistitem(scanner->store, stored.c_str(), i);
         items.push_back(item ? item : "");
         qbxopt_xfree(item);
     }
@@ -280,6 +281,13 @@ TEST(DscScan, FixtureTable) {
          "ps=0 eps=0 pdf=0",
          "none",
          {{"%%Title:", {}}}},
+        {"a keyword the store refuses is left out",
+         "%!PS-Adobe-3.0\n%!PS-a=b x\n%%After: y\n",
+         false,
+         0,
+         "ps=3 eps=0 pdf=0",
+         "none",
+         {{"%!PS-a=b", {}}, {"%%After:", {"<26:0>y"}}}},
         {"comments before the header line",
          "%%Title: t\n%!PS-Adobe-3.0\n",
          false,
