@@ -184,4 +184,23 @@ TEST(WindowsPrinter, AFailedWriteAbortsTheDocument) {
     cupsSetServer(nullptr);
 }
 
+TEST(WindowsPrinter, ADocumentTheSpoolerDidNotTakeEndsWithFalse) {
+    tess_test::FakeNetworkPrinter device;
+    CupsServer cups(device.DataPort());
+    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
+    cupsSetServer(cups.Address().c_str());
+    VeltoWindowsPrinter printer("fake");
+    ErrStack errs;
+    printer.Attach(&errs);
+    ASSERT_TRUE(printer.Open(AnyLock())) << errs.Format("|");
+    ASSERT_TRUE(printer.BeginDocument("job", nullptr)) << errs.Format("|");
+    EXPECT_EQ(printer.WriteAll("abc", 3), 3) << "a short write stays in the request's buffer";
+    cups.Kill();
+    EXPECT_FALSE(printer.EndDocument());
+    EXPECT_FALSE(errs.IsEmpty());
+    printer.Close();
+    printer.Detach(&errs);
+    cupsSetServer(nullptr);
+}
+
 }  // namespace
