@@ -8,6 +8,11 @@ void* kit_zalloc(size_t size);
 void* kit_memdup(const void* data, size_t size);
 void kit_free(void* block);
 
+// The interpreter's memory (kit_mem_init sets it from the memsize hook): at most
+// `main` bytes handed out by kit_alloc at a time, a band memory block of at most
+// `band` bytes; 0 leaves that one unlimited.
+void kit_memory_set_limits(size_t main, size_t band);
+
 // Blocks handed out and not yet freed.
 size_t kit_alloc_live_blocks();
 // Test aid: the n-th allocation from now on (1 = the next) fails; 0 switches it off.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/core/kit_core_state.h"
 
 namespace {
@@ -63,6 +64,7 @@ void kit_panic(const char* text) {
 int kit_mem_init() {
     size_t main = 0, band = 0, third = 0, fourth = 0;
     if (hooks() != nullptr && hooks()->memsize != nullptr) hooks()->memsize(&main, &band, &third, &fourth);
+    kit_memory_set_limits(main, band);
     if (g_interpreter == nullptr || g_interpreter->mem_init == nullptr) return 0;
     return g_interpreter->mem_init(main, band, third, fourth);
 }

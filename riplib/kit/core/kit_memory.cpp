@@ -1,5 +1,6 @@
 #include "riplib/kit/api/kit_memory.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,10 +15,15 @@ namespace {
 struct alignas(alignof(std::max_align_t)) BlockHeader {
     BlockHeader* prev;
     BlockHeader* next;
+    size_t size;
 };
 
 BlockHeader* g_blocks = nullptr;
 size_t g_live = 0;
+size_t g_live_bytes = 0;
+// The sizes the interpreter's memory was given (0: no limit).
+size_t g_main_limit = 0;
+size_t g_band_limit = 0;
 size_t g_fail_countdown = 0;
 
 void* g_band_block = nullptr;
@@ -32,10 +38,13 @@ bool injected_failure() {
 
 void* kit_alloc(size_t size) {
     if (injected_failure() || size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+    if (g_main_limit != 0 && size > g_main_limit - std::min(g_live_bytes, g_main_limit)) return nullptr;
     auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (header == nullptr) return nullptr;
     header->prev = nullptr;
     header->next = g_blocks;
+    header->size = size;
+    g_live_bytes += size;
     if (g_blocks != nullptr) g_blocks->prev = header;
     g_blocks = header;
     ++g_live;
@@ -61,6 +70,7 @@ void kit_free(void* block) {
     else g_blocks = header->next;
     if (header->next != nullptr) header->next->prev = header->prev;
     --g_live;
+    g_live_bytes -= header->size;
     std::free(header);
 }
 
@@ -70,6 +80,7 @@ void kit_alloc_fail_at(size_t n) { g_fail_countdown = n; }
 
 void* kit_band_memory(size_t size) {
     if (g_band_block != nullptr && size <= g_band_size) return g_band_block;
+    if (g_band_limit != 0 && size > g_band_limit) return nullptr;
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr) return nullptr;
     std::free(g_band_block);
@@ -91,7 +102,13 @@ void kit_memory_release_all() {
     kit_band_memory_release();
 }
 
+void kit_memory_set_limits(size_t main, size_t band) {
+    g_main_limit = main;
+    g_band_limit = band;
+}
+
 void kit_memory_reset() {
     kit_memory_release_all();
     g_fail_countdown = 0;
+    kit_memory_set_limits(0, 0);
 }

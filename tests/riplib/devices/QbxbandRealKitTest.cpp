@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "tests/riplib/devices/RealKitHost.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -120,6 +122,31 @@ TEST(QbxbandRealKit, SpotSimulationsHoldTheSpotPlatesOnly) {
     EXPECT_EQ(a.at("spot_simulations"), "51 102 0 0|0 0 0 0");
     lib.Finish();
     qbxopt_free(inks);
+}
+
+// "OSTRELPSBANDPGS" sizes the band memory in 4096-byte pages: a device that
+// asks for more than it holds does not open, and the job fails.
+TEST(QbxbandRealKit, BandPagesBoundTheBandMemory) {
+    struct Case {
+        std::optional<std::string> pages;
+        int bandsize;
+        bool opens;
+    };
+    const Case cases[] = {{"5000", 30000000, false}, {"5000", 20000000, true}, {std::nullopt, 30000000, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pages.value_or("unset") + " " + std::to_string(c.bandsize));
+        tess_test::ScopedEnv env("OSTRELPSBANDPGS", c.pages);
+        tess_test::TempDir temp;
+        realkit_test::Library lib;
+        ASSERT_TRUE(lib.ok());
+        kelv_config config = realkit_test::BandConfig(temp.path().c_str());
+        config.separations = 2;
+        config.bandsize = c.bandsize;
+        const int started = lib.Start(config, false);
+        const int rc = started == 0 ? lib.Job(realkit_test::PageJob({}, 16, 16, "showpage\n")) : started;
+        EXPECT_EQ(rc == 0, c.opens) << recorder().out << recorder().err;
+        EXPECT_EQ(recorder().files.size(), c.opens ? 1u : 0u);
+    }
 }
 
 }  // namespace

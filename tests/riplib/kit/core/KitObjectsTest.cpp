@@ -50,6 +50,29 @@ TEST(KitMemory, CountsBlocksFailsOnRequestAndReleasesAtReset) {
     EXPECT_EQ(kit_alloc_live_blocks(), 0u);
 }
 
+// The interpreter's memory sizes bound what the allocator hands out at a time
+// and the band memory block.
+TEST(KitMemory, LimitsBoundLiveBytesAndTheBandBlock) {
+    FakeKit kit;
+    kit_memory_set_limits(1000, 500);
+    void* a = kit_alloc(600);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(kit_alloc(600), nullptr);
+    void* b = kit_alloc(400);
+    EXPECT_NE(b, nullptr);
+    kit_free(a);
+    void* c = kit_alloc(600);  // freed bytes count again
+    EXPECT_NE(c, nullptr);
+    kit_free(b);
+    kit_free(c);
+    EXPECT_EQ(kit_band_memory(501), nullptr);
+    EXPECT_NE(kit_band_memory(500), nullptr);
+    kit_memory_set_limits(0, 0);
+    EXPECT_NE(kit_alloc(2000), nullptr);
+    EXPECT_NE(kit_band_memory(5000), nullptr);
+    kit_shutdown(0, 1);
+}
+
 TEST(KitMemory, BandMemoryKeepsOneBlockAndGrowsOnlyWhenAsked) {
     FakeKit kit;
     void* first = kit_band_memory(1000);
