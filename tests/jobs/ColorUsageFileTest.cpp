@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -297,6 +301,23 @@ TEST_F(Analysis, PdfPagesBoxesAndSeparations) {
                         "input.pdf"));
     EXPECT_TRUE(file.IsPreseparated());
     EXPECT_EQ(Colorants(file), "Magenta:0,1,0,0 Gold:0,0.5,1,0*");
+}
+
+TEST_F(Analysis, PdfPrintPermission) {
+    // qpdf encrypts with an empty user password and printing refused.
+    if (access("/usr/bin/qpdf", X_OK) != 0) GTEST_SKIP() << "qpdf is not installed";
+    std::string plain = dir.file("plain.pdf"), locked = dir.file("locked.pdf");
+    tess_test::WriteFileBytes(plain, TestPdf({{"0 0 0 1 k 0 0 10 10 re f"}}));
+    const char* argv[] = {"qpdf",        "--encrypt",    "",     "owner", "256", "--print=none", "--",
+                          plain.c_str(), locked.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, "/usr/bin/qpdf", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(file.Analyze(locked));
+    EXPECT_FALSE(file.IsPrintable());
+    EXPECT_EQ(Colorants(file), "Black:0,0,0,1");
 }
 
 TEST_F(Analysis, OtherFilesFail) {
