@@ -9,3 +9,4 @@
 #include "riplib/kit/api/kit_operators.h"
 #include "riplib/kit/api/kit_page.h"
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/api/kit_region.h"
