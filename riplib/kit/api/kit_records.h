@@ -99,6 +99,12 @@ struct kit_font {
     int type;                  // FontType
     const kit_nameobj* name;
     const kit_nameobj* subst;  // SubstFontName of a substituted font, else NULL
+    // The name of the font's encoding when it is a standard one
+    // ("WinAnsiEncoding"); NULL for an encoding of the font's own or none.
+    const kit_nameobj* encoding;
+    // The glyph name of each one-byte code under that encoding; NULL where none.
+    const kit_nameobj* glyph_names[256];
+    double matrix[6];  // FontMatrix: glyph space to text space
 };
 
 struct kit_matrix {
@@ -161,6 +167,8 @@ struct kit_text {
     kit_point origin;
 };
 
+// A glyph run of the current font: its character codes and each glyph's origin
+// in device space (the current point when it is shown).
 struct kit_glyphs {
     int count;
     const uint32_t* codes;

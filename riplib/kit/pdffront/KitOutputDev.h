@@ -121,6 +121,10 @@ private:
     // (x, y) of user space, in device space; NULL when the glyph has none.
     kit_path* GlyphPath(GfxState* state, CharCode code, double x, double y);
     void SendGlyphRun(CharCode code, const kit_point& origin);
+    // The font record (kept for the page) made current and announced (setfont).
+    void SetFont(const kit_font& record);
+    static void FontMatrix(GfxState* state, double out[6]);
+    void FollowFontMatrix(GfxState* state);
     // The colour of the fill or stroke about to be painted, sent when it
     // changed; false when the chain refused it, which ends the page.
     bool SetColour(GfxState* state, bool stroke);

@@ -76,12 +76,61 @@ void KitOutputDev::updateFont(GfxState* state) {
         const auto substitute = m_substituted->find(plain);
         if (substitute != m_substituted->end()) record.subst = kit_name(substitute->second.c_str());
     }
+    FontMatrix(state, record.matrix);
+    if (!font->isCIDFont()) {
+        auto* simple = static_cast<Gfx8BitFont*>(font.get());
+        // Only a standard encoding has a name; the reader calls it without the "Encoding".
+        const std::string& encoding = simple->getEncodingName();
+        if (!encoding.empty() && encoding != "Builtin" && encoding != "Custom")
+            record.encoding = kit_name((encoding + "Encoding").c_str());
+        char** names = simple->getEncoding();
+        for (int c = 0; c < 256 && names != nullptr; ++c)
+            record.glyph_names[c] = names[c] != nullptr ? kit_name(names[c]) : nullptr;
+    }
+    SetFont(record);
+}
+
+// The page's one record of each font at each scale becomes the current font.
+void KitOutputDev::SetFont(const kit_font& record) {
     auto same = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const kit_font& f) {
-        return f.type == record.type && f.name == record.name && f.subst == record.subst;
+        return f.type == record.type && f.name == record.name && f.subst == record.subst &&
+               f.encoding == record.encoding && std::equal(f.matrix, f.matrix + 6, record.matrix) &&
+               std::equal(f.glyph_names, f.glyph_names + 256, record.glyph_names);
     });
     if (same == m_fonts.end()) same = m_fonts.insert(m_fonts.end(), record);
-    gs->font = &*same;
+    kit_current_gstate()->font = &*same;
     if (m_error == 0 && kit_current_chain() != nullptr) m_error = kit_call(&device_procs::setfont, kit_current_chain(), 0);
+}
+
+// The font's matrix as PostScript's current font has it: glyph space to user
+// space, the font size, horizontal scaling, rise and text matrix applied.
+void KitOutputDev::FontMatrix(GfxState* state, double out[6]) {
+    const std::shared_ptr<GfxFont>& font = state->getFont();
+    double glyph[6] = {0.001, 0, 0, 0.001, 0, 0};
+    if (font && font->getType() == fontType3) std::copy(font->getFontMatrix(), font->getFontMatrix() + 6, glyph);
+    const double size = state->getFontSize();
+    const double text[6] = {size * state->getHorizScaling(), 0, 0, size, 0, state->getRise()};
+    const double* tm = state->getTextMat();
+    const auto times = [](const double* a, const double* b, double* r) {
+        r[0] = a[0] * b[0] + a[1] * b[2];
+        r[1] = a[0] * b[1] + a[1] * b[3];
+        r[2] = a[2] * b[0] + a[3] * b[2];
+        r[3] = a[2] * b[1] + a[3] * b[3];
+        r[4] = a[4] * b[0] + a[5] * b[2] + b[4];
+        r[5] = a[4] * b[1] + a[5] * b[3] + b[5];
+    };
+    double scaled[6];
+    times(glyph, text, scaled);
+    times(scaled, tm, out);
+}
+
+// A text matrix or size changed since the font was set: the run goes with the font at its scale.
+void KitOutputDev::FollowFontMatrix(GfxState* state) {
+    const kit_font* current = kit_current_gstate()->font;
+    if (current == nullptr) return;
+    kit_font record = *current;
+    FontMatrix(state, record.matrix);
+    if (!std::equal(record.matrix, record.matrix + 6, current->matrix)) SetFont(record);
 }
 
 // A whole new state (a form, a pattern cell, an annotation) may bring another font scale.
@@ -146,6 +195,8 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double,
     // The devices that read glyph runs take the text's colour and CTM from the state.
     if (!SetColour(state, false)) return;
     gs->ctm = device;
+    FollowFontMatrix(state);
+    if (m_error != 0) return;
     SendGlyphRun(code, origin);
     if (m_error != 0 || render == 3) return;
 

@@ -308,3 +308,45 @@ TEST_F(KitOutputDevTextTest, SubstitutedFontsCarryTheirSubstFontName) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the text device reads of a font: the standard encoding's name, each code's
+// glyph name under the encoding (Differences included) and the FontMatrix.
+TEST_F(KitOutputDevTextTest, FontsCarryTheirEncodingGlyphNamesAndMatrix) {
+    const char kWinAnsi[] =
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >> >> >>";
+    Paint("BT /F1 50 Tf (H) Tj ET", kWinAnsi);
+    ASSERT_FALSE(g_calls.empty());
+    ASSERT_EQ(g_calls[0].what, "font");
+    const kit_font& font = g_calls[0].font;
+    ASSERT_NE(font.encoding, nullptr);
+    EXPECT_STREQ(font.encoding->text, "WinAnsiEncoding");
+    ASSERT_NE(font.glyph_names['A'], nullptr);
+    EXPECT_STREQ(font.glyph_names['A']->text, "A");
+    ASSERT_NE(font.glyph_names[0x95], nullptr);
+    EXPECT_STREQ(font.glyph_names[0x95]->text, "bullet");
+    // 50-point text: the current font's matrix as PostScript gives it.
+    EXPECT_DOUBLE_EQ(font.matrix[0], 0.05);
+    EXPECT_DOUBLE_EQ(font.matrix[3], 0.05);
+    // Text drawn through a text matrix of its own takes the font at that scale.
+    g_calls.clear();
+    Paint("BT /F1 1 Tf 12 0 0 12 10 10 Tm (H) Tj ET", kWinAnsi);
+    ASSERT_FALSE(g_calls.empty());
+    const Call& last = *std::find_if(g_calls.rbegin(), g_calls.rend(), [](const Call& c) { return c.what == "font"; });
+    EXPECT_DOUBLE_EQ(last.font.matrix[0], 0.012);
+    EXPECT_DOUBLE_EQ(last.font.matrix[4], 10);
+
+    // A Type 3 font's own encoding has no name; its glyph names and matrix are the font's.
+    g_calls.clear();
+    Paint("BT /T3 20 Tf (a) Tj ET", kType3Resources, kType3Procs);
+    ASSERT_FALSE(g_calls.empty());
+    ASSERT_EQ(g_calls[0].what, "font");
+    EXPECT_EQ(g_calls[0].font.encoding, nullptr);
+    ASSERT_NE(g_calls[0].font.glyph_names['b'], nullptr);
+    EXPECT_STREQ(g_calls[0].font.glyph_names['b']->text, "b");
+    EXPECT_EQ(g_calls[0].font.glyph_names[1], nullptr);
+    EXPECT_DOUBLE_EQ(g_calls[0].font.matrix[0], 0.02);
+}
+
+}  // namespace
