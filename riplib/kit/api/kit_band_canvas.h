@@ -89,19 +89,33 @@ struct kit_band_services {
     kit_device* (*create)(const kit_band_canvas_procs* procs, void* priv, const kit_bandspec* spec,
                           const device_procs* const* filters);
     int (*loop)(kit_device* device, kit_band_proc proc);
+    // The erase-page step of the banded device; NULL: the page slots alone.
+    int (*erase)();
 };
 
 inline const kit_band_services* kit_band_provider = nullptr;
 inline void kit_set_band_services(const kit_band_services* services) { kit_band_provider = services; }
 
-// A banded printer device with the device's procedures and private record on the
-// current chain, the filters of the NULL-terminated list installed in front of it
-// in list order (so the last one is called first). NULL when it cannot be made.
+// A banded printer device with the device's procedures and private record at the
+// bottom of the current chain (the recording chain, whose calls go into the page's
+// display list). The filters of the NULL-terminated list form the playback chain
+// between the display list and the renderer, the first entry on top, so it gets
+// the played-back page first; they are installed with no private data (their init
+// slot may set it) and removed with the device. NULL when it cannot be made.
 inline kit_device* createbandprintercanvas(const kit_band_canvas_procs* procs, void* priv,
                                            const kit_bandspec* spec, const device_procs* const* filters) {
     return kit_note_resolution(
         kit_band_provider != nullptr ? kit_band_provider->create(procs, priv, spec, filters) : nullptr,
         procs != nullptr ? procs->hwresolution : nullptr);
+}
+
+// The kit's erase-page step, which it also runs when a page starts: the page slot
+// of every device of the current chain (each passes it on), then the page painted
+// in the erase colour (kit_colour.erase set) down the chain. 0 or the first error.
+inline int kit_erase_page() {
+    if (kit_band_provider != nullptr && kit_band_provider->erase != nullptr) return kit_band_provider->erase();
+    kit_chain* chain = kit_current_chain();
+    return chain != nullptr ? kit_call(&device_procs::page, chain) : 0;
 }
 
 // Renders the current page of the banded device band by band through proc. The

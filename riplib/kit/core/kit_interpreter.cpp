@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/core/kit_core_state.h"
 
 namespace {
@@ -95,6 +97,8 @@ int kit_input(const char* data, int length) {
 
 void kit_end_job() {
     if (g_interpreter != nullptr && g_interpreter->end_job != nullptr) g_interpreter->end_job();
+    // The job's last page has been rendered by now; every device hears that the job ended.
+    kit_send_message(KIT_MSG_END_JOB, nullptr, 0);
 }
 
 int kit_running() {

@@ -2,18 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist_image.h"
 #include "riplib/kit/dlist/kit_dlist_shading.h"
 
 namespace {
 
-enum class Kind { Fill, Stroke, Shading, Image };
+// Painting objects, culled by band, and the calls that paint nothing themselves.
+enum class Kind {
+    Fill,
+    Stroke,
+    Shading,
+    Image,
+    Text,
+    Path,
+    Shape,
+    Clip,
+    ClipPush,
+    ClipPop,
+    Colour,
+    Pattern,
+    Font,
+    Glyphs,
+    Extra,
+    Message
+};
+
+bool paints(Kind kind) { return kind <= Kind::Text; }
+
+// What a call that is not a painting object carries beyond its arguments.
+struct Payload {
+    std::vector<uint8_t> bytes;        // message data, text bytes
+    std::vector<uint32_t> codes;       // glyph codes
+    std::vector<kit_point> positions;  // glyph positions
+    kit_pattern pattern{};
+    kit_text text{};
+    kit_icc_profile profile{};  // a profile offer: its bytes are `bytes`
+    bool is_profile = false;
+};
 
 // One clip of the clip tree: its path and the clip it was pushed on.
 struct ClipNode {
@@ -25,14 +59,17 @@ struct ClipNode {
 
 struct Object {
     Kind kind;
-    kit_path* path;
+    kit_path* path;             // fills, strokes, path calls, text outlines, clip pushes
     kit_stroke_params* stroke;  // strokes only
-    int rule;
+    int rule;                   // fill rule, clip kind, slot argument or reason, slot number of an extra
     int clip;                   // clip node, -1 for none
     kit_box box;
     kit_gstate gs;
     std::shared_ptr<const kitdlist::RecordedShading> shading;  // shadings only
     std::shared_ptr<kitdlist::RecordedImage> image;            // images only
+    std::shared_ptr<const Payload> payload;                    // glyphs, text, patterns, messages
+    kit_shape* shape = nullptr;                                // shape calls only
+    intptr_t argument = 0;                                     // extra slots; message number
 };
 
 kit_box empty_box() { return {1, 1, 0, 0}; }
@@ -127,6 +164,7 @@ void kit_dlist_clear(kit_dlist* list) {
     for (Object& o : list->objects) {
         if (o.path != nullptr) kit_destroy(&o.path->header);
         if (o.stroke != nullptr) kit_destroy(&o.stroke->header);
+        if (o.shape != nullptr) kit_destroy(&o.shape->header);
         if (o.image != nullptr) kitdlist::ReleaseImage(*o.image);
     }
     if (list->open_image != nullptr) kitdlist::ReleaseImage(*list->open_image);
@@ -152,9 +190,11 @@ namespace {
 size_t path_bytes(const kit_path* path) { return sizeof(kit_path) + size_t(path->nsegments) * sizeof(kit_segment); }
 
 int add(kit_dlist* list, Object object) {
-    if (object.path == nullptr && object.shading == nullptr && object.image == nullptr) return 0;
-    // Nothing to see: no point would be painted.
-    if (is_empty(object.box)) return 0;
+    if (paints(object.kind) && object.kind != Kind::Text) {
+        if (object.path == nullptr && object.shading == nullptr && object.image == nullptr) return 0;
+        // Nothing to see: no point would be painted.
+        if (is_empty(object.box)) return 0;
+    }
     try {
         list->objects.push_back(object);
     } catch (const std::bad_alloc&) {
@@ -162,11 +202,35 @@ int add(kit_dlist* list, Object object) {
     }
     if (object.path != nullptr) kit_ref(&object.path->header);
     if (object.stroke != nullptr) kit_ref(&object.stroke->header);
-    list->bytes += sizeof(Object) + (object.path != nullptr ? path_bytes(object.path) : 0) +
-                   (object.shading != nullptr ? kitdlist::ShadingBytes(*object.shading) : 0) +
-                   (object.image != nullptr ? kitdlist::ImageBytes(*object.image) : 0);
-    include(list->box, object.box);
+    if (object.shape != nullptr) kit_ref(&object.shape->header);
+    // A path that more than one call names is counted once, at its first call.
+    const bool path_counted = object.kind != Kind::Path && object.kind != Kind::ClipPush;
+    list->bytes +=
+        sizeof(Object) + (object.path != nullptr && path_counted ? path_bytes(object.path) : 0) +
+        (object.shape != nullptr ? sizeof(kit_shape) + size_t(object.shape->nspans) * sizeof(kit_span) : 0) +
+        (object.payload != nullptr ? sizeof(Payload) + object.payload->bytes.size() +
+                                         object.payload->codes.size() * (sizeof(uint32_t) + sizeof(kit_point))
+                                   : 0) +
+        (object.shading != nullptr ? kitdlist::ShadingBytes(*object.shading) : 0) +
+        (object.image != nullptr ? kitdlist::ImageBytes(*object.image) : 0);
+    if (paints(object.kind)) include(list->box, object.box);
     return 0;
+}
+
+Object call(Kind kind, const kit_gstate* gs, int clip) {
+    Object o{kind, nullptr, nullptr, 0, clip, empty_box(), *gs};
+    return o;
+}
+
+int add_payload(kit_dlist* list, Object object, const std::function<void(Payload&)>& fill) {
+    try {
+        auto payload = std::make_shared<Payload>();
+        fill(*payload);
+        object.payload = std::move(payload);
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+    return add(list, std::move(object));
 }
 
 }  // namespace
@@ -242,11 +306,104 @@ int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule) {
     kit_ref(&path->header);
     list->bytes += sizeof(ClipNode) + path_bytes(path);
     list->current_clip = int(list->clips.size()) - 1;
-    return 0;
+    Object push = call(Kind::ClipPush, kit_current_gstate(), list->current_clip);
+    push.path = path;
+    push.rule = rule;
+    return add(list, push);
 }
 
 void kit_dlist_clip_pop(kit_dlist* list) {
-    if (list->current_clip >= 0) list->current_clip = list->clips[size_t(list->current_clip)].parent;
+    if (list->current_clip < 0) return;
+    list->current_clip = list->clips[size_t(list->current_clip)].parent;
+    // Out of memory the pop is still made in the clip tree, which the painter's playback follows.
+    add(list, call(Kind::ClipPop, kit_current_gstate(), list->current_clip));
+}
+
+int kit_dlist_path(kit_dlist* list, kit_path* path, int argument, const kit_gstate* gs) {
+    Object o = call(Kind::Path, gs, list->current_clip);
+    o.path = path;
+    o.rule = argument;
+    return add(list, o);
+}
+
+int kit_dlist_shape(kit_dlist* list, kit_shape* shape, const kit_gstate* gs) {
+    Object o = call(Kind::Shape, gs, list->current_clip);
+    o.shape = shape;
+    return add(list, o);
+}
+
+int kit_dlist_clip_other(kit_dlist* list, int kind, const kit_gstate* gs) {
+    Object o = call(Kind::Clip, gs, list->current_clip);
+    o.rule = kind;
+    return add(list, o);
+}
+
+int kit_dlist_colour(kit_dlist* list, int reason, const kit_gstate* gs) {
+    Object o = call(Kind::Colour, gs, list->current_clip);
+    o.rule = reason;
+    return add(list, o);
+}
+
+int kit_dlist_setfont(kit_dlist* list, int reason, const kit_gstate* gs) {
+    Object o = call(Kind::Font, gs, list->current_clip);
+    o.rule = reason;
+    return add(list, o);
+}
+
+int kit_dlist_extra(kit_dlist* list, int slot, intptr_t argument, const kit_gstate* gs) {
+    Object o = call(Kind::Extra, gs, list->current_clip);
+    o.rule = slot;
+    o.argument = argument;
+    return add(list, o);
+}
+
+int kit_dlist_setpattern(kit_dlist* list, const kit_pattern* pattern, const kit_gstate* gs) {
+    return add_payload(list, call(Kind::Pattern, gs, list->current_clip), [&](Payload& p) {
+        if (pattern != nullptr) p.pattern = *pattern;
+    });
+}
+
+int kit_dlist_glyphs(kit_dlist* list, const kit_glyphs* glyphs, const kit_gstate* gs) {
+    return add_payload(list, call(Kind::Glyphs, gs, list->current_clip), [&](Payload& p) {
+        if (glyphs == nullptr || glyphs->count <= 0) return;
+        if (glyphs->codes != nullptr) p.codes.assign(glyphs->codes, glyphs->codes + glyphs->count);
+        if (glyphs->positions != nullptr) p.positions.assign(glyphs->positions, glyphs->positions + glyphs->count);
+    });
+}
+
+int kit_dlist_text(kit_dlist* list, const kit_text* text, int argument, const kit_gstate* gs) {
+    Object o = call(Kind::Text, gs, list->current_clip);
+    o.rule = argument;
+    if (argument == KIT_TEXT_WITH_OUTLINE && text != nullptr) {
+        o.path = reinterpret_cast<const kit_text_paint*>(text)->outline;
+        o.box = kit_path_box(o.path);
+    }
+    // Text without an outline paints nothing; it is kept for the devices all the same.
+    return add_payload(list, o, [&](Payload& p) {
+        if (text == nullptr) return;
+        p.text = *text;
+        if (text->bytes != nullptr && text->length > 0) p.bytes.assign(text->bytes, text->bytes + text->length);
+    });
+}
+
+int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int length, const kit_gstate* gs) {
+    Object o = call(Kind::Message, gs, list->current_clip);
+    o.argument = intptr_t(number);
+    o.rule = length;
+    return add_payload(list, o, [&](Payload& p) {
+        if (number == KIT_MSG_ICC_PROFILE && data != nullptr && length >= int(sizeof(kit_icc_profile))) {
+            // The offer points to the profile's bytes, which are the sender's for the call only.
+            std::memcpy(&p.profile, data, sizeof p.profile);
+            if (p.profile.data != nullptr && p.profile.length > 0)
+                p.bytes.assign(p.profile.data, p.profile.data + p.profile.length);
+            p.is_profile = true;
+        } else if (data != nullptr && length > 0) {
+            p.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+        } else {
+            // Without a length the data word is the message's value, kept as it is.
+            std::memcpy(&p.text.bytes, &data, sizeof data);
+        }
+    });
 }
 
 int kit_dlist_count(const kit_dlist* list) { return int(list->objects.size()); }
@@ -289,17 +446,29 @@ private:
 
 }  // namespace
 
-int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
-    kit_gstate* live = kit_current_gstate();
-    const kit_gstate saved = *live;
-    kit_path* band_path = kit_path_rect(band);
-    if (band_path == nullptr) return KIT_E_VMerror;
-    int rc = kit_call(&device_procs::path, chain, band_path, 0);
-    if (rc == 0) rc = kit_call(&device_procs::clip, chain, int(KIT_CLIP_BAND));
+namespace {
+
+// Whether the chain's only device is the painter, which needs just what meets the band.
+bool painter_alone(const kit_chain* chain) { return chain->top != nullptr && chain->top->next == nullptr; }
+
+kit_extra_proc device_procs::*extra_slot(int slot) {
+    switch (slot) {
+    case 2: return &device_procs::extra2;
+    case 3: return &device_procs::extra3;
+    case 4: return &device_procs::extra4;
+    case 19: return &device_procs::extra19;
+    case 24: return &device_procs::extra24;
+    default: return &device_procs::extra25;
+    }
+}
+
+// The painting objects that meet the band, with the clips they need.
+int play_culled(kit_dlist* list, kit_chain* chain, const kit_box& band, kit_gstate* live) {
     ClipReplay clips(*list, chain);
+    int rc = 0;
     for (const Object& o : list->objects) {
         if (rc != 0) break;
-        if (!meets(o.box, *band)) continue;
+        if (!paints(o.kind) || (o.kind == Kind::Text && o.path == nullptr) || !meets(o.box, band)) continue;
         rc = clips.MoveTo(o.clip);
         if (rc != 0) break;
         *live = o.gs;
@@ -308,15 +477,102 @@ int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
             continue;
         }
         if (o.kind == Kind::Image) {
-            rc = kitdlist::PlayImage(*o.image, list->store, chain, *band);
+            rc = kitdlist::PlayImage(*o.image, list->store, chain, band);
             continue;
         }
         rc = kit_call(&device_procs::path, chain, o.path, 0);
         if (rc != 0) break;
-        rc = o.kind == Kind::Fill ? kit_call(&device_procs::fill, chain, o.rule)
-                                  : kit_call(&device_procs::stroke, chain, o.stroke);
+        rc = o.kind == Kind::Stroke ? kit_call(&device_procs::stroke, chain, o.stroke)
+                                    : kit_call(&device_procs::fill, chain, o.kind == Kind::Text ? 0 : o.rule);
     }
-    if (rc == 0) rc = clips.MoveTo(-1);
+    return rc == 0 ? clips.MoveTo(-1) : rc;
+}
+
+// One recorded call again, as the recording chain got it.
+int play_call(kit_dlist* list, kit_chain* chain, const Object& o, const kit_box& band, kit_gstate* live,
+              std::vector<uint8_t>& scratch) {
+    *live = o.gs;
+    switch (o.kind) {
+    case Kind::Fill: return kit_call(&device_procs::fill, chain, o.rule);
+    case Kind::Stroke: return kit_call(&device_procs::stroke, chain, o.stroke);
+    case Kind::Shading: return kitdlist::PlayShading(*o.shading, chain);
+    case Kind::Image: return kitdlist::PlayImage(*o.image, list->store, chain, band);
+    case Kind::Text: {
+        kit_text_paint paint{o.payload->text, o.path};
+        paint.text.bytes = o.payload->bytes.empty() ? nullptr : reinterpret_cast<const char*>(o.payload->bytes.data());
+        return kit_call(&device_procs::text, chain, &paint.text, o.rule);
+    }
+    case Kind::Path: return kit_call(&device_procs::path, chain, o.path, o.rule);
+    case Kind::Shape: return kit_call(&device_procs::shape, chain, o.shape);
+    case Kind::Clip: return kit_call(&device_procs::clip, chain, o.rule);
+    case Kind::ClipPush: {
+        // A clip that had no current path clips everything away: its empty path goes first.
+        const kit_path* path = list->clips[size_t(o.clip)].path;
+        if (path->nsegments == 0) {
+            if (const int rc = kit_call(&device_procs::path, chain, o.path, 0); rc != 0) return rc;
+        }
+        return kit_call(&device_procs::clip, chain, o.rule);
+    }
+    case Kind::ClipPop: return kit_call(&device_procs::clip, chain, int(KIT_CLIP_POP));
+    case Kind::Colour: return kit_call(&device_procs::color, chain, o.rule);
+    case Kind::Pattern: {
+        kit_pattern pattern = o.payload->pattern;
+        live->colour.pattern = &pattern;
+        const int rc = kit_call(&device_procs::setpattern, chain, &pattern);
+        live->colour.pattern = nullptr;
+        return rc;
+    }
+    case Kind::Font: return kit_call(&device_procs::setfont, chain, o.rule);
+    case Kind::Glyphs: {
+        const Payload& p = *o.payload;
+        kit_glyphs glyphs{int(p.codes.size()), p.codes.empty() ? nullptr : p.codes.data(),
+                          p.positions.empty() ? nullptr : p.positions.data()};
+        return kit_call(&device_procs::glyphs, chain, &glyphs);
+    }
+    case Kind::Extra: return kit_call(extra_slot(o.rule), chain, o.argument);
+    case Kind::Message: {
+        // Devices may write into a message; each band sends a fresh copy.
+        const Payload& p = *o.payload;
+        const uint32_t number = uint32_t(o.argument);
+        if (p.is_profile) {
+            kit_icc_profile profile = p.profile;
+            profile.data = p.bytes.data();
+            profile.result = -1;
+            return kit_call(&device_procs::user, chain, number, static_cast<void*>(&profile), o.rule);
+        }
+        if (p.bytes.empty()) {
+            void* value;
+            std::memcpy(&value, &p.text.bytes, sizeof value);
+            return kit_call(&device_procs::user, chain, number, value, o.rule);
+        }
+        scratch.assign(p.bytes.begin(), p.bytes.end());
+        return kit_call(&device_procs::user, chain, number, static_cast<void*>(scratch.data()), o.rule);
+    }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
+    kit_gstate* live = kit_current_gstate();
+    const kit_gstate saved = *live;
+    kit_path* band_path = kit_path_rect(band);
+    if (band_path == nullptr) return KIT_E_VMerror;
+    int rc = kit_call(&device_procs::path, chain, band_path, 0);
+    if (rc == 0) rc = kit_call(&device_procs::clip, chain, int(KIT_CLIP_BAND));
+    if (rc == 0 && painter_alone(chain)) {
+        rc = play_culled(list, chain, *band, live);
+    } else if (rc == 0) {
+        try {
+            std::vector<uint8_t> scratch;
+            for (const Object& o : list->objects) {
+                if ((rc = play_call(list, chain, o, *band, live, scratch)) != 0) break;
+            }
+        } catch (const std::bad_alloc&) {
+            rc = KIT_E_VMerror;
+        }
+    }
     *live = saved;
     kit_destroy(&band_path->header);
     return rc;

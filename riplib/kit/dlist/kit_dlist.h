@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_records.h"
@@ -26,8 +27,9 @@ int kit_dlist_set_store(kit_dlist* list, size_t limit_bytes, const char* temp_pa
 // cleared and freed with the list.
 kit_dlist_store* kit_dlist_blocks(kit_dlist* list);
 
-// Recording. Paths and stroke parameters are kept by reference; results are 0
-// or KIT_E_VMerror.
+// Recording. Paths, shapes and stroke parameters are kept by reference; results
+// are 0 or KIT_E_VMerror. Every call that reaches the list is kept in order; the
+// painting ones (fill, stroke, text, shading, image) also as objects with a box.
 int kit_dlist_fill(kit_dlist* list, kit_path* path, int rule, const kit_gstate* gs);
 int kit_dlist_stroke(kit_dlist* list, kit_path* path, kit_stroke_params* stroke, const kit_gstate* gs);
 // A shading (slot 21 or 22), copied with its samples; its box is its outline's,
@@ -46,19 +48,39 @@ int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule);
 // Goes back to the clip before the last push; a pop without a push is ignored.
 void kit_dlist_clip_pop(kit_dlist* list);
 
+// The calls that paint nothing themselves, kept for the devices of a playback
+// chain: the path (slot 5) and shape (6) calls, clips of other kinds (9), the
+// colour (1), setpattern (20, the pattern copied), setfont (17), glyph runs
+// (18, copied), the extra slots (2, 3, 4, 19, 24, 25) and messages (23, their
+// bytes copied; a profile offer with its profile). Text (10) is kept whole; with
+// an outline (KIT_TEXT_WITH_OUTLINE) it paints that outline.
+int kit_dlist_path(kit_dlist* list, kit_path* path, int argument, const kit_gstate* gs);
+int kit_dlist_shape(kit_dlist* list, kit_shape* shape, const kit_gstate* gs);
+int kit_dlist_clip_other(kit_dlist* list, int kind, const kit_gstate* gs);
+int kit_dlist_colour(kit_dlist* list, int reason, const kit_gstate* gs);
+int kit_dlist_setpattern(kit_dlist* list, const kit_pattern* pattern, const kit_gstate* gs);
+int kit_dlist_setfont(kit_dlist* list, int reason, const kit_gstate* gs);
+int kit_dlist_glyphs(kit_dlist* list, const kit_glyphs* glyphs, const kit_gstate* gs);
+int kit_dlist_text(kit_dlist* list, const kit_text* text, int argument, const kit_gstate* gs);
+// `slot` is the slot number (2, 3, 4, 19, 24 or 25).
+int kit_dlist_extra(kit_dlist* list, int slot, intptr_t argument, const kit_gstate* gs);
+int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int length, const kit_gstate* gs);
+
 int kit_dlist_count(const kit_dlist* list);
 // Memory the list holds, in bytes (objects, paths, clips and blocks kept in memory).
 size_t kit_dlist_bytes(const kit_dlist* list);
 // The union of the boxes of every object.
 kit_box kit_dlist_box(const kit_dlist* list);
 
-// Plays back into `chain` every object whose box meets `band` (device space):
-// the band's box goes in first as the band clip (clip kind 4), then each object
-// through the path slot and its fill or stroke slot (a shading through its linear
-// or radial slot, a continued call finished there; an image through its set-up,
-// every row and its end), under the graphics state it
-// was recorded with, with clip pushes and pops as its clip needs. The current
-// graphics state is restored afterwards. The first non-zero slot result ends it.
+// Plays back into `chain` for one band (device space). The band's box goes in
+// first as the band clip (clip kind 4). A chain whose only device is the painter
+// gets the painting objects whose box meets the band, each through its path and
+// fill or stroke slot (a shading through its linear or radial slot, a continued
+// call finished there; an image through its set-up, its rows and its end), with
+// the clip pushes and pops its clip needs. A chain with filters above the painter
+// gets every recorded call in the order it was recorded. Each call runs under
+// the graphics state it was recorded with; the current graphics state is
+// restored afterwards. The first non-zero slot result ends it.
 int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band);
 
 // The box of a path's points (control points included); x0 > x1 for no points.

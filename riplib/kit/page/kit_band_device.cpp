@@ -21,8 +21,18 @@ const kit_band_engine kRasterEngine = {
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
+// The painter at the bottom of the playback chain.
+struct Sink {
+    kit_raster* raster;
+    const kit_path* path;
+};
+
 // The banded device of the load: one page device is open at a time.
 struct BandCanvas {
+    // The devices the recorded page is played back through: the filters handed
+    // to createbandprintercanvas, the first on top, over the painter.
+    kit_chain playback{};
+    Sink sink{nullptr, nullptr};
     kit_band_canvas_procs procs{};
     kit_bandspec spec{};
     kit_device* node = nullptr;
@@ -48,6 +58,7 @@ int record_init(kit_device* device) {
 
 int record_fini(kit_device* device) {
     BandCanvas* c = g_canvas;
+    kit_remove_all(&c->playback);
     const int rc = c->procs.end != nullptr ? c->procs.end(device) : 0;
     set_path(c->current_path, nullptr);
     kit_dlist_free(c->list);
@@ -56,10 +67,29 @@ int record_fini(kit_device* device) {
     return rc;
 }
 
-int record_path(kit_device*, kit_path* path, int) {
+int record_path(kit_device*, kit_path* path, int argument) {
     set_path(g_canvas->current_path, path);
-    return 0;
+    return kit_dlist_path(g_canvas->list, path, argument, kit_current_gstate());
 }
+
+int record_shape(kit_device*, kit_shape* shape) { return kit_dlist_shape(g_canvas->list, shape, kit_current_gstate()); }
+int record_colour(kit_device*, int reason) { return kit_dlist_colour(g_canvas->list, reason, kit_current_gstate()); }
+int record_setpattern(kit_device*, kit_pattern* pattern) {
+    return kit_dlist_setpattern(g_canvas->list, pattern, kit_current_gstate());
+}
+int record_setfont(kit_device*, int reason) { return kit_dlist_setfont(g_canvas->list, reason, kit_current_gstate()); }
+int record_glyphs(kit_device*, kit_glyphs* glyphs) {
+    return kit_dlist_glyphs(g_canvas->list, glyphs, kit_current_gstate());
+}
+template <int Slot>
+int record_extra(kit_device*, intptr_t argument) {
+    return kit_dlist_extra(g_canvas->list, Slot, argument, kit_current_gstate());
+}
+
+// The list is emptied when a page is out, so what a page's erase finds in it
+// (the comments and messages sent ahead of the page) belongs to the page. The
+// playback chain's devices get their page call at the start of every playback.
+int record_page(kit_device*) { return 0; }
 
 int record_fill(kit_device*, int rule) {
     return kit_dlist_fill(g_canvas->list, g_canvas->current_path, rule, kit_current_gstate());
@@ -78,14 +108,13 @@ int record_clip(kit_device*, int kind) {
     case KIT_CLIP_NONZERO:
     case KIT_CLIP_EVENODD: return kit_dlist_clip_push(g_canvas->list, g_canvas->current_path, kind);
     case KIT_CLIP_POP: kit_dlist_clip_pop(g_canvas->list); return 0;
-    default: return 0;  // the band clip belongs to playback
+    case KIT_CLIP_BAND: return 0;  // the band clip belongs to playback
+    default: return kit_dlist_clip_other(g_canvas->list, kind, kit_current_gstate());
     }
 }
 
 int record_text(kit_device*, kit_text* text, int argument) {
-    if (argument != KIT_TEXT_WITH_OUTLINE || text == nullptr) return 0;
-    auto* paint = reinterpret_cast<kit_text_paint*>(text);
-    return kit_dlist_fill(g_canvas->list, paint->outline, 0, kit_current_gstate());
+    return kit_dlist_text(g_canvas->list, text, argument, kit_current_gstate());
 }
 
 // An image goes into the list as the recording chain left it: the set-up record,
@@ -109,7 +138,10 @@ int record_user(kit_device* device, uint32_t number, void* data, int length) {
         if (data == nullptr || length < int(sizeof(void*))) return KIT_E_rangecheck;
         std::memcpy(data, &device->priv, sizeof(void*));
         return 0;
-    default: return 0;
+    // The ends of the page and of the job reach the playback chain's devices too.
+    case KIT_MSG_END_PAGE:
+    case KIT_MSG_END_JOB: return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
+    default: return kit_dlist_message(g_canvas->list, number, data, length, kit_current_gstate());
     }
 }
 
@@ -117,6 +149,18 @@ device_procs make_record_procs() {
     device_procs p{};
     p.init = record_init;
     p.fini = record_fini;
+    p.color = record_colour;
+    p.extra2 = record_extra<2>;
+    p.extra3 = record_extra<3>;
+    p.extra4 = record_extra<4>;
+    p.extra19 = record_extra<19>;
+    p.extra24 = record_extra<24>;
+    p.extra25 = record_extra<25>;
+    p.shape = record_shape;
+    p.page = record_page;
+    p.setfont = record_setfont;
+    p.glyphs = record_glyphs;
+    p.setpattern = record_setpattern;
     p.path = record_path;
     p.fill = record_fill;
     p.stroke = record_stroke;
@@ -132,68 +176,22 @@ device_procs make_record_procs() {
 }
 const device_procs kRecordProcs = make_record_procs();
 
-kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_bandspec* spec,
-                   const device_procs* const* filters) {
-    kit_chain* chain = kit_current_chain();
-    if (chain == nullptr || procs == nullptr || g_canvas != nullptr) return nullptr;
-    auto* c = new (std::nothrow) BandCanvas;
-    if (c == nullptr) return nullptr;
-    if (spec != nullptr) c->spec = *spec;
-    c->list = kit_dlist_new();
-    if (c->list == nullptr ||
-        kit_dlist_set_store(c->list, kit_band_store_limit(c->spec),
-                            kit_band_spill_name(spec != nullptr ? spec->temp_folder : nullptr).c_str()) != 0) {
-        kit_dlist_free(c->list);
-        delete c;
-        return nullptr;
-    }
-    c->procs = *procs;
-    g_canvas = c;
-    kit_device* last = chain->top;
-    while (last != nullptr && last->next != nullptr) last = last->next;
-    kit_device* node = nullptr;
-    const int rc = last == nullptr ? kit_install(chain, &kRecordProcs, priv, &node)
-                                   : kit_insert_after(chain, last, &kRecordProcs, priv, &node);
-    if (rc != 0) {
-        // The init slot refused; fini never ran.
-        kit_dlist_free(c->list);
-        delete c;
-        g_canvas = nullptr;
-        return nullptr;
-    }
-    c->node = node;
-    kit_device* below = node;
-    for (const device_procs* const* f = filters; f != nullptr && *f != nullptr; ++f) {
-        kit_device* filter = nullptr;
-        if (kit_insert_above(chain, below, *f, nullptr, &filter) != 0) {
-            // No device: the record stays the caller's, so its end procedure must not run.
-            c->procs.end = nullptr;
-            while (below != node) {
-                kit_device* next = below->next;
-                kit_remove(chain, below);
-                below = next;
-            }
-            kit_remove(chain, node);
-            return nullptr;
-        }
-        below = filter;
-    }
-    return node;
-}
-
 // ---- Playback: the last device of the band's chain paints ---------------------------
-struct Sink {
-    kit_raster* raster;
-    const kit_path* path;
-};
-
 int sink_path(kit_device* d, kit_path* path, int) {
     static_cast<Sink*>(d->priv)->path = path;
     return 0;
 }
+// The kit's erase of the page is the band's erase, which the engine has done.
 int sink_fill(kit_device* d, int rule) {
     auto* s = static_cast<Sink*>(d->priv);
-    return s->path != nullptr ? g_engine->fill(s->raster, s->path, rule, kit_current_gstate()) : 0;
+    const kit_gstate* gs = kit_current_gstate();
+    return s->path != nullptr && !gs->colour.erase ? g_engine->fill(s->raster, s->path, rule, gs) : 0;
+}
+int sink_text(kit_device* d, kit_text* text, int argument) {
+    auto* s = static_cast<Sink*>(d->priv);
+    if (argument != KIT_TEXT_WITH_OUTLINE || text == nullptr) return 0;
+    const kit_path* outline = reinterpret_cast<kit_text_paint*>(text)->outline;
+    return outline != nullptr ? g_engine->fill(s->raster, outline, 0, kit_current_gstate()) : 0;
 }
 int sink_stroke(kit_device* d, kit_stroke_params* stroke) {
     auto* s = static_cast<Sink*>(d->priv);
@@ -240,9 +238,56 @@ device_procs make_sink_procs() {
     p.fill = sink_fill;
     p.stroke = sink_stroke;
     p.clip = sink_clip;
+    p.text = sink_text;
     return p;
 }
 const device_procs kSinkProcs = make_sink_procs();
+
+kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_bandspec* spec,
+                   const device_procs* const* filters) {
+    kit_chain* chain = kit_current_chain();
+    if (chain == nullptr || procs == nullptr || g_canvas != nullptr) return nullptr;
+    auto* c = new (std::nothrow) BandCanvas;
+    if (c == nullptr) return nullptr;
+    if (spec != nullptr) c->spec = *spec;
+    c->list = kit_dlist_new();
+    if (c->list == nullptr ||
+        kit_dlist_set_store(c->list, kit_band_store_limit(c->spec),
+                            kit_band_spill_name(spec != nullptr ? spec->temp_folder : nullptr).c_str()) != 0) {
+        kit_dlist_free(c->list);
+        delete c;
+        return nullptr;
+    }
+    c->procs = *procs;
+    g_canvas = c;
+    kit_device* last = chain->top;
+    while (last != nullptr && last->next != nullptr) last = last->next;
+    kit_device* node = nullptr;
+    const int rc = last == nullptr ? kit_install(chain, &kRecordProcs, priv, &node)
+                                   : kit_insert_after(chain, last, &kRecordProcs, priv, &node);
+    if (rc != 0) {
+        // The init slot refused; fini never ran.
+        kit_dlist_free(c->list);
+        delete c;
+        g_canvas = nullptr;
+        return nullptr;
+    }
+    c->node = node;
+    // The painter first, then the filters over it from the last entry, so that
+    // the first entry gets the played-back page first.
+    size_t count = 0;
+    while (filters != nullptr && filters[count] != nullptr) ++count;
+    int installed = kit_install(&c->playback, &kSinkProcs, &c->sink, nullptr);
+    for (size_t i = count; installed == 0 && i > 0; --i)
+        installed = kit_install(&c->playback, filters[i - 1], nullptr, nullptr);
+    if (installed != 0) {
+        // No device: the record stays the caller's, so its end procedure must not run.
+        c->procs.end = nullptr;
+        kit_remove(chain, node);
+        return nullptr;
+    }
+    return node;
+}
 
 const char* const kProcessNames[3][4] = {
     {"Red", "Green", "Blue", nullptr}, {"Gray", nullptr}, {"Cyan", "Magenta", "Yellow", "Black"}};
@@ -269,10 +314,13 @@ void invert(kit_band& band) {
 }
 
 // Renders one band into its planes (the engine erases them first).
-int render_band(BandCanvas& c, kit_raster* raster, kit_chain* playback, kit_band& band) {
+int render_band(BandCanvas& c, kit_raster* raster, kit_band& band) {
     int rc = g_engine->begin_band(raster, &band);
     const kit_box box = {0, double(band.first_line), double(band.columns), double(band.last_line + 1)};
-    if (rc == 0) rc = kit_dlist_play(c.list, playback, &box);
+    // Every playback starts on an erased page for the playback chain's devices.
+    c.sink.path = nullptr;
+    if (rc == 0) rc = kit_call(&device_procs::page, &c.playback);
+    if (rc == 0) rc = kit_dlist_play(c.list, &c.playback, &box);
     const int end = g_engine->end_band(raster);
     if (rc == 0) rc = end;
     if (rc == 0 && c.job.negative) invert(band);
@@ -324,9 +372,8 @@ int loop(kit_device* device, kit_band_proc proc) {
     kit_raster* raster = g_engine->create(&setup, &error);
     if (raster == nullptr) return error != 0 ? error : KIT_E_VMerror;
 
-    Sink sink{raster, nullptr};
-    kit_chain playback{};
-    int rc = kit_install(&playback, &kSinkProcs, &sink, nullptr);
+    c.sink = {raster, nullptr};
+    int rc = 0;
     // The planes live in the band memory the device reserved when it opened; a
     // band of one line larger than that asks the kit for a larger block.
     const size_t plane_bytes = stride * size_t(band_lines);
@@ -386,7 +433,7 @@ int loop(kit_device* device, kit_band_proc proc) {
                 // Out of memory while painting or in the device's procedure fails the
                 // page here, where the engine and the playback chain are still released.
                 try {
-                    rc = render_band(c, raster, &playback, band);
+                    rc = render_band(c, raster, band);
                     if (rc != 0) break;
                     context.consumed = 0;
                     context.page_done = 0;
@@ -401,12 +448,44 @@ int loop(kit_device* device, kit_band_proc proc) {
             done = context.page_done != 0;
         }
     }
-    kit_remove_all(&playback);
+    c.sink = {nullptr, nullptr};
     g_engine->destroy(raster);
     return rc;
 }
 
-const kit_band_services kServices = {create, loop};
+// The colour the kit erases the page with: no ink on any plate.
+kit_colour erase_colour() {
+    kit_colour colour{};
+    colour.space = KIT_CS_GRAY;
+    colour.gray = 0xFFFF;
+    colour.rgb[0] = colour.rgb[1] = colour.rgb[2] = 0xFFFF;
+    colour.cmyk[0] = colour.cmyk[1] = colour.cmyk[2] = colour.cmyk[3] = 0xFFFF;
+    colour.erase = 1;
+    return colour;
+}
+
+int erase() {
+    kit_chain* chain = kit_current_chain();
+    if (g_canvas == nullptr || chain == nullptr) return KIT_E_undefined;
+    int rc = kit_call(&device_procs::page, chain);
+    if (rc != 0) return rc;
+    const kit_page_geometry& g = g_canvas->geometry;
+    const kit_box page = {0, 0, double(g.columns), double(g.lines)};
+    kit_path* path = kit_path_rect(&page);
+    if (path == nullptr) return KIT_E_VMerror;
+    kit_gstate* gs = kit_current_gstate();
+    const kit_gstate saved = *gs;
+    gs->colour = erase_colour();
+    gs->paint.flags &= ~uint32_t(KIT_PAINT_OVERPRINT_FILL | KIT_PAINT_OVERPRINT_STROKE | KIT_PAINT_OPM);
+    rc = kit_call(&device_procs::color, chain, 0);
+    if (rc == 0) rc = kit_call(&device_procs::path, chain, path, 0);
+    if (rc == 0) rc = kit_call(&device_procs::fill, chain, 0);
+    *gs = saved;
+    kit_destroy(&path->header);
+    return rc;
+}
+
+const kit_band_services kServices = {create, loop, erase};
 
 constexpr size_t kDefaultBandBytes = 8u << 20;
 
@@ -478,7 +557,8 @@ bool kit_band_device_current() {
 int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry) {
     if (!kit_band_device_current()) return KIT_E_undefined;
     BandCanvas& c = *g_canvas;
-    kit_dlist_clear(c.list);
+    // The list holds what came down the chain since the last page was out (the
+    // page's comments and messages); it is emptied when the page is out.
     set_path(c.current_path, nullptr);
     c.job = job;
     // The layout stays the one the device last asked for: a whole-page device
@@ -521,7 +601,7 @@ int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry) {
     c.page.clip[3] = g.lines;
     c.page.priv = c.node->priv;
     if (geometry != nullptr) *geometry = g;
-    return 0;
+    return erase();
 }
 
 kit_raster_layout kit_band_device_layout() {
@@ -531,8 +611,12 @@ kit_raster_layout kit_band_device_layout() {
 int kit_band_page_end() {
     if (!kit_band_device_current()) return KIT_E_undefined;
     BandCanvas& c = *g_canvas;
+    // Filters that hold objects back give them up before the page is rendered.
+    int rc = kit_send_message(KIT_MSG_RELEASE, nullptr, 0);
     set_path(c.current_path, nullptr);
-    const int rc = c.procs.output != nullptr ? c.procs.output(c.node, &c.page) : 0;
-    kit_dlist_clear(c.list);
-    return rc;
+    if (rc == 0 && c.procs.output != nullptr) rc = c.procs.output(c.node, &c.page);
+    // The page is out (or failed): every device of both chains hears that it ended.
+    const int ended = kit_send_message(KIT_MSG_END_PAGE, nullptr, 0);
+    if (g_canvas != nullptr) kit_dlist_clear(g_canvas->list);
+    return rc != 0 ? rc : ended;
 }

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "riplib/kit/api/kit_memory.h"
-#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "tests/support/TempDir.h"
 
@@ -162,3 +163,150 @@ TEST_F(KitDlistTest, ItsBlocksGoWhereTheStoreSaysAndEndWithThePage) {
 }
 
 }  // namespace
+
+// ---- A filter above the painter gets every recorded call, in order ---------------------
+std::vector<std::string> g_filter;
+
+std::string colour_of() { return std::to_string(kit_current_gstate()->colour.gray); }
+
+device_procs make_filter() {
+    device_procs p{};
+    p.color = [](kit_device* d, int reason) {
+        g_filter.push_back("color " + std::to_string(reason) + " " + colour_of());
+        return kit_forward(&device_procs::color, d, reason);
+    };
+    p.extra2 = [](kit_device* d, intptr_t a) {
+        g_filter.push_back("extra2 " + std::to_string(a));
+        return kit_forward(&device_procs::extra2, d, a);
+    };
+    p.extra25 = [](kit_device* d, intptr_t a) {
+        g_filter.push_back("extra25 " + std::to_string(a));
+        return kit_forward(&device_procs::extra25, d, a);
+    };
+    p.path = [](kit_device* d, kit_path* path, int a) {
+        g_filter.push_back("path " + box_text(path) + " " + std::to_string(a));
+        return kit_forward(&device_procs::path, d, path, a);
+    };
+    p.shape = [](kit_device* d, kit_shape* s) {
+        g_filter.push_back("shape " + std::to_string(s->nspans));
+        return kit_forward(&device_procs::shape, d, s);
+    };
+    p.fill = [](kit_device* d, int rule) {
+        g_filter.push_back("fill " + std::to_string(rule) + " " + colour_of());
+        return kit_forward(&device_procs::fill, d, rule);
+    };
+    p.clip = [](kit_device* d, int kind) {
+        g_filter.push_back("clip " + std::to_string(kind));
+        return kit_forward(&device_procs::clip, d, kind);
+    };
+    p.text = [](kit_device* d, kit_text* t, int a) {
+        const auto* paint = reinterpret_cast<kit_text_paint*>(t);
+        g_filter.push_back("text " + std::string(t->bytes, size_t(t->length)) + " " + std::to_string(a) +
+                           (a == KIT_TEXT_WITH_OUTLINE && paint->outline != nullptr ? " outline" : ""));
+        return kit_forward(&device_procs::text, d, t, a);
+    };
+    p.setfont = [](kit_device* d, int reason) {
+        const kit_font* f = kit_current_gstate()->font;
+        g_filter.push_back("setfont " + std::to_string(reason) + " " + (f != nullptr ? std::to_string(f->type) : "-"));
+        return kit_forward(&device_procs::setfont, d, reason);
+    };
+    p.glyphs = [](kit_device* d, kit_glyphs* g) {
+        g_filter.push_back("glyphs " + std::to_string(g->count) + " " + std::to_string(g->codes[1]) + " " +
+                           std::to_string(int(g->positions[1].x)));
+        return kit_forward(&device_procs::glyphs, d, g);
+    };
+    p.setpattern = [](kit_device* d, kit_pattern* pattern) {
+        const bool announced = kit_current_gstate()->colour.pattern == pattern;
+        g_filter.push_back("setpattern " + std::to_string(pattern->pattern_type) + (announced ? " in colour" : ""));
+        return kit_forward(&device_procs::setpattern, d, pattern);
+    };
+    p.user = [](kit_device* d, uint32_t number, void* data, int length) {
+        std::string text = "user " + std::to_string(number) + " " + std::to_string(length) + " ";
+        if (number == KIT_MSG_ICC_PROFILE) {
+            const auto* profile = static_cast<kit_icc_profile*>(data);
+            text += std::string(reinterpret_cast<const char*>(profile->data), size_t(profile->length));
+        } else if (length > 0) {
+            text += std::string(static_cast<const char*>(data), size_t(length));
+            static_cast<char*>(data)[0] = '#';  // a device writes into its copy
+        } else {
+            text += std::to_string(reinterpret_cast<intptr_t>(data));
+        }
+        g_filter.push_back(text);
+        return kit_forward_message(number, data, length, d);
+    };
+    return p;
+}
+const device_procs kFilter = make_filter();
+
+TEST_F(KitDlistTest, AFilterAboveThePainterGetsEveryRecordedCallInOrderInEveryBand) {
+    kit_gstate gs = *kit_current_gstate();
+    gs.colour.gray = 7;
+    kit_font font{};
+    font.type = 42;
+    gs.font = &font;
+    kit_path* far = rect(500, 510);  // meets no band: still played to the filter
+    char comment[] = "%%PlateColor: Red";
+    ASSERT_EQ(kit_dlist_message(list, KIT_MSG_COMMENT, comment, int(sizeof comment - 1), &gs), 0);
+    comment[0] = 'X';  // the sender's bytes are its own again
+    ASSERT_EQ(kit_dlist_message(list, KIT_MSG_SPLIT_LW, reinterpret_cast<void*>(intptr_t(919)), 0, &gs), 0);
+    std::vector<uint8_t> bytes = {'i', 'c', 'c'};
+    kit_icc_profile profile{bytes.data(), 3, 4, -1};
+    ASSERT_EQ(kit_dlist_message(list, KIT_MSG_ICC_PROFILE, &profile, int(sizeof profile), &gs), 0);
+    bytes.assign(3, 0);
+    ASSERT_EQ(kit_dlist_colour(list, 3, &gs), 0);
+    ASSERT_EQ(kit_dlist_extra(list, 2, 0, &gs), 0);
+    ASSERT_EQ(kit_dlist_extra(list, 25, 5, &gs), 0);
+    ASSERT_EQ(kit_dlist_path(list, far, 0, &gs), 0);
+    ASSERT_EQ(kit_dlist_fill(list, far, 1, &gs), 0);
+    kit_shape* shape = kit_shape_new(2);
+    ASSERT_EQ(kit_dlist_shape(list, shape, &gs), 0);
+    kit_destroy(&shape->header);
+    kit_path* near = rect(0, 5);
+    ASSERT_EQ(kit_dlist_path(list, near, 0, &gs), 0);
+    ASSERT_EQ(kit_dlist_clip_push(list, near, 0), 0);
+    kit_pattern pattern{2, 1};
+    ASSERT_EQ(kit_dlist_setpattern(list, &pattern, &gs), 0);
+    ASSERT_EQ(kit_dlist_setfont(list, 0, &gs), 0);
+    const uint32_t codes[2] = {65, 66};
+    const kit_point positions[2] = {{1, 2}, {9, 2}};
+    const kit_glyphs glyphs = {2, codes, positions};
+    ASSERT_EQ(kit_dlist_glyphs(list, &glyphs, &gs), 0);
+    char ab[] = "AB";
+    kit_text_paint paint{{ab, 2, {1, 2}}, near};
+    ASSERT_EQ(kit_dlist_text(list, &paint.text, KIT_TEXT_WITH_OUTLINE, &gs), 0);
+    ASSERT_EQ(kit_dlist_text(list, &paint.text, 0, &gs), 0);
+    kit_dlist_clip_pop(list);
+    kit_destroy(&far->header);
+    kit_destroy(&near->header);
+
+    kit_chain filtered{};
+    ASSERT_EQ(kit_install(&filtered, &kProcs, nullptr, nullptr), 0);
+    ASSERT_EQ(kit_install(&filtered, &kFilter, nullptr, nullptr), 0);
+    const std::vector<std::string> expected = {"path 0-5 0",
+                                               "clip 4",  // the band
+                                               "user 131078 17 %%PlateColor: Red",
+                                               "user 131586 0 919",
+                                               "user 67074 " + std::to_string(sizeof(kit_icc_profile)) + " icc",
+                                               "color 3 7",
+                                               "extra2 0",
+                                               "extra25 5",
+                                               "path 500-510 0",
+                                               "fill 1 7",
+                                               "shape 2",
+                                               "path 0-5 0",
+                                               "clip 0",
+                                               "setpattern 2 in colour",
+                                               "setfont 0 42",
+                                               "glyphs 2 66 9",
+                                               "text AB 1 outline",
+                                               "text AB 0",
+                                               "clip 2"};
+    for (int band = 0; band < 2; ++band) {
+        g_filter.clear();
+        const kit_box box = {0, 0, 100, 5};
+        ASSERT_EQ(kit_dlist_play(list, &filtered, &box), 0);
+        EXPECT_EQ(g_filter, expected) << "band " << band;
+    }
+    EXPECT_EQ(kit_current_gstate()->font, nullptr) << "the live state is put back";
+    kit_remove_all(&filtered);
+}

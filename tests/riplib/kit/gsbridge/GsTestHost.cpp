@@ -42,12 +42,16 @@ gsbridge::GsHooks GsTestHost::Hooks() {
     hooks.halftone = [this](const std::string& colorant, const gsbridge::GsScreen& screen) {
         lastScreens[colorant] = screen;
     };
-    hooks.comment = [this](std::string_view text) { comments.emplace_back(text); };
+    hooks.comment = [this](std::string_view text) {
+        comments.emplace_back(text);
+        if (onComment) onComment(text);
+    };
     hooks.pageDeviceKey = [this](const std::string& key, GsToken& value) {
         return keyAnswer ? keyAnswer(key, value) : gsbridge::GsKeyReply();
     };
     hooks.pageDone = [this](const gsbridge::GsPageDone& page) {
         pages.push_back(page);
+        if (onPage) return onPage(page);
         return pageError;
     };
     return hooks;

@@ -2,6 +2,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "riplib/kit/gsbridge/GsBridge.h"
@@ -24,6 +25,10 @@ struct GsTestHost {
     std::string pageError;  // the answer to every finished page (empty: rendered)
     // The kit's answer to a page-device key (the device's resolution procedure); empty: accepted.
     std::function<gsbridge::GsKeyReply(const std::string& key, gsbridge::GsToken& value)> keyAnswer;
+    // Run inside the hooks, while the page's PDF still exists or the comment is read; may be empty.
+    // onPage's result is the page's (in place of pageError).
+    std::function<std::string(const gsbridge::GsPageDone& page)> onPage;
+    std::function<void(std::string_view text)> onComment;
 
     std::string out, err;
     std::vector<int> statuses;
