@@ -36,8 +36,12 @@ int AfxWinMain(int argc, char** argv) {
     app->m_argc = argc;
     app->m_argv = argv;
     CWinApp::EnsureQtApplication(s_argc, argv);
-    int code = -1;
+    // A start that ends in its set-up (a second instance that handed over) exits as
+    // ExitInstance says, like one that ran.
+    int code = 0;
     if (app->InitApplication() && app->InitInstance()) code = app->Run();
     int exitCode = app->ExitInstance();
-    return code == 0 ? exitCode : code;
+    // Qt must go before the program's static objects do, not among them.
+    g_ownedQt.reset();
+    return code != 0 ? code : exitCode;
 }

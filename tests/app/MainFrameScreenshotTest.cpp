@@ -1,0 +1,115 @@
+// Runs on an X server (the test runs under xvfb-run): the real program shows its main frame,
+// and the main frame and a dialog of the resources are photographed and checked.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QThread>
+#include <QWindow>
+#include <cstdlib>
+#include <set>
+
+#include "app/CMainFrame.h"
+#include "core/ui/CInstanceChecker.h"
+#include "platform/mfc/CDialog.h"
+#include "res/TessalineResources.h"
+#include "tests/support/QtTestApp.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
+extern char** environ;
+
+namespace {
+
+// Distinct colours in a rectangle of an image: 1 for an empty area.
+int Colours(const QImage& image, const QRect& area) {
+    std::set<QRgb> seen;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) seen.insert(image.pixel(x, y));
+    return static_cast<int>(seen.size());
+}
+
+class OnX : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+        tess_test::EnsureQtApp();
+        tess_mfc::RegisterResources(&TessalineResources());
+    }
+    static QImage Shoot(QWidget* widget) {
+        tess_test::RunEventsUntil(
+            [&] { return widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed(); });
+        tess_test::RunEventsUntil([] { return false; }, 200);
+        return widget->grab().toImage();
+    }
+};
+
+TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    frame.ShowWindow(SW_SHOW);
+    QImage shot = Shoot(frame.GetWidget());
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), frame.GetWidget()->size() * frame.GetWidget()->devicePixelRatio());
+    EXPECT_GT(Colours(shot, shot.rect()), 2);                                   // not blank
+    EXPECT_GT(Colours(shot, QRect(0, 0, std::min(200, shot.width()), 20)), 2);  // the menu bar's texts
+    shot.save(QString::fromUtf8(::testing::TempDir().c_str()) + "tessaline-main-frame.png");
+    frame.DestroyWindow();
+}
+
+TEST_F(OnX, TheAboutDialogDrawsItsButtonWhereTheTemplatePutsIt) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.Create(IDD_ABOUTBOX));
+    dialog.ShowWindow(SW_SHOW);
+    QImage shot = Shoot(dialog.GetWidget());
+    const tess_mfc::ResDialog* tpl = tess_mfc::FindDialog(IDD_ABOUTBOX);
+    const auto& base = dialog.BaseUnits();
+    EXPECT_EQ(shot.width(), tess_mfc::DialogUnitsToPixelsX(tpl->cx, base));
+    EXPECT_EQ(shot.height(), tess_mfc::DialogUnitsToPixelsY(tpl->cy, base));
+    for (int i = 0; i < tpl->controlCount; ++i) {
+        const tess_mfc::ResControl& c = tpl->controls[i];
+        if (c.id != IDOK) continue;
+        QRect button(tess_mfc::DialogUnitsToPixelsX(c.x, base), tess_mfc::DialogUnitsToPixelsY(c.y, base),
+                     tess_mfc::DialogUnitsToPixelsX(c.cx, base), tess_mfc::DialogUnitsToPixelsY(c.cy, base));
+        EXPECT_GT(Colours(shot, button), 3);  // frame, face and the "OK" text
+        // The same size just left of it is empty dialog background.
+        EXPECT_EQ(Colours(shot, button.translated(-button.width() - 4, 0)), 1);
+    }
+    shot.save(QString::fromUtf8(::testing::TempDir().c_str()) + "tessaline-about.png");
+    dialog.DestroyWindow();
+}
+
+TEST_F(OnX, TheProgramStartsShowsItsFrameAndQuits) {
+    tess_test::TempDir runtime;
+    tess_test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path());
+    std::string path = TESS_PROGRAM;
+    char* argv[] = {path.data(), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
+    CInstanceChecker other("Velto Tessaline");
+    // Running and first: its main window answers an activation.
+    bool running = tess_test::RunEventsUntil(
+        [&] {
+            CInstanceChecker probe("Velto Tessaline");
+            return probe.IsAnotherInstanceRunning() && probe.ActivateOtherInstance(nullptr, 0, 200) != nullptr;
+        },
+        10000);
+    EXPECT_TRUE(running);
+    // The root window: the program's frame is on the screen.
+    QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_FALSE(screen.isNull());
+    EXPECT_GT(Colours(screen, QRect(0, 0, screen.width() / 2, screen.height() / 2)), 2);
+    other.QuitOtherInstance(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
