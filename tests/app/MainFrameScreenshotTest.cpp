@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QGuiApplication>
@@ -11,7 +12,9 @@
 #include <QScreen>
 #include <QThread>
 #include <QWindow>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 
 #include "app/CMainFrame.h"
@@ -34,10 +37,41 @@ int Colours(const QImage& image, const QRect& area) {
     return static_cast<int>(seen.size());
 }
 
+// Without a display (as under CTest), a private X server of our own; it ends by itself once
+// its last client, this process, has gone.
+void EnsureDisplay() {
+    if (std::getenv("DISPLAY")) return;
+    static bool started = false;
+    if (started) return;
+    started = true;
+    for (int n = 100 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (access(socket.c_str(), F_OK) == 0) continue;
+        std::string display = ":" + std::to_string(n);
+        char* argv[] = {const_cast<char*>("Xvfb"),
+                        display.data(),
+                        const_cast<char*>("-screen"),
+                        const_cast<char*>("0"),
+                        const_cast<char*>("1024x768x24"),
+                        const_cast<char*>("-nolisten"),
+                        const_cast<char*>("tcp"),
+                        const_cast<char*>("-terminate"),
+                        nullptr};
+        pid_t pid;
+        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0) return;
+        for (int wait = 0; wait < 100 && access(socket.c_str(), F_OK) != 0; ++wait) usleep(50000);
+        if (access(socket.c_str(), F_OK) == 0) {
+            setenv("DISPLAY", display.c_str(), 1);
+            return;
+        }
+    }
+}
+
 class OnX : public testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under xvfb-run";
+        EnsureDisplay();
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs Xvfb";
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         tess_test::EnsureQtApp();
         tess_mfc::RegisterResources(&TessalineResources());
