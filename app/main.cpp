@@ -5,3 +5,7 @@ int main(int argc, char** argv) {
     CFernhallApp app;
     return AfxWinMain(argc, argv);
 }
+
+// In the sanitizer builds: the X platform's D-Bus and fontconfig caches live until the process
+// ends, which the leak checker would report as ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

@@ -135,10 +135,15 @@ TEST_F(OnX, TheProgramStartsShowsItsFrameAndQuits) {
         },
         10000);
     EXPECT_TRUE(running);
-    // The root window: the program's frame is on the screen.
-    QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    ASSERT_FALSE(screen.isNull());
-    EXPECT_GT(Colours(screen, QRect(0, 0, screen.width() / 2, screen.height() / 2)), 2);
+    // The root window: the program's frame is on the screen (drawn a little after it answers).
+    QImage screen;
+    bool drawn = tess_test::RunEventsUntil(
+        [&] {
+            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+            return !screen.isNull() && Colours(screen, QRect(0, 0, screen.width() / 2, screen.height() / 2)) > 2;
+        },
+        10000);
+    EXPECT_TRUE(drawn);
     other.QuitOtherInstance(0);
     int status = 0;
     waitpid(pid, &status, 0);

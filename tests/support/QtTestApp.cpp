@@ -29,6 +29,6 @@ bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs) {
 
 }  // namespace tess_test
 
-// Fontconfig keeps its configuration caches until the process ends; the leak checker of the
+// Fontconfig and D-Bus keep their caches until the process ends; the leak checker of the
 // sanitizer builds is told so, not about our own allocations.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
