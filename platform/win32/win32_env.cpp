@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/win32/win32_copy_out.h"
@@ -35,6 +36,11 @@ BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue) {
         return TRUE;
     Win32SetLastErrorFromErrno(errno, nullptr);
     return FALSE;
+}
+
+void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
+    if (lpOutputString)
+        std::fputs(lpOutputString, stderr);
 }
 
 }  // extern "C"

@@ -38,6 +38,8 @@ BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue);
 /* Milliseconds of a monotonic clock; wraps after 49.7 days like the original. */
 DWORD WINAPI GetTickCount(void);
 void WINAPI Sleep(DWORD dwMilliseconds);
+/* There is no debugger to take the text: it goes to the standard error stream. */
+void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
 void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
 /* From the TZ rules: TIME_ZONE_ID_UNKNOWN for a zone without daylight saving, else whether

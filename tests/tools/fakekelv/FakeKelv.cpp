@@ -24,6 +24,7 @@ struct Callbacks {
     void* context = nullptr;
     QBXopt_db* hostOptions = nullptr;
     bool qv = false;
+    size_t pagesWritten = 0;  // each scripted page comes out once per load, at the next input
 };
 Callbacks g;
 
@@ -69,6 +70,8 @@ int WritePage(const FakeKelvPage& page, int number) {
     };
     for (const auto& [key, value] : attributes) qbxopt_put(a, key, value.c_str());
     for (const auto& [key, value] : page.attributes) qbxopt_put(a, key.c_str(), value.c_str());
+    // As the library does, the host's option store joins every page's attributes.
+    if (g.hostOptions) qbxopt_merge(a, g.hostOptions);
     int result = g.beginPage(0, g.context);
     record.calls.push_back("beginpage " + std::to_string(result));
     result = g.newStream(a, g.context);
@@ -145,8 +148,10 @@ KELV_EXPORT int kelv_input(const char* data, int length) {
     Text(g.out, host.script.outText);
     Text(g.err, host.script.errText);
     if (g.qv)
-        for (size_t page = 0; page < host.script.pages.size(); ++page)
+        while (g.pagesWritten < host.script.pages.size()) {
+            const size_t page = g.pagesWritten++;
             if (WritePage(host.script.pages[page], int(page) + 1) != 0) break;
+        }
     return host.script.inputResult;
 }
 
