@@ -1,6 +1,8 @@
 #include "riplib/api/kelv_hooks.h"
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,9 +28,24 @@ kit_root g_roots[] = {
     {nullptr, nullptr, {0, 0}, 0},
 };
 
+// Besides every hundredth (or nine in ten) of its calls, a poll hook asks the
+// host whenever this much time has passed since it last asked: the kit polls
+// at many fine points (input pieces, page interpretation, bands), so the host's
+// cancel is seen within about this time whatever the job does.
+constexpr int64_t kPollIntervalNs = 50'000'000;
+
+int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool poll_due() { return now_ns() - kelv_state().last_poll_ns >= kPollIntervalNs; }
+
 // A poll's status: a non-zero reply stops the running job.
 void poll_status() {
     kelv_library_state& s = kelv_state();
+    s.last_poll_ns = now_ns();
     int reply = s.status != nullptr ? s.status(KIT_STATUS_BUSY) : 0;
     if (reply != 0) {
         s.abort = true;
@@ -66,12 +83,12 @@ int kelv_status_hook(int code) {
 
 void kelv_poll100_hook() {
     // The first call and every hundredth after it.
-    if (kelv_state().poll100_count++ % 100 == 0) poll_status();
+    if (kelv_state().poll100_count++ % 100 == 0 || poll_due()) poll_status();
 }
 
 void kelv_poll10_hook() {
     // Nine calls in ten: every call whose new count is not a multiple of ten.
-    if (++kelv_state().poll10_count % 10 != 0) poll_status();
+    if (++kelv_state().poll10_count % 10 != 0 || poll_due()) poll_status();
 }
 
 void kelv_panic_hook(const char* text) {

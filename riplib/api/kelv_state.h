@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+
 #include "riplib/api/kelv3nt.h"
 #include "riplib/kit/api/kit_objects.h"
 
@@ -53,6 +55,7 @@ struct kelv_library_state {
 
     unsigned poll100_count;
     unsigned poll10_count;
+    int64_t last_poll_ns;  // steady clock of the last poll status sent
 
     kit_pdfdoc* registered_pdf;   // PDFregister's document, with the stack's reference
     void* current_context;        // the kit context whose text and status go on

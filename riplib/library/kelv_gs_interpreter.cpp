@@ -25,7 +25,6 @@ struct GsInterpreter {
     std::unique_ptr<gsbridge::GsBridge> bridge;
     gsbridge::GsStartOptions options;
     bool init_run = false;  // the init file runs with the first input, after the operators exist
-    bool interrupted = false;
     kit_chain page_chain{};  // the output device the job opened
 };
 
@@ -119,7 +118,7 @@ gsbridge::GsHooks hooks() {
     h.err = [](std::string_view text) { kit_err(text.data(), int(text.size())); };
     h.poll = [] {
         kit_poll100();
-        return g_gs.interrupted ? 1 : 0;
+        return kit_interrupt_pending() != 0 ? 1 : 0;
     };
     h.status = [](int code) { return kit_status(code); };
     h.panic = [](std::string_view text) { kit_panic(std::string(text).c_str()); };
@@ -173,7 +172,6 @@ int gs_start(const char*) {
         char device_string[QBXDEVICE_STRING_SIZE];
         if (qbxdevice_string(&record, device_string, sizeof device_string) == 0) options.writerOptions = device_string;
     }
-    g_gs.interrupted = false;
     g_gs.init_run = false;
     kit_band_device_register();
     kit_page_device_register();
@@ -198,12 +196,12 @@ int gs_input(const char* data, int length) {
 void gs_end_job() {
     if (!g_gs.bridge) return;
     g_gs.bridge->EndJob();
-    g_gs.interrupted = false;
 }
 
 int gs_running() { return g_gs.bridge && g_gs.bridge->running() ? 1 : 0; }
 
-void gs_interrupt(int) { g_gs.interrupted = true; }
+// The kit keeps the interrupt; the bridge stops the job at its next poll.
+void gs_interrupt(int) {}
 
 void gs_shutdown(int, int) {
     if (g_gs.bridge) g_gs.bridge->Shutdown();

@@ -68,6 +68,9 @@ int kit_input(const char* data, int length);
 void kit_end_job();
 int kit_running();
 void kit_interrupt(int code);              // 58 raises the interrupt error in the running job
+// The interrupt raised in the current job (0: none). The kit's own long steps
+// (rendering a page, each band) poll and stop with it; it lasts until the job ends.
+int kit_interrupt_pending();
 void kit_shutdown(int restart, int release);  // status 8, ends the job; release frees kit memory
 // Ends whatever is left of the interpreter without a status and frees the kit
 // memory: the end of a load whose interpreter never ran or died.
@@ -83,6 +86,9 @@ void kit_err(const char* text, int length);
 int kit_status(int code);
 void kit_poll100();
 void kit_poll10();
+// A point where the kit polls while it renders: the poll hook runs, and the
+// result is the pending interrupt (0: go on).
+int kit_render_poll();
 void kit_panic(const char* text);
 
 enum kit_status_code {

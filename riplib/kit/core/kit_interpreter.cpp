@@ -13,6 +13,7 @@ namespace {
 
 kit_config* g_config = nullptr;
 const kit_interpreter* g_interpreter = nullptr;
+int g_interrupt = 0;
 
 const kit_hooks* hooks() { return g_config != nullptr ? &g_config->hooks : nullptr; }
 
@@ -58,6 +59,10 @@ void kit_poll100() {
 void kit_poll10() {
     if (hooks() != nullptr && hooks()->poll10 != nullptr) hooks()->poll10();
 }
+int kit_render_poll() {
+    kit_poll100();
+    return g_interrupt;
+}
 void kit_panic(const char* text) {
     if (hooks() != nullptr && hooks()->panic != nullptr) hooks()->panic(text);
 }
@@ -80,6 +85,7 @@ int kit_init_command(char* buffer, size_t size) {
 }
 
 int kit_start() {
+    g_interrupt = 0;
     kit_status(KIT_STATUS_STARTING);
     char command[1024];
     int length = kit_init_command(command, sizeof command);
@@ -96,6 +102,7 @@ int kit_input(const char* data, int length) {
 }
 
 void kit_end_job() {
+    g_interrupt = 0;
     if (g_interpreter != nullptr && g_interpreter->end_job != nullptr) g_interpreter->end_job();
     // The job's last page has been rendered by now; every device hears that the job ended.
     kit_send_message(KIT_MSG_END_JOB, nullptr, 0);
@@ -106,8 +113,11 @@ int kit_running() {
 }
 
 void kit_interrupt(int code) {
+    g_interrupt = code;
     if (g_interpreter != nullptr && g_interpreter->interrupt != nullptr) g_interpreter->interrupt(code);
 }
+
+int kit_interrupt_pending() { return g_interrupt; }
 
 namespace {
 void release_memory() {
@@ -137,4 +147,5 @@ void kit_reset() {
     kit_objects_reset();
     g_config = nullptr;
     g_interpreter = nullptr;
+    g_interrupt = 0;
 }

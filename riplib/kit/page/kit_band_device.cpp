@@ -442,7 +442,9 @@ int loop(kit_device* device, kit_band_proc proc) {
                     rc = KIT_E_VMerror;
                     break;
                 }
+                // The host is asked after every band; its abort stops the page here.
                 kit_poll10();
+                if (kit_interrupt_pending() != 0) rc = KIT_E_interrupt;
             }
             if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
             done = context.page_done != 0;

@@ -7,6 +7,7 @@
 #include <poppler/PDFDoc.h>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
@@ -36,6 +37,8 @@ KitOutputDev::~KitOutputDev() {
         if (gs->colour.cs == &entry.record) gs->colour.cs = nullptr;
     }
 }
+
+bool KitOutputDev::AbortCheck(void*) { return kit_render_poll() != 0; }
 
 void KitOutputDev::startPage(int pageNum, GfxState* state, XRef* xref) {
     SplashOutputDev::startPage(pageNum, state, xref);

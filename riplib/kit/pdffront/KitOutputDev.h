@@ -39,6 +39,10 @@ public:
 
     void startPage(int pageNum, GfxState* state, XRef* xref) override;
 
+    // Poppler's abort check while it interprets a page: the kit polls the host,
+    // and an interrupt the host's answer raised stops the page.
+    static bool AbortCheck(void* data);
+
     bool upsideDown() override { return false; }
     bool useDrawChar() override { return true; }
     bool interpretType3Chars() override { return true; }

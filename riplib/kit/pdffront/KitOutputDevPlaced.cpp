@@ -6,6 +6,7 @@
 #include <poppler/PDFDoc.h>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
@@ -44,8 +45,10 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     const int unrotate = (360 - document->getPageRotate(placed->pageNumber) % 360) % 360;
     kit_gstate* gs = kit_current_gstate();
     kit_font* font = gs->font;
-    document->displayPage(device.get(), placed->pageNumber, 72, 72, unrotate, true, false, true);
+    document->displayPage(device.get(), placed->pageNumber, 72, 72, unrotate, true, false, true,
+                          KitOutputDev::AbortCheck, nullptr);
     m_error = device->error();
+    if (m_error == 0 && kit_interrupt_pending() != 0) m_error = KIT_E_interrupt;
     // The placed page set the chain's colour and font: this page's next paint
     // sends its own colour again, and its font is the current one again.
     m_sent_any = false;

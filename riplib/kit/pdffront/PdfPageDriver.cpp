@@ -8,6 +8,7 @@
 #include <poppler/Page.h>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_page.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 
@@ -133,7 +134,8 @@ int pdffront_render_page(const gsbridge::GsPageDone& page) {
     out.startDoc(&document);
     out.SetPlacedPages(&page.state.pdfPages);
     out.SetSubstitutedFonts(&page.state.substitutedFonts);
-    document.displayPage(&out, 1, 72, 72, 0, true, false, true);
+    document.displayPage(&out, 1, 72, 72, 0, true, false, true, KitOutputDev::AbortCheck, nullptr);
     const int output = kit_band_page_end();
-    return out.error() != 0 ? out.error() : output;
+    if (out.error() != 0) return out.error();
+    return kit_interrupt_pending() != 0 ? KIT_E_interrupt : output;
 }

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "riplib/api/kelv_hooks.h"
@@ -171,6 +173,19 @@ TEST(KelvSequence, PollCounters) {
     EXPECT_EQ(sent.back(), 49);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 10), 0);
     EXPECT_EQ(std::count(sent.begin(), sent.end(), 11), 1);
+}
+
+// Off the counts, a poll asks the host once 50 ms have passed since it last did.
+TEST(KelvSequence, PollsAskTheHostAfterFiftyMilliseconds) {
+    Library lib;
+    lib.host.Register();
+    for (void (*hook)() : {kelv_poll100_hook, kelv_poll10_hook}) {
+        for (int i = 0; i < 9; ++i) hook();  // the next call is off the counts
+        lib.host.statuses.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        hook();
+        EXPECT_EQ(lib.host.statuses, std::vector<int>{3});
+    }
 }
 
 TEST(KelvSequence, PollReplyInterruptsAndMutesOutTextUntilTheJobEnds) {

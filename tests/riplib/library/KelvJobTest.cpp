@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
@@ -97,6 +98,37 @@ TEST(KelvJob, JobSelectsItsDeviceAgain) {
     EXPECT_TRUE(load.streams[0].closed);
     EXPECT_EQ(load.streams[0].lines, 144);  // 4 inches at the second device's 36 dpi
     EXPECT_EQ(load.streams[0].received, 144);
+}
+
+// The host's cancel while a page renders: the kit polls in the page's
+// interpretation and after every band, so an abort answered there ends the job
+// at once, without the rest of the page.
+TEST(KelvJob, AbortWhileAPageRendersEndsTheJobAtOnce) {
+    tess_test::TempDir temp;
+    KelvLoad load;
+    ASSERT_TRUE(load.ok());
+    kelv_config config = KelvLoad::BandRecord(temp.path().c_str(), 720);
+    config.bandsize = 1 << 20;  // many bands
+    ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
+    load.status_reply = [&load](int code) { return code == 3 && load.begun_pages > 0 ? 1 : 0; };
+    std::string job = gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0);
+    for (int i = 0; i < 200; ++i)
+        job += "0 " + std::to_string(i % 5 * 0.2) + " 1 0 setcmykcolor 306 396 " + std::to_string(300 - i) +
+               " 0 360 arc fill\n";
+    job += "showpage\n" + job + "showpage\n";
+    const int rc = load.Input(job);
+    const auto returned = std::chrono::steady_clock::now();
+    EXPECT_EQ(rc, 5) << load.err;
+    ASSERT_TRUE(load.aborted);
+    EXPECT_LT(std::chrono::duration<double>(returned - load.abort_time).count(), 0.5);
+    // The first page stopped before its last band, and the second never began.
+    EXPECT_EQ(load.begun_pages, 1);
+    ASSERT_LE(load.streams.size(), 1u);
+    for (const kelv_test::StreamRecord& stream : load.streams) {
+        EXPECT_LT(stream.received, stream.lines);
+        EXPECT_FALSE(stream.closed);
+    }
+    EXPECT_EQ(load.EndJob(), 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //   riptool --lib libkelv3nt.so --libdir riplib [--dpi 300] [--bits 1|8]
 //           [--bandsize BYTES] [--spot NAME]... [--device band|page] --out plates.tif input
 //   riptool ... --discard input
+//   riptool ... --abort-after MS input
 //
 // A PostScript file is printed on US Letter, an EPS file on its bounding box,
 // a PDF file page by page, each page at its own media box.
@@ -14,6 +15,11 @@
 // one composite CMYK page (chunky samples), written as a CMYK TIFF.
 // --discard takes the bands and keeps nothing, so that the peak memory of a run
 // is the library's own (for benchmarks of pages larger than memory).
+// --abort-after answers the first poll MS milliseconds or more into the input
+// call with an abort, as a host's cancel does, and prints the time from that
+// answer to the return of the input call and how long after the MS the poll
+// came ("abort latency: 0.012 s (asked 0.020 s after the cancel; ...)"); a job
+// that ends first prints nothing of it.
 #include <dlfcn.h>
 #include <tiffio.h>
 
@@ -21,6 +27,7 @@
 #include <poppler/PDFDoc.h>
 #include <poppler/goo/GooString.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +55,7 @@ struct Options {
     int bandsize = 0;
     bool discard = false;
     bool page_device = false;
+    int abort_after_ms = -1;  // < 0: never
     std::vector<std::string> spots;
 };
 
@@ -68,6 +76,21 @@ bool g_failed = false;
 int print_text(const char* text, int length) {
     std::fwrite(text, 1, size_t(length), stderr);
     return 0;
+}
+
+// The host's cancel: the first poll from abort_after_ms into the input call on.
+using Clock = std::chrono::steady_clock;
+Clock::time_point g_input_start;
+Clock::time_point g_abort_time;
+bool g_aborted = false;
+
+int status(int code) {
+    if (g_aborted) return 1;
+    if (code != 3 || g_options.abort_after_ms < 0 || g_input_start == Clock::time_point{}) return 0;
+    if (Clock::now() - g_input_start < std::chrono::milliseconds(g_options.abort_after_ms)) return 0;
+    g_aborted = true;
+    g_abort_time = Clock::now();
+    return 1;
 }
 
 int begin_page(int, void*) { return 0; }
@@ -212,6 +235,7 @@ bool parse(int argc, char** argv, Options& o) {
             o.page_device = device == "page";
         }
         else if (a == "--discard") o.discard = true;
+        else if (a == "--abort-after" && has_value) o.abort_after_ms = std::atoi(argv[++i]);
         else if (a[0] != '-') o.input = a;
         else return false;
     }
@@ -229,7 +253,8 @@ T symbol(void* library, const char* name) {
 int main(int argc, char** argv) {
     if (!parse(argc, argv, g_options)) {
         std::fputs("usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
-                   "[--spot NAME]... [--device band|page] (--out FILE.tif | --discard) INPUT\n", stderr);
+                   "[--spot NAME]... [--device band|page] [--abort-after MS] (--out FILE.tif | --discard) INPUT\n",
+                   stderr);
         return 2;
     }
     void* library = dlopen(g_options.lib.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -259,7 +284,7 @@ int main(int argc, char** argv) {
     config.separations = 1;
     config.compression = KELV_COMP_NONE;
     config.bandsize = g_options.bandsize;
-    callbacks(print_text, print_text, nullptr, nullptr, nullptr);
+    callbacks(print_text, print_text, status, nullptr, nullptr);
     qvras(begin_page, new_stream, write_band, close_stream, write_page, nullptr, nullptr);
     if (const int rc = startup(&config); rc != 0) {
         std::fprintf(stderr, "riptool: start-up failed (%d)\n", rc);
@@ -291,7 +316,19 @@ int main(int argc, char** argv) {
                                       is_eps(file) && file.find("showpage") == std::string::npos);
     }
     job += "\n";
+    g_input_start = Clock::now();
     int rc = input(job.data(), int(job.size()));
+    if (g_aborted) {
+        const double latency = std::chrono::duration<double>(Clock::now() - g_abort_time).count();
+        // How long the host waited for a poll after it wanted to cancel.
+        const double wait =
+            std::chrono::duration<double>(g_abort_time - g_input_start).count() - g_options.abort_after_ms / 1000.0;
+        std::printf("abort latency: %.3f s (asked %.3f s after the cancel; input returned %d)\n", latency, wait, rc);
+        input(nullptr, 0);
+        finish();
+        dlclose(library);
+        return rc == 5 ? 0 : 1;
+    }
     if (rc == 0) rc = input(nullptr, 0);
     finish();
     dlclose(library);

@@ -1,0 +1,30 @@
+#!/bin/sh
+# Cancel latency at 720 dpi: the host tool answers the first poll from a given
+# moment of the input call on with an abort, as the program's cancel does, and
+# reports the time from that answer to the return of kelv_input ("latency")
+# and from the moment of the cancel to the poll that took it ("asked after").
+# On tiger.eps and the largest corpus file, for cancels at several moments.
+#
+#   bench/cancel-latency.sh [BUILD_DIR]      (default build/release; TESS_CORPUS_DIR names the corpus)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$root/build/release}
+case $build in /*) ;; *) build=$root/$build ;; esac
+tool=$build/tests/tools/riptool/riptool
+lib=$build/riplib/libkelv3nt.so
+corpus=${TESS_CORPUS_DIR:-$root/../shared/corpus}
+largest=$(ls -S "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null | head -n 1)
+for f in "$tool" "$lib" "$corpus/tiger.eps" "$largest"; do
+    [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
+done
+
+printf '%-24s %10s %12s %14s\n' file cancel_ms latency_s asked_after_s
+for input in "$corpus/tiger.eps" "$largest"; do
+    for ms in 0 50 100 150 200 300 400; do
+        line=$("$tool" --lib "$lib" --libdir "$root/riplib" --dpi 720 --discard --abort-after "$ms" "$input" 2>/dev/null |
+               sed -n 's/^abort latency: \([0-9.]*\) s (asked \([-0-9.]*\) s.*/\1 \2/p')
+        [ -n "$line" ] || line="finished -"
+        set -- $line
+        printf '%-24s %10s %12s %14s\n' "$(basename "$input")" "$ms" "$1" "$2"
+    done
+done
