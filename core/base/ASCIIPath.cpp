@@ -10,8 +10,7 @@ constexpr const char* kNotConvertibleText =
     "The %1 path:\n%2\ncontains characters that can not be converted to ASCII. "
     "File can't be processed and will be rejected!";
 
-std::string NotConvertibleMessage(const char* kind, const char* path)
-{
+std::string NotConvertibleMessage(const char* kind, const char* path) {
     std::string message(kNotConvertibleText);
     // The path may not be shown as it stands: its ill-formed bytes become '?'.
     message.replace(message.find("%2"), 2, Utf8Printable(path));
@@ -21,23 +20,15 @@ std::string NotConvertibleMessage(const char* kind, const char* path)
 
 }  // namespace
 
-ASCIIPath::ASCIIPath(const char* path)
-{
+ASCIIPath::ASCIIPath(const char* path) {
     if (path) m_path.emplace(path);
 }
 
-ASCIIPath::ASCIIPath(const char* kind, const char* path, bool show, HWND owner)
-{
-    Set(kind, path, show, owner);
-}
+ASCIIPath::ASCIIPath(const char* kind, const char* path, bool show, HWND owner) { Set(kind, path, show, owner); }
 
-ASCIIPath::ASCIIPath(const char* kind, const std::string& path, bool show, HWND owner)
-{
-    Set(kind, path, show, owner);
-}
+ASCIIPath::ASCIIPath(const char* kind, const std::string& path, bool show, HWND owner) { Set(kind, path, show, owner); }
 
-bool ASCIIPath::Set(const char* kind, const char* path, bool show, HWND owner)
-{
+bool ASCIIPath::Set(const char* kind, const char* path, bool show, HWND owner) {
     m_path.reset();
     m_message.clear();
     if (!path) return true;
@@ -50,7 +41,6 @@ bool ASCIIPath::Set(const char* kind, const char* path, bool show, HWND owner)
     return true;
 }
 
-bool ASCIIPath::Set(const char* kind, const std::string& path, bool show, HWND owner)
-{
+bool ASCIIPath::Set(const char* kind, const std::string& path, bool show, HWND owner) {
     return Set(kind, path.c_str(), show, owner);
 }

@@ -9,7 +9,7 @@
 // that is not well-formed UTF-8 is refused, leaving no copy and a message that names the
 // path by its kind. Callers test Get() before using the copy.
 class ASCIIPath {
-public:
+  public:
     explicit ASCIIPath(const char* path = nullptr);
     ASCIIPath(const char* kind, const char* path, bool show, HWND owner = nullptr);
     ASCIIPath(const char* kind, const std::string& path, bool show, HWND owner = nullptr);
@@ -25,7 +25,7 @@ public:
     // Why the path was refused; empty otherwise.
     const std::string& GetMessage() const { return m_message; }
 
-private:
+  private:
     std::optional<std::string> m_path;
     std::string m_message;
 };

@@ -4,15 +4,13 @@
 
 #include <stdexcept>
 
-ASCIIString& ASCIIString::operator=(const char* text)
-{
+ASCIIString& ASCIIString::operator=(const char* text) {
     m_text.reset();
     if (text) m_text.emplace(text);
     return *this;
 }
 
-bool ASCIIString::Assign(const wchar_t* text, bool throwOnFailure)
-{
+bool ASCIIString::Assign(const wchar_t* text, bool throwOnFailure) {
     m_text.reset();
     if (!text) return true;
     // Narrow text is UTF-8 whatever the locale, so the conversion does not go through

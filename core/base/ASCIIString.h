@@ -4,7 +4,7 @@
 
 // An owned narrow (UTF-8) copy of a text, or none.
 class ASCIIString {
-public:
+  public:
     ASCIIString(const char* text = nullptr) { *this = text; }
 
     ASCIIString& operator=(const char* text);
@@ -16,6 +16,6 @@ public:
     // The copy, or null.
     const char* Get() const { return m_text ? m_text->c_str() : nullptr; }
 
-private:
+  private:
     std::optional<std::string> m_text;
 };

@@ -9,7 +9,7 @@ namespace Ostrel {
 // and "%__LumetraResDir__%" for the resource folder. Any other token between two '%' is read
 // from the environment when the path is expanded.
 class EnvPath {
-public:
+  public:
     // The process-wide instance, made on first use; a new reference each call.
     static std::shared_ptr<EnvPath> Instance();
 
@@ -26,7 +26,7 @@ public:
     // token's folder does not exist; true otherwise, also when there was nothing to expand.
     bool Expand(std::string& path) const;
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<const Impl> m_impl;
 };

@@ -10,7 +10,7 @@
 // noticed, innermost first, each text headed by "[Class::Method] "; whoever started the
 // chain shows, logs, prints or clears them. It holds no heap memory and no lock.
 class ErrStack {
-public:
+  public:
     static constexpr int kCapacity = 12;
 
     ErrStack() = default;
@@ -47,7 +47,7 @@ public:
     const StackError& GetEntry(int i) const { return m_entries[i]; }
     bool IsReported() const { return m_reported; }
 
-private:
+  private:
     int m_top = -1;
     StackError m_entries[kCapacity];
     std::ostream* m_stream = nullptr;

@@ -2,13 +2,9 @@
 
 #include "core/base/PathSeparator.h"
 
-FilePath::FilePath(const std::string& path, bool asFolder)
-{
-    Parse(path, asFolder);
-}
+FilePath::FilePath(const std::string& path, bool asFolder) { Parse(path, asFolder); }
 
-void FilePath::Parse(const std::string& path, bool asFolder)
-{
+void FilePath::Parse(const std::string& path, bool asFolder) {
     m_drive.clear();
     if (asFolder) {
         SetDir(path);
@@ -27,36 +23,31 @@ void FilePath::Parse(const std::string& path, bool asFolder)
     }
 }
 
-bool FilePath::SetDrive(const std::string& text)
-{
+bool FilePath::SetDrive(const std::string& text) {
     m_drive = text;
     if (!m_drive.empty() && m_drive.back() != ':') m_drive += ':';
     return true;
 }
 
-bool FilePath::SetDir(const std::string& text)
-{
+bool FilePath::SetDir(const std::string& text) {
     m_dir = text;
     if (!m_dir.empty() && !EndsInPathSeparator(m_dir)) m_dir += kPathSeparator;
     return true;
 }
 
-bool FilePath::SetName(const std::string& text)
-{
+bool FilePath::SetName(const std::string& text) {
     if (FindLastPathSeparator(text) != std::string::npos) return false;
     m_name = text;
     return true;
 }
 
-bool FilePath::SetExt(const std::string& text)
-{
+bool FilePath::SetExt(const std::string& text) {
     m_ext = text;
     if (!m_ext.empty() && m_ext.front() != '.') m_ext.insert(m_ext.begin(), '.');
     return true;
 }
 
-bool FilePath::SetFileName(const std::string& text)
-{
+bool FilePath::SetFileName(const std::string& text) {
     const std::size_t dot = text.find('.');
     if (dot == std::string::npos) {
         m_name = text;
@@ -68,14 +59,12 @@ bool FilePath::SetFileName(const std::string& text)
     return true;
 }
 
-const std::string& FilePath::GetPath()
-{
+const std::string& FilePath::GetPath() {
     m_path = m_drive + m_dir + m_name + m_ext;
     return m_path;
 }
 
-const std::string& FilePath::GetFolder()
-{
+const std::string& FilePath::GetFolder() {
     m_folder = m_drive + m_dir;
     return m_folder;
 }

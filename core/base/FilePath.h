@@ -5,7 +5,7 @@
 // in a separator and the extension begins with its dot whenever they are not empty. There
 // are no drive letters here: parsing leaves the drive empty.
 class FilePath {
-public:
+  public:
     explicit FilePath(const std::string& path = std::string(), bool asFolder = false);
 
     // Replaces drive and folder from path and, unless asFolder, name and extension: the
@@ -31,7 +31,7 @@ public:
     const std::string& GetDir() const { return m_dir; }
     const std::string& GetExt() const { return m_ext; }
 
-private:
+  private:
     std::string m_drive;
     std::string m_dir;
     std::string m_name;

@@ -6,7 +6,7 @@
 // An error stack for objects whose failures must not go unseen: whatever it still holds
 // when it is destroyed is shown in a message box with its caption.
 class InstanceErrStack : public ErrStack {
-public:
+  public:
     explicit InstanceErrStack(std::string caption) : m_caption(std::move(caption)) {}
     ~InstanceErrStack() override;
 
@@ -15,6 +15,6 @@ public:
 
     const std::string& GetCaption() const { return m_caption; }
 
-private:
+  private:
     std::string m_caption;
 };

@@ -10,15 +10,13 @@ namespace {
 
 std::string_view Text(const char* text) { return text ? std::string_view(text) : std::string_view(); }
 
-std::string_view AfterLastSeparator(std::string_view text)
-{
+std::string_view AfterLastSeparator(std::string_view text) {
     const std::size_t separator = FindLastPathSeparator(text);
     return separator == std::string_view::npos ? text : text.substr(separator + 1);
 }
 
 // Position of the last dot when no separator follows it (the extension's start), or npos.
-std::size_t ExtensionStart(std::string_view text)
-{
+std::size_t ExtensionStart(std::string_view text) {
     const std::size_t dot = text.rfind('.');
     if (dot == std::string_view::npos || FindPathSeparator(text, dot) != std::string_view::npos)
         return std::string_view::npos;
@@ -26,8 +24,7 @@ std::size_t ExtensionStart(std::string_view text)
 }
 
 // folder + one separator (unless it ends in one) + name
-std::string JoinFolderName(std::string_view folder, std::string_view name)
-{
+std::string JoinFolderName(std::string_view folder, std::string_view name) {
     std::string joined(folder);
     if (!EndsInPathSeparator(joined)) joined += kPathSeparator;
     joined += name;
@@ -36,8 +33,7 @@ std::string JoinFolderName(std::string_view folder, std::string_view name)
 
 }  // namespace
 
-bool KPathFile::Store(std::string_view path, State state)
-{
+bool KPathFile::Store(std::string_view path, State state) {
     if (path.size() > kCapacity) return false;
     // path may point into m_path itself.
     if (!path.empty()) std::memmove(m_path, path.data(), path.size());
@@ -46,26 +42,19 @@ bool KPathFile::Store(std::string_view path, State state)
     return true;
 }
 
-std::string_view KPathFile::FileNamePart() const
-{
-    return AfterLastSeparator(Path());
-}
+std::string_view KPathFile::FileNamePart() const { return AfterLastSeparator(Path()); }
 
-bool KPathFile::Set(const char* path)
-{
+bool KPathFile::Set(const char* path) {
     const std::string_view text = Text(path);
     return Store(text, FindLastPathSeparator(text) != std::string_view::npos ? kFolderAndName : kNothing);
 }
 
-bool KPathFile::SetFileName(const char* name, bool whole)
-{
+bool KPathFile::SetFileName(const char* name, bool whole) {
     const std::string_view fileName = AfterLastSeparator(Text(name));
     if (whole || m_state == kNothing) return Store(fileName, fileName.empty() ? kNothing : kNameOnly);
     switch (m_state) {
-    case kFolderOnly:
-        return Store(JoinFolderName(Path(), fileName), kFolderAndName);
-    case kNameOnly:
-        return Store(fileName, kNameOnly);
+    case kFolderOnly: return Store(JoinFolderName(Path(), fileName), kFolderAndName);
+    case kNameOnly: return Store(fileName, kNameOnly);
     default: {
         const std::size_t separator = FindLastPathSeparator(Path());
         if (separator == std::string_view::npos) return Store(fileName, kNameOnly);
@@ -76,18 +65,14 @@ bool KPathFile::SetFileName(const char* name, bool whole)
     }
 }
 
-bool KPathFile::SetFolder(const char* folder, bool whole)
-{
+bool KPathFile::SetFolder(const char* folder, bool whole) {
     const std::string_view text = Text(folder);
     if (whole || m_state == kNothing) return Store(text, text.empty() ? kNothing : kFolderOnly);
     if (text.empty()) {
         switch (m_state) {
-        case kFolderOnly:
-            return Store({}, kNothing);
-        case kNameOnly:
-            return true;
-        default:
-            return Store(FileNamePart(), kNameOnly);
+        case kFolderOnly: return Store({}, kNothing);
+        case kNameOnly: return true;
+        default: return Store(FileNamePart(), kNameOnly);
         }
     }
     if (m_state == kFolderOnly) return Store(text, kFolderOnly);
@@ -95,8 +80,7 @@ bool KPathFile::SetFolder(const char* folder, bool whole)
     return Store(JoinFolderName(text, name), kFolderAndName);
 }
 
-bool KPathFile::Append(const char* subPath)
-{
+bool KPathFile::Append(const char* subPath) {
     if (m_state == kNothing) return true;
     // Appending to a path that holds a file name is a caller's mistake; the path stays.
     if (m_state != kFolderOnly) return false;
@@ -113,8 +97,7 @@ bool KPathFile::Append(const char* subPath)
     return Store(path, kFolderOnly);
 }
 
-bool KPathFile::SetExtFrom(const char* otherName)
-{
+bool KPathFile::SetExtFrom(const char* otherName) {
     const std::string_view other = Text(otherName);
     const std::size_t otherDot = ExtensionStart(other);
     const std::string_view ext = otherDot == std::string_view::npos ? std::string_view() : other.substr(otherDot);
@@ -126,8 +109,7 @@ bool KPathFile::SetExtFrom(const char* otherName)
     return Store(result, static_cast<State>(m_state));
 }
 
-unsigned KPathFile::SetTempFolder(bool whole)
-{
+unsigned KPathFile::SetTempFolder(bool whole) {
     const std::string override = TempFolderOverride::Get();
     if (!override.empty()) return SetFolder(override.c_str(), whole) ? static_cast<unsigned>(override.size()) : 0;
 

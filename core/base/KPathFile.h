@@ -9,11 +9,11 @@
 // after the last '/' or '\'. A change whose result would not fit the buffer is refused:
 // it returns false and leaves path and state as they were.
 class KPathFile : public NodeDoubleLink {
-public:
+  public:
     static constexpr std::size_t kCapacity = 263;
 
     enum State : int {
-        kNothing = 0,         // empty, or a text set whole without a separator
+        kNothing = 0,  // empty, or a text set whole without a separator
         kFolderOnly = 1,
         kNameOnly = 2,
         kFolderAndName = 3,
@@ -46,7 +46,7 @@ public:
     const char* GetPath() const { return m_path; }
     int GetState() const { return m_state; }
 
-private:
+  private:
     bool Store(std::string_view path, State state);
     std::string_view Path() const { return m_path; }
     // The text after the last separator, or the whole path when there is none.

@@ -2,10 +2,10 @@
 
 #include <strings.h>
 
+#include <locale.h>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
-#include <clocale>
-#include <locale.h>
 #include <mutex>
 
 #include "platform/win32/win32_env.h"
@@ -49,7 +49,7 @@ bool MatchesAt(const std::string& text, std::size_t at, const std::string& what)
 // Numbers are printed and read in the C form for the scope of this object, whatever locale
 // the process has set.
 class CNumericScope {
-public:
+  public:
     CNumericScope() : m_c(newlocale(LC_NUMERIC_MASK, "C", nullptr)), m_previous(m_c ? uselocale(m_c) : nullptr) {}
     ~CNumericScope() {
         if (!m_c) return;
@@ -59,7 +59,7 @@ public:
     CNumericScope(const CNumericScope&) = delete;
     CNumericScope& operator=(const CNumericScope&) = delete;
 
-private:
+  private:
     locale_t m_c;
     locale_t m_previous;
 };
@@ -98,12 +98,9 @@ std::string FormatLocaleNumber(double value, const char* format) {
         return text;
     }
     for (const char* c = formatted; *c; ++c) {
-        if (*c == '-')
-            text += s.negative;
-        else if (*c == '.')
-            text += s.decimal;
-        else if (*c != ',')
-            text += *c;
+        if (*c == '-') text += s.negative;
+        else if (*c == '.') text += s.decimal;
+        else if (*c != ',') text += *c;
     }
     if (!s.decimal.empty() && text.find(s.decimal) != std::string::npos) {
         text.erase(text.find_last_not_of('0') + 1);

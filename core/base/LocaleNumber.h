@@ -16,7 +16,7 @@ std::string FormatLocaleNumber(double value, const char* format);
 inline std::string FormatLocaleNumber(const char* format, double value) { return FormatLocaleNumber(value, format); }
 
 class LocaleNumber {
-public:
+  public:
     LocaleNumber();
     LocaleNumber(double value, const char* format);
     explicit LocaleNumber(std::string text);
@@ -28,7 +28,7 @@ public:
     const std::string& GetText() const { return m_text; }
     void SetText(std::string text) { m_text = std::move(text); }
 
-private:
+  private:
     std::string m_text;
     bool m_error = false;
 };

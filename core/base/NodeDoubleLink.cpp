@@ -1,12 +1,8 @@
 #include "core/base/NodeDoubleLink.h"
 
-NodeDoubleLink::~NodeDoubleLink()
-{
-    NodeDoubleLink::Unlink();
-}
+NodeDoubleLink::~NodeDoubleLink() { NodeDoubleLink::Unlink(); }
 
-NodeDoubleLink** NodeDoubleLink::PushFront(NodeDoubleLink** head)
-{
+NodeDoubleLink** NodeDoubleLink::PushFront(NodeDoubleLink** head) {
     if (*head) {
         m_next = *head;
         (*head)->m_prev = this;
@@ -15,8 +11,7 @@ NodeDoubleLink** NodeDoubleLink::PushFront(NodeDoubleLink** head)
     return head;
 }
 
-void NodeDoubleLink::PushBack(NodeDoubleLink** head)
-{
+void NodeDoubleLink::PushBack(NodeDoubleLink** head) {
     if (!*head) {
         *head = this;
         return;
@@ -27,16 +22,14 @@ void NodeDoubleLink::PushBack(NodeDoubleLink** head)
     m_next = nullptr;
 }
 
-void NodeDoubleLink::DeleteAll()
-{
+void NodeDoubleLink::DeleteAll() {
     // Each deletion unlinks its node, so the neighbours of this one move up by themselves.
     while (m_prev) delete m_prev;
     while (m_next) delete m_next;
     delete this;
 }
 
-NodeDoubleLink* NodeDoubleLink::InsertAfter(NodeDoubleLink* node)
-{
+NodeDoubleLink* NodeDoubleLink::InsertAfter(NodeDoubleLink* node) {
     m_prev = node;
     m_next = node->m_next;
     if (m_next) m_next->m_prev = this;
@@ -44,8 +37,7 @@ NodeDoubleLink* NodeDoubleLink::InsertAfter(NodeDoubleLink* node)
     return node;
 }
 
-NodeDoubleLink* NodeDoubleLink::InsertBefore(NodeDoubleLink* node)
-{
+NodeDoubleLink* NodeDoubleLink::InsertBefore(NodeDoubleLink* node) {
     m_next = node;
     m_prev = node->m_prev;
     if (m_prev) m_prev->m_next = this;
@@ -53,22 +45,19 @@ NodeDoubleLink* NodeDoubleLink::InsertBefore(NodeDoubleLink* node)
     return node;
 }
 
-NodeDoubleLink* NodeDoubleLink::Last()
-{
+NodeDoubleLink* NodeDoubleLink::Last() {
     NodeDoubleLink* node = this;
     while (node->m_next) node = node->m_next;
     return node;
 }
 
-NodeDoubleLink* NodeDoubleLink::Remove(NodeDoubleLink** head)
-{
+NodeDoubleLink* NodeDoubleLink::Remove(NodeDoubleLink** head) {
     if (*head == this) *head = m_next;
     Unlink();
     return this;
 }
 
-NodeDoubleLink* NodeDoubleLink::Unlink()
-{
+NodeDoubleLink* NodeDoubleLink::Unlink() {
     NodeDoubleLink* next = m_next;
     if (m_prev) m_prev->m_next = m_next;
     if (m_next) m_next->m_prev = m_prev;
@@ -83,8 +72,7 @@ bool NodeDoubleLink::SortsAfter(const NodeDoubleLink*) const { return false; }
 // Both orderings insert the same way: in front of the head when the node goes before it,
 // else after the last node it goes after.
 template <typename GoesBefore, typename GoesAfter>
-void NodeDoubleLink::InsertOrdered(NodeDoubleLink** head, GoesBefore goesBefore, GoesAfter goesAfter)
-{
+void NodeDoubleLink::InsertOrdered(NodeDoubleLink** head, GoesBefore goesBefore, GoesAfter goesAfter) {
     if (!*head) {
         *head = this;
         return;
@@ -98,22 +86,19 @@ void NodeDoubleLink::InsertOrdered(NodeDoubleLink** head, GoesBefore goesBefore,
     InsertAfter(current);
 }
 
-void NodeDoubleLink::InsertSorted(NodeDoubleLink** head)
-{
+void NodeDoubleLink::InsertSorted(NodeDoubleLink** head) {
     InsertOrdered(
         head, [this](const NodeDoubleLink* node) { return SortsBefore(node); },
         [this](const NodeDoubleLink* node) { return SortsAfter(node); });
 }
 
-void NodeDoubleLink::InsertSorted(NodeDoubleLink** head, Compare compare)
-{
+void NodeDoubleLink::InsertSorted(NodeDoubleLink** head, Compare compare) {
     InsertOrdered(
         head, [this, compare](const NodeDoubleLink* node) { return compare(this, node) < 0; },
         [this, compare](const NodeDoubleLink* node) { return compare(node, this) < 0; });
 }
 
-int NodeDoubleLink::Count() const
-{
+int NodeDoubleLink::Count() const {
     int count = 1;
     for (const NodeDoubleLink* node = m_next; node; node = node->m_next) ++count;
     return count;

@@ -6,7 +6,7 @@
 // The virtual operations keep this order so every derived class shares one table layout;
 // derived classes add theirs after these.
 class NodeDoubleLink {
-public:
+  public:
     // compare(a, b) < 0 when a goes before b.
     using Compare = int (*)(const NodeDoubleLink* a, const NodeDoubleLink* b);
 
@@ -52,7 +52,7 @@ public:
     NodeDoubleLink* GetNext() const { return m_next; }
     NodeDoubleLink* GetPrev() const { return m_prev; }
 
-private:
+  private:
     template <typename GoesBefore, typename GoesAfter>
     void InsertOrdered(NodeDoubleLink** head, GoesBefore goesBefore, GoesAfter goesAfter);
 

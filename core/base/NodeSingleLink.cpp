@@ -3,8 +3,7 @@
 bool NodeSingleLink::SortsBefore(const NodeSingleLink*) const { return false; }
 bool NodeSingleLink::SortsAfter(const NodeSingleLink*) const { return false; }
 
-void NodeSingleLink::PushBack(NodeSingleLink** head)
-{
+void NodeSingleLink::PushBack(NodeSingleLink** head) {
     if (!*head) {
         *head = this;
         return;
@@ -13,22 +12,19 @@ void NodeSingleLink::PushBack(NodeSingleLink** head)
     (*head)->Last()->m_next = this;
 }
 
-NodeSingleLink** NodeSingleLink::Append(NodeSingleLink* node)
-{
+NodeSingleLink** NodeSingleLink::Append(NodeSingleLink* node) {
     if (!node) return nullptr;
     NodeSingleLink* last = Last();
     last->m_next = node;
     return &last->m_next;
 }
 
-void NodeSingleLink::PushFront(NodeSingleLink** head)
-{
+void NodeSingleLink::PushFront(NodeSingleLink** head) {
     m_next = *head;
     *head = this;
 }
 
-void NodeSingleLink::DeleteAll()
-{
+void NodeSingleLink::DeleteAll() {
     // The destructor unlinks nothing, so each next is read before its node goes.
     NodeSingleLink* node = m_next;
     while (node) {
@@ -39,15 +35,13 @@ void NodeSingleLink::DeleteAll()
     delete this;
 }
 
-NodeSingleLink* NodeSingleLink::Last()
-{
+NodeSingleLink* NodeSingleLink::Last() {
     NodeSingleLink* node = this;
     while (node->m_next) node = node->m_next;
     return node;
 }
 
-NodeSingleLink* NodeSingleLink::Remove(NodeSingleLink** head)
-{
+NodeSingleLink* NodeSingleLink::Remove(NodeSingleLink** head) {
     if (!*head) return this;
     if (*head == this) {
         *head = m_next;
@@ -62,8 +56,7 @@ NodeSingleLink* NodeSingleLink::Remove(NodeSingleLink** head)
     return this;
 }
 
-void NodeSingleLink::InsertSorted(NodeSingleLink** head)
-{
+void NodeSingleLink::InsertSorted(NodeSingleLink** head) {
     if (!*head) {
         *head = this;
         return;

@@ -3,7 +3,7 @@
 // Intrusive singly linked list node, for lists that only go forward. Works like
 // NodeDoubleLink: the owner keeps a head pointer and passes its address where it may move.
 class NodeSingleLink {
-public:
+  public:
     NodeSingleLink() = default;
     // A copy carries the payload of a derived class, never list membership: it starts
     // unlinked, and assigning to a linked node keeps it where it is.
@@ -35,6 +35,6 @@ public:
 
     NodeSingleLink* GetNext() const { return m_next; }
 
-private:
+  private:
     NodeSingleLink* m_next = nullptr;
 };

@@ -7,7 +7,7 @@
 // existing folder is split as a folder. There are no drive letters here: the drive stays
 // empty unless the code that builds a path sets one.
 class PathParts {
-public:
+  public:
     static constexpr std::size_t kDriveCapacity = 2;
     static constexpr std::size_t kPartCapacity = 255;
     static constexpr std::size_t kJoinCapacity = 259;
@@ -40,7 +40,7 @@ public:
     std::string GetFolder() const;
     std::string GetFileName() const;
 
-private:
+  private:
     char m_drive[kDriveCapacity + 1];
     char m_dir[kPartCapacity + 1];
     char m_name[kPartCapacity + 1];

@@ -21,10 +21,10 @@ struct FaultCode {
     unsigned code;
 };
 constexpr FaultCode kFaultCodes[] = {
-    {SIGFPE, FPE_INTDIV, 0xC0000094u},  {SIGFPE, FPE_INTOVF, 0xC0000095u}, {SIGFPE, FPE_FLTDIV, 0xC000008Eu},
-    {SIGFPE, FPE_FLTOVF, 0xC0000091u},  {SIGFPE, FPE_FLTUND, 0xC0000093u}, {SIGFPE, FPE_FLTRES, 0xC000008Fu},
-    {SIGFPE, FPE_FLTINV, 0xC0000090u},  {SIGFPE, 0, 0xC0000090u},          {SIGILL, ILL_PRVOPC, 0xC0000096u},
-    {SIGILL, 0, 0xC000001Du},           {SIGBUS, BUS_ADRALN, 0x80000002u}, {SIGBUS, 0, kAccessViolation},
+    {SIGFPE, FPE_INTDIV, 0xC0000094u}, {SIGFPE, FPE_INTOVF, 0xC0000095u}, {SIGFPE, FPE_FLTDIV, 0xC000008Eu},
+    {SIGFPE, FPE_FLTOVF, 0xC0000091u}, {SIGFPE, FPE_FLTUND, 0xC0000093u}, {SIGFPE, FPE_FLTRES, 0xC000008Fu},
+    {SIGFPE, FPE_FLTINV, 0xC0000090u}, {SIGFPE, 0, 0xC0000090u},          {SIGILL, ILL_PRVOPC, 0xC0000096u},
+    {SIGILL, 0, 0xC000001Du},          {SIGBUS, BUS_ADRALN, 0x80000002u}, {SIGBUS, 0, kAccessViolation},
     {SIGSEGV, 0, kAccessViolation},
 };
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
@@ -78,8 +78,7 @@ std::terminate_handler g_previousTerminate = nullptr;
             std::rethrow_exception(current);
         } catch (const Ostrel::SE_Exception& fault) {
             fault.WriteMiniDump(3);
-        } catch (...) {
-        }
+        } catch (...) {}
     }
     if (g_previousTerminate) g_previousTerminate();
     std::abort();

@@ -8,7 +8,7 @@
 // Throwing out of a fault is best effort: it works where the faulting code carries unwind
 // information for the faulting instruction (-fnon-call-exceptions).
 class SETranslator {
-public:
+  public:
     using Translator = void (*)(unsigned code, const Ostrel::FaultRecord* record);
 
     SETranslator();
@@ -19,7 +19,7 @@ public:
     // Throws Ostrel::SE_Exception{code, record}.
     [[noreturn]] static void Translate(unsigned code, const Ostrel::FaultRecord* record);
 
-private:
+  private:
     Translator m_previous;
     void* m_altStack = nullptr;
 };

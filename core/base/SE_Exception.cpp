@@ -83,23 +83,20 @@ void SE_Exception::WriteMiniDump(int level) const {
     std::tm local{};
     localtime_r(&now, &local);
     char name[MAX_PATH];
-    std::snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-%ld-%ld.dmp", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
-                  static_cast<long>(getpid()), static_cast<long>(gettid()));
+    std::snprintf(name, sizeof name, "%04d%02d%02d-%02d%02d%02d-%ld-%ld.dmp", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<long>(getpid()),
+                  static_cast<long>(gettid()));
     const int fd = openat(folder, name, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     close(folder);
     if (fd < 0) return;
     fchmod(fd, 0600);  // a report left by an earlier run may have had another mode
 
-    if (WriteReport(fd, m_code, GetRecord(), level))
-        std::printf("Minidump created.\n");
-    else
-        std::printf("MiniDumpWriteDump failed. Error: %u \n", static_cast<unsigned>(Win32ErrorFromErrno(errno)));
+    if (WriteReport(fd, m_code, GetRecord(), level)) std::printf("Minidump created.\n");
+    else std::printf("MiniDumpWriteDump failed. Error: %u \n", static_cast<unsigned>(Win32ErrorFromErrno(errno)));
     std::fflush(stdout);
     close(fd);
 
-    const std::string message =
-        "An unrecoverable error occurred.\nWrote dump to:\n\t" + folderPath + "/" + name;
+    const std::string message = "An unrecoverable error occurred.\nWrote dump to:\n\t" + folderPath + "/" + name;
     MessageBoxA(nullptr, message.c_str(), "Tessaline", MB_OK);
     std::_Exit(-1);
 }

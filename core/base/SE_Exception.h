@@ -15,7 +15,7 @@ struct FaultRecord {
 };
 
 class SE_Exception {
-public:
+  public:
     // The Win32 exception code (0xC0000005 for an access violation, ...) and the fault record,
     // copied; record may be null.
     SE_Exception(unsigned code, const FaultRecord* record);
@@ -29,7 +29,7 @@ public:
     // ends the process with exit code -1. Returns only when the report file cannot be created.
     void WriteMiniDump(int level) const;
 
-private:
+  private:
     unsigned m_code;
     bool m_hasRecord;
     FaultRecord m_record;

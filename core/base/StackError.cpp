@@ -6,15 +6,13 @@
 #include <cstdio>
 #include <cstring>
 
-void StackError::Set(int code, const char* text)
-{
+void StackError::Set(int code, const char* text) {
     m_code = code;
     if (!text) text = "";
     Utf8CopyCut(m_text, sizeof m_text, text, std::strlen(text));
 }
 
-void StackError::SetV(int code, const char* format, va_list args)
-{
+void StackError::SetV(int code, const char* format, va_list args) {
     m_code = code;
     const int length = std::vsnprintf(m_text, sizeof m_text, format ? format : "", args);
     if (length < 0) {
@@ -25,8 +23,7 @@ void StackError::SetV(int code, const char* format, va_list args)
     }
 }
 
-void StackError::Format(std::string& out, const char* suffix) const
-{
+void StackError::Format(std::string& out, const char* suffix) const {
     if (HasShownCode()) {
         out += std::to_string(m_code);
         out += ' ';
@@ -35,8 +32,7 @@ void StackError::Format(std::string& out, const char* suffix) const
     if (suffix) out += suffix;
 }
 
-void StackError::Format(char* buffer, std::size_t size, const char* suffix) const
-{
+void StackError::Format(char* buffer, std::size_t size, const char* suffix) const {
     if (!buffer || size == 0) return;
     const std::size_t used = strnlen(buffer, size - 1);
     std::string text;
@@ -44,13 +40,9 @@ void StackError::Format(char* buffer, std::size_t size, const char* suffix) cons
     Utf8CopyCut(buffer + used, size - used, text.data(), text.size());
 }
 
-void StackError::Print(std::ostream& stream) const
-{
+void StackError::Print(std::ostream& stream) const {
     if (HasShownCode()) stream << m_code << ' ';
     stream << m_text << std::endl;
 }
 
-void StackError::PrintText(std::ostream& stream) const
-{
-    stream << m_text << std::endl;
-}
+void StackError::PrintText(std::ostream& stream) const { stream << m_text << std::endl; }

@@ -7,7 +7,7 @@
 // One message of an error stack: a code and at most 255 characters of text. Codes 0 and
 // -1 mean there is no code to show; any other code is shown in front of the text.
 class StackError {
-public:
+  public:
     static constexpr std::size_t kTextCapacity = 255;
 
     StackError() = default;
@@ -32,7 +32,7 @@ public:
     // The text and an end of line, never the code.
     void PrintText(std::ostream& stream) const;
 
-private:
+  private:
     int m_code = 0;
     char m_text[kTextCapacity + 1] = {};
 };

@@ -4,7 +4,7 @@
 // Splits a character range at any of a set of separator characters; runs of separators count
 // as one and empty tokens never appear.
 class StringTokenizer {
-public:
+  public:
     StringTokenizer() = default;
     // Reads the first token at once.
     StringTokenizer(const char* begin, const char* end, std::string separators);
@@ -14,7 +14,7 @@ public:
     bool AtEnd() const { return m_token.empty() && m_position == m_end; }
     bool HasMore() const { return !AtEnd(); }
 
-private:
+  private:
     void Read();
 
     const char* m_position = nullptr;

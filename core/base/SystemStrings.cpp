@@ -42,8 +42,7 @@ std::size_t GetModuleFileNameString(HMODULE module, std::string& path) {
 
 std::string GetLongPathString(const std::string& path) {
     std::string longPath;
-    const bool found = TakeSystemString(MAX_PATH, longPath, [&path](char* buffer, DWORD size) {
-        return GetLongPathNameA(path.c_str(), buffer, size);
-    });
+    const bool found = TakeSystemString(
+        MAX_PATH, longPath, [&path](char* buffer, DWORD size) { return GetLongPathNameA(path.c_str(), buffer, size); });
     return found && strcasecmp(longPath.c_str(), path.c_str()) != 0 ? longPath : path;
 }

@@ -5,7 +5,7 @@
 // while it is not empty. The main frame sets it from the "temp" preference; job threads
 // read it, so access is serialised.
 class TempFolderOverride {
-public:
+  public:
     static void Set(const std::string& folder);
     static std::string Get();
 };

@@ -8,8 +8,7 @@ namespace {
 bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
 
 // Number of bytes a sequence with this lead byte takes; 0 for a byte that cannot lead.
-std::size_t SequenceLength(unsigned char lead)
-{
+std::size_t SequenceLength(unsigned char lead) {
     if (lead < 0x80) return 1;
     if (lead >= 0xC2 && lead <= 0xDF) return 2;
     if (lead >= 0xE0 && lead <= 0xEF) return 3;
@@ -19,8 +18,7 @@ std::size_t SequenceLength(unsigned char lead)
 
 // Length of the well-formed sequence at p (which is not at the NUL), or 0 when it is not
 // one: a stray continuation byte, an overlong form, a surrogate or a value past U+10FFFF.
-std::size_t ValidSequenceLength(const unsigned char* p)
-{
+std::size_t ValidSequenceLength(const unsigned char* p) {
     const std::size_t need = SequenceLength(*p);
     if (need == 0) return 0;
     for (std::size_t i = 1; i < need; ++i)
@@ -34,8 +32,7 @@ std::size_t ValidSequenceLength(const unsigned char* p)
 
 }  // namespace
 
-std::size_t Utf8CutLength(const char* text, std::size_t n)
-{
+std::size_t Utf8CutLength(const char* text, std::size_t n) {
     // Walk back over at most three continuation bytes to the lead of the last sequence;
     // if that sequence needs more bytes than are left, the cut goes before its lead.
     std::size_t lead = n;
@@ -50,8 +47,7 @@ std::size_t Utf8CutLength(const char* text, std::size_t n)
     return n;
 }
 
-std::size_t Utf8CopyCut(char* buffer, std::size_t size, const char* text, std::size_t length)
-{
+std::size_t Utf8CopyCut(char* buffer, std::size_t size, const char* text, std::size_t length) {
     std::size_t n = length;
     if (n > size - 1) n = Utf8CutLength(text, size - 1);
     std::memcpy(buffer, text, n);
@@ -59,8 +55,7 @@ std::size_t Utf8CopyCut(char* buffer, std::size_t size, const char* text, std::s
     return n;
 }
 
-bool IsValidUtf8(const char* text)
-{
+bool IsValidUtf8(const char* text) {
     for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p;) {
         const std::size_t length = ValidSequenceLength(p);
         if (length == 0) return false;
@@ -69,8 +64,7 @@ bool IsValidUtf8(const char* text)
     return true;
 }
 
-std::string Utf8Printable(const char* text, char replacement)
-{
+std::string Utf8Printable(const char* text, char replacement) {
     std::string printable;
     for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p;) {
         const std::size_t length = ValidSequenceLength(p);
@@ -85,8 +79,7 @@ std::string Utf8Printable(const char* text, char replacement)
     return printable;
 }
 
-bool AppendWideAsUtf8(std::string& out, const wchar_t* text)
-{
+bool AppendWideAsUtf8(std::string& out, const wchar_t* text) {
     for (; *text; ++text) {
         const auto c = static_cast<std::uint32_t>(*text);
         if (c < 0x80) {

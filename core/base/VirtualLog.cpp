@@ -95,10 +95,8 @@ int VirtualLog::Create(ErrStack* stack, const char* folder) {
 int VirtualLog::Open(ErrStack* stack, const char* path) {
     // Copied first: path may be this log's own name, which closing forgets.
     const std::string target = path ? path : "";
-    if (path && target == m_fileName)
-        Close(ReadBack::No, Name::Forget);  // reopened: the file is the one asked for
-    else
-        DeleteOwnFile();
+    if (path && target == m_fileName) Close(ReadBack::No, Name::Forget);  // reopened: the file is the one asked for
+    else DeleteOwnFile();
     m_atEnd = false;
     const int file = path ? ::open(target.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY) : -1;
     if (file < 0) {
@@ -195,10 +193,8 @@ bool VirtualLog::ReadAll(std::string& text, int file) {
 void VirtualLog::Close(ReadBack readBack, Name name) {
     if (m_file >= 0) {
         m_readBack = false;
-        if (readBack == ReadBack::Yes)
-            m_readBack = ReadAll(m_readBackText, m_file);
-        else
-            m_readBackText.clear();
+        if (readBack == ReadBack::Yes) m_readBack = ReadAll(m_readBackText, m_file);
+        else m_readBackText.clear();
         ::close(m_file);
         m_file = -1;
     }

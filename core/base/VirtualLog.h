@@ -7,7 +7,7 @@ class ErrStack;
 // append to it, the application reads it back line by line or whole, and the file goes when
 // the log is discarded or destroyed. Lines end in CR LF in the file. One thread at a time.
 class VirtualLog {
-public:
+  public:
     // What Close does with the file's name, and whether it reads the text back first. Named,
     // so that the two cannot be swapped at a call site.
     enum class Name : bool { Keep = false, Forget = true };
@@ -51,7 +51,7 @@ public:
     // True when the file position is known to be at the end of the file.
     bool IsAtEnd() const { return m_atEnd; }
 
-private:
+  private:
     int CreateTempFile(const char* folder);
     // Closes without reading back and deletes the file the log still names.
     void DeleteOwnFile();

@@ -13,14 +13,14 @@ const char* GetWin32ErrorText(int code, const char* fallback);
 // The cache behind GetWin32ErrorText, with the system look-up as a parameter. A code
 // the look-up knows is asked once; one it does not know is asked again on every call.
 class Win32ErrorTextCache {
-public:
+  public:
     using Lookup = std::function<std::optional<std::string>(int code)>;
 
     explicit Win32ErrorTextCache(Lookup lookup);
 
     const char* Get(int code, const char* fallback);
 
-private:
+  private:
     std::mutex m_lock;
     std::map<int, std::string> m_texts;
     Lookup m_lookup;

@@ -5,7 +5,7 @@
 #include "core/options/VersionInfo.h"
 
 class OstrelVersionInfo : public VersionInfo {
-public:
+  public:
     OstrelVersionInfo();
     ~OstrelVersionInfo() override = default;
 
@@ -16,6 +16,6 @@ public:
     // The cached value, or the file's (cached too, also when it is not available).
     const char* GetValue(const char* name);
 
-private:
+  private:
     QBXOptsDb m_cache;
 };

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr std::size_t kNameCapacity = 259;   // a 260-character buffer with its NUL
+constexpr std::size_t kNameCapacity = 259;     // a 260-character buffer with its NUL
 constexpr std::size_t kThumbBaseLength = 249;  // leaves room for "_thumb.%f"
 
 std::time_t SystemClock() { return std::time(nullptr); }
@@ -159,8 +159,8 @@ void QBXOptsDb::BuildOutputFileName(char* name, char* thumbName, const char* fol
     const std::string doubled = DoublePercents(base);
 
     if (thumbName) {
-        const std::string thumb =
-            FitBase(prefix, doubled, kThumbBaseLength, [&](const std::string& start) { return joined(start, nullptr); });
+        const std::string thumb = FitBase(prefix, doubled, kThumbBaseLength,
+                                          [&](const std::string& start) { return joined(start, nullptr); });
         CopyName(thumbName, thumb + "_thumb.%f");
     }
     const bool format = GetBool("ofnAppendFormat");

@@ -102,14 +102,16 @@ int QBXOptsDb::GetCount() const { return m_db ? m_db->count : 0; }
 
 const char* QBXOptsDb::GetError() const { return m_db ? m_db->errtext : ""; }
 
-std::shared_ptr<char*[]> QBXOptsDb::GetKeys() const {
+std::shared_ptr<char* []> QBXOptsDb::GetKeys() const {
     if (!m_db || !m_valid) return {};
     char** tags = qbxopt_tags(m_db);
     if (!tags) return {};
     return std::shared_ptr<char*[]>(tags, [](char** array) { qbxopt_xfree(array); });
 }
 
-bool QBXOptsDb::Exists(const char* key) const { return m_db && qbxopt_exists(m_db, key); }
+bool QBXOptsDb::Exists(const char* key) const {
+    return m_db && qbxopt_exists(m_db, key);
+}
 
 const char* QBXOptsDb::GetString(const char* key, const char* def) const {
     const char* value = m_db ? qbxopt_get(m_db, key) : nullptr;

@@ -15,7 +15,7 @@ class Quantity;
 }
 
 class QBXOptsDb {
-public:
+  public:
     // The settings version that every saved file carries.
     static constexpr long kSettingsVersion = 4;
     // Option names that the settings update gives units to; made on first use, so that other
@@ -77,7 +77,7 @@ public:
     int SetBool(const char* key, bool value);
     int SetInt(const char* key, int value);
     int SetLong(const char* key, long value);
-    int SetDouble(const char* key, double value);  // "%.13lf"
+    int SetDouble(const char* key, double value);                     // "%.13lf"
     int SetQuantity(const char* key, const Ostrel::Quantity& value);  // -1 when not valid
     int AddItem(const char* key, const char* item);
     int Remove(const char* key);
@@ -118,7 +118,7 @@ public:
     // characters). When folder is not null or empty the name is made inside it.
     void BuildOutputFileName(char* name, char* thumbName, const char* folder, const char* base);
 
-private:
+  private:
     int CreateIfNone();
     int ReadFile(const char* path);
 

@@ -25,7 +25,8 @@ int QBXOptsDb::CreateResDir(ErrStack* errors) {
     while (folder.size() > 1 && EndsInPathSeparator(folder)) folder.pop_back();
     // The resource folder must lie at least two folder levels down.
     if (std::count_if(folder.begin(), folder.end(), IsPathSeparator) < 2) {
-        if (errors) errors->PushF(-1, "[QBXOptsDb::CreateResDir] Error parsing resource directory \"%s\".", shown.c_str());
+        if (errors)
+            errors->PushF(-1, "[QBXOptsDb::CreateResDir] Error parsing resource directory \"%s\".", shown.c_str());
         return -1;
     }
     return CreateFolderTree(errors, folder.c_str(), "[QBXOptsDb::CreateResDir]");

@@ -16,12 +16,12 @@ bool IsRegistered(const std::set<std::string>& names, const std::string& key) { 
 // the time; the registered option names say which unit each one had.
 void AddMissingUnits(QBXOptsDb& db) {
     const char* lengthName = db.GetString("prefsLenUnits", nullptr);
-    const Ostrel::UnitPair lengthUnits = Ostrel::UnitsFromName(lengthName ? lengthName : db.GetString("units", "inches"));
+    const Ostrel::UnitPair lengthUnits =
+        Ostrel::UnitsFromName(lengthName ? lengthName : db.GetString("units", "inches"));
     const char* resolutionName =
         db.Exists("prefsResUnits") ? db.GetString("prefsResUnits", nullptr) : db.GetString("resunits", nullptr);
-    const Ostrel::Unit resolutionLength = resolutionName && *resolutionName
-                                              ? Ostrel::UnitsFromName(resolutionName).numerator
-                                              : lengthUnits.numerator;
+    const Ostrel::Unit resolutionLength =
+        resolutionName && *resolutionName ? Ostrel::UnitsFromName(resolutionName).numerator : lengthUnits.numerator;
 
     // Copied first: storing a value may release the database's own key strings.
     std::vector<std::string> keys;
@@ -39,12 +39,9 @@ void AddMissingUnits(QBXOptsDb& db) {
         Ostrel::Quantity value;
         value.FromString(db.GetString(key.c_str(), ""));
         if (!value.IsValid() || !value.GetUnits().IsNone()) continue;
-        if (resolution)
-            value.SetUnits(Ostrel::UnitPair(Ostrel::Unit_Pixel, resolutionLength));
-        else if (length)
-            value.SetUnits(lengthUnits);
-        else if (percent)
-            value.SetUnits(Ostrel::UnitPair(Ostrel::Unit_Percent, Ostrel::Unit_None));
+        if (resolution) value.SetUnits(Ostrel::UnitPair(Ostrel::Unit_Pixel, resolutionLength));
+        else if (length) value.SetUnits(lengthUnits);
+        else if (percent) value.SetUnits(Ostrel::UnitPair(Ostrel::Unit_Percent, Ostrel::Unit_None));
         db.SetString(key.c_str(), value.ToExactString(true));
     }
 }

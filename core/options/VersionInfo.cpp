@@ -56,8 +56,7 @@ int VersionInfo::Open(const char* path) {
     } else {
         SetLastError(0);
         m_data.reset(new (std::nothrow) unsigned char[size]);
-        if (!m_data)
-            failure = "Out of memory.";
+        if (!m_data) failure = "Out of memory.";
         else if (!GetFileVersionInfoA(m_fileName.c_str(), handle, size, m_data.get()))
             failure = "Error getting VersionInfo.";
     }

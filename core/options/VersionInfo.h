@@ -7,7 +7,7 @@
 #include "platform/win32/win32_types.h"
 
 class VersionInfo {
-public:
+  public:
     VersionInfo() = default;
     VersionInfo(const VersionInfo&) = delete;
     VersionInfo& operator=(const VersionInfo&) = delete;
@@ -28,7 +28,7 @@ public:
     const std::string& GetErrorText() const { return m_errorText; }
     DWORD GetErrorCode() const { return m_errorCode; }
 
-private:
+  private:
     std::unique_ptr<unsigned char[]> m_data;
     std::string m_fileName;
     std::string m_errorText;

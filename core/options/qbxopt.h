@@ -48,7 +48,7 @@ enum {
 #define QBXOPT_SWITCHES 8u      /* booleans are switches when an alias is applied */
 
 /* Style flags of the writers and readers. */
-#define QBXOPT_BOOL_DIGITS 4u  /* booleans as 1 or 0 */
+#define QBXOPT_BOOL_DIGITS 4u /* booleans as 1 or 0 */
 /*      QBXOPT_SWITCHES 8u        booleans as bare switches */
 #define QBXOPT_STORED_ONLY 16u /* only options that carry QBXOPT_STORED */
 
@@ -57,18 +57,18 @@ enum {
 /* One option. */
 typedef struct QBXopt_node {
     char* key;
-    char* value;      /* for a pointer option: the pointer itself, not owned */
-    char* reserved1;  /* never set by the library; released with the option */
+    char* value;     /* for a pointer option: the pointer itself, not owned */
+    char* reserved1; /* never set by the library; released with the option */
     char* reserved2;
-    char* initial;    /* the value given at insertion (pointer options: the pointer) */
-    char* alias;      /* alias options: the command string that setting the alias applies */
+    char* initial; /* the value given at insertion (pointer options: the pointer) */
+    char* alias;   /* alias options: the command string that setting the alias applies */
     uint32_t flags;
     int32_t type;
     int32_t insertion; /* the database's option count when the option was inserted */
     int32_t user;      /* free integer carried with the option */
     char* shorthelp;
     char* longhelp;
-    char* valid;       /* comma-separated allowed values or numeric ranges */
+    char* valid; /* comma-separated allowed values or numeric ranges */
     char* spare;
 } QBXopt_node;
 

@@ -13,13 +13,9 @@ using namespace qbxopt_detail;
 
 namespace {
 
-bool IsTrueWord(const char* value)
-{
-    return std::strcmp(value, "1") == 0 || strcasecmp(value, "true") == 0;
-}
+bool IsTrueWord(const char* value) { return std::strcmp(value, "1") == 0 || strcasecmp(value, "true") == 0; }
 
-void FreeVisitedCell(QBXopt_tree* cell, int kind, int /*depth*/, void* /*context*/)
-{
+void FreeVisitedCell(QBXopt_tree* cell, int kind, int /*depth*/, void* /*context*/) {
     if (kind == qbxopt_endorder || kind == qbxopt_leaf) {
         qbxopt_freenode(cell->node);
         std::free(cell);
@@ -28,8 +24,7 @@ void FreeVisitedCell(QBXopt_tree* cell, int kind, int /*depth*/, void* /*context
 
 // Applies an alias's command string; the alias is marked meanwhile so that a
 // text reaching the alias again ends with a refusal instead of endless recursion.
-int ApplyAlias(QBXopt_db* db, QBXopt_node* node, const char* key)
-{
+int ApplyAlias(QBXopt_db* db, QBXopt_node* node, const char* key) {
     if (node->flags & kApplyingAlias) {
         SetError(db, "alias '%s' sets itself, directly or through another alias", key);
         return 1;
@@ -46,18 +41,14 @@ int ApplyAlias(QBXopt_db* db, QBXopt_node* node, const char* key)
 
 // The text that put stores for a value that passed validation, or null when
 // the copy cannot be made.
-char* StoredText(const QBXopt_node* node, const char* value)
-{
-    if (node->type == qbxopt_boolean)
-        return CopyText(IsTrueWord(value) ? "true" : "false");
-    if (node->type == qbxopt_alias && IsTrueWord(value))
-        return CopyText("true");
+char* StoredText(const QBXopt_node* node, const char* value) {
+    if (node->type == qbxopt_boolean) return CopyText(IsTrueWord(value) ? "true" : "false");
+    if (node->type == qbxopt_alias && IsTrueWord(value)) return CopyText("true");
     return CopyText(value);
 }
 
 // A new option holding copies of the record's texts, or null (with the message set).
-QBXopt_node* NewOptionFrom(QBXopt_db* db, const QBXopt_node* record, int32_t insertion)
-{
+QBXopt_node* NewOptionFrom(QBXopt_db* db, const QBXopt_node* record, int32_t insertion) {
     QBXopt_node* node = qbxopt_newnode();
     if (!node) {
         SetError(db, "error allocating new node: '%s'", ErrnoText());
@@ -91,12 +82,10 @@ QBXopt_node* NewOptionFrom(QBXopt_db* db, const QBXopt_node* record, int32_t ins
     return node;
 }
 
-QBXopt_tree* CellOf(QBXopt_db* db, const char* key)
-{
+QBXopt_tree* CellOf(QBXopt_db* db, const char* key) {
     for (QBXopt_tree* cell = db->root; cell;) {
         int order = std::strcmp(key, cell->node->key);
-        if (order == 0)
-            return cell;
+        if (order == 0) return cell;
         cell = order < 0 ? cell->left : cell->right;
     }
     return nullptr;
@@ -107,8 +96,7 @@ struct ResetWalk {
     bool failed = false;
 };
 
-int ResetOption(QBXopt_node* node, void* context)
-{
+int ResetOption(QBXopt_node* node, void* context) {
     auto* walk = static_cast<ResetWalk*>(context);
     if (IsPointer(node)) {
         node->value = node->initial;
@@ -127,17 +115,12 @@ int ResetOption(QBXopt_node* node, void* context)
     return 0;
 }
 
-int CopyOption(QBXopt_node* node, void* context)
-{
-    return qbxopt_putnode(static_cast<QBXopt_db*>(context), node, 1);
-}
+int CopyOption(QBXopt_node* node, void* context) { return qbxopt_putnode(static_cast<QBXopt_db*>(context), node, 1); }
 
-int MergeOption(QBXopt_node* node, void* context)
-{
+int MergeOption(QBXopt_node* node, void* context) {
     auto* db = static_cast<QBXopt_db*>(context);
     QBXopt_node* existing = qbxopt_find(db, node->key);
-    if (existing && IsPointer(existing) == IsPointer(node))
-        return qbxopt_put(db, node->key, node->value);
+    if (existing && IsPointer(existing) == IsPointer(node)) return qbxopt_put(db, node->key, node->value);
     return qbxopt_putnode(db, node, 1);
 }
 
@@ -148,8 +131,7 @@ struct TagList {
     size_t capacity = 0;
 };
 
-int CollectTag(QBXopt_node* node, void* context)
-{
+int CollectTag(QBXopt_node* node, void* context) {
     auto* list = static_cast<TagList*>(context);
     if (list->count + 1 >= list->capacity) {
         auto* grown = static_cast<char**>(std::realloc(list->tags, (list->capacity + 256) * sizeof(char*)));
@@ -169,11 +151,9 @@ int CollectTag(QBXopt_node* node, void* context)
 
 extern "C" {
 
-QBXopt_db* qbxopt_initialize(const QBXopt_entry* table, uint32_t flags)
-{
+QBXopt_db* qbxopt_initialize(const QBXopt_entry* table, uint32_t flags) {
     QBXopt_db* db = NewDatabase(flags, "qbxopt_initialize");
-    if (!db)
-        return nullptr;
+    if (!db) return nullptr;
     for (const QBXopt_entry* entry = table; entry && entry->name; ++entry) {
         if (qbxopt_putentry(db, entry) != 0) {
             std::fprintf(stderr, "Error adding tag %s in qbxopt_initialize:\n   %s\n", entry->name, db->errtext);
@@ -185,13 +165,10 @@ QBXopt_db* qbxopt_initialize(const QBXopt_entry* table, uint32_t flags)
     return db;
 }
 
-int qbxopt_free(QBXopt_db* db)
-{
-    if (!db)
-        return 0;
+int qbxopt_free(QBXopt_db* db) {
+    if (!db) return 0;
     qbxopt_twalk(db->root, FreeVisitedCell, nullptr);
-    for (int32_t i = 0; i < db->ncomments; ++i)
-        std::free(db->comments[i]);
+    for (int32_t i = 0; i < db->ncomments; ++i) std::free(db->comments[i]);
     std::free(db->comments);
     std::free(db->reserved1);
     std::free(db->reserved2);
@@ -199,86 +176,70 @@ int qbxopt_free(QBXopt_db* db)
     return 0;
 }
 
-QBXopt_node* qbxopt_find(const QBXopt_db* db, const char* key)
-{
-    if (!db || !key)
-        return nullptr;
+QBXopt_node* qbxopt_find(const QBXopt_db* db, const char* key) {
+    if (!db || !key) return nullptr;
     return qbxopt_tfind(key, &db->root);
 }
 
 int qbxopt_exists(const QBXopt_db* db, const char* key) { return qbxopt_find(db, key) != nullptr; }
 
-const char* qbxopt_get(const QBXopt_db* db, const char* key)
-{
+const char* qbxopt_get(const QBXopt_db* db, const char* key) {
     QBXopt_node* node = qbxopt_find(db, key);
     return node ? node->value : nullptr;
 }
 
-int qbxopt_getbool(const QBXopt_db* db, const char* key)
-{
+int qbxopt_getbool(const QBXopt_db* db, const char* key) {
     const char* value = qbxopt_get(db, key);
     return value && (std::strcmp(value, "1") == 0 || std::strcmp(value, "true") == 0);
 }
 
-int32_t qbxopt_getint(const QBXopt_db* db, const char* key)
-{
+int32_t qbxopt_getint(const QBXopt_db* db, const char* key) {
     const char* value = qbxopt_get(db, key);
     long long number;
     return value && ReadInteger(value, &number) ? int32_t(number) : 0;
 }
 
-uint32_t qbxopt_getuint(const QBXopt_db* db, const char* key)
-{
+uint32_t qbxopt_getuint(const QBXopt_db* db, const char* key) {
     const char* value = qbxopt_get(db, key);
     long long number;
     return value && ReadInteger(value, &number) ? uint32_t(number) : 0;
 }
 
-double qbxopt_getdouble(const QBXopt_db* db, const char* key)
-{
+double qbxopt_getdouble(const QBXopt_db* db, const char* key) {
     const char* value = qbxopt_get(db, key);
     double number;
     return value && ReadDouble(value, &number) ? number : 0.0;
 }
 
-int qbxopt_gettype(const QBXopt_db* db, const char* key)
-{
+int qbxopt_gettype(const QBXopt_db* db, const char* key) {
     QBXopt_node* node = qbxopt_find(db, key);
     return node ? node->type : 0;
 }
 
-const char* qbxopt_getvalid(const QBXopt_db* db, const char* key)
-{
+const char* qbxopt_getvalid(const QBXopt_db* db, const char* key) {
     QBXopt_node* node = qbxopt_find(db, key);
     return node ? node->valid : nullptr;
 }
 
-int qbxopt_choiceindex(const QBXopt_db* db, const char* key)
-{
+int qbxopt_choiceindex(const QBXopt_db* db, const char* key) {
     QBXopt_node* node = qbxopt_find(db, key);
-    if (!node || node->type != qbxopt_single_choice || !node->value || !node->valid)
-        return -1;
+    if (!node || node->type != qbxopt_single_choice || !node->value || !node->valid) return -1;
     std::string_view list(node->valid);
     int index = 0;
     for (size_t start = 0;; ++index) {
         size_t comma = list.find(',', start);
-        if (list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start) ==
-            node->value)
+        if (list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start) == node->value)
             return index;
-        if (comma == std::string_view::npos)
-            return -1;
+        if (comma == std::string_view::npos) return -1;
         start = comma + 1;
     }
 }
 
-int qbxopt_put(QBXopt_db* db, const char* key, const char* value)
-{
-    if (!db || !key)
-        return 1;
+int qbxopt_put(QBXopt_db* db, const char* key, const char* value) {
+    if (!db || !key) return 1;
     QBXopt_node* node = qbxopt_find(db, key);
     if (!node) {
-        if (db->flags & QBXOPT_CLOSED)
-            return 1;
+        if (db->flags & QBXOPT_CLOSED) return 1;
         QBXopt_node record;
         qbxopt_initnode(&record);
         record.key = const_cast<char*>(key);
@@ -289,21 +250,17 @@ int qbxopt_put(QBXopt_db* db, const char* key, const char* value)
         node->value = const_cast<char*>(value);
         return 0;
     }
-    if (node->value && value && std::strcmp(node->value, value) == 0)
-        return 0;
+    if (node->value && value && std::strcmp(node->value, value) == 0) return 0;
     if (!value) {
         SetError(db, "null value for tag '%s' in qbxopt_put", key);
         return 1;
     }
-    if (!qbxopt_validate(db, node, value))
-        return 3;
+    if (!qbxopt_validate(db, node, value)) return 3;
     if (node->type == qbxopt_alias && IsTrueWord(value)) {
         std::string name(key);  // the key may live in a text that the alias replaces
-        if (ApplyAlias(db, node, name.c_str()) != 0)
-            return 1;
+        if (ApplyAlias(db, node, name.c_str()) != 0) return 1;
         node = qbxopt_find(db, name.c_str());
-        if (!node)
-            return 1;
+        if (!node) return 1;
     }
     char* stored = StoredText(node, value);
     if (!stored) {
@@ -315,10 +272,8 @@ int qbxopt_put(QBXopt_db* db, const char* key, const char* value)
     return 0;
 }
 
-int qbxopt_putnode(QBXopt_db* db, const QBXopt_node* record, int mayadd)
-{
-    if (!db)
-        return 1;
+int qbxopt_putnode(QBXopt_db* db, const QBXopt_node* record, int mayadd) {
+    if (!db) return 1;
     if (!record) {
         SetError(db, "node passed to qbxopt_putnode was NULL");
         return 1;
@@ -340,19 +295,16 @@ int qbxopt_putnode(QBXopt_db* db, const QBXopt_node* record, int mayadd)
         SetError(db, "tag '%s' is a single- or multi-choice and must have a set of valid values", record->key);
         return 1;
     }
-    if (!qbxopt_validate(db, record, record->value))
-        return 3;
+    if (!qbxopt_validate(db, record, record->value)) return 3;
     QBXopt_tree* cell = CellOf(db, record->key);
-    if ((!cell && !mayadd) || (db->flags & QBXOPT_CLOSED))
-        return 1;
+    if ((!cell && !mayadd) || (db->flags & QBXOPT_CLOSED)) return 1;
     if (!cell && !IsReadableKey(record->key)) {
         SetKeyError(db, record->key, "qbxopt_putnode");
         return 1;
     }
     // The new option is complete before the old one goes, so a failure leaves the database as it was.
     QBXopt_node* node = NewOptionFrom(db, record, db->count - (cell ? 1 : 0));
-    if (!node)
-        return 1;
+    if (!node) return 1;
     if (cell) {
         qbxopt_freenode(cell->node);
         cell->node = node;
@@ -367,10 +319,8 @@ int qbxopt_putnode(QBXopt_db* db, const QBXopt_node* record, int mayadd)
     return 0;
 }
 
-int qbxopt_putentry(QBXopt_db* db, const QBXopt_entry* entry)
-{
-    if (!entry)
-        return qbxopt_putnode(db, nullptr, 1);
+int qbxopt_putentry(QBXopt_db* db, const QBXopt_entry* entry) {
+    if (!entry) return qbxopt_putnode(db, nullptr, 1);
     QBXopt_node record;
     qbxopt_initnode(&record);
     record.key = const_cast<char*>(entry->name);
@@ -386,34 +336,26 @@ int qbxopt_putentry(QBXopt_db* db, const QBXopt_entry* entry)
     return qbxopt_putnode(db, &record, 1);
 }
 
-int qbxopt_remove(QBXopt_db* db, const char* key)
-{
-    if (!db || !key)
-        return 1;
+int qbxopt_remove(QBXopt_db* db, const char* key) {
+    if (!db || !key) return 1;
     QBXopt_node* node = qbxopt_tdelete(key, &db->root);
-    if (!node)
-        return 1;
+    if (!node) return 1;
     qbxopt_freenode(node);
     --db->count;
     return 0;
 }
 
-int qbxopt_reset(QBXopt_db* db)
-{
-    if (!db)
-        return 1;
+int qbxopt_reset(QBXopt_db* db) {
+    if (!db) return 1;
     ResetWalk walk{db};
     EachInOrder(db->root, ResetOption, &walk);
     return walk.failed ? 1 : 0;
 }
 
-QBXopt_db* qbxopt_copy(const QBXopt_db* db)
-{
-    if (!db)
-        return nullptr;
+QBXopt_db* qbxopt_copy(const QBXopt_db* db) {
+    if (!db) return nullptr;
     QBXopt_db* copy = qbxopt_initialize(nullptr, 0);
-    if (!copy)
-        return nullptr;
+    if (!copy) return nullptr;
     copy->flags = db->flags & ~QBXOPT_CLOSED;
     if (db->ncomments > 0) {
         copy->comments = static_cast<char**>(std::calloc(size_t(db->ncomments), sizeof(char*)));
@@ -438,17 +380,13 @@ QBXopt_db* qbxopt_copy(const QBXopt_db* db)
     return copy;
 }
 
-int qbxopt_merge(QBXopt_db* db, const QBXopt_db* other)
-{
-    if (!db || !other)
-        return 1;
+int qbxopt_merge(QBXopt_db* db, const QBXopt_db* other) {
+    if (!db || !other) return 1;
     return EachInOrder(other->root, MergeOption, db);
 }
 
-char** qbxopt_tags(QBXopt_db* db)
-{
-    if (!db)
-        return nullptr;
+char** qbxopt_tags(QBXopt_db* db) {
+    if (!db) return nullptr;
     TagList list{db};
     if (EachInOrder(db->root, CollectTag, &list) != 0) {
         std::free(list.tags);
@@ -456,8 +394,7 @@ char** qbxopt_tags(QBXopt_db* db)
     }
     if (!list.tags) {
         list.tags = static_cast<char**>(std::calloc(1, sizeof(char*)));
-        if (!list.tags)
-            SetError(db, "Error growing tags list in qbxopt_tags (realloc)");
+        if (!list.tags) SetError(db, "Error growing tags list in qbxopt_tags (realloc)");
     }
     return list.tags;
 }

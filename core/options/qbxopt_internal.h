@@ -38,7 +38,7 @@ void SetKeyError(QBXopt_db* db, const char* key, const char* caller);
 
 // A text that grows as it is written; every append reports whether it fit.
 class Text {
-public:
+  public:
     Text() = default;
     ~Text();
     Text(const Text&) = delete;
@@ -52,11 +52,14 @@ public:
 
     const char* Data() const { return m_data ? m_data : ""; }
     size_t Size() const { return m_size; }
-    void Clear() { m_size = 0; if (m_data) m_data[0] = '\0'; }
+    void Clear() {
+        m_size = 0;
+        if (m_data) m_data[0] = '\0';
+    }
     // Hands the malloc'ed text to the caller (an empty text when nothing was written).
     char* Release();
 
-private:
+  private:
     char* m_data = nullptr;
     size_t m_size = 0;
     size_t m_capacity = 0;
@@ -77,6 +80,5 @@ int EachListItem(const char* value, int (*fn)(const char* item, void* context), 
 // gives that result, or 0.
 using NodeVisitor = int (*)(QBXopt_node* node, void* context);
 int EachInOrder(QBXopt_tree* root, NodeVisitor visit, void* context);
-
 
 }  // namespace qbxopt_detail

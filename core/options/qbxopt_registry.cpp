@@ -21,29 +21,23 @@ struct RegistrySave {
     LONG result = ERROR_SUCCESS;
 };
 
-int SaveValue(QBXopt_node* node, void* context)
-{
+int SaveValue(QBXopt_node* node, void* context) {
     auto* save = static_cast<RegistrySave*>(context);
     // A pointer means nothing to another process, so pointer options stay out like aliases.
-    if (node->type == qbxopt_alias || IsPointer(node))
-        return 0;
+    if (node->type == qbxopt_alias || IsPointer(node)) return 0;
     const char* text = node->value;
-    if (node->type == qbxopt_boolean && *text && (save->style & QBXOPT_BOOL_DIGITS))
-        text = text[0] == 't' ? "1" : "0";
+    if (node->type == qbxopt_boolean && *text && (save->style & QBXOPT_BOOL_DIGITS)) text = text[0] == 't' ? "1" : "0";
     save->result = RegSetValueExA(save->key, node->key, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                                   DWORD(std::strlen(text) + 1));
     return save->result == ERROR_SUCCESS ? 0 : 1;
 }
 
 // Sets one value read from the registry; pointer options are never set from text.
-void LoadValue(QBXopt_db* db, const char* name, std::vector<char>& data, DWORD size)
-{
-    if (size >= data.size())
-        data.resize(size + 1);
+void LoadValue(QBXopt_db* db, const char* name, std::vector<char>& data, DWORD size) {
+    if (size >= data.size()) data.resize(size + 1);
     data[size] = '\0';  // a value stored without its terminator still ends here
     QBXopt_node* node = qbxopt_find(db, name);
-    if (node && IsPointer(node))
-        return;
+    if (node && IsPointer(node)) return;
     qbxopt_put(db, name, data.data());
 }
 
@@ -51,10 +45,8 @@ void LoadValue(QBXopt_db* db, const char* name, std::vector<char>& data, DWORD s
 
 extern "C" {
 
-int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, uint32_t style, int create)
-{
-    if (!db || !subkey)
-        return ERROR_INVALID_PARAMETER;
+int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, uint32_t style, int create) {
+    if (!db || !subkey) return ERROR_INVALID_PARAMETER;
     HKEY key = nullptr;
     LONG result;
     if (create) {
@@ -73,16 +65,13 @@ int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, uint32_t style, int cr
         return result;
     }
     RegistrySave save{key, style};
-    if (EachInOrder(db->root, SaveValue, &save) != 0)
-        SetError(db, "Error in call to RegSetValueEx in qbxopt_ressave");
+    if (EachInOrder(db->root, SaveValue, &save) != 0) SetError(db, "Error in call to RegSetValueEx in qbxopt_ressave");
     RegCloseKey(key);
     return save.result;
 }
 
-int32_t qbxopt_resload(QBXopt_db* db, const char* subkey)
-{
-    if (!db || !subkey)
-        return ERROR_INVALID_PARAMETER;
+int32_t qbxopt_resload(QBXopt_db* db, const char* subkey) {
+    if (!db || !subkey) return ERROR_INVALID_PARAMETER;
     HKEY key = nullptr;
     LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key);
     if (result != ERROR_SUCCESS) {
@@ -107,8 +96,7 @@ int32_t qbxopt_resload(QBXopt_db* db, const char* subkey)
                 return -1;
             }
         }
-        if (result == ERROR_NO_MORE_ITEMS)
-            break;
+        if (result == ERROR_NO_MORE_ITEMS) break;
         if (result != ERROR_SUCCESS) {
             RegCloseKey(key);
             return result;

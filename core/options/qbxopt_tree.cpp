@@ -11,13 +11,11 @@ namespace {
 int CompareKeys(const char* a, const char* b) { return std::strcmp(a, b); }
 
 // The link that holds the cell of key, or the empty link where it would hang.
-QBXopt_tree** FindLink(const char* key, QBXopt_tree** root)
-{
+QBXopt_tree** FindLink(const char* key, QBXopt_tree** root) {
     QBXopt_tree** link = root;
     while (*link) {
         int order = CompareKeys(key, (*link)->node->key);
-        if (order == 0)
-            break;
+        if (order == 0) break;
         link = order < 0 ? &(*link)->left : &(*link)->right;
     }
     return link;
@@ -25,8 +23,7 @@ QBXopt_tree** FindLink(const char* key, QBXopt_tree** root)
 
 // An explicit stack instead of recursion: a tree filled in key order (a copy,
 // a file written by this library) is one long chain as deep as it has cells.
-void Walk(QBXopt_tree* root, qbxopt_visitor visit, void* context)
-{
+void Walk(QBXopt_tree* root, qbxopt_visitor visit, void* context) {
     struct Frame {
         QBXopt_tree* cell;
         int depth;
@@ -43,13 +40,11 @@ void Walk(QBXopt_tree* root, qbxopt_visitor visit, void* context)
         } else if (frame.stage == 0) {
             frame.stage = 1;
             visit(cell, qbxopt_preorder, depth, context);
-            if (cell->left)
-                stack.push_back({cell->left, depth + 1, 0});
+            if (cell->left) stack.push_back({cell->left, depth + 1, 0});
         } else if (frame.stage == 1) {
             frame.stage = 2;
             visit(cell, qbxopt_postorder, depth, context);
-            if (cell->right)
-                stack.push_back({cell->right, depth + 1, 0});
+            if (cell->right) stack.push_back({cell->right, depth + 1, 0});
         } else {
             stack.pop_back();
             visit(cell, qbxopt_endorder, depth, context);
@@ -61,24 +56,19 @@ void Walk(QBXopt_tree* root, qbxopt_visitor visit, void* context)
 
 extern "C" {
 
-void qbxopt_initnode(QBXopt_node* node)
-{
+void qbxopt_initnode(QBXopt_node* node) {
     std::memset(node, 0, sizeof *node);
     node->type = qbxopt_string;
 }
 
-QBXopt_node* qbxopt_newnode(void)
-{
+QBXopt_node* qbxopt_newnode(void) {
     auto* node = static_cast<QBXopt_node*>(std::malloc(sizeof(QBXopt_node)));
-    if (node)
-        qbxopt_initnode(node);
+    if (node) qbxopt_initnode(node);
     return node;
 }
 
-void qbxopt_freenode(QBXopt_node* node)
-{
-    if (!node)
-        return;
+void qbxopt_freenode(QBXopt_node* node) {
+    if (!node) return;
     if (!qbxopt_detail::IsPointer(node)) {
         std::free(node->value);
         std::free(node->initial);
@@ -96,16 +86,12 @@ void qbxopt_freenode(QBXopt_node* node)
 
 int qbxopt_cmpnode(const QBXopt_node* a, const QBXopt_node* b) { return CompareKeys(a->key, b->key); }
 
-QBXopt_node* qbxopt_tsearch(QBXopt_node* node, QBXopt_tree** root)
-{
-    if (!node || !node->key || !root)
-        return nullptr;
+QBXopt_node* qbxopt_tsearch(QBXopt_node* node, QBXopt_tree** root) {
+    if (!node || !node->key || !root) return nullptr;
     QBXopt_tree** link = FindLink(node->key, root);
-    if (*link)
-        return (*link)->node;
+    if (*link) return (*link)->node;
     auto* cell = static_cast<QBXopt_tree*>(std::malloc(sizeof(QBXopt_tree)));
-    if (!cell)
-        return nullptr;
+    if (!cell) return nullptr;
     cell->node = node;
     cell->left = nullptr;
     cell->right = nullptr;
@@ -113,22 +99,17 @@ QBXopt_node* qbxopt_tsearch(QBXopt_node* node, QBXopt_tree** root)
     return node;
 }
 
-QBXopt_node* qbxopt_tfind(const char* key, QBXopt_tree* const* root)
-{
-    if (!key || !root)
-        return nullptr;
+QBXopt_node* qbxopt_tfind(const char* key, QBXopt_tree* const* root) {
+    if (!key || !root) return nullptr;
     QBXopt_tree** link = FindLink(key, const_cast<QBXopt_tree**>(root));
     return *link ? (*link)->node : nullptr;
 }
 
-QBXopt_node* qbxopt_tdelete(const char* key, QBXopt_tree** root)
-{
-    if (!key || !root)
-        return nullptr;
+QBXopt_node* qbxopt_tdelete(const char* key, QBXopt_tree** root) {
+    if (!key || !root) return nullptr;
     QBXopt_tree** link = FindLink(key, root);
     QBXopt_tree* cell = *link;
-    if (!cell)
-        return nullptr;
+    if (!cell) return nullptr;
     QBXopt_tree* replacement;
     if (!cell->left) {
         replacement = cell->right;
@@ -155,16 +136,12 @@ QBXopt_node* qbxopt_tdelete(const char* key, QBXopt_tree** root)
     return node;
 }
 
-void qbxopt_twalk(QBXopt_tree* root, qbxopt_visitor visit, void* context)
-{
-    if (root && visit)
-        Walk(root, visit, context);
+void qbxopt_twalk(QBXopt_tree* root, qbxopt_visitor visit, void* context) {
+    if (root && visit) Walk(root, visit, context);
 }
 
-void qbxopt_freecell(int /*kind*/, QBXopt_tree* cell)
-{
-    if (!cell)
-        return;
+void qbxopt_freecell(int /*kind*/, QBXopt_tree* cell) {
+    if (!cell) return;
     std::free(cell->node);
     std::free(cell);
 }

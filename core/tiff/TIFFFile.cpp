@@ -32,10 +32,8 @@ int RouteMessage(TIFF*, void* userData, const char* module, const char* format, 
     auto* route = static_cast<MessageRoute*>(userData);
     std::lock_guard<std::recursive_mutex> hold(route->lock);
     if (route->file) {
-        if (kind == MessageKind::Error)
-            route->file->Error(module, format, args);
-        else
-            route->file->Warning(module, format, args);
+        if (kind == MessageKind::Error) route->file->Error(module, format, args);
+        else route->file->Warning(module, format, args);
     }
     return 1;
 }
@@ -51,10 +49,8 @@ std::string FormatMessage(const char* format, va_list args) {
 // To the owner's callback when it gave one, else into the list; the module is not stored.
 void Deliver(TIFFErrorHandler callback, std::vector<std::string>& list, const char* module, const char* format,
              va_list args) {
-    if (callback)
-        callback(module, format, args);
-    else
-        list.push_back(FormatMessage(format, args));
+    if (callback) callback(module, format, args);
+    else list.push_back(FormatMessage(format, args));
 }
 
 }  // namespace
@@ -88,8 +84,7 @@ TIFFFile::~TIFFFile() {
 }
 
 bool TIFFFile::Open(const std::string& path, const char* mode) {
-    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(),
-                                                                         TIFFOpenOptionsFree);
+    std::unique_ptr<TIFFOpenOptions, void (*)(TIFFOpenOptions*)> options(TIFFOpenOptionsAlloc(), TIFFOpenOptionsFree);
     if (!options) throw std::bad_alloc();
     MessageRoute* route = m_impl->route.get();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), RouteMessage<MessageKind::Error>, route);

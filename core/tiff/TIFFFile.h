@@ -21,7 +21,7 @@ void TIFFCloseIfNotNull(TIFF* tif);
 // libtiff raises for that handle in lists of its own, and reads header fields in typed,
 // range-checked form. Pixels and fields are written and read through the handle (GetTIFF).
 class TIFFFile : private boost::noncopyable {
-public:
+  public:
     // With a callback, messages of that kind go to it instead of the list.
     explicit TIFFFile(TIFFErrorHandler errorCallback = nullptr, TIFFErrorHandler warningCallback = nullptr);
     virtual ~TIFFFile();
@@ -56,8 +56,7 @@ public:
     bool GetFieldAs(ttag_t tag, double* value, bool defaulted = false);
     // Through the unsigned-int read, then converted to T.
     template <class T>
-        requires std::is_arithmetic_v<T>
-    bool GetField(ttag_t tag, T& value, bool defaulted = false);
+    requires std::is_arithmetic_v<T> bool GetField(ttag_t tag, T& value, bool defaulted = false);
 
     // Width and height in pixels.
     bool GetImageSize(Dimension& size);
@@ -68,7 +67,7 @@ public:
     // The names of the inks: InkNames when present, else the photometric's process colours.
     bool GetInkNames(std::vector<std::string>& names);
 
-private:
+  private:
     // The one value of a numeric tag in the type libtiff hands out, converted to T.
     template <class T>
     bool ReadFieldAs(ttag_t tag, T* value, bool defaulted);
@@ -96,8 +95,7 @@ bool TIFFFile::ConvertField(ttag_t tag, Raw raw, T& value) {
 }
 
 template <class T>
-    requires std::is_arithmetic_v<T>
-bool TIFFFile::GetField(ttag_t tag, T& value, bool defaulted) {
+requires std::is_arithmetic_v<T> bool TIFFFile::GetField(ttag_t tag, T& value, bool defaulted) {
     unsigned int raw = 0;
     return GetFieldAs(tag, &raw, defaulted) && ConvertField(tag, raw, value);
 }

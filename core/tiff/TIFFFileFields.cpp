@@ -85,9 +85,7 @@ bool TIFFFile::GetFieldAs(ttag_t tag, unsigned short* value, bool defaulted) {
 }
 bool TIFFFile::GetFieldAs(ttag_t tag, int* value, bool defaulted) { return ReadFieldAs(tag, value, defaulted); }
 bool TIFFFile::GetFieldAs(ttag_t tag, float* value, bool defaulted) { return ReadFieldAs(tag, value, defaulted); }
-bool TIFFFile::GetFieldAs(ttag_t tag, double* value, bool defaulted) {
-    return ReadFieldAs(tag, value, defaulted);
-}
+bool TIFFFile::GetFieldAs(ttag_t tag, double* value, bool defaulted) { return ReadFieldAs(tag, value, defaulted); }
 
 bool TIFFFile::GetImageSize(Dimension& size) {
     unsigned int width = 0;

@@ -8,9 +8,9 @@ namespace Ostrel {
 namespace {
 
 struct BuiltInUnitName {
-  UnitPair units;
-  const char* singular;
-  const char* plural;  // empty: the same as the singular
+    UnitPair units;
+    const char* singular;
+    const char* plural;  // empty: the same as the singular
 };
 
 // The first entry of a pair gives its display name; every name parses.
@@ -73,49 +73,48 @@ constexpr BuiltInUnitName kBuiltInUnitNames[] = {
 
 template <class CharT>
 std::basic_string<CharT> Widen(const char* text) {
-  const std::string_view narrow(text);
-  return std::basic_string<CharT>(narrow.begin(), narrow.end());  // the table is ASCII
+    const std::string_view narrow(text);
+    return std::basic_string<CharT>(narrow.begin(), narrow.end());  // the table is ASCII
 }
 
 template <class CharT>
 void FillFromBuiltInTable(BasicUnitRegistry<CharT>& registry) {
-  for (const BuiltInUnitName& entry : kBuiltInUnitNames) {
-    const std::basic_string<CharT> singular = Widen<CharT>(entry.singular);
-    const std::basic_string<CharT> plural = Widen<CharT>(entry.plural);
-    registry.Register(registry.ShortNameMap(), entry.units, singular.c_str(), plural.c_str(),
-                      false);
-  }
+    for (const BuiltInUnitName& entry : kBuiltInUnitNames) {
+        const std::basic_string<CharT> singular = Widen<CharT>(entry.singular);
+        const std::basic_string<CharT> plural = Widen<CharT>(entry.plural);
+        registry.Register(registry.ShortNameMap(), entry.units, singular.c_str(), plural.c_str(), false);
+    }
 }
 
 template <class CharT>
 struct RegistryPair {
-  BasicUnitRegistry<CharT> builtIn;
-  BasicUnitRegistry<CharT> localized;
+    BasicUnitRegistry<CharT> builtIn;
+    BasicUnitRegistry<CharT> localized;
 
-  RegistryPair() {
-    FillFromBuiltInTable(builtIn);
-    FillFromBuiltInTable(localized);
-  }
+    RegistryPair() {
+        FillFromBuiltInTable(builtIn);
+        FillFromBuiltInTable(localized);
+    }
 };
 
 // All four registries, filled together on first use (thread-safe static
 // initialisation) and destroyed at exit.
 struct UnitTables {
-  RegistryPair<char> narrow;
-  RegistryPair<wchar_t> wide;
+    RegistryPair<char> narrow;
+    RegistryPair<wchar_t> wide;
 
-  static UnitTables& Get() {
-    static UnitTables tables;
-    return tables;
-  }
-  template <class CharT>
-  static RegistryPair<CharT>& For() {
-    if constexpr (std::is_same_v<CharT, char>) {
-      return Get().narrow;
-    } else {
-      return Get().wide;
+    static UnitTables& Get() {
+        static UnitTables tables;
+        return tables;
     }
-  }
+    template <class CharT>
+    static RegistryPair<CharT>& For() {
+        if constexpr (std::is_same_v<CharT, char>) {
+            return Get().narrow;
+        } else {
+            return Get().wide;
+        }
+    }
 };
 
 }  // namespace
@@ -124,64 +123,60 @@ void InitUnitTables() { UnitTables::Get(); }
 
 template <class CharT>
 BasicUnitRegistry<CharT>& BasicUnitRegistry<CharT>::BuiltIn() {
-  return UnitTables::For<CharT>().builtIn;
+    return UnitTables::For<CharT>().builtIn;
 }
 
 template <class CharT>
 BasicUnitRegistry<CharT>& BasicUnitRegistry<CharT>::Localized() {
-  return UnitTables::For<CharT>().localized;
+    return UnitTables::For<CharT>().localized;
 }
 
 template <class CharT>
-void BasicUnitRegistry<CharT>::Register(NamesMap& names, const UnitPair& units,
-                                        const CharT* singular, const CharT* plural,
-                                        bool replace) {
-  const bool hasSingular = singular != nullptr && *singular != CharT();
-  const bool hasPlural = plural != nullptr && *plural != CharT();
-  BasicUnitNames<CharT>& entry = names[units];
-  if (replace || entry.singular.empty()) {
-    if (singular != nullptr) entry.singular = singular;
-    if (hasPlural) {
-      entry.plural = plural;
-      if (entry.singular.empty()) entry.singular = plural;
-    } else {
-      entry.plural = entry.singular;
+void BasicUnitRegistry<CharT>::Register(NamesMap& names, const UnitPair& units, const CharT* singular,
+                                        const CharT* plural, bool replace) {
+    const bool hasSingular = singular != nullptr && *singular != CharT();
+    const bool hasPlural = plural != nullptr && *plural != CharT();
+    BasicUnitNames<CharT>& entry = names[units];
+    if (replace || entry.singular.empty()) {
+        if (singular != nullptr) entry.singular = singular;
+        if (hasPlural) {
+            entry.plural = plural;
+            if (entry.singular.empty()) entry.singular = plural;
+        } else {
+            entry.plural = entry.singular;
+        }
     }
-  }
-  if (hasPlural) m_nameToUnits[plural] = units;
-  if (hasSingular) m_nameToUnits[singular] = units;
+    if (hasPlural) m_nameToUnits[plural] = units;
+    if (hasSingular) m_nameToUnits[singular] = units;
 }
 
 template <class CharT>
 UnitPair BasicUnitRegistry<CharT>::Find(StringView name) const {
-  auto found = m_nameToUnits.find(name);
-  if (found != m_nameToUnits.end()) return found->second;
-  String lower(name);
-  const std::locale& classic = std::locale::classic();
-  for (CharT& c : lower) c = std::tolower(c, classic);
-  found = m_nameToUnits.find(lower);
-  return found != m_nameToUnits.end() ? found->second : UnitPair();
+    auto found = m_nameToUnits.find(name);
+    if (found != m_nameToUnits.end()) return found->second;
+    String lower(name);
+    const std::locale& classic = std::locale::classic();
+    for (CharT& c : lower) c = std::tolower(c, classic);
+    found = m_nameToUnits.find(lower);
+    return found != m_nameToUnits.end() ? found->second : UnitPair();
 }
 
 template <class CharT>
-std::optional<std::basic_string<CharT>> BasicUnitRegistry<CharT>::Pick(const NamesMap& names,
-                                                                       const UnitPair& units,
+std::optional<std::basic_string<CharT>> BasicUnitRegistry<CharT>::Pick(const NamesMap& names, const UnitPair& units,
                                                                        bool plural) {
-  const auto found = names.find(units);
-  if (found == names.end()) return std::nullopt;
-  return plural ? found->second.plural : found->second.singular;
+    const auto found = names.find(units);
+    if (found == names.end()) return std::nullopt;
+    return plural ? found->second.plural : found->second.singular;
 }
 
 template <class CharT>
-std::optional<std::basic_string<CharT>> BasicUnitRegistry<CharT>::ShortNames(
-    const UnitPair& units, bool plural) const {
-  return Pick(m_shortNames, units, plural);
+std::optional<std::basic_string<CharT>> BasicUnitRegistry<CharT>::ShortNames(const UnitPair& units, bool plural) const {
+    return Pick(m_shortNames, units, plural);
 }
 
 template <class CharT>
-std::optional<std::basic_string<CharT>> BasicUnitRegistry<CharT>::LongNames(
-    const UnitPair& units, bool plural) const {
-  return Pick(m_longNames, units, plural);
+std::optional<std::basic_string<CharT>> BasicUnitRegistry<CharT>::LongNames(const UnitPair& units, bool plural) const {
+    return Pick(m_longNames, units, plural);
 }
 
 template class BasicUnitRegistry<char>;
@@ -192,36 +187,34 @@ UnitPair UnitsFromName(std::string_view name) { return UnitRegistry::Localized()
 UnitPair UnitsFromName(std::wstring_view name) { return WUnitRegistry::Localized().Find(name); }
 
 std::string UnitName(const UnitPair& units, bool plural) {
-  return UnitRegistry::Localized().ShortNames(units, plural).value_or(std::string());
+    return UnitRegistry::Localized().ShortNames(units, plural).value_or(std::string());
 }
 
 std::string UnitLongName(const UnitPair& units, bool plural) {
-  const std::optional<std::string> name = UnitRegistry::Localized().LongNames(units, plural);
-  return name && !name->empty() ? *name : UnitName(units, plural);
+    const std::optional<std::string> name = UnitRegistry::Localized().LongNames(units, plural);
+    return name && !name->empty() ? *name : UnitName(units, plural);
 }
 
 std::string DefaultUnitName(const UnitPair& units, bool plural) {
-  return UnitRegistry::BuiltIn().ShortNames(units, plural).value_or(std::string());
+    return UnitRegistry::BuiltIn().ShortNames(units, plural).value_or(std::string());
 }
 
-bool RegisterUnitName(const UnitPair& units, const char* singular, const char* plural,
-                      bool replace) {
-  UnitRegistry& registry = UnitRegistry::Localized();
-  registry.Register(registry.ShortNameMap(), units, singular, plural, replace);
-  return true;
+bool RegisterUnitName(const UnitPair& units, const char* singular, const char* plural, bool replace) {
+    UnitRegistry& registry = UnitRegistry::Localized();
+    registry.Register(registry.ShortNameMap(), units, singular, plural, replace);
+    return true;
 }
 
-bool RegisterUnitLongName(const UnitPair& units, const char* singular, const char* plural,
-                          bool replace) {
-  UnitRegistry& registry = UnitRegistry::Localized();
-  registry.Register(registry.LongNameMap(), units, singular, plural, replace);
-  return true;
+bool RegisterUnitLongName(const UnitPair& units, const char* singular, const char* plural, bool replace) {
+    UnitRegistry& registry = UnitRegistry::Localized();
+    registry.Register(registry.LongNameMap(), units, singular, plural, replace);
+    return true;
 }
 
 bool RegisterDefaultUnitName(const UnitPair& units, const char* singular, const char* plural) {
-  UnitRegistry& registry = UnitRegistry::BuiltIn();
-  registry.Register(registry.ShortNameMap(), units, singular, plural, false);
-  return true;
+    UnitRegistry& registry = UnitRegistry::BuiltIn();
+    registry.Register(registry.ShortNameMap(), units, singular, plural, false);
+    return true;
 }
 
 }  // namespace Ostrel

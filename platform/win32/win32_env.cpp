@@ -2,8 +2,8 @@
 #include "platform/win32/win32_env.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/win32/win32_copy_out.h"
@@ -32,15 +32,13 @@ BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue) {
         return FALSE;
     }
     int result = lpValue ? ::setenv(lpName, lpValue, 1) : ::unsetenv(lpName);
-    if (result == 0)
-        return TRUE;
+    if (result == 0) return TRUE;
     Win32SetLastErrorFromErrno(errno, nullptr);
     return FALSE;
 }
 
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
-    if (lpOutputString)
-        std::fputs(lpOutputString, stderr);
+    if (lpOutputString) std::fputs(lpOutputString, stderr);
 }
 
 }  // extern "C"

@@ -113,8 +113,7 @@ constexpr MessageText kMessageTable[] = {
      "An I/O operation initiated by the registry failed unrecoverably. The registry could not read in, or write "
      "out, or flush, one of the files that contain the system's image of the registry."},
     {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
-    {ERROR_NO_UNICODE_TRANSLATION,
-     "No mapping for the Unicode character exists in the target multi-byte code page."},
+    {ERROR_NO_UNICODE_TRANSLATION, "No mapping for the Unicode character exists in the target multi-byte code page."},
     {ERROR_IO_DEVICE, "The request could not be performed because of an I/O device error."},
     {ERROR_DEVICE_NOT_CONNECTED, "The device is not connected."},
     {ERROR_NOT_FOUND, "Element not found."},
@@ -128,16 +127,14 @@ constexpr MessageText kMessageTable[] = {
 
 const char* SystemText(DWORD code) {
     for (const MessageText& entry : kMessageTable)
-        if (entry.code == code)
-            return entry.text;
+        if (entry.code == code) return entry.text;
     return nullptr;
 }
 
 bool ParentFolderMissing(const char* path) {
     std::string parent(path);
     size_t slash = parent.find_last_of('/');
-    if (slash == std::string::npos)
-        return false;  // relative to the current folder, which exists
+    if (slash == std::string::npos) return false;  // relative to the current folder, which exists
     parent.resize(slash == 0 ? 1 : slash);
     struct stat st;
     return stat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
@@ -153,22 +150,19 @@ void WINAPI SetLastError(DWORD dwErrCode) { t_lastError = dwErrCode; }
 
 DWORD Win32ErrorFromErrno(int err) {
     for (const ErrnoMapping& entry : kErrnoTable)
-        if (entry.err == err)
-            return entry.code;
+        if (entry.err == err) return entry.code;
     return ERROR_GEN_FAILURE;
 }
 
 void Win32SetLastErrorFromErrno(int err, const char* path) {
     DWORD code = Win32ErrorFromErrno(err);
-    if (err == ENOENT && path && ParentFolderMissing(path))
-        code = ERROR_PATH_NOT_FOUND;
+    if (err == ENOENT && path && ParentFolderMissing(path)) code = ERROR_PATH_NOT_FOUND;
     SetLastError(code);
 }
 
-DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD, LPSTR lpBuffer, DWORD nSize,
-                            va_list*) {
-    if (!(dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) || (dwFlags & (FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_FROM_HMODULE)) ||
-        !lpBuffer) {
+DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID, DWORD dwMessageId, DWORD, LPSTR lpBuffer, DWORD nSize, va_list*) {
+    if (!(dwFlags & FORMAT_MESSAGE_FROM_SYSTEM) ||
+        (dwFlags & (FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_FROM_HMODULE)) || !lpBuffer) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }

@@ -95,8 +95,8 @@ void WINAPI SetLastError(DWORD dwErrCode);
 /* Only FORMAT_MESSAGE_FROM_SYSTEM is supported: the English text of a Win32 error code,
  * ended by "\r\n" like the system's. With FORMAT_MESSAGE_ALLOCATE_BUFFER, lpBuffer is an
  * LPSTR* that receives a buffer to be freed with LocalFree. Returns the length, 0 on failure. */
-DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId,
-                            LPSTR lpBuffer, DWORD nSize, va_list* Arguments);
+DWORD WINAPI FormatMessageA(DWORD dwFlags, LPCVOID lpSource, DWORD dwMessageId, DWORD dwLanguageId, LPSTR lpBuffer,
+                            DWORD nSize, va_list* Arguments);
 
 /* Frees a buffer that the layer allocated for the caller; returns NULL on success. */
 HLOCAL WINAPI LocalFree(HLOCAL hMem);

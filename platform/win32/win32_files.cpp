@@ -35,35 +35,27 @@ std::vector<ShareEntry>& Shares() {
     return *shares;
 }
 
-bool Wants(DWORD access, DWORD right) {
-    return (access & right) || (access & GENERIC_ALL);
-}
+bool Wants(DWORD access, DWORD right) { return (access & right) || (access & GENERIC_ALL); }
 
 bool SharingAllows(const ShareEntry& open, DWORD access, DWORD share) {
-    if (Wants(access, GENERIC_READ) && !(open.share & FILE_SHARE_READ))
-        return false;
-    if (Wants(access, GENERIC_WRITE) && !(open.share & FILE_SHARE_WRITE))
-        return false;
-    if (Wants(open.access, GENERIC_READ) && !(share & FILE_SHARE_READ))
-        return false;
-    if (Wants(open.access, GENERIC_WRITE) && !(share & FILE_SHARE_WRITE))
-        return false;
+    if (Wants(access, GENERIC_READ) && !(open.share & FILE_SHARE_READ)) return false;
+    if (Wants(access, GENERIC_WRITE) && !(open.share & FILE_SHARE_WRITE)) return false;
+    if (Wants(open.access, GENERIC_READ) && !(share & FILE_SHARE_READ)) return false;
+    if (Wants(open.access, GENERIC_WRITE) && !(share & FILE_SHARE_WRITE)) return false;
     return true;
 }
 
 class FileObject : public HandleObject {
-public:
+  public:
     FileObject(int fd, std::string path, DWORD access, bool deleteOnClose)
-        : HandleObject(HandleKind::File), fd(fd), path(std::move(path)), access(access),
-          deleteOnClose(deleteOnClose) {}
+        : HandleObject(HandleKind::File), fd(fd), path(std::move(path)), access(access), deleteOnClose(deleteOnClose) {}
 
     ~FileObject() override {
         {
             std::lock_guard guard(g_shareLock);
             std::erase_if(Shares(), [this](const ShareEntry& entry) { return entry.owner == this; });
         }
-        if (deleteOnClose)
-            ::unlink(path.c_str());
+        if (deleteOnClose) ::unlink(path.c_str());
         ::close(fd);
     }
 
@@ -77,8 +69,7 @@ public:
 bool ClaimSharing(const struct stat& st, DWORD access, DWORD share, const void* owner) {
     std::lock_guard guard(g_shareLock);
     for (const ShareEntry& open : Shares())
-        if (open.device == st.st_dev && open.inode == st.st_ino && !SharingAllows(open, access, share))
-            return false;
+        if (open.device == st.st_dev && open.inode == st.st_ino && !SharingAllows(open, access, share)) return false;
     Shares().push_back({st.st_dev, st.st_ino, access, share, owner});
     return true;
 }
@@ -89,8 +80,7 @@ bool FailFromErrno(const char* path = nullptr) {
 }
 
 bool BadPath(const char* path) {
-    if (path && *path)
-        return false;
+    if (path && *path) return false;
     SetLastError(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return true;
 }
@@ -103,8 +93,7 @@ bool Exists(const char* path) {
 // Copies contents, permissions and modification time; the target must not be the source.
 bool CopyContents(const char* from, const char* to, bool failIfExists) {
     int in = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return FailFromErrno(from);
+    if (in < 0) return FailFromErrno(from);
     struct stat st;
     if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
         ::close(in);
@@ -128,26 +117,22 @@ bool CopyContents(const char* from, const char* to, bool failIfExists) {
     bool ok = true;
     for (;;) {
         ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
-            continue;
+        if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             ok = got == 0;
             break;
         }
         for (ssize_t done = 0; ok && done < got;) {
             ssize_t put = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
+            if (put < 0 && errno == EINTR) continue;
             ok = put > 0;
             done += put > 0 ? put : 0;
         }
-        if (!ok)
-            break;
+        if (!ok) break;
     }
     int err = errno;
     struct timespec times[2] = {st.st_atim, st.st_mtim};
-    if (ok)
-        ::futimens(out, times);
+    if (ok) ::futimens(out, times);
     if (::close(out) != 0 && ok) {
         ok = false;
         err = errno;
@@ -164,11 +149,9 @@ bool CopyContents(const char* from, const char* to, bool failIfExists) {
 // at the end of a file, or after one read of a device or pipe. With an OVERLAPPED record the
 // transfer happens at its offset.
 BOOL Transfer(HANDLE handle, bool reading, void* buffer, DWORD count, LPDWORD doneOut, LPOVERLAPPED overlapped) {
-    if (doneOut)
-        *doneOut = 0;
+    if (doneOut) *doneOut = 0;
     auto file = LookUp<FileObject>(handle, HandleKind::File);
-    if (!file)
-        return FALSE;
+    if (!file) return FALSE;
     if (!Wants(file->access, reading ? GENERIC_READ : GENERIC_WRITE) || (!buffer && count)) {
         SetLastError(buffer ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -184,20 +167,16 @@ BOOL Transfer(HANDLE handle, bool reading, void* buffer, DWORD count, LPDWORD do
                                                : ::read(file->fd, bytes + done, left))
                                 : (offset >= 0 ? ::pwrite(file->fd, bytes + done, left, offset + done)
                                                : ::write(file->fd, bytes + done, left));
-        if (moved < 0 && errno == EINTR)
-            continue;
+        if (moved < 0 && errno == EINTR) continue;
         if (moved < 0 || (moved == 0 && !reading)) {
             Win32SetLastErrorFromErrno(moved < 0 ? errno : ENOSPC, nullptr);
-            if (doneOut)
-                *doneOut = done;
+            if (doneOut) *doneOut = done;
             return FALSE;
         }
         done += static_cast<DWORD>(moved);
-        if (reading && (moved == 0 || !regular))
-            break;
+        if (reading && (moved == 0 || !regular)) break;
     }
-    if (doneOut)
-        *doneOut = done;
+    if (doneOut) *doneOut = done;
     return TRUE;
 }
 
@@ -210,8 +189,7 @@ extern "C" {
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode, LPSECURITY_ATTRIBUTES,
                           DWORD dwCreationDisposition, DWORD dwFlagsAndAttributes, HANDLE) {
-    if (BadPath(lpFileName))
-        return INVALID_HANDLE_VALUE;
+    if (BadPath(lpFileName)) return INVALID_HANDLE_VALUE;
     bool read = Wants(dwDesiredAccess, GENERIC_READ);
     bool write = Wants(dwDesiredAccess, GENERIC_WRITE);
     int flags = O_CLOEXEC | O_NOCTTY | (write ? (read ? O_RDWR : O_WRONLY) : O_RDONLY);
@@ -246,8 +224,7 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
     // Truncate only once the sharing check has passed: a refused open must not empty the file.
     if (!ClaimSharing(st, dwDesiredAccess, dwShareMode, file.get())) {
         SetLastError(ERROR_SHARING_VIOLATION);
-        if (!existed)
-            ::unlink(lpFileName);
+        if (!existed) ::unlink(lpFileName);
         return INVALID_HANDLE_VALUE;
     }
     if (truncate && S_ISREG(st.st_mode) && ::ftruncate(fd, 0) != 0) {
@@ -273,11 +250,11 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {
     auto file = LookUp<FileObject>(hFile, HandleKind::File);
-    if (!file)
-        return INVALID_SET_FILE_POINTER;
-    int64_t distance = lpDistanceToMoveHigh
-                           ? static_cast<int64_t>((uint64_t(uint32_t(*lpDistanceToMoveHigh)) << 32) | uint32_t(lDistanceToMove))
-                           : int64_t(lDistanceToMove);
+    if (!file) return INVALID_SET_FILE_POINTER;
+    int64_t distance =
+        lpDistanceToMoveHigh
+            ? static_cast<int64_t>((uint64_t(uint32_t(*lpDistanceToMoveHigh)) << 32) | uint32_t(lDistanceToMove))
+            : int64_t(lDistanceToMove);
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
     if (dwMoveMethod > FILE_END) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -297,8 +274,7 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
         Win32SetLastErrorFromErrno(errno, nullptr);
         return INVALID_SET_FILE_POINTER;
     }
-    if (lpDistanceToMoveHigh)
-        *lpDistanceToMoveHigh = static_cast<LONG>(uint64_t(position) >> 32);
+    if (lpDistanceToMoveHigh) *lpDistanceToMoveHigh = static_cast<LONG>(uint64_t(position) >> 32);
     SetLastError(ERROR_SUCCESS);  // tells a position of 0xFFFFFFFF from a failure
     return static_cast<DWORD>(position);
 }
@@ -306,37 +282,32 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistance
 DWORD WINAPI GetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) {
     auto file = LookUp<FileObject>(hFile, HandleKind::File);
     struct stat st;
-    if (!file)
-        return INVALID_FILE_SIZE;
+    if (!file) return INVALID_FILE_SIZE;
     if (::fstat(file->fd, &st) != 0) {
         Win32SetLastErrorFromErrno(errno, nullptr);
         return INVALID_FILE_SIZE;
     }
-    if (lpFileSizeHigh)
-        *lpFileSizeHigh = static_cast<DWORD>(uint64_t(st.st_size) >> 32);
+    if (lpFileSizeHigh) *lpFileSizeHigh = static_cast<DWORD>(uint64_t(st.st_size) >> 32);
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(st.st_size);
 }
 
 BOOL WINAPI FlushFileBuffers(HANDLE hFile) {
     auto file = LookUp<FileObject>(hFile, HandleKind::File);
-    if (!file)
-        return FALSE;
+    if (!file) return FALSE;
     if (::fsync(file->fd) != 0 && errno != EINVAL && errno != EROFS)  // devices and pipes have nothing to sync
         return FailFromErrno();
     return TRUE;
 }
 
 BOOL WINAPI CloseHandle(HANDLE hObject) {
-    if (hObject == GetCurrentThread())
-        return TRUE;
-    return RemoveHandle(hObject, {HandleKind::File, HandleKind::Event, HandleKind::Mutex,
-                                                               HandleKind::Semaphore, HandleKind::Thread}) != nullptr;
+    if (hObject == GetCurrentThread()) return TRUE;
+    return RemoveHandle(hObject, {HandleKind::File, HandleKind::Event, HandleKind::Mutex, HandleKind::Semaphore,
+                                  HandleKind::Thread}) != nullptr;
 }
 
 BOOL WINAPI DeleteFileA(LPCSTR lpFileName) {
-    if (BadPath(lpFileName))
-        return FALSE;
+    if (BadPath(lpFileName)) return FALSE;
     struct stat st;
     if (::lstat(lpFileName, &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
@@ -350,16 +321,13 @@ BOOL WINAPI MoveFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName) {
 }
 
 BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD dwFlags) {
-    if (BadPath(lpExistingFileName) || BadPath(lpNewFileName))
-        return FALSE;
+    if (BadPath(lpExistingFileName) || BadPath(lpNewFileName)) return FALSE;
     struct stat source;
-    if (::lstat(lpExistingFileName, &source) != 0)
-        return FailFromErrno(lpExistingFileName);
+    if (::lstat(lpExistingFileName, &source) != 0) return FailFromErrno(lpExistingFileName);
     bool replace = dwFlags & MOVEFILE_REPLACE_EXISTING;
     // renameat2 with RENAME_NOREPLACE refuses an existing target without a window for a race.
     int result = ::renameat2(AT_FDCWD, lpExistingFileName, AT_FDCWD, lpNewFileName, replace ? 0 : RENAME_NOREPLACE);
-    if (result == 0)
-        return TRUE;
+    if (result == 0) return TRUE;
     if (errno == EEXIST || (replace && errno == EISDIR)) {
         SetLastError(errno == EEXIST ? ERROR_ALREADY_EXISTS : ERROR_ACCESS_DENIED);
         return FALSE;
@@ -370,22 +338,18 @@ BOOL WINAPI MoveFileExA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, DWORD d
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
     }
-    if (!CopyContents(lpExistingFileName, lpNewFileName, !replace))
-        return FALSE;
+    if (!CopyContents(lpExistingFileName, lpNewFileName, !replace)) return FALSE;
     return ::unlink(lpExistingFileName) == 0 || FailFromErrno(lpExistingFileName);
 }
 
 BOOL WINAPI CopyFileA(LPCSTR lpExistingFileName, LPCSTR lpNewFileName, BOOL bFailIfExists) {
-    if (BadPath(lpExistingFileName) || BadPath(lpNewFileName))
-        return FALSE;
+    if (BadPath(lpExistingFileName) || BadPath(lpNewFileName)) return FALSE;
     return CopyContents(lpExistingFileName, lpNewFileName, bFailIfExists);
 }
 
 BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
-    if (BadPath(lpPathName))
-        return FALSE;
-    if (::mkdir(lpPathName, 0777) == 0)
-        return TRUE;
+    if (BadPath(lpPathName)) return FALSE;
+    if (::mkdir(lpPathName, 0777) == 0) return TRUE;
     if (errno == EEXIST) {
         SetLastError(ERROR_ALREADY_EXISTS);
         return FALSE;
@@ -394,10 +358,8 @@ BOOL WINAPI CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
 }
 
 BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
-    if (BadPath(lpPathName))
-        return FALSE;
-    if (::rmdir(lpPathName) == 0)
-        return TRUE;
+    if (BadPath(lpPathName)) return FALSE;
+    if (::rmdir(lpPathName) == 0) return TRUE;
     if (errno == ENOTDIR) {
         SetLastError(ERROR_DIRECTORY);
         return FALSE;
@@ -406,8 +368,7 @@ BOOL WINAPI RemoveDirectoryA(LPCSTR lpPathName) {
 }
 
 DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName) {
-    if (BadPath(lpFileName))
-        return INVALID_FILE_ATTRIBUTES;
+    if (BadPath(lpFileName)) return INVALID_FILE_ATTRIBUTES;
     struct stat st;
     if (::stat(lpFileName, &st) != 0) {
         Win32SetLastErrorFromErrno(errno, lpFileName);

@@ -31,65 +31,58 @@ std::vector<PatternItem> TranslatePattern(const char* pattern) {
     std::vector<PatternItem> items;
     for (const char* p = pattern; *p; ++p) {
         char next = p[1];
-        if (*p == '?')
-            items.push_back({Token::DosQm, 0});
-        else if (*p == '*')
-            items.push_back({next == '.' ? Token::DosStar : Token::Star, 0});
-        else if (*p == '.' && (next == '?' || next == '*'))
-            items.push_back({Token::DosDot, 0});
-        else
-            items.push_back({Token::Literal, *p});
+        if (*p == '?') items.push_back({Token::DosQm, 0});
+        else if (*p == '*') items.push_back({next == '.' ? Token::DosStar : Token::Star, 0});
+        else if (*p == '.' && (next == '?' || next == '*')) items.push_back({Token::DosDot, 0});
+        else items.push_back({Token::Literal, *p});
     }
     return items;
 }
 
 class Matcher {
-public:
+  public:
     Matcher(const char* pattern, const char* name)
-        : m_items(TranslatePattern(pattern)), m_name(name), m_lastDot(m_name.rfind('.')),
+        : m_items(TranslatePattern(pattern)),
+          m_name(name),
+          m_lastDot(m_name.rfind('.')),
           m_memo((m_items.size() + 1) * (m_name.size() + 1), -1) {}
 
     bool Match() { return At(0, 0); }
 
-private:
+  private:
     // Whether the items from i on match the name from n on; memoised, so no pattern backtracks
     // exponentially.
     bool At(size_t i, size_t n) {
         signed char& memo = m_memo[i * (m_name.size() + 1) + n];
-        if (memo < 0)
-            memo = Compute(i, n) ? 1 : 0;
+        if (memo < 0) memo = Compute(i, n) ? 1 : 0;
         return memo == 1;
     }
 
     bool Compute(size_t i, size_t n) {
         size_t length = m_name.size();
-        if (i == m_items.size())
-            return n == length;
+        if (i == m_items.size()) return n == length;
         const PatternItem& item = m_items[i];
         switch (item.token) {
         case Token::Star:
             for (size_t k = n; k <= length; ++k)
-                if (At(i + 1, k))
-                    return true;
+                if (At(i + 1, k)) return true;
             return false;
         case Token::DosStar: {
             size_t limit = (m_lastDot != std::string::npos && m_lastDot >= n) ? m_lastDot : length;
             for (size_t k = n; k <= limit; ++k)
-                if (At(i + 1, k))
-                    return true;
+                if (At(i + 1, k)) return true;
             return false;
         }
         case Token::DosQm:
-            if (n == length || m_name[n] == '.')
-                return At(i + 1, n);
+            if (n == length || m_name[n] == '.') return At(i + 1, n);
             return At(i + 1, n + 1);
         case Token::DosDot:
-            if (n < length && m_name[n] == '.')
-                return At(i + 1, n + 1);
+            if (n < length && m_name[n] == '.') return At(i + 1, n + 1);
             return n == length && At(i + 1, n);
         case Token::Literal:
-            return n < length && std::tolower(static_cast<unsigned char>(m_name[n])) ==
-                                     std::tolower(static_cast<unsigned char>(item.ch)) &&
+            return n < length &&
+                   std::tolower(static_cast<unsigned char>(m_name[n])) ==
+                       std::tolower(static_cast<unsigned char>(item.ch)) &&
                    At(i + 1, n + 1);
         }
         return false;
@@ -102,7 +95,7 @@ private:
 };
 
 class FindObject : public HandleObject {
-public:
+  public:
     FindObject(DIR* dir, std::string folder, std::string pattern)
         : HandleObject(HandleKind::Find), dir(dir), folder(std::move(folder)), pattern(std::move(pattern)) {}
     ~FindObject() override { ::closedir(dir); }
@@ -110,8 +103,7 @@ public:
     // The next matching entry, or false at the end of the folder.
     bool Next(WIN32_FIND_DATAA* data) {
         while (struct dirent* entry = ::readdir(dir)) {
-            if (std::strlen(entry->d_name) >= MAX_PATH || !Win32WildcardMatch(pattern.c_str(), entry->d_name))
-                continue;
+            if (std::strlen(entry->d_name) >= MAX_PATH || !Win32WildcardMatch(pattern.c_str(), entry->d_name)) continue;
             struct stat st;
             if (::stat((folder + entry->d_name).c_str(), &st) != 0 &&
                 ::lstat((folder + entry->d_name).c_str(), &st) != 0)
@@ -143,8 +135,7 @@ using namespace tess_win32;
 extern "C" {
 
 BOOL Win32WildcardMatch(const char* pattern, const char* name) {
-    if (!pattern || !name)
-        return FALSE;
+    if (!pattern || !name) return FALSE;
     return Matcher(pattern, name).Match();
 }
 
@@ -162,8 +153,7 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
         return INVALID_HANDLE_VALUE;
     }
     std::string openName = folder;
-    if (openName.size() > 1 && openName.back() == '\\')
-        openName.back() = '/';
+    if (openName.size() > 1 && openName.back() == '\\') openName.back() = '/';
     DIR* dir = ::opendir(openName.c_str());
     if (!dir) {
         SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : Win32ErrorFromErrno(errno));
@@ -179,20 +169,16 @@ HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileDat
 
 BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData) {
     auto find = LookUp<FindObject>(hFindFile, HandleKind::Find);
-    if (!find)
-        return FALSE;
+    if (!find) return FALSE;
     if (!lpFindFileData) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (find->Next(lpFindFileData))
-        return TRUE;
+    if (find->Next(lpFindFileData)) return TRUE;
     SetLastError(ERROR_NO_MORE_FILES);
     return FALSE;
 }
 
-BOOL WINAPI FindClose(HANDLE hFindFile) {
-    return RemoveHandle(hFindFile, {HandleKind::Find}) != nullptr;
-}
+BOOL WINAPI FindClose(HANDLE hFindFile) { return RemoveHandle(hFindFile, {HandleKind::Find}) != nullptr; }
 
 }  // extern "C"

@@ -55,8 +55,7 @@ std::shared_ptr<HandleObject> RemoveHandle(const void* handle, std::initializer_
             table.objects.erase(it);
         }
     }
-    if (!object)
-        SetLastError(ERROR_INVALID_HANDLE);
+    if (!object) SetLastError(ERROR_INVALID_HANDLE);
     return object;  // destroyed by the caller, outside the table's lock
 }
 
@@ -64,8 +63,7 @@ HANDLE FindHandleImpl(HandleKind kind, bool (*visit)(const HandleObject&, void*)
     HandleTable& table = Table();
     std::lock_guard guard(table.lock);
     for (const auto& [value, object] : table.objects)
-        if (object->kind() == kind && visit(*object, context))
-            return reinterpret_cast<HANDLE>(value);
+        if (object->kind() == kind && visit(*object, context)) return reinterpret_cast<HANDLE>(value);
     return nullptr;
 }
 

@@ -14,14 +14,14 @@ namespace tess_win32 {
 enum class HandleKind { File, Find, Event, Mutex, Semaphore, Thread, Module, Key };
 
 class HandleObject {
-public:
+  public:
     explicit HandleObject(HandleKind kind) : m_kind(kind) {}
     virtual ~HandleObject() = default;
     HandleObject(const HandleObject&) = delete;
     HandleObject& operator=(const HandleObject&) = delete;
     HandleKind kind() const { return m_kind; }
 
-private:
+  private:
     HandleKind m_kind;
 };
 

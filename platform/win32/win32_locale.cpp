@@ -38,8 +38,7 @@ std::atomic<const Win32LocaleInfo*> g_override{nullptr};
 
 const Win32LocaleInfo* ByLcid(LCID lcid) {
     for (const Win32LocaleInfo& locale : kLocales)
-        if (locale.lcid == lcid)
-            return &locale;
+        if (locale.lcid == lcid) return &locale;
     return nullptr;
 }
 
@@ -65,22 +64,17 @@ const Win32LocaleInfo& UserLocale(const char* category) {
 extern "C" {
 
 const Win32LocaleInfo* Win32FindLocale(const char* posixName) {
-    if (!posixName)
-        return nullptr;
+    if (!posixName) return nullptr;
     std::string name(posixName);
     name = name.substr(0, name.find_first_of(".@"));
-    if (name == "C" || name == "POSIX")
-        return &Invariant();
+    if (name == "C" || name == "POSIX") return &Invariant();
     for (char& c : name)
-        if (c == '_')
-            c = '-';
+        if (c == '_') c = '-';
     std::string language = name.substr(0, name.find('-'));
     const Win32LocaleInfo* sameLanguage = nullptr;
     for (const Win32LocaleInfo& locale : kLocales) {
-        if (!*locale.name)
-            continue;
-        if (::strcasecmp(locale.name, name.c_str()) == 0)
-            return &locale;
+        if (!*locale.name) continue;
+        if (::strcasecmp(locale.name, name.c_str()) == 0) return &locale;
         if (!sameLanguage && ::strncasecmp(locale.name, language.c_str(), language.size()) == 0 &&
             locale.name[language.size()] == '-')
             sameLanguage = &locale;
@@ -95,10 +89,10 @@ LCID WINAPI GetThreadLocale(void) { return UserLocale("LC_NUMERIC").lcid; }
 int WINAPI GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchData) {
     LCType &= ~LOCALE_NOUSEROVERRIDE;
     const char* category = LCType == LOCALE_IMEASURE ? "LC_MEASUREMENT" : "LC_NUMERIC";
-    const Win32LocaleInfo* locale = Locale == LOCALE_USER_DEFAULT || Locale == LOCALE_SYSTEM_DEFAULT ||
-                                            Locale == LOCALE_NEUTRAL
-                                        ? &UserLocale(category)
-                                        : ByLcid(Locale);
+    const Win32LocaleInfo* locale =
+        Locale == LOCALE_USER_DEFAULT || Locale == LOCALE_SYSTEM_DEFAULT || Locale == LOCALE_NEUTRAL
+            ? &UserLocale(category)
+            : ByLcid(Locale);
     if (!locale || cchData < 0 || (cchData > 0 && !lpLCData)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -117,8 +111,7 @@ int WINAPI GetLocaleInfoA(LCID Locale, LCTYPE LCType, LPSTR lpLCData, int cchDat
     default: SetLastError(ERROR_INVALID_FLAGS); return 0;
     }
     int needed = static_cast<int>(std::strlen(value)) + 1;
-    if (cchData == 0)
-        return needed;
+    if (cchData == 0) return needed;
     if (tess_win32::CopyOut(value, lpLCData, static_cast<DWORD>(cchData)) == DWORD(needed)) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;

@@ -49,8 +49,7 @@ int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType) {
     MessageBoxSink sink;
     {
         std::lock_guard guard(g_sinkLock);
-        if (g_sink)
-            sink = *g_sink;
+        if (g_sink) sink = *g_sink;
     }
     // Called outside the lock: a sink may show a box that itself shows another.
     return sink ? sink(hWnd, text, caption, uType) : HeadlessMessageBox(hWnd, text, caption, uType);

@@ -19,8 +19,9 @@ namespace tess_win32 {
 namespace {
 
 class ModuleObject : public HandleObject {
-public:
-    ModuleObject(void* library, std::string path) : HandleObject(HandleKind::Module), library(library), path(std::move(path)) {}
+  public:
+    ModuleObject(void* library, std::string path)
+        : HandleObject(HandleKind::Module), library(library), path(std::move(path)) {}
     ~ModuleObject() override { ::dlclose(library); }
     void* const library;
     const std::string path;
@@ -32,8 +33,7 @@ std::mutex g_modulesLock;
 
 std::string LibraryPath(void* library) {
     struct link_map* map = nullptr;
-    if (::dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name)
-        return {};
+    if (::dlinfo(library, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name || !*map->l_name) return {};
     char* full = ::realpath(map->l_name, nullptr);  // Windows reports the full path
     std::string path = full ? full : map->l_name;
     std::free(full);
@@ -44,10 +44,8 @@ std::string ExecutablePath() {
     std::vector<char> buffer(4096);
     for (;;) {
         ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-        if (length < 0)
-            return {};
-        if (static_cast<size_t>(length) < buffer.size())
-            return std::string(buffer.data(), static_cast<size_t>(length));
+        if (length < 0) return {};
+        if (static_cast<size_t>(length) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(length));
         buffer.resize(buffer.size() * 2);
     }
 }
@@ -95,8 +93,7 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     auto module = LookUp<ModuleObject>(hModule, HandleKind::Module);
-    if (!module)
-        return nullptr;
+    if (!module) return nullptr;
     if (reinterpret_cast<uintptr_t>(lpProcName) < 0x10000) {  // null or an ordinal: no ordinals here
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
@@ -104,8 +101,7 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     void* symbol = ::dlsym(module->library, lpProcName);
     if (!symbol) {
         std::string plain = Undecorated(lpProcName);
-        if (!plain.empty())
-            symbol = ::dlsym(module->library, plain.c_str());
+        if (!plain.empty()) symbol = ::dlsym(module->library, plain.c_str());
     }
     if (!symbol) {
         SetLastError(ERROR_PROC_NOT_FOUND);
@@ -122,10 +118,8 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
     {
         std::lock_guard guard(g_modulesLock);
         auto module = LookUp<ModuleObject>(hLibModule, HandleKind::Module);
-        if (!module)
-            return FALSE;
-        if (--module->loads > 0)
-            return TRUE;
+        if (!module) return FALSE;
+        if (--module->loads > 0) return TRUE;
         last = RemoveHandle(hLibModule, {HandleKind::Module});
         module.reset();
         last.reset();  // dlclose now, under the lock, so a new load cannot find the old library
@@ -139,8 +133,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE hModule, LPSTR lpFilename, DWORD nSize) 
         path = ExecutablePath();
     } else {
         auto module = LookUp<ModuleObject>(hModule, HandleKind::Module);
-        if (!module)
-            return 0;
+        if (!module) return 0;
         path = module->path;
     }
     if (path.empty()) {

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,8 +23,7 @@ namespace {
 std::string TempFolder() {
     const char* dir = std::getenv("TMPDIR");
     std::string folder = dir && *dir ? dir : "/tmp";
-    if (folder.back() != '/')
-        folder += '/';
+    if (folder.back() != '/') folder += '/';
     return folder;
 }
 
@@ -39,10 +38,8 @@ UINT NextUniqueNumber() {
 
 std::string TempFileName(const std::string& folder, LPCSTR prefix, UINT number) {
     std::string name = folder;
-    if (!name.empty() && name.back() != '/' && name.back() != '\\')
-        name += '/';
-    if (prefix)
-        name.append(prefix, std::min<size_t>(std::strlen(prefix), 3));
+    if (!name.empty() && name.back() != '/' && name.back() != '\\') name += '/';
+    if (prefix) name.append(prefix, std::min<size_t>(std::strlen(prefix), 3));
     char digits[16];
     std::snprintf(digits, sizeof digits, "%X.tmp", number);
     return name + digits;
@@ -52,13 +49,11 @@ std::string TempFileName(const std::string& folder, LPCSTR prefix, UINT number) 
 std::string FullPath(const std::string& input) {
     std::string path = input;
     for (char& c : path)
-        if (c == '\\')
-            c = '/';
+        if (c == '\\') c = '/';
     if (path.empty() || path[0] != '/') {
         std::vector<char> cwd(4096);
         while (!::getcwd(cwd.data(), cwd.size())) {
-            if (errno != ERANGE)
-                return {};
+            if (errno != ERANGE) return {};
             cwd.resize(cwd.size() * 2);
         }
         path = std::string(cwd.data()) + "/" + path;
@@ -67,20 +62,17 @@ std::string FullPath(const std::string& input) {
     size_t start = 0;
     while (start <= path.size()) {
         size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
+        if (end == std::string::npos) end = path.size();
         std::string part = path.substr(start, end - start);
         if (part == "..") {
-            if (!parts.empty())
-                parts.pop_back();
+            if (!parts.empty()) parts.pop_back();
         } else if (!part.empty() && part != ".") {
             parts.push_back(part);
         }
         start = end + 1;
     }
     std::string full;
-    for (const std::string& part : parts)
-        full += "/" + part;
+    for (const std::string& part : parts) full += "/" + part;
     bool folderForm = path.back() == '/' && !parts.empty();
     return full.empty() ? "/" : folderForm ? full + "/" : full;
 }
@@ -115,23 +107,20 @@ UINT WINAPI GetTempFileNameA(LPCSTR lpPathName, LPCSTR lpPrefixString, UINT uUni
         return 0;
     }
     auto fits = [&](const std::string& name) {
-        if (name.size() < MAX_PATH)
-            return true;
+        if (name.size() < MAX_PATH) return true;
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     };
     if (uUnique) {
         std::string name = TempFileName(lpPathName, lpPrefixString, uUnique & 0xFFFF);
-        if (!fits(name))
-            return 0;
+        if (!fits(name)) return 0;
         std::strcpy(lpTempFileName, name.c_str());
         return uUnique & 0xFFFF;
     }
     for (unsigned attempt = 0; attempt < 0x10000; ++attempt) {
         UINT number = NextUniqueNumber();
         std::string name = TempFileName(lpPathName, lpPrefixString, number);
-        if (!fits(name))
-            return 0;
+        if (!fits(name)) return 0;
         // Exclusive and not through a link: nobody else can own or redirect the new file.
         int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {

@@ -27,7 +27,7 @@ std::condition_variable& WaitChanged() {
 namespace {
 
 class MutexObject : public Waitable {
-public:
+  public:
     MutexObject() : Waitable(HandleKind::Mutex) {}
     bool Signaled(pid_t thread) const override { return owner == 0 || owner == thread; }
     void Acquire(pid_t thread) override {
@@ -39,7 +39,7 @@ public:
 };
 
 class EventObject : public Waitable {
-public:
+  public:
     EventObject(bool manual, bool signaled) : Waitable(HandleKind::Event), manual(manual), signaled(signaled) {}
     bool Signaled(pid_t) const override { return signaled; }
     void Acquire(pid_t) override { signaled = manual; }
@@ -48,7 +48,7 @@ public:
 };
 
 class SemaphoreObject : public Waitable {
-public:
+  public:
     SemaphoreObject(LONG count, LONG maximum) : Waitable(HandleKind::Semaphore), count(count), maximum(maximum) {}
     bool Signaled(pid_t) const override { return count > 0; }
     void Acquire(pid_t) override { --count; }
@@ -86,8 +86,7 @@ HANDLE CreateNamed(LPCSTR name, HandleKind kind, Make make) {
         }
     }
     object = make();
-    if (names.owns_lock())
-        Names()[name] = object;
+    if (names.owns_lock()) Names()[name] = object;
     SetLastError(ERROR_SUCCESS);
     return AddHandle(std::move(object));
 }
@@ -95,11 +94,9 @@ HANDLE CreateNamed(LPCSTR name, HandleKind kind, Make make) {
 template <class T, class Change>
 BOOL ChangeState(HANDLE handle, HandleKind kind, Change change) {
     auto object = LookUp<T>(handle, kind);
-    if (!object)
-        return FALSE;
+    if (!object) return FALSE;
     std::lock_guard guard(WaitLock());
-    if (!change(*object))
-        return FALSE;
+    if (!change(*object)) return FALSE;
     WaitChanged().notify_all();
     return TRUE;
 }
@@ -119,7 +116,9 @@ void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
     pthread_mutexattr_destroy(&attributes);
 }
 
-void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) { pthread_mutex_lock(&lpCriticalSection->mutex); }
+void WINAPI EnterCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
+    pthread_mutex_lock(&lpCriticalSection->mutex);
+}
 
 void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION lpCriticalSection) {
     pthread_mutex_unlock(&lpCriticalSection->mutex);
@@ -149,8 +148,7 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex) {
             SetLastError(ERROR_NOT_OWNER);
             return false;
         }
-        if (--mutex.count == 0)
-            mutex.owner = 0;
+        if (--mutex.count == 0) mutex.owner = 0;
         return true;
     });
 }
@@ -162,7 +160,8 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bIniti
 }
 
 BOOL WINAPI SetEvent(HANDLE hEvent) {
-    return ChangeState<EventObject>(hEvent, HandleKind::Event, [](EventObject& event) { return event.signaled = true; });
+    return ChangeState<EventObject>(hEvent, HandleKind::Event,
+                                    [](EventObject& event) { return event.signaled = true; });
 }
 
 BOOL WINAPI ResetEvent(HANDLE hEvent) {
@@ -177,9 +176,8 @@ HANDLE WINAPI CreateSemaphoreA(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG l
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    return CreateNamed<SemaphoreObject>(lpName, HandleKind::Semaphore, [&] {
-        return std::make_shared<SemaphoreObject>(lInitialCount, lMaximumCount);
-    });
+    return CreateNamed<SemaphoreObject>(
+        lpName, HandleKind::Semaphore, [&] { return std::make_shared<SemaphoreObject>(lInitialCount, lMaximumCount); });
 }
 
 BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount) {
@@ -188,8 +186,7 @@ BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPre
             SetLastError(lReleaseCount <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
             return false;
         }
-        if (lpPreviousCount)
-            *lpPreviousCount = semaphore.count;
+        if (lpPreviousCount) *lpPreviousCount = semaphore.count;
         semaphore.count += lReleaseCount;
         return true;
     });
@@ -207,8 +204,7 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     std::vector<std::shared_ptr<Waitable>> objects;
     for (DWORD i = 0; i < nCount; ++i) {
         auto object = std::static_pointer_cast<Waitable>(LookUpHandle(lpHandles[i], kWaitableKinds));
-        if (!object)
-            return WAIT_FAILED;
+        if (!object) return WAIT_FAILED;
         if (std::find(objects.begin(), objects.end(), object) != objects.end()) {
             SetLastError(ERROR_INVALID_PARAMETER);  // one object twice in one wait
             return WAIT_FAILED;
@@ -221,8 +217,7 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     for (;;) {
         if (bWaitAll) {
             if (std::all_of(objects.begin(), objects.end(), [&](auto& o) { return o->Signaled(thread); })) {
-                for (auto& object : objects)
-                    object->Acquire(thread);
+                for (auto& object : objects) object->Acquire(thread);
                 return WAIT_OBJECT_0;
             }
         } else {
@@ -232,15 +227,13 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
                     return WAIT_OBJECT_0 + i;
                 }
         }
-        if (dwMilliseconds == INFINITE)
-            WaitChanged().wait(lock);
+        if (dwMilliseconds == INFINITE) WaitChanged().wait(lock);
         else if (WaitChanged().wait_until(lock, deadline) == std::cv_status::timeout &&
                  std::chrono::steady_clock::now() >= deadline) {
             // one last look: the state may have changed just as the time ran out
             bool any = std::any_of(objects.begin(), objects.end(), [&](auto& o) { return o->Signaled(thread); });
             bool all = std::all_of(objects.begin(), objects.end(), [&](auto& o) { return o->Signaled(thread); });
-            if (!(bWaitAll ? all : any))
-                return WAIT_TIMEOUT;
+            if (!(bWaitAll ? all : any)) return WAIT_TIMEOUT;
         }
     }
 }

@@ -15,7 +15,7 @@ namespace tess_win32 {
 namespace {
 
 class ThreadObject : public Waitable {
-public:
+  public:
     ThreadObject() : Waitable(HandleKind::Thread) {}
     bool Signaled(pid_t) const override { return finished; }
     pid_t id = 0;  // set before CreateThread returns
@@ -32,8 +32,8 @@ struct PriorityStep {
 // One Windows step is five nice levels (below normal: +5). Raising needs privileges that a
 // user rarely has; the attempt is made and a refusal ignored.
 constexpr PriorityStep kPrioritySteps[] = {
-    {THREAD_PRIORITY_IDLE, 19},  {THREAD_PRIORITY_LOWEST, 10},   {THREAD_PRIORITY_BELOW_NORMAL, 5},
-    {THREAD_PRIORITY_NORMAL, 0}, {THREAD_PRIORITY_ABOVE_NORMAL, -5}, {THREAD_PRIORITY_HIGHEST, -10},
+    {THREAD_PRIORITY_IDLE, 19},           {THREAD_PRIORITY_LOWEST, 10},       {THREAD_PRIORITY_BELOW_NORMAL, 5},
+    {THREAD_PRIORITY_NORMAL, 0},          {THREAD_PRIORITY_ABOVE_NORMAL, -5}, {THREAD_PRIORITY_HIGHEST, -10},
     {THREAD_PRIORITY_TIME_CRITICAL, -15},
 };
 
@@ -81,8 +81,7 @@ HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE
         std::unique_lock lock(WaitLock());
         WaitChanged().wait(lock, [&] { return thread->id != 0; });
     }
-    if (lpThreadId)
-        *lpThreadId = static_cast<DWORD>(thread->id);
+    if (lpThreadId) *lpThreadId = static_cast<DWORD>(thread->id);
     return AddHandle(std::move(thread));
 }
 
@@ -96,8 +95,7 @@ BOOL WINAPI SetThreadPriority(HANDLE hThread, int nPriority) {
         id = ::gettid();
     } else {
         auto thread = LookUp<ThreadObject>(hThread, HandleKind::Thread);
-        if (!thread)
-            return FALSE;
+        if (!thread) return FALSE;
         id = thread->id;
     }
     auto step = std::find_if(std::begin(kPrioritySteps), std::end(kPrioritySteps),

@@ -24,8 +24,7 @@ SYSTEMTIME SystemTimeFrom(const struct tm& tm, long milliseconds) {
 }
 
 void Now(LPSYSTEMTIME out, struct tm* (*convert)(const time_t*, struct tm*)) {
-    if (!out)
-        return;
+    if (!out) return;
     struct timespec ts;
     ::clock_gettime(CLOCK_REALTIME, &ts);
     struct tm tm;
@@ -35,8 +34,7 @@ void Now(LPSYSTEMTIME out, struct tm* (*convert)(const time_t*, struct tm*)) {
 
 void CopyZoneName(WCHAR (&target)[32], const char* name) {
     size_t i = 0;
-    for (; name && name[i] && i + 1 < 32; ++i)
-        target[i] = static_cast<unsigned char>(name[i]);
+    for (; name && name[i] && i + 1 < 32; ++i) target[i] = static_cast<unsigned char>(name[i]);
     target[i] = 0;
 }
 
@@ -86,10 +84,8 @@ DWORD WINAPI GetTickCount(void) {
 }
 
 void WINAPI Sleep(DWORD dwMilliseconds) {
-    if (dwMilliseconds == 0)
-        std::this_thread::yield();
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+    if (dwMilliseconds == 0) std::this_thread::yield();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
 }
 
 void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime) {
@@ -129,8 +125,7 @@ DWORD WINAPI GetTimeZoneInformation(LPTIME_ZONE_INFORMATION lpTimeZoneInformatio
     info.Bias = static_cast<LONG>(-standardOffset / 60);
     CopyZoneName(info.StandardName, tzname[0]);
     CopyZoneName(info.DaylightName, hasDaylight ? tzname[1] : tzname[0]);
-    if (!hasDaylight)
-        return TIME_ZONE_ID_UNKNOWN;
+    if (!hasDaylight) return TIME_ZONE_ID_UNKNOWN;
     info.DaylightBias = static_cast<LONG>(-(daylightOffset - standardOffset) / 60);
     time_t yearStart = now - (tm.tm_yday * 86400L);
     FindTransition(yearStart, year, true, &info.DaylightDate);

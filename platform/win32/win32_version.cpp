@@ -29,7 +29,7 @@ struct BlockPlace {
 };
 
 class FileReader {
-public:
+  public:
     explicit FileReader(const char* path) : m_in(path, std::ios::binary) {
         if (m_in) {
             m_in.seekg(0, std::ios::end);
@@ -48,7 +48,7 @@ public:
         return static_cast<bool>(m_in);
     }
 
-private:
+  private:
     std::ifstream m_in;
     std::uint64_t m_size = 0;
 };
@@ -93,8 +93,7 @@ BlockPlace LocateBlock(const char* path) {
         return {0, 0, ERROR_ACCESS_DENIED};
     }
     unsigned char ident[EI_NIDENT];
-    if (!file.Read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0 ||
-        ident[EI_DATA] != ELFDATA2LSB)
+    if (!file.Read(0, ident, sizeof ident) || std::memcmp(ident, ELFMAG, SELFMAG) != 0 || ident[EI_DATA] != ELFDATA2LSB)
         return {0, 0, ERROR_RESOURCE_TYPE_NOT_FOUND};
     BlockPlace place = ident[EI_CLASS] == ELFCLASS64   ? FindSection<Elf64_Ehdr, Elf64_Shdr>(file)
                        : ident[EI_CLASS] == ELFCLASS32 ? FindSection<Elf32_Ehdr, Elf32_Shdr>(file)

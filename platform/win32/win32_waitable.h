@@ -12,7 +12,7 @@
 namespace tess_win32 {
 
 class Waitable : public HandleObject {
-public:
+  public:
     using HandleObject::HandleObject;
     // Both are called with WaitLock() held; thread is the kernel id of the waiting thread.
     virtual bool Signaled(pid_t thread) const = 0;

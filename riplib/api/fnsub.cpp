@@ -14,13 +14,13 @@
 namespace {
 
 const char* const kFormatNames[] = {
-    "none", "tif", "tile", "handshake", "rmx", "ig", "ddes", "tiffit", "pdf", "eps",
-    "jpg", "external", "ps", "dct", "gif", "png", "brisque", "jp2", "memory",
+    "none", "tif",      "tile", "handshake", "rmx", "ig",  "ddes",    "tiffit", "pdf",    "eps",
+    "jpg",  "external", "ps",   "dct",       "gif", "png", "brisque", "jp2",    "memory",
 };
 
 const char* const kKindColours[] = {
-    "gray", "rgb", "rgb", "cmyk", "cmyk", "cmyk", "Cyan", "Magenta",
-    "Yellow", "Black", "Red", "Green", "Blue", "cmy", nullptr,
+    "gray",   "rgb",   "rgb", "cmyk",  "cmyk", "cmyk", "Cyan",  "Magenta",
+    "Yellow", "Black", "Red", "Green", "Blue", "cmy",  nullptr,
 };
 
 // Extensions that depend on the raster kind: combined file (199), linework (104),
@@ -34,10 +34,8 @@ struct KindExtensions {
     const char* other;
 };
 const KindExtensions kKindExtensions[] = {
-    {3, "PG", "LW", "NLW", "CT", "handshake"},
-    {7, "FP", "LW", "HC", "CT", "tiffit"},
-    {4, "exc", "lw", "nlw", "ct", "rmx"},
-    {16, "assg", "nlw", "nlw", "nct", "brisque"},
+    {3, "PG", "LW", "NLW", "CT", "handshake"}, {7, "FP", "LW", "HC", "CT", "tiffit"},
+    {4, "exc", "lw", "nlw", "ct", "rmx"},      {16, "assg", "nlw", "nlw", "nct", "brisque"},
     {11, "ct", "lw", "hc", "ct", "ct"},
 };
 
@@ -68,7 +66,7 @@ std::string short_name(const char* base) {
 
 // Writes the expansion into a buffer of FNSUB_MAX_NAME characters.
 class Expansion {
-public:
+  public:
     explicit Expansion(char* out) : m_out(out) {}
 
     int left() const { return FNSUB_MAX_NAME - m_length; }
@@ -93,7 +91,7 @@ public:
         m_out[m_length] = '\0';
     }
 
-private:
+  private:
     char* m_out;
     int m_length = 0;
 };
@@ -152,13 +150,15 @@ char* fnsub_make_filename(const char* name_template, int bits, int kind, int cop
         int field_width = -1;
         if (std::isdigit(static_cast<unsigned char>(*p))) {
             field_width = 0;
-            while (std::isdigit(static_cast<unsigned char>(*p))) field_width = std::min(field_width * 10 + (*p++ - '0'), 100000);
+            while (std::isdigit(static_cast<unsigned char>(*p)))
+                field_width = std::min(field_width * 10 + (*p++ - '0'), 100000);
         }
         int field_max = field_width;
         if (*p == '-' && std::isdigit(static_cast<unsigned char>(p[1]))) {
             ++p;
             field_max = 0;
-            while (std::isdigit(static_cast<unsigned char>(*p))) field_max = std::min(field_max * 10 + (*p++ - '0'), 100000);
+            while (std::isdigit(static_cast<unsigned char>(*p)))
+                field_max = std::min(field_max * 10 + (*p++ - '0'), 100000);
         }
         field_width = std::min(field_width, e.left());
         field_max = std::min(field_max, e.left());
@@ -170,7 +170,9 @@ char* fnsub_make_filename(const char* name_template, int bits, int kind, int cop
         case 's':
         case 'S': e.text(name.c_str(), field_width, field_max, upper); break;
         case 'c':
-        case 'C': e.text(field_max == 1 && std::strcmp(colour, "Black") == 0 ? "k" : colour, field_width, field_max, upper); break;
+        case 'C':
+            e.text(field_max == 1 && std::strcmp(colour, "Black") == 0 ? "k" : colour, field_width, field_max, upper);
+            break;
         case 'f':
         case 'F': e.text(ext, field_width, field_max, upper); break;
         case 'n':
@@ -179,7 +181,8 @@ char* fnsub_make_filename(const char* name_template, int bits, int kind, int cop
             else if (std::strcmp(ext, "lw") == 0) e.text(".lw", field_width, field_max, upper);
             else {
                 e.put('.');
-                e.text(ext, field_width > 0 ? field_width - 1 : field_width, field_max > 0 ? field_max - 1 : field_max, upper);
+                e.text(ext, field_width > 0 ? field_width - 1 : field_width, field_max > 0 ? field_max - 1 : field_max,
+                       upper);
             }
             break;
         case 'j':
@@ -201,9 +204,7 @@ char* fnsub_make_filename(const char* name_template, int bits, int kind, int cop
         case 'u':
         case 'U': e.text("inches", field_width, field_max, upper); break;
         case '%': e.put('%'); break;
-        default:
-            kit_free(out);
-            return nullptr;
+        default: kit_free(out); return nullptr;
         }
     }
     return out;

@@ -65,7 +65,8 @@ void ink_define_from_options(QBXopt_db* options) {
         if (std::strncmp(*tag, "Ink!", 4) != 0) continue;
         const char* value = qbxopt_get(options, *tag);
         float c, m, y, k;
-        if (value != nullptr && std::sscanf(value, "%f %f %f %f", &c, &m, &y, &k) == 4) ink_define(*tag + 4, c, m, y, k);
+        if (value != nullptr && std::sscanf(value, "%f %f %f %f", &c, &m, &y, &k) == 4)
+            ink_define(*tag + 4, c, m, y, k);
     }
     qbxopt_xfree(tags);
 }

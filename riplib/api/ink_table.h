@@ -8,9 +8,9 @@
 enum { INK_KIND_CMYK = 2 };
 
 struct ink_record {
-    int kind;                    // INK_KIND_CMYK
+    int kind;  // INK_KIND_CMYK
     float cyan, magenta, yellow, black;
-    float spare[4];              // zero for CMYK inks
+    float spare[4];  // zero for CMYK inks
 };
 
 int ink_define(const char* name, float c, float m, float y, float k);  // 0; a known name keeps its first values

@@ -23,8 +23,8 @@ typedef int (*kelv_message_fn)();
 // QBX raster interface (slots R1 to R11). The handle is what R1 returned.
 typedef void* (*qbxras_open_fn)(const char* name, int format, const char* mode, int fmtoptions);
 typedef int (*qbxras_close_fn)(void* handle);
-typedef int (*qbxras_geometry_fn)(void* handle, int width, int height, double width_in, double height_in,
-                                  int bits, int samples, int kind, int unit);
+typedef int (*qbxras_geometry_fn)(void* handle, int width, int height, double width_in, double height_in, int bits,
+                                  int samples, int kind, int unit);
 typedef int (*qbxras_lwpalette_fn)(void* handle, int count, const void* palette, int flag);
 typedef int (*qbxras_compression_fn)(void* handle, int compression, int quality);
 typedef int (*qbxras_writeline_fn)(void* handle, const uint8_t* line, int index, int plate);
@@ -37,24 +37,44 @@ typedef int (*qbxras_writeblock_fn)(void* handle, const uint8_t* data, int strid
 // QV raster interface (slots G1 to G5).
 typedef int (*qvras_beginpage_fn)(int zero, void* context);
 typedef int (*qvras_newstream_fn)(QBXopt_db* attributes, void* context);
-typedef int (*qvras_writeband_fn)(uint8_t** planes, int nplanes, int first_line, int lines, int zero,
-                                  void* context);
+typedef int (*qvras_writeband_fn)(uint8_t** planes, int nplanes, int first_line, int lines, int zero, void* context);
 typedef int (*qvras_closestream_fn)(void* context);
 typedef int (*qvras_writepage_fn)(void* context);
 
 // ---- Codes ---------------------------------------------------------------------------
-enum kelv_device_kind { KELV_DEVICE_DUALRES = 1, KELV_DEVICE_BAND = 2, KELV_DEVICE_FRAME = 3,
-                        KELV_DEVICE_DISTILL = 4, KELV_DEVICE_PS2PS = 5 };
-enum kelv_colour_code { KELV_COLOR_GRAY = 100, KELV_COLOR_RGB = 101, KELV_COLOR_CMYK = 103,
-                        KELV_COLOR_CMY = 113 };
-enum kelv_compression_code { KELV_COMP_NONE = 300, KELV_COMP_LZW = 301, KELV_COMP_PACKBITS = 302,
-                             KELV_COMP_G3 = 303, KELV_COMP_G4 = 304, KELV_COMP_ZIP = 305,
-                             KELV_COMP_JPEG = 306 };
+enum kelv_device_kind {
+    KELV_DEVICE_DUALRES = 1,
+    KELV_DEVICE_BAND = 2,
+    KELV_DEVICE_FRAME = 3,
+    KELV_DEVICE_DISTILL = 4,
+    KELV_DEVICE_PS2PS = 5
+};
+enum kelv_colour_code { KELV_COLOR_GRAY = 100, KELV_COLOR_RGB = 101, KELV_COLOR_CMYK = 103, KELV_COLOR_CMY = 113 };
+enum kelv_compression_code {
+    KELV_COMP_NONE = 300,
+    KELV_COMP_LZW = 301,
+    KELV_COMP_PACKBITS = 302,
+    KELV_COMP_G3 = 303,
+    KELV_COMP_G4 = 304,
+    KELV_COMP_ZIP = 305,
+    KELV_COMP_JPEG = 306
+};
 enum kelv_fmtoption_bits {
-    KELV_FMT_NOSTRIPS = 0x1, KELV_FMT_LSB = 0x2, KELV_FMT_MSB = 0x4, KELV_FMT_ENDPLATE = 0x8,
-    KELV_FMT_CLOSEPLATE = 0x10, KELV_FMT_XPAD = 0x20, KELV_FMT_PAGE = 0x40, KELV_FMT_WRITEHC = 0x80,
-    KELV_FMT_AUTOLW = 0x100, KELV_FMT_MINCT = 0x200, KELV_FMT_VELTOUCR = 0x800, KELV_FMT_PDFX = 0x1000,
-    KELV_FMT_VELTOCMYK = 0x2000, KELV_FMT_MULTIPAGE = 0x4000, KELV_FMT_TIFFEXTRASAMPLES = 0x8000,
+    KELV_FMT_NOSTRIPS = 0x1,
+    KELV_FMT_LSB = 0x2,
+    KELV_FMT_MSB = 0x4,
+    KELV_FMT_ENDPLATE = 0x8,
+    KELV_FMT_CLOSEPLATE = 0x10,
+    KELV_FMT_XPAD = 0x20,
+    KELV_FMT_PAGE = 0x40,
+    KELV_FMT_WRITEHC = 0x80,
+    KELV_FMT_AUTOLW = 0x100,
+    KELV_FMT_MINCT = 0x200,
+    KELV_FMT_VELTOUCR = 0x800,
+    KELV_FMT_PDFX = 0x1000,
+    KELV_FMT_VELTOCMYK = 0x2000,
+    KELV_FMT_MULTIPAGE = 0x4000,
+    KELV_FMT_TIFFEXTRASAMPLES = 0x8000,
     KELV_FMT_ALPHA = 0x10000,
 };
 
@@ -150,27 +170,31 @@ struct kelv_config {
 #define kelv_config_library_size (offsetof(kelv_config, iccout) + sizeof(const char*))
 
 // ps2ps flag bits (field ps2ps_flags).
-enum kelv_ps2ps_flags { KELV_PS2PS_OPI = 0x1, KELV_PS2PS_CIE = 0x2, KELV_PS2PS_ICC = 0x4,
-                        KELV_PS2PS_NODEVICEN = 0x8, KELV_PS2PS_CALCBBOX = 0x10,
-                        KELV_PS2PS_FORCEBBOX = 0x20 };
+enum kelv_ps2ps_flags {
+    KELV_PS2PS_OPI = 0x1,
+    KELV_PS2PS_CIE = 0x2,
+    KELV_PS2PS_ICC = 0x4,
+    KELV_PS2PS_NODEVICEN = 0x8,
+    KELV_PS2PS_CALCBBOX = 0x10,
+    KELV_PS2PS_FORCEBBOX = 0x20
+};
 
 // ---- Exports ------------------------------------------------------------------------
 KELV_EXPORT extern const uint32_t DLLVERSION;
 KELV_EXPORT extern const uint32_t SVNVERSION;
 
-KELV_EXPORT int kelv_callbacks(kelv_text_fn out, kelv_text_fn err, kelv_status_fn status,
-                               kelv_message_fn message, kelv_progress_fn progress);
+KELV_EXPORT int kelv_callbacks(kelv_text_fn out, kelv_text_fn err, kelv_status_fn status, kelv_message_fn message,
+                               kelv_progress_fn progress);
 KELV_EXPORT int kelv_startup(const kelv_config* config);
 KELV_EXPORT int kelv_startup_qbxopt(QBXopt_db* options);
 KELV_EXPORT int kelv_configure(const kelv_config* config);
 KELV_EXPORT int kelv_input(const char* data, int length);
 KELV_EXPORT int kelv_finish(void);
-KELV_EXPORT int kelv_set_raster_callbacks(qbxras_open_fn, qbxras_close_fn, qbxras_geometry_fn,
-                                          qbxras_lwpalette_fn, qbxras_compression_fn, qbxras_writeline_fn,
-                                          qbxras_endplate_fn, qbxras_outputname_fn, qbxras_names_fn);
-KELV_EXPORT int kelv_set_raster_callbacksEx(qbxras_open_fn, qbxras_close_fn, qbxras_geometry_fn,
-                                            qbxras_lwpalette_fn, qbxras_compression_fn,
-                                            qbxras_writeline_fn, qbxras_endplate_fn,
+KELV_EXPORT int kelv_set_raster_callbacks(qbxras_open_fn, qbxras_close_fn, qbxras_geometry_fn, qbxras_lwpalette_fn,
+                                          qbxras_compression_fn, qbxras_writeline_fn, qbxras_endplate_fn,
+                                          qbxras_outputname_fn, qbxras_names_fn);
+KELV_EXPORT int kelv_set_raster_callbacksEx(qbxras_open_fn, qbxras_close_fn, qbxras_geometry_fn, qbxras_lwpalette_fn,
+                                            qbxras_compression_fn, qbxras_writeline_fn, qbxras_endplate_fn,
                                             qbxras_outputname_fn, qbxras_names_fn, qbxras_palette_fn,
                                             qbxras_writeblock_fn);
 KELV_EXPORT int kelv_set_qvras_callbacks(qvras_beginpage_fn, qvras_newstream_fn, qvras_writeband_fn,

@@ -45,8 +45,8 @@ struct FormatEntry {
     int32_t code;
 };
 const FormatEntry kFormats[] = {
-    {"hs", 3},   {"rmx", 4},   {"brisque", 16}, {"tif", 1}, {"tiff", 1}, {"tiffit", 7},
-    {"jpeg", 10}, {"jp2k", 17}, {"png", 15},    {"gif", 14}, {"none", 0},
+    {"hs", 3},    {"rmx", 4},   {"brisque", 16}, {"tif", 1},  {"tiff", 1}, {"tiffit", 7},
+    {"jpeg", 10}, {"jp2k", 17}, {"png", 15},     {"gif", 14}, {"none", 0},
 };
 
 void read_format(QBXopt_db* db, kelv_config* c) {
@@ -128,8 +128,8 @@ struct CompressionEntry {
     int32_t quality;  // -1 keeps the quality
 };
 const CompressionEntry kCompressions[] = {
-    {"none", 300, -1}, {"lzw", 301, -1},     {"packbits", 302, -1}, {"g3", 303, -1},
-    {"g4", 304, -1},   {"zip", 305, -1},     {"jpeg", 306, 90},     {"jpeghi", 306, 90},
+    {"none", 300, -1},     {"lzw", 301, -1},     {"packbits", 302, -1}, {"g3", 303, -1},
+    {"g4", 304, -1},       {"zip", 305, -1},     {"jpeg", 306, 90},     {"jpeghi", 306, 90},
     {"jpegmax", 306, 100}, {"jpegmed", 306, 75}, {"jpeglow", 306, 60},
 };
 
@@ -277,7 +277,8 @@ void fill(QBXopt_db* db, kelv_config* c) {
     c->preview = qbxopt_getbool(db, "preview");
 
     const char* noise = qbxopt_get(db, "bluenoise");
-    if (noise != nullptr && std::strchr(noise, ',') != nullptr) std::sscanf(noise, "%d,%d", &c->bluenoise, &c->largenoise);
+    if (noise != nullptr && std::strchr(noise, ',') != nullptr)
+        std::sscanf(noise, "%d,%d", &c->bluenoise, &c->largenoise);
     else if (noise != nullptr) std::sscanf(noise, "%d", &c->bluenoise);
     if (c->bluenoise < 0 || c->bluenoise > 100) fail(stderr, "ERROR: bluenoise is a percentage\n");
 

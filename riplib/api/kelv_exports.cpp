@@ -52,8 +52,8 @@ void set_roots(const kelv_config& c) {
         const char* folder;
     };
     const Root roots[] = {
-        {"%lib%", "/lib/"},       {"%resource%", "/resource/"}, {"%default%", "/"},
-        {"%font%", "/font/"},     {"%distlib%", "/distlib/"},   {"%xlatlib%", "/xlatlib/"},
+        {"%lib%", "/lib/"},   {"%resource%", "/resource/"}, {"%default%", "/"},
+        {"%font%", "/font/"}, {"%distlib%", "/distlib/"},   {"%xlatlib%", "/xlatlib/"},
     };
     for (const auto& r : roots) set_root(r.name, kit_text(libdir + r.folder));
     set_root("%ttfont%", kSystemFontFolder);
@@ -205,7 +205,8 @@ KELV_EXPORT int kelv_set_raster_callbacksEx(qbxras_open_fn open, qbxras_close_fn
                                             qbxras_outputname_fn outputname, qbxras_names_fn names,
                                             qbxras_palette_fn palette, qbxras_writeblock_fn writeblock) {
     kelv_library_state& s = kelv_state();
-    s.qbx = {open, close, geometry, lwpalette, compression, writeline, endplate, outputname, names, palette, writeblock};
+    s.qbx = {open,     close,      geometry, lwpalette, compression, writeline,
+             endplate, outputname, names,    palette,   writeblock};
     s.qv.host_options = nullptr;
     s.qv_enabled = false;
     return 0;

@@ -19,12 +19,18 @@ constexpr size_t kMaxPages = size_t(1) << 24;
 constexpr size_t kSideSize = 0x1000000;
 
 kit_root g_roots[] = {
-    {"%os%", nullptr, {0, 0}, KIT_FS_OS},        {"%font%", nullptr, {0, 0}, KIT_FS_OS},
-    {"%resource%", nullptr, {0, 0}, KIT_FS_OS},  {"%lib%", nullptr, {0, 0}, KIT_FS_OS},
-    {"%default%", nullptr, {0, 0}, KIT_FS_OS},   {"%temp%", nullptr, {0, 0}, KIT_FS_OS},
-    {"%ram%", nullptr, {0, 0}, KIT_FS_RAM},      {"%disk0%", nullptr, {0, 0}, KIT_FS_DISK},
-    {"%distlib%", nullptr, {0, 0}, KIT_FS_OS},   {"%xlatlib%", nullptr, {0, 0}, KIT_FS_OS},
-    {"%atmfont%", nullptr, {0, 0}, KIT_FS_OS},   {"%ttfont%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%os%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%font%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%resource%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%lib%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%default%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%temp%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%ram%", nullptr, {0, 0}, KIT_FS_RAM},
+    {"%disk0%", nullptr, {0, 0}, KIT_FS_DISK},
+    {"%distlib%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%xlatlib%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%atmfont%", nullptr, {0, 0}, KIT_FS_OS},
+    {"%ttfont%", nullptr, {0, 0}, KIT_FS_OS},
     {nullptr, nullptr, {0, 0}, 0},
 };
 
@@ -35,8 +41,7 @@ kit_root g_roots[] = {
 constexpr int64_t kPollIntervalNs = 50'000'000;
 
 int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 

@@ -14,9 +14,12 @@ struct OperatorEntry {
     kit_operator_proc proc;
 };
 const OperatorEntry kOperators[] = {
-    {"qbxdevice", op_qbxdevice},           {"qbxcolorspace", op_qbxcolorspace},
-    {"qbxseparations", op_qbxseparations}, {"qbxnegativeprint", op_qbxnegativeprint},
-    {"qbxhalftonetype", op_qbxhalftonetype}, {"qbxcomment", op_qbxcomment},
+    {"qbxdevice", op_qbxdevice},
+    {"qbxcolorspace", op_qbxcolorspace},
+    {"qbxseparations", op_qbxseparations},
+    {"qbxnegativeprint", op_qbxnegativeprint},
+    {"qbxhalftonetype", op_qbxhalftonetype},
+    {"qbxcomment", op_qbxcomment},
     {"PDFregister", op_PDFregister},
 };
 

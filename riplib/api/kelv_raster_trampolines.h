@@ -7,11 +7,11 @@
 // from kelv_state().qbx and must be set whenever a device uses them.
 
 void* kelv_qbxras_open(const char* name, int format, const char* mode, int fmtoptions);  // NULL sets abort
-int kelv_qbxras_close(void* handle);                                        // 0 when unset
-int kelv_qbxras_writeline(void* handle, const uint8_t* line, int index, int plate);  // non-zero sets abort
-int kelv_qbxras_endplate(void* handle);                                     // -1 when unset
-int kelv_qbxras_outputname(int format, void* page_record);                  // 0 when unset
-int kelv_qbxras_writeblock(void* handle, const uint8_t* data, int stride, int lines);  // non-zero sets abort
+int kelv_qbxras_close(void* handle);                                                     // 0 when unset
+int kelv_qbxras_writeline(void* handle, const uint8_t* line, int index, int plate);      // non-zero sets abort
+int kelv_qbxras_endplate(void* handle);                                                  // -1 when unset
+int kelv_qbxras_outputname(int format, void* page_record);                               // 0 when unset
+int kelv_qbxras_writeblock(void* handle, const uint8_t* data, int stride, int lines);    // non-zero sets abort
 
 // The devices write through the QV slots when this is true, else through QBX.
 bool kelv_qv_enabled();

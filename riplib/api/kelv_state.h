@@ -21,11 +21,11 @@ struct kelv_qbxras_slots {
 };
 
 struct kelv_qvras_slots {
-    qvras_beginpage_fn beginpage;       // G1
-    qvras_newstream_fn newstream;       // G2
-    qvras_writeband_fn writeband;       // G3
-    qvras_closestream_fn closestream;   // G4
-    qvras_writepage_fn writepage;       // G5
+    qvras_beginpage_fn beginpage;      // G1
+    qvras_newstream_fn newstream;      // G2
+    qvras_writeband_fn writeband;      // G3
+    qvras_closestream_fn closestream;  // G4
+    qvras_writepage_fn writepage;      // G5
     void* context;
     QBXopt_db* host_options;
 };
@@ -57,8 +57,8 @@ struct kelv_library_state {
     unsigned poll10_count;
     int64_t last_poll_ns;  // steady clock of the last poll status sent
 
-    kit_pdfdoc* registered_pdf;   // PDFregister's document, with the stack's reference
-    void* current_context;        // the kit context whose text and status go on
+    kit_pdfdoc* registered_pdf;  // PDFregister's document, with the stack's reference
+    void* current_context;       // the kit context whose text and status go on
 };
 
 kelv_library_state& kelv_state();

@@ -68,10 +68,10 @@ void opt_parse_ps2ps(const char* list, kelv_config* config) {
         int32_t quality;  // 0 keeps the quality
     };
     static const Compression kCompressions[] = {
-        {"nocompression", KELV_COMP_NONE, 0}, {"lzw", KELV_COMP_LZW, 0},     {"zip", KELV_COMP_ZIP, 0},
-        {"flate", KELV_COMP_ZIP, 0},          {"jpeg", KELV_COMP_JPEG, 90},  {"dct", KELV_COMP_JPEG, 90},
-        {"jpeghi", KELV_COMP_JPEG, 90},       {"jpegmax", KELV_COMP_JPEG, 100},
-        {"jpegmed", KELV_COMP_JPEG, 75},      {"jpeglow", KELV_COMP_JPEG, 60},
+        {"nocompression", KELV_COMP_NONE, 0}, {"lzw", KELV_COMP_LZW, 0},        {"zip", KELV_COMP_ZIP, 0},
+        {"flate", KELV_COMP_ZIP, 0},          {"jpeg", KELV_COMP_JPEG, 90},     {"dct", KELV_COMP_JPEG, 90},
+        {"jpeghi", KELV_COMP_JPEG, 90},       {"jpegmax", KELV_COMP_JPEG, 100}, {"jpegmed", KELV_COMP_JPEG, 75},
+        {"jpeglow", KELV_COMP_JPEG, 60},
     };
     struct Flag {
         const char* name;
@@ -79,10 +79,14 @@ void opt_parse_ps2ps(const char* list, kelv_config* config) {
         bool set;
     };
     static const Flag kFlags[] = {
-        {"opi", KELV_PS2PS_OPI, true},   {"noopi", KELV_PS2PS_OPI, false},
-        {"cie", KELV_PS2PS_CIE, true},   {"nocie", KELV_PS2PS_CIE, false},
-        {"icc", KELV_PS2PS_ICC, true},   {"noicc", KELV_PS2PS_ICC, false},
-        {"nodevicen", KELV_PS2PS_NODEVICEN, true}, {"calcbbox", KELV_PS2PS_CALCBBOX, true},
+        {"opi", KELV_PS2PS_OPI, true},
+        {"noopi", KELV_PS2PS_OPI, false},
+        {"cie", KELV_PS2PS_CIE, true},
+        {"nocie", KELV_PS2PS_CIE, false},
+        {"icc", KELV_PS2PS_ICC, true},
+        {"noicc", KELV_PS2PS_ICC, false},
+        {"nodevicen", KELV_PS2PS_NODEVICEN, true},
+        {"calcbbox", KELV_PS2PS_CALCBBOX, true},
         {"forcebbox", KELV_PS2PS_FORCEBBOX, true},
     };
     struct Field {
@@ -91,11 +95,10 @@ void opt_parse_ps2ps(const char* list, kelv_config* config) {
         int32_t value;
     };
     static const Field kFields[] = {
-        {"level1", &kelv_config::ps2ps_pslevel, 1},       {"level2", &kelv_config::ps2ps_pslevel, 2},
-        {"level3", &kelv_config::ps2ps_pslevel, 3},       {"ascii", &kelv_config::ps2ps_encoding, 0},
-        {"binary", &kelv_config::ps2ps_encoding, 1},      {"embednone", &kelv_config::ps2ps_fontembedding, 0},
-        {"embedall", &kelv_config::ps2ps_fontembedding, 1},
-        {"embednonresident", &kelv_config::ps2ps_fontembedding, 2},
+        {"level1", &kelv_config::ps2ps_pslevel, 1},         {"level2", &kelv_config::ps2ps_pslevel, 2},
+        {"level3", &kelv_config::ps2ps_pslevel, 3},         {"ascii", &kelv_config::ps2ps_encoding, 0},
+        {"binary", &kelv_config::ps2ps_encoding, 1},        {"embednone", &kelv_config::ps2ps_fontembedding, 0},
+        {"embedall", &kelv_config::ps2ps_fontembedding, 1}, {"embednonresident", &kelv_config::ps2ps_fontembedding, 2},
     };
     opt_for_each_item(list, [config](const std::string& item) {
         for (const auto& f : kFields) {
@@ -107,7 +110,8 @@ void opt_parse_ps2ps(const char* list, kelv_config* config) {
             if (c.quality != 0) config->ps2ps_jpegquality = c.quality;
         }
         for (const auto& f : kFlags) {
-            if (item == f.name) config->ps2ps_flags = f.set ? (config->ps2ps_flags | f.bit) : (config->ps2ps_flags & ~f.bit);
+            if (item == f.name)
+                config->ps2ps_flags = f.set ? (config->ps2ps_flags | f.bit) : (config->ps2ps_flags & ~f.bit);
         }
         if (item == "multipage") config->ps2ps_multipage = 1, config->ps2ps_eps = 0;
         if (item == "singlepage") config->ps2ps_multipage = 0, config->ps2ps_eps = 0;

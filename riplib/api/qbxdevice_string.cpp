@@ -14,7 +14,7 @@ namespace {
 
 // Appends formatted items and remembers when the buffer ran out.
 class DeviceString {
-public:
+  public:
     DeviceString(char* buffer, size_t size) : m_buffer(buffer), m_size(size) {
         if (size > 0) buffer[0] = '\0';
     }
@@ -36,7 +36,7 @@ public:
 
     bool overflow() const { return m_overflow; }
 
-private:
+  private:
     char* m_buffer;
     size_t m_size;
     size_t m_length = 0;
@@ -52,10 +52,14 @@ bool refuse_semicolons(const kelv_config* c) {
         const char* value;
     };
     const Text texts[] = {
-        {"output file name", c->ofn},          {"temporary file name", c->tempfn},
-        {"temporary folder", c->tmpdir},       {"text-extraction file name", c->corvella_extract_fn},
-        {"cut-path extraction file name", c->velto_extract_fn}, {"output profile", c->iccout},
-        {"vector input profile list", c->iccvecin}, {"image input profile list", c->iccrasin},
+        {"output file name", c->ofn},
+        {"temporary file name", c->tempfn},
+        {"temporary folder", c->tmpdir},
+        {"text-extraction file name", c->corvella_extract_fn},
+        {"cut-path extraction file name", c->velto_extract_fn},
+        {"output profile", c->iccout},
+        {"vector input profile list", c->iccvecin},
+        {"image input profile list", c->iccrasin},
     };
     for (const auto& t : texts) {
         if (t.value == nullptr || std::strchr(t.value, ';') == nullptr) continue;
@@ -68,8 +72,8 @@ bool refuse_semicolons(const kelv_config* c) {
 }
 
 const char* const kFormatNames[] = {
-    "none", "tif", "", "hs", "rmx", "", "", "it8", "pdf", "", "jpeg", "extern", "ps", "", "gif", "png",
-    "brisque", "j2k", "memory",
+    "none", "tif",    "",   "hs", "rmx", "",    "",        "it8", "pdf",    "",
+    "jpeg", "extern", "ps", "",   "gif", "png", "brisque", "j2k", "memory",
 };
 
 void add_band_options(DeviceString& s, const kelv_config* c) {

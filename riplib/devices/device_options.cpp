@@ -41,8 +41,9 @@ bool radix_number(std::string_view text, double* number) {
     double value = 0;
     for (char c : text.substr(hash + 1)) {
         const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                          : std::isalpha(static_cast<unsigned char>(c)) ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
-                                                                        : 99;
+                          : std::isalpha(static_cast<unsigned char>(c))
+                              ? std::toupper(static_cast<unsigned char>(c)) - 'A' + 10
+                              : 99;
         if (digit >= base) return false;
         value = value * base + digit;
     }
@@ -99,8 +100,8 @@ bool device_option_keyword_code(std::string_view value, std::span<const device_o
 
 void device_option_compression(std::string_view value, int* compression, int* jpeg_quality) {
     static constexpr device_option_keyword kCompressions[] = {
-        {"none", KELV_COMP_NONE},         {"lzw", KELV_COMP_LZW},           {"packbits", KELV_COMP_PACKBITS},
-        {"ccittfax3", KELV_COMP_G3},      {"ccittfax4", KELV_COMP_G4},      {"zip", KELV_COMP_ZIP},
+        {"none", KELV_COMP_NONE},    {"lzw", KELV_COMP_LZW},      {"packbits", KELV_COMP_PACKBITS},
+        {"ccittfax3", KELV_COMP_G3}, {"ccittfax4", KELV_COMP_G4}, {"zip", KELV_COMP_ZIP},
         {"jpeg", KELV_COMP_JPEG},
     };
     if (!device_option_keyword_code(value, kCompressions, compression)) return;

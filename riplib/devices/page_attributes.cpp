@@ -74,8 +74,8 @@ constexpr const char* kCompressionNames[] = {"none", "lzw", "packbits", "g3", "g
 // By output format code 0-18; NULL for the codes that have no attribute name, so
 // that the key keeps its merged (or default) value. 17 is JPEG 2000, "jp2k" here.
 constexpr const char* kFormatNames[] = {
-    nullptr, "tiff", nullptr, "handshake", "native", nullptr, nullptr, "tiff", "pdf", nullptr,
-    "jpeg",  nullptr, "ps",   nullptr,     "gif",    "png",   "brisque", "jp2k", "memory",
+    nullptr, "tiff",  nullptr, "handshake", "native", nullptr, nullptr,   "tiff", "pdf",    nullptr,
+    "jpeg",  nullptr, "ps",    nullptr,     "gif",    "png",   "brisque", "jp2k", "memory",
 };
 
 struct KindColour {

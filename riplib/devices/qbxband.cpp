@@ -32,9 +32,7 @@ void profile_message(const char* format, const char* name) {
     kelv_message(text);
 }
 
-char* kit_strdup(const std::string& text) {
-    return static_cast<char*>(kit_memdup(text.c_str(), text.size() + 1));
-}
+char* kit_strdup(const std::string& text) { return static_cast<char*>(kit_memdup(text.c_str(), text.size() + 1)); }
 
 int round_half_away(double v) { return int(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
 
@@ -106,8 +104,9 @@ bool configure_icc(const qbxband_options& o, qbxband_record* record) {
     outputs[out_slot] = record->icc_out;
     for (int i = 0; i < record->icc_input_count; ++i) {
         const int slot = slot_of(kind_of(record->icc_inputs[i]));
-        if (slot < 0) profile_message("Warning: Input profile %s isn't a grey, rgb or cmyk profile - ignoring\n",
-                                      record->icc_inputs[i]);
+        if (slot < 0)
+            profile_message("Warning: Input profile %s isn't a grey, rgb or cmyk profile - ignoring\n",
+                            record->icc_inputs[i]);
         else inputs[slot] = record->icc_inputs[i];
     }
     if (inputs[kSlotRGB] == nullptr || inputs[kSlotCMYK] == nullptr) {
@@ -117,8 +116,8 @@ bool configure_icc(const qbxband_options& o, qbxband_record* record) {
     record->icc_rgb_input = inputs[kSlotRGB];
     if (!o.iccoi.empty()) {
         const int slot = slot_of(kind_of(o.iccoi.c_str()));
-        if (slot < 0) profile_message("Warning: OutputIntent profile %s isn't a grey, rgb or cmyk profile\n",
-                                      o.iccoi.c_str());
+        if (slot < 0)
+            profile_message("Warning: OutputIntent profile %s isn't a grey, rgb or cmyk profile\n", o.iccoi.c_str());
         // The output-intent name lives in the option string's copy only while
         // opening; the engine copies what it opens.
         else inputs[slot] = o.iccoi.c_str();
@@ -230,8 +229,8 @@ kit_device* qbxband_open(const char* options, int* error) {
     record->format = o.format;
     record->compression = o.compression;
     record->jpeg_quality = o.jpeg_quality;
-    record->fmtoptions = o.fmtoptions | (o.subimages ? KELV_FMT_ENDPLATE : 0) |
-                         (o.separations == 1 ? KELV_FMT_CLOSEPLATE : 0);
+    record->fmtoptions =
+        o.fmtoptions | (o.subimages ? KELV_FMT_ENDPLATE : 0) | (o.separations == 1 ? KELV_FMT_CLOSEPLATE : 0);
     record->autobbox = o.autobbox;
     record->granularity = o.granularity;
     record->contone = o.bits == 8 && !o.subimages && o.separations == 0;

@@ -21,23 +21,23 @@ struct qbxband_cf_entry {
 };
 
 struct qbxband_record {
-    char* name_template;            // ";filename=", stored behind the record
+    char* name_template;  // ";filename=", stored behind the record
     int format;
     int fmtoptions;
     int compression;
     int jpeg_quality;
-    int lines_written;              // in the current stream or plate
-    int page_width_px;              // set by the per-plate qbxras writer
+    int lines_written;  // in the current stream or plate
+    int page_width_px;  // set by the per-plate qbxras writer
     int page_height_px;
-    void* qbxras;                   // open qbxras output, NULL when none
-    int contone;                    // 8 bits, no subimages, no separations: composite writers
+    void* qbxras;  // open qbxras output, NULL when none
+    int contone;   // 8 bits, no subimages, no separations: composite writers
     int autobbox;
     int plate_index;
     int page_counter;
     int cmy;
-    char* temp_folder;              // ";temp=", stored behind the name template
+    char* temp_folder;  // ";temp=", stored behind the name template
     float width_pt, height_pt;
-    float xres, yres;               // dpi, supersampling included
+    float xres, yres;  // dpi, supersampling included
     int bits;
     int roll;
     int band_size;
@@ -48,18 +48,18 @@ struct qbxband_record {
     int colorsfill;
     int reserved;
     int bluenoise;
-    int32_t* noise;                 // QBXBAND_NOISE_ENTRIES values, with colors-fill only
-    int cf_count;                   // colors-fill entries: capacity, array, current index
+    int32_t* noise;  // QBXBAND_NOISE_ENTRIES values, with colors-fill only
+    int cf_count;    // colors-fill entries: capacity, array, current index
     qbxband_cf_entry** cf_entries;
     int cf_index;
-    QBXopt_db* attributes;          // qvras attributes of the page being written
-    char** icc_inputs;              // ";iccvecin=" split into names
+    QBXopt_db* attributes;  // qvras attributes of the page being written
+    char** icc_inputs;      // ";iccvecin=" split into names
     int icc_input_count;
     int reserved2[2];
     char* icc_out;
     char* icc_sim;
     int constant55;
-    const char* icc_rgb_input;      // the RGB input profile, for spot simulation
+    const char* icc_rgb_input;  // the RGB input profile, for spot simulation
     int ncolors;
     int supersample;
     // Resampler of the supersampled qbxras writers.

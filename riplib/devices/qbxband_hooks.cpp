@@ -55,16 +55,16 @@ int qbxband_split_list(const char* text, int* count, char*** names) {
 }
 
 const qbxband_hook_table qbxband_default_hooks = {
-    nullptr,                      // cms_select: no colour engine yet
+    nullptr,  // cms_select: no colour engine yet
     qbxband_header_profile_kind,
-    nullptr,                      // cms_open: no colour engine yet
+    nullptr,  // cms_open: no colour engine yet
     qbxband_split_list,
-    nullptr,                      // colordv
-    nullptr,                      // colorsfilldv
-    nullptr,                      // RGB/CMYK conversion
-    nullptr,                      // cut-path extraction
+    nullptr,  // colordv
+    nullptr,  // colorsfilldv
+    nullptr,  // RGB/CMYK conversion
+    nullptr,  // cut-path extraction
     install_preflight,
-    nullptr,                      // text extraction
+    nullptr,  // text extraction
 };
 
 qbxband_hook_table qbxband_hooks = qbxband_default_hooks;

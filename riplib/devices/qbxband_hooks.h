@@ -8,8 +8,8 @@
 
 struct qbxband_hook_table {
     // The colour engine.
-    void (*cms_select)();                        // make the library's engine current
-    int (*cms_profile_kind)(const char* name);   // 1 gray, 3 RGB, 4 CMYK, other kinds; -1 no profile
+    void (*cms_select)();                       // make the library's engine current
+    int (*cms_profile_kind)(const char* name);  // 1 gray, 3 RGB, 4 CMYK, other kinds; -1 no profile
     // Gray, RGB and CMYK input, then gray, RGB and CMYK output; 0 or a kit error.
     int (*cms_open)(const char* const names[6]);
     // Splits a comma-separated list into kit strings; 0, or 170 for NULL or empty text.

@@ -16,9 +16,7 @@ PoissonMemory g_poisson;
 
 }  // namespace
 
-void qbxband_seed_uniform(long seed) {
-    g_state = ((uint64_t(uint32_t(seed)) << 16) | 0x330E) & kMask48;
-}
+void qbxband_seed_uniform(long seed) { g_state = ((uint64_t(uint32_t(seed)) << 16) | 0x330E) & kMask48; }
 
 double qbxband_uniform() {
     g_state = (0x5DEECE66DULL * g_state + 11) & kMask48;

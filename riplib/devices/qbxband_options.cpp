@@ -10,18 +10,18 @@
 namespace {
 
 enum class Kind {
-    Flag,         // sets the int to 1
-    Accepted,     // no effect
-    Integer,      // number, truncated
-    Real,         // number
-    Length,       // number with a unit letter, in inches; pixels negated
-    LengthInt,    // length, truncated
+    Flag,       // sets the int to 1
+    Accepted,   // no effect
+    Integer,    // number, truncated
+    Real,       // number
+    Length,     // number with a unit letter, in inches; pixels negated
+    LengthInt,  // length, truncated
     Format,
     FmtOptions,
     Compression,
     Colour,
-    Text,         // bounded text; an empty value restores the default
-    Name,         // any length
+    Text,  // bounded text; an empty value restores the default
+    Name,  // any length
 };
 
 // One of the three members is set, by the kind's value type.
@@ -35,7 +35,9 @@ struct Key {
 
 constexpr Key I(const char* key, Kind kind, int qbxband_options::*m) { return {key, kind, m, nullptr, nullptr}; }
 constexpr Key R(const char* key, Kind kind, double qbxband_options::*m) { return {key, kind, nullptr, m, nullptr}; }
-constexpr Key T(const char* key, Kind kind, std::string qbxband_options::*m) { return {key, kind, nullptr, nullptr, m}; }
+constexpr Key T(const char* key, Kind kind, std::string qbxband_options::*m) {
+    return {key, kind, nullptr, nullptr, m};
+}
 
 // Keys matched by prefix in this order, so ";colorsfill2" counts as ";colorsfill".
 const Key kKeys[] = {
@@ -76,14 +78,13 @@ const Key kKeys[] = {
 };
 
 // Tested in order by prefix.
-constexpr device_option_keyword kFormats[] = {{"hs", 3},  {"rmx", 4}, {"brisque", 16}, {"tif", 1},
-                                              {"jpeg", 10}, {"png", 15}, {"gif", 14},   {"ps", 12},
-                                              {"pdf", 8},  {"none", 0}, {"j2k", 17},    {"memory", 18}};
-constexpr device_option_flag kFmtOptions[] = {{"nostrips", 0x1, 0},       {"lsb", 0x2, 0},
-                                              {"msb", 0x4, 0},            {"xpad", 0x20, 0},
-                                              {"veltoucr", 0x800, 0},     {"veltocmyk", 0x2000, 0},
-                                              {"multipage", 0x4000, 0},   {"tiffextrasamples", 0x8000, 0},
-                                              {"alpha", 0x10000, 0}};
+constexpr device_option_keyword kFormats[] = {{"hs", 3},    {"rmx", 4},  {"brisque", 16}, {"tif", 1},
+                                              {"jpeg", 10}, {"png", 15}, {"gif", 14},     {"ps", 12},
+                                              {"pdf", 8},   {"none", 0}, {"j2k", 17},     {"memory", 18}};
+constexpr device_option_flag kFmtOptions[] = {
+    {"nostrips", 0x1, 0},   {"lsb", 0x2, 0},          {"msb", 0x4, 0},          {"xpad", 0x20, 0},
+    {"veltoucr", 0x800, 0}, {"veltocmyk", 0x2000, 0}, {"multipage", 0x4000, 0}, {"tiffextrasamples", 0x8000, 0},
+    {"alpha", 0x10000, 0}};
 constexpr device_option_keyword kColours[] = {{"CMYK", 4}, {"RGB", 1}, {"GRAY", 2}};
 
 bool fits_int(double v) { return v > -2147483649.0 && v < 2147483648.0; }

@@ -14,12 +14,12 @@ struct qbxband_options {
     int colorsfill = 0;
     int roll = 1;
     int granularity = 0;
-    int color = 4;               // 4 CMYK, 1 RGB, 2 GRAY
+    int color = 4;  // 4 CMYK, 1 RGB, 2 GRAY
     int bits = 1;
     int bluenoise = 0;
     double largenoise = 5000.0;
     int cmy = 0;
-    double width = 0.0;          // inches; a pixel count is stored negated
+    double width = 0.0;  // inches; a pixel count is stored negated
     double height = 0.0;
     int autobbox = 0;
     double dpi = 200.0;
@@ -35,7 +35,7 @@ struct qbxband_options {
     std::string extract;
     std::string sextract;
     std::string iccout, iccoi, iccsim, iccvecin, iccrasin;  // empty: not given
-    bool has_separator = false;  // the string holds a ';' at all
+    bool has_separator = false;                             // the string holds a ';' at all
 };
 
 enum qbxband_parse_result {

@@ -34,6 +34,7 @@ device_procs make_procs() {
 const device_procs qbxband_platecolor_filter = make_procs();
 
 int qbxband_platecolor(kit_device* device, uint32_t number, void* data, int length) {
-    if (number == KIT_MSG_COMMENT && data != nullptr && length > 0) take_plate_color(static_cast<const char*>(data), length);
+    if (number == KIT_MSG_COMMENT && data != nullptr && length > 0)
+        take_plate_color(static_cast<const char*>(data), length);
     return kit_forward_message(number, data, length, device);
 }

@@ -65,8 +65,8 @@ bool start_rescaler(qbxband_record* record, const kit_band_context* context, int
 
 }  // namespace
 
-int qbxband_qbx_open(qbxband_record* record, const kit_band_context* context, int kind, int bits, int samples,
-                     int unit, const char* colour_name) {
+int qbxband_qbx_open(qbxband_record* record, const kit_band_context* context, int kind, int bits, int samples, int unit,
+                     const char* colour_name) {
     const kit_band* band = context->band;
     const int factor = record->supersample;
     const int columns = band->columns, lines = qbxband_page_lines(band);
@@ -78,8 +78,8 @@ int qbxband_qbx_open(qbxband_record* record, const kit_band_context* context, in
     kit_free(name);
     if (record->qbxras == nullptr) return KIT_E_ioerror;
     const kelv_qbxras_slots& qbx = kelv_state().qbx;
-    qbx.geometry(record->qbxras, columns / factor, lines / factor, columns / context->xres, lines / context->yres,
-                 bits, samples, kind, unit);
+    qbx.geometry(record->qbxras, columns / factor, lines / factor, columns / context->xres, lines / context->yres, bits,
+                 samples, kind, unit);
     static_cast<int32_t*>(record->qbxras)[kPaletteWord] = record->ncolors;
     qbx.compression(record->qbxras, record->compression, record->jpeg_quality);
     record->lines_written = 0;

@@ -50,8 +50,8 @@ bool plate_per_image(const qbxband_record* record) {
 }
 
 int open_file(qbxband_record* record, const kit_band_context* context, const char* plate) {
-    const bool single_gray = context->colour_model != KIT_MODEL_RGB && context->colour_model != KIT_MODEL_CMYK &&
-                             context->ncolorants == 1;
+    const bool single_gray =
+        context->colour_model != KIT_MODEL_RGB && context->colour_model != KIT_MODEL_CMYK && context->ncolorants == 1;
     // A colorant name never decides where a file goes: '/' and '\\' become '_'.
     std::string file_colour = plate != nullptr ? plate : "";
     for (char& c : file_colour) {
@@ -80,7 +80,8 @@ int open_file(qbxband_record* record, const kit_band_context* context, const cha
 
     // One entry of four simulation values per name.
     std::vector<float> values;
-    for (const char* n = names.c_str(); *n != '\0' && int(values.size() / 4) < context->ncolorants; n += std::strlen(n) + 1) {
+    for (const char* n = names.c_str(); *n != '\0' && int(values.size() / 4) < context->ncolorants;
+         n += std::strlen(n) + 1) {
         float c = 0, m = 0, y = 0, k = 0;
         const int found = record->icc_out != nullptr
                               ? ink_simulate_plate(n, &c, &m, &y, &k, record->icc_rgb_input, record->icc_out)
@@ -105,9 +106,8 @@ int qbxband_write_seps_qbxras(kit_band_context* context) {
     qbxband_record* record = qbxband_of(context);
     const kit_band* band = context->band;
     const int separation = band->separation >= 0 ? band->separation : 0;
-    const char* plate = separation < context->ncolorants
-                            ? qbxband_plate_name(record, context->colorants[separation]->text)
-                            : nullptr;
+    const char* plate =
+        separation < context->ncolorants ? qbxband_plate_name(record, context->colorants[separation]->text) : nullptr;
     const int index = plate_index(record, context, plate);
     const int plane = plate_per_image(record) ? 0 : index;
 

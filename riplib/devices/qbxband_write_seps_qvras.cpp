@@ -44,8 +44,8 @@ std::string colour_names(const qbxband_record* record, const kit_band_context* c
 
 int start_page(qbxband_record* record, kit_band_context* context) {
     const qbxband_colour colour = qbxband_colour_of(context, true);
-    const bool single_gray = context->colour_model != KIT_MODEL_RGB && context->colour_model != KIT_MODEL_CMYK &&
-                             context->ncolorants == 1;
+    const bool single_gray =
+        context->colour_model != KIT_MODEL_RGB && context->colour_model != KIT_MODEL_CMYK && context->ncolorants == 1;
     if (int rc = qbxband_qv_begin(record, context, "units", false)) return rc;
     QBXopt_db* a = record->attributes;
     const QBXopt_db* host = kelv_state().qv.host_options;

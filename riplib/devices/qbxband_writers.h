@@ -52,8 +52,8 @@ int qbxband_qv_end_band(qbxband_record* record, kit_band_context* context, int l
 
 // ---- qbxras -------------------------------------------------------------------------
 // A new output file: name, open, geometry, palette size and compression. 0 or 114.
-int qbxband_qbx_open(qbxband_record* record, const kit_band_context* context, int kind, int bits, int samples,
-                     int unit, const char* colour_name);
+int qbxband_qbx_open(qbxband_record* record, const kit_band_context* context, int kind, int bits, int samples, int unit,
+                     const char* colour_name);
 // One kit line of `samples` bytes per pixel (8-bit) out, directly or through the
 // rescaler when supersampling. 0 or 114 (file closed).
 int qbxband_qbx_line(qbxband_record* record, const kit_band_context* context, const uint8_t* line, int plane,

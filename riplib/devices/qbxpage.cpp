@@ -27,28 +27,42 @@ constexpr uint32_t kPageDeviceSet = 0x80200 | 0x40000;
 constexpr uint32_t kPageDeviceCleared = 0x400000;
 
 enum Key {
-    kOptWidth, kOptHeight, kOptDpi, kOptYdpi, kOptColor, kOptBits, kOptNcolors, kOptTemp, kOptFormat,
-    kOptFmtoptions, kOptCompression, kOptGranularity, kOptFilename, kOptIccout, kOptIccsim, kOptIccvecin, kOptIccrasin,
+    kOptWidth,
+    kOptHeight,
+    kOptDpi,
+    kOptYdpi,
+    kOptColor,
+    kOptBits,
+    kOptNcolors,
+    kOptTemp,
+    kOptFormat,
+    kOptFmtoptions,
+    kOptCompression,
+    kOptGranularity,
+    kOptFilename,
+    kOptIccout,
+    kOptIccsim,
+    kOptIccvecin,
+    kOptIccrasin,
 };
 // Matched by prefix in this order.
 constexpr std::string_view kKeys[] = {
-    ";width=", ";height=", ";dpi=", ";ydpi=", ";color=", ";bits=", ";ncolors=", ";temp=", ";format=",
-    ";fmtoptions=", ";compression=", ";granularity=", ";filename=", ";iccout=", ";iccsim=", ";iccvecin=",
-    ";iccrasin=",
+    ";width=",    ";height=", ";dpi=",    ";ydpi=",       ";color=",       ";bits=",
+    ";ncolors=",  ";temp=",   ";format=", ";fmtoptions=", ";compression=", ";granularity=",
+    ";filename=", ";iccout=", ";iccsim=", ";iccvecin=",   ";iccrasin=",
 };
 
 constexpr device_option_keyword kColours[] = {
     {"CMYK", KIT_MODEL_CMYK}, {"RGB", KIT_MODEL_RGB}, {"GRAY", KIT_MODEL_GRAY}};
 
 constexpr device_option_keyword kFormats[] = {
-    {"hs", 3},      {"rmx", 4},     {"tif", 1}, {"jpeg", 10}, {"gif", 14},
-    {"png", 15},    {"extern", 11}, {"none", 0}, {"j2k", 17}, {"memory", 18},
+    {"hs", 3},   {"rmx", 4},     {"tif", 1},  {"jpeg", 10}, {"gif", 14},
+    {"png", 15}, {"extern", 11}, {"none", 0}, {"j2k", 17},  {"memory", 18},
 };
 
 constexpr device_option_flag kFmtoptions[] = {
-    {"nostrips", KELV_FMT_NOSTRIPS, 0}, {"alpha", KELV_FMT_ALPHA, 0},
-    {"xpad", KELV_FMT_XPAD, 0},         {"lsb", KELV_FMT_LSB, KELV_FMT_MSB},
-    {"msb", KELV_FMT_MSB, KELV_FMT_LSB}, {"multipage", KELV_FMT_MULTIPAGE, 0},
+    {"nostrips", KELV_FMT_NOSTRIPS, 0},  {"alpha", KELV_FMT_ALPHA, 0},        {"xpad", KELV_FMT_XPAD, 0},
+    {"lsb", KELV_FMT_LSB, KELV_FMT_MSB}, {"msb", KELV_FMT_MSB, KELV_FMT_LSB}, {"multipage", KELV_FMT_MULTIPAGE, 0},
 };
 
 // What the option string says, before the record exists.
@@ -142,10 +156,10 @@ uint32_t raster_format(const qbxpage_record& r) {
 
 // The writer, the initialisation and the end step depend on the interface the
 // host enabled when the device was opened.
-const kit_page_procs kQvrasProcs = {kelv_zero_proc, qbxpage_pageparams, kit_page_default_end,
-                                    qbxpage_write_qvras, nullptr, kelv_zero_proc};
-const kit_page_procs kQbxrasProcs = {nullptr, qbxpage_pageparams, kit_page_default_end,
-                                     qbxpage_write_qbxras, nullptr, kelv_zero_proc};
+const kit_page_procs kQvrasProcs = {kelv_zero_proc, qbxpage_pageparams, kit_page_default_end, qbxpage_write_qvras,
+                                    nullptr,        kelv_zero_proc};
+const kit_page_procs kQbxrasProcs = {nullptr, qbxpage_pageparams, kit_page_default_end, qbxpage_write_qbxras,
+                                     nullptr, kelv_zero_proc};
 
 kit_device* fail(kit_device* device, qbxpage_record* record, int* error, int code) {
     kit_release_page_device(device);

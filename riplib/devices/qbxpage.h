@@ -11,22 +11,22 @@
 enum { QBXPAGE_NAME_MAX = 1023 };
 
 struct qbxpage_record {
-    char* name_template;     // ";filename=", stored behind the record
-    int format;              // output format code
+    char* name_template;  // ";filename=", stored behind the record
+    int format;           // output format code
     uint32_t fmtoptions;
-    int compression;         // 300-306
+    int compression;  // 300-306
     int jpeg_quality;
-    int bits;                // per sample
+    int bits;  // per sample
     float width_pt, height_pt;
-    int inch_height;         // the height was given as a length, not in pixels
+    int inch_height;  // the height was given as a length, not in pixels
     int granularity;
-    int ncolors;             // palette size; 0: no palette
-    int page_counter;        // incremented before each page is written
-    float xres, yres;        // dpi
-    int colour_model;        // kit_colour_model
-    QBXopt_db* attributes;   // qvras attributes of the page being written, NULL between pages
-    int alpha;               // fmtoption 0x10000
-    char** icc_inputs;       // ";iccvecin=" split at commas
+    int ncolors;            // palette size; 0: no palette
+    int page_counter;       // incremented before each page is written
+    float xres, yres;       // dpi
+    int colour_model;       // kit_colour_model
+    QBXopt_db* attributes;  // qvras attributes of the page being written, NULL between pages
+    int alpha;              // fmtoption 0x10000
+    char** icc_inputs;      // ";iccvecin=" split at commas
     int icc_input_count;
     char** icc_raster_inputs;  // ";iccrasin=" split at commas
     int icc_raster_count;

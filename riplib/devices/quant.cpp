@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int kLevels = 32;                      // histogram cells per channel
+constexpr int kLevels = 32;  // histogram cells per channel
 constexpr int kCells = kLevels * kLevels * kLevels;
-constexpr uint32_t kEmptyCell = 0xFFFFFFFFu;     // lookup value of an unoccupied cell
-constexpr int kCellLevels = 64;                  // 8-bit levels per candidate cell
-constexpr int kCellSpan = 62;                    // farthest lookup point from a candidate cell's corner
+constexpr uint32_t kEmptyCell = 0xFFFFFFFFu;  // lookup value of an unoccupied cell
+constexpr int kCellLevels = 64;               // 8-bit levels per candidate cell
+constexpr int kCellSpan = 62;                 // farthest lookup point from a candidate cell's corner
 constexpr int kCandidateCells = 4 * 4 * 4;
 
 inline int cell_index(int r, int g, int b) { return (r * kLevels + g) * kLevels + b; }
@@ -64,7 +64,8 @@ void quant_box_init(Quantiser& q, const uint8_t* pixels, long count) {
         const uint8_t* p = pixels + 4 * i;
         const int v[3] = {p[0] >> 3, p[1] >> 3, p[2] >> 3};
         ++q.histogram[cell_index(v[0], v[1], v[2])];
-        for (int c = 0; c < 3; ++c) first.lo[c] = std::min(first.lo[c], v[c]), first.hi[c] = std::max(first.hi[c], v[c]);
+        for (int c = 0; c < 3; ++c)
+            first.lo[c] = std::min(first.lo[c], v[c]), first.hi[c] = std::max(first.hi[c], v[c]);
     }
     first.count = uint32_t(count);
 }
@@ -173,8 +174,8 @@ void quant_build_lookup(Quantiser& q) {
                 const int point[3] = {8 * i, 8 * j, 8 * k};
                 // The candidate list belongs to the whole 64-level cell, so it is
                 // built from that cell's corner, whichever point asks first.
-                CellList& list = q.cells[((point[0] / kCellLevels) * 4 + point[1] / kCellLevels) * 4 +
-                                         point[2] / kCellLevels];
+                CellList& list =
+                    q.cells[((point[0] / kCellLevels) * 4 + point[1] / kCellLevels) * 4 + point[2] / kCellLevels];
                 if (!list.built)
                     quant_build_cell(q, point[0] & ~(kCellLevels - 1), point[1] & ~(kCellLevels - 1),
                                      point[2] & ~(kCellLevels - 1), list);
@@ -234,7 +235,8 @@ int quant_median_cut(const uint8_t* pixels, uint8_t* indices, int width, int hei
     std::memset(q.palette, 0, sizeof q.palette);
     q.palette[0][0] = q.palette[0][1] = q.palette[0][2] = 255;
     int entry = 1;
-    for (const Box* b = count > 0 ? q.active : nullptr; b != nullptr && entry < QUANT_PALETTE_ENTRIES; b = b->next, ++entry)
+    for (const Box* b = count > 0 ? q.active : nullptr; b != nullptr && entry < QUANT_PALETTE_ENTRIES;
+         b = b->next, ++entry)
         for (int c = 0; c < 3; ++c) q.palette[entry][c] = uint8_t((b->lo[c] + b->hi[c]) * 8 / 2);
 
     if (count > 0) {

@@ -116,17 +116,14 @@ int preflight_user(kit_device* self, uint32_t number, void* data, int length) {
     case KIT_MSG_COMMENT:
         if (data != nullptr && length > 0) report(comment_code(static_cast<const char*>(data), size_t(length)));
         break;
-    case KIT_MSG_TRANSPARENCY:
-        report(PREFLIGHT_TRANSPARENCY);
-        break;
+    case KIT_MSG_TRANSPARENCY: report(PREFLIGHT_TRANSPARENCY); break;
     case KIT_MSG_LOWRES_THRESHOLD:
         // The sender (dualres) always sends one float; a shorter message leaves
         // the threshold alone rather than reading past its data.
         if (data != nullptr && length >= int(sizeof g_lowres_threshold))
             std::memcpy(&g_lowres_threshold, data, sizeof g_lowres_threshold);
         break;
-    default:
-        break;
+    default: break;
     }
     return kit_forward_message(number, data, length, self);
 }

@@ -24,7 +24,7 @@ using gsbridge::GsToken;
 struct GsInterpreter {
     std::unique_ptr<gsbridge::GsBridge> bridge;
     gsbridge::GsStartOptions options;
-    bool init_run = false;  // the init file runs with the first input, after the operators exist
+    bool init_run = false;   // the init file runs with the first input, after the operators exist
     kit_chain page_chain{};  // the output device the job opened
 };
 
@@ -67,7 +67,8 @@ GsReply run_operator(const std::string& name, const std::vector<GsToken>& operan
         const char* error = kit_error_name(rc);
         reply = GsReply::Error(error != nullptr ? error : "unregistered");
     } else {
-        for (int i = kit_stack_count(stack) - 1; i >= 0; --i) reply.results.push_back(token_of(*kit_stack_top(stack, i)));
+        for (int i = kit_stack_count(stack) - 1; i >= 0; --i)
+            reply.results.push_back(token_of(*kit_stack_top(stack, i)));
     }
     kit_stack_clear(stack);
     return reply;

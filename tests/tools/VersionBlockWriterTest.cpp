@@ -16,13 +16,14 @@ const char* Query(const std::string& block, const char* path) {
     LPVOID value = nullptr;
     UINT length = 99;
     if (!VerQueryValueA(block.data(), path, &value, &length)) return nullptr;
-    EXPECT_EQ(length, value && *static_cast<const char*>(value) ? std::strlen(static_cast<const char*>(value)) + 1 : 0u);
+    EXPECT_EQ(length,
+              value && *static_cast<const char*>(value) ? std::strlen(static_cast<const char*>(value)) + 1 : 0u);
     return static_cast<const char*>(value);
 }
 
 TEST(VersionBlockWriter, EncodedValuesAreFoundByTheirQueryPath) {
-    const std::string block = EncodeVersionBlock(
-        "040904E4", {{"FileVersion", "5.40.0.0"}, {"InternalName", "Tessaline"}, {"Comments", ""}});
+    const std::string block =
+        EncodeVersionBlock("040904E4", {{"FileVersion", "5.40.0.0"}, {"InternalName", "Tessaline"}, {"Comments", ""}});
     struct Case {
         const char* path;
         const char* value;  // nullptr: not found

@@ -24,8 +24,7 @@ bool IsHexTable(const std::string& table) {
 void CheckField(const std::string& text, const char* what) {
     if (text.size() > std::numeric_limits<std::uint16_t>::max())
         throw std::invalid_argument(std::string(what) + " too long");
-    if (text.find('\0') != std::string::npos)
-        throw std::invalid_argument(std::string(what) + " holds a NUL character");
+    if (text.find('\0') != std::string::npos) throw std::invalid_argument(std::string(what) + " holds a NUL character");
 }
 
 }  // namespace

@@ -15,8 +15,7 @@ int main(int argc, char** argv) {
     try {
         std::vector<versionblock::VersionValue> values;
         for (int i = 3; i < argc; ++i) values.push_back(versionblock::ParseVersionValue(argv[i]));
-        const std::string source =
-            versionblock::VersionBlockSource(versionblock::EncodeVersionBlock(argv[2], values));
+        const std::string source = versionblock::VersionBlockSource(versionblock::EncodeVersionBlock(argv[2], values));
         // Written beside the target and renamed, so an interrupted build never leaves half a file.
         const std::string output = argv[1];
         const std::string partial = output + ".part";

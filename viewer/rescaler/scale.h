@@ -20,11 +20,11 @@ enum { SCALE_INPUT_PACKED = 0, SCALE_INPUT_RUNLENGTH = 1 };
  * whether the kernel is fitted to each window (the argument multiplier then
  * changes while contributors are built, so every scaler keeps its own copy). */
 typedef struct scale_filter {
-  double (*kernel)(double x);
-  char* name;
-  float support;
-  int fitted;
-  float multiplier;
+    double (*kernel)(double x);
+    char* name;
+    float support;
+    int fitted;
+    float multiplier;
 } scale_filter;
 
 typedef struct scaler scaler;
@@ -48,11 +48,10 @@ void scale_filter_free(scale_filter* filter);
  * (plane j's value is its byte j) and run_count_bits the size of the
  * big-endian run count before it. output_step_bits is the distance between
  * neighbouring output pixels of one plane. */
-scaler* scale_create(int x_origin, int y_origin, int bits_per_sample, int sample_step_bits,
-                     int input_row_bits, int run_count_bits, int input_mode, int input_height,
-                     int input_width, int output_height, int output_width, float x_scale,
-                     float y_scale, const char* filter_name, int reserved, int first_output_row,
-                     int output_bits_per_sample, int output_step_bits, int output_row_bits,
+scaler* scale_create(int x_origin, int y_origin, int bits_per_sample, int sample_step_bits, int input_row_bits,
+                     int run_count_bits, int input_mode, int input_height, int input_width, int output_height,
+                     int output_width, float x_scale, float y_scale, const char* filter_name, int reserved,
+                     int first_output_row, int output_bits_per_sample, int output_step_bits, int output_row_bits,
                      int planes);
 
 /* Feeds row_count input rows from first_row on (rows come in order; row 0
@@ -71,8 +70,7 @@ int scale_rows(scaler* s, const unsigned char* input, int input_bits, int first_
 
 /* After the last input row: writes the output row still in progress (one whose
  * input stopped short of its window), if any, and ends the image. */
-int scale_flush(scaler* s, unsigned char** output, int output_bits, int* first_output,
-                int* output_count);
+int scale_flush(scaler* s, unsigned char** output, int output_bits, int* first_output, int* output_count);
 
 void scale_free(scaler* s);
 

@@ -23,12 +23,12 @@ typedef int (*kit_band_output_proc)(kit_device* device, kit_page_device* page);
 
 // The procedures of createbandprintercanvas, in its argument order.
 struct kit_band_canvas_procs {
-    kit_node_proc init;                 // the device is created (kelv_zero_proc: nothing to do)
-    kit_pageparams_proc pageparams;     // page setup
-    kit_node_proc end;                  // the device is ended
-    kit_band_output_proc output;        // a finished page
-    void* unused;                       // a null slot
-    kit_hwresolution_proc hwresolution; // a resolution change
+    kit_node_proc init;                  // the device is created (kelv_zero_proc: nothing to do)
+    kit_pageparams_proc pageparams;      // page setup
+    kit_node_proc end;                   // the device is ended
+    kit_band_output_proc output;         // a finished page
+    void* unused;                        // a null slot
+    kit_hwresolution_proc hwresolution;  // a resolution change
 };
 
 // How the band memory is to be used.
@@ -50,22 +50,22 @@ struct kit_pagedevice_request {
 
 // ---- What the kit hands a band procedure ---------------------------------------------
 enum kit_band_status {
-    KIT_BAND_CONTINUE = 0,     // go on with the next band
-    KIT_BAND_PAGE_DONE = 1,    // the page (or the plate being rendered) is complete
+    KIT_BAND_CONTINUE = 0,              // go on with the next band
+    KIT_BAND_PAGE_DONE = 1,             // the page (or the plate being rendered) is complete
     KIT_BAND_RENDER = KIT_REPLY_AGAIN,  // render the band (again) and call back
 };
 
 struct kit_band_context {
-    kit_device* device;          // the banded device; its priv is the output device's record
-    kit_page_device* page;       // the page device of the page being rendered
-    kit_band* band;              // the band: planes (with order numbers), line ranges, separation
-    int colour_model;            // the page's kit_colour_model (gray also for separations)
-    double xres, yres;           // the page's resolution in dpi
-    int ncolorants;              // the page's colorants in separation order
+    kit_device* device;     // the banded device; its priv is the output device's record
+    kit_page_device* page;  // the page device of the page being rendered
+    kit_band* band;         // the band: planes (with order numbers), line ranges, separation
+    int colour_model;       // the page's kit_colour_model (gray also for separations)
+    double xres, yres;      // the page's resolution in dpi
+    int ncolorants;         // the page's colorants in separation order
     const kit_nameobj* const* colorants;
     // Set by the band procedure, read by the kit when it returns.
-    int consumed;                // lines of the band the procedure has taken
-    int page_done;               // the procedure has finished the page or plate
+    int consumed;   // lines of the band the procedure has taken
+    int page_done;  // the procedure has finished the page or plate
 };
 
 // A band procedure: called for each band from the top of the page down; the first
@@ -102,8 +102,8 @@ inline void kit_set_band_services(const kit_band_services* services) { kit_band_
 // between the display list and the renderer, the first entry on top, so it gets
 // the played-back page first; they are installed with no private data (their init
 // slot may set it) and removed with the device. NULL when it cannot be made.
-inline kit_device* createbandprintercanvas(const kit_band_canvas_procs* procs, void* priv,
-                                           const kit_bandspec* spec, const device_procs* const* filters) {
+inline kit_device* createbandprintercanvas(const kit_band_canvas_procs* procs, void* priv, const kit_bandspec* spec,
+                                           const device_procs* const* filters) {
     return kit_note_resolution(
         kit_band_provider != nullptr ? kit_band_provider->create(procs, priv, spec, filters) : nullptr,
         procs != nullptr ? procs->hwresolution : nullptr);

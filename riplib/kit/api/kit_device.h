@@ -12,50 +12,50 @@
 struct kit_device;
 
 // Slot procedures. Every slot takes its device first; numbers are the slot numbers.
-typedef int (*kit_color_proc)(kit_device*, int reason);                       // 1
-typedef int (*kit_extra_proc)(kit_device*, intptr_t argument);                 // 2, 3, 4, 19, 24, 25
-typedef int (*kit_path_proc)(kit_device*, kit_path* path, int argument);       // 5
-typedef int (*kit_shape_proc)(kit_device*, kit_shape* shape);                  // 6
-typedef int (*kit_fill_proc)(kit_device*, int rule);                           // 7
-typedef int (*kit_stroke_proc)(kit_device*, kit_stroke_params* stroke);        // 8
-typedef int (*kit_clip_proc)(kit_device*, int kind);                           // 9 (kind 4: band clip)
-typedef int (*kit_text_proc)(kit_device*, kit_text* text, int argument);       // 10
-typedef int (*kit_image_setup_proc)(kit_device*, kit_image* image);            // 11, 12
-typedef int (*kit_image_proc)(kit_device*, kit_image* image, kit_image_row* row);  // 13
-typedef int (*kit_node_proc)(kit_device*);                                     // 14, 15, 16
-typedef int (*kit_setfont_proc)(kit_device*, int reason);                      // 17
-typedef int (*kit_glyphs_proc)(kit_device*, kit_glyphs* glyphs);               // 18
-typedef int (*kit_pattern_proc)(kit_device*, kit_pattern* pattern);            // 20
-typedef int (*kit_shading_proc)(kit_device*, kit_shading* shading);            // 21, 22
+typedef int (*kit_color_proc)(kit_device*, int reason);                              // 1
+typedef int (*kit_extra_proc)(kit_device*, intptr_t argument);                       // 2, 3, 4, 19, 24, 25
+typedef int (*kit_path_proc)(kit_device*, kit_path* path, int argument);             // 5
+typedef int (*kit_shape_proc)(kit_device*, kit_shape* shape);                        // 6
+typedef int (*kit_fill_proc)(kit_device*, int rule);                                 // 7
+typedef int (*kit_stroke_proc)(kit_device*, kit_stroke_params* stroke);              // 8
+typedef int (*kit_clip_proc)(kit_device*, int kind);                                 // 9 (kind 4: band clip)
+typedef int (*kit_text_proc)(kit_device*, kit_text* text, int argument);             // 10
+typedef int (*kit_image_setup_proc)(kit_device*, kit_image* image);                  // 11, 12
+typedef int (*kit_image_proc)(kit_device*, kit_image* image, kit_image_row* row);    // 13
+typedef int (*kit_node_proc)(kit_device*);                                           // 14, 15, 16
+typedef int (*kit_setfont_proc)(kit_device*, int reason);                            // 17
+typedef int (*kit_glyphs_proc)(kit_device*, kit_glyphs* glyphs);                     // 18
+typedef int (*kit_pattern_proc)(kit_device*, kit_pattern* pattern);                  // 20
+typedef int (*kit_shading_proc)(kit_device*, kit_shading* shading);                  // 21, 22
 typedef int (*kit_user_proc)(kit_device*, uint32_t number, void* data, int length);  // 23
 
 struct device_procs {
     uint32_t flags;
-    kit_color_proc color;             // 1
-    kit_extra_proc extra2;            // 2
-    kit_extra_proc extra3;            // 3
-    kit_extra_proc extra4;            // 4
-    kit_path_proc path;               // 5
-    kit_shape_proc shape;             // 6
-    kit_fill_proc fill;               // 7
-    kit_stroke_proc stroke;           // 8
-    kit_clip_proc clip;               // 9
-    kit_text_proc text;               // 10
-    kit_image_setup_proc preimage;    // 11
-    kit_image_setup_proc postimage;   // 12
-    kit_image_proc image;             // 13
-    kit_node_proc init;               // 14: the device is installed
-    kit_node_proc fini;               // 15: the device is removed
-    kit_node_proc page;               // 16: page start (the kit erases the page)
-    kit_setfont_proc setfont;         // 17
-    kit_glyphs_proc glyphs;           // 18
-    kit_extra_proc extra19;           // 19
-    kit_pattern_proc setpattern;      // 20
-    kit_shading_proc linear;          // 21
-    kit_shading_proc radial;          // 22
-    kit_user_proc user;               // 23: messages
-    kit_extra_proc extra24;           // 24
-    kit_extra_proc extra25;           // 25
+    kit_color_proc color;            // 1
+    kit_extra_proc extra2;           // 2
+    kit_extra_proc extra3;           // 3
+    kit_extra_proc extra4;           // 4
+    kit_path_proc path;              // 5
+    kit_shape_proc shape;            // 6
+    kit_fill_proc fill;              // 7
+    kit_stroke_proc stroke;          // 8
+    kit_clip_proc clip;              // 9
+    kit_text_proc text;              // 10
+    kit_image_setup_proc preimage;   // 11
+    kit_image_setup_proc postimage;  // 12
+    kit_image_proc image;            // 13
+    kit_node_proc init;              // 14: the device is installed
+    kit_node_proc fini;              // 15: the device is removed
+    kit_node_proc page;              // 16: page start (the kit erases the page)
+    kit_setfont_proc setfont;        // 17
+    kit_glyphs_proc glyphs;          // 18
+    kit_extra_proc extra19;          // 19
+    kit_pattern_proc setpattern;     // 20
+    kit_shading_proc linear;         // 21
+    kit_shading_proc radial;         // 22
+    kit_user_proc user;              // 23: messages
+    kit_extra_proc extra24;          // 24
+    kit_extra_proc extra25;          // 25
 };
 
 enum kit_device_flags : uint32_t {
@@ -63,10 +63,10 @@ enum kit_device_flags : uint32_t {
 };
 
 struct kit_device {
-    void* priv;                  // the device's private data
+    void* priv;  // the device's private data
     const device_procs* procs;
-    kit_device* next;            // the device below; NULL for the last
-    uint32_t flags;              // kit_device_flags of this node
+    kit_device* next;  // the device below; NULL for the last
+    uint32_t flags;    // kit_device_flags of this node
 };
 
 struct kit_chain {
@@ -91,12 +91,10 @@ inline constexpr kit_zero_proc_t kelv_zero_proc{};
 // slot runs; a non-zero init result removes the node again and is returned.
 int kit_install(kit_chain* chain, const device_procs* procs, void* priv, kit_device** out);
 // The same, placed directly below `after`.
-int kit_insert_after(kit_chain* chain, kit_device* after, const device_procs* procs, void* priv,
-                     kit_device** out);
+int kit_insert_after(kit_chain* chain, kit_device* after, const device_procs* procs, void* priv, kit_device** out);
 // The same, placed directly above `below` (a canvas puts its filters over its own node this way);
 // rangecheck when `below` is not in the chain.
-int kit_insert_above(kit_chain* chain, kit_device* below, const device_procs* procs, void* priv,
-                     kit_device** out);
+int kit_insert_above(kit_chain* chain, kit_device* below, const device_procs* procs, void* priv, kit_device** out);
 // Runs the device's fini slot, unlinks and frees the node; returns fini's result,
 // or rangecheck when the device is not in the chain.
 int kit_remove(kit_chain* chain, kit_device* device);
@@ -145,7 +143,7 @@ int kit_send_message(uint32_t number, void* data, int length);
 // Kit replies of the user slot and of band procedures.
 enum kit_reply {
     KIT_REPLY_CONTINUE = 0,
-    KIT_REPLY_AGAIN = 2,       // render again / continuation scheduled
+    KIT_REPLY_AGAIN = 2,  // render again / continuation scheduled
     KIT_REPLY_HANDLED = 10,
 };
 

@@ -2,44 +2,44 @@
 // The kit's error codes. Each error is numbered 8 * k + 10 by its place k in the
 // list of error names below; devices and operators return these codes to the kit.
 
-#define KIT_ERROR_NAMES(X)  \
-    X(dictfull)             \
-    X(dictstackoverflow)    \
-    X(configurationerror)   \
-    X(dictstackunderflow)   \
-    X(execstackoverflow)    \
-    X(execstackunderflow)   \
-    X(interrupt)            \
-    X(invalidaccess)        \
-    X(invalidexit)          \
-    X(invalidfileaccess)    \
-    X(invalidfont)          \
-    X(invalidrestore)       \
-    X(invalidcontext)       \
-    X(ioerror)              \
-    X(limitcheck)           \
-    X(nocurrentpoint)       \
-    X(invalidid)            \
-    X(rangecheck)           \
-    X(stackoverflow)        \
-    X(stackunderflow)       \
-    X(syntaxerror)          \
-    X(timeout)              \
-    X(typecheck)            \
-    X(undefined)            \
-    X(undefinedfilename)    \
-    X(undefinedresource)    \
-    X(undefinedresult)      \
-    X(unmatchedmark)        \
-    X(VMerror)              \
-    X(unregistered)         \
+#define KIT_ERROR_NAMES(X) \
+    X(dictfull)            \
+    X(dictstackoverflow)   \
+    X(configurationerror)  \
+    X(dictstackunderflow)  \
+    X(execstackoverflow)   \
+    X(execstackunderflow)  \
+    X(interrupt)           \
+    X(invalidaccess)       \
+    X(invalidexit)         \
+    X(invalidfileaccess)   \
+    X(invalidfont)         \
+    X(invalidrestore)      \
+    X(invalidcontext)      \
+    X(ioerror)             \
+    X(limitcheck)          \
+    X(nocurrentpoint)      \
+    X(invalidid)           \
+    X(rangecheck)          \
+    X(stackoverflow)       \
+    X(stackunderflow)      \
+    X(syntaxerror)         \
+    X(timeout)             \
+    X(typecheck)           \
+    X(undefined)           \
+    X(undefinedfilename)   \
+    X(undefinedresource)   \
+    X(undefinedresult)     \
+    X(unmatchedmark)       \
+    X(VMerror)             \
+    X(unregistered)        \
     X(unsupported)
 
 enum kit_error_place {
 #define KIT_ERROR_PLACE(name) kit_place_##name,
     KIT_ERROR_NAMES(KIT_ERROR_PLACE)
 #undef KIT_ERROR_PLACE
-    kit_error_count
+        kit_error_count
 };
 
 enum kit_error {

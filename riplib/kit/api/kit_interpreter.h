@@ -26,10 +26,10 @@ enum kit_fs_kind { KIT_FS_OS = 0, KIT_FS_RAM = 1, KIT_FS_DISK = 2 };
 
 // One file-system root; a table ends with a NULL name.
 struct kit_root {
-    const char* name;   // "%lib%"
-    const char* path;   // NULL when unset
+    const char* name;  // "%lib%"
+    const char* path;  // NULL when unset
     int reserved[2];
-    int kind;           // kit_fs_kind
+    int kind;  // kit_fs_kind
 };
 
 struct kit_config {
@@ -62,12 +62,12 @@ void kit_set_interpreter(const kit_interpreter* interpreter);
 const kit_interpreter* kit_get_interpreter();
 
 // ---- Operations the library calls --------------------------------------------------
-int kit_mem_init();                        // < 0 fails; sizes from the memsize hook
-int kit_start();                           // status 0, then 1 (running) or 8 (failed); 0 or < 0
+int kit_mem_init();  // < 0 fails; sizes from the memsize hook
+int kit_start();     // status 0, then 1 (running) or 8 (failed); 0 or < 0
 int kit_input(const char* data, int length);
 void kit_end_job();
 int kit_running();
-void kit_interrupt(int code);              // 58 raises the interrupt error in the running job
+void kit_interrupt(int code);  // 58 raises the interrupt error in the running job
 // The interrupt raised in the current job (0: none). The kit's own long steps
 // (rendering a page, each band) poll and stop with it; it lasts until the job ends.
 int kit_interrupt_pending();

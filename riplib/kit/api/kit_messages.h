@@ -5,11 +5,11 @@
 
 enum kit_message {
     // Kit messages.
-    KIT_MSG_RELEASE = 1,           // release what a filter holds back
+    KIT_MSG_RELEASE = 1,  // release what a filter holds back
     KIT_MSG_END_PAGE = 2,
     KIT_MSG_END_JOB = 7,
     KIT_MSG_RASTER_DONE = 0x10104,
-    KIT_MSG_PAGE_DEVICE = 0x10503, // reply's first word: the page device's private record
+    KIT_MSG_PAGE_DEVICE = 0x10503,  // reply's first word: the page device's private record
     KIT_MSG_RASTER_FORMAT = 0x10504,
     // Colour management: a profile embedded in the input (data: kit_icc_profile),
     // the default source profile (data: its int32 index), the rendering intent
@@ -22,8 +22,8 @@ enum kit_message {
     KIT_MSG_TRANSPARENCY = 0x14001,
 
     // Library messages.
-    KIT_MSG_COMMENT = 0x20006,            // data: the comment text, length: its length
-    KIT_MSG_LOWRES_THRESHOLD = 0x20007,   // data: a float
+    KIT_MSG_COMMENT = 0x20006,           // data: the comment text, length: its length
+    KIT_MSG_LOWRES_THRESHOLD = 0x20007,  // data: a float
     KIT_MSG_PRESCALE_ON = 0x20100,
     KIT_MSG_PRESCALE_OFF = 0x20101,
     KIT_MSG_SPLIT_CT = 0x20201,

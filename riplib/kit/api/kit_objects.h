@@ -52,9 +52,9 @@ enum kit_access { KIT_ACCESS_NONE = 0, KIT_ACCESS_READ = 1, KIT_ACCESS_WRITE = 2
 
 struct kit_string_object {
     kit_object header;
-    int access;       // kit_access bits
+    int access;  // kit_access bits
     size_t length;
-    char* bytes;      // NUL-terminated copy, length bytes before the NUL
+    char* bytes;  // NUL-terminated copy, length bytes before the NUL
 };
 // A new string object (one reference) with read and write access; NULL out of memory.
 kit_string_object* kit_string(const char* text);

@@ -35,7 +35,7 @@ static_assert(sizeof(kit_raster_request) == 20);
 // stored per pixel (RGB pixels have a fourth sample: unused, or alpha).
 struct kit_page {
     uint8_t* data;
-    int stride;        // bytes per line
+    int stride;  // bytes per line
     int columns, lines;
     int bits;          // per sample
     int samples;       // stored per pixel
@@ -58,11 +58,11 @@ typedef int (*kit_hwresolution_proc)(kit_device* device, kit_pagedevice_request*
 
 // The procedures of a whole-page device, in the kit's argument order.
 struct kit_page_procs {
-    kit_node_proc init;              // NULL: none
+    kit_node_proc init;  // NULL: none
     kit_pageparams_proc pageparams;
     kit_page_end_proc end;
     kit_page_output_proc output;
-    void* reserved;                  // always NULL
+    void* reserved;  // always NULL
     kit_hwresolution_proc resolution;
 };
 

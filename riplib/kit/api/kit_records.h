@@ -55,16 +55,16 @@ struct kit_colour_space {
 // CMYK ones complemented (0xFFFF = no ink); Separation and DeviceN colours keep
 // their tints in `tints`, one per colorant of the space.
 struct kit_colour {
-    uint32_t space;                 // colour-space word
-    const kit_nameobj* name;        // separation colorant name; NULL for ordinary colours
-    kit_colour_space* cs;           // NULL for plain device spaces
+    uint32_t space;           // colour-space word
+    const kit_nameobj* name;  // separation colorant name; NULL for ordinary colours
+    kit_colour_space* cs;     // NULL for plain device spaces
     uint16_t gray;
     uint16_t rgb[3];
     uint16_t cmyk[4];
     int ntints;
     uint16_t tints[KIT_MAX_COLORANTS];
-    int erase;                      // the kit paints the page's erase colour
-    const kit_pattern* pattern;     // during setpattern (slot 20) only, else NULL
+    int erase;                   // the kit paints the page's erase colour
+    const kit_pattern* pattern;  // during setpattern (slot 20) only, else NULL
 };
 
 // ---- Graphics state ---------------------------------------------------------------
@@ -76,8 +76,8 @@ enum kit_paint_flags : uint32_t {
 
 // Painting parameters compared by kit_paint_params_equal under a mask of fields.
 struct kit_paint_params {
-    uint32_t flags;          // kit_paint_flags
-    int rule;                // fill rule: 0 non-zero winding, 1 even-odd
+    uint32_t flags;  // kit_paint_flags
+    int rule;        // fill rule: 0 non-zero winding, 1 even-odd
     int rendering_intent;
     float flatness;
     float smoothness;
@@ -85,7 +85,7 @@ struct kit_paint_params {
 int kit_paint_params_equal(const kit_paint_params* a, const kit_paint_params* b, uint32_t mask);
 
 struct kit_stroke_params {
-    kit_object header;       // counted: filters keep references across calls
+    kit_object header;  // counted: filters keep references across calls
     float width;
     int cap;
     int join;
@@ -96,7 +96,7 @@ struct kit_stroke_params {
 };
 
 struct kit_font {
-    int type;                  // FontType
+    int type;  // FontType
     const kit_nameobj* name;
     const kit_nameobj* subst;  // SubstFontName of a substituted font, else NULL
     // The name of the font's encoding when it is a standard one
@@ -117,8 +117,8 @@ struct kit_gstate {
     kit_stroke_params* stroke;
     kit_font* font;
     kit_matrix ctm;
-    uint32_t flags;            // bit 30: the colour is a device separation question
-    int use_cie_colour;        // UseCIEColor
+    uint32_t flags;      // bit 30: the colour is a device separation question
+    int use_cie_colour;  // UseCIEColor
 };
 
 // The interpreter's current graphics state, which slot procedures read and may
@@ -143,7 +143,7 @@ struct kit_segment {
 struct kit_path {
     kit_object header;
     kit_box bbox;
-    int charpath;           // a glyph outline
+    int charpath;  // a glyph outline
     int nsegments;
     kit_segment* segments;  // owned, kit memory
 };
@@ -205,22 +205,22 @@ enum kit_image_mask_kind {
 };
 
 struct kit_image {
-    int kind;               // kit_image_kind
-    int width, height;      // source samples
-    int bits;               // bits per component: 1, 2, 4, 8 or 16
-    int ncomponents;        // of the declared space; 0 for a stencil mask
-    uint32_t space;         // colour-space word of the samples (the declared space)
-    kit_colour_space* cs;   // its record; NULL for plain device spaces
-    kit_matrix matrix;      // image space (samples, y down from the first row) to device space
-    kit_box device_box;     // box of the outline
-    kit_path* outline;      // the image's outline in device space; borrowed for the call
-    int interpolate;        // the Interpolate flag
-    int interpolate_kit;    // the kit's own smoothing, cleared with interpolate by resampling filters
+    int kind;              // kit_image_kind
+    int width, height;     // source samples
+    int bits;              // bits per component: 1, 2, 4, 8 or 16
+    int ncomponents;       // of the declared space; 0 for a stencil mask
+    uint32_t space;        // colour-space word of the samples (the declared space)
+    kit_colour_space* cs;  // its record; NULL for plain device spaces
+    kit_matrix matrix;     // image space (samples, y down from the first row) to device space
+    kit_box device_box;    // box of the outline
+    kit_path* outline;     // the image's outline in device space; borrowed for the call
+    int interpolate;       // the Interpolate flag
+    int interpolate_kit;   // the kit's own smoothing, cleared with interpolate by resampling filters
     // Decode: per component its value for sample 0 and for the largest sample
     // (Indexed: index values).
     float decode[2 * KIT_MAX_COLORANTS];
-    int polarity;           // stencil mask: the sample value (0 or 1) that paints
-    int mask_kind;          // kit_image_mask_kind
+    int polarity;   // stencil mask: the sample value (0 or 1) that paints
+    int mask_kind;  // kit_image_mask_kind
     // Explicit and soft masks: the mask as an image of its own (kind
     // KIT_IMAGE_MASK, one 8-bit alpha per sample, 255 paints, 0 leaves what
     // is below; its matrix maps it onto the image), with all its samples.
@@ -231,24 +231,24 @@ struct kit_image {
     const uint8_t* mask_samples;
     // Colour key: per component the smallest and largest sample value not painted.
     int key[2 * KIT_MAX_COLORANTS];
-    void* device_data;      // free for the devices below the one that set it
+    void* device_data;  // free for the devices below the one that set it
 };
 
 // One or more rows of an image, as the samples arrive: each row packed at the
 // row's bits, components interleaved, starting on a byte.
 struct kit_image_row {
-    int kind;                   // kit_image_kind of the image the rows belong to
-    uint32_t space;             // colour-space word of these samples
-    kit_colour_space* cs;       // its record; NULL for plain device spaces
-    int delivery;               // 0: samples as the image set-up declared them
+    int kind;              // kit_image_kind of the image the rows belong to
+    uint32_t space;        // colour-space word of these samples
+    kit_colour_space* cs;  // its record; NULL for plain device spaces
+    int delivery;          // 0: samples as the image set-up declared them
     int ncomponents;
-    int width;                  // samples per row
+    int width;  // samples per row
     int bits;
-    int y;                      // first row index
-    int nrows;                  // rows in this record
-    int length;                 // bytes of all its rows
-    const uint8_t* data;        // the samples, borrowed for the call
-    kit_matrix matrix;          // the six geometry values: image space to device space
+    int y;                // first row index
+    int nrows;            // rows in this record
+    int length;           // bytes of all its rows
+    const uint8_t* data;  // the samples, borrowed for the call
+    kit_matrix matrix;    // the six geometry values: image space to device space
 };
 
 // Bytes of one packed row.
@@ -308,18 +308,18 @@ inline kit_image_row kit_image_rows_of(const kit_image& image, int y, int nrows,
 enum kit_shading_type { KIT_SHADING_AXIAL = 2, KIT_SHADING_RADIAL = 3 };
 
 struct kit_shading {
-    int type;                 // kit_shading_type
-    uint32_t space;           // colour-space word of S
-    kit_colour_space* cs;     // S beyond the device kinds; NULL for DeviceGray, RGB, CMYK
-    int ncomponents;          // components per sample
-    int bits;                 // bits per component: 8 or 16
-    int nsamples;             // at least 2
-    const void* samples;      // nsamples x ncomponents, uint8_t or uint16_t by `bits`
+    int type;              // kit_shading_type
+    uint32_t space;        // colour-space word of S
+    kit_colour_space* cs;  // S beyond the device kinds; NULL for DeviceGray, RGB, CMYK
+    int ncomponents;       // components per sample
+    int bits;              // bits per component: 8 or 16
+    int nsamples;          // at least 2
+    const void* samples;   // nsamples x ncomponents, uint8_t or uint16_t by `bits`
     // The six geometry values, device space: axial x0 y0 x1 y1 (the last two
     // unused), radial x0 y0 r0 x1 y1 r1.
     double coords[6];
-    int extend[2];            // paint before s = 0 / beyond s = 1
-    kit_box bbox;             // device box painted within (the clip's box when nothing narrower)
+    int extend[2];  // paint before s = 0 / beyond s = 1
+    kit_box bbox;   // device box painted within (the clip's box when nothing narrower)
 };
 
 // The shading's device outline: the parallelogram that holds everything it
@@ -336,18 +336,18 @@ int kit_shading_samples8(const kit_shading* shading, uint8_t* out, size_t size);
 struct kit_media {
     double width_pt, height_pt;
     double xres, yres;
-    uint8_t fill;           // media fill byte
+    uint8_t fill;  // media fill byte
 };
 
 struct kit_page_device {
     uint32_t flags;
     kit_media media;
-    double xres, yres;      // the device's own resolution
+    double xres, yres;  // the device's own resolution
     int granularity;
     uint8_t colour_model[2];
     uint8_t layout;
-    int clip[4];            // x0, x1, y0, y1
-    void* priv;             // the output device's private record (message 0x10503)
+    int clip[4];                // x0, x1, y0, y1
+    void* priv;                 // the output device's private record (message 0x10503)
     uint8_t colour_management;  // the device's colour-management byte, 0 for none
     uint8_t layout2;            // banded devices: second layout byte (composite 7, separated 2)
 };
@@ -355,9 +355,9 @@ struct kit_page_device {
 // ---- Bands ---------------------------------------------------------------------------
 struct kit_plane {
     uint8_t* data;
-    int stride;             // bytes per line
+    int stride;  // bytes per line
     size_t bytes;
-    int order;              // separation order number, 1..n; 0 for composite
+    int order;  // separation order number, 1..n; 0 for composite
 };
 
 struct kit_band {
@@ -366,7 +366,7 @@ struct kit_band {
     int columns;
     int nplanes;
     kit_plane* planes;
-    int separation;             // index of the separation being rendered, -1 for all at once
-    int last_band;              // this is the page's (or pass's) last band
-    kit_box pass_box;           // box of the current pass (dual resolution)
+    int separation;    // index of the separation being rendered, -1 for all at once
+    int last_band;     // this is the page's (or pass's) last band
+    kit_box pass_box;  // box of the current pass (dual resolution)
 };

@@ -25,8 +25,7 @@ kit_device* new_node(const device_procs* procs, void* priv) {
 }
 
 // Links are made before init so that init may already talk to the devices below.
-int link_and_init(kit_chain* chain, kit_device** link, const device_procs* procs, void* priv,
-                  kit_device** out) {
+int link_and_init(kit_chain* chain, kit_device** link, const device_procs* procs, void* priv, kit_device** out) {
     if (out != nullptr) *out = nullptr;
     kit_device* node = new_node(procs, priv);
     if (node == nullptr) return KIT_E_VMerror;
@@ -54,8 +53,7 @@ int kit_install(kit_chain* chain, const device_procs* procs, void* priv, kit_dev
     return link_and_init(chain, &chain->top, procs, priv, out);
 }
 
-int kit_insert_after(kit_chain* chain, kit_device* after, const device_procs* procs, void* priv,
-                     kit_device** out) {
+int kit_insert_after(kit_chain* chain, kit_device* after, const device_procs* procs, void* priv, kit_device** out) {
     for (kit_device* d = chain->top; d != nullptr; d = d->next) {
         if (d == after) return link_and_init(chain, &after->next, procs, priv, out);
     }
@@ -63,8 +61,7 @@ int kit_insert_after(kit_chain* chain, kit_device* after, const device_procs* pr
     return KIT_E_rangecheck;
 }
 
-int kit_insert_above(kit_chain* chain, kit_device* below, const device_procs* procs, void* priv,
-                     kit_device** out) {
+int kit_insert_above(kit_chain* chain, kit_device* below, const device_procs* procs, void* priv, kit_device** out) {
     for (kit_device** p = &chain->top; *p != nullptr; p = &(*p)->next) {
         if (*p == below) return link_and_init(chain, p, procs, priv, out);
     }

@@ -37,8 +37,7 @@ const kit_device_entry* kit_find_device(const char* device_string) {
     if (g_config == nullptr || g_config->devices == nullptr || device_string == nullptr) return nullptr;
     size_t length = std::strcspn(device_string, ";");
     for (const kit_device_entry* entry = g_config->devices; entry->name != nullptr; ++entry) {
-        if (std::strlen(entry->name) == length && std::strncmp(entry->name, device_string, length) == 0)
-            return entry;
+        if (std::strlen(entry->name) == length && std::strncmp(entry->name, device_string, length) == 0) return entry;
     }
     return nullptr;
 }
@@ -50,9 +49,7 @@ void kit_out(const char* text, int length) {
 void kit_err(const char* text, int length) {
     if (hooks() != nullptr && hooks()->err != nullptr) hooks()->err(text, length);
 }
-int kit_status(int code) {
-    return hooks() != nullptr && hooks()->status != nullptr ? hooks()->status(code) : 0;
-}
+int kit_status(int code) { return hooks() != nullptr && hooks()->status != nullptr ? hooks()->status(code) : 0; }
 void kit_poll100() {
     if (hooks() != nullptr && hooks()->poll100 != nullptr) hooks()->poll100();
 }
@@ -79,9 +76,8 @@ int kit_mem_init() {
 int kit_init_command(char* buffer, size_t size) {
     const char* file = hooks() != nullptr && hooks()->initfile != nullptr ? hooks()->initfile() : nullptr;
     if (file == nullptr) file = "%lib%init.ps";
-    return std::snprintf(buffer, size,
-                         "{(%s) run} stopped { errordict begin {handleerror} stopped {errorbackstop} if end } if",
-                         file);
+    return std::snprintf(
+        buffer, size, "{(%s) run} stopped { errordict begin {handleerror} stopped {errorbackstop} if end } if", file);
 }
 
 int kit_start() {
@@ -108,9 +104,7 @@ void kit_end_job() {
     kit_send_message(KIT_MSG_END_JOB, nullptr, 0);
 }
 
-int kit_running() {
-    return g_interpreter != nullptr && g_interpreter->running != nullptr && g_interpreter->running();
-}
+int kit_running() { return g_interpreter != nullptr && g_interpreter->running != nullptr && g_interpreter->running(); }
 
 void kit_interrupt(int code) {
     g_interrupt = code;

@@ -63,8 +63,9 @@ void radial_outline(const kit_shading& s, kit_point corners[4]) {
     // stays inside the box of its two circles.
     if (!s.extend[0] && !s.extend[1]) {
         const double r0 = std::fabs(s.coords[2]), r1 = std::fabs(s.coords[5]);
-        const kit_box circles = {std::min(s.coords[0] - r0, s.coords[3] - r1), std::min(s.coords[1] - r0, s.coords[4] - r1),
-                                 std::max(s.coords[0] + r0, s.coords[3] + r1), std::max(s.coords[1] + r0, s.coords[4] + r1)};
+        const kit_box circles = {
+            std::min(s.coords[0] - r0, s.coords[3] - r1), std::min(s.coords[1] - r0, s.coords[4] - r1),
+            std::max(s.coords[0] + r0, s.coords[3] + r1), std::max(s.coords[1] + r0, s.coords[4] + r1)};
         b = {std::max(b.x0, circles.x0), std::max(b.y0, circles.y0), std::min(b.x1, circles.x1),
              std::min(b.y1, circles.y1)};
         if (b.x0 > b.x1) b.x1 = b.x0;

@@ -414,7 +414,7 @@ namespace {
 
 // The clips pushed into the playback chain, outermost first.
 class ClipReplay {
-public:
+  public:
     ClipReplay(const kit_dlist& list, kit_chain* chain) : m_list(list), m_chain(chain) {}
 
     // Pops and pushes until the chain's clip is `target`.
@@ -438,7 +438,7 @@ public:
         return 0;
     }
 
-private:
+  private:
     const kit_dlist& m_list;
     kit_chain* m_chain;
     std::vector<int> m_pushed;

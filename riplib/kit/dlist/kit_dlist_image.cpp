@@ -41,8 +41,7 @@ int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* st
         r.mask = *image.mask;
         const size_t bytes = size_t(std::max(0, r.mask.width)) * size_t(std::max(0, r.mask.height));
         if (r.mask.mask_samples == nullptr && bytes > 0) return KIT_E_rangecheck;
-        if (const int rc = kit_dlist_store_append(store, r.mask.mask_samples, bytes, &r.mask_block); rc != 0)
-            return rc;
+        if (const int rc = kit_dlist_store_append(store, r.mask.mask_samples, bytes, &r.mask_block); rc != 0) return rc;
         r.mask.mask_samples = nullptr;
     }
     const kit_box& b = image.device_box;

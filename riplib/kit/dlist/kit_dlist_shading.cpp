@@ -13,7 +13,8 @@ RecordedShading CopyShading(const kit_shading& shading, kit_box* box) {
                          (shading.bits == 8 || shading.bits == 16);
     if (!sampled || kit_shading_outline(&shading, outline) != 0) return copy;
     const size_t bytes = size_t(shading.nsamples) * size_t(shading.ncomponents) * size_t(shading.bits / 8);
-    copy.samples.assign(static_cast<const uint8_t*>(shading.samples), static_cast<const uint8_t*>(shading.samples) + bytes);
+    copy.samples.assign(static_cast<const uint8_t*>(shading.samples),
+                        static_cast<const uint8_t*>(shading.samples) + bytes);
     copy.record.samples = copy.samples.data();
     *box = {outline[0].x, outline[0].y, outline[0].x, outline[0].y};
     for (const kit_point& p : outline) {

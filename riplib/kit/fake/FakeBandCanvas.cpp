@@ -14,13 +14,9 @@ FakeBandCanvas* g_canvas = nullptr;
 // Fill of band lines below the page, so that a writer that sends them shows.
 constexpr uint8_t kBelowPage = 0xA5;
 
-int canvas_init(kit_device* device) {
-    return g_canvas->procs.init != nullptr ? g_canvas->procs.init(device) : 0;
-}
+int canvas_init(kit_device* device) { return g_canvas->procs.init != nullptr ? g_canvas->procs.init(device) : 0; }
 
-int canvas_fini(kit_device* device) {
-    return g_canvas->procs.end != nullptr ? g_canvas->procs.end(device) : 0;
-}
+int canvas_fini(kit_device* device) { return g_canvas->procs.end != nullptr ? g_canvas->procs.end(device) : 0; }
 
 int canvas_user(kit_device* device, uint32_t number, void* data, int length) {
     std::vector<uint8_t> bytes;
@@ -139,13 +135,14 @@ int loop(kit_device* device, kit_band_proc proc) {
                     const int plane = first_plane + p;
                     render(page, plane, first, count, memory[size_t(p)]);
                     const int order = size_t(plane) < page.orders.size() ? page.orders[size_t(plane)] : plane + 1;
-                    planes[size_t(p)] = {memory[size_t(p)].data(), page.bytes_per_line, memory[size_t(p)].size(), order};
+                    planes[size_t(p)] = {memory[size_t(p)].data(), page.bytes_per_line, memory[size_t(p)].size(),
+                                         order};
                 }
                 context.consumed = 0;
                 context.page_done = 0;
                 status = proc(&context);
-                c.calls.push_back({band.separation, band.first_line, band.last_line, status, context.consumed,
-                                   context.page_done});
+                c.calls.push_back(
+                    {band.separation, band.first_line, band.last_line, status, context.consumed, context.page_done});
             }
             if (status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) return status;
             done = context.page_done != 0;

@@ -17,14 +17,14 @@ struct BandPage {
     double xres = 200.0, yres = 200.0;
     int columns = 0;
     int lines = 0;
-    int bytes_per_line = 0;             // line stride of every plane
-    int band_lines = 0;                 // band height; 0: the whole page in one band
-    bool overhang = false;              // the last band has the full band height
-    std::vector<std::string> colorants; // the page's colorants in separation order
+    int bytes_per_line = 0;                    // line stride of every plane
+    int band_lines = 0;                        // band height; 0: the whole page in one band
+    bool overhang = false;                     // the last band has the full band height
+    std::vector<std::string> colorants;        // the page's colorants in separation order
     std::vector<std::vector<uint8_t>> planes;  // lines * bytes_per_line bytes each
-    std::vector<int> orders;            // order number of each plane; empty: 1, 2, ...
-    bool one_separation_at_a_time = false;  // each plane rendered in a pass of its own
-    int max_again = 4;                  // renders of one band in a row
+    std::vector<int> orders;                   // order number of each plane; empty: 1, 2, ...
+    bool one_separation_at_a_time = false;     // each plane rendered in a pass of its own
+    int max_again = 4;                         // renders of one band in a row
 };
 
 // One call of the band procedure as the kit saw it.
@@ -37,7 +37,7 @@ struct BandCall {
 };
 
 class FakeBandCanvas {
-public:
+  public:
     // Registers the scripted band machinery; a FakeKit must exist already.
     FakeBandCanvas();
     ~FakeBandCanvas();
@@ -59,12 +59,12 @@ public:
 
     kit_page_device page_params{};  // the record of the last page setup
     BandPage page;
-    std::vector<BandCall> calls;    // band procedure calls of every page so far
+    std::vector<BandCall> calls;  // band procedure calls of every page so far
 
     int SetupPage();   // page setup: VMerror when the device gives no record
     int OutputPage();  // the finished page: the device's output procedure, its result
     int Resolution(kit_pagedevice_request* request);
-    int End();         // ends the device with the filters in front of it (its end procedure runs)
+    int End();  // ends the device with the filters in front of it (its end procedure runs)
 
     // The words of the raster-format requests, in order.
     std::vector<uint32_t> RasterFormatWords() const;

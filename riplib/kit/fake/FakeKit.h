@@ -1,8 +1,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "riplib/kit/api/kit.h"
@@ -15,9 +15,9 @@ namespace fake_kit {
 
 // What the scripted interpreter does; every member may be left empty.
 struct Script {
-    std::function<int(size_t main, size_t band)> mem_init;          // default 0
-    std::function<int(const std::string& init_command)> start;      // default 0 (running)
-    std::function<int(const std::string& data)> input;              // default 0
+    std::function<int(size_t main, size_t band)> mem_init;      // default 0
+    std::function<int(const std::string& init_command)> start;  // default 0 (running)
+    std::function<int(const std::string& data)> input;          // default 0
     std::function<void()> end_job;
     std::function<void(int code)> interrupt;
     std::function<void(int restart, int release)> shutdown;
@@ -25,17 +25,17 @@ struct Script {
 
 // A synthetic raster that the band loop cuts into bands.
 struct Raster {
-    int columns = 0;           // pixels per line
+    int columns = 0;  // pixels per line
     int lines = 0;
     int bytes_per_line = 0;
-    int band_lines = 0;        // lines per band; the last band may be shorter
+    int band_lines = 0;                        // lines per band; the last band may be shorter
     std::vector<std::vector<uint8_t>> planes;  // each lines * bytes_per_line bytes
 };
 
 // The process-wide kit set up for one test: constructing it resets the kit,
 // installs the scripted interpreter and makes its chain the current one.
 class FakeKit {
-public:
+  public:
     FakeKit();
     ~FakeKit();
     FakeKit(const FakeKit&) = delete;
@@ -68,8 +68,8 @@ public:
     int Shading(kit_shading& shading, bool radial);
     int Message(uint32_t number, void* data = nullptr, int length = 0);
     int PageStart();
-    int PageEnd();   // message 2
-    int EndJob();    // message 7
+    int PageEnd();  // message 2
+    int EndJob();   // message 7
 
     // Runs an operator of the kit's operator table by name.
     int RunOperator(const char* name);

@@ -11,10 +11,12 @@ void note(kit_device* device, const char* slot) {
     if (recorder->log != nullptr) recorder->log->push_back(recorder->tag + ":" + slot);
 }
 
-#define FAKE_SLOTS(X)                                                                              \
-    X(color) X(extra2) X(extra3) X(extra4) X(path) X(shape) X(fill) X(stroke) X(clip) X(text)     \
-    X(preimage) X(postimage) X(image) X(init) X(fini) X(page) X(setfont) X(glyphs) X(extra19)     \
+// clang-format off
+#define FAKE_SLOTS(X)                                                                                    \
+    X(color) X(extra2) X(extra3) X(extra4) X(path) X(shape) X(fill) X(stroke) X(clip) X(text)            \
+    X(preimage) X(postimage) X(image) X(init) X(fini) X(page) X(setfont) X(glyphs) X(extra19)            \
     X(setpattern) X(linear) X(radial) X(extra24) X(extra25)
+// clang-format on
 
 #define FAKE_SLOT_NAME(slot) constexpr char k_##slot[] = #slot;
 FAKE_SLOTS(FAKE_SLOT_NAME)
@@ -50,7 +52,6 @@ void set_slot(device_procs& procs) {
     using Proc = std::remove_reference_t<decltype(procs.*Slot)>;
     procs.*Slot = &Recording<Name, Slot, Proc>::call;
 }
-
 
 }  // namespace
 

@@ -19,7 +19,7 @@ struct KitGlyphKey {
 // recently used outlines go once the cache holds more than its byte limit, so a
 // page of many fonts and sizes keeps its memory bounded.
 class KitGlyphCache {
-public:
+  public:
     static constexpr size_t kDefaultLimit = size_t(4) << 20;
     explicit KitGlyphCache(size_t byte_limit = kDefaultLimit) : m_limit(byte_limit) {}
 
@@ -33,7 +33,7 @@ public:
     size_t misses() const { return m_misses; }
     size_t bytes() const { return m_bytes; }
 
-private:
+  private:
     struct Hash {
         size_t operator()(const KitGlyphKey& key) const;
     };

@@ -85,12 +85,9 @@ std::vector<std::string> DeviceArguments(const GsStartOptions& options) {
 
 const char* InitFileName(GsKind kind) {
     switch (kind) {
-    case GsKind::Distill:
-        return "distinit.ps";
-    case GsKind::Ps2ps:
-        return "xlatinit.ps";
-    case GsKind::Render:
-        break;
+    case GsKind::Distill: return "distinit.ps";
+    case GsKind::Ps2ps: return "xlatinit.ps";
+    case GsKind::Render: break;
     }
     return "init.ps";
 }
@@ -106,11 +103,10 @@ std::vector<std::string> Names(const GsToken& token) {
 }  // namespace
 
 class GsBridge::Impl {
-public:
+  public:
     explicit Impl(GsHooks hooks)
         : m_hooks(std::move(hooks)),
-          m_router([this](std::string_view text) { Out(text); },
-                   [this](std::string_view line) { OnRequest(line); }) {}
+          m_router([this](std::string_view text) { Out(text); }, [this](std::string_view line) { OnRequest(line); }) {}
 
     ~Impl() { Shutdown(); }
 
@@ -124,7 +120,7 @@ public:
     bool panicked() const { return m_panicked; }
     const GsPageState& pageState() const { return m_state; }
 
-private:
+  private:
     using Handler = GsReply (Impl::*)(const std::string& verb, const std::vector<GsToken>& operands);
     struct Verb {
         const char* name;
@@ -178,7 +174,7 @@ private:
     GsPdfOriginals m_originals;
     GsPageState m_state;
     std::optional<std::string> m_probe;  // set: standard output is a query's answer
-    std::string m_reply;  // the answer the waiting stub reads from standard input
+    std::string m_reply;                 // the answer the waiting stub reads from standard input
     int m_lastPage = 0;
     bool m_jobOpen = false;
     bool m_flushed = false;
@@ -243,8 +239,7 @@ std::vector<std::string> GsBridge::Impl::ReadableFolders() const {
 std::vector<std::string> GsBridge::Impl::ResourceFolders() {
     m_probe = std::string();
     int exitCode = 0;
-    static const char kQuery[] =
-        "LIBPATH { = } forall currentuserparams /ICCProfilesDir .knownget { = } if flush";
+    static const char kQuery[] = "LIBPATH { = } forall currentuserparams /ICCProfilesDir .knownget { = } if flush";
     gsapi_run_string(m_instance, kQuery, 0, &exitCode);
     std::vector<std::string> folders;
     size_t start = 0;
@@ -359,7 +354,8 @@ GsResult GsBridge::Impl::AfterCall(int code) {
         // Fatal, or the job ran quit: the instance cannot take another job.
         m_panicked = true;
         m_jobOpen = false;
-        if (report.empty()) report = code == gs_error_Quit ? "The job ended the interpreter.\n" : "Fatal interpreter error.\n";
+        if (report.empty())
+            report = code == gs_error_Quit ? "The job ended the interpreter.\n" : "Fatal interpreter error.\n";
         if (m_hooks.panic) m_hooks.panic(report);
         return GsResult::Panicked;
     }
@@ -510,12 +506,9 @@ bool GsBridge::Impl::ApplyPageDeviceKey(const std::string& key, const GsToken& v
         bool GsPageState::*field;
     };
     static const Flag kFlags[] = {
-        {"MirrorPrint", &GsPageState::mirrorPrint},
-        {"NegativePrint", &GsPageState::negativePrint},
-        {"Separations", &GsPageState::separations},
-        {"UseCIEColor", &GsPageState::useCIEColor},
-        {"LockScreens", &GsPageState::lockScreens},
-        {"BlackOverprint", &GsPageState::blackOverprint},
+        {"MirrorPrint", &GsPageState::mirrorPrint},     {"NegativePrint", &GsPageState::negativePrint},
+        {"Separations", &GsPageState::separations},     {"UseCIEColor", &GsPageState::useCIEColor},
+        {"LockScreens", &GsPageState::lockScreens},     {"BlackOverprint", &GsPageState::blackOverprint},
         {"CMYKOverprint", &GsPageState::cmykOverprint},
     };
     for (const Flag& flag : kFlags) {

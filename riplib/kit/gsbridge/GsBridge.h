@@ -43,11 +43,11 @@ struct GsKeyReply {
 
 // Everything the bridge reports. Every hook may be left empty.
 struct GsHooks {
-    std::function<void(std::string_view text)> out;   // interpreter text and warnings
-    std::function<void(std::string_view text)> err;   // errors the kit detected
-    std::function<int()> poll;                        // non-zero stops the job
-    std::function<int(int code)> status;              // 5: the job was flushed
-    std::function<void(std::string_view text)> panic; // the interpreter cannot go on
+    std::function<void(std::string_view text)> out;    // interpreter text and warnings
+    std::function<void(std::string_view text)> err;    // errors the kit detected
+    std::function<int()> poll;                         // non-zero stops the job
+    std::function<int(int code)> status;               // 5: the job was flushed
+    std::function<void(std::string_view text)> panic;  // the interpreter cannot go on
     // One of the seven added operators (qbxdevice ... PDFregister) with its operands.
     std::function<GsReply(const std::string& name, const std::vector<GsToken>& operands)> operatorRequest;
     // The page device's OutputDevice string: 0 = opened; anything else is a
@@ -77,7 +77,7 @@ enum class GsResult {
 // limited to the permitted folders) fed in chunks, with the side channel through
 // which init.ps reaches the kit. libgs allows one instance per process at a time.
 class GsBridge {
-public:
+  public:
     // The largest piece handed to the interpreter at once; the poll hook runs between pieces.
     static constexpr size_t kSubChunk = 64 * 1024;
 
@@ -103,7 +103,7 @@ public:
 
     class Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -9,7 +9,7 @@ namespace gsbridge {
 // Finds, in the bytes fed to the interpreter, the comment lines that the kit's
 // devices read ("%%PlateColor:", OPI file names), across chunk boundaries.
 class GsCommentScanner {
-public:
+  public:
     struct Comment {
         size_t end;        // offset in the scanned data just past the comment's line end
         std::string text;  // without the leading '%' characters: "PlateColor: Cyan"
@@ -18,7 +18,7 @@ public:
     // The comments whose line ends inside data, in order.
     std::vector<Comment> Scan(std::string_view data);
 
-private:
+  private:
     enum class State { LineStart, InLine, Matching, Collecting };
     State m_state = State::LineStart;
     std::string m_line;

@@ -12,9 +12,7 @@ constexpr std::string_view kErrorMarker = "Unrecoverable error: ";
 // A request line is short; anything longer is not one of ours and is dropped.
 constexpr size_t kMaxRequestLine = 1 << 20;
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-    return text.substr(0, prefix.size()) == prefix;
-}
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
 // More data may still turn text into the marker.
 bool MayBecome(std::string_view text, std::string_view marker) {

@@ -10,7 +10,7 @@ namespace gsbridge {
 // on as it comes; only a tail that may begin a marker is held back until it is
 // decided.
 class GsOutputRouter {
-public:
+  public:
     using TextSink = std::function<void(std::string_view text)>;
     using RequestSink = std::function<void(std::string_view line)>;  // the text after the marker
 
@@ -27,7 +27,7 @@ public:
     // captured text is ordinary output.
     void ReleaseErrorReport();
 
-private:
+  private:
     void Process(bool final);
     void Emit(std::string_view text);
 

@@ -8,9 +8,9 @@ namespace gsbridge {
 
 // A screen as the job set it for one colorant.
 struct GsScreen {
-    double frequency = 0;        // lines per inch
-    double angle = 0;            // degrees
-    std::string spotFunction;    // a name of the screen dictionary ("Ellipse"), or empty
+    double frequency = 0;      // lines per inch
+    double angle = 0;          // degrees
+    std::string spotFunction;  // a name of the screen dictionary ("Ellipse"), or empty
     // A spot function that is no entry of the screen dictionary, sampled row by row
     // on a sampledSize x sampledSize grid over [-1, 1] x [-1, 1] (cell centres).
     std::vector<double> sampledSpot;
@@ -20,25 +20,25 @@ struct GsScreen {
 // An original PDF page that PDFpage placed on the distilled page: pdffront draws it
 // where the page's marked-content tag "QBXPDFPage.<index>" stands.
 struct GsPlacedPdfPage {
-    int index = 0;                        // order on the distilled page, from 0
-    std::string pdfPath;                  // the original file
-    int pageNumber = 0;                   // from 1
+    int index = 0;                                   // order on the distilled page, from 0
+    std::string pdfPath;                             // the original file
+    int pageNumber = 0;                              // from 1
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};  // PDF user space -> the page's default user space
 };
 
 // The kit's page device as the job left it for one page. Values the job never set
 // keep these defaults.
 struct GsPageState {
-    double pageWidth = 612;       // points
+    double pageWidth = 612;  // points
     double pageHeight = 792;
-    double xResolution = 0;       // HWResolution in dots per inch; 0 = not set
+    double xResolution = 0;  // HWResolution in dots per inch; 0 = not set
     double yResolution = 0;
-    std::string processColorModel;                  // "DeviceCMYK", ...; empty = not set
+    std::string processColorModel;  // "DeviceCMYK", ...; empty = not set
     bool separations = false;
     std::vector<std::string> separationColorNames;
-    std::vector<std::string> separationOrder;       // order numbers 1..n follow this order
-    std::map<std::string, GsScreen> screens;        // colorant -> screen; "Default" for the others
-    int orientation = 0;          // 0 to 3
+    std::vector<std::string> separationOrder;  // order numbers 1..n follow this order
+    std::map<std::string, GsScreen> screens;   // colorant -> screen; "Default" for the others
+    int orientation = 0;                       // 0 to 3
     bool mirrorPrint = false;
     bool negativePrint = false;
     bool useCIEColor = false;
@@ -53,8 +53,8 @@ struct GsPageState {
 
 // A page that pdfwrite finished: its single-page PDF and the state it was painted with.
 struct GsPageDone {
-    int pageNumber = 0;           // from 1, in the order of the job's showpages
-    std::string pdfPath;          // in the job's temporary folder; removed at Shutdown
+    int pageNumber = 0;   // from 1, in the order of the job's showpages
+    std::string pdfPath;  // in the job's temporary folder; removed at Shutdown
     GsPageState state;
 };
 

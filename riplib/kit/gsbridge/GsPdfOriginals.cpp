@@ -31,8 +31,7 @@ std::string PermittedPath(const std::string& path, const std::vector<std::string
     return {};
 }
 
-int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>& readableFolders,
-                         std::string& error) {
+int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>& readableFolders, std::string& error) {
     std::string real = PermittedPath(path, readableFolders);
     if (real.empty()) {
         error = RealPath(path).empty() ? "undefinedfilename" : "invalidfileaccess";

@@ -7,7 +7,7 @@ namespace gsbridge {
 // The original PDF files that the job opened with PDFfile, read through Poppler
 // for their page count and rotation; pdffront draws their pages later.
 class GsPdfOriginals {
-public:
+  public:
     struct Document {
         std::string path;
         std::vector<int> rotations;  // per page, degrees
@@ -19,7 +19,7 @@ public:
     // NULL for an unknown handle.
     const Document* Find(int handle) const;
 
-private:
+  private:
     std::vector<Document> m_documents;
 };
 

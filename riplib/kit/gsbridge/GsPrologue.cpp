@@ -72,14 +72,17 @@ std::string Prologue(const std::string& loadToken, const std::string& initFile) 
     text += kWriters;
     text += "/replybuf 262144 string def\n";
     // send: [ operands ] /verb -> reply line
-    text += "/send {\n"
-            "  (%stdout) (w) file\n"
-            "  dup " + PostScriptString("\033QBX " + loadToken + " ") + " writestring\n"
-            "  dup 3 -1 roll 64 string cvs writestring\n"
-            "  exch { 1 index ( ) writestring 1 index exch //writeobj exec } forall\n"
-            "  dup (\\n) writestring flushfile\n"
-            "  (%stdin) (r) file //replybuf readline not { pop () } if\n"
-            "} bind executeonly def\n";
+    text +=
+        "/send {\n"
+        "  (%stdout) (w) file\n"
+        "  dup " +
+        PostScriptString("\033QBX " + loadToken + " ") +
+        " writestring\n"
+        "  dup 3 -1 roll 64 string cvs writestring\n"
+        "  exch { 1 index ( ) writestring 1 index exch //writeobj exec } forall\n"
+        "  dup (\\n) writestring flushfile\n"
+        "  (%stdin) (r) file //replybuf readline not { pop () } if\n"
+        "} bind executeonly def\n";
     text += kRequest;
     text += "/initfile " + PostScriptString(initFile) + " def\n";
     text += "end\n";

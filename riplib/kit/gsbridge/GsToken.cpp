@@ -115,10 +115,8 @@ const std::string& GsToken::Text() const {
 
 std::string ToPostScript(const GsToken& token) {
     switch (token.type) {
-    case GsToken::Type::Boolean:
-        return token.boolean ? "true" : "false";
-    case GsToken::Type::Integer:
-        return std::to_string(token.integer);
+    case GsToken::Type::Boolean: return token.boolean ? "true" : "false";
+    case GsToken::Type::Integer: return std::to_string(token.integer);
     case GsToken::Type::Real: {
         if (!std::isfinite(token.real)) return "0.0";  // PostScript has no infinities
         char buffer[64];
@@ -127,20 +125,16 @@ std::string ToPostScript(const GsToken& token) {
         if (text.find_first_of(".e") == std::string::npos) text += ".0";
         return text;
     }
-    case GsToken::Type::Name:
-        return IsPlainName(token.text) ? "/" + token.text : "<" + Hex(token.text) + "> cvn";
-    case GsToken::Type::String:
-        return "<" + Hex(token.text) + ">";
+    case GsToken::Type::Name: return IsPlainName(token.text) ? "/" + token.text : "<" + Hex(token.text) + "> cvn";
+    case GsToken::Type::String: return "<" + Hex(token.text) + ">";
     case GsToken::Type::Array: {
         std::string text = "[";
         for (const GsToken& element : token.elements) text += " " + ToPostScript(element);
         return text + " ]";
     }
-    case GsToken::Type::PdfDocument:
-        return "<< /QBXPDF " + std::to_string(token.integer) + " >>";
+    case GsToken::Type::PdfDocument: return "<< /QBXPDF " + std::to_string(token.integer) + " >>";
     case GsToken::Type::Null:
-    case GsToken::Type::Other:
-        break;
+    case GsToken::Type::Other: break;
     }
     return "null";
 }
@@ -151,23 +145,16 @@ bool ParseEncodedToken(std::string_view& text, GsToken& token, int depth) {
     text.remove_prefix(1);
     token = GsToken();
     switch (tag) {
-    case 'z':
-        return true;
+    case 'z': return true;
     case 't':
-    case 'f':
-        token = GsToken::Boolean(tag == 't');
-        return true;
+    case 'f': token = GsToken::Boolean(tag == 't'); return true;
     case 'i':
     case 'p':
         token.type = tag == 'i' ? GsToken::Type::Integer : GsToken::Type::PdfDocument;
         return WholeNumber(TakeWord(text), token.integer);
-    case 'r':
-        token.type = GsToken::Type::Real;
-        return WholeNumber(TakeWord(text), token.real);
+    case 'r': token.type = GsToken::Type::Real; return WholeNumber(TakeWord(text), token.real);
     case 'n':
-    case 's':
-        token.type = tag == 'n' ? GsToken::Type::Name : GsToken::Type::String;
-        return TakeHex(text, token.text);
+    case 's': token.type = tag == 'n' ? GsToken::Type::Name : GsToken::Type::String; return TakeHex(text, token.text);
     case 'x':
         token.type = GsToken::Type::Other;
         token.text = std::string(TakeWord(text));
@@ -184,8 +171,7 @@ bool ParseEncodedToken(std::string_view& text, GsToken& token, int depth) {
         if (text.empty() || text.front() != ']') return false;
         text.remove_prefix(1);
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

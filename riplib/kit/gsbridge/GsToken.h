@@ -12,10 +12,10 @@ struct GsToken {
 
     Type type = Type::Null;
     bool boolean = false;
-    long long integer = 0;         // Integer; the handle of a PdfDocument
-    double real = 0;               // Real
-    std::string text;              // Name, String; the type name of Other
-    std::vector<GsToken> elements; // Array
+    long long integer = 0;          // Integer; the handle of a PdfDocument
+    double real = 0;                // Real
+    std::string text;               // Name, String; the type name of Other
+    std::vector<GsToken> elements;  // Array
 
     static GsToken Null() { return {}; }
     static GsToken Boolean(bool value);

@@ -14,7 +14,8 @@ std::map<std::string, std::string> ParseOptions(const std::string& deviceString)
     size_t start = deviceString.find(';');
     while (start != std::string::npos) {
         size_t end = deviceString.find(';', start + 1);
-        std::string item = deviceString.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+        std::string item =
+            deviceString.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
         size_t equals = item.find('=');
         if (!item.empty()) options[item.substr(0, equals)] = equals == std::string::npos ? "" : item.substr(equals + 1);
         start = end;
@@ -70,8 +71,7 @@ std::vector<std::string> Ps2psArguments(const std::string& deviceString) {
     auto space = options.find("prefspace");
     if (space != options.end() && space->second == "DeviceCMYK" && has("nocie") && has("noicc"))
         args.push_back("-sColorConversionStrategy=CMYK");
-    else
-        args.push_back("-sColorConversionStrategy=LeaveColorUnchanged");
+    else args.push_back("-sColorConversionStrategy=LeaveColorUnchanged");
     for (const Switch& s : kSwitches) {
         const char* argument = has(s.key) ? s.present : s.absent;
         if (argument != nullptr) args.push_back(argument);

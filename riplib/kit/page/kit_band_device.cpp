@@ -15,8 +15,8 @@
 namespace {
 
 const kit_band_engine kRasterEngine = {
-    kit_raster_new,  kit_raster_free,       kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
-    kit_raster_stroke, kit_raster_clip_push, kit_raster_clip_pop,  kit_raster_band_clip, kit_raster_shading,
+    kit_raster_new,         kit_raster_free,      kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
+    kit_raster_stroke,      kit_raster_clip_push, kit_raster_clip_pop,   kit_raster_band_clip, kit_raster_shading,
     kit_raster_image_begin, kit_raster_image_row, kit_raster_image_end,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
@@ -52,9 +52,7 @@ void set_path(kit_path*& slot, kit_path* path) {
 }
 
 // ---- The recording node: what reaches it goes into the display list ----------------
-int record_init(kit_device* device) {
-    return g_canvas->procs.init != nullptr ? g_canvas->procs.init(device) : 0;
-}
+int record_init(kit_device* device) { return g_canvas->procs.init != nullptr ? g_canvas->procs.init(device) : 0; }
 
 int record_fini(kit_device* device) {
     BandCanvas* c = g_canvas;
@@ -347,8 +345,7 @@ int loop(kit_device* device, kit_band_proc proc) {
     // 8-bit planes that are painted and then screened into them.
     const size_t work = layout.bits == 1 ? size_t(columns) * size_t(layout.samples) : 0;
     int band_lines = kit_band_lines(c.spec, (stride + work) * size_t(nplanes), lines);
-    if (c.page.granularity > 1 && band_lines > c.page.granularity)
-        band_lines -= band_lines % c.page.granularity;
+    if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
 
     kit_raster_setup setup{};
     setup.colour_model = layout.separated ? c.job.colour_model : layout.colour_model;

@@ -25,7 +25,7 @@ struct kit_job_page {
     bool mirror = false;
     bool negative = false;
     bool black_overprint = false;
-    bool ignore_overprint = false;           // CMYKOverprint false
+    bool ignore_overprint = false;  // CMYKOverprint false
     // The job's black generation and under-colour removal, 256 samples each
     // (kit_raster_setup says how they are read); empty: none.
     std::vector<float> black_generation, undercolor_removal;

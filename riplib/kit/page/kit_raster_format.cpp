@@ -14,8 +14,10 @@ int kit_decode_raster_format(uint32_t word, kit_raster_layout* layout) {
     if ((word & kSeparatedBits) != 0) {
         l = {1, pixel_bits, 1, 0};
     } else {
-        l.colour_model = (word & kCmykSamples) ? KIT_MODEL_CMYK : (word & kRgbSamples) ? KIT_MODEL_RGB
-                         : (word & kGraySamples) ? KIT_MODEL_GRAY : 0;
+        l.colour_model = (word & kCmykSamples)   ? KIT_MODEL_CMYK
+                         : (word & kRgbSamples)  ? KIT_MODEL_RGB
+                         : (word & kGraySamples) ? KIT_MODEL_GRAY
+                                                 : 0;
         const int components = l.colour_model == KIT_MODEL_CMYK ? 4 : l.colour_model == KIT_MODEL_RGB ? 3 : 1;
         // An RGB pixel of 32 (or, 1-bit, 4) bits carries a fourth sample (unused, or alpha).
         l.samples = l.colour_model == KIT_MODEL_RGB && (pixel_bits == 32 || pixel_bits == 4) ? 4 : components;

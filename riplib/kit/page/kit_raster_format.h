@@ -6,10 +6,10 @@
 // plane per colorant, 0x20 / 0x40 / 0x80 gray / RGB / CMYK samples, 0x400 ink
 // (rather than light) values, 0x8000 the host's qvras interface.
 struct kit_raster_layout {
-    int separated;        // one plane per colorant
-    int bits;             // per sample: 1 or 8
-    int samples;          // per pixel of a composite plane (1 for separated planes)
-    int colour_model;     // kit_colour_model of a composite plane; 0: the page's
+    int separated;     // one plane per colorant
+    int bits;          // per sample: 1 or 8
+    int samples;       // per pixel of a composite plane (1 for separated planes)
+    int colour_model;  // kit_colour_model of a composite plane; 0: the page's
 };
 
 // 0 and the layout, or KIT_E_rangecheck for a word the kit cannot render.

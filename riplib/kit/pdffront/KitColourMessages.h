@@ -12,7 +12,7 @@ class Stream;
 // output intent as the default source profile, and the rendering intent as it
 // changes. Without such a device on the chain nothing answers and nothing changes.
 class KitColourMessages {
-public:
+  public:
     // A new page of the document behind `xref`: its output-intent profile, if
     // it has one, is offered and made the default source profile.
     void StartPage(XRef* xref);
@@ -22,7 +22,7 @@ public:
     // Sends the rendering intent when it is set and differs from the last one sent.
     void Intent(const char* intent);
 
-private:
+  private:
     int Offer(Stream* profile, int kind);
 
     XRef* m_xref = nullptr;

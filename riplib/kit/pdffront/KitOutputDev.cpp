@@ -273,4 +273,3 @@ void KitOutputDev::Clip(GfxState* state, int rule) {
 
 void KitOutputDev::clip(GfxState* state) { Clip(state, KIT_CLIP_NONZERO); }
 void KitOutputDev::eoClip(GfxState* state) { Clip(state, KIT_CLIP_EVENODD); }
-

@@ -30,7 +30,7 @@ class PDFDoc;
 // glyph outlines, and it outlines the strokes that a pattern paints. Splash
 // paints nothing the kit uses, into a page bitmap at 72 dpi.
 class KitOutputDev : public SplashOutputDev {
-public:
+  public:
     // `user_to_device` maps the page's default user space (points, y up from
     // the lower-left corner of the media box) to device pixels. startDoc must
     // run before a page is displayed.
@@ -59,8 +59,8 @@ public:
     void type3D1(GfxState* state, double wx, double wy, double llx, double lly, double urx, double ury) override;
     void drawImage(GfxState* state, Object* ref, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                    bool interpolate, const int* maskColors, bool inlineImg) override;
-    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
-                       bool interpolate, bool inlineImg) override;
+    void drawImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert, bool interpolate,
+                       bool inlineImg) override;
     void setSoftMaskFromImageMask(GfxState* state, Object* ref, Stream* str, int width, int height, bool invert,
                                   bool inlineImg, double* baseMatrix) override;
     void unsetSoftMaskFromImageMask(GfxState* state, double* baseMatrix) override;
@@ -115,7 +115,7 @@ public:
     // The first non-zero result of a slot, which ends painting the page.
     int error() const { return m_error; }
 
-private:
+  private:
     void Paint(GfxState* state, int slot_rule, bool stroke);
     // Sends the transparency message down the chain.
     void NoteTransparency();
@@ -165,7 +165,7 @@ private:
     };
     std::deque<SpaceEntry> m_spaces;
     std::deque<kit_font> m_fonts;
-    std::vector<int> m_clips{0};  // clips pushed at each save level
+    std::vector<int> m_clips{0};     // clips pushed at each save level
     std::vector<bool> m_mask_clips;  // stencil masks clipping a pattern: whether each pushed a clip
     // The patterns setpattern announced last for fills and strokes (cleared by
     // every colour change, so that the next use of a pattern is announced).

@@ -24,7 +24,7 @@ namespace {
 // The packed rows of an image stream, read as they stand; a stream that ends
 // early gives rows of zero samples, as Poppler's own image reader does.
 class RawRows {
-public:
+  public:
     RawRows(Stream* str, size_t row_bytes) : m_str(str), m_row(row_bytes) { m_str->reset(); }
     ~RawRows() { m_str->close(); }
     RawRows(const RawRows&) = delete;
@@ -36,7 +36,7 @@ public:
         return m_row.data();
     }
 
-private:
+  private:
     Stream* m_str;
     std::vector<uint8_t> m_row;
 };
@@ -118,7 +118,8 @@ void KitOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, i
     kit_image record = SampledRecord(colorMap, width, height, interpolate);
     if (maskColors != nullptr) {
         record.mask_kind = KIT_IMAGE_COLOUR_KEY;
-        for (int i = 0; i < 2 * std::min(record.ncomponents, int(KIT_MAX_COLORANTS)); ++i) record.key[i] = maskColors[i];
+        for (int i = 0; i < 2 * std::min(record.ncomponents, int(KIT_MAX_COLORANTS)); ++i)
+            record.key[i] = maskColors[i];
     }
     SendImage(state, &record, str);
 }
@@ -246,7 +247,8 @@ void KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
         return;
     }
     for (int i = 0; i < 4; ++i) {
-        outline->segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {apply(device, i == 1 || i == 2, i >= 2), {}, {}}};
+        outline->segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE,
+                                {apply(device, i == 1 || i == 2, i >= 2), {}, {}}};
     }
     outline->segments[4] = {KIT_SEG_CLOSE, {}};
     outline->bbox = kit_path_box(outline);

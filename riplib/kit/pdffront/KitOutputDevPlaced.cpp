@@ -17,7 +17,8 @@ using kitpdf::multiply;
 // space; the original is displayed from its media box origin, which is put back.
 void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     static const char kTag[] = "QBXPDFPage.";
-    if (m_placed == nullptr || name == nullptr || std::strncmp(name, kTag, sizeof kTag - 1) != 0 || m_error != 0) return;
+    if (m_placed == nullptr || name == nullptr || std::strncmp(name, kTag, sizeof kTag - 1) != 0 || m_error != 0)
+        return;
     const char* digits = name + sizeof kTag - 1;
     char* end = nullptr;
     const long index = std::strtol(digits, &end, 10);

@@ -99,7 +99,8 @@ void KitOutputDev::SetFont(const kit_font& record) {
     });
     if (same == m_fonts.end()) same = m_fonts.insert(m_fonts.end(), record);
     kit_current_gstate()->font = &*same;
-    if (m_error == 0 && kit_current_chain() != nullptr) m_error = kit_call(&device_procs::setfont, kit_current_chain(), 0);
+    if (m_error == 0 && kit_current_chain() != nullptr)
+        m_error = kit_call(&device_procs::setfont, kit_current_chain(), 0);
 }
 
 // The font's matrix as PostScript's current font has it: glyph space to user
@@ -249,8 +250,7 @@ void KitOutputDev::endTextObject(GfxState*) {
 // A Type 3 glyph is its glyph procedure run as content under the glyph matrix
 // (Poppler's interpreter has set the CTM); it is never taken from a glyph bitmap,
 // so every fill, stroke and image of the procedure goes down the chain.
-bool KitOutputDev::beginType3Char(GfxState* state, double, double, double, double, CharCode code, const Unicode*,
-                                  int) {
+bool KitOutputDev::beginType3Char(GfxState* state, double, double, double, double, CharCode code, const Unicode*, int) {
     if (m_error != 0 || kit_current_chain() == nullptr) return true;
     const double* ctm = state->getCTM();
     if (!SetColour(state, false)) return true;

@@ -16,7 +16,8 @@ uint32_t space_word(GfxColorSpace* cs) {
         return n == 1 ? KIT_CS_CIEBasedA : n == 4 ? KIT_CS_CIEBasedDEFG : KIT_CS_CIEBasedABC;
     }
     case csDeviceCMYK: return KIT_CS_CMYK;
-    case csIndexed: return KIT_CS_INDEXED | (space_word(static_cast<GfxIndexedColorSpace*>(cs)->getBase()) & KIT_CS_KIND_MASK);
+    case csIndexed:
+        return KIT_CS_INDEXED | (space_word(static_cast<GfxIndexedColorSpace*>(cs)->getBase()) & KIT_CS_KIND_MASK);
     case csSeparation:
         return KIT_CS_SEPARATION | (space_word(static_cast<GfxSeparationColorSpace*>(cs)->getAlt()) & KIT_CS_KIND_MASK);
     case csDeviceN:

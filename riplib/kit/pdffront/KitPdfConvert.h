@@ -17,7 +17,7 @@ inline uint16_t to16(GfxColorComp c) {
 
 // m, then n.
 inline kit_matrix multiply(const kit_matrix& m, const kit_matrix& n) {
-    return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d, m.c * n.a + m.d * n.c,
+    return {m.a * n.a + m.b * n.c, m.a * n.b + m.b * n.d,          m.c * n.a + m.d * n.c,
             m.c * n.b + m.d * n.d, m.tx * n.a + m.ty * n.c + n.tx, m.tx * n.b + m.ty * n.d + n.ty};
 }
 

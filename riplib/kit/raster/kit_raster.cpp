@@ -23,7 +23,6 @@ using namespace kitraster;
 
 namespace {
 
-
 // The process colorants of a composite page, in sample order.
 std::vector<const kit_nameobj*> composite_colorants(int model) {
     static constexpr const char* kCMYK[] = {"Cyan", "Magenta", "Yellow", "Black"};
@@ -45,7 +44,6 @@ std::vector<const kit_nameobj*> page_colorants(const kit_raster_setup& setup) {
 }
 
 }  // namespace
-
 
 namespace {
 
@@ -174,12 +172,14 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         const size_t width = size_t(r->columns), lines = size_t(r->lines);
         if (r->Binary()) {
             // 1-bit plates are painted in 8-bit planes of our own, screened at the end.
-            const size_t used = size_t(std::count_if(planes.begin(), planes.end(), [](auto* p) { return p != nullptr; }));
+            const size_t used =
+                size_t(std::count_if(planes.begin(), planes.end(), [](auto* p) { return p != nullptr; }));
             r->contone.assign(used * width * lines, 0);
             size_t slot = 0;
             for (size_t c = 0; c < n; ++c) {
                 if (planes[c] == nullptr) continue;
-                if (planes[c]->data == nullptr || size_t(planes[c]->stride) < (width + 7) / 8) return int(KIT_E_rangecheck);
+                if (planes[c]->data == nullptr || size_t(planes[c]->stride) < (width + 7) / 8)
+                    return int(KIT_E_rangecheck);
                 r->targets[c] = {r->contone.data() + slot++ * width * lines, width, 1};
                 r->plates[c] = planes[c];
             }
@@ -284,9 +284,8 @@ int kit_raster_fill(kit_raster* r, const kit_path* path, int rule, const kit_gst
 
 int kit_raster_glyph(kit_raster* r, const kit_path* outline, kit_point origin, const kit_gstate* gs) {
     if (gs == nullptr || !std::isfinite(origin.x) || !std::isfinite(origin.y)) return KIT_E_rangecheck;
-    return guarded([&] {
-        return fill_path(r, outline, 0, gs, gs->colour, agg::trans_affine_translation(origin.x, origin.y));
-    });
+    return guarded(
+        [&] { return fill_path(r, outline, 0, gs, gs->colour, agg::trans_affine_translation(origin.x, origin.y)); });
 }
 
 int kit_raster_stroke(kit_raster* r, const kit_path* path, const kit_stroke_params* stroke, const kit_gstate* gs) {

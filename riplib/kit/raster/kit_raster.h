@@ -22,22 +22,22 @@
 struct kit_raster;
 
 struct kit_raster_setup {
-    int colour_model;        // kit_colour_model of ProcessColorModel: the process colorants
+    int colour_model;  // kit_colour_model of ProcessColorModel: the process colorants
     // The page colorants in separation order (process colorants by their names
     // "Cyan", "Magenta", "Yellow", "Black", "Red", "Green", "Blue", "Gray"; spots
     // by theirs): the plane of order number n holds colorant n - 1.
     int ncolorants;
     const kit_nameobj* const* colorants;
-    int bits;                // 1: screened plates, any-part pixel rule; 8: exact coverage
+    int bits;  // 1: screened plates, any-part pixel rule; 8: exact coverage
     // 8-bit composite contone: one chunky plane (order 0) of `samples` bytes per
     // pixel in the process colorants' order (C, M, Y, K / R, G, B / gray); spots
     // go through their alternates (`colorants` is not read). 0: one plane per colorant.
     int composite;
-    int samples;             // composite: bytes per pixel (RGB: 3, or 4 with an unused fourth)
-    int columns;             // page width in pixels
-    double xres, yres;       // dots per inch
-    int ignore_overprint;    // CMYKOverprint false: every object knocks out
-    int black_overprint;     // BlackOverprint: pure black process colours overprint
+    int samples;           // composite: bytes per pixel (RGB: 3, or 4 with an unused fourth)
+    int columns;           // page width in pixels
+    double xres, yres;     // dots per inch
+    int ignore_overprint;  // CMYKOverprint false: every object knocks out
+    int black_overprint;   // BlackOverprint: pure black process colours overprint
     // 1-bit: the page's screens (borrowed; must outlive the engine); NULL: the
     // program's default screens.
     kit_screen_set* screens;
@@ -67,8 +67,7 @@ int kit_raster_end_band(kit_raster* raster);
 // Painting. Each takes the colour and painting parameters of the graphics state;
 // fills and shapes honour its fill overprint, strokes its stroke overprint.
 int kit_raster_fill(kit_raster* raster, const kit_path* path, int rule, const kit_gstate* gs);
-int kit_raster_stroke(kit_raster* raster, const kit_path* path, const kit_stroke_params* stroke,
-                      const kit_gstate* gs);
+int kit_raster_stroke(kit_raster* raster, const kit_path* path, const kit_stroke_params* stroke, const kit_gstate* gs);
 int kit_raster_rect(kit_raster* raster, const kit_box* box, const kit_gstate* gs);
 int kit_raster_shape(kit_raster* raster, const kit_shape* shape, const kit_gstate* gs);
 // A glyph: its outline (device space, relative to the origin) filled non-zero at `origin`.

@@ -62,8 +62,9 @@ struct Inverse {
 Inverse invert(const kit_matrix& m) {
     const double det = m.a * m.d - m.b * m.c;
     if (!std::isfinite(det) || std::fabs(det) < 1e-12) return {0, 0, 0, 0, 0, 0, false};
-    return {m.d / det, -m.c / det, (m.c * m.ty - m.d * m.tx) / det,
-            -m.b / det, m.a / det, (m.b * m.tx - m.a * m.ty) / det, true};
+    return {m.d / det,  -m.c / det, (m.c * m.ty - m.d * m.tx) / det,
+            -m.b / det, m.a / det,  (m.b * m.tx - m.a * m.ty) / det,
+            true};
 }
 
 // What decides the plate inks of a sample value: the samples' form, the
@@ -113,9 +114,12 @@ namespace kitraster {
 // cost far more than a look-up. The engine keeps it from band to band while
 // the images it paints keep their form.
 class ImageColours {
-public:
+  public:
     ImageColours(const kit_raster& r, const ColourIdentity& id)
-        : m_r(r), m_id(id), m_plates(r.inks.Count()), m_max(double((1u << id.bits) - 1)),
+        : m_r(r),
+          m_id(id),
+          m_plates(r.inks.Count()),
+          m_max(double((1u << id.bits) - 1)),
           m_cacheable(id.ncomponents * id.bits <= 64) {
         m_keys.resize(m_cacheable ? kEntries : 0);
         m_valid.assign(m_cacheable ? kEntries : 0, 0);
@@ -148,7 +152,7 @@ public:
         return inks;
     }
 
-private:
+  private:
     static constexpr int kEntryBits = 16;
     static constexpr size_t kEntries = size_t(1) << kEntryBits;
 
@@ -190,7 +194,7 @@ namespace {
 
 // The alpha of the mask under a device pixel centre; 255 without a mask.
 class MaskSampler {
-public:
+  public:
     explicit MaskSampler(const ImageSampler& image) : m_image(image) {
         if (image.masked) m_inverse = invert(image.mask.matrix);
     }
@@ -205,7 +209,7 @@ public:
         return m_image.mask_samples[size_t(row) * size_t(m.width) + size_t(col)];
     }
 
-private:
+  private:
     const ImageSampler& m_image;
     Inverse m_inverse{};
 };
@@ -237,7 +241,8 @@ inline void put(const std::vector<Plate>& plates, int top, int x, int y, const i
 // Calls `run(y, x0, x1)` for the runs of pixels of the band inside the clip
 // whose centres map into rows y0 .. y0 + rows of `width` samples through `inv`.
 template <class Run>
-void for_each_run(const kit_raster& r, const kit_matrix& m, const Inverse& inv, int width, int y0, int rows, Run&& run) {
+void for_each_run(const kit_raster& r, const kit_matrix& m, const Inverse& inv, int width, int y0, int rows,
+                  Run&& run) {
     const kit_box strip = kit_image_rows_box(m, width, y0, y0 + rows);
     const ClipArea clip = r.Clip();
     const int first = std::max(clip.y0, int(std::clamp(std::floor(strip.y0), -1e9, 1e9)));
@@ -319,7 +324,8 @@ int kit_raster_image_begin(kit_raster* r, const kit_image* image, const kit_gsta
         sampler->image = *image;
         sampler->gs = *gs;
         const kit_image* mask = image->mask;
-        if (mask != nullptr && (image->mask_kind == KIT_IMAGE_EXPLICIT_MASK || image->mask_kind == KIT_IMAGE_SOFT_MASK)) {
+        if (mask != nullptr &&
+            (image->mask_kind == KIT_IMAGE_EXPLICIT_MASK || image->mask_kind == KIT_IMAGE_SOFT_MASK)) {
             if (mask->width <= 0 || mask->height <= 0 || mask->mask_samples == nullptr) return int(KIT_E_rangecheck);
             sampler->mask = *mask;
             sampler->mask_samples.assign(mask->mask_samples,
@@ -339,8 +345,7 @@ int kit_raster_image_row(kit_raster* r, const kit_image_row* row) {
     const int bits = r->image->image.kind == KIT_IMAGE_STENCIL ? 1 : row->bits;
     // Rows past the last index an int holds have no place in the image.
     if (row->width < 0 || row->nrows < 0 || int64_t(row->y) + row->nrows > INT_MAX || components <= 0 ||
-        components > KIT_MAX_COLORANTS ||
-        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) {
+        components > KIT_MAX_COLORANTS || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16)) {
         return KIT_E_rangecheck;
     }
     const size_t row_bytes = kit_image_row_bytes(row->width, components, bits);

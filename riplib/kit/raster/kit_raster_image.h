@@ -13,7 +13,7 @@ namespace kitraster {
 struct ImageSampler {
     // Rows of one format and geometry, one after the other.
     struct Strip {
-        kit_image_row format;   // of its first row; data unused
+        kit_image_row format;  // of its first row; data unused
         int rows = 0;
         size_t row_bytes = 0;
         std::vector<uint8_t> samples;
@@ -21,7 +21,7 @@ struct ImageSampler {
 
     kit_image image{};
     kit_gstate gs{};
-    bool masked = false;          // image.mask points at `mask`
+    bool masked = false;  // image.mask points at `mask`
     kit_image mask{};
     std::vector<uint8_t> mask_samples;
     std::vector<Strip> strips;

@@ -18,7 +18,7 @@ struct ProcessName {
 // The process colorants of each page model. A gray page's one plate may be
 // called either way.
 constexpr ProcessName kProcessNames[] = {
-    {KIT_MODEL_CMYK, 0, "Cyan"}, {KIT_MODEL_CMYK, 1, "Magenta"}, {KIT_MODEL_CMYK, 2, "Yellow"},
+    {KIT_MODEL_CMYK, 0, "Cyan"},  {KIT_MODEL_CMYK, 1, "Magenta"}, {KIT_MODEL_CMYK, 2, "Yellow"},
     {KIT_MODEL_CMYK, 3, "Black"}, {KIT_MODEL_RGB, 0, "Red"},      {KIT_MODEL_RGB, 1, "Green"},
     {KIT_MODEL_RGB, 2, "Blue"},   {KIT_MODEL_GRAY, 0, "Gray"},    {KIT_MODEL_GRAY, 0, "Black"},
 };
@@ -109,47 +109,46 @@ int InkTable::ProcessInk(const kit_colour& colour, double* ink) const {
         gray = unit(colour.gray);
     }
     switch (m_rules.colour_model) {
-        case KIT_MODEL_CMYK:
-            // Without a profile: c = 1 - r and so on, then the job's black
-            // generation and under-colour removal on min(c, m, y); without
-            // them nothing, as PostScript's (and Ghostscript's) defaults give.
-            if (components == 4) {
-                std::copy(cmyk, cmyk + 4, ink);
-            } else if (components == 3) {
-                for (int i = 0; i < 3; ++i) ink[i] = 1 - light[i];
-                const double black = std::min({ink[0], ink[1], ink[2]});
-                const auto sample = [black](const float* table) {
-                    return double(table[std::lround(std::clamp(black, 0.0, 1.0) * 255)]);
-                };
-                if (m_rules.undercolor_removal != nullptr) {
-                    const double removal = sample(m_rules.undercolor_removal);
-                    for (int i = 0; i < 3; ++i) ink[i] = std::clamp(ink[i] - removal, 0.0, 1.0);
-                }
-                ink[3] = m_rules.black_generation != nullptr ? std::clamp(sample(m_rules.black_generation), 0.0, 1.0)
-                                                             : 0;
-            } else {
-                ink[0] = ink[1] = ink[2] = 0;
-                ink[3] = 1 - gray;
+    case KIT_MODEL_CMYK:
+        // Without a profile: c = 1 - r and so on, then the job's black
+        // generation and under-colour removal on min(c, m, y); without
+        // them nothing, as PostScript's (and Ghostscript's) defaults give.
+        if (components == 4) {
+            std::copy(cmyk, cmyk + 4, ink);
+        } else if (components == 3) {
+            for (int i = 0; i < 3; ++i) ink[i] = 1 - light[i];
+            const double black = std::min({ink[0], ink[1], ink[2]});
+            const auto sample = [black](const float* table) {
+                return double(table[std::lround(std::clamp(black, 0.0, 1.0) * 255)]);
+            };
+            if (m_rules.undercolor_removal != nullptr) {
+                const double removal = sample(m_rules.undercolor_removal);
+                for (int i = 0; i < 3; ++i) ink[i] = std::clamp(ink[i] - removal, 0.0, 1.0);
             }
-            return 4;
-        case KIT_MODEL_RGB:
-            if (components == 4) {
-                for (int i = 0; i < 3; ++i) ink[i] = std::min(1.0, cmyk[i] + cmyk[3]);
-            } else if (components == 3) {
-                for (int i = 0; i < 3; ++i) ink[i] = 1 - light[i];
-            } else {
-                ink[0] = ink[1] = ink[2] = 1 - gray;
-            }
-            return 3;
-        default:
-            if (components == 4) {
-                ink[0] = std::min(1.0, 0.3 * cmyk[0] + 0.59 * cmyk[1] + 0.11 * cmyk[2] + cmyk[3]);
-            } else if (components == 3) {
-                ink[0] = 1 - (0.3 * light[0] + 0.59 * light[1] + 0.11 * light[2]);
-            } else {
-                ink[0] = 1 - gray;
-            }
-            return 1;
+            ink[3] = m_rules.black_generation != nullptr ? std::clamp(sample(m_rules.black_generation), 0.0, 1.0) : 0;
+        } else {
+            ink[0] = ink[1] = ink[2] = 0;
+            ink[3] = 1 - gray;
+        }
+        return 4;
+    case KIT_MODEL_RGB:
+        if (components == 4) {
+            for (int i = 0; i < 3; ++i) ink[i] = std::min(1.0, cmyk[i] + cmyk[3]);
+        } else if (components == 3) {
+            for (int i = 0; i < 3; ++i) ink[i] = 1 - light[i];
+        } else {
+            ink[0] = ink[1] = ink[2] = 1 - gray;
+        }
+        return 3;
+    default:
+        if (components == 4) {
+            ink[0] = std::min(1.0, 0.3 * cmyk[0] + 0.59 * cmyk[1] + 0.11 * cmyk[2] + cmyk[3]);
+        } else if (components == 3) {
+            ink[0] = 1 - (0.3 * light[0] + 0.59 * light[1] + 0.11 * light[2]);
+        } else {
+            ink[0] = 1 - gray;
+        }
+        return 1;
     }
 }
 
@@ -208,8 +207,8 @@ void InkTable::Resolve(const kit_colour& colour, bool overprint, bool opm, int16
             if (overprint && opm && device_cmyk && process[k] == 0) continue;
             Mark(m_process[k], process[k], marks.data());
         }
-        const bool pure_black = components == 4 && process[0] == 0 && process[1] == 0 && process[2] == 0 &&
-                                process[3] == 1;
+        const bool pure_black =
+            components == 4 && process[0] == 0 && process[1] == 0 && process[2] == 0 && process[3] == 1;
         if (m_rules.black_overprint && pure_black && (device_cmyk || colour.space == KIT_CS_GRAY)) {
             // Forced black overprint: the black plate alone is painted.
             for (int k = 0; k < 3; ++k) {

@@ -27,7 +27,7 @@ struct InkRules {
 kit_colour SampleColour(uint32_t space, const kit_colour_space* cs, const float* components, int ncomponents);
 
 class InkTable {
-public:
+  public:
     // The page's colorants in plane order; for a composite page the process
     // colorants of the model.
     InkTable(const InkRules& rules, const std::vector<const kit_nameobj*>& colorants);
@@ -42,7 +42,7 @@ public:
     // (the fill's or the stroke's flag) and overprint mode `opm`.
     void Resolve(const kit_colour& colour, bool overprint, bool opm, int16_t* ink) const;
 
-private:
+  private:
     struct Colorant {
         const kit_nameobj* name;
         int process;

@@ -36,11 +36,11 @@ bool build_path(const kit_path& path, const agg::trans_affine& transform, agg::p
             transform.transform(&p[k].x, &p[k].y);
         }
         switch (s.kind) {
-            case KIT_SEG_MOVE: out->move_to(p[0].x, p[0].y); break;
-            case KIT_SEG_LINE: out->line_to(p[0].x, p[0].y); break;
-            case KIT_SEG_CURVE: out->curve4(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
-            case KIT_SEG_CLOSE: out->close_polygon(); break;
-            default: return false;
+        case KIT_SEG_MOVE: out->move_to(p[0].x, p[0].y); break;
+        case KIT_SEG_LINE: out->line_to(p[0].x, p[0].y); break;
+        case KIT_SEG_CURVE: out->curve4(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
+        case KIT_SEG_CLOSE: out->close_polygon(); break;
+        default: return false;
         }
     }
     return true;
@@ -70,7 +70,7 @@ void add_stroke(Scanner& scanner, Source& source, const kit_stroke_params& param
 // heavy as vertical ones. Each run of pixels in a line or column goes into the
 // scanner as one inset box, meant for the any-part rule.
 class ThinLine {
-public:
+  public:
     // `area`: the pixels that can show (Scanner::Area).
     ThinLine(agg::path_storage* boxes, const kit_box& area) : m_boxes(boxes), m_area(area) {}
 
@@ -122,7 +122,7 @@ public:
     bool reached() const { return m_reached; }
     void Restart() { m_reached = false; }
 
-private:
+  private:
     void Run(bool across, double from, double to, double at) {
         if (across) {
             Box(from, to, at, at);

@@ -27,7 +27,7 @@ struct ClipArea {
 };
 
 class Painter final : public CoverageSink {
-public:
+  public:
     struct Stroke {  // one plane and the byte it gets
         const Target* target;
         uint8_t value;
@@ -40,7 +40,7 @@ public:
     void Span(int y, int x, int len, const uint8_t* covers) override;
     void Solid(int y, int x0, int x1) { Span(y, x0, x1 - x0, nullptr); }
 
-private:
+  private:
     void Blend(int y, int x0, int x1, const uint8_t* covers);
 
     std::vector<Stroke> m_strokes;

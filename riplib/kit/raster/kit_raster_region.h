@@ -13,7 +13,7 @@ struct Interval {
 };
 
 class Region {
-public:
+  public:
     Region(int top, int lines);  // empty
 
     // The runs of device line y (none outside the band).
@@ -25,7 +25,7 @@ public:
     void Add(int y, int x0, int x1);
     void Finish();
 
-private:
+  private:
     void AdvanceTo(int line);
 
     int m_top, m_lines;
@@ -37,11 +37,11 @@ private:
 // Turns coverage into a region: a pixel is inside when its cover reaches the
 // threshold.
 class RegionBuilder final : public CoverageSink {
-public:
+  public:
     RegionBuilder(Region* region, int threshold) : m_region(region), m_threshold(threshold) {}
     void Span(int y, int x, int len, const uint8_t* covers) override;
 
-private:
+  private:
     Region* m_region;
     int m_threshold;
 };

@@ -11,7 +11,10 @@ namespace {
 constexpr double kFarAway = 4e6;
 
 // The device line of a coordinate as the rasterizer rounds it.
-int line_of(double y) { return agg::iround(std::clamp(y, -kFarAway, kFarAway) * double(agg::poly_subpixel_scale)) >> agg::poly_subpixel_shift; }
+int line_of(double y) {
+    return agg::iround(std::clamp(y, -kFarAway, kFarAway) * double(agg::poly_subpixel_scale)) >>
+           agg::poly_subpixel_shift;
+}
 
 }  // namespace
 

@@ -20,15 +20,15 @@ namespace kitraster {
 // Coverage of the run of pixels x .. x + len - 1 of device line y: covers[i] is
 // 1..255 (255 = the pixel is covered).
 class CoverageSink {
-public:
+  public:
     virtual void Span(int y, int x, int len, const uint8_t* covers) = 0;
 
-protected:
+  protected:
     ~CoverageSink() = default;
 };
 
 class Scanner {
-public:
+  public:
     // Device width in pixels, the band's lines and the page's (inclusive).
     // Outlines are clipped to the page, the same for every band of it.
     Scanner(int columns, int top, int bottom, int page_top, int page_bottom);
@@ -43,7 +43,7 @@ public:
     // The pixels a sweep can deliver: columns 0 .. x1 - 1 of lines y0 .. y1 - 1.
     kit_box Area() const { return {0, double(m_top), double(m_columns), double(m_bottom + 1)}; }
 
-private:
+  private:
     void Segment(double x0, double y0, double x1, double y1);
 
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_rasterizer;

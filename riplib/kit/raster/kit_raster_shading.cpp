@@ -32,7 +32,7 @@ void components_of(const kit_shading& s, int i, float* out) {
 // The shading's parameter s at a device point, before extension: false where
 // the shading paints nothing.
 class Parameter {
-public:
+  public:
     explicit Parameter(const kit_shading& s) : m_s(s) {
         const double* c = s.coords;
         if (s.type == KIT_SHADING_AXIAL) {
@@ -79,7 +79,7 @@ public:
         return false;
     }
 
-private:
+  private:
     bool Extend(double s, double* t) const {
         if (s < 0) {
             if (!m_s.extend[0]) return false;

@@ -38,7 +38,6 @@ inline int guarded(F&& work) {
     }
 }
 
-
 }  // namespace kitraster
 
 // One page (or pass) of the engine and the band it paints.
@@ -55,14 +54,14 @@ struct kit_raster {
     std::vector<const kit_nameobj*> colorants;
     kitraster::InkTable inks;
     std::unique_ptr<kit_screen_set, kitraster::ScreenSetDeleter> own_screens;  // without the job's screens
-    std::vector<kit_screen*> screens;                               // per colorant, found on first use
+    std::vector<kit_screen*> screens;                                          // per colorant, found on first use
 
     // The band being painted.
     const kit_band* band = nullptr;
     int top = 0, lines = 0, columns = 0;
-    std::vector<kitraster::Target> targets;          // per colorant
-    std::vector<const kit_plane*> plates;  // 1-bit: the band plane each colorant is screened into
-    std::vector<uint8_t> contone;         // 1-bit: the 8-bit planes painted before screening
+    std::vector<kitraster::Target> targets;  // per colorant
+    std::vector<const kit_plane*> plates;    // 1-bit: the band plane each colorant is screened into
+    std::vector<uint8_t> contone;            // 1-bit: the 8-bit planes painted before screening
     std::optional<kitraster::Scanner> scanner;
     std::optional<kitraster::ClipArea> band_clip;
     std::vector<kitraster::Region> clips;

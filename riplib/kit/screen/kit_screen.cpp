@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr double kDefaultFrequency = 50;   // lines per inch, the program's default screens
+constexpr double kDefaultFrequency = 50;  // lines per inch, the program's default screens
 constexpr const char* kDefaultSpot = "Ellipse";
 constexpr long kMaxCellPixels = 1L << 20;  // a 1 lpi screen at 1000 dpi still fits
 
@@ -94,8 +94,8 @@ SpotFunction spot_of(const kit_screen_spec& spec) {
 
 kit_screen* kit_screen_new(const kit_screen_spec* spec, double xres, double yres, int* error) {
     *error = 0;
-    if (!(xres > 0) || !(yres > 0) || !std::isfinite(xres) || !std::isfinite(yres) ||
-        !std::isfinite(spec->frequency) || !std::isfinite(spec->angle)) {
+    if (!(xres > 0) || !(yres > 0) || !std::isfinite(xres) || !std::isfinite(yres) || !std::isfinite(spec->frequency) ||
+        !std::isfinite(spec->angle)) {
         *error = KIT_E_rangecheck;
         return nullptr;
     }

@@ -13,9 +13,9 @@
 
 // A screen as the job set it for one colorant.
 struct kit_screen_spec {
-    double frequency;        // lines per inch; 0 or less takes the program's default
-    double angle;            // degrees
-    const char* spot;        // a dot shape of the screening page ("Ellipse", ...), or NULL
+    double frequency;  // lines per inch; 0 or less takes the program's default
+    double angle;      // degrees
+    const char* spot;  // a dot shape of the screening page ("Ellipse", ...), or NULL
     // A spot function given as samples (the job's own procedure): sample_size x
     // sample_size values row by row over [-1, 1] x [-1, 1], at cell centres
     // (row r is y = (2r + 1) / size - 1). Used when `spot` is NULL or unknown.
@@ -54,8 +54,8 @@ void kit_screen_free(kit_screen* screen);
 // of the little-endian 64-bit word x / 64 (LSB first), a set bit is ink. The
 // output lines hold (columns + 7) / 8 bytes at least; bits past `columns` up to
 // the next byte are cleared. 0, or KIT_E_VMerror.
-int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns,
-                      int first_line, int lines, uint8_t* out, size_t out_stride);
+int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns, int first_line,
+                     int lines, uint8_t* out, size_t out_stride);
 
 // The screens of a page, one per colorant, with "Default" for every other
 // colorant. Colorants the job set no screen for (and no "Default") get the

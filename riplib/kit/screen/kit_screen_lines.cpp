@@ -23,7 +23,8 @@ bool repeat_rows(kit_screen* screen, int columns) {
     if (rows == nullptr) return false;
     for (int r = 0; r < screen->height; ++r) {
         uint8_t* row = rows + size_t(r) * size_t(needed);
-        for (int x = 0; x < needed; x += width) std::memcpy(row + x, screen->thresholds + size_t(r) * width, size_t(width));
+        for (int x = 0; x < needed; x += width)
+            std::memcpy(row + x, screen->thresholds + size_t(r) * width, size_t(width));
     }
     kit_free(screen->rows);
     screen->rows = rows;
@@ -53,8 +54,8 @@ inline uint64_t screen_word(const uint8_t* ink, const uint8_t* threshold) {
 
 }  // namespace
 
-int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns,
-                     int first_line, int lines, uint8_t* out, size_t out_stride) {
+int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns, int first_line,
+                     int lines, uint8_t* out, size_t out_stride) {
     if (columns <= 0 || lines <= 0) return 0;
     if (!repeat_rows(screen, columns)) return KIT_E_VMerror;
     const long width = screen->width, height = screen->height;

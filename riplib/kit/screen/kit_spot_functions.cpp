@@ -51,8 +51,8 @@ struct DotShape {
 };
 
 constexpr DotShape kDotShapes[] = {
-    {"Round", round_dot},     {"Square", square_dot},     {"Cross", cross_dot},
-    {"Diamond", diamond_dot}, {"Ellipse", ellipse_dot},   {"Line", line_dot},
+    {"Round", round_dot},       {"Square", square_dot},    {"Cross", cross_dot},
+    {"Diamond", diamond_dot},   {"Ellipse", ellipse_dot},  {"Line", line_dot},
     {"Rhomboid", rhomboid_dot}, {"DoubleDot", double_dot}, {"SimpleDot", simple_dot},
 };
 static_assert(sizeof(kDotShapes) / sizeof(kDotShapes[0]) == 9);

@@ -13,8 +13,7 @@ namespace {
 
 using tess_test::MessageBoxCapture;
 
-TEST(ASCIIPathCheck, AcceptsUtf8AndRefusesTheRest)
-{
+TEST(ASCIIPathCheck, AcceptsUtf8AndRefusesTheRest) {
     struct Case {
         const char* name;
         const char* path;
@@ -49,8 +48,7 @@ TEST(ASCIIPathCheck, AcceptsUtf8AndRefusesTheRest)
     }
 }
 
-TEST(ASCIIPath, SetReplacesTheCopy)
-{
+TEST(ASCIIPath, SetReplacesTheCopy) {
     ASCIIPath path("PDF file", std::string("/in/doc.pdf"), false);
     ASSERT_NE(nullptr, path.Get());
     EXPECT_FALSE(path.Set("PDF file", "/in/\xFF.pdf", false));
@@ -61,8 +59,7 @@ TEST(ASCIIPath, SetReplacesTheCopy)
     EXPECT_STREQ("/in/doc.pdf", ASCIIPath("/in/doc.pdf").Get());
 }
 
-TEST(ASCIIString, NarrowAndWideCopies)
-{
+TEST(ASCIIString, NarrowAndWideCopies) {
     ASCIIString text("narrow");
     EXPECT_STREQ("narrow", text.Get());
     text = nullptr;

@@ -91,7 +91,7 @@ TEST(EnvPath, Expand) {
         {"%__lumetraresdir__%/ICC", true, f.resources + "/ICC"},
         {"%TESS_ENVPATH_FOLDER%/k.icc", true, f.dir.path() + "/k.icc"},
         {"%TESS_ENVPATH_FOLDER%\\k.icc", true, f.dir.path() + "\\k.icc"},
-        {"%TESS_ENVPATH_FOLDER%k.icc", true, ""},   // not followed by a separator
+        {"%TESS_ENVPATH_FOLDER%k.icc", true, ""},  // not followed by a separator
         {"%TESS_ENVPATH_FOLDER", true, ""},        // no closing '%'
         {"%a", true, ""},
         {"/plain/path", true, ""},

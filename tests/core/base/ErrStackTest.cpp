@@ -14,8 +14,7 @@ namespace {
 
 using tess_test::MessageBoxCapture;
 
-TEST(ErrStack, TwelvePushesFitAndTheThirteenthIsRefused)
-{
+TEST(ErrStack, TwelvePushesFitAndTheThirteenthIsRefused) {
     ErrStack stack;
     for (int i = 0; i < ErrStack::kCapacity; ++i) EXPECT_EQ(0, stack.PushF(i, "message %d", i));
     EXPECT_EQ(-1, stack.Push(99, "dropped"));
@@ -26,8 +25,7 @@ TEST(ErrStack, TwelvePushesFitAndTheThirteenthIsRefused)
     EXPECT_EQ(11, stack.GetEntry(11).GetCode());
 }
 
-TEST(ErrStack, FullStackDoesNotFormat)
-{
+TEST(ErrStack, FullStackDoesNotFormat) {
     ErrStack stack;
     for (int i = 0; i < ErrStack::kCapacity; ++i) stack.Push(-1, "x");
     // %n would write through the argument if the format were ever run.
@@ -36,8 +34,7 @@ TEST(ErrStack, FullStackDoesNotFormat)
     EXPECT_EQ(1234, written);
 }
 
-TEST(ErrStack, LongTextsAreCutTo255Characters)
-{
+TEST(ErrStack, LongTextsAreCutTo255Characters) {
     const std::string ascii(300, 'a');
     // 2-byte characters: 255 bytes would end inside one, so 254 are kept.
     std::string accented;
@@ -59,8 +56,7 @@ TEST(ErrStack, LongTextsAreCutTo255Characters)
     }
 }
 
-TEST(ErrStack, PrintShowsOnlyRealCodes)
-{
+TEST(ErrStack, PrintShowsOnlyRealCodes) {
     struct Case {
         int code;
         const char* line;
@@ -83,8 +79,7 @@ TEST(ErrStack, PrintShowsOnlyRealCodes)
     }
 }
 
-TEST(ErrStack, PrintAndShowListOldestFirst)
-{
+TEST(ErrStack, PrintAndShowListOldestFirst) {
     MessageBoxCapture capture;
     ErrStack stack;
     stack.Push(5, "[Inner::Open] Error(5,Access is denied)");
@@ -104,18 +99,21 @@ TEST(ErrStack, PrintAndShowListOldestFirst)
     EXPECT_EQ(3, stack.GetCount()) << "Show keeps the entries";
 }
 
-TEST(ErrStack, FormatIntoABufferNeverOverruns)
-{
+TEST(ErrStack, FormatIntoABufferNeverOverruns) {
     ErrStack stack;
     stack.Push(1168, "first");
-    stack.Push(-1, "s\xC3\xA9""cond");
+    stack.Push(-1,
+               "s\xC3\xA9"
+               "cond");
 
     struct Case {
         std::size_t size;
         const char* expected;
     };
     const Case cases[] = {
-        {64, "1168 first; s\xC3\xA9""cond; "},
+        {64,
+         "1168 first; s\xC3\xA9"
+         "cond; "},
         {12, "1168 first;"},
         {15, "1168 first; s"},  // the 2-byte character would not fit whole
         {1, ""},
@@ -128,8 +126,7 @@ TEST(ErrStack, FormatIntoABufferNeverOverruns)
     }
 }
 
-TEST(ErrStack, ReportPrintsToTheGivenOrDefaultStreamAndAlwaysClears)
-{
+TEST(ErrStack, ReportPrintsToTheGivenOrDefaultStreamAndAlwaysClears) {
     struct Case {
         const char* name;
         bool withDefault;
@@ -157,8 +154,7 @@ TEST(ErrStack, ReportPrintsToTheGivenOrDefaultStreamAndAlwaysClears)
     }
 }
 
-TEST(ErrStack, ClearKeepsNothingAsEntries)
-{
+TEST(ErrStack, ClearKeepsNothingAsEntries) {
     ErrStack stack;
     stack.Push(-1, "old");
     stack.Clear();
@@ -168,8 +164,7 @@ TEST(ErrStack, ClearKeepsNothingAsEntries)
     EXPECT_EQ("new\n", stack.Format("\n"));
 }
 
-TEST(InstanceErrStack, ShowsWhatItStillHoldsWhenDestroyed)
-{
+TEST(InstanceErrStack, ShowsWhatItStillHoldsWhenDestroyed) {
     MessageBoxCapture capture;
     { InstanceErrStack empty("Version Info Tracing"); }
     EXPECT_TRUE(capture.boxes.empty()) << "an empty stack shows nothing";
@@ -183,8 +178,7 @@ TEST(InstanceErrStack, ShowsWhatItStillHoldsWhenDestroyed)
     EXPECT_EQ(MB_OK, capture.boxes[0].type);
 }
 
-TEST(ErrStack, ShowOnAnEmptyStackShowsAnEmptyBox)
-{
+TEST(ErrStack, ShowOnAnEmptyStackShowsAnEmptyBox) {
     MessageBoxCapture capture;
     ErrStack stack;
     stack.Show(nullptr, "Empty", MB_ICONWARNING);

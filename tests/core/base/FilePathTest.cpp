@@ -4,8 +4,7 @@
 
 namespace {
 
-TEST(FilePath, Parse)
-{
+TEST(FilePath, Parse) {
     struct Case {
         const char* path;
         bool asFolder;
@@ -16,11 +15,11 @@ TEST(FilePath, Parse)
     const Case cases[] = {
         {"/jobs/photo.tif", false, "/jobs/", "photo", ".tif"},
         {"/jobs/photo.final.tif", false, "/jobs/", "photo.final", ".tif"},  // the last dot
-        {"/jobs.old/photo", false, "/jobs.old/", "photo", ""},               // dot only in a folder
-        {"C:\\jobs\\photo.tif", false, "C:\\jobs\\", "photo", ".tif"},       // stored Windows form
+        {"/jobs.old/photo", false, "/jobs.old/", "photo", ""},              // dot only in a folder
+        {"C:\\jobs\\photo.tif", false, "C:\\jobs\\", "photo", ".tif"},      // stored Windows form
         {"mixed\\sub/file.ps", false, "mixed\\sub/", "file", ".ps"},
-        {"C:photo.tif", false, "", "C:photo", ".tif"},                       // no drive letters here
-        {"/home/user/.profile", false, "/home/user/", ".profile", ""},       // a leading dot is the name's
+        {"C:photo.tif", false, "", "C:photo", ".tif"},                  // no drive letters here
+        {"/home/user/.profile", false, "/home/user/", ".profile", ""},  // a leading dot is the name's
         {"/jobs/photo.", false, "/jobs/", "photo", "."},
         {"photo.tif", false, "", "photo", ".tif"},
         {"/jobs/", false, "/jobs/", "", ""},
@@ -38,16 +37,14 @@ TEST(FilePath, Parse)
     }
 }
 
-TEST(FilePath, ParseAsFolderKeepsNameAndExtension)
-{
+TEST(FilePath, ParseAsFolderKeepsNameAndExtension) {
     FilePath path("/in/photo.tif", false);
     path.Parse("/out", true);
     EXPECT_EQ("/out/photo.tif", path.GetPath());
     EXPECT_EQ("photo.tif", path.GetNameExt());
 }
 
-TEST(FilePath, SetFileNameSplitsAtTheFirstDotParseAtTheLast)
-{
+TEST(FilePath, SetFileNameSplitsAtTheFirstDotParseAtTheLast) {
     FilePath path("/jobs/", false);
     ASSERT_TRUE(path.SetFileName("archive.tar.gz"));
     EXPECT_EQ("archive", path.GetName());
@@ -61,8 +58,7 @@ TEST(FilePath, SetFileNameSplitsAtTheFirstDotParseAtTheLast)
     EXPECT_EQ("", path.GetExt());
 }
 
-TEST(FilePath, Setters)
-{
+TEST(FilePath, Setters) {
     struct Case {
         const char* name;
         bool (FilePath::*set)(const std::string&);

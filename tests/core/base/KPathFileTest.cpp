@@ -12,8 +12,7 @@
 
 namespace {
 
-TEST(KPathFile, States)
-{
+TEST(KPathFile, States) {
     const std::string tooLong(KPathFile::kCapacity + 1, 'x');
     const std::string longest(KPathFile::kCapacity - 5, 'x');
     struct Case {
@@ -27,11 +26,11 @@ TEST(KPathFile, States)
         {"whole path with a separator", [](KPathFile& p) { return p.Set("/jobs/a.ps"); }, true, "/jobs/a.ps", 3},
         {"whole path without one", [](KPathFile& p) { return p.Set("a.ps"); }, true, "a.ps", 0},
         {"null path", [](KPathFile& p) { return p.Set(nullptr); }, true, "", 0},
-        {"folder then name",
-         [](KPathFile& p) { return p.SetFolder("/jobs", true) && p.SetFileName("a.ps"); }, true, "/jobs/a.ps", 3},
+        {"folder then name", [](KPathFile& p) { return p.SetFolder("/jobs", true) && p.SetFileName("a.ps"); }, true,
+         "/jobs/a.ps", 3},
         {"folder with separator then name",
-         [](KPathFile& p) { return p.SetFolder("C:\\jobs\\", true) && p.SetFileName("a.ps"); }, true,
-         "C:\\jobs\\a.ps", 3},
+         [](KPathFile& p) { return p.SetFolder("C:\\jobs\\", true) && p.SetFileName("a.ps"); }, true, "C:\\jobs\\a.ps",
+         3},
         {"another name replaces only the name",
          [](KPathFile& p) { return p.SetFolder("/jobs", true) && p.SetFileName("a.ps") && p.SetFileName("b.ps"); },
          true, "/jobs/b.ps", 3},
@@ -42,34 +41,33 @@ TEST(KPathFile, States)
         {"name set whole drops the folder",
          [](KPathFile& p) { return p.SetFolder("/jobs", true) && p.SetFileName("a.ps", true); }, true, "a.ps", 2},
         {"empty name on an empty path", [](KPathFile& p) { return p.SetFileName(nullptr); }, true, "", 0},
-        {"folder put in front of a name",
-         [](KPathFile& p) { return p.SetFileName("a.ps") && p.SetFolder("/jobs"); }, true, "/jobs/a.ps", 3},
+        {"folder put in front of a name", [](KPathFile& p) { return p.SetFileName("a.ps") && p.SetFolder("/jobs"); },
+         true, "/jobs/a.ps", 3},
         {"folder replaces the folder of a full path",
          [](KPathFile& p) { return p.Set("/old/a.ps") && p.SetFolder("/new/"); }, true, "/new/a.ps", 3},
-        {"folder replaces a folder",
-         [](KPathFile& p) { return p.SetFolder("/old", true) && p.SetFolder("/new"); }, true, "/new", 1},
-        {"no folder empties a folder",
-         [](KPathFile& p) { return p.SetFolder("/old", true) && p.SetFolder(""); }, true, "", 0},
+        {"folder replaces a folder", [](KPathFile& p) { return p.SetFolder("/old", true) && p.SetFolder("/new"); },
+         true, "/new", 1},
+        {"no folder empties a folder", [](KPathFile& p) { return p.SetFolder("/old", true) && p.SetFolder(""); }, true,
+         "", 0},
         {"no folder keeps a name", [](KPathFile& p) { return p.SetFileName("a.ps") && p.SetFolder(nullptr); }, true,
          "a.ps", 2},
-        {"no folder strips a full path to its name",
-         [](KPathFile& p) { return p.Set("/old/a.ps") && p.SetFolder(""); }, true, "a.ps", 2},
-        {"append with one separator added",
-         [](KPathFile& p) { return p.SetFolder("/jobs", true) && p.Append("sub"); }, true, "/jobs/sub", 1},
+        {"no folder strips a full path to its name", [](KPathFile& p) { return p.Set("/old/a.ps") && p.SetFolder(""); },
+         true, "a.ps", 2},
+        {"append with one separator added", [](KPathFile& p) { return p.SetFolder("/jobs", true) && p.Append("sub"); },
+         true, "/jobs/sub", 1},
         {"append a separator-led sub-path to a folder ending in one",
-         [](KPathFile& p) { return p.SetFolder("C:\\jobs\\", true) && p.Append("\\sub"); }, true, "C:\\jobs\\sub",
-         1},
+         [](KPathFile& p) { return p.SetFolder("C:\\jobs\\", true) && p.Append("\\sub"); }, true, "C:\\jobs\\sub", 1},
         {"append with the sub-path's separator",
          [](KPathFile& p) { return p.SetFolder("/jobs", true) && p.Append("/sub"); }, true, "/jobs/sub", 1},
         {"append to nothing does nothing", [](KPathFile& p) { return p.Append("sub"); }, true, "", 0},
-        {"append to a path with a name is refused",
-         [](KPathFile& p) { return p.Set("/jobs/a.ps") && p.Append("sub"); }, false, "/jobs/a.ps", 3},
+        {"append to a path with a name is refused", [](KPathFile& p) { return p.Set("/jobs/a.ps") && p.Append("sub"); },
+         false, "/jobs/a.ps", 3},
         {"a path past 263 characters is refused",
-         [&tooLong](KPathFile& p) { return p.Set("/jobs/a.ps") && p.SetFolder(tooLong.c_str()); }, false,
-         "/jobs/a.ps", 3},
+         [&tooLong](KPathFile& p) { return p.Set("/jobs/a.ps") && p.SetFolder(tooLong.c_str()); }, false, "/jobs/a.ps",
+         3},
         {"appending past 263 characters is refused",
-         [&longest](KPathFile& p) { return p.SetFolder(longest.c_str(), true) && p.Append("123456"); }, false,
-         longest, 1},
+         [&longest](KPathFile& p) { return p.SetFolder(longest.c_str(), true) && p.Append("123456"); }, false, longest,
+         1},
         {"appending up to 263 characters fits",
          [&longest](KPathFile& p) { return p.SetFolder(longest.c_str(), true) && p.Append("1234"); }, true,
          longest + "/1234", 1},
@@ -82,8 +80,7 @@ TEST(KPathFile, States)
     }
 }
 
-TEST(KPathFile, SetExtFrom)
-{
+TEST(KPathFile, SetExtFrom) {
     struct Case {
         const char* path;
         const char* other;
@@ -106,8 +103,7 @@ TEST(KPathFile, SetExtFrom)
     }
 }
 
-TEST(KPathFile, TempFolderOverrideWinsWhileSet)
-{
+TEST(KPathFile, TempFolderOverrideWinsWhileSet) {
     tess_test::TempDir system;
     tess_test::ScopedEnv tmpdir("TMPDIR", system.path());
     const std::string systemFolder = system.path() + "/";
@@ -136,8 +132,7 @@ TEST(KPathFile, TempFolderOverrideWinsWhileSet)
     }
 }
 
-TEST(KPathFile, IsAListNode)
-{
+TEST(KPathFile, IsAListNode) {
     NodeDoubleLink* head = nullptr;
     auto* first = new KPathFile("/a/one.ps");
     auto* second = new KPathFile("/b/two.ps");

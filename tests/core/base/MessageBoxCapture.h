@@ -8,15 +8,14 @@ namespace tess_test {
 
 // Records every message box shown while it lives and answers each with IDOK.
 class MessageBoxCapture {
-public:
+  public:
     struct Box {
         std::string text;
         std::string caption;
         unsigned type;
     };
 
-    MessageBoxCapture()
-    {
+    MessageBoxCapture() {
         m_previous = Win32SetMessageBoxSink([this](HWND, const char* text, const char* caption, unsigned type) {
             boxes.push_back({text, caption, type});
             return IDOK;
@@ -28,7 +27,7 @@ public:
 
     std::vector<Box> boxes;
 
-private:
+  private:
     MessageBoxSink m_previous;
 };
 

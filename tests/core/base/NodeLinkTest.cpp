@@ -12,23 +12,20 @@ namespace {
 // A node with a key, which records its own deletion so tests see what DeleteAll reaches.
 struct Item : NodeDoubleLink {
     Item(int key, std::vector<int>* deleted = nullptr) : key(key), deleted(deleted) {}
-    ~Item() override
-    {
+    ~Item() override {
         if (deleted) deleted->push_back(key);
     }
     int key;
     std::vector<int>* deleted;
 };
 
-int CompareKeys(const NodeDoubleLink* a, const NodeDoubleLink* b)
-{
+int CompareKeys(const NodeDoubleLink* a, const NodeDoubleLink* b) {
     return static_cast<const Item*>(a)->key - static_cast<const Item*>(b)->key;
 }
 
 // The keys from head to the end, or "broken prev link" when a prev link does not mirror
 // the next link before it.
-std::string Walk(const NodeDoubleLink* head)
-{
+std::string Walk(const NodeDoubleLink* head) {
     std::string keys;
     const NodeDoubleLink* prev = nullptr;
     for (const NodeDoubleLink* node = head; node; node = node->GetNext()) {
@@ -40,8 +37,7 @@ std::string Walk(const NodeDoubleLink* head)
     return keys;
 }
 
-TEST(NodeDoubleLink, ListOperations)
-{
+TEST(NodeDoubleLink, ListOperations) {
     // Each case builds a list of three heap nodes 1 2 3 (held by head) and acts on it.
     struct Case {
         const char* name;
@@ -53,8 +49,8 @@ TEST(NodeDoubleLink, ListOperations)
         {"remove the middle", [](NodeDoubleLink*& head, Item* n[3]) { delete n[1]->Remove(&head); }, "1 3"},
         {"remove the last", [](NodeDoubleLink*& head, Item* n[3]) { delete n[2]->Remove(&head); }, "1 2"},
         {"destroy the middle", [](NodeDoubleLink*&, Item* n[3]) { delete n[1]; }, "1 3"},
-        {"push front", [](NodeDoubleLink*& head, Item*[3]) { (new Item(0))->PushFront(&head); }, "0 1 2 3"},
-        {"push back", [](NodeDoubleLink*& head, Item*[3]) { (new Item(4))->PushBack(&head); }, "1 2 3 4"},
+        {"push front", [](NodeDoubleLink*& head, Item* [3]) { (new Item(0))->PushFront(&head); }, "0 1 2 3"},
+        {"push back", [](NodeDoubleLink*& head, Item* [3]) { (new Item(4))->PushBack(&head); }, "1 2 3 4"},
         {"insert after the last", [](NodeDoubleLink*&, Item* n[3]) { (new Item(4))->InsertAfter(n[2]); }, "1 2 3 4"},
         {"insert before the middle", [](NodeDoubleLink*&, Item* n[3]) { (new Item(9))->InsertBefore(n[1]); },
          "1 9 2 3"},
@@ -83,8 +79,7 @@ TEST(NodeDoubleLink, ListOperations)
     }
 }
 
-TEST(NodeDoubleLink, RemovingTheOnlyNodeEmptiesTheList)
-{
+TEST(NodeDoubleLink, RemovingTheOnlyNodeEmptiesTheList) {
     NodeDoubleLink* head = nullptr;
     Item only(7);
     only.PushBack(&head);
@@ -95,8 +90,7 @@ TEST(NodeDoubleLink, RemovingTheOnlyNodeEmptiesTheList)
     EXPECT_EQ(nullptr, head);
 }
 
-TEST(NodeDoubleLink, DestroyingANodeLeavesTheHeadAlone)
-{
+TEST(NodeDoubleLink, DestroyingANodeLeavesTheHeadAlone) {
     NodeDoubleLink* head = nullptr;
     auto* first = new Item(1);
     auto* second = new Item(2);
@@ -109,8 +103,7 @@ TEST(NodeDoubleLink, DestroyingANodeLeavesTheHeadAlone)
     delete first;  // the head pointer now dangles; the owner must have removed it first
 }
 
-TEST(NodeDoubleLink, DeleteAllFromAnyNodeDeletesTheWholeList)
-{
+TEST(NodeDoubleLink, DeleteAllFromAnyNodeDeletesTheWholeList) {
     for (int from = 0; from < 4; ++from) {
         std::vector<int> deleted;
         NodeDoubleLink* head = nullptr;
@@ -126,8 +119,7 @@ TEST(NodeDoubleLink, DeleteAllFromAnyNodeDeletesTheWholeList)
     }
 }
 
-TEST(NodeDoubleLink, InsertSortedWithACompareKeepsEqualKeysInOrder)
-{
+TEST(NodeDoubleLink, InsertSortedWithACompareKeepsEqualKeysInOrder) {
     struct Case {
         const char* name;
         std::vector<int> keys;
@@ -167,8 +159,7 @@ struct Ranked : Item {
     bool SortsAfter(const NodeDoubleLink* node) const override { return key > static_cast<const Item*>(node)->key; }
 };
 
-TEST(NodeDoubleLink, InsertSortedWithPredicates)
-{
+TEST(NodeDoubleLink, InsertSortedWithPredicates) {
     struct Case {
         const char* name;
         bool ranked;
@@ -190,8 +181,7 @@ TEST(NodeDoubleLink, InsertSortedWithPredicates)
     }
 }
 
-TEST(NodeDoubleLink, ACopyStartsUnlinked)
-{
+TEST(NodeDoubleLink, ACopyStartsUnlinked) {
     NodeDoubleLink* head = nullptr;
     Item a(1), b(2);
     a.PushBack(&head);
@@ -209,8 +199,7 @@ TEST(NodeDoubleLink, ACopyStartsUnlinked)
 // The singly linked variant.
 struct Single : NodeSingleLink {
     Single(int key, std::vector<int>* deleted = nullptr) : key(key), deleted(deleted) {}
-    ~Single() override
-    {
+    ~Single() override {
         if (deleted) deleted->push_back(key);
     }
     bool SortsBefore(const NodeSingleLink* node) const override { return key < Key(node); }
@@ -220,8 +209,7 @@ struct Single : NodeSingleLink {
     std::vector<int>* deleted;
 };
 
-std::string WalkSingle(const NodeSingleLink* head)
-{
+std::string WalkSingle(const NodeSingleLink* head) {
     std::string keys;
     for (const NodeSingleLink* node = head; node; node = node->GetNext()) {
         if (!keys.empty()) keys += ' ';
@@ -230,8 +218,7 @@ std::string WalkSingle(const NodeSingleLink* head)
     return keys;
 }
 
-TEST(NodeSingleLink, ListOperations)
-{
+TEST(NodeSingleLink, ListOperations) {
     struct Case {
         const char* name;
         std::function<void(NodeSingleLink*& head, Single* n[3])> act;
@@ -241,25 +228,24 @@ TEST(NodeSingleLink, ListOperations)
         {"remove the head", [](NodeSingleLink*& head, Single* n[3]) { delete n[0]->Remove(&head); }, "2 3"},
         {"remove the middle", [](NodeSingleLink*& head, Single* n[3]) { delete n[1]->Remove(&head); }, "1 3"},
         {"remove a node not in the list",
-         [](NodeSingleLink*& head, Single*[3]) {
+         [](NodeSingleLink*& head, Single* [3]) {
              Single stranger(9);
              stranger.Remove(&head);
          },
          "1 2 3"},
-        {"push front", [](NodeSingleLink*& head, Single*[3]) { (new Single(0))->PushFront(&head); }, "0 1 2 3"},
+        {"push front", [](NodeSingleLink*& head, Single* [3]) { (new Single(0))->PushFront(&head); }, "0 1 2 3"},
         {"append to a middle node",
          [](NodeSingleLink*&, Single* n[3]) {
              auto* added = new Single(4);
              EXPECT_EQ(added, *n[1]->Append(added));
          },
          "1 2 3 4"},
-        {"append nothing", [](NodeSingleLink*&, Single* n[3]) { EXPECT_EQ(nullptr, n[0]->Append(nullptr)); },
-         "1 2 3"},
-        {"insert sorted in the middle", [](NodeSingleLink*& head, Single*[3]) { (new Single(2))->InsertSorted(&head); },
-         "1 2 2 3"},
-        {"insert sorted at the front", [](NodeSingleLink*& head, Single*[3]) { (new Single(0))->InsertSorted(&head); },
+        {"append nothing", [](NodeSingleLink*&, Single* n[3]) { EXPECT_EQ(nullptr, n[0]->Append(nullptr)); }, "1 2 3"},
+        {"insert sorted in the middle",
+         [](NodeSingleLink*& head, Single* [3]) { (new Single(2))->InsertSorted(&head); }, "1 2 2 3"},
+        {"insert sorted at the front", [](NodeSingleLink*& head, Single* [3]) { (new Single(0))->InsertSorted(&head); },
          "0 1 2 3"},
-        {"insert sorted at the end", [](NodeSingleLink*& head, Single*[3]) { (new Single(7))->InsertSorted(&head); },
+        {"insert sorted at the end", [](NodeSingleLink*& head, Single* [3]) { (new Single(7))->InsertSorted(&head); },
          "1 2 3 7"},
     };
     for (const Case& c : cases) {
@@ -272,8 +258,7 @@ TEST(NodeSingleLink, ListOperations)
     }
 }
 
-TEST(NodeSingleLink, EmptyListsAndDeleteAll)
-{
+TEST(NodeSingleLink, EmptyListsAndDeleteAll) {
     NodeSingleLink* head = nullptr;
     Single lone(5);
     lone.Remove(&head);

@@ -9,8 +9,7 @@
 
 namespace {
 
-TEST(PathParts, Split)
-{
+TEST(PathParts, Split) {
     tess_test::TempDir temp;
     std::filesystem::create_directory(temp.file("photos"));
     std::filesystem::create_directory(temp.file(".cache"));
@@ -30,7 +29,7 @@ TEST(PathParts, Split)
         {"/jobs/photo.final.v2.tif", false, "/jobs/", "photo.final.v2", ".tif"},  // several dots
         {"/jobs/.profile", false, "/jobs/", "", ".profile"},                      // only a leading dot
         {"/jobs/README", false, "/jobs/", "README", ""},
-        {"C:\\jobs\\photo.tif", false, "C:\\jobs\\", "photo", ".tif"},            // stored Windows form
+        {"C:\\jobs\\photo.tif", false, "C:\\jobs\\", "photo", ".tif"},  // stored Windows form
         {"photo.tif", false, "", "photo", ".tif"},
         {"/jobs/", false, "/jobs/", "", ""},
         {"/jobs/photo.tif", true, "/jobs/photo.tif/", "", ""},
@@ -53,8 +52,7 @@ TEST(PathParts, Split)
     EXPECT_EQ("", none.GetPath());
 }
 
-TEST(PathParts, SplitAgainAndClear)
-{
+TEST(PathParts, SplitAgainAndClear) {
     PathParts parts("/jobs/photo.tif", false);
     parts.Split("/other/scan.ps", false);
     EXPECT_EQ("/other/scan.ps", parts.GetPath());
@@ -62,8 +60,7 @@ TEST(PathParts, SplitAgainAndClear)
     EXPECT_EQ("", parts.GetPath());
 }
 
-TEST(PathParts, SettersAndJoins)
-{
+TEST(PathParts, SettersAndJoins) {
     const std::string longest(255, 'n');
     const std::string tooLong(256, 'n');
     struct Case {
@@ -95,8 +92,7 @@ TEST(PathParts, SettersAndJoins)
     EXPECT_STREQ("qpm", parts.GetExt()) << "stored as given";
 }
 
-TEST(PathParts, SetFileName)
-{
+TEST(PathParts, SetFileName) {
     tess_test::TempDir temp;
     std::filesystem::create_directory(temp.file("photos"));
     struct Case {

@@ -13,7 +13,7 @@ namespace {
 
 // Collects the boxes shown while it lives.
 class BoxRecorder {
-public:
+  public:
     BoxRecorder()
         : m_previous(Win32SetMessageBoxSink([this](HWND, const char* text, const char* caption, unsigned type) {
               boxes.push_back({text, caption, type});
@@ -27,7 +27,7 @@ public:
     };
     std::vector<Box> boxes;
 
-private:
+  private:
     MessageBoxSink m_previous;
 };
 

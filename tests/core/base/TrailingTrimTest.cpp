@@ -6,8 +6,7 @@
 
 namespace {
 
-TEST(TrailingTrim, TrimTrailingChar)
-{
+TEST(TrailingTrim, TrimTrailingChar) {
     struct Case {
         const char* text;
         char c;
@@ -27,8 +26,7 @@ TEST(TrailingTrim, TrimTrailingChar)
     TrimTrailingChar(nullptr, 'x');
 }
 
-TEST(TrailingTrim, TrimTrailingChars)
-{
+TEST(TrailingTrim, TrimTrailingChars) {
     struct Case {
         const char* text;
         const char* set;
@@ -48,8 +46,7 @@ TEST(TrailingTrim, TrimTrailingChars)
     }
 }
 
-TEST(TrailingTrim, StripTrailingZeros)
-{
+TEST(TrailingTrim, StripTrailingZeros) {
     struct Case {
         const char* text;
         const char* buffer;  // the character-buffer form

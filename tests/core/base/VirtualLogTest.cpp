@@ -54,8 +54,7 @@ TEST(VirtualLog, WriteStoresCrLfLinesInChunks) {
         {"without a line end", "a\nb", false, "a\r\nb"},
         {"empty text writes nothing", "", true, ""},
         {"2500 characters", longText, true, longText + "\r\n"},
-        {"line feeds at chunk ends", longLines, false,
-         std::string(999, 'a') + "\r\n" + std::string(999, 'b') + "\r\n"},
+        {"line feeds at chunk ends", longLines, false, std::string(999, 'a') + "\r\n" + std::string(999, 'b') + "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,22 +9,19 @@
 
 namespace {
 
-TEST(Win32ErrorText, SystemTextsLoseTheirLineEndAndFullStop)
-{
+TEST(Win32ErrorText, SystemTextsLoseTheirLineEndAndFullStop) {
     const char* text = GetWin32ErrorText(2, "?");
     EXPECT_STREQ("The system cannot find the file specified", text);
     EXPECT_EQ(text, GetWin32ErrorText(2, "?")) << "the cached text is handed out again";
     EXPECT_STREQ("Access is denied", GetWin32ErrorText(5, nullptr));
 }
 
-TEST(Win32ErrorText, UnknownCodesGiveTheFallback)
-{
+TEST(Win32ErrorText, UnknownCodesGiveTheFallback) {
     EXPECT_STREQ("?", GetWin32ErrorText(987654, "?"));
     EXPECT_EQ(nullptr, GetWin32ErrorText(987654, nullptr));
 }
 
-TEST(Win32ErrorText, TheLayerIsAskedOncePerKnownCode)
-{
+TEST(Win32ErrorText, TheLayerIsAskedOncePerKnownCode) {
     std::map<int, int> asked;
     Win32ErrorTextCache cache([&asked](int code) -> std::optional<std::string> {
         ++asked[code];
@@ -48,8 +45,7 @@ TEST(Win32ErrorText, TheLayerIsAskedOncePerKnownCode)
     }
 }
 
-TEST(Win32ErrorText, ThreadsShareOneCache)
-{
+TEST(Win32ErrorText, ThreadsShareOneCache) {
     int asked = 0;
     Win32ErrorTextCache cache([&asked](int) -> std::optional<std::string> {
         ++asked;  // safe only because the cache serialises its look-ups

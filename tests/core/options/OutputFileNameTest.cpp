@@ -15,7 +15,7 @@ namespace {
 std::time_t HundredSecondsIntoTheYear() { return 1767225600 + 100; }
 
 class OutputFileNameTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_tz.emplace("TZ", std::string("UTC"));
         tzset();
@@ -107,17 +107,32 @@ TEST_F(OutputFileNameTest, LongBaseNamesAreCutAndThePlaceholdersKept) {
         std::string thumb;
     };
     const Case cases[] = {
-        {"placeholder kept", {"ofnAppendPageNum"}, std::string(256, 'c'), std::string(254, 'c') + "_%03p",
+        {"placeholder kept",
+         {"ofnAppendPageNum"},
+         std::string(256, 'c'),
+         std::string(254, 'c') + "_%03p",
          std::string(244, 'c') + "_%03p_thumb.%f"},
-        {"all suffixes kept", {"ofnAppendPageNum", "ofnAppendColor", "ofnAppendFormat"}, std::string(300, 'e'),
-         std::string(248, 'e') + "_%03p_%c.%f", std::string(241, 'e') + "_%03p_%c_thumb.%f"},
+        {"all suffixes kept",
+         {"ofnAppendPageNum", "ofnAppendColor", "ofnAppendFormat"},
+         std::string(300, 'e'),
+         std::string(248, 'e') + "_%03p_%c.%f",
+         std::string(241, 'e') + "_%03p_%c_thumb.%f"},
         // Doubled, the '%' of the base would straddle the cut.
-        {"escape kept whole", {"ofnAppendPageNum"}, std::string(253, 'a') + "%", std::string(253, 'a') + "_%03p",
+        {"escape kept whole",
+         {"ofnAppendPageNum"},
+         std::string(253, 'a') + "%",
+         std::string(253, 'a') + "_%03p",
          std::string(244, 'a') + "_%03p_thumb.%f"},
         // A character is kept whole too ("é" is two bytes).
-        {"character kept whole", {}, std::string(258, 'd') + "\xC3\xA9", std::string(258, 'd'),
+        {"character kept whole",
+         {},
+         std::string(258, 'd') + "\xC3\xA9",
+         std::string(258, 'd'),
          std::string(249, 'd') + "_thumb.%f"},
-        {"fits as it stands", {"ofnAppendPageNum"}, std::string(254, 'f'), std::string(254, 'f') + "_%03p",
+        {"fits as it stands",
+         {"ofnAppendPageNum"},
+         std::string(254, 'f'),
+         std::string(254, 'f') + "_%03p",
          std::string(244, 'f') + "_%03p_thumb.%f"},
     };
     for (const Case& c : cases) {
@@ -155,11 +170,8 @@ TEST(OutputNameToWildcard, PlaceholdersBecomeStars) {
         const char* pattern;
     };
     const Case cases[] = {
-        {"scan_%03p_%c.%f", "scan_*_*.*"},
-        {"a%%b_%03p", "a%b_*"},  // the files carry the single '%'
-        {"x_%c_%c.%f.%k", "x_*_%c.*.%k"},
-        {"plain", "plain"},
-        {"", ""},
+        {"scan_%03p_%c.%f", "scan_*_*.*"}, {"a%%b_%03p", "a%b_*"},  // the files carry the single '%'
+        {"x_%c_%c.%f.%k", "x_*_%c.*.%k"},  {"plain", "plain"},     {"", ""},
     };
     for (const Case& c : cases) {
         char name[64];

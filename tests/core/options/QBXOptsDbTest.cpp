@@ -29,7 +29,7 @@ std::string Value(const QBXOptsDb& db, const char* key) {
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class QBXOptsDbFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QBXOptsDb::RegisterResolutionOption("rasterResolution");
         QBXOptsDb::RegisterLengthOption("layPgSzWidth");
@@ -198,7 +198,7 @@ TEST(QBXOptsDb, SetStringResStoresAStringOfTheTable) {
 TEST(QBXOptsDb, LoadCmdResults) {
     QBXOptsDb db;
     EXPECT_EQ(db.LoadCmd(" -a 1 -b 2"), 0);  // creates the database
-    EXPECT_EQ(db.GetLong("a", 0), 1);  // a plain-number default
+    EXPECT_EQ(db.GetLong("a", 0), 1);        // a plain-number default
     EXPECT_EQ(db.LoadCmd(" -c 3 stray"), 6);
     EXPECT_EQ(db.GetLong("c", 0), 3);  // pairs before the failure stay
     EXPECT_EQ(db.LoadCmd("stray"), -1);
@@ -313,8 +313,8 @@ TEST_F(QBXOptsDbFileTest, AFailedSaveLeavesTheOldFileIntact) {
     EXPECT_EQ(ReadFileBytes(path), old);
 
     // The failed attempts leave nothing behind beside the file.
-    const auto entries = std::distance(std::filesystem::directory_iterator(m_dir.path()),
-                                       std::filesystem::directory_iterator());
+    const auto entries =
+        std::distance(std::filesystem::directory_iterator(m_dir.path()), std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 1);
 }
 

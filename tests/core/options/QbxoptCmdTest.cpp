@@ -11,20 +11,13 @@ using namespace qbxopt_test;
 
 namespace {
 
-const QBXopt_entry kJobOptions[] = {
-    Entry("a", "false", qbxopt_boolean),
-    Entry("b", "false", qbxopt_boolean),
-    Entry("copies", "1", qbxopt_int),
-    Entry("empty", "x", qbxopt_string),
-    Entry("inks", "", qbxopt_list),
-    Entry("name", "", qbxopt_string),
-    Entry("note", "", qbxopt_string),
-    Entry("quote", "", qbxopt_string),
-    Entry("scale", "100%", qbxopt_quantity),
-    {}};
+const QBXopt_entry kJobOptions[] = {Entry("a", "false", qbxopt_boolean),     Entry("b", "false", qbxopt_boolean),
+                                    Entry("copies", "1", qbxopt_int),        Entry("empty", "x", qbxopt_string),
+                                    Entry("inks", "", qbxopt_list),          Entry("name", "", qbxopt_string),
+                                    Entry("note", "", qbxopt_string),        Entry("quote", "", qbxopt_string),
+                                    Entry("scale", "100%", qbxopt_quantity), {}};
 
-TEST(QbxoptCmd, BooleanStyles)
-{
+TEST(QbxoptCmd, BooleanStyles) {
     const QBXopt_entry table[] = {Entry("a", "true", qbxopt_boolean), Entry("b", "false", qbxopt_boolean), {}};
     Db db = MakeDb(table);
     EXPECT_EQ(Take(qbxopt_mkcmd(db.get(), 0)), " -a true -b false");
@@ -32,8 +25,7 @@ TEST(QbxoptCmd, BooleanStyles)
     EXPECT_EQ(Take(qbxopt_mkcmd(db.get(), QBXOPT_SWITCHES)), " -a");
 }
 
-TEST(QbxoptCmd, WriterKeepsOrdinaryValuesAndQuotesTheRest)
-{
+TEST(QbxoptCmd, WriterKeepsOrdinaryValuesAndQuotesTheRest) {
     const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-w 1"),
                                   Entry("e", "", qbxopt_string),
                                   Entry("h", "hidden", qbxopt_string, nullptr, nullptr, QBXOPT_HIDDEN),
@@ -50,8 +42,7 @@ TEST(QbxoptCmd, WriterKeepsOrdinaryValuesAndQuotesTheRest)
               " -t \"both ' and \"'\"' -w C:\\dir\\file.ps");
 }
 
-void SetSample(QBXopt_db* db)
-{
+void SetSample(QBXopt_db* db) {
     ASSERT_EQ(qbxopt_put(db, "a", "true"), 0);
     ASSERT_EQ(qbxopt_put(db, "copies", "3"), 0);
     ASSERT_EQ(qbxopt_put(db, "empty", ""), 0);
@@ -63,8 +54,7 @@ void SetSample(QBXopt_db* db)
     ASSERT_EQ(qbxopt_put(db, "scale", "8.5in"), 0);
 }
 
-TEST(QbxoptCmd, CommandStringsRoundTripInEveryStyle)
-{
+TEST(QbxoptCmd, CommandStringsRoundTripInEveryStyle) {
     for (uint32_t style : {0u, QBXOPT_BOOL_DIGITS, QBXOPT_SWITCHES}) {
         SCOPED_TRACE(style);
         Db source = MakeDb(kJobOptions);
@@ -84,8 +74,7 @@ struct ReadCase {
     const char* message;  // null: whatever the error text holds
 };
 
-TEST(QbxoptCmd, ReaderStopsWhereTheTextIsWrong)
-{
+TEST(QbxoptCmd, ReaderStopsWhereTheTextIsWrong) {
     const ReadCase cases[] = {
         {" -a 1 -b", 8, "missing argument for tag 'b' in qbxopt_rdcmd"},
         {" -name \"open", 12, "missing close quote"},
@@ -102,17 +91,14 @@ TEST(QbxoptCmd, ReaderStopsWhereTheTextIsWrong)
         SCOPED_TRACE(c.text);
         Db db = MakeDb(kJobOptions);
         EXPECT_EQ(qbxopt_rdcmd(db.get(), c.text, 0), c.position);
-        if (c.message)
-            EXPECT_STREQ(db->errtext, c.message);
-        else
-            EXPECT_NE(db->errtext[0], '\0');
+        if (c.message) EXPECT_STREQ(db->errtext, c.message);
+        else EXPECT_NE(db->errtext[0], '\0');
     }
 }
 
 // A tag holding a line end would become lines of its own in an option file (and so set a real
 // "prefsLenUnits" here); the reader refuses it where it stands and keeps the pairs before it.
-TEST(QbxoptCmd, ReaderRefusesTagsThatWouldNotReadBack)
-{
+TEST(QbxoptCmd, ReaderRefusesTagsThatWouldNotReadBack) {
     Db db = MakeDb(kJobOptions);
     const char text[] = " -copies 3 -job\nprefsLenUnits millimeters";
     EXPECT_EQ(qbxopt_rdcmd(db.get(), text, 0), int(std::strlen(" -copies 3 -job\nprefsLenUnits ")));
@@ -125,8 +111,7 @@ TEST(QbxoptCmd, ReaderRefusesTagsThatWouldNotReadBack)
     EXPECT_EQ(qbxopt_rdcmd(db.get(), " -#hidden 1", 0), 10);
 }
 
-TEST(QbxoptCmd, ReaderValues)
-{
+TEST(QbxoptCmd, ReaderValues) {
     Db db = MakeDb(kJobOptions);
     EXPECT_EQ(qbxopt_rdcmd(db.get(), " -name 'it''s' -note \"a 'b'\" -copies 2 -copies 4 -fresh v -empty \"\"", 0), 0);
     EXPECT_EQ(Value(db.get(), "name"), "its");
@@ -139,24 +124,25 @@ TEST(QbxoptCmd, ReaderValues)
     EXPECT_EQ(Value(db.get(), "inks"), "one");  // a list's value is replaced by the item
 }
 
-TEST(QbxoptCmd, AliasesAndSwitchesTakeNoValue)
-{
-    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-copies 9"), Entry("b", "false", qbxopt_boolean),
-                                  Entry("copies", "1", qbxopt_int), {}};
+TEST(QbxoptCmd, AliasesAndSwitchesTakeNoValue) {
+    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-copies 9"),
+                                  Entry("b", "false", qbxopt_boolean),
+                                  Entry("copies", "1", qbxopt_int),
+                                  {}};
     Db db = MakeDb(table);
     EXPECT_EQ(qbxopt_rdcmd(db.get(), " -al -b", QBXOPT_SWITCHES), 0);
     EXPECT_EQ(Value(db.get(), "copies"), "9");
     EXPECT_EQ(Value(db.get(), "b"), "true");
 }
 
-TEST(QbxoptCmd, PointerValuesPrintInFullAndAreNotReadBack)
-{
+TEST(QbxoptCmd, PointerValuesPrintInFullAndAreNotReadBack) {
     int target = 0;
     const QBXopt_entry table[] = {Entry("p", reinterpret_cast<const char*>(&target), qbxopt_pointer), {}};
     Db db = MakeDb(table);
     std::string text = Take(qbxopt_mkcmd(db.get(), 0));
     char expected[64];
-    snprintf(expected, sizeof expected, " -p 0x%08lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&target)));
+    snprintf(expected, sizeof expected, " -p 0x%08lx",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(&target)));
     EXPECT_EQ(text, expected);
     // Read back, the pair is passed over: a pointer from a text could point anywhere.
     ASSERT_EQ(qbxopt_put(db.get(), "p", nullptr), 0);
@@ -165,11 +151,13 @@ TEST(QbxoptCmd, PointerValuesPrintInFullAndAreNotReadBack)
     EXPECT_EQ(Value(db.get(), "after"), "1");
 }
 
-TEST(QbxoptCmd, ArgumentVectorEndsWithNull)
-{
-    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-n 2"), Entry("b", "true", qbxopt_boolean),
-                                  Entry("h", "x", qbxopt_string, nullptr, nullptr, QBXOPT_HIDDEN), Entry("n", "7", qbxopt_int),
-                                  Entry("s", "", qbxopt_string), {}};
+TEST(QbxoptCmd, ArgumentVectorEndsWithNull) {
+    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-n 2"),
+                                  Entry("b", "true", qbxopt_boolean),
+                                  Entry("h", "x", qbxopt_string, nullptr, nullptr, QBXOPT_HIDDEN),
+                                  Entry("n", "7", qbxopt_int),
+                                  Entry("s", "", qbxopt_string),
+                                  {}};
     Db db = MakeDb(table);
     char** argv = nullptr;
     ASSERT_EQ(qbxopt_mkargv(db.get(), &argv), 7);
@@ -182,8 +170,7 @@ TEST(QbxoptCmd, ArgumentVectorEndsWithNull)
     ASSERT_EQ(qbxopt_put(target.get(), "n", "1"), 0);
     EXPECT_EQ(qbxopt_parseargs(target.get(), 7, argv, 0), 1);
     EXPECT_EQ(Value(target.get(), "n"), "7");
-    for (int i = 0; i < 7; ++i)
-        qbxopt_xfree(argv[i]);
+    for (int i = 0; i < 7; ++i) qbxopt_xfree(argv[i]);
     qbxopt_xfree(argv);
 
     const QBXopt_entry hiddenOnly[] = {Entry("h", "x", qbxopt_string, nullptr, nullptr, QBXOPT_HIDDEN), {}};
@@ -199,10 +186,12 @@ struct ParseArgsCase {
     std::vector<const char*> kept;
 };
 
-TEST(QbxoptCmd, ParseArgsConsumesOptions)
-{
-    const QBXopt_entry table[] = {Entry("v", "false", qbxopt_boolean), Entry("n", "0", qbxopt_int),
-                                  Entry("s", "", qbxopt_string, nullptr, nullptr, QBXOPT_STATIC), Entry("l", "a", qbxopt_list), {}};
+TEST(QbxoptCmd, ParseArgsConsumesOptions) {
+    const QBXopt_entry table[] = {Entry("v", "false", qbxopt_boolean),
+                                  Entry("n", "0", qbxopt_int),
+                                  Entry("s", "", qbxopt_string, nullptr, nullptr, QBXOPT_STATIC),
+                                  Entry("l", "a", qbxopt_list),
+                                  {}};
     const ParseArgsCase cases[] = {
         {{"prog", "-v", "file1", "-n", "3", "-", "-x"}, 3, {"prog", "file1", "-x"}},
         {{"prog", "-v", "true", "file1"}, 2, {"prog", "file1"}},
@@ -215,16 +204,14 @@ TEST(QbxoptCmd, ParseArgsConsumesOptions)
         SCOPED_TRACE(c.argv.size());
         Db db = MakeDb(table);
         std::vector<char*> argv;
-        for (const char* a : c.argv)
-            argv.push_back(const_cast<char*>(a));
+        for (const char* a : c.argv) argv.push_back(const_cast<char*>(a));
         int result = qbxopt_parseargs(db.get(), int(argv.size()), argv.data(), 0);
         EXPECT_EQ(result, c.result);
-        for (size_t i = 0; i < c.kept.size(); ++i)
-            EXPECT_STREQ(argv[i], c.kept[i]);
+        for (size_t i = 0; i < c.kept.size(); ++i) EXPECT_STREQ(argv[i], c.kept[i]);
     }
     Db db = MakeDb(table);
     std::vector<char*> argv = {const_cast<char*>("prog"), const_cast<char*>("-v"), const_cast<char*>("true"),
-                               const_cast<char*>("-l"), const_cast<char*>("b"), const_cast<char*>("-n"),
+                               const_cast<char*>("-l"),   const_cast<char*>("b"),  const_cast<char*>("-n"),
                                const_cast<char*>("0x10")};
     EXPECT_EQ(qbxopt_parseargs(db.get(), int(argv.size()), argv.data(), 0), 1);
     EXPECT_EQ(Value(db.get(), "v"), "true");

@@ -12,8 +12,7 @@ using namespace qbxopt_test;
 
 namespace {
 
-TEST(QbxoptDb, PutOfTheCurrentValueDoesNothingEvenForAnAlias)
-{
+TEST(QbxoptDb, PutOfTheCurrentValueDoesNothingEvenForAnAlias) {
     const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-x 5"), Entry("x", "0", qbxopt_int), {}};
     Db db = MakeDb(table);
     EXPECT_EQ(qbxopt_put(db.get(), "al", "true"), 0);
@@ -27,10 +26,11 @@ TEST(QbxoptDb, PutOfTheCurrentValueDoesNothingEvenForAnAlias)
     EXPECT_EQ(Value(db.get(), "al"), "true");
 }
 
-TEST(QbxoptDb, AliasSwitchesFollowTheDatabaseFlag)
-{
-    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-b -n 2"), Entry("b", "false", qbxopt_boolean),
-                                  Entry("n", "0", qbxopt_int), {}};
+TEST(QbxoptDb, AliasSwitchesFollowTheDatabaseFlag) {
+    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-b -n 2"),
+                                  Entry("b", "false", qbxopt_boolean),
+                                  Entry("n", "0", qbxopt_int),
+                                  {}};
     Db db = MakeDb(table);
     db->flags |= QBXOPT_SWITCHES;
     EXPECT_EQ(qbxopt_put(db.get(), "al", "1"), 0);
@@ -38,10 +38,11 @@ TEST(QbxoptDb, AliasSwitchesFollowTheDatabaseFlag)
     EXPECT_EQ(Value(db.get(), "n"), "2");
 }
 
-TEST(QbxoptDb, AliasReportsWhereItsTextFailed)
-{
-    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-x 5 -y zz"), Entry("x", "0", qbxopt_int),
-                                  Entry("y", "0", qbxopt_int), {}};
+TEST(QbxoptDb, AliasReportsWhereItsTextFailed) {
+    const QBXopt_entry table[] = {Entry("al", "", qbxopt_alias, nullptr, "-x 5 -y zz"),
+                                  Entry("x", "0", qbxopt_int),
+                                  Entry("y", "0", qbxopt_int),
+                                  {}};
     Db db = MakeDb(table);
     EXPECT_EQ(qbxopt_put(db.get(), "al", "1"), 1);
     EXPECT_STREQ(db->errtext, "error occured parsing alias for 'al' at position 10:\n\t-x 5 -y zz\n");
@@ -49,11 +50,12 @@ TEST(QbxoptDb, AliasReportsWhereItsTextFailed)
     EXPECT_EQ(Value(db.get(), "al"), "");
 }
 
-TEST(QbxoptDb, AliasThatReachesItselfIsRefused)
-{
+TEST(QbxoptDb, AliasThatReachesItselfIsRefused) {
     const QBXopt_entry table[] = {Entry("self", "", qbxopt_alias, nullptr, "-n 1 -self"),
                                   Entry("a", "", qbxopt_alias, nullptr, "-b"),
-                                  Entry("b", "", qbxopt_alias, nullptr, "-a"), Entry("n", "0", qbxopt_int), {}};
+                                  Entry("b", "", qbxopt_alias, nullptr, "-a"),
+                                  Entry("n", "0", qbxopt_int),
+                                  {}};
     Db db = MakeDb(table);
     for (const char* key : {"self", "a", "b"}) {
         SCOPED_TRACE(key);
@@ -70,8 +72,7 @@ TEST(QbxoptDb, AliasThatReachesItselfIsRefused)
     EXPECT_EQ(Value(plain.get(), "n"), "3");
 }
 
-TEST(QbxoptDb, NewKeysBecomeStringsUnlessClosed)
-{
+TEST(QbxoptDb, NewKeysBecomeStringsUnlessClosed) {
     Db open = MakeDb();
     EXPECT_EQ(qbxopt_put(open.get(), "fresh", "v"), 0);
     EXPECT_EQ(qbxopt_gettype(open.get(), "fresh"), qbxopt_string);
@@ -96,8 +97,8 @@ struct PutnodeRefusal {
     const char* message;
 };
 
-QBXopt_node Record(const char* key, const char* value, int type, const char* valid = nullptr, const char* alias = nullptr)
-{
+QBXopt_node Record(const char* key, const char* value, int type, const char* valid = nullptr,
+                   const char* alias = nullptr) {
     QBXopt_node node;
     qbxopt_initnode(&node);
     node.key = const_cast<char*>(key);
@@ -108,8 +109,7 @@ QBXopt_node Record(const char* key, const char* value, int type, const char* val
     return node;
 }
 
-TEST(QbxoptDb, PutnodeRefusalsLeaveTheDatabaseAsItWas)
-{
+TEST(QbxoptDb, PutnodeRefusalsLeaveTheDatabaseAsItWas) {
     const PutnodeRefusal refusals[] = {
         {"null key", Record(nullptr, "v", qbxopt_string), 1, 1, "node passed to qbxopt_putnode had NULL in key"},
         {"null value", Record("k", nullptr, qbxopt_int), 1, 1, "node passed to qbxopt_putnode had NULL in value"},
@@ -141,8 +141,7 @@ TEST(QbxoptDb, PutnodeRefusalsLeaveTheDatabaseAsItWas)
     EXPECT_EQ(Value(closed.get(), "k"), "7");
 }
 
-TEST(QbxoptDb, PutnodeReplacesTheWholeOption)
-{
+TEST(QbxoptDb, PutnodeReplacesTheWholeOption) {
     const QBXopt_entry table[] = {Entry("a", "1", qbxopt_int), Entry("k", "7", qbxopt_int), {}};
     Db db = MakeDb(table);
     QBXopt_node replacement = Record("k", "b", qbxopt_single_choice, "a,b");
@@ -161,8 +160,7 @@ TEST(QbxoptDb, PutnodeReplacesTheWholeOption)
     EXPECT_STREQ(qbxopt_getvalid(db.get(), "k"), "a,b");
 }
 
-TEST(QbxoptDb, ListItemsKeepTheirCommas)
-{
+TEST(QbxoptDb, ListItemsKeepTheirCommas) {
     Db db = MakeDb();
     ASSERT_EQ(qbxopt_additem(db.get(), "l", "x,y"), 0);
     EXPECT_EQ(qbxopt_gettype(db.get(), "l"), qbxopt_list);
@@ -189,8 +187,7 @@ struct ListReadCase {
     const char* last;
 };
 
-TEST(QbxoptDb, ListReadersSplitAtUnescapedCommas)
-{
+TEST(QbxoptDb, ListReadersSplitAtUnescapedCommas) {
     const ListReadCase cases[] = {
         {"", 0, {}, ""},
         {"a,b,", 3, {"a", "b", nullptr}, ""},
@@ -214,8 +211,7 @@ TEST(QbxoptDb, ListReadersSplitAtUnescapedCommas)
     EXPECT_EQ(qbxopt_getlistitem(db.get(), "n", 0), nullptr);
 }
 
-TEST(QbxoptDb, AddItemValidatesAgainstTheList)
-{
+TEST(QbxoptDb, AddItemValidatesAgainstTheList) {
     const QBXopt_entry table[] = {Entry("l", "a", qbxopt_list, "a,b"), {}};
     Db db = MakeDb(table);
     EXPECT_EQ(qbxopt_additem(db.get(), "l", "b"), 0);
@@ -223,11 +219,12 @@ TEST(QbxoptDb, AddItemValidatesAgainstTheList)
     EXPECT_EQ(Value(db.get(), "l"), "a,b");
 }
 
-TEST(QbxoptDb, ResetGivesEveryOptionItsInitialValue)
-{
+TEST(QbxoptDb, ResetGivesEveryOptionItsInitialValue) {
     int target = 0;
-    const QBXopt_entry table[] = {Entry("n", "1", qbxopt_int), Entry("s", "text", qbxopt_string),
-                                  Entry("p", reinterpret_cast<const char*>(&target), qbxopt_pointer), {}};
+    const QBXopt_entry table[] = {Entry("n", "1", qbxopt_int),
+                                  Entry("s", "text", qbxopt_string),
+                                  Entry("p", reinterpret_cast<const char*>(&target), qbxopt_pointer),
+                                  {}};
     Db db = MakeDb(table);
     ASSERT_EQ(qbxopt_put(db.get(), "n", "2"), 0);
     ASSERT_EQ(qbxopt_put(db.get(), "s", "other"), 0);
@@ -238,17 +235,17 @@ TEST(QbxoptDb, ResetGivesEveryOptionItsInitialValue)
     EXPECT_EQ(qbxopt_get(db.get(), "p"), reinterpret_cast<const char*>(&target));
 }
 
-TEST(QbxoptDb, RemoveOfAMissingKeyGivesOne)
-{
+TEST(QbxoptDb, RemoveOfAMissingKeyGivesOne) {
     Db db = MakeDb();
     EXPECT_EQ(qbxopt_remove(db.get(), "missing"), 1);
     EXPECT_EQ(qbxopt_remove(nullptr, "missing"), 1);
 }
 
-TEST(QbxoptDb, CopyHoldsEveryOptionInKeyOrder)
-{
-    const QBXopt_entry table[] = {Entry("z", "1", qbxopt_int), Entry("h", "x", qbxopt_string, nullptr, nullptr, QBXOPT_HIDDEN),
-                                  Entry("a", "true", qbxopt_boolean), {}};
+TEST(QbxoptDb, CopyHoldsEveryOptionInKeyOrder) {
+    const QBXopt_entry table[] = {Entry("z", "1", qbxopt_int),
+                                  Entry("h", "x", qbxopt_string, nullptr, nullptr, QBXOPT_HIDDEN),
+                                  Entry("a", "true", qbxopt_boolean),
+                                  {}};
     Db db = MakeDb(table, QBXOPT_CLOSED | QBXOPT_KEEP_COMMENTS);
     ASSERT_EQ(qbxopt_parse("# a comment", db.get()), 0);
     snprintf(db->errtext, sizeof db->errtext, "stale");
@@ -265,11 +262,11 @@ TEST(QbxoptDb, CopyHoldsEveryOptionInKeyOrder)
     EXPECT_EQ(qbxopt_find(copy.get(), "z")->insertion, 2);
 }
 
-TEST(QbxoptDb, MergeStopsAtTheFirstInvalidValue)
-{
-    const QBXopt_entry target[] = {Entry("a", "1", qbxopt_int), Entry("b", "1", qbxopt_int), Entry("c", "1", qbxopt_int), {}};
-    const QBXopt_entry source[] = {Entry("a", "2", qbxopt_string), Entry("b", "bad", qbxopt_string),
-                                   Entry("c", "2", qbxopt_string), {}};
+TEST(QbxoptDb, MergeStopsAtTheFirstInvalidValue) {
+    const QBXopt_entry target[] = {
+        Entry("a", "1", qbxopt_int), Entry("b", "1", qbxopt_int), Entry("c", "1", qbxopt_int), {}};
+    const QBXopt_entry source[] = {
+        Entry("a", "2", qbxopt_string), Entry("b", "bad", qbxopt_string), Entry("c", "2", qbxopt_string), {}};
     Db db = MakeDb(target);
     Db other = MakeDb(source);
     EXPECT_EQ(qbxopt_merge(db.get(), other.get()), 3);
@@ -280,12 +277,11 @@ TEST(QbxoptDb, MergeStopsAtTheFirstInvalidValue)
     EXPECT_EQ(qbxopt_merge(db.get(), nullptr), 1);
 }
 
-TEST(QbxoptDb, MergeAddsNewKeysAndReplacesAcrossPointerKinds)
-{
+TEST(QbxoptDb, MergeAddsNewKeysAndReplacesAcrossPointerKinds) {
     int target = 0;
     const QBXopt_entry mine[] = {Entry("p", "text", qbxopt_string), {}};
-    const QBXopt_entry theirs[] = {Entry("new", "v", qbxopt_quantity),
-                                   Entry("p", reinterpret_cast<const char*>(&target), qbxopt_pointer), {}};
+    const QBXopt_entry theirs[] = {
+        Entry("new", "v", qbxopt_quantity), Entry("p", reinterpret_cast<const char*>(&target), qbxopt_pointer), {}};
     Db db = MakeDb(mine);
     Db other = MakeDb(theirs);
     EXPECT_EQ(qbxopt_merge(db.get(), other.get()), 0);
@@ -299,8 +295,7 @@ TEST(QbxoptDb, MergeAddsNewKeysAndReplacesAcrossPointerKinds)
     EXPECT_EQ(qbxopt_gettype(closed.get(), "p"), qbxopt_string);
 }
 
-TEST(QbxoptDb, TagsOfAnEmptyDatabaseHoldOnlyTheTerminator)
-{
+TEST(QbxoptDb, TagsOfAnEmptyDatabaseHoldOnlyTheTerminator) {
     Db db = MakeDb();
     char** tags = qbxopt_tags(db.get());
     ASSERT_NE(tags, nullptr);
@@ -308,20 +303,16 @@ TEST(QbxoptDb, TagsOfAnEmptyDatabaseHoldOnlyTheTerminator)
     qbxopt_xfree(tags);
 }
 
-void CollectListed(QBXopt_tree* cell, int kind, int /*depth*/, void* context)
-{
+void CollectListed(QBXopt_tree* cell, int kind, int /*depth*/, void* context) {
     if (kind == qbxopt_postorder || kind == qbxopt_leaf)
         static_cast<std::vector<std::string>*>(context)->emplace_back(cell->node->key);
 }
 
-void CountFinal(QBXopt_tree* /*cell*/, int kind, int /*depth*/, void* context)
-{
-    if (kind == qbxopt_endorder || kind == qbxopt_leaf)
-        ++*static_cast<int*>(context);
+void CountFinal(QBXopt_tree* /*cell*/, int kind, int /*depth*/, void* context) {
+    if (kind == qbxopt_endorder || kind == qbxopt_leaf) ++*static_cast<int*>(context);
 }
 
-void ExpectTreeHolds(QBXopt_db* db, const std::set<std::string>& reference)
-{
+void ExpectTreeHolds(QBXopt_db* db, const std::set<std::string>& reference) {
     std::vector<std::string> sorted(reference.begin(), reference.end());
     std::vector<std::string> walked;
     qbxopt_twalk(db->root, CollectListed, &walked);
@@ -331,12 +322,10 @@ void ExpectTreeHolds(QBXopt_db* db, const std::set<std::string>& reference)
     qbxopt_twalk(db->root, CountFinal, &finals);
     EXPECT_EQ(finals, int(reference.size()));
     EXPECT_EQ(db->count, int(reference.size()));
-    for (const std::string& key : reference)
-        EXPECT_TRUE(qbxopt_exists(db, key.c_str())) << key;
+    for (const std::string& key : reference) EXPECT_TRUE(qbxopt_exists(db, key.c_str())) << key;
 }
 
-TEST(QbxoptDb, RemovingRootsWithTwoChildrenKeepsTheOrder)
-{
+TEST(QbxoptDb, RemovingRootsWithTwoChildrenKeepsTheOrder) {
     Db db = MakeDb();
     std::set<std::string> reference;
     for (const char* key : {"m", "f", "t", "a", "h", "p", "z", "o", "q", "g"}) {
@@ -353,8 +342,7 @@ TEST(QbxoptDb, RemovingRootsWithTwoChildrenKeepsTheOrder)
     }
 }
 
-TEST(QbxoptDb, WalkAfterRandomRemovesEqualsSortedReference)
-{
+TEST(QbxoptDb, WalkAfterRandomRemovesEqualsSortedReference) {
     std::mt19937 random(20261215);
     Db db = MakeDb();
     std::set<std::string> reference;
@@ -368,8 +356,7 @@ TEST(QbxoptDb, WalkAfterRandomRemovesEqualsSortedReference)
     for (size_t i = 0; i < keys.size(); i += 2) {
         ASSERT_EQ(qbxopt_remove(db.get(), keys[i].c_str()), 0);
         reference.erase(keys[i]);
-        if (i % 40 == 0)
-            ExpectTreeHolds(db.get(), reference);
+        if (i % 40 == 0) ExpectTreeHolds(db.get(), reference);
     }
     ExpectTreeHolds(db.get(), reference);
 }
@@ -378,8 +365,7 @@ TEST(QbxoptDb, WalkAfterRandomRemovesEqualsSortedReference)
 
 // A key that an option file would not give back (a line end, '=' or ':', a leading '#', blanks
 // at its ends) is refused wherever a new key comes in; keys already held and inner blanks stay.
-TEST(QbxoptDb, KeysThatWouldNotReadBackAreRefused)
-{
+TEST(QbxoptDb, KeysThatWouldNotReadBackAreRefused) {
     const char* const refused[] = {"", "job\nprefsLenUnits", "a\rb", "a=b", "a:b", "#note", " lead", "trail\t"};
     for (const char* key : refused) {
         SCOPED_TRACE(key);

@@ -20,8 +20,7 @@ const QBXopt_entry kDescribed[] = {
     {"w", "1", nullptr, 0, qbxopt_int, 0, nullptr, nullptr, "1-10", nullptr},
     {}};
 
-std::string DumpText(QBXopt_db* db, uint32_t style = 0)
-{
+std::string DumpText(QBXopt_db* db, uint32_t style = 0) {
     char* bytes = nullptr;
     size_t size = 0;
     FILE* out = open_memstream(&bytes, &size);
@@ -32,8 +31,7 @@ std::string DumpText(QBXopt_db* db, uint32_t style = 0)
     return text;
 }
 
-void ExpectSameOptions(QBXopt_db* a, QBXopt_db* b)
-{
+void ExpectSameOptions(QBXopt_db* a, QBXopt_db* b) {
     ASSERT_EQ(Keys(a), Keys(b));
     auto same = [](const char* x, const char* y) { return (!x && !y) || (x && y && std::string(x) == y); };
     for (const std::string& key : Keys(a)) {
@@ -52,11 +50,10 @@ void ExpectSameOptions(QBXopt_db* a, QBXopt_db* b)
     }
 }
 
-TEST(QbxoptDump, DumpOfOneOptionIsCSource)
-{
-    const QBXopt_entry table[] = {
-        {"mode", "fine", nullptr, QBXOPT_STATIC, qbxopt_single_choice, 7, "Screen mode", nullptr, "fine,coarse", nullptr},
-        {}};
+TEST(QbxoptDump, DumpOfOneOptionIsCSource) {
+    const QBXopt_entry table[] = {{"mode", "fine", nullptr, QBXOPT_STATIC, qbxopt_single_choice, 7, "Screen mode",
+                                   nullptr, "fine,coarse", nullptr},
+                                  {}};
     Db db = MakeDb(table);
     EXPECT_EQ(DumpText(db.get()),
               "QBXopt_entry optdata[]={\n"
@@ -65,8 +62,7 @@ TEST(QbxoptDump, DumpOfOneOptionIsCSource)
               "{ NULL, NULL, NULL, 0, 0, 0, NULL, NULL, NULL, NULL }\n};\n");
 }
 
-TEST(QbxoptDump, DumpAndUndumpGiveTheSameOptions)
-{
+TEST(QbxoptDump, DumpAndUndumpGiveTheSameOptions) {
     Db db = MakeDb(kDescribed);
     ASSERT_TRUE(db);
     std::string text = DumpText(db.get());
@@ -85,12 +81,11 @@ TEST(QbxoptDump, DumpAndUndumpGiveTheSameOptions)
     ExpectSameOptions(db.get(), fromFile.get());
 }
 
-TEST(QbxoptDump, PointerValuesRoundTrip)
-{
+TEST(QbxoptDump, PointerValuesRoundTrip) {
     int target = 0;
-    const QBXopt_entry table[] = {
-        {"p", reinterpret_cast<const char*>(&target), nullptr, 0, qbxopt_pointer, 0, nullptr, nullptr, nullptr, nullptr},
-        {}};
+    const QBXopt_entry table[] = {{"p", reinterpret_cast<const char*>(&target), nullptr, 0, qbxopt_pointer, 0, nullptr,
+                                   nullptr, nullptr, nullptr},
+                                  {}};
     Db db = MakeDb(table);
     Db back(qbxopt_undumpstring(nullptr, DumpText(db.get()).c_str()));
     EXPECT_EQ(qbxopt_get(back.get(), "p"), reinterpret_cast<const char*>(&target));
@@ -102,8 +97,7 @@ struct UndumpFailure {
     std::vector<std::string> keys;  // what the database holds afterwards
 };
 
-TEST(QbxoptDump, UndumpStopsAtTheFirstBadLine)
-{
+TEST(QbxoptDump, UndumpStopsAtTheFirstBadLine) {
     const UndumpFailure failures[] = {
         {"no table here", "error parsing string qbxopt_undumpstring:\n   \"QBXopt_entry\" not found\n", {"kept"}},
         {"QBXopt_entry x[]={\n{ \"a\", \"1\", NULL, 0, qbxopt_int, 0, NULL, NULL, NULL, NULL },\n"
@@ -111,7 +105,9 @@ TEST(QbxoptDump, UndumpStopsAtTheFirstBadLine)
          "{ \"c\", \"1\", NULL, 0, qbxopt_int, 0, NULL, NULL, NULL, NULL },\n",
          "error adding entry for 'b'",
          {"a", "kept"}},
-        {"QBXopt_entry x[]={\r\n{ \"a\", \"1\", NULL, 0 },\r\n", "error while parsing dump string at line number 1", {"kept"}},
+        {"QBXopt_entry x[]={\r\n{ \"a\", \"1\", NULL, 0 },\r\n",
+         "error while parsing dump string at line number 1",
+         {"kept"}},
     };
     for (const UndumpFailure& f : failures) {
         SCOPED_TRACE(f.text);
@@ -126,15 +122,15 @@ TEST(QbxoptDump, UndumpStopsAtTheFirstBadLine)
     EXPECT_EQ(qbxopt_undumpstring(db.get(), nullptr), db.get());
     Db missing(qbxopt_undump("/nonexistent/options.c"));
     ASSERT_TRUE(missing);
-    EXPECT_EQ(std::string(missing->errtext).rfind("error opening file '/nonexistent/options.c' in qbxopt_undump:", 0), 0u);
+    EXPECT_EQ(std::string(missing->errtext).rfind("error opening file '/nonexistent/options.c' in qbxopt_undump:", 0),
+              0u);
     EXPECT_EQ(qbxopt_dump(db.get(), "/nonexistent/options.c", 0), 1);
     EXPECT_EQ(std::string(db->errtext).rfind("error opening file '/nonexistent/options.c' in qbxopt_dump:", 0), 0u);
     EXPECT_EQ(qbxopt_dumpfp(db.get(), nullptr, 0), 1);
     EXPECT_STREQ(db->errtext, "error NULL FILE pointer in qbxopt_dumpfp\n");
 }
 
-TEST(QbxoptHelp, HelpPrefersTheLongText)
-{
+TEST(QbxoptHelp, HelpPrefersTheLongText) {
     Db db = MakeDb(kDescribed);
     EXPECT_EQ(Take(qbxopt_help(db.get(), "both")), "-both - long");
     EXPECT_EQ(Take(qbxopt_help(db.get(), "mode")), "-mode - Screen mode");
@@ -144,17 +140,14 @@ TEST(QbxoptHelp, HelpPrefersTheLongText)
     EXPECT_STREQ(db->errtext, "qbxopt_help with key == NULL not yet implemented");
 }
 
-TEST(QbxoptHelp, UsageLinesInAColumn)
-{
+TEST(QbxoptHelp, UsageLinesInAColumn) {
     Db db = MakeDb(kDescribed);
     ASSERT_TRUE(db);
-    const QBXopt_entry extra[] = {
-        {"choice", "", "-w 3", 0, qbxopt_alias, 0, nullptr, nullptr, ",true", nullptr},
-        {"f", "1.5", nullptr, 0, qbxopt_float, 0, nullptr, nullptr, "0-2", nullptr},
-        {"help", "", nullptr, 0, qbxopt_string, 0, "with help", nullptr, "a,b", nullptr},
-        {}};
-    for (const QBXopt_entry* e = extra; e->name; ++e)
-        ASSERT_EQ(qbxopt_putentry(db.get(), e), 0) << db->errtext;
+    const QBXopt_entry extra[] = {{"choice", "", "-w 3", 0, qbxopt_alias, 0, nullptr, nullptr, ",true", nullptr},
+                                  {"f", "1.5", nullptr, 0, qbxopt_float, 0, nullptr, nullptr, "0-2", nullptr},
+                                  {"help", "", nullptr, 0, qbxopt_string, 0, "with help", nullptr, "a,b", nullptr},
+                                  {}};
+    for (const QBXopt_entry* e = extra; e->name; ++e) ASSERT_EQ(qbxopt_putentry(db.get(), e), 0) << db->errtext;
     // The widest label is "-mode <single>" (14).
     EXPECT_EQ(Take(qbxopt_usage(db.get(), 0)),
               "-al            Equivalent to '-mode fine -w 2'\n"
@@ -167,8 +160,7 @@ TEST(QbxoptHelp, UsageLinesInAColumn)
     EXPECT_NE(Take(qbxopt_usage(db.get(), QBXOPT_SWITCHES)).find("-on\n"), std::string::npos);
 }
 
-TEST(QbxoptHelp, UsageOfWideLabelsPutsTheHelpBelow)
-{
+TEST(QbxoptHelp, UsageOfWideLabelsPutsTheHelpBelow) {
     const QBXopt_entry table[] = {
         {"aVeryLongOptionNameIndeed", "", nullptr, 0, qbxopt_string, 0, "help text", nullptr, "x,y", nullptr},
         {"plain", "true", nullptr, 0, qbxopt_boolean, 0, nullptr, nullptr, nullptr, nullptr},

@@ -24,8 +24,7 @@ const std::string kGolden =
     "resolution = 300dpi\r\n"
     "wrapped = \"line1\\nline2\"\r\n";
 
-TEST(QbxoptFile, GoldenFileRoundTripsByteIdentical)
-{
+TEST(QbxoptFile, GoldenFileRoundTripsByteIdentical) {
     Db db = MakeDb(nullptr, QBXOPT_KEEP_COMMENTS);
     ASSERT_EQ(ReadFile(db.get(), kGolden), 0);
     EXPECT_EQ(Value(db.get(), "empty"), "");
@@ -35,12 +34,10 @@ TEST(QbxoptFile, GoldenFileRoundTripsByteIdentical)
     EXPECT_EQ(WrittenFile(db.get()), kGolden);
 }
 
-TEST(QbxoptFile, LfOnlyFileReadsLikeCrLf)
-{
+TEST(QbxoptFile, LfOnlyFileReadsLikeCrLf) {
     std::string lfOnly;
     for (char c : kGolden) {
-        if (c != '\r')
-            lfOnly += c;
+        if (c != '\r') lfOnly += c;
     }
     Db db = MakeDb(nullptr, QBXOPT_KEEP_COMMENTS);
     ASSERT_EQ(ReadFile(db.get(), lfOnly), 0);
@@ -80,8 +77,7 @@ const LineCase kLineCases[] = {
     {"marker = \"BOOLEAN:true\"", 0, "marker", "BOOLEAN:true", qbxopt_string},
 };
 
-TEST(QbxoptFile, ParseReadsOneLine)
-{
+TEST(QbxoptFile, ParseReadsOneLine) {
     for (const LineCase& c : kLineCases) {
         SCOPED_TRACE(c.line);
         Db db = MakeDb();
@@ -92,15 +88,12 @@ TEST(QbxoptFile, ParseReadsOneLine)
         }
         EXPECT_EQ(Keys(db.get()), std::vector<std::string>{c.key});
         EXPECT_EQ(qbxopt_gettype(db.get(), c.key), c.type);
-        if (c.value)
-            EXPECT_EQ(Value(db.get(), c.key), c.value);
-        else
-            EXPECT_EQ(qbxopt_get(db.get(), c.key), nullptr);
+        if (c.value) EXPECT_EQ(Value(db.get(), c.key), c.value);
+        else EXPECT_EQ(qbxopt_get(db.get(), c.key), nullptr);
     }
 }
 
-TEST(QbxoptFile, ReaderGoesOnAfterABadLineAndReportsTheFirst)
-{
+TEST(QbxoptFile, ReaderGoesOnAfterABadLineAndReportsTheFirst) {
     const QBXopt_entry table[] = {{"n", "0", nullptr, 0, qbxopt_int, 0, nullptr, nullptr, nullptr, nullptr}, {}};
     Db db = MakeDb(table);
     EXPECT_EQ(ReadFile(db.get(), "a = 1\nbroken line\nn = x\nb = 2"), 2);
@@ -109,19 +102,18 @@ TEST(QbxoptFile, ReaderGoesOnAfterABadLineAndReportsTheFirst)
     EXPECT_EQ(Value(db.get(), "n"), "0");
 }
 
-TEST(QbxoptFile, ClosedDatabaseSkipsUnknownKeys)
-{
+TEST(QbxoptFile, ClosedDatabaseSkipsUnknownKeys) {
     const QBXopt_entry table[] = {{"n", "0", nullptr, 0, qbxopt_int, 0, nullptr, nullptr, nullptr, nullptr}, {}};
     Db db = MakeDb(table, QBXOPT_CLOSED);
     testing::internal::CaptureStderr();
     EXPECT_EQ(ReadFile(db.get(), "stray = 1\r\nn = 5\r\n"), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\"stray\" not a valid option.  Please correct your setup file.\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "\"stray\" not a valid option.  Please correct your setup file.\n");
     EXPECT_EQ(Keys(db.get()), std::vector<std::string>{"n"});
     EXPECT_EQ(Value(db.get(), "n"), "5");
 }
 
-TEST(QbxoptFile, LongLineIsReadWhole)
-{
+TEST(QbxoptFile, LongLineIsReadWhole) {
     std::string value(3000, 'v');
     Db db = MakeDb();
     EXPECT_EQ(ReadFile(db.get(), "long = " + value + "\r\nnext = 1\r\n"), 0);
@@ -129,8 +121,7 @@ TEST(QbxoptFile, LongLineIsReadWhole)
     EXPECT_EQ(Keys(db.get()), (std::vector<std::string>{"long", "next"}));
 }
 
-TEST(QbxoptFile, ListAccumulatesOverTwoFiles)
-{
+TEST(QbxoptFile, ListAccumulatesOverTwoFiles) {
     tess_test::TempDir dir;
     tess_test::WriteFileBytes(dir.file("one.prf"), "printers = alpha\r\nprinters = beta\\,gamma\r\n");
     tess_test::WriteFileBytes(dir.file("two.prf"), "printers = delta\n");
@@ -149,11 +140,10 @@ TEST(QbxoptFile, ListAccumulatesOverTwoFiles)
     EXPECT_EQ(Value(again.get(), "printers"), Value(db.get(), "printers"));
 }
 
-TEST(QbxoptFile, ValuesThatNeedQuotesReadBackUnchanged)
-{
-    const char* const values[] = {" leading", "trailing\t", "\"starts with a quote", "two\nlines", "tab\tinside",
-                                  "bell\x07", "carriage\r", "BOOLEAN:true", "POINTER", "back\\slash \"mid\" \\",
-                                  "octal\0017"};
+TEST(QbxoptFile, ValuesThatNeedQuotesReadBackUnchanged) {
+    const char* const values[] = {
+        " leading",     "trailing\t", "\"starts with a quote",  "two\nlines", "tab\tinside", "bell\x07", "carriage\r",
+        "BOOLEAN:true", "POINTER",    "back\\slash \"mid\" \\", "octal\0017"};
     Db db = MakeDb();
     for (size_t i = 0; i < sizeof values / sizeof values[0]; ++i)
         ASSERT_EQ(qbxopt_put(db.get(), ("k" + std::to_string(i)).c_str(), values[i]), 0);
@@ -167,15 +157,15 @@ TEST(QbxoptFile, ValuesThatNeedQuotesReadBackUnchanged)
     }
 }
 
-TEST(QbxoptFile, WriterFormsByTypeAndStyle)
-{
+TEST(QbxoptFile, WriterFormsByTypeAndStyle) {
     int target = 0;
     const QBXopt_entry table[] = {
         {"a", "true", nullptr, 0, qbxopt_boolean, 0, nullptr, nullptr, nullptr, nullptr},
         {"al", "", "-a", 0, qbxopt_alias, 0, nullptr, nullptr, nullptr, nullptr},
         {"b", "false", nullptr, 0, qbxopt_boolean, 0, nullptr, nullptr, nullptr, nullptr},
         {"h", "secret", nullptr, QBXOPT_HIDDEN, qbxopt_string, 0, nullptr, nullptr, nullptr, nullptr},
-        {"p", reinterpret_cast<const char*>(&target), nullptr, 0, qbxopt_pointer, 0, nullptr, nullptr, nullptr, nullptr},
+        {"p", reinterpret_cast<const char*>(&target), nullptr, 0, qbxopt_pointer, 0, nullptr, nullptr, nullptr,
+         nullptr},
         {}};
     Db db = MakeDb(table);
     char pointer[32];
@@ -191,8 +181,7 @@ TEST(QbxoptFile, WriterFormsByTypeAndStyle)
     EXPECT_EQ(ReadFile(db.get(), "a = POINTER\r\n"), 1);
 }
 
-TEST(QbxoptFile, WriterReportsAFailedWrite)
-{
+TEST(QbxoptFile, WriterReportsAFailedWrite) {
     Db db = MakeDb();
     ASSERT_EQ(qbxopt_put(db.get(), "k", "v"), 0);
     FILE* readOnly = fopen("/dev/null", "r");
@@ -202,8 +191,7 @@ TEST(QbxoptFile, WriterReportsAFailedWrite)
     fclose(readOnly);
 }
 
-TEST(QbxoptFile, InitParsesEveryLineOfTheText)
-{
+TEST(QbxoptFile, InitParsesEveryLineOfTheText) {
     std::string longValue(3000, 'x');
     std::string text = "# comment\r\nflag = BOOLEAN:true\r\nname = value\r\nlong = " + longValue + "\nlast = end";
     Db db(qbxopt_init(text.c_str(), QBXOPT_KEEP_COMMENTS | QBXOPT_CLOSED));
@@ -225,8 +213,7 @@ TEST(QbxoptFile, InitParsesEveryLineOfTheText)
 
 // A key that would not read back is left out with a message (and the result 1); the others are
 // still written. Such keys are refused on the way in, so this one is forced into the tree.
-TEST(QbxoptFile, WriterRefusesKeysThatWouldNotReadBack)
-{
+TEST(QbxoptFile, WriterRefusesKeysThatWouldNotReadBack) {
     Db db = MakeDb();
     ASSERT_EQ(qbxopt_put(db.get(), "a", "1"), 0);
     ASSERT_EQ(qbxopt_put(db.get(), "bx", "2"), 0);
@@ -239,8 +226,7 @@ TEST(QbxoptFile, WriterRefusesKeysThatWouldNotReadBack)
 }
 
 // A folder opens for reading but is no option file: reading it fails.
-TEST(QbxoptFile, ReadingAFolderFails)
-{
+TEST(QbxoptFile, ReadingAFolderFails) {
     tess_test::TempDir dir;
     Db db = MakeDb();
     EXPECT_EQ(qbxopt_read(db.get(), dir.path().c_str()), 2);

@@ -12,7 +12,7 @@ using namespace qbxopt_test;
 namespace {
 
 class QbxoptRegistry : public testing::Test {
-protected:
+  protected:
     tess_test::TempDir m_dir;
     tess_test::ScopedEnv m_registry{"TESSALINE_REGISTRY_DB", m_dir.file("registry.sqlite")};
 };
@@ -25,11 +25,9 @@ const QBXopt_entry kSettings[] = {
     {"text", "", nullptr, 0, qbxopt_string, 0, nullptr, nullptr, nullptr, nullptr},
     {}};
 
-std::string RawValue(const char* subkey, const char* name)
-{
+std::string RawValue(const char* subkey, const char* name) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return "<no key>";
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key) != ERROR_SUCCESS) return "<no key>";
     char data[64] = {};
     DWORD size = sizeof data;
     DWORD type = 0;
@@ -38,8 +36,7 @@ std::string RawValue(const char* subkey, const char* name)
     return result == ERROR_SUCCESS && type == REG_SZ ? std::string(data) : "<no value>";
 }
 
-TEST_F(QbxoptRegistry, SaveWithDigitsAndLoadGiveTheWordsAgain)
-{
+TEST_F(QbxoptRegistry, SaveWithDigitsAndLoadGiveTheWordsAgain) {
     Db db = MakeDb(kSettings);
     std::string longText(5000, 'L');
     ASSERT_EQ(qbxopt_put(db.get(), "text", longText.c_str()), 0);
@@ -61,8 +58,7 @@ TEST_F(QbxoptRegistry, SaveWithDigitsAndLoadGiveTheWordsAgain)
     EXPECT_EQ(Value(back.get(), "hidden"), "h");
 }
 
-TEST_F(QbxoptRegistry, MissingKeysGiveTheWin32Code)
-{
+TEST_F(QbxoptRegistry, MissingKeysGiveTheWin32Code) {
     Db db = MakeDb(kSettings);
     EXPECT_EQ(qbxopt_ressave(db.get(), "Software\\Velto\\Missing", 0, 0), ERROR_FILE_NOT_FOUND);
     EXPECT_STREQ(db->errtext, "Error in call to RegCreateKeyEx or RegOpenKeyEx in qbxopt_ressave");
@@ -70,8 +66,7 @@ TEST_F(QbxoptRegistry, MissingKeysGiveTheWin32Code)
     EXPECT_STREQ(db->errtext, "Error in call to RegOpenKeyEx in qbxopt_resload");
 }
 
-TEST_F(QbxoptRegistry, SaveIntoAnExistingKeyWithoutCreate)
-{
+TEST_F(QbxoptRegistry, SaveIntoAnExistingKeyWithoutCreate) {
     Db db = MakeDb(kSettings);
     ASSERT_EQ(qbxopt_ressave(db.get(), "Software\\Velto\\Again", 0, 1), 0);
     ASSERT_EQ(qbxopt_put(db.get(), "text", "second"), 0);

@@ -36,26 +36,32 @@ const ValidationCase kValidationCases[] = {
     {qbxopt_int, "1-10", "10", true, ""},
     {qbxopt_int, "1-10", "11", false, "The value '11' for tag 'k' is not valid.\nThe set of valid values is '1-10'."},
     {qbxopt_float, "72-", "2400", true, ""},
-    {qbxopt_float, "72-", "71.5", false, "The value '71.5' for tag 'k' is not valid.\nThe set of valid values is '72-'."},
+    {qbxopt_float, "72-", "71.5", false,
+     "The value '71.5' for tag 'k' is not valid.\nThe set of valid values is '72-'."},
     {qbxopt_int, "-5", "-3", true, ""},
     {qbxopt_int, "-5", "-6", false, "The value '-6' for tag 'k' is not valid.\nThe set of valid values is '-5'."},
     {qbxopt_string, "fine-grain", "fine-grain", false,
      "The value 'fine-grain' for tag 'k' is not valid.\nThe set of valid values is 'fine-grain'."},
     {qbxopt_int, "8,16,0x20", "32", true, ""},
     {qbxopt_int, "8,16,0x20", "0x10", true, ""},
-    {qbxopt_int, "8,16,0x20", "9", false, "The value '9' for tag 'k' is not valid.\nThe set of valid values is '8,16,0x20'."},
+    {qbxopt_int, "8,16,0x20", "9", false,
+     "The value '9' for tag 'k' is not valid.\nThe set of valid values is '8,16,0x20'."},
     {qbxopt_float, "1.5,2", "1.50", true, ""},
     {qbxopt_string, "a,b", " a ", true, ""},
     {qbxopt_string, "a,b", "", true, ""},
     {qbxopt_string, "a,b", "A", false, "The value 'A' for tag 'k' is not valid.\nThe set of valid values is 'a,b'."},
     {qbxopt_quantity, "1-10", "5", true, ""},
-    {qbxopt_quantity, "1-10", "5mm", false, "The value '5mm' for tag 'k' is not valid.\nThe set of valid values is '1-10'."},
+    {qbxopt_quantity, "1-10", "5mm", false,
+     "The value '5mm' for tag 'k' is not valid.\nThe set of valid values is '1-10'."},
     {qbxopt_multi_choice, "a,b,c", "a,b,", true, ""},
     {qbxopt_multi_choice, "a,b,c", "", true, ""},
-    {qbxopt_multi_choice, "a,b,c", "a,d", false, "The value 'd' for tag 'k' is not valid.\nThe set of valid values is 'a,b,c'."},
-    {qbxopt_multi_choice, "a,b,c", "a, b", false, "The value ' b' for tag 'k' is not valid.\nThe set of valid values is 'a,b,c'."},
+    {qbxopt_multi_choice, "a,b,c", "a,d", false,
+     "The value 'd' for tag 'k' is not valid.\nThe set of valid values is 'a,b,c'."},
+    {qbxopt_multi_choice, "a,b,c", "a, b", false,
+     "The value ' b' for tag 'k' is not valid.\nThe set of valid values is 'a,b,c'."},
     {qbxopt_single_choice, "a,b,c", "b", true, ""},
-    {qbxopt_single_choice, "a,b,c", "", false, "The value '' for tag 'k' is not valid.\nThe set of valid values is 'a,b,c'."},
+    {qbxopt_single_choice, "a,b,c", "", false,
+     "The value '' for tag 'k' is not valid.\nThe set of valid values is 'a,b,c'."},
     {qbxopt_single_choice, "a,b,c", "a,b", false, "tag 'k' is a single-choice tag and cannot contain a comma"},
     {qbxopt_alias, nullptr, "true", true, ""},
     {qbxopt_alias, nullptr, "1", true, ""},
@@ -72,8 +78,7 @@ const ValidationCase kValidationCases[] = {
     {qbxopt_list, nullptr, nullptr, true, ""},
 };
 
-TEST(QbxoptValidate, AcceptsAndRefusesByTypeAndValidValues)
-{
+TEST(QbxoptValidate, AcceptsAndRefusesByTypeAndValidValues) {
     for (const ValidationCase& c : kValidationCases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " valid '" << (c.valid ? c.valid : "<none>")
                                         << "' value '" << (c.value ? c.value : "<null>") << "'");
@@ -88,8 +93,7 @@ TEST(QbxoptValidate, AcceptsAndRefusesByTypeAndValidValues)
     }
 }
 
-TEST(QbxoptValidate, LongTextsAreComparedWhole)
-{
+TEST(QbxoptValidate, LongTextsAreComparedWhole) {
     std::string longEntry(3000, 'x');
     std::string valid = "short," + longEntry;
     Db db = MakeDb();
@@ -111,13 +115,13 @@ struct StoredCase {
 
 // What put stores once a value has passed validation.
 const StoredCase kStoredCases[] = {
-    {qbxopt_boolean, "TRUE", 0, "true"},   {qbxopt_boolean, "1", 0, "true"},     {qbxopt_boolean, "0", 0, "false"},
-    {qbxopt_boolean, "FALSE", 0, "false"}, {qbxopt_boolean, "yes", 3, "false"},  {qbxopt_int, " 12 ", 0, " 12 "},
-    {qbxopt_int, "12abc", 3, "0"},         {qbxopt_string, "any text", 0, "any text"},
+    {qbxopt_boolean, "TRUE", 0, "true"}, {qbxopt_boolean, "1", 0, "true"},
+    {qbxopt_boolean, "0", 0, "false"},   {qbxopt_boolean, "FALSE", 0, "false"},
+    {qbxopt_boolean, "yes", 3, "false"}, {qbxopt_int, " 12 ", 0, " 12 "},
+    {qbxopt_int, "12abc", 3, "0"},       {qbxopt_string, "any text", 0, "any text"},
 };
 
-TEST(QbxoptValidate, PutStoresNormalisedValuesAndKeepsOldOnRefusal)
-{
+TEST(QbxoptValidate, PutStoresNormalisedValuesAndKeepsOldOnRefusal) {
     for (const StoredCase& c : kStoredCases) {
         SCOPED_TRACE(c.put);
         const QBXopt_entry table[] = {
@@ -129,8 +133,7 @@ TEST(QbxoptValidate, PutStoresNormalisedValuesAndKeepsOldOnRefusal)
     }
 }
 
-TEST(QbxoptValidate, NumbersReadLikeValidation)
-{
+TEST(QbxoptValidate, NumbersReadLikeValidation) {
     const QBXopt_entry table[] = {{"hex", "0x1F", nullptr, 0, qbxopt_int, 0, nullptr, nullptr, nullptr, nullptr},
                                   {"neg", "-1", nullptr, 0, qbxopt_int, 0, nullptr, nullptr, nullptr, nullptr},
                                   {"real", " 2.5 ", nullptr, 0, qbxopt_float, 0, nullptr, nullptr, nullptr, nullptr},

@@ -92,7 +92,7 @@ TEST(ResourceFolder, SaveResAndLoadResUseTheFolder) {
 }
 
 class TimeZone {
-public:
+  public:
     explicit TimeZone(const char* zone) {
         m_env.emplace("TZ", std::string(zone));
         tzset();
@@ -102,7 +102,7 @@ public:
         tzset();
     }
 
-private:
+  private:
     std::optional<ScopedEnv> m_env;
 };
 
@@ -112,11 +112,10 @@ TEST(AppDefaults, UnitsFollowTheTimeZone) {
         bool metric;
     };
     const Case cases[] = {
-        {"America/New_York", false},    // UTC-5 with daylight saving
-        {"America/Los_Angeles", false}, // UTC-8
-        {"Europe/Berlin", true},        // UTC+1
-        {"Australia/Sydney", true},
-        {"UTC", false},                 // no daylight-saving rules
+        {"America/New_York", false},                     // UTC-5 with daylight saving
+        {"America/Los_Angeles", false},                  // UTC-8
+        {"Europe/Berlin", true},                         // UTC+1
+        {"Australia/Sydney", true},     {"UTC", false},  // no daylight-saving rules
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zone);
@@ -136,10 +135,9 @@ TEST(AppDefaults, HoldTheTable) {
     db.SetString("stale", "gone");
     ASSERT_TRUE(db.SetAppDefaults());
     const std::pair<const char*, std::string> expected[] = {
-        {"temp", dir.path()},        {"maxHFJobs", "1"},         {"maxHFJobsInLog", "1"},
-        {"writeHFLog", "true"},      {"hfAutoStart", "false"},   {"hfRecurseSubDirs", "true"},
-        {"hfPreserveSubDirs", "false"}, {"dropRIP", "print"},    {"thumbMaxHeight", "64"},
-        {"thumbMaxWidth", "64"},
+        {"temp", dir.path()},     {"maxHFJobs", "1"},           {"maxHFJobsInLog", "1"},        {"writeHFLog", "true"},
+        {"hfAutoStart", "false"}, {"hfRecurseSubDirs", "true"}, {"hfPreserveSubDirs", "false"}, {"dropRIP", "print"},
+        {"thumbMaxHeight", "64"}, {"thumbMaxWidth", "64"},
     };
     for (const auto& [key, value] : expected) EXPECT_STREQ(db.GetString(key, "<missing>"), value.c_str()) << key;
     EXPECT_FALSE(db.Exists("stale"));

@@ -17,10 +17,9 @@ namespace {
 
 // A binary whose block holds a German and a U.S. English table.
 std::string WriteTwoLanguageBinary(const tess_test::TempDir& dir) {
-    const std::string block =
-        versionblock::EncodeVersionBlock("040704E4", {{"FileDescription", "Rasterprozessor"}}) ;
-    const std::string english =
-        versionblock::EncodeVersionBlock("040904E4", {{"FileDescription", "Raster image processor"}, {"Comments", "en"}});
+    const std::string block = versionblock::EncodeVersionBlock("040704E4", {{"FileDescription", "Rasterprozessor"}});
+    const std::string english = versionblock::EncodeVersionBlock(
+        "040904E4", {{"FileDescription", "Raster image processor"}, {"Comments", "en"}});
     // One block of both tables: the entries of the second behind those of the first.
     std::string both = block + english.substr(win32_versionblock::kHeaderSize);
     const auto total = static_cast<std::uint32_t>(both.size());
@@ -31,11 +30,11 @@ std::string WriteTwoLanguageBinary(const tess_test::TempDir& dir) {
 }
 
 class InLocale {
-public:
+  public:
     explicit InLocale(const char* name) : m_previous(Win32SetLocaleOverride(Win32FindLocale(name))) {}
     ~InLocale() { Win32SetLocaleOverride(m_previous); }
 
-private:
+  private:
     const Win32LocaleInfo* m_previous;
 };
 

@@ -36,9 +36,9 @@ std::string TagMessage(ttag_t tag, const std::string& reason) {
 // One value of each raw type the wrapper converts, plus fields it must refuse.
 void WriteFieldFixture(const std::string& path) {
     WriteTiff(path, 70000, 1, 1, [](TIFF* tif) {
-        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.7);                  // RATIONAL
-        TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, "1234");           // ASCII
-        TIFFSetField(tif, TIFFTAG_PAGENUMBER, 1, 2);                   // two SHORTs, no count
+        TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.7);        // RATIONAL
+        TIFFSetField(tif, TIFFTAG_IMAGEDESCRIPTION, "1234");  // ASCII
+        TIFFSetField(tif, TIFFTAG_PAGENUMBER, 1, 2);          // two SHORTs, no count
         TIFFSetField(tif, kTagSShort, -5);
         TIFFSetField(tif, kTagSRational, -0.5);
         TIFFSetField(tif, kTagDouble, 1e300);
@@ -49,7 +49,7 @@ void WriteFieldFixture(const std::string& path) {
 enum class Target { UInt, UShort, Int, Float, Double, TemplateInt, TemplateShort };
 
 const char* TargetName(Target target) {
-    static const char* const kNames[] = {"unsigned int", "unsigned short", "int", "float", "double",
+    static const char* const kNames[] = {"unsigned int",  "unsigned short", "int", "float", "double",
                                          "GetField<int>", "GetField<short>"};
     return kNames[static_cast<int>(target)];
 }
@@ -60,10 +60,8 @@ std::optional<double> ReadAs(TIFFFile& file, ttag_t tag) {
     const T sentinel = 42;
     T value = sentinel;
     bool ok = false;
-    if constexpr (kViaTemplate)
-        ok = file.GetField(tag, value, true);
-    else
-        ok = file.GetFieldAs(tag, &value, true);
+    if constexpr (kViaTemplate) ok = file.GetField(tag, value, true);
+    else ok = file.GetFieldAs(tag, &value, true);
     if (!ok) {
         EXPECT_EQ(value, sentinel);
         return std::nullopt;
@@ -118,7 +116,8 @@ TEST(TIFFFile, GetFieldAsConvertsWithRangeChecks) {
         {"DOUBLE 1e300 float", kTagDouble, Target::Float, std::nullopt, TagMessage(kTagDouble, kPositive)},
         {"DOUBLE 1e300 int", kTagDouble, Target::Int, std::nullopt, TagMessage(kTagDouble, kPositive)},
         {"DOUBLE 1e300 double", kTagDouble, Target::Double, 1e300, ""},
-        {"NaN has no integer", kTagNaN, Target::Int, std::nullopt, TagMessage(kTagNaN, "bad numeric conversion: overflow")},
+        {"NaN has no integer", kTagNaN, Target::Int, std::nullopt,
+         TagMessage(kTagNaN, "bad numeric conversion: overflow")},
         {"ASCII is no number", TIFFTAG_IMAGEDESCRIPTION, Target::UInt, std::nullopt, ""},
         {"two values without a count", TIFFTAG_PAGENUMBER, Target::UShort, std::nullopt, ""},
         {"unknown tag", 65500, Target::UInt, std::nullopt, ""},
@@ -252,10 +251,8 @@ TEST(TIFFFile, GetInkNames) {
         Names names{"untouched"};
         EXPECT_EQ(file.GetInkNames(names), c.ok);
         EXPECT_EQ(names, c.names);
-        if (c.message.empty())
-            EXPECT_TRUE(file.GetErrors().empty());
-        else
-            EXPECT_EQ(file.GetErrors(), Names{c.message});
+        if (c.message.empty()) EXPECT_TRUE(file.GetErrors().empty());
+        else EXPECT_EQ(file.GetErrors(), Names{c.message});
     }
 }
 
@@ -263,7 +260,9 @@ TEST(TIFFFile, GetInkNames) {
 // that a fixture can say what libtiff's writer would have corrected.
 void PatchShortTag(const std::string& path, ttag_t tag, std::uint16_t value) {
     std::string bytes = tess_test::ReadFileBytes(path);
-    auto u16 = [&bytes](std::size_t at) { return std::uint16_t(std::uint8_t(bytes.at(at)) | std::uint8_t(bytes.at(at + 1)) << 8); };
+    auto u16 = [&bytes](std::size_t at) {
+        return std::uint16_t(std::uint8_t(bytes.at(at)) | std::uint8_t(bytes.at(at + 1)) << 8);
+    };
     auto u32 = [&](std::size_t at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
     ASSERT_EQ(bytes.substr(0, 4), std::string("II*\0", 4));
     const std::size_t ifd = u32(4);
@@ -298,8 +297,8 @@ TEST(TIFFFile, InkNamesWalkStaysInsideTheValueWhateverNumberOfInksSays) {
 struct ResolutionCase {
     const char* what;
     unsigned width, height;
-    int unit;           // 0: not written
-    double x, y;        // 0: not written
+    int unit;     // 0: not written
+    double x, y;  // 0: not written
     bool ok;
     Ostrel::UnitPair units;
     double physicalWidth, physicalHeight;  // in units' denominator
@@ -310,8 +309,16 @@ TEST(TIFFFile, ResolutionAndPhysicalSize) {
     const ResolutionCase cases[] = {
         {"720 dpi", 7200, 3600, RESUNIT_INCH, 720, 720, true, {Unit_Pixel, Unit_Inch}, 10, 5},
         {"inch by default", 7200, 3600, 0, 720, 360, true, {Unit_Pixel, Unit_Inch}, 10, 10},
-        {"per centimetre", 11811, 100, RESUNIT_CENTIMETER, 118.11, 118.11, true, {Unit_Pixel, Unit_Centimeter},
-         100, 100 / 118.11},
+        {"per centimetre",
+         11811,
+         100,
+         RESUNIT_CENTIMETER,
+         118.11,
+         118.11,
+         true,
+         {Unit_Pixel, Unit_Centimeter},
+         100,
+         100 / 118.11},
         {"no unit", 300, 300, RESUNIT_NONE, 150, 150, true, {Unit_Pixel, Unit_None}, 2, 2},
         {"no x resolution", 100, 100, RESUNIT_INCH, 0, 0, false, {}, 0, 0},
     };

@@ -106,12 +106,9 @@ TEST(GetLocaleInfoA, FollowsTheLocaleVariables) {
         const char* measure;
         const char* list;
     } cases[] = {
-        {"C", LOCALE_INVARIANT, ".", ",", "0", ","},
-        {"en_US.UTF-8", 0x0409, ".", ",", "1", ","},
-        {"de_DE.UTF-8", 0x0407, ",", ".", "0", ";"},
-        {"de", 0x0407, ",", ".", "0", ";"},
-        {"fr_FR@euro", 0x040C, ",", "\xC2\xA0", "0", ";"},
-        {"xx_YY", LOCALE_INVARIANT, ".", ",", "0", ","},
+        {"C", LOCALE_INVARIANT, ".", ",", "0", ","},       {"en_US.UTF-8", 0x0409, ".", ",", "1", ","},
+        {"de_DE.UTF-8", 0x0407, ",", ".", "0", ";"},       {"de", 0x0407, ",", ".", "0", ";"},
+        {"fr_FR@euro", 0x040C, ",", "\xC2\xA0", "0", ";"}, {"xx_YY", LOCALE_INVARIANT, ".", ",", "0", ","},
     };
     for (const auto& c : cases) {
         tess_test::ScopedEnv lang("LANG", std::string(c.lang));

@@ -10,11 +10,10 @@ namespace {
 
 std::string SystemText(DWORD code) {
     char* buffer = nullptr;
-    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS |
-                                      FORMAT_MESSAGE_ALLOCATE_BUFFER,
-                                  nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
-    if (length == 0)
-        return "<none>";
+    DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER,
+                       nullptr, code, 0, reinterpret_cast<LPSTR>(&buffer), 0, nullptr);
+    if (length == 0) return "<none>";
     std::string text(buffer, length);
     LocalFree(buffer);
     return text;
@@ -41,8 +40,7 @@ TEST(FormatMessageA, GivesTheSystemsEnglishTexts) {
         {259, "No more data is available.\r\n"},
         {1168, "Element not found.\r\n"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SystemText(c.code), c.text) << c.code;
+    for (const auto& c : cases) EXPECT_EQ(SystemText(c.code), c.text) << c.code;
 }
 
 TEST(FormatMessageA, UnknownCodeAndSmallBufferFail) {
@@ -66,13 +64,19 @@ TEST(Win32ErrorFromErrno, TranslatesThroughOneTable) {
         int err;
         DWORD code;
     } cases[] = {
-        {0, ERROR_SUCCESS},          {ENOENT, ERROR_FILE_NOT_FOUND},     {ENOTDIR, ERROR_PATH_NOT_FOUND},
-        {EACCES, ERROR_ACCESS_DENIED}, {EEXIST, ERROR_FILE_EXISTS},      {ENOSPC, ERROR_DISK_FULL},
-        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY}, {EINVAL, ERROR_INVALID_PARAMETER}, {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
-        {EBADF, ERROR_INVALID_HANDLE}, {EPROTO, ERROR_GEN_FAILURE},
+        {0, ERROR_SUCCESS},
+        {ENOENT, ERROR_FILE_NOT_FOUND},
+        {ENOTDIR, ERROR_PATH_NOT_FOUND},
+        {EACCES, ERROR_ACCESS_DENIED},
+        {EEXIST, ERROR_FILE_EXISTS},
+        {ENOSPC, ERROR_DISK_FULL},
+        {ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+        {EINVAL, ERROR_INVALID_PARAMETER},
+        {ENOTEMPTY, ERROR_DIR_NOT_EMPTY},
+        {EBADF, ERROR_INVALID_HANDLE},
+        {EPROTO, ERROR_GEN_FAILURE},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Win32ErrorFromErrno(c.err), c.code) << c.err;
+    for (const auto& c : cases) EXPECT_EQ(Win32ErrorFromErrno(c.err), c.code) << c.err;
 }
 
 TEST(Win32SetLastErrorFromErrno, MissingFolderIsPathNotFound) {

@@ -41,8 +41,7 @@ TEST(CreateFileA, CreationDispositions) {
     };
     for (const auto& c : cases) {
         ::unlink(path.c_str());
-        if (c.exists)
-            WriteFileBytes(path, "old");
+        if (c.exists) WriteFileBytes(path, "old");
         SetLastError(12345);
         HANDLE h = Open(path, GENERIC_READ | GENERIC_WRITE, 0, c.disposition);
         EXPECT_EQ(h != INVALID_HANDLE_VALUE, c.opens) << c.disposition << " exists " << c.exists;
@@ -50,10 +49,8 @@ TEST(CreateFileA, CreationDispositions) {
         if (h != INVALID_HANDLE_VALUE) {
             EXPECT_TRUE(CloseHandle(h));
         }
-        if (c.contentAfter)
-            EXPECT_EQ(ReadFileBytes(path), c.contentAfter) << c.disposition << " exists " << c.exists;
-        else
-            EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+        if (c.contentAfter) EXPECT_EQ(ReadFileBytes(path), c.contentAfter) << c.disposition << " exists " << c.exists;
+        else EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
 
@@ -76,7 +73,8 @@ TEST(CreateFileA, SharingModesHoldWithinTheProcess) {
         {GENERIC_READ, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, true},
         {GENERIC_READ, 0, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, false},
         {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING, false},
-        {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, false},  // second must share write
+        {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING,
+         false},  // second must share write
         {GENERIC_WRITE, FILE_SHARE_READ, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, true},
         {GENERIC_READ, FILE_SHARE_READ, GENERIC_WRITE, FILE_SHARE_READ, CREATE_ALWAYS, false},
     };
@@ -156,7 +154,8 @@ TEST(FileHandles, DeleteOnCloseRemovesTheFile) {
 }
 
 TEST(FileHandles, BadHandlesFailWithoutCrashing) {
-    HANDLE bad[] = {nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(0x12345678), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE bad[] = {nullptr, INVALID_HANDLE_VALUE, reinterpret_cast<HANDLE>(0x12345678),
+                    CreateEventA(nullptr, TRUE, FALSE, nullptr)};
     for (HANDLE h : bad) {
         char buffer[4];
         DWORD done = 5;
@@ -236,10 +235,8 @@ std::vector<std::string> FindAll(const std::string& pattern) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA(pattern.c_str(), &data);
-    if (h == INVALID_HANDLE_VALUE)
-        return names;
-    do
-        names.push_back(data.cFileName);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(data.cFileName);
     while (FindNextFileA(h, &data));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_NO_MORE_FILES));
     EXPECT_TRUE(FindClose(h));
@@ -255,7 +252,8 @@ TEST(FindFirstFileA, ListsMatchingEntries) {
 
     using Names = std::vector<std::string>;
     EXPECT_EQ(FindAll(dir.file("*.prf")), (Names{"Main.prf", "print.PRF"}));
-    EXPECT_EQ(FindAll(dir.file("*.*")), (Names{".", "..", "Hot", "Main.prf", "README", "VLG1A.tmp", "notes.txt", "print.PRF"}));
+    EXPECT_EQ(FindAll(dir.file("*.*")),
+              (Names{".", "..", "Hot", "Main.prf", "README", "VLG1A.tmp", "notes.txt", "print.PRF"}));
     EXPECT_EQ(FindAll(dir.path() + "\\readme"), (Names{"README"}));  // backslash folders, any case
 
     WIN32_FIND_DATAA data;

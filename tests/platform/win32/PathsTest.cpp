@@ -43,8 +43,7 @@ TEST(GetTempFileNameA, CreatesPrivateUniqueFilesUnderThreads) {
     auto make = [&](std::vector<std::string>* out) {
         for (int i = 0; i < kPerThread; ++i) {
             char name[MAX_PATH];
-            if (GetTempFileNameA(dir.path().c_str(), "VLGX", 0, name) != 0)
-                out->push_back(name);
+            if (GetTempFileNameA(dir.path().c_str(), "VLGX", 0, name) != 0) out->push_back(name);
         }
     };
     std::thread first(make, &names[0]), second(make, &names[1]);

@@ -14,7 +14,7 @@
 namespace {
 
 class Registry : public testing::Test {
-protected:
+  protected:
     Registry() : m_db("TESSALINE_REGISTRY_DB", m_dir.file("registry.sqlite")) {}
 
     HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS, DWORD* disposition = nullptr) {
@@ -27,7 +27,7 @@ protected:
 
     std::string DatabasePath() const { return m_dir.file("registry.sqlite"); }
 
-private:
+  private:
     tess_test::TempDir m_dir;
     tess_test::ScopedEnv m_db;
 };
@@ -112,8 +112,7 @@ TEST_F(Registry, EnumerationOrder) {
     }
     DWORD value = 2;
     RegSetValueExA(key, "ZETA", 0, REG_DWORD, reinterpret_cast<BYTE*>(&value), 4);  // update keeps its place
-    for (const char* sub : {"Masks", "hot", "Alpha", "spots"})
-        RegCloseKey(Create(key, sub));
+    for (const char* sub : {"Masks", "hot", "Alpha", "spots"}) RegCloseKey(Create(key, sub));
 
     std::vector<std::string> values, keys;
     char name[256];
@@ -203,7 +202,7 @@ TEST_F(Registry, AccessRightsAndBadArguments) {
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\\\Rights", 0, KEY_READ, &child), ERROR_BAD_PATHNAME);
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software", 0, KEY_READ, nullptr), ERROR_INVALID_PARAMETER);
     EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_ACCESS_DENIED);  // a root stays
-    HANDLE file = CreateEventA(nullptr, FALSE, FALSE, nullptr);  // a handle of another kind
+    HANDLE file = CreateEventA(nullptr, FALSE, FALSE, nullptr);            // a handle of another kind
     EXPECT_EQ(RegCloseKey(reinterpret_cast<HKEY>(file)), ERROR_INVALID_HANDLE);
     CloseHandle(file);
     // Names that look like SQL are only names.
@@ -223,8 +222,8 @@ TEST_F(Registry, TwoProcessesWritingOneKeyLeaveAConsistentDatabase) {
             int failures = 0;
             for (int i = 0; i < kValues; ++i) {
                 HKEY key = nullptr;
-                if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                                    &key, nullptr) != ERROR_SUCCESS) {
+                if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Shared", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                    nullptr) != ERROR_SUCCESS) {
                     ++failures;
                     continue;
                 }
@@ -256,8 +255,9 @@ TEST_F(Registry, TwoProcessesWritingOneKeyLeaveAConsistentDatabase) {
         for (int i = 0; i < kValues; ++i) {
             DWORD value = 0, size = 4;
             std::string valueName = std::string(1, char('A' + c)) + std::to_string(i);
-            ASSERT_EQ(RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
-                      ERROR_SUCCESS);
+            ASSERT_EQ(
+                RegQueryValueExA(key, valueName.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size),
+                ERROR_SUCCESS);
             EXPECT_EQ(value, DWORD(c * 1000 + i));
         }
     DWORD last = 0, size = 4;

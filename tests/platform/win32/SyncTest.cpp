@@ -178,8 +178,7 @@ TEST(CriticalSections, RecursiveAndExclusive) {
     LeaveCriticalSection(&section);
     std::thread([&] {
         otherEntered = TryEnterCriticalSection(&section);
-        if (otherEntered)
-            LeaveCriticalSection(&section);
+        if (otherEntered) LeaveCriticalSection(&section);
     }).join();
     EXPECT_TRUE(otherEntered);
     DeleteCriticalSection(&section);

@@ -35,22 +35,23 @@ TEST(VersionResource, TheBuiltBinaryCarriesItsBlock) {
 TEST(VersionResource, FilesWithoutAUsableBlockGiveSizeZeroAndAReason) {
     tess_test::TempDir dir;
     tess_test::WriteFileBytes(dir.file("text.txt"), "not a binary\n");
-    tess_test::WriteFileBytes(dir.file("short"), "\x7f" "ELF");
+    tess_test::WriteFileBytes(dir.file("short"),
+                              "\x7f"
+                              "ELF");
     tess_test::WriteElfWithSection(dir.file("other.o"), ".data", "TVB1\x10\0\0\0");
-    tess_test::WriteElfWithSection(dir.file("badmagic.o"), win32_versionblock::kSectionName, std::string("XVB1\x08\0\0\0", 8));
+    tess_test::WriteElfWithSection(dir.file("badmagic.o"), win32_versionblock::kSectionName,
+                                   std::string("XVB1\x08\0\0\0", 8));
     // The block claims more bytes than its section holds.
-    tess_test::WriteElfWithSection(dir.file("overlong.o"), win32_versionblock::kSectionName, std::string("TVB1\xff\0\0\0", 8));
+    tess_test::WriteElfWithSection(dir.file("overlong.o"), win32_versionblock::kSectionName,
+                                   std::string("TVB1\xff\0\0\0", 8));
     struct Case {
         std::string path;
         DWORD error;
     };
     const Case cases[] = {
-        {dir.file("missing"), ERROR_FILE_NOT_FOUND},
-        {dir.file("text.txt"), ERROR_RESOURCE_TYPE_NOT_FOUND},
-        {dir.file("short"), ERROR_RESOURCE_TYPE_NOT_FOUND},
-        {dir.file("other.o"), ERROR_RESOURCE_TYPE_NOT_FOUND},
-        {dir.file("badmagic.o"), ERROR_INVALID_DATA},
-        {dir.file("overlong.o"), ERROR_INVALID_DATA},
+        {dir.file("missing"), ERROR_FILE_NOT_FOUND},        {dir.file("text.txt"), ERROR_RESOURCE_TYPE_NOT_FOUND},
+        {dir.file("short"), ERROR_RESOURCE_TYPE_NOT_FOUND}, {dir.file("other.o"), ERROR_RESOURCE_TYPE_NOT_FOUND},
+        {dir.file("badmagic.o"), ERROR_INVALID_DATA},       {dir.file("overlong.o"), ERROR_INVALID_DATA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -5,7 +5,7 @@
 namespace {
 
 class InkTable : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { ink_table_reset(); }
     void TearDown() override { ink_table_reset(); }
 };

@@ -34,7 +34,7 @@ struct Filled {
 };
 
 class KelvConfigFromQbxopt : public ::testing::Test {
-protected:
+  protected:
     fake_kit::FakeKit kit;
     tess_test::TempDir temp;
 
@@ -61,7 +61,12 @@ protected:
 TEST_F(KelvConfigFromQbxopt, OptionTableAgainstRecordAndMessages) {
     const std::string missing_folder = temp.file("no/such/folder/rtmp");
     const std::vector<Case> cases = {
-        {"defaults", {}, 0, "", "", [](const kelv_config& c) {
+        {"defaults",
+         {},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_EQ(c.device, KELV_DEVICE_BAND);
              EXPECT_FLOAT_EQ(c.lwdpi, 100.0f);
              EXPECT_FLOAT_EQ(c.ctdpi, 0.0f);
@@ -95,7 +100,11 @@ TEST_F(KelvConfigFromQbxopt, OptionTableAgainstRecordAndMessages) {
              EXPECT_EQ(c.corvella_extract_fn, nullptr);
              EXPECT_EQ(c.iccout, nullptr);
          }},
-        {"dualres from lwres", {{"device", "dualres"}, {"lwdpi", "0"}, {"lwres", "47.2441"}}, 0, "", "",
+        {"dualres from lwres",
+         {{"device", "dualres"}, {"lwdpi", "0"}, {"lwres", "47.2441"}},
+         0,
+         "",
+         "",
          [](const kelv_config& c) {
              EXPECT_EQ(c.device, KELV_DEVICE_DUALRES);
              EXPECT_NEAR(c.lwdpi, 1200.0, 0.01);
@@ -103,75 +112,154 @@ TEST_F(KelvConfigFromQbxopt, OptionTableAgainstRecordAndMessages) {
              EXPECT_EQ(c.bits, 8);
              EXPECT_EQ(c.color, KELV_COLOR_GRAY);  // "color" is read after "device"
          }},
-        {"dualres contone out of range", {{"device", "dualres"}, {"ctdpi", "5"}}, -1,
-         "ERROR: illegal value for contone resolution (30.0 - 2000.0 dpi)\n", "", nullptr},
-        {"band ydpi is not validated", {{"ydpi", "5000"}}, 0, "", "",
-         [](const kelv_config& c) { EXPECT_FLOAT_EQ(c.ctdpi, 5000.0f); }},
-        {"band yres is validated", {{"yres", "100"}}, -1, "ERROR: illegal value for y-resolution (10.0 - 2000.0 dpi)\n",
-         "", nullptr},
-        {"band resolution", {{"dpi", "5"}}, -1, "ERROR: illegal value for resolution (10.0 - 4000.0 dpi)\n", "",
+        {"dualres contone out of range",
+         {{"device", "dualres"}, {"ctdpi", "5"}},
+         -1,
+         "ERROR: illegal value for contone resolution (30.0 - 2000.0 dpi)\n",
+         "",
          nullptr},
-        {"frame resolution is not validated", {{"device", "frame"}, {"dpi", "5"}}, 0, "", "",
+        {"band ydpi is not validated",
+         {{"ydpi", "5000"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) { EXPECT_FLOAT_EQ(c.ctdpi, 5000.0f); }},
+        {"band yres is validated",
+         {{"yres", "100"}},
+         -1,
+         "ERROR: illegal value for y-resolution (10.0 - 2000.0 dpi)\n",
+         "",
+         nullptr},
+        {"band resolution",
+         {{"dpi", "5"}},
+         -1,
+         "ERROR: illegal value for resolution (10.0 - 4000.0 dpi)\n",
+         "",
+         nullptr},
+        {"frame resolution is not validated",
+         {{"device", "frame"}, {"dpi", "5"}},
+         0,
+         "",
+         "",
          [](const kelv_config& c) { EXPECT_EQ(c.device, KELV_DEVICE_FRAME); }},
         {"external format", {{"format", "external"}}, -1, "", "Unknown file format: external\n", nullptr},
-        {"gif palette", {{"format", "gif"}}, 0, "", "", [](const kelv_config& c) {
+        {"gif palette",
+         {{"format", "gif"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_EQ(c.format, 14);
              EXPECT_EQ(c.ncolors, 255);
          }},
-        {"jp2k keeps the compression option's say", {{"format", "jp2k"}}, 0, "", "", [](const kelv_config& c) {
+        {"jp2k keeps the compression option's say",
+         {{"format", "jp2k"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_EQ(c.format, 17);
              EXPECT_EQ(c.compression, KELV_COMP_NONE);
              EXPECT_EQ(c.jpegquality, 75);
          }},
-        {"compression jpegcs7", {{"compression", "jpegcs7"}}, 0, "", "", [](const kelv_config& c) {
+        {"compression jpegcs7",
+         {{"compression", "jpegcs7"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_EQ(c.compression, KELV_COMP_JPEG);
              EXPECT_EQ(c.jpegquality, 107);
          }},
-        {"compression jpegmed", {{"compression", "jpegmed"}}, 0, "", "", [](const kelv_config& c) {
+        {"compression jpegmed",
+         {{"compression", "jpegmed"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_EQ(c.compression, KELV_COMP_JPEG);
              EXPECT_EQ(c.jpegquality, 75);
          }},
         {"band size too small", {{"bandsize", "8388607"}}, -1, "", "Illegal value for bandsize\n", nullptr},
-        {"memory sizes cut", {{"bandsize", "200000000"}, {"totalsize", "300000000"}}, 0, "", "",
+        {"memory sizes cut",
+         {{"bandsize", "200000000"}, {"totalsize", "300000000"}},
+         0,
+         "",
+         "",
          [](const kelv_config& c) {
              EXPECT_EQ(c.bandsize, 128000000);
              EXPECT_EQ(c.totalsize, 256000000);
          }},
         {"total size too small", {{"totalsize", "0"}}, -1, "", "Illegal value for bandsize\n", nullptr},
         {"page range backwards", {{"page", "5-3"}}, -1, "ERROR: invalid page range 5-3\n", "", nullptr},
-        {"page 0", {{"page", "0"}}, 0, "", "", [](const kelv_config& c) {
+        {"page 0",
+         {{"page", "0"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_EQ(c.pageNumStart, 0);
              EXPECT_EQ(c.pageNumEnd, 0);
          }},
-        {"page range", {{"page", "2-7"}}, 0, "", "", [](const kelv_config& c) {
+        {"page range",
+         {{"page", "2-7"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_EQ(c.pageNumStart, 2);
              EXPECT_EQ(c.pageNumEnd, 7);
          }},
         {"missing swap name", {{"temp", ""}}, -1, "", "ERROR: Missing swap filename!\n", nullptr},
-        {"unwritable temporary folder", {{"temp", missing_folder}}, -1, "Must be a file with write permissions.\n",
-         "ERROR: Can't write to swap file .*/no/such/folder/rtmp.{7}\\.\n", nullptr},
-        {"palette too large", {{"ncolors", "257"}}, -1, "",
-         "ERROR: number of colors in palette must be between 1 and 256\n", nullptr},
-        {"vignette polygons", {{"vignettePolygons", "1"}}, -1, "Illegal vignettePolygons value (must be > 1)\n", "",
+        {"unwritable temporary folder",
+         {{"temp", missing_folder}},
+         -1,
+         "Must be a file with write permissions.\n",
+         "ERROR: Can't write to swap file .*/no/such/folder/rtmp.{7}\\.\n",
          nullptr},
-        {"sampling too high", {{"supersample", "11"}}, -1, "ERROR: Sampling value must be > 1 and < 10\n", "",
+        {"palette too large",
+         {{"ncolors", "257"}},
+         -1,
+         "",
+         "ERROR: number of colors in palette must be between 1 and 256\n",
          nullptr},
-        {"bluenoise not a percentage", {{"bluenoise", "101,5"}}, -1, "", "ERROR: bluenoise is a percentage\n",
+        {"vignette polygons",
+         {{"vignettePolygons", "1"}},
+         -1,
+         "Illegal vignettePolygons value (must be > 1)\n",
+         "",
          nullptr},
-        {"bluenoise alone", {{"bluenoise", "30"}}, 0, "", "", [](const kelv_config& c) {
+        {"sampling too high", {{"supersample", "11"}}, -1, "ERROR: Sampling value must be > 1 and < 10\n", "", nullptr},
+        {"bluenoise not a percentage", {{"bluenoise", "101,5"}}, -1, "", "ERROR: bluenoise is a percentage\n", nullptr},
+        {"bluenoise alone",
+         {{"bluenoise", "30"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_EQ(c.bluenoise, 30);
              EXPECT_EQ(c.largenoise, 0);
          }},
-        {"antialias turns frame into band", {{"device", "frame"}, {"antialias", "true"}, {"dpi", "300"}}, 0, "", "",
+        {"antialias turns frame into band",
+         {{"device", "frame"}, {"antialias", "true"}, {"dpi", "300"}},
+         0,
+         "",
+         "",
          [](const kelv_config& c) {
              EXPECT_EQ(c.device, KELV_DEVICE_BAND);
              EXPECT_EQ(c.antialias, 1);
          }},
-        {"fmtoption words", {{"fmtoption", "lsb,msb,page,nopage,tiffextrasamples,tiffinknames,bogus,alpha,hiqct"}}, 0,
-         "", "", [](const kelv_config& c) {
-             EXPECT_EQ(c.fmtoptions, KELV_FMT_MSB | KELV_FMT_ALPHA | KELV_FMT_MINCT);
-         }},
-        {"ps2ps options", {{"ps2psoption", "eps,level1,dct,opi,noopi,cie,forcebbox,binary,bogus"}}, 0, "", "",
+        {"fmtoption words",
+         {{"fmtoption", "lsb,msb,page,nopage,tiffextrasamples,tiffinknames,bogus,alpha,hiqct"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) { EXPECT_EQ(c.fmtoptions, KELV_FMT_MSB | KELV_FMT_ALPHA | KELV_FMT_MINCT); }},
+        {"ps2ps options",
+         {{"ps2psoption", "eps,level1,dct,opi,noopi,cie,forcebbox,binary,bogus"}},
+         0,
+         "",
+         "",
          [](const kelv_config& c) {
              EXPECT_EQ(c.ps2ps_eps, 1);
              EXPECT_EQ(c.ps2ps_multipage, 1);
@@ -182,27 +270,49 @@ TEST_F(KelvConfigFromQbxopt, OptionTableAgainstRecordAndMessages) {
              EXPECT_EQ(c.ps2ps_encoding, 1);
              EXPECT_EQ(c.ps2ps_fontembedding, 0);
          }},
-        {"input profiles need an output profile", {{"iccvecin", "a.icc"}, {"iccrasin", "b.icc"}}, 0, "", "",
+        {"input profiles need an output profile",
+         {{"iccvecin", "a.icc"}, {"iccrasin", "b.icc"}},
+         0,
+         "",
+         "",
          [](const kelv_config& c) {
              EXPECT_EQ(c.iccvecin, nullptr);
              EXPECT_EQ(c.iccrasin, nullptr);
          }},
-        {"profiles", {{"iccout", "out.icc"}, {"iccvecin", "a.icc,b.icc"}}, 0, "", "", [](const kelv_config& c) {
+        {"profiles",
+         {{"iccout", "out.icc"}, {"iccvecin", "a.icc,b.icc"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_STREQ(c.iccout, "out.icc");
              EXPECT_STREQ(c.iccvecin, "a.icc,b.icc");
              EXPECT_EQ(c.iccrasin, nullptr);
          }},
-        {"extraction names", {{"extract", "words.txt"}, {"qpmextractfn", "cut.txt"}}, 0, "", "",
+        {"extraction names",
+         {{"extract", "words.txt"}, {"qpmextractfn", "cut.txt"}},
+         0,
+         "",
+         "",
          [](const kelv_config& c) {
              EXPECT_STREQ(c.corvella_extract_fn, "words.txt");
              EXPECT_STREQ(c.velto_extract_fn, "cut.txt");
          }},
-        {"colour and device words", {{"color", "grey"}, {"device", "ps2ps"}}, 0, "", "", [](const kelv_config& c) {
+        {"colour and device words",
+         {{"color", "grey"}, {"device", "ps2ps"}},
+         0,
+         "",
+         "",
+         [](const kelv_config& c) {
              EXPECT_EQ(c.device, KELV_DEVICE_PS2PS);
              EXPECT_EQ(c.format, 9);
              EXPECT_EQ(c.color, KELV_COLOR_GRAY);  // the colour option is read after the device
          }},
-        {"absolute output name stays", {{"ofn", "/data/jobs/%s.tif"}}, 0, "", "",
+        {"absolute output name stays",
+         {{"ofn", "/data/jobs/%s.tif"}},
+         0,
+         "",
+         "",
          [](const kelv_config& c) { EXPECT_STREQ(c.ofn, "/data/jobs/%s.tif"); }},
     };
     for (const auto& c : cases) {

@@ -24,7 +24,7 @@ int capture_err(const char* text, int length) {
 
 // One load of the library with the exports a job calls.
 class Load {
-public:
+  public:
     Load() : m_handle(dlopen(KELV3NT_PATH, RTLD_NOW | RTLD_LOCAL)) {
         g_out.clear();
         g_err.clear();
@@ -57,7 +57,7 @@ public:
     decltype(&kelv_input) input = nullptr;
     decltype(&kelv_finish) finish = nullptr;
 
-private:
+  private:
     template <typename T>
     T get(const char* name) const {
         return reinterpret_cast<T>(dlsym(m_handle, name));

@@ -42,10 +42,17 @@ std::set<std::string> exported_symbols() {
 
 TEST(KelvLibrary, ExportsNothingButItsApi) {
     const std::set<std::string> expected = {
-        "DLLVERSION",          "SVNVERSION",          "kelv_callbacks",
-        "kelv_configure",      "kelv_finish",         "kelv_input",
-        "kelv_set_qvras_callbacks", "kelv_set_raster_callbacks", "kelv_set_raster_callbacksEx",
-        "kelv_startup",        "kelv_startup_qbxopt",
+        "DLLVERSION",
+        "SVNVERSION",
+        "kelv_callbacks",
+        "kelv_configure",
+        "kelv_finish",
+        "kelv_input",
+        "kelv_set_qvras_callbacks",
+        "kelv_set_raster_callbacks",
+        "kelv_set_raster_callbacksEx",
+        "kelv_startup",
+        "kelv_startup_qbxopt",
     };
     EXPECT_EQ(exported_symbols(), expected);
 }
@@ -74,7 +81,7 @@ TEST(KelvLibrary, CarriesTheVersionBlockTheProgramChecks) {
 }
 
 class LoadedLibrary {
-public:
+  public:
     LoadedLibrary() : m_handle(dlopen(KELV3NT_PATH, RTLD_NOW | RTLD_LOCAL)) {}
     ~LoadedLibrary() {
         if (m_handle != nullptr) dlclose(m_handle);
@@ -89,7 +96,7 @@ public:
         m_handle = nullptr;
     }
 
-private:
+  private:
     void* m_handle;
 };
 
@@ -202,7 +209,8 @@ TEST(KelvLibrary, RefusedDeviceOpenIsAConfigurationError) {
     ASSERT_EQ(api.callbacks(capture_out, capture_err, nullptr, nullptr, nullptr), 0);
     EXPECT_EQ(api.startup(&config), 5);
     EXPECT_NE(g_out.find("[kelv::startup] RIP flushed during startup. Possible error in library files?\n"),
-              std::string::npos) << g_out;
+              std::string::npos)
+        << g_out;
     EXPECT_NE((g_out + g_err).find("configurationerror"), std::string::npos) << g_out << g_err;
     EXPECT_EQ(api.finish(), 0);
 }

@@ -57,10 +57,12 @@ TEST(KelvSequence, ExportCallsInOrderWithResultsAndMessages) {
          "[kelv::configure] Illegal API call sequence.\n"},
         {"configure with null before start-up", [] { return kelv_configure(nullptr); }, 1,
          "[kelv::configure] Illegal API call sequence.\n"},
-        {"callbacks without out", [] { return kelv_callbacks(nullptr, kelv_test::Host::Err, nullptr, nullptr, nullptr); },
-         2, "[kelv::callbacks] Illegal API call sequence.\n"},
-        {"callbacks without err", [] { return kelv_callbacks(kelv_test::Host::Out, nullptr, nullptr, nullptr, nullptr); },
-         2, "[kelv::callbacks] Illegal API call sequence.\n"},
+        {"callbacks without out",
+         [] { return kelv_callbacks(nullptr, kelv_test::Host::Err, nullptr, nullptr, nullptr); }, 2,
+         "[kelv::callbacks] Illegal API call sequence.\n"},
+        {"callbacks without err",
+         [] { return kelv_callbacks(kelv_test::Host::Out, nullptr, nullptr, nullptr, nullptr); }, 2,
+         "[kelv::callbacks] Illegal API call sequence.\n"},
         {"startup with null", [] { return kelv_startup(nullptr); }, 2, "[kelv::startup] Illegal API call sequence.\n"},
         {"startup", [&] { return kelv_startup(&record); }, 0, ""},
         {"second startup", [&] { return kelv_startup(&record); }, 2, "[kelv::startup] Illegal API call sequence.\n"},
@@ -79,12 +81,15 @@ TEST(KelvSequence, ExportCallsInOrderWithResultsAndMessages) {
         {"input after finish", [] { return kelv_input("x", 1); }, 1, "[kelv::input] Illegal API call sequence.\n"},
         {"configure after finish", [&] { return kelv_configure(&changed); }, 0, ""},
         {"raster callbacks after finish",
-         [] { return kelv_set_raster_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr); },
+         [] {
+             return kelv_set_raster_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              nullptr);
+         },
          0, ""},
     };
     run_steps(lib.host, steps);
-    EXPECT_EQ(lib.kit.calls, (std::vector<std::string>{"mem_init", "start", "input:", "input:data", "end_job",
-                                                       "shutdown:0,1"}));
+    EXPECT_EQ(lib.kit.calls,
+              (std::vector<std::string>{"mem_init", "start", "input:", "input:data", "end_job", "shutdown:0,1"}));
     EXPECT_EQ(kelv_state().config.color, KELV_COLOR_GRAY);  // the configured record is the live one
     EXPECT_EQ(lib.host.statuses, (std::vector<int>{0, 1, 8}));
     qbxopt_free(db);
@@ -104,11 +109,21 @@ TEST(KelvSequence, StartupFailuresAndTheirMessages) {
         {"no interpreter", [](fake_kit::Script& s) { s.start = [](const std::string&) { return -1; }; }, 4,
          "[kelv::startup] RIP panic during startup. Possible missing library files?\n", 1},
         {"panic in the init file",
-         [](fake_kit::Script& s) { s.input = [](const std::string&) { kit_panic("init.ps missing\n"); return 0; }; }, 4,
-         "[kelv::startup] RIP panic during startup. Possible missing library files?\n", 1},
+         [](fake_kit::Script& s) {
+             s.input = [](const std::string&) {
+                 kit_panic("init.ps missing\n");
+                 return 0;
+             };
+         },
+         4, "[kelv::startup] RIP panic during startup. Possible missing library files?\n", 1},
         {"flush in the init file",
-         [](fake_kit::Script& s) { s.input = [](const std::string&) { kit_status(KIT_STATUS_FLUSHED); return 0; }; }, 5,
-         "[kelv::startup] RIP flushed during startup. Possible error in library files?\n", 5},
+         [](fake_kit::Script& s) {
+             s.input = [](const std::string&) {
+                 kit_status(KIT_STATUS_FLUSHED);
+                 return 0;
+             };
+         },
+         5, "[kelv::startup] RIP flushed during startup. Possible error in library files?\n", 5},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,7 +140,10 @@ TEST(KelvSequence, StartupFailuresAndTheirMessages) {
 
 TEST(KelvSequence, PanicTextGoesToErr) {
     Library lib;
-    lib.kit.script.input = [](const std::string&) { kit_panic("Virtual memory is too fragmented to initialise Jaws memory"); return 0; };
+    lib.kit.script.input = [](const std::string&) {
+        kit_panic("Virtual memory is too fragmented to initialise Jaws memory");
+        return 0;
+    };
     kelv_config record = Library::BandRecord();
     lib.host.Register();
     EXPECT_EQ(kelv_startup(&record), 4);
@@ -248,8 +266,8 @@ TEST(KelvSequence, MemoryVariables) {
 }
 
 TEST(KelvSequence, RipDebugVariable) {
-    const std::pair<std::optional<std::string>, bool> cases[] = {
-        {std::nullopt, false}, {"0", false}, {"1", true}, {"2", true}, {"-1", false}, {"abc", false}};
+    const std::pair<std::optional<std::string>, bool> cases[] = {{std::nullopt, false}, {"0", false},  {"1", true},
+                                                                 {"2", true},           {"-1", false}, {"abc", false}};
     for (const auto& [value, expected] : cases) {
         tess_test::ScopedEnv env("OSTREL_RIP_DEBUG", value);
         EXPECT_EQ(kelv_rip_debug(), expected) << value.value_or("(unset)");
@@ -267,8 +285,8 @@ TEST(KelvSequence, QvOutputNeedsAllFiveSlots) {
     kelv_set_raster_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_FALSE(kelv_qv_enabled());
     kelv_set_qvras_callbacks(begin, dummy_stream, dummy_band, dummy_close, page, nullptr, nullptr);
-    kelv_set_raster_callbacksEx(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr);
+    kelv_set_raster_callbacksEx(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr);
     EXPECT_FALSE(kelv_qv_enabled());
     (void)dummy_open_slot;
 }
@@ -307,8 +325,9 @@ TEST(KelvSequence, StartupSetsRootsInksAndTheInitFile) {
         const char* path;
     };
     const Root roots[] = {
-        {"%lib%", "/opt/kelv/lib/"},         {"%resource%", "/opt/kelv/resource/"}, {"%default%", "/opt/kelv/"},
-        {"%font%", "/opt/kelv/font/"},       {"%distlib%", "/opt/kelv/distlib/"},   {"%xlatlib%", "/opt/kelv/xlatlib/"},
+        {"%lib%", "/opt/kelv/lib/"},         {"%resource%", "/opt/kelv/resource/"},
+        {"%default%", "/opt/kelv/"},         {"%font%", "/opt/kelv/font/"},
+        {"%distlib%", "/opt/kelv/distlib/"}, {"%xlatlib%", "/opt/kelv/xlatlib/"},
         {"%ttfont%", "/usr/share/fonts"},    {"%temp%", "/var/tmp/job"},
     };
     for (const auto& r : roots) {
@@ -324,8 +343,8 @@ TEST(KelvSequence, StartupSetsRootsInksAndTheInitFile) {
     EXPECT_EQ(ink_simulate("Short", &c, &m, &y, &k), 0);
     EXPECT_EQ(ink_simulate("Other", &c, &m, &y, &k), 0);
     // The seven operators, in their order.
-    const char* names[] = {"qbxdevice", "qbxcolorspace", "qbxseparations", "qbxnegativeprint",
-                           "qbxhalftonetype", "qbxcomment", "PDFregister"};
+    const char* names[] = {"qbxdevice",       "qbxcolorspace", "qbxseparations", "qbxnegativeprint",
+                           "qbxhalftonetype", "qbxcomment",    "PDFregister"};
     ASSERT_EQ(kit_operator_count(), 7);
     for (int i = 0; i < 7; ++i) EXPECT_STREQ(kit_operator_name(i)->text, names[i]);
     kelv_finish();
@@ -334,9 +353,11 @@ TEST(KelvSequence, StartupSetsRootsInksAndTheInitFile) {
 
 TEST(KelvSequence, InitFileByDeviceKind) {
     Library lib;
-    const std::pair<int, const char*> cases[] = {
-        {KELV_DEVICE_DISTILL, "%distlib%distinit.ps"}, {KELV_DEVICE_PS2PS, "%xlatlib%xlatinit.ps"},
-        {KELV_DEVICE_BAND, nullptr}, {KELV_DEVICE_DUALRES, nullptr}, {KELV_DEVICE_FRAME, nullptr}};
+    const std::pair<int, const char*> cases[] = {{KELV_DEVICE_DISTILL, "%distlib%distinit.ps"},
+                                                 {KELV_DEVICE_PS2PS, "%xlatlib%xlatinit.ps"},
+                                                 {KELV_DEVICE_BAND, nullptr},
+                                                 {KELV_DEVICE_DUALRES, nullptr},
+                                                 {KELV_DEVICE_FRAME, nullptr}};
     for (const auto& [device, file] : cases) {
         kelv_state().config.device = device;
         if (file == nullptr) EXPECT_EQ(kelv_initfile_hook(), nullptr);

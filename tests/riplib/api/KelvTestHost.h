@@ -13,8 +13,8 @@ namespace kelv_test {
 struct Host {
     std::string out, err;
     std::vector<int> statuses;
-    int status_reply = 0;       // the reply to every status
-    int poll_reply = 0;         // the reply to status 3 only
+    int status_reply = 0;  // the reply to every status
+    int poll_reply = 0;    // the reply to status 3 only
     std::vector<std::string> progress;
 
     static Host*& current() {

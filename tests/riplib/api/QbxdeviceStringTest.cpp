@@ -133,7 +133,8 @@ TEST(QbxdeviceString, EdgeCasesCharacterForCharacter) {
              c = ps2ps_record();
              c.ps2ps_pslevel = 3;
              c.ps2ps_encoding = 0;
-             c.ps2ps_flags = KELV_PS2PS_OPI | KELV_PS2PS_ICC | KELV_PS2PS_CIE | KELV_PS2PS_NODEVICEN | KELV_PS2PS_FORCEBBOX;
+             c.ps2ps_flags =
+                 KELV_PS2PS_OPI | KELV_PS2PS_ICC | KELV_PS2PS_CIE | KELV_PS2PS_NODEVICEN | KELV_PS2PS_FORCEBBOX;
              c.ps2ps_fontembedding = 1;
              c.ps2ps_imagecompression = KELV_COMP_JPEG;
              c.ps2ps_jpegquality = 75;
@@ -193,7 +194,8 @@ TEST(QbxdeviceString, EdgeCasesCharacterForCharacter) {
              c.color = KELV_COLOR_GRAY;
          },
          "qbxpage;dpi=72.00;format=;color=GRAY", nullptr},
-        {"formats without a name", [](kelv_config& c) {
+        {"formats without a name",
+         [](kelv_config& c) {
              c = kelv_config{};
              c.device = KELV_DEVICE_FRAME;
              c.lwdpi = 72.0f;
@@ -293,8 +295,10 @@ TEST(QbxOperators, ColourSpaceSeparationsAndHalftoneAnswers) {
         int color;
         const char* name;  // NULL: nothing pushed
     };
-    const ColourCase colours[] = {{KELV_COLOR_CMYK, "DeviceCMYK"}, {KELV_COLOR_GRAY, "DeviceGray"},
-                                  {KELV_COLOR_RGB, "DeviceRGB"},   {KELV_COLOR_CMY, "DeviceRGB"},
+    const ColourCase colours[] = {{KELV_COLOR_CMYK, "DeviceCMYK"},
+                                  {KELV_COLOR_GRAY, "DeviceGray"},
+                                  {KELV_COLOR_RGB, "DeviceRGB"},
+                                  {KELV_COLOR_CMY, "DeviceRGB"},
                                   {102, nullptr}};
     for (const auto& c : colours) {
         kit_stack_clear(kit_operands());
@@ -312,7 +316,7 @@ TEST(QbxOperators, ColourSpaceSeparationsAndHalftoneAnswers) {
         int expected;  // -1: nothing pushed
     };
     const SepCase seps[] = {
-        {1, 8, 0, 0, 0}, {1, 8, 0, 1, 1}, {2, 8, 0, 0, 0}, {2, 1, 0, 0, 1}, {2, 8, 1, 0, 1},
+        {1, 8, 0, 0, 0}, {1, 8, 0, 1, 1}, {2, 8, 0, 0, 0}, {2, 1, 0, 0, 1},  {2, 8, 1, 0, 1},
         {2, 8, 0, 1, 1}, {3, 1, 1, 1, 0}, {4, 8, 0, 0, 1}, {5, 8, 0, 1, -1},
     };
     for (const auto& c : seps) {
@@ -367,7 +371,9 @@ TEST(QbxOperators, NegativePrintWithQvOutputOffAndOn) {
         live.antialias = c.antialias;
         for (bool qv : {false, true}) {
             if (qv) kelv_set_qvras_callbacks(begin, stream, band, close, close, nullptr, nullptr);
-            else kelv_set_raster_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+            else
+                kelv_set_raster_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr);
             kit_stack_clear(kit_operands());
             ASSERT_EQ(lib.kit.RunOperator("qbxnegativeprint"), 0);
             EXPECT_EQ(kit_stack_top(kit_operands(), 0)->u.boolean, int(qv ? c.qv_on : c.qv_off))

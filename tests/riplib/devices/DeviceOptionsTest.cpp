@@ -28,17 +28,17 @@ TEST(DeviceOptionsTest, KeysMatchByPrefixInTableOrder) {
 TEST(DeviceOptionsTest, NumbersAndLengths) {
     struct Case {
         const char* text;
-        bool length;      // read as a length
+        bool length;  // read as a length
         bool parses;
         double expected;  // inches, negated pixels
     };
     const Case cases[] = {
-        {"300", false, true, 300},       {"-2.5", false, true, -2.5},   {"+4", false, true, 4},
-        {"1e2", false, true, 100},       {".5", false, true, 0.5},      {"16#FF", false, true, 255},
-        {"2#102", false, false, 0},      {"abc", false, false, 0},      {"", false, false, 0},
-        {"12x", false, false, 0},        {"--1", false, false, 0},      {"nan", false, false, 0},
-        {"8.5", true, true, 8.5},        {"8.5i", true, true, 8.5},     {"254m", true, true, 10},
-        {"72u", true, true, 1},          {"2400p", true, true, -2400},  {"3q", true, false, 0},
+        {"300", false, true, 300},  {"-2.5", false, true, -2.5},  {"+4", false, true, 4},
+        {"1e2", false, true, 100},  {".5", false, true, 0.5},     {"16#FF", false, true, 255},
+        {"2#102", false, false, 0}, {"abc", false, false, 0},     {"", false, false, 0},
+        {"12x", false, false, 0},   {"--1", false, false, 0},     {"nan", false, false, 0},
+        {"8.5", true, true, 8.5},   {"8.5i", true, true, 8.5},    {"254m", true, true, 10},
+        {"72u", true, true, 1},     {"2400p", true, true, -2400}, {"3q", true, false, 0},
         {"p", true, false, 0},
     };
     for (const Case& c : cases) {
@@ -56,9 +56,8 @@ TEST(DeviceOptionsTest, CompressionKeywordsAndJpegQuality) {
         int compression, quality;
     };
     const Case cases[] = {
-        {"none", 300, 75},   {"lzw", 301, 75},       {"packbits", 302, 75}, {"ccittfax3", 303, 75},
-        {"ccittfax4", 304, 75}, {"zip", 305, 75},    {"jpeg:40", 306, 40},  {"jpeg", 306, 75},
-        {"deflate", 999, 75},
+        {"none", 300, 75}, {"lzw", 301, 75},     {"packbits", 302, 75}, {"ccittfax3", 303, 75}, {"ccittfax4", 304, 75},
+        {"zip", 305, 75},  {"jpeg:40", 306, 40}, {"jpeg", 306, 75},     {"deflate", 999, 75},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

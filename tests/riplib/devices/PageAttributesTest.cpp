@@ -24,9 +24,9 @@ TEST(PageAttributesTest, TemplateHoldsTheKeysWithTheirDefaults) {
     ASSERT_NE(a.db, nullptr);
     EXPECT_EQ(a.db->count, 46);
     const std::vector<std::pair<const char*, const char*>> defaults = {
-        {"input_interleave", "pixel"}, {"input_percent100", "255"}, {"format", "tiff"},   {"format_type", "ct"},
+        {"input_interleave", "pixel"}, {"input_percent100", "255"}, {"format", "tiff"},     {"format_type", "ct"},
         {"resunits", "inches"},        {"bitspersample", "8"},      {"colorspace", "cmyk"}, {"colormask", "0xffffffff"},
-        {"interleave", "same"},        {"compression", "none"},     {"strips", "true"},   {"strip_size", "-1"},
+        {"interleave", "same"},        {"compression", "none"},     {"strips", "true"},     {"strip_size", "-1"},
         {"byte_order", "cpu"},         {"samplesperpixel", ""},     {"postprocess", ""},
     };
     for (const auto& [key, value] : defaults) EXPECT_EQ(a.Get(key), value) << key;

@@ -15,7 +15,7 @@ namespace qbxband_test {
 
 struct RasterHost {
     std::vector<std::string> calls;
-    std::map<std::string, std::string> attributes;  // of the last NewStream
+    std::map<std::string, std::string> attributes;         // of the last NewStream
     std::vector<std::vector<std::vector<uint8_t>>> bands;  // planes of each WriteBand
     std::vector<std::vector<uint8_t>> lines;               // qbxras lines
     std::vector<std::string> names;                        // qbxras names callbacks, '|' for each terminator
@@ -91,7 +91,7 @@ struct RasterHost {
 
 // A fresh library on the scripted kit with the band machinery and the host.
 class BandFixture {
-public:
+  public:
     kelv_test::Library lib;
     fake_kit::FakeBandCanvas canvas;
     RasterHost host;

@@ -12,7 +12,7 @@ using qbxband_test::BandFixture;
 using RasterHost_t = qbxband_test::RasterHost;
 
 class QbxbandWritersTest : public ::testing::Test, public BandFixture {
-protected:
+  protected:
     // A page of `planes` planes whose every byte is the line number (plus 16 × plane).
     void SetPage(int model, std::vector<std::string> colorants, int columns, int lines, int bytes_per_line,
                  int band_lines) {
@@ -133,8 +133,8 @@ TEST_F(QbxbandWritersTest, SeparatedQbxrasFileLayoutsTable) {
         {"qbxband;separations=2;filename=out_%c.tif",
          {"Open:out_Cyan.tif:1:0", "Geometry:8:2:0.04:0.01:1:2:103:200", "Compression:300:75", "Close"}},
         {"qbxband;subimages;filename=out_%c.tif",
-         {"Open:out_Cyan.tif:1:8", "Geometry:8:2:0.04:0.01:1:1:100:201", "Compression:300:75", "EndPlate",
-          "EndPlate", "Close"}},
+         {"Open:out_Cyan.tif:1:8", "Geometry:8:2:0.04:0.01:1:1:100:201", "Compression:300:75", "EndPlate", "EndPlate",
+          "Close"}},
         {"qbxband;separations=1;filename=out_%c.tif",
          {"Open:out_Cyan.tif:1:16", "Geometry:8:2:0.04:0.01:1:1:100:201", "Compression:300:75", "Close",
           "Open:out_A_B.tif:1:16", "Geometry:8:2:0.04:0.01:1:1:100:201", "Compression:300:75", "Close"}},
@@ -165,8 +165,8 @@ TEST_F(QbxbandWritersTest, SeparatedQbxrasOneFileCarriesPlateIndexAndNames) {
     SetPage(KIT_MODEL_CMYK, {"Cyan", "Magenta", "Spot"}, 8, 2, 1, 0);
     canvas.page.one_separation_at_a_time = true;
     EXPECT_EQ(RunPage(), 0);
-    EXPECT_EQ(host.Calls("Line"), (std::vector<std::string>{"Line:0:0", "Line:1:0", "Line:0:1", "Line:1:1",
-                                                            "Line:0:2", "Line:1:2"}));
+    EXPECT_EQ(host.Calls("Line"),
+              (std::vector<std::string>{"Line:0:0", "Line:1:0", "Line:0:1", "Line:1:1", "Line:0:2", "Line:1:2"}));
     EXPECT_EQ(host.names, std::vector<std::string>{"Cyan|Magenta|Spot|"});
     // No ink values for "Spot" (nor the process inks here): the message for each.
     EXPECT_NE(lib.host.out.find("ERROR: Can't lookup simulation value for Spot\n"), std::string::npos);

@@ -104,7 +104,7 @@ struct RasterHost {
 };
 
 class QbxpageTest : public ::testing::Test {
-protected:
+  protected:
     kelv_test::Library lib;
     RasterHost raster;
     QBXopt_db* host_options = nullptr;
@@ -231,8 +231,9 @@ TEST_F(QbxpageTest, OptionStrings) {
 
 TEST_F(QbxpageTest, TextOptionsAndProfiles) {
     UseQbxras();
-    kit_device* device = Open("qbxpage;format=gif;compression=jpeg:40;ncolors=16;filename=;iccout=out.icc;"
-                              "iccsim=sim.icc;iccvecin=a.icc,b.icc,c.icc;iccrasin=r.icc");
+    kit_device* device = Open(
+        "qbxpage;format=gif;compression=jpeg:40;ncolors=16;filename=;iccout=out.icc;"
+        "iccsim=sim.icc;iccvecin=a.icc,b.icc,c.icc;iccrasin=r.icc");
     ASSERT_NE(device, nullptr);
     const qbxpage_record& r = Record(device);
     EXPECT_EQ(r.format, 14);
@@ -295,12 +296,28 @@ TEST_F(QbxpageTest, OneBitGrayPageUnderQvrasIsOneBandOfAllLines) {
     ASSERT_EQ(raster.bands.size(), 1u);
     EXPECT_EQ(raster.bands[0][0], 0x80);  // handed over with the first pixel in the top bit
     const std::map<std::string, std::string> expected = {
-        {"name", "output.%03p"}, {"pagenumber", "1"},      {"wpix", "16"},         {"hpix", "3"},
-        {"wres", "100.000000"}, {"hres", "100.000000"},    {"resunits", "inches"}, {"bitspersample", "1"},
-        {"samplesperpixel", "1"}, {"interleave", "same"}, {"input_percent0", "0"}, {"input_percent100", "1"},
-        {"compression", "none"}, {"format", "tiff"},       {"format_type", "ct"},  {"colorspace", "gray"},
-        {"color_names", "Gray"}, {"input_interleave", "pixel"}, {"input_sep_stride", "1"},
-        {"input_sample_stride", "1"}, {"input_line_stride", "16"}, {"strip_size", "3"},
+        {"name", "output.%03p"},
+        {"pagenumber", "1"},
+        {"wpix", "16"},
+        {"hpix", "3"},
+        {"wres", "100.000000"},
+        {"hres", "100.000000"},
+        {"resunits", "inches"},
+        {"bitspersample", "1"},
+        {"samplesperpixel", "1"},
+        {"interleave", "same"},
+        {"input_percent0", "0"},
+        {"input_percent100", "1"},
+        {"compression", "none"},
+        {"format", "tiff"},
+        {"format_type", "ct"},
+        {"colorspace", "gray"},
+        {"color_names", "Gray"},
+        {"input_interleave", "pixel"},
+        {"input_sep_stride", "1"},
+        {"input_sample_stride", "1"},
+        {"input_line_stride", "16"},
+        {"strip_size", "3"},
     };
     for (const auto& [key, value] : expected) EXPECT_EQ(raster.attributes[key], value) << key;
     EXPECT_EQ(lib.host.progress, (std::vector<std::string>{"Gray:1:0", "Gray:1:100"}));
@@ -367,9 +384,8 @@ TEST_F(QbxpageTest, RgbLinesArePackedToThreeSamplesAndNamedByPage) {
         for (int i = 0; i < page.stride * page.lines; ++i) page.data[i] = uint8_t(i);
     });
     EXPECT_EQ(rc, 0);
-    EXPECT_EQ(raster.calls, (std::vector<std::string>{"Open:page001.tif:1:w:0",
-                                                      "Geometry:2:2:0.028:0.028:8:3:101:201", "Compression:301:75",
-                                                      "WriteLine:0", "Close"}));
+    EXPECT_EQ(raster.calls, (std::vector<std::string>{"Open:page001.tif:1:w:0", "Geometry:2:2:0.028:0.028:8:3:101:201",
+                                                      "Compression:301:75", "WriteLine:0", "Close"}));
     ASSERT_EQ(raster.lines.size(), 2u);
     EXPECT_EQ(raster.lines[0], (std::vector<uint8_t>{0, 1, 2, 4, 5, 6}));
     EXPECT_EQ(raster.lines[1], (std::vector<uint8_t>{8, 9, 10, 12, 13, 14}));
@@ -392,9 +408,9 @@ TEST_F(QbxpageTest, FormatNoneWritesOneBlockAndOneBitLinesAreReversed) {
     UseQbxras();
     ASSERT_NE(Open("qbxpage;color=GRAY;width=8p;height=2p;format=none;fmtoptions=multipage,"), nullptr);
     ASSERT_EQ(lib.kit.RunPage([](kit_page& page) { page.data[0] = 0x03, page.data[1] = 0x80; }), 0);
-    EXPECT_EQ(raster.calls, (std::vector<std::string>{"Open:output.001:0:w:16384",
-                                                      "Geometry:8:2:0.027:0.007:1:1:100:201", "Compression:300:75",
-                                                      "WriteBlock:1:2", "Close"}));
+    EXPECT_EQ(raster.calls,
+              (std::vector<std::string>{"Open:output.001:0:w:16384", "Geometry:8:2:0.027:0.007:1:1:100:201",
+                                        "Compression:300:75", "WriteBlock:1:2", "Close"}));
     EXPECT_EQ(raster.block, (std::vector<uint8_t>{0xC0, 0x01}));
 }
 

@@ -17,7 +17,7 @@ using fake_kit::Recorder;
 namespace {
 
 class PreflightdvTest : public ::testing::Test {
-protected:
+  protected:
     kelv_test::Library lib;
     std::vector<std::string> log;
     Recorder output{"out", &log, false};
@@ -75,13 +75,23 @@ TEST_F(PreflightdvTest, SyntheticCallsGiveTheirStatusCodes) {
     const PreflightCase cases[] = {
         // Colours: only the exact kinds 3 and 8 of the low byte count.
         {"RGB colour", [](FakeKit& k) { Colour(k, KIT_CS_RGB); }, {203}},
-        {"each colour setting reports again", [](FakeKit& k) { Colour(k, KIT_CS_RGB); Colour(k, KIT_CS_RGB); }, {203, 203}},
+        {"each colour setting reports again",
+         [](FakeKit& k) {
+             Colour(k, KIT_CS_RGB);
+             Colour(k, KIT_CS_RGB);
+         },
+         {203, 203}},
         {"Lab colour", [](FakeKit& k) { Colour(k, KIT_CS_CIE); }, {210}},
         {"separation over RGB", [](FakeKit& k) { Colour(k, KIT_CS_SEPARATION | KIT_CS_RGB); }, {203}},
         {"CIEBasedABC is not kind 8", [](FakeKit& k) { Colour(k, KIT_CS_CIEBasedABC); }, {}},
         {"CMYK colour", [](FakeKit& k) { Colour(k, KIT_CS_CMYK); }, {}},
         {"rendering-only restore", [](FakeKit& k) { Colour(k, KIT_CS_RGB, 1); }, {}},
-        {"UseCIEColor", [](FakeKit& k) { kit_current_gstate()->use_cie_colour = 1; Colour(k, KIT_CS_RGB); }, {}},
+        {"UseCIEColor",
+         [](FakeKit& k) {
+             kit_current_gstate()->use_cie_colour = 1;
+             Colour(k, KIT_CS_RGB);
+         },
+         {}},
         // Images: colour space, then resolution.
         {"RGB image", [](FakeKit& k) { Image(k, KIT_CS_RGB, 1.0); }, {202}},
         {"Lab image", [](FakeKit& k) { Image(k, KIT_CS_CIE, 1.0); }, {209}},
@@ -90,8 +100,18 @@ TEST_F(PreflightdvTest, SyntheticCallsGiveTheirStatusCodes) {
         {"2.99 pixels per sample", [](FakeKit& k) { Image(k, KIT_CS_GRAY, 2.99); }, {}},
         {"one row high", [](FakeKit& k) { Image(k, KIT_CS_RGB, 5.0, 1, 1); }, {202}},
         {"stencil mask", [](FakeKit& k) { Image(k, KIT_CS_GRAY, 5.0, 0); }, {}},
-        {"threshold 2 halves the limit", [](FakeKit& k) { Threshold(k, 2.0f); Image(k, KIT_CS_GRAY, 1.5); }, {204}},
-        {"threshold 0: no limit", [](FakeKit& k) { Threshold(k, 0.0f); Image(k, KIT_CS_GRAY, 1e6); }, {}},
+        {"threshold 2 halves the limit",
+         [](FakeKit& k) {
+             Threshold(k, 2.0f);
+             Image(k, KIT_CS_GRAY, 1.5);
+         },
+         {204}},
+        {"threshold 0: no limit",
+         [](FakeKit& k) {
+             Threshold(k, 0.0f);
+             Image(k, KIT_CS_GRAY, 1e6);
+         },
+         {}},
         // Fonts.
         {"substituted missing font", [](FakeKit& k) { Font(k, 1, "Frutiger", "OstrelMissingFont"); }, {200}},
         {"the substitute itself", [](FakeKit& k) { Font(k, 2, "OstrelMissingFont", nullptr); }, {200}},

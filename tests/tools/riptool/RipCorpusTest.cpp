@@ -139,8 +139,8 @@ TEST(RipPageDeviceTest, TheWholePageDeviceGivesTheBandedDevicesPlates) {
     EXPECT_GT(std::count_if(black.ink.begin(), black.ink.end(), [](uint8_t v) { return v > 128; }), 10000);
 }
 
-const char* const kCorpusFiles[] = {"tiger.eps", "golfer.eps", "colorcir.ps", "spots.ps",
-                                    "escher.ps", "text_graphic_image.pdf", "annots.pdf"};
+const char* const kCorpusFiles[] = {
+    "tiger.eps", "golfer.eps", "colorcir.ps", "spots.ps", "escher.ps", "text_graphic_image.pdf", "annots.pdf"};
 INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest, ::testing::ValuesIn(kCorpusFiles), NameOf);
 
 // A file added to the corpus is compared too.

@@ -5,12 +5,12 @@
 // lower-left corner of US Letter); a row may add a check of its own.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/wait.h>
 #include <fstream>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,7 +25,7 @@ const char* const kProcess[] = {"Cyan", "Magenta", "Yellow", "Black"};
 
 // The plates of a ripped page by name.
 class Plates {
-public:
+  public:
     std::vector<std::string> names;
     std::vector<rip_test::Plane> planes;
 
@@ -47,7 +47,7 @@ public:
 struct InkCheck {
     const char* plate;
     double x_pt, y_pt;
-    int ink;             // 0..255
+    int ink;  // 0..255
     int tolerance = 8;
 };
 
@@ -167,14 +167,15 @@ grestore showpage
 
 // The plate's ink from `from` to `to` (points) never falls, or never rises, and
 // changes by at least `change` overall: a smooth ramp, not a step.
-std::function<void(const Plates&)> Monotonic(const char* plate, double x0, double y0, double x1, double y1,
-                                              bool rising, int change) {
+std::function<void(const Plates&)> Monotonic(const char* plate, double x0, double y0, double x1, double y1, bool rising,
+                                             int change) {
     return [=](const Plates& plates) {
         const int steps = 40;
         int previous = plates.At(plate, x0, y0), first = previous;
         for (int i = 1; i <= steps; ++i) {
             const int v = plates.At(plate, x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
-            EXPECT_TRUE(rising ? v >= previous : v <= previous) << plate << " step " << i << ": " << previous << " then " << v;
+            EXPECT_TRUE(rising ? v >= previous : v <= previous)
+                << plate << " step " << i << ": " << previous << " then " << v;
             previous = v;
         }
         EXPECT_GE(std::abs(previous - first), change) << plate;
@@ -233,51 +234,135 @@ showpage
 )";
 
 const Fixture kFixtures[] = {
-    {"BlackGenerationAndUndercolourRemoval", kBlackGeneration, {},
-     {{"Cyan", 200, 200, 102}, {"Magenta", 200, 200, 51}, {"Yellow", 200, 200, 0}, {"Black", 200, 200, 102},
+    {"BlackGenerationAndUndercolourRemoval",
+     kBlackGeneration,
+     {},
+     {{"Cyan", 200, 200, 102},
+      {"Magenta", 200, 200, 51},
+      {"Yellow", 200, 200, 0},
+      {"Black", 200, 200, 102},
       {"Black", 50, 50, 0}}},
-    {"OverprintKeepsWhatIsUnder", kOverprint, {"Gold"},
-     {{"Gold", 150, 200, 255}, {"Black", 150, 200, 255}, {"Cyan", 250, 200, 255}, {"Black", 250, 200, 255},
-      {"Cyan", 350, 200, 255}, {"Black", 350, 200, 0}}},
-    {"SpotRectangleKnocksOut", kSpotRectangle, {"Gold"},
-     {{"Gold", 150, 200, 255}, {"Black", 150, 200, 0}, {"Black", 250, 200, 255}, {"Gold", 250, 200, 0},
+    {"OverprintKeepsWhatIsUnder",
+     kOverprint,
+     {"Gold"},
+     {{"Gold", 150, 200, 255},
+      {"Black", 150, 200, 255},
+      {"Cyan", 250, 200, 255},
+      {"Black", 250, 200, 255},
+      {"Cyan", 350, 200, 255},
+      {"Black", 350, 200, 0}}},
+    {"SpotRectangleKnocksOut",
+     kSpotRectangle,
+     {"Gold"},
+     {{"Gold", 150, 200, 255},
+      {"Black", 150, 200, 0},
+      {"Black", 250, 200, 255},
+      {"Gold", 250, 200, 0},
       {"Black", 50, 200, 0}}},
-    {"Type3Glyph", kType3Glyphs, {},
-     {{"Black", 150, 200, 255}, {"Black", 250, 200, 0}, {"Magenta", 450, 200, 255}, {"Magenta", 350, 200, 0},
-      {"Black", 450, 200, 0}, {"Magenta", 150, 200, 0}}},
-    {"TextAsAClip", kTextClip, {},
-     {{"Black", 120, 370, 255}, {"Black", 178, 370, 0}, {"Black", 300, 370, 0}, {"Black", 120, 600, 0},
-      {"Black", 370, 370, 255}, {"Black", 428, 370, 0}, {"Black", 570, 370, 0}, {"Magenta", 425, 125, 255}}},
-    {"CmykImageIntoItsFourPlates", kCmykImage, {},
-     {{"Cyan", 150, 250, 255}, {"Magenta", 150, 250, 0}, {"Magenta", 250, 250, 128}, {"Cyan", 250, 250, 0},
-      {"Yellow", 150, 150, 255}, {"Black", 150, 150, 0}, {"Black", 250, 150, 64}, {"Yellow", 250, 150, 0},
+    {"Type3Glyph",
+     kType3Glyphs,
+     {},
+     {{"Black", 150, 200, 255},
+      {"Black", 250, 200, 0},
+      {"Magenta", 450, 200, 255},
+      {"Magenta", 350, 200, 0},
+      {"Black", 450, 200, 0},
+      {"Magenta", 150, 200, 0}}},
+    {"TextAsAClip",
+     kTextClip,
+     {},
+     {{"Black", 120, 370, 255},
+      {"Black", 178, 370, 0},
+      {"Black", 300, 370, 0},
+      {"Black", 120, 600, 0},
+      {"Black", 370, 370, 255},
+      {"Black", 428, 370, 0},
+      {"Black", 570, 370, 0},
+      {"Magenta", 425, 125, 255}}},
+    {"CmykImageIntoItsFourPlates",
+     kCmykImage,
+     {},
+     {{"Cyan", 150, 250, 255},
+      {"Magenta", 150, 250, 0},
+      {"Magenta", 250, 250, 128},
+      {"Cyan", 250, 250, 0},
+      {"Yellow", 150, 150, 255},
+      {"Black", 150, 150, 0},
+      {"Black", 250, 150, 64},
+      {"Yellow", 250, 150, 0},
       {"Cyan", 50, 250, 0}}},
-    {"StencilMaskInASpotColour", kSpotStencil, {"Gold"},
-     {{"Gold", 150, 200, 255}, {"Black", 150, 200, 0}, {"Gold", 250, 200, 0}, {"Black", 250, 200, 255},
-      {"Cyan", 150, 200, 0}, {"Magenta", 150, 200, 0}}},
-    {"IndexedImage", kIndexedImage, {},
+    {"StencilMaskInASpotColour",
+     kSpotStencil,
+     {"Gold"},
+     {{"Gold", 150, 200, 255},
+      {"Black", 150, 200, 0},
+      {"Gold", 250, 200, 0},
+      {"Black", 250, 200, 255},
+      {"Cyan", 150, 200, 0},
+      {"Magenta", 150, 200, 0}}},
+    {"IndexedImage",
+     kIndexedImage,
+     {},
      {{"Cyan", 150, 200, 255}, {"Yellow", 150, 200, 0}, {"Cyan", 250, 200, 0}, {"Yellow", 250, 200, 255}}},
-    {"ColourKeyMask", kColourKeyImage, {},
+    {"ColourKeyMask",
+     kColourKeyImage,
+     {},
      {{"Cyan", 150, 200, 255}, {"Black", 150, 200, 0}, {"Cyan", 250, 200, 0}, {"Black", 250, 200, 127}}},
-    {"AxialShadingInASpotColour", kSpotAxial, {"Gold"},
-     {{"Gold", 102, 150, 0}, {"Gold", 200, 150, 128}, {"Gold", 297, 150, 252}, {"Black", 200, 150, 0},
-      {"Cyan", 200, 150, 0}, {"Gold", 200, 250, 128}, {"Black", 75, 150, 255}, {"Gold", 75, 150, 0},
+    {"AxialShadingInASpotColour",
+     kSpotAxial,
+     {"Gold"},
+     {{"Gold", 102, 150, 0},
+      {"Gold", 200, 150, 128},
+      {"Gold", 297, 150, 252},
+      {"Black", 200, 150, 0},
+      {"Cyan", 200, 150, 0},
+      {"Gold", 200, 250, 128},
+      {"Black", 75, 150, 255},
+      {"Gold", 75, 150, 0},
       {"Black", 325, 150, 255}},
      Monotonic("Gold", 100, 150, 298, 150, true, 240)},
-    {"RadialShadingInASpotColour", kSpotRadial, {"Gold"},
-     {{"Gold", 201, 226, 255}, {"Gold", 250, 225, 153}, {"Gold", 200, 175, 153}, {"Black", 250, 225, 0},
-      {"Black", 75, 125, 255}, {"Gold", 75, 125, 0}},
+    {"RadialShadingInASpotColour",
+     kSpotRadial,
+     {"Gold"},
+     {{"Gold", 201, 226, 255},
+      {"Gold", 250, 225, 153},
+      {"Gold", 200, 175, 153},
+      {"Black", 250, 225, 0},
+      {"Black", 75, 125, 255},
+      {"Gold", 75, 125, 0}},
      Monotonic("Gold", 200, 225, 298, 225, false, 190)},
-    {"ImageRowsSpilledToTheTemporaryFile", kSpilledImage, {},
-     {{"Cyan", 200, 625, 255}, {"Magenta", 200, 625, 0}, {"Magenta", 200, 475, 255}, {"Cyan", 200, 475, 0},
-      {"Yellow", 200, 325, 255}, {"Magenta", 200, 325, 0}, {"Yellow", 200, 175, 0}, {"Cyan", 200, 175, 0},
-      {"Black", 200, 625, 32}, {"Black", 200, 325, 159}, {"Black", 200, 175, 223}, {"Black", 200, 50, 0}},
+    {"ImageRowsSpilledToTheTemporaryFile",
+     kSpilledImage,
+     {},
+     {{"Cyan", 200, 625, 255},
+      {"Magenta", 200, 625, 0},
+      {"Magenta", 200, 475, 255},
+      {"Cyan", 200, 475, 0},
+      {"Yellow", 200, 325, 255},
+      {"Magenta", 200, 325, 0},
+      {"Yellow", 200, 175, 0},
+      {"Cyan", 200, 175, 0},
+      {"Black", 200, 625, 32},
+      {"Black", 200, 325, 159},
+      {"Black", 200, 175, 223},
+      {"Black", 200, 50, 0}},
      Monotonic("Black", 200, 698, 200, 102, true, 240)},
-    {"TilingPatternsColouredAndUncoloured", kTilingPatterns, {"Gold"},
-     {{"Yellow", 105, 105, 255}, {"Cyan", 112.5, 112.5, 255}, {"Yellow", 117, 103, 0}, {"Cyan", 117, 103, 0},
-      {"Yellow", 245, 225, 255}, {"Yellow", 50, 105, 0},
-      {"Gold", 125, 305, 153}, {"Black", 125, 305, 0}, {"Gold", 110, 320, 0},
-      {"Magenta", 125, 515, 255}, {"Gold", 125, 515, 0}, {"Magenta", 110, 530, 0}, {"Magenta", 305, 515, 0}}},
+    {"TilingPatternsColouredAndUncoloured",
+     kTilingPatterns,
+     {"Gold"},
+     {{"Yellow", 105, 105, 255},
+      {"Cyan", 112.5, 112.5, 255},
+      {"Yellow", 117, 103, 0},
+      {"Cyan", 117, 103, 0},
+      {"Yellow", 245, 225, 255},
+      {"Yellow", 50, 105, 0},
+      {"Gold", 125, 305, 153},
+      {"Black", 125, 305, 0},
+      {"Gold", 110, 320, 0},
+      {"Magenta", 125, 515, 255},
+      {"Gold", 125, 515, 0},
+      {"Magenta", 110, 530, 0},
+      {"Magenta", 305, 515, 0}}},
 };
 
 class RipFixtureTest : public ::testing::TestWithParam<Fixture> {};

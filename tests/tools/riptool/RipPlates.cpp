@@ -38,8 +38,8 @@ bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Pla
 
 int Rip(const std::string& input, double dpi, const std::vector<std::string>& spots, const std::string& out,
         const std::string& log, const std::string& options) {
-    std::string command = std::string(RIPTOOL) + " --lib " + KELV3NT_PATH + " --libdir " + KELV_LIBDIR +
-                          " --dpi " + std::to_string(dpi) + " --bits 8";
+    std::string command = std::string(RIPTOOL) + " --lib " + KELV3NT_PATH + " --libdir " + KELV_LIBDIR + " --dpi " +
+                          std::to_string(dpi) + " --bits 8";
     for (const std::string& spot : spots) command += " --spot '" + spot + "'";
     if (!options.empty()) command += " " + options;
     command += " --out '" + out + "' '" + input + "' 2>'" + log + "'";

@@ -105,8 +105,8 @@ int new_stream(QBXopt_db* a, void*) {
     g_page.yres = qbxopt_getdouble(a, "hres");
     g_page.stride = qbxopt_getint(a, "input_line_stride") / 8;
     const int bits = qbxopt_getint(a, "bitspersample");
-    if (const char* interleave = qbxopt_get(a, "input_interleave"); interleave != nullptr &&
-        std::strcmp(interleave, "pixel") == 0 && bits > 0)
+    if (const char* interleave = qbxopt_get(a, "input_interleave");
+        interleave != nullptr && std::strcmp(interleave, "pixel") == 0 && bits > 0)
         g_page.samples = qbxopt_getint(a, "input_sample_stride") / bits;
     if (const char* names = qbxopt_get(a, "color_names")) {
         std::stringstream list(names);
@@ -147,8 +147,9 @@ int close_stream(void*) {
     ++p.pages;
     if (g_options.discard) return 0;
     std::string name = g_options.out;
-    if (p.pages > 1) name.insert(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'),
-                                 "-" + std::to_string(p.pages));
+    if (p.pages > 1)
+        name.insert(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'),
+                    "-" + std::to_string(p.pages));
     TIFF* tif = TIFFOpen(name.c_str(), "w");
     if (tif == nullptr) {
         g_failed = true;
@@ -233,8 +234,7 @@ bool parse(int argc, char** argv, Options& o) {
             const std::string device = argv[++i];
             if (device != "band" && device != "page") return false;
             o.page_device = device == "page";
-        }
-        else if (a == "--discard") o.discard = true;
+        } else if (a == "--discard") o.discard = true;
         else if (a == "--abort-after" && has_value) o.abort_after_ms = std::atoi(argv[++i]);
         else if (a[0] != '-') o.input = a;
         else return false;
@@ -252,9 +252,10 @@ T symbol(void* library, const char* name) {
 
 int main(int argc, char** argv) {
     if (!parse(argc, argv, g_options)) {
-        std::fputs("usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
-                   "[--spot NAME]... [--device band|page] [--abort-after MS] (--out FILE.tif | --discard) INPUT\n",
-                   stderr);
+        std::fputs(
+            "usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
+            "[--spot NAME]... [--device band|page] [--abort-after MS] (--out FILE.tif | --discard) INPUT\n",
+            stderr);
         return 2;
     }
     void* library = dlopen(g_options.lib.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -296,8 +297,8 @@ int main(int argc, char** argv) {
     std::vector<gsbridge_test::Channel> channels;
     for (const char* process : {"Cyan", "Magenta", "Yellow", "Black"}) channels.push_back({process, process});
     for (const std::string& spot : g_options.spots) channels.push_back({spot, spot});
-    std::string job = gsbridge_test::ChannelsText(channels, false) + "\n" +
-                      gsbridge_test::OverprintText(false, true, false);
+    std::string job =
+        gsbridge_test::ChannelsText(channels, false) + "\n" + gsbridge_test::OverprintText(false, true, false);
     if (ends_with(g_options.input, ".pdf")) {
         // The library reads original PDFs only from the folders of the job
         // (its temporary folder among them), so the document is fed from there.

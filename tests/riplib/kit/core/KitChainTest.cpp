@@ -12,7 +12,7 @@ using fake_kit::Recorder;
 namespace {
 
 class KitChainTest : public ::testing::Test {
-protected:
+  protected:
     FakeKit kit;
     std::vector<std::string> log;
 };
@@ -60,7 +60,7 @@ TEST_F(KitChainTest, EmptySlotIsSkippedAndZeroProcStopsTheCall) {
     Recorder output("out", &log, false);
     ASSERT_EQ(output.Install(&kit.chain), 0);
 
-    device_procs skipping{};   // no slot set at all
+    device_procs skipping{};  // no slot set at all
     device_procs stopping{};
     stopping.fill = kelv_zero_proc;
     stopping.user = kelv_zero_proc;
@@ -71,8 +71,8 @@ TEST_F(KitChainTest, EmptySlotIsSkippedAndZeroProcStopsTheCall) {
     log.clear();
 
     output.result = 77;
-    EXPECT_EQ(kit.Fill(), 0);          // stopped by the zero procedure
-    EXPECT_EQ(kit.Stroke(), 77);       // skips both empty slots
+    EXPECT_EQ(kit.Fill(), 0);     // stopped by the zero procedure
+    EXPECT_EQ(kit.Stroke(), 77);  // skips both empty slots
     EXPECT_EQ(kit.Message(KIT_MSG_COMMENT), 0);
     EXPECT_EQ(log, (std::vector<std::string>{"top:fill", "top:stroke", "out:stroke", "top:user:0x20006"}));
 }
@@ -138,7 +138,10 @@ TEST_F(KitChainTest, NoChainAnswersZero) {
 TEST_F(KitChainTest, ContinuationsRunInOrderAfterTheCall) {
     static std::vector<int> order;
     order.clear();
-    auto proc = [](void* data) { order.push_back(*static_cast<int*>(data)); return order.size() == 2 ? 5 : 0; };
+    auto proc = [](void* data) {
+        order.push_back(*static_cast<int*>(data));
+        return order.size() == 2 ? 5 : 0;
+    };
     int one = 1, two = 2, three = 3;
     kit_schedule_continuation(proc, &one);
     kit_schedule_continuation(proc, &two);

@@ -16,7 +16,7 @@ TEST(KitErrors, CodesFollowTheirPlaceInTheNameList) {
         const char* name;
     };
     const Case cases[] = {
-        {26, "configurationerror"}, {58, "interrupt"},   {66, "invalidaccess"},  {114, "ioerror"},
+        {26, "configurationerror"}, {58, "interrupt"},   {66, "invalidaccess"},   {114, "ioerror"},
         {122, "limitcheck"},        {146, "rangecheck"}, {162, "stackunderflow"}, {170, "syntaxerror"},
         {186, "typecheck"},         {234, "VMerror"},    {10, "dictfull"},
     };
@@ -170,7 +170,10 @@ TEST(KitInterpreter, StartReportsStatusAndRunsTheInitFileCommand) {
     kit_root roots[] = {{"%lib%", "/opt/lib/", {0, 0}, KIT_FS_OS}, {nullptr, nullptr, {0, 0}, 0}};
     kit_config config{};
     config.roots = roots;
-    config.hooks.status = [](int code) { statuses.push_back(code); return 0; };
+    config.hooks.status = [](int code) {
+        statuses.push_back(code);
+        return 0;
+    };
     config.hooks.initfile = [] { return initfile; };
     kit_set_config(&config);
 

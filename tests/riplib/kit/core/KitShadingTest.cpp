@@ -80,7 +80,8 @@ TEST(KitShadingTest, UnreadableRecordsAreRefused) {
     kit_shading no_box = axial(0, 0, 1, 1, false);
     no_box.bbox = {1, 1, 0, 0};
     kit_shading infinite = radial(0, 0, INFINITY, 1, 1, 1, false);
-    for (const kit_shading* s : {&bad_type, &no_box, &infinite}) EXPECT_EQ(kit_shading_outline(s, corners), KIT_E_rangecheck);
+    for (const kit_shading* s : {&bad_type, &no_box, &infinite})
+        EXPECT_EQ(kit_shading_outline(s, corners), KIT_E_rangecheck);
     EXPECT_EQ(kit_shading_outline(nullptr, corners), KIT_E_rangecheck);
 }
 
@@ -116,7 +117,8 @@ struct Converter {
         std::vector<uint8_t> samples;
     };
     static int linear(kit_device* self, kit_shading* shading) {
-        auto* pending = new Pending{self, *shading, std::vector<uint8_t>(size_t(shading->nsamples * shading->ncomponents))};
+        auto* pending =
+            new Pending{self, *shading, std::vector<uint8_t>(size_t(shading->nsamples * shading->ncomponents))};
         if (const int rc = kit_shading_samples8(shading, pending->samples.data(), pending->samples.size()); rc != 0) {
             delete pending;
             return rc;

@@ -58,7 +58,7 @@ kit_image four_rows() {
 }
 
 class KitDlistImageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_calls.clear();
         g_preimage_reply = 0;

@@ -25,7 +25,12 @@ int on_linear(kit_device*, kit_shading* s) {
     // Like a converting filter: the drawing happens in a continuation.
     static std::string later;
     later = describe("continued linear", s);
-    kit_schedule_continuation([](void*) { g_calls.push_back(later); return 0; }, nullptr);
+    kit_schedule_continuation(
+        [](void*) {
+            g_calls.push_back(later);
+            return 0;
+        },
+        nullptr);
     return KIT_REPLY_AGAIN;
 }
 int on_radial(kit_device*, kit_shading* s) {
@@ -46,7 +51,7 @@ device_procs make_procs() {
 const device_procs kProcs = make_procs();
 
 class KitDlistShadingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_calls.clear();
         g_continue = false;
@@ -66,8 +71,10 @@ protected:
         s.nsamples = int(samples.size());
         s.samples = samples.data();
         // A vertical axis from y0 to y1, or circles between them.
-        const double axial[6] = {5, y0, 5, y1, 0, 0}, radial[6] = {5, (y0 + y1) / 2, 0, 5, (y0 + y1) / 2, (y1 - y0) / 2};
-        std::copy(type == KIT_SHADING_AXIAL ? axial : radial, (type == KIT_SHADING_AXIAL ? axial : radial) + 6, s.coords);
+        const double axial[6] = {5, y0, 5, y1, 0, 0},
+                     radial[6] = {5, (y0 + y1) / 2, 0, 5, (y0 + y1) / 2, (y1 - y0) / 2};
+        std::copy(type == KIT_SHADING_AXIAL ? axial : radial, (type == KIT_SHADING_AXIAL ? axial : radial) + 6,
+                  s.coords);
         s.bbox = {0, 0, 100, 1000};
         ASSERT_EQ(kit_dlist_shading(list, &s, kit_current_gstate()), 0);
         samples.assign(samples.size(), 99);  // the list keeps its own copy

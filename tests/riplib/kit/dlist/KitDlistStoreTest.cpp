@@ -32,7 +32,7 @@ std::vector<uint8_t> block_bytes(size_t index, size_t length) {
 }
 
 class KitDlistStoreTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override { kit_dlist_store_free(store); }
 
     void Open(size_t limit) {

@@ -48,7 +48,7 @@ kit_path* rect(double y0, double y1) {
 }
 
 class KitDlistTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         g_calls.clear();
         ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
@@ -106,8 +106,8 @@ TEST_F(KitDlistTest, ObjectsReplayTheirOwnClipsOnly) {
     EXPECT_EQ(Play(0, 100), (V{"clip 4 0-100", "clip 0 0-100", "fill 0-10 rule 1 gray 1", "clip 1 20-30",
                                "fill 20-30 rule 1 gray 2", "pop", "pop", "fill 40-50 rule 1 gray 3"}));
     // A band that meets only the inner object still pushes both of its clips, and pops them.
-    EXPECT_EQ(Play(22, 28), (V{"clip 4 22-28", "clip 0 0-100", "clip 1 20-30", "fill 20-30 rule 1 gray 2", "pop",
-                               "pop"}));
+    EXPECT_EQ(Play(22, 28),
+              (V{"clip 4 22-28", "clip 0 0-100", "clip 1 20-30", "fill 20-30 rule 1 gray 2", "pop", "pop"}));
 }
 
 TEST_F(KitDlistTest, AClipWithoutAPathClipsEverythingAndStaysPairedWithItsPop) {

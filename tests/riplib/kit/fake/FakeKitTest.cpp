@@ -97,7 +97,7 @@ TEST(FakeKit, BandLoopCutsTheRasterFromTheTop) {
     EXPECT_EQ(seen[1].first, 4);
     EXPECT_EQ(seen[1].first_byte, 4);  // the band's first line is line 4 of the page
     EXPECT_EQ(seen[2].first, 8);
-    EXPECT_EQ(seen[2].last, 9);        // the last band is shorter
+    EXPECT_EQ(seen[2].last, 9);  // the last band is shorter
     EXPECT_TRUE(seen[2].last_band);
     EXPECT_FALSE(seen[1].last_band);
     EXPECT_EQ(seen[0].nplanes, 2);

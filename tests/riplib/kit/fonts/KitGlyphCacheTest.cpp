@@ -34,7 +34,8 @@ TEST(KitGlyphCache, EachFontScaleAndGlyphIsExtractedOnce) {
     EXPECT_EQ(cache.Outline(Key(1, 10, 'A'), extract()), first);
     EXPECT_EQ(extract.calls, 1);
     // Another glyph, size or font is another outline.
-    for (const KitGlyphKey& other : {Key(1, 10, 'B'), Key(1, 12, 'A'), Key(2, 10, 'A')}) cache.Outline(other, extract());
+    for (const KitGlyphKey& other : {Key(1, 10, 'B'), Key(1, 12, 'A'), Key(2, 10, 'A')})
+        cache.Outline(other, extract());
     EXPECT_EQ(extract.calls, 4);
     EXPECT_EQ(cache.hits(), 1u);
     EXPECT_EQ(cache.misses(), 4u);

@@ -160,8 +160,7 @@ TEST(GsBridgeJob, SideChannelLinesWithoutTheLoadTokenAreIgnored) {
     EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
     EXPECT_EQ(host.openedDevices.size(), devices);
     EXPECT_EQ(host.operatorCalls, (std::vector<std::string>{"qbxcolorspace", "qbxdevice", "qbxcolorspace",
-                                                            "qbxseparations", "qbxnegativeprint",
-                                                            "qbxhalftonetype"}));
+                                                            "qbxseparations", "qbxnegativeprint", "qbxhalftonetype"}));
     EXPECT_TRUE(Contains(host.out, "false\n()\n")) << host.out;  // the forger reads nothing back
     EXPECT_TRUE(Contains(host.out, "still here"));
 }
@@ -172,10 +171,8 @@ TEST(GsBridgeJob, FilesOutsideThePermittedFoldersAreUntouchable) {
     tess_test::WriteFileBytes(outside.file("victim"), "keep");
     const std::string victim = outside.file("victim");
     const std::string attempts[] = {
-        "(" + victim + ") deletefile",
-        "(" + victim + ") (" + outside.file("moved") + ") renamefile",
-        "(" + victim + ") (w) file",
-        "(" + outside.file("new") + ") (w) file",
+        "(" + victim + ") deletefile", "(" + victim + ") (" + outside.file("moved") + ") renamefile",
+        "(" + victim + ") (w) file",   "(" + outside.file("new") + ") (w) file",
         "(" + victim + ") (r) file",
     };
     for (const std::string& attempt : attempts) {
@@ -190,8 +187,7 @@ TEST(GsBridgeJob, FilesOutsideThePermittedFoldersAreUntouchable) {
     // The job's own temporary folder is writable.
     GsTestHost host;
     ASSERT_EQ(host.Start(), GsResult::Ok);
-    EXPECT_EQ(host.Feed("(" + host.temp.file("mine") + ") (w) file dup (x) writestring closefile\n"),
-              GsResult::Ok)
+    EXPECT_EQ(host.Feed("(" + host.temp.file("mine") + ") (w) file dup (x) writestring closefile\n"), GsResult::Ok)
         << host.err;
     EXPECT_EQ(tess_test::ReadFileBytes(host.temp.file("mine")), "x");
 }

@@ -138,7 +138,8 @@ TEST(GsBridgePdf, MissingFontsReachThePageStateWithTheirSubstitute) {
     ASSERT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
     ASSERT_EQ(host.pages.size(), 1u);
     const gsbridge::GsPageState& state = host.pages[0].state;
-    EXPECT_EQ(state.substitutedFonts, (std::map<std::string, std::string>{{"NoSuchFontAnywhere", "OstrelMissingFont"}}));
+    EXPECT_EQ(state.substitutedFonts,
+              (std::map<std::string, std::string>{{"NoSuchFontAnywhere", "OstrelMissingFont"}}));
     auto distilled = OpenPdf(host.pages[0].pdfPath);
     ASSERT_TRUE(distilled);
     EXPECT_NE(ContentText(distilled.get()).find("Tf"), std::string::npos);

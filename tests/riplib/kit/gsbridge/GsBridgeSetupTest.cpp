@@ -12,15 +12,15 @@ namespace {
 using gsbridge::GsResult;
 
 // A spot renamed as the program renames it, and a cut contour that is cut, not printed.
-const std::vector<Channel> kChannels = {{"Cyan", "Cyan"},       {"Magenta", "Magenta"}, {"Yellow", "Yellow"},
-                                        {"Black", "Black"},     {"RedSpot", "Red"},
-                                        {"CutContour", "CutContour", Cut::Line}};
+const std::vector<Channel> kChannels = {{"Cyan", "Cyan"},     {"Magenta", "Magenta"},
+                                        {"Yellow", "Yellow"}, {"Black", "Black"},
+                                        {"RedSpot", "Red"},   {"CutContour", "CutContour", Cut::Line}};
 
 // The default screening text of a whole job, with the RGB entries the program appends.
-const std::vector<ScreenEntry> kScreens = {
-    {"Cyan", 50, 108, "Ellipse"}, {"Magenta", 50, 162, "Ellipse"}, {"Yellow", 50, 90, "Ellipse"},
-    {"Black", 50, 45, "Ellipse"}, {"Default", 50, 45, "Ellipse"},  {"Red", 50, 108, "Ellipse"},
-    {"Green", 50, 162, "Ellipse"}, {"Blue", 50, 90, "Ellipse"}};
+const std::vector<ScreenEntry> kScreens = {{"Cyan", 50, 108, "Ellipse"},   {"Magenta", 50, 162, "Ellipse"},
+                                           {"Yellow", 50, 90, "Ellipse"},  {"Black", 50, 45, "Ellipse"},
+                                           {"Default", 50, 45, "Ellipse"}, {"Red", 50, 108, "Ellipse"},
+                                           {"Green", 50, 162, "Ellipse"},  {"Blue", 50, 90, "Ellipse"}};
 
 // A page of the input: the spot colour "Red" of the file, a CMYK fill and text.
 const char kPage[] =
@@ -32,10 +32,10 @@ const char kPage[] =
 TEST(GsBridgeSetup, ProgramSetUpTextsRunAndSetThePageState) {
     GsTestHost host;
     ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
-    for (const std::string& text : {ChannelsText(kChannels, true), ScreeningText(kScreens),
-                                    PageDeviceText(1, true, false), OverprintText(true, false, false),
-                                    PostScriptProlog(595, 842, 1, 1, 0, 0) + kPage,
-                                    std::string("\nsystemdict /showpage get exec\n")}) {
+    for (const std::string& text :
+         {ChannelsText(kChannels, true), ScreeningText(kScreens), PageDeviceText(1, true, false),
+          OverprintText(true, false, false), PostScriptProlog(595, 842, 1, 1, 0, 0) + kPage,
+          std::string("\nsystemdict /showpage get exec\n")}) {
         ASSERT_EQ(host.Feed(text), GsResult::Ok) << text << "\n" << host.out << host.err;
     }
     EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;

@@ -14,8 +14,7 @@ const std::string kToken = "0123456789abcdef0123456789abcdef";
 
 TEST(GsRequest, ParsesEveryOperandEncoding) {
     GsRequest request;
-    ASSERT_EQ(ParseRequest(kToken + " pagedone i3 r-0.5 t f z n4379 s28 p2 xdicttype [ i1 [ s]] n", kToken,
-                           request),
+    ASSERT_EQ(ParseRequest(kToken + " pagedone i3 r-0.5 t f z n4379 s28 p2 xdicttype [ i1 [ s]] n", kToken, request),
               GsRequestParse::Ok);
     EXPECT_EQ(request.verb, "pagedone");
     const std::vector<GsToken>& o = request.operands;
@@ -58,9 +57,10 @@ TEST(GsRequest, RejectsForeignAndMalformedLines) {
 }
 
 TEST(GsRequest, RepliesAreTokensThatTheScannerReadsBack) {
-    GsReply ok{"", {GsToken::String("a(b)\n"), GsToken::Name("DeviceCMYK"), GsToken::Name("Shape mask"),
-                    GsToken::Integer(-4), GsToken::Real(50), GsToken::Boolean(true),
-                    GsToken::Array({GsToken::Integer(1), GsToken::Null()})}};
+    GsReply ok{
+        "",
+        {GsToken::String("a(b)\n"), GsToken::Name("DeviceCMYK"), GsToken::Name("Shape mask"), GsToken::Integer(-4),
+         GsToken::Real(50), GsToken::Boolean(true), GsToken::Array({GsToken::Integer(1), GsToken::Null()})}};
     EXPECT_EQ(FormatReply(ok), "0 <612862290a> /DeviceCMYK <5368617065206d61736b> cvn -4 50.0 true [ 1 null ]\n");
     EXPECT_EQ(FormatReply(GsReply::Error("configurationerror")), "/configurationerror\n");
     EXPECT_EQ(NewLoadToken().size(), 32u);
@@ -110,8 +110,8 @@ TEST(GsCommentScanner, FindsDeviceCommentsAcrossChunks) {
         for (const std::string& part : {data.substr(0, cut), data.substr(cut), std::string("\n")}) {
             for (const auto& comment : scanner.Scan(part)) texts.push_back(comment.text);
         }
-        EXPECT_EQ(texts, (std::vector<std::string>{"PlateColor: Cyan", "ALDImageFileName: a b.tif",
-                                                   "PlateColor: last"}))
+        EXPECT_EQ(texts,
+                  (std::vector<std::string>{"PlateColor: Cyan", "ALDImageFileName: a b.tif", "PlateColor: last"}))
             << cut;
     }
     GsCommentScanner scanner;

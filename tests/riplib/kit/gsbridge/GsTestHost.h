@@ -21,7 +21,7 @@ struct GsTestHost {
     int halftoneType = 0;
     int deviceOpenResult = 0;
     int pollAnswer = 0;
-    int pollAfter = -1;  // >= 0: polls answer pollAnswer only after this many calls
+    int pollAfter = -1;     // >= 0: polls answer pollAnswer only after this many calls
     std::string pageError;  // the answer to every finished page (empty: rendered)
     // The kit's answer to a page-device key (the device's resolution procedure); empty: accepted.
     std::function<gsbridge::GsKeyReply(const std::string& key, gsbridge::GsToken& value)> keyAnswer;
@@ -32,7 +32,7 @@ struct GsTestHost {
 
     std::string out, err;
     std::vector<int> statuses;
-    std::vector<std::string> comments;          // qbxcomment and input comments, in order
+    std::vector<std::string> comments;  // qbxcomment and input comments, in order
     std::vector<std::string> openedDevices;
     std::vector<std::string> operatorCalls;
     std::vector<gsbridge::GsPageDone> pages;

@@ -17,18 +17,19 @@ TEST(GsWriterOptions, MapsTheXlatOptionsOntoGhostscriptsWriter) {
     const auto args = Ps2psArguments(
         "xlat;level2;prefspace=DeviceCMYK;binary;noicc;nocie;lzw;preservebbox;multiple;dpi=600.00;temp=/t/x;"
         "filename=/o/out.ps");
-    for (const char* expected : {"-sDEVICE=ps2write", "-dLanguageLevel=2", "-sColorConversionStrategy=CMYK",
-                                 "-dASCII85EncodePages=false", "-dColorImageFilter=/LZWEncode",
-                                 "-dAutoFilterGrayImages=false", "-dEmbedAllFonts=false", "-r600"}) {
+    for (const char* expected :
+         {"-sDEVICE=ps2write", "-dLanguageLevel=2", "-sColorConversionStrategy=CMYK", "-dASCII85EncodePages=false",
+          "-dColorImageFilter=/LZWEncode", "-dAutoFilterGrayImages=false", "-dEmbedAllFonts=false", "-r600"}) {
         EXPECT_TRUE(Has(args, expected)) << expected;
     }
 }
 
 TEST(GsWriterOptions, EpsDctAndKeptSpaces) {
     const auto args = Ps2psArguments("xlat;level3;prefspace=DeviceCMYK;opi;nodevicen;allfonts;dct;jpegquality=75;eps");
-    for (const char* expected : {"-sDEVICE=eps2write", "-dLanguageLevel=3", "-sColorConversionStrategy=LeaveColorUnchanged",
-                                 "-dPreserveOPIComments=true", "-dPreserveDeviceN=false", "-dEmbedAllFonts=true",
-                                 "-dColorImageFilter=/DCTEncode", "-dJPEGQ=75", "-dASCII85EncodePages=true"}) {
+    for (const char* expected :
+         {"-sDEVICE=eps2write", "-dLanguageLevel=3", "-sColorConversionStrategy=LeaveColorUnchanged",
+          "-dPreserveOPIComments=true", "-dPreserveDeviceN=false", "-dEmbedAllFonts=true",
+          "-dColorImageFilter=/DCTEncode", "-dJPEGQ=75", "-dASCII85EncodePages=true"}) {
         EXPECT_TRUE(Has(args, expected)) << expected;
     }
     // A quality out of range or a resolution that is no number is left to Ghostscript.

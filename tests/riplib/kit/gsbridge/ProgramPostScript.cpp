@@ -87,15 +87,17 @@ std::string ChannelsText(const std::vector<Channel>& channels, bool cutout) {
     std::string text = "<<\n/SeparationOrder " + NameArray(order) + "\n/SeparationColorNames  " + NameArray(names) +
                        "\n>>\nsetpagedevice\n";
     if (cutout) {
-        text += "false setoverprint % turn overprinting off\n<<\n/BeginPage {\npop\ngsave\n"
-                "% 100% fill of cutout plate\n[/Separation (Shape mask) cvn /DeviceGray {} ] setcolorspace\n"
-                "1 setcolor\ninitclip clippath fill\ngrestore\n}\n>>\nsetpagedevice\n";
+        text +=
+            "false setoverprint % turn overprinting off\n<<\n/BeginPage {\npop\ngsave\n"
+            "% 100% fill of cutout plate\n[/Separation (Shape mask) cvn /DeviceGray {} ] setcolorspace\n"
+            "1 setcolor\ninitclip clippath fill\ngrestore\n}\n>>\nsetpagedevice\n";
     }
     text += "userdict begin\n";
     if (flatten) {
-        text += "0 setflat\n/setflat { pop } bind def\n/ostroke /stroke load bind def\n/stroke {\n\tflattenpath ostroke\n"
-                "} bind def\n/ofill /fill load bind def\n/fill {\n\tflattenpath ofill\n} bind def\n"
-                "/oclip /clip load bind def\n/clip {\n\tflattenpath oclip\n} bind def\n";
+        text +=
+            "0 setflat\n/setflat { pop } bind def\n/ostroke /stroke load bind def\n/stroke {\n\tflattenpath ostroke\n"
+            "} bind def\n/ofill /fill load bind def\n/fill {\n\tflattenpath ofill\n} bind def\n"
+            "/oclip /clip load bind def\n/clip {\n\tflattenpath oclip\n} bind def\n";
     }
     if (cutout) text += "/setoverprint {\npop false setoverprint\n} bind def\n";
     text += "% Spot stuff\n/origcolorname " + NameArray(olds) + " def\n/newcolorname " + NameArray(names);
@@ -118,9 +120,10 @@ std::string ScreeningText(const std::vector<ScreenEntry>& entries) {
     if (!sawDefault) {
         const ScreenEntry& last = entries.back();
         char buffer[512];
-        std::snprintf(buffer, sizeof buffer,
-                      "/Default <</HalftoneType 1 /Frequency %lf /Angle %lf /SpotFunction LumetraScreenDict /%s get >>\n",
-                      last.frequency, last.angle, last.spot.c_str());
+        std::snprintf(
+            buffer, sizeof buffer,
+            "/Default <</HalftoneType 1 /Frequency %lf /Angle %lf /SpotFunction LumetraScreenDict /%s get >>\n",
+            last.frequency, last.angle, last.spot.c_str());
         text += buffer;
     }
     return text + ">> sethalftone\n<< /LockScreens true >> setuserparams end\n";

@@ -10,8 +10,8 @@ namespace gsbridge_test {
 enum class Cut { None, Line, Trimweave };
 
 struct Channel {
-    std::string name;   // output name ("RedSpot" for a spot "Red" after the renaming)
-    std::string old;    // the name the file uses
+    std::string name;  // output name ("RedSpot" for a spot "Red" after the renaming)
+    std::string old;   // the name the file uses
     Cut cut = Cut::None;
 };
 
@@ -34,8 +34,7 @@ std::string OverprintText(bool forceBlack, bool preserve, bool preseparated);
 
 // The prolog before a PostScript file and the EPS wrapper around one.
 std::string PostScriptProlog(double width, double height, double sx, double sy, double llx, double lly);
-std::string EpsText(const std::string& file, double width, double height, double llx, double lly,
-                    bool addShowpage);
+std::string EpsText(const std::string& file, double width, double height, double llx, double lly, bool addShowpage);
 
 // The PDF feed: PDFfile, then per page the size procedure and the page text, then "pop".
 struct PdfPagePlacement {

@@ -43,7 +43,8 @@ int stub_fill(kit_raster* r, const kit_path* path, int, const kit_gstate*) {
          y <= s.band->last_line && y + 0.5 < std::min(b.y1, s.clip.y1); ++y) {
         for (int x = std::max(0, int(std::ceil(b.x0 - 0.5))); x < s.band->columns && x + 0.5 < b.x1; ++x) {
             for (int p = 0; p < s.band->nplanes; ++p)
-                s.band->planes[p].data[size_t(y - s.band->first_line) * size_t(s.band->planes[p].stride) + size_t(x)] = 255;
+                s.band->planes[p].data[size_t(y - s.band->first_line) * size_t(s.band->planes[p].stride) + size_t(x)] =
+                    255;
         }
     }
     return 0;
@@ -55,7 +56,7 @@ int stub_band_clip(kit_raster* r, const kit_box* box) {
     reinterpret_cast<StubRaster*>(r)->clip = *box;
     return 0;
 }
-const kit_band_engine kStub = {stub_create, stub_destroy, stub_begin, stub_end,     stub_fill,
+const kit_band_engine kStub = {stub_create, stub_destroy, stub_begin, stub_end,      stub_fill,
                                stub_stroke, stub_push,    stub_pop,   stub_band_clip};
 
 // ---- The device: a roll at 100 dpi, 8-bit separated planes ---------------------------------
@@ -99,13 +100,14 @@ bool g_out_of_memory = false;  // the band procedure runs out of memory
 int output(kit_device* device, kit_page_device*) {
     uint32_t request[5] = {8u << 23 | 0x78142Fu};
     if (const int rc = kit_send_message(KIT_MSG_RASTER_FORMAT, request, int(sizeof request)); rc != 0) return rc;
-    return kit_band_loop(device, g_out_of_memory ? [](kit_band_context*) -> int { throw std::bad_alloc(); } : take_band);
+    return kit_band_loop(device,
+                         g_out_of_memory ? [](kit_band_context*) -> int { throw std::bad_alloc(); } : take_band);
 }
 
 const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, nullptr, nullptr};
 
 class KitBandDeviceTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         kit_band_device_register();
         kit_set_current_chain(&chain);
@@ -335,7 +337,12 @@ TEST_F(KitBandDeviceTest, ScreensAreBuiltAtTheResolutionTheDeviceRendersAt) {
     kit_job_page job;
     job.xres = job.yres = 72;
     job.screens = screens.get();
-    Rip(100000, [] { fill_box({10, 5, 20, 95}, 0x8000); }, job);
+    Rip(
+        100000,
+        [] {
+            fill_box({10, 5, 20, 95}, 0x8000);
+        },
+        job);
     EXPECT_NEAR(cell, 10, 0.01);
 }
 
@@ -408,9 +415,9 @@ TEST(KitBandStore, TheSpillFileIsTheDevicesNameWithItsRootResolved) {
     const std::pair<const char*, std::string> cases[] = {
         {"%temp%jaws", "/var/tmp/job7/jaws"},
         {"%disk0%swap", "/srv/spool/swap"},
-        {"%ram%swap", "/var/tmp/job7/swap"},      // a root without a folder: the temporary folder
+        {"%ram%swap", "/var/tmp/job7/swap"},  // a root without a folder: the temporary folder
         {"/work/tmp/kelv25ab12cd", "/work/tmp/kelv25ab12cd"},
-        {"", "/var/tmp/job7/kelvdlXXXXXX"},       // no name: a unique file
+        {"", "/var/tmp/job7/kelvdlXXXXXX"},  // no name: a unique file
         {nullptr, "/var/tmp/job7/kelvdlXXXXXX"},
     };
     for (const auto& [temp, name] : cases) EXPECT_EQ(kit_band_spill_name(temp), name) << (temp ? temp : "NULL");

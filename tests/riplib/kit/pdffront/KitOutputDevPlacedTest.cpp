@@ -44,8 +44,8 @@ std::string Stream(const std::string& dictionary, const std::string& content) {
 // Paints `content` with page `page` of the original `original` placed where it
 // marks index 0, at the identity; the fills' boxes and colour calls are kept.
 // The front end's error is `error`.
-void PaintPlaced(const tess_test::TempDir& dir, const std::string& original, const std::string& content,
-                 int page = 1, int error = 0) {
+void PaintPlaced(const tess_test::TempDir& dir, const std::string& original, const std::string& content, int page = 1,
+                 int error = 0) {
     std::vector<gsbridge::GsPlacedPdfPage> placed(1);
     placed[0].pdfPath = dir.file("original.pdf");
     placed[0].pageNumber = page;
@@ -101,15 +101,15 @@ TEST(KitOutputDevPlaced, AnnotationsAreDrawnAsForPrinting) {
         "<< /Type /Annot /Subtype /Square /Rect [10 10 30 30] /F 4 /AP << /N " + appearance + " >> >>",
         "<< /Type /Annot /Subtype /Square /Rect [40 10 60 30] /F 6 /AP << /N " + appearance + " >> >>",
         "<< /Type /Annot /Subtype /Square /Rect [70 10 90 30] /F 0 /AP << /N " + appearance + " >> >>",
-        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (x) /Rect [100 10 120 30] /F 4 /AP << /N " +
-            appearance + " >> >>",
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /T (name) /V (x) /Rect [100 10 120 30] /F 4 /AP << /N " + appearance +
+            " >> >>",
         Stream("/Type /XObject /Subtype /Form /BBox [0 0 20 20]", "0 0 1 rg 0 0 20 20 re f"),
     };
     tess_test::TempDir dir;
-    PaintPlaced(dir,
-                pdffront_test::Pdf("", "<< >> /Annots [5 0 R 6 0 R 7 0 R 8 0 R]", objects,
-                                   "/AcroForm << /Fields [8 0 R] >> "),
-                "/QBXPDFPage.0 BMC EMC");
+    PaintPlaced(
+        dir,
+        pdffront_test::Pdf("", "<< >> /Annots [5 0 R 6 0 R 7 0 R 8 0 R]", objects, "/AcroForm << /Fields [8 0 R] >> "),
+        "/QBXPDFPage.0 BMC EMC");
     // At 2 pixels per point: the printable annotation and the form field only.
     ASSERT_EQ(g_fills.size(), 2u);
     EXPECT_DOUBLE_EQ(g_fills[0].x0, 2 * 10);

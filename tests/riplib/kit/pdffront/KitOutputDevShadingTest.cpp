@@ -76,7 +76,7 @@ device_procs make_procs() {
 const device_procs kProcs = make_procs();
 
 class KitOutputDevShadingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
         kit_set_current_chain(&chain);
@@ -155,7 +155,7 @@ TEST_F(KitOutputDevShadingTest, RadialShadingsKeepTheirCirclesOrAreBrokenIntoFil
     EXPECT_EQ(s.record.ncomponents, 4);
     const double expected[6] = {200, 100, 0, 200, 100, 80};
     for (int i = 0; i < 6; ++i) EXPECT_DOUBLE_EQ(s.record.coords[i], expected[i]) << i;
-    EXPECT_EQ(s.samples[0], 0xFFFF);  // cyan ink at the centre
+    EXPECT_EQ(s.samples[0], 0xFFFF);                     // cyan ink at the centre
     EXPECT_EQ(s.samples[s.samples.size() - 2], 0xFFFF);  // yellow at the rim
     // Stretched one way only, circles become ellipses the record cannot hold.
     g_seen = {};
@@ -168,8 +168,8 @@ TEST_F(KitOutputDevShadingTest, AShadingBeyondTheRangeOfNumbersPaintsNothing) {
     // A coordinate of 400 digits reads as infinite.
     const std::string huge(400, '9');
     const std::string function = "/Function << /FunctionType 2 /Domain [0 1] /C0 [0] /C1 [1] /N 1 >>";
-    for (const std::string& shading : {"/ShadingType 2 /Coords [0 0 " + huge + " 0]",
-                                       "/ShadingType 3 /Coords [0 0 0 " + huge + " 0 40]"}) {
+    for (const std::string& shading :
+         {"/ShadingType 2 /Coords [0 0 " + huge + " 0]", "/ShadingType 3 /Coords [0 0 0 " + huge + " 0 40]"}) {
         g_seen = {};
         Paint("/Sh0 sh", "<< /Shading << /Sh0 << " + shading + " /ColorSpace /DeviceGray " + function + " >> >> >>");
         EXPECT_TRUE(g_seen.calls.empty()) << shading;
@@ -181,8 +181,8 @@ TEST_F(KitOutputDevShadingTest, OtherShadingKindsArriveAsFills) {
     const std::string mesh = "0000 00FF0000 00C800 0000FF00 000064 00FF00 00 00 00FF>";
     Paint("/Sh0 sh", "<< /Shading << /Sh0 5 0 R >> >>",
           {"<< /ShadingType 4 /ColorSpace /DeviceRGB /BitsPerCoordinate 8 /BitsPerComponent 8 /BitsPerFlag 8 "
-           "/Decode [0 255 0 255 0 1 0 1 0 1] /Filter /ASCIIHexDecode /Length " + std::to_string(mesh.size()) +
-           " >>\nstream\n" + mesh + "\nendstream"});
+           "/Decode [0 255 0 255 0 1 0 1 0 1] /Filter /ASCIIHexDecode /Length " +
+           std::to_string(mesh.size()) + " >>\nstream\n" + mesh + "\nendstream"});
     EXPECT_TRUE(g_seen.shadings.empty());
     EXPECT_GT(g_seen.fills.size(), 4u);
 }

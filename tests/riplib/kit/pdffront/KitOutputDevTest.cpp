@@ -32,13 +32,13 @@ struct Seen {
     std::vector<kit_stroke_params> strokes;
     kit_gstate at_paint{};
     std::vector<int> space_colorants;  // of the colour's space record, -1 for none
-    std::vector<std::string> fonts;     // type and name at each setfont
-    std::vector<kit_box> outlines;      // of each text call
-    std::vector<uint32_t> codes;        // of each glyph run
-    std::vector<kit_image> images;      // at each image set-up
-    std::vector<kit_image> masks;       // the mask record of each image that has one
+    std::vector<std::string> fonts;    // type and name at each setfont
+    std::vector<kit_box> outlines;     // of each text call
+    std::vector<uint32_t> codes;       // of each glyph run
+    std::vector<kit_image> images;     // at each image set-up
+    std::vector<kit_image> masks;      // the mask record of each image that has one
     std::vector<std::vector<uint8_t>> mask_samples;
-    std::vector<kit_image_row> rows;    // each row record, its samples in `samples`
+    std::vector<kit_image_row> rows;  // each row record, its samples in `samples`
     std::vector<std::vector<uint8_t>> samples;
     std::vector<kit_colour> image_colours;
     std::vector<kit_colour> component_one;  // the image space's conversion of components of 1
@@ -158,7 +158,7 @@ device_procs make_procs() {
 const device_procs kProcs = make_procs();
 
 class KitOutputDevTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!globalParams) globalParams = std::make_unique<GlobalParams>();
         ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
@@ -223,9 +223,10 @@ TEST_F(KitOutputDevTest, SeparationColoursKeepTheirNameTintAndProcessEquivalent)
 }
 
 TEST_F(KitOutputDevTest, StrokesCarryTheirParametersAndClipsArePoppedAtRestore) {
-    Paint("q 0 0 50 50 re W n 0 0 20 20 re W* n 3 w 1 J 2 j 7 M [4 2] 1 d 0 0 m 10 0 l S Q 0 0 5 5 re f "
-          "1 0 0 1 0 0 cm /GS0 gs 0 0 5 5 re f",
-          "<< /ExtGState << /GS0 << /OP true /op true /OPM 1 >> >> >>");
+    Paint(
+        "q 0 0 50 50 re W n 0 0 20 20 re W* n 3 w 1 J 2 j 7 M [4 2] 1 d 0 0 m 10 0 l S Q 0 0 5 5 re f "
+        "1 0 0 1 0 0 cm /GS0 gs 0 0 5 5 re f",
+        "<< /ExtGState << /GS0 << /OP true /op true /OPM 1 >> >> >>");
     using V = std::vector<std::string>;
     EXPECT_EQ(g_seen.calls, (V{"clip 0", "clip 1", "color", "stroke", "clip 2", "clip 2", "fill 0", "fill 0"}));
     ASSERT_EQ(g_seen.strokes.size(), 1u);
@@ -237,7 +238,8 @@ TEST_F(KitOutputDevTest, StrokesCarryTheirParametersAndClipsArePoppedAtRestore) 
     ASSERT_EQ(s.ndash, 2);
     EXPECT_FLOAT_EQ(s.dash[0], 4);
     EXPECT_FLOAT_EQ(s.dash_offset, 1);
-    EXPECT_EQ(g_seen.at_paint.paint.flags, uint32_t(KIT_PAINT_OVERPRINT_FILL | KIT_PAINT_OVERPRINT_STROKE | KIT_PAINT_OPM));
+    EXPECT_EQ(g_seen.at_paint.paint.flags,
+              uint32_t(KIT_PAINT_OVERPRINT_FILL | KIT_PAINT_OVERPRINT_STROKE | KIT_PAINT_OPM));
 }
 
 TEST_F(KitOutputDevTest, TextGoesDownAsFontGlyphRunsAndPlacedOutlines) {
@@ -257,8 +259,9 @@ TEST_F(KitOutputDevTest, TextGoesDownAsFontGlyphRunsAndPlacedOutlines) {
 
 TEST_F(KitOutputDevTest, ImagesComeAsTheirSetUpTheirRowsInOrderAndTheirEnd) {
     // Four RGB samples in two rows on 20 x 10 points at (5, 5), with a Decode that inverts red.
-    Paint("q 20 0 0 10 5 5 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /D [1 0 0 1 0 1] /F /AHx ID "
-          "ff00000000ff 102030405060> EI Q 0 g 0 0 1 1 re f");
+    Paint(
+        "q 20 0 0 10 5 5 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /D [1 0 0 1 0 1] /F /AHx ID "
+        "ff00000000ff 102030405060> EI Q 0 g 0 0 1 1 re f");
     using V = std::vector<std::string>;
     EXPECT_EQ(V(g_seen.calls.begin(), g_seen.calls.begin() + 4), (V{"preimage", "row 0", "row 1", "postimage"}));
     ASSERT_EQ(g_seen.images.size(), 1u);
@@ -311,10 +314,11 @@ TEST_F(KitOutputDevTest, ColourManagementHearsProfilesTheOutputIntentAndTheRende
     ASSERT_TRUE(cmsSaveProfileToMem(srgb, bytes.data(), &size));
     cmsCloseProfile(srgb);
     const std::string stream = "<< /N 3 /Length " + std::to_string(size) + " >>\nstream\n" + bytes + "\nendstream";
-    Paint("/Perceptual ri q 10 0 0 10 0 0 cm BI /W 1 /H 1 /CS /CS0 /BPC 8 /F /AHx ID 102030> EI Q "
-          "q 10 0 0 10 20 0 cm BI /W 1 /H 1 /CS /CS0 /BPC 8 /F /AHx ID 405060> EI Q 0 g 0 0 1 1 re f",
-          "<< /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>", nullptr, {stream, stream},
-          "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX /DestOutputProfile 6 0 R >>] ");
+    Paint(
+        "/Perceptual ri q 10 0 0 10 0 0 cm BI /W 1 /H 1 /CS /CS0 /BPC 8 /F /AHx ID 102030> EI Q "
+        "q 10 0 0 10 20 0 cm BI /W 1 /H 1 /CS /CS0 /BPC 8 /F /AHx ID 405060> EI Q 0 g 0 0 1 1 re f",
+        "<< /ColorSpace << /CS0 [/ICCBased 5 0 R] >> >>", nullptr, {stream, stream},
+        "/OutputIntents [<< /Type /OutputIntent /S /GTS_PDFX /DestOutputProfile 6 0 R >>] ");
     ASSERT_EQ(g_seen.profiles.size(), 2u);
     for (const kit_icc_profile& p : g_seen.profiles) {
         EXPECT_EQ(p.kind, 3);
@@ -346,9 +350,10 @@ TEST_F(KitOutputDevTest, AColourTheChainRefusesEndsThePage) {
     for (const auto& paint : kPaints) {
         g_seen = {};
         g_seen.color_reply = KIT_E_VMerror;
-        EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), paint.content,
-                                          "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"),
-                  KIT_E_VMerror)
+        EXPECT_EQ(
+            pdffront_test::PaintPdf(dir.file("page.pdf"), paint.content,
+                                    "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"),
+            KIT_E_VMerror)
             << paint.what;
         EXPECT_EQ(g_seen.calls, (std::vector<std::string>{"color"})) << paint.what;
         EXPECT_TRUE(g_seen.codes.empty()) << paint.what;
@@ -359,13 +364,14 @@ TEST_F(KitOutputDevTest, SamplesKeepTheirDepthAndMasksTheirOwnForm) {
     // 16-bit gray stays 16-bit; a 1-bit Indexed image keeps its index Decode; a
     // stencil mask with Decode [1 0] paints its samples of 1 in the fill colour;
     // a colour-key range comes as given.
-    Paint("q 10 0 0 10 0 0 cm BI /W 2 /H 1 /CS /G /BPC 16 /F /AHx ID 0102fffe> EI Q "
-          "q 10 0 0 10 0 0 cm BI /W 3 /H 1 /CS [/I /RGB 1 <ff0000 0000ff>] /BPC 1 /F /AHx ID a0> EI Q "
-          "1 0 0 rg q 10 0 0 10 0 0 cm BI /W 8 /H 1 /IM true /D [1 0] /F /AHx ID 0f> EI Q "
-          "q 10 0 0 10 0 0 cm /Im1 Do Q",
-          "<< /XObject << /Im1 5 0 R >> >>", nullptr,
-          {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
-           "/Mask [16 32] /Length 2 >>\nstream\n\x10\x80\nendstream"});
+    Paint(
+        "q 10 0 0 10 0 0 cm BI /W 2 /H 1 /CS /G /BPC 16 /F /AHx ID 0102fffe> EI Q "
+        "q 10 0 0 10 0 0 cm BI /W 3 /H 1 /CS [/I /RGB 1 <ff0000 0000ff>] /BPC 1 /F /AHx ID a0> EI Q "
+        "1 0 0 rg q 10 0 0 10 0 0 cm BI /W 8 /H 1 /IM true /D [1 0] /F /AHx ID 0f> EI Q "
+        "q 10 0 0 10 0 0 cm /Im1 Do Q",
+        "<< /XObject << /Im1 5 0 R >> >>", nullptr,
+        {"<< /Type /XObject /Subtype /Image /Width 2 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 "
+         "/Mask [16 32] /Length 2 >>\nstream\n\x10\x80\nendstream"});
     ASSERT_EQ(g_seen.images.size(), 4u);
     EXPECT_EQ(g_seen.images[0].bits, 16);
     EXPECT_EQ(g_seen.samples[0], (std::vector<uint8_t>{0x01, 0x02, 0xff, 0xfe}));

@@ -113,7 +113,7 @@ const std::vector<std::string> kType3Procs = {
 };
 
 class KitOutputDevTextTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!globalParams) globalParams = std::make_unique<GlobalParams>();
         ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
@@ -213,12 +213,14 @@ TEST_F(KitOutputDevTextTest, ClippingSpacesClipEverythingAway) {
         "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> /Pattern << /P0 5 0 R >> >>";
     const std::vector<std::string> pattern = {
         "<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 20 20] /XStep 20 /YStep 20 /Resources << >> "
-        "/Length " + std::to_string(tile.size()) + " >>\nstream\n" + tile + "\nendstream"};
+        "/Length " +
+        std::to_string(tile.size()) + " >>\nstream\n" + tile + "\nendstream"};
     for (const char* content : {"q BT /F1 50 Tf 7 Tr 10 20 Td (  ) Tj ET 0 0 200 100 re f Q",
                                 "/Pattern cs /P0 scn BT /F1 50 Tf 10 20 Td (  ) Tj ET"}) {
         g_calls.clear();
         Paint(content, resources, pattern);
-        const auto clip = std::find_if(g_calls.begin(), g_calls.end(), [](const Call& c) { return c.what == "clip 0"; });
+        const auto clip =
+            std::find_if(g_calls.begin(), g_calls.end(), [](const Call& c) { return c.what == "clip 0"; });
         ASSERT_NE(clip, g_calls.end()) << content;
         EXPECT_FALSE(clip->box.x0 < clip->box.x1) << content << ": the first clip is the text's, and empty";
         const auto fill = std::find_if(g_calls.begin(), g_calls.end(), [](const Call& c) { return c.what == "fill"; });

@@ -45,25 +45,31 @@ TEST(PlateColourTest, KnockoutOverprintAndOverprintMode) {
     const uint32_t op = KIT_PAINT_OVERPRINT_FILL, opm = KIT_PAINT_OVERPRINT_FILL | KIT_PAINT_OPM;
     const Case cases[] = {
         {"spot knocks out the process plates", State(Separation("PANTONE 185 C", 1)), {{0, 0, 0, 0, 255}}},
-        {"spot with overprint keeps them", State(Separation("PANTONE 185 C", 1), op), {{kHalf, kHalf, kHalf, kHalf, 255}}},
-        {"a stroke's overprint is not the fill's", State(Separation("PANTONE 185 C", 1), KIT_PAINT_OVERPRINT_STROKE),
+        {"spot with overprint keeps them",
+         State(Separation("PANTONE 185 C", 1), op),
+         {{kHalf, kHalf, kHalf, kHalf, 255}}},
+        {"a stroke's overprint is not the fill's",
+         State(Separation("PANTONE 185 C", 1), KIT_PAINT_OVERPRINT_STROKE),
          {{0, 0, 0, 0, 255}}},
         {"CMYK knocks out the spot", State(Cmyk(1, 0, 0, 0)), {{255, 0, 0, 0, 0}}},
         {"CMYK with overprint paints all process plates", State(Cmyk(1, 0, 0, 0), op), {{255, 0, 0, 0, 0}}},
         {"OPM 1 leaves zero components alone", State(Cmyk(1, 0, 0.2, 0), opm), {{255, kHalf, 51, kHalf, 0}}},
         {"OPM without overprint knocks out", State(Cmyk(1, 0, 0, 0), KIT_PAINT_OPM), {{255, 0, 0, 0, 0}}},
-        {"a colorant not on the page goes through its alternate", State(Separation("Reflex Blue", 1, 1, 0.7, 0, 0.1)),
+        {"a colorant not on the page goes through its alternate",
+         State(Separation("Reflex Blue", 1, 1, 0.7, 0, 0.1)),
          {{255, 179, 0, 26, 0}}},
         {"a process name as Separation paints its plate", State(Separation("Magenta", 0.4)), {{0, 102, 0, 0, 0}}},
         {"None never marks", State(Separation("None", 1)), {{kHalf, kHalf, kHalf, kHalf, 0}}},
         {"All marks every plate", State(Separation("All", 1)), {{255, 255, 255, 255, 255}}},
         {"gray is black ink", State(Gray(0.3)), {{0, 0, 0, 179, 0}}},
         {"RGB: c = 1 - r, no black generation", State(Rgb(0.5, 0.25, 0.75)), {{kHalf, 191, 64, 0, 0}}},
-        {"erase paints no ink even under overprint", [] {
+        {"erase paints no ink even under overprint",
+         [] {
              kit_gstate gs = State(Cmyk(1, 1, 1, 1), op);
              gs.colour.erase = 1;
              return gs;
-         }(), {{0, 0, 0, 0, 0}}},
+         }(),
+         {{0, 0, 0, 0, 0}}},
     };
     for (const Case& c : cases) {
         RasterPage page = PaintOver(c.state);

@@ -68,7 +68,8 @@ TEST(RasterGeometryTest, NonZeroAndEvenOdd) {
     nested.Move(5, 5).Line(15, 5).Line(15, 15).Line(5, 15).Close();
     for (int rule : {0, 1}) {
         RasterPage page = BlackPage(20, 20, 8);
-        ASSERT_TRUE(page.Render(20, [&](kit_raster* r) { ASSERT_EQ(kit_raster_fill(r, nested.get(), rule, &kBlack), 0); }));
+        ASSERT_TRUE(
+            page.Render(20, [&](kit_raster* r) { ASSERT_EQ(kit_raster_fill(r, nested.get(), rule, &kBlack), 0); }));
         EXPECT_EQ(page.At(kK, 2, 2), 255);
         EXPECT_EQ(page.At(kK, 10, 10), rule == 0 ? 255 : 0) << rule;
     }

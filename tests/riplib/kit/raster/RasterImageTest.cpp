@@ -28,8 +28,8 @@ void indexed_to_process(const kit_colour_space*, const float* c, kit_colour* out
     out->cmyk[c[0] < 0.5f ? 0 : 2] = 0;
 }
 kit_colour_space g_gold{KIT_CS_SEPARATION | KIT_CS_CMYK, 1, {kit_name("Gold")}, nullptr, -1, nullptr, nullptr};
-kit_colour_space g_silver{KIT_CS_SEPARATION | KIT_CS_CMYK, 1, {kit_name("Silver")}, nullptr, -1, silver_to_process,
-                          nullptr};
+kit_colour_space g_silver{
+    KIT_CS_SEPARATION | KIT_CS_CMYK, 1, {kit_name("Silver")}, nullptr, -1, silver_to_process, nullptr};
 kit_colour_space g_indexed{KIT_CS_INDEXED | KIT_CS_CMYK, 0, {}, nullptr, -1, indexed_to_process, nullptr};
 
 // A w x h image of the space over the 20 x 20 pixels at (10, 10), sample (0, 0)
@@ -90,14 +90,29 @@ const kit_gstate kOverprintOpm = State(Cmyk(0, 0, 0, 1), KIT_PAINT_OVERPRINT_FIL
 
 // Left half at (15, 20), right half at (25, 20); top half (20, 15), bottom (20, 25); outside (5, 5).
 const Case kCases[] = {
-    {"CmykSamplesIntoTheirPlatesKnockingOutTheRest", [] { return Image(2, 1, KIT_CS_CMYK, 4, 8); },
-     {255, 0, 0, 0, 0, 128, 0, 64}, kPlain,
-     {{C, 15, 20, 255}, {M, 15, 20, 0}, {K, 15, 20, 0}, {GOLD, 15, 20, 0}, {M, 25, 20, 128}, {K, 25, 20, 64},
-      {C, 25, 20, 0}, {K, 5, 5, 128}, {GOLD, 5, 5, 128}}},
-    {"OverprintLeavesTheColorantsTheSpaceLacks", [] { return Image(1, 1, KIT_CS_CMYK, 4, 8); }, {255, 0, 0, 0},
-     kOverprint, {{C, 20, 20, 255}, {K, 20, 20, 0}, {GOLD, 20, 20, 128}}},
-    {"OverprintModeOneLeavesZeroComponents", [] { return Image(1, 1, KIT_CS_CMYK, 4, 8); }, {255, 0, 0, 0},
-     kOverprintOpm, {{C, 20, 20, 255}, {K, 20, 20, 128}, {GOLD, 20, 20, 128}}},
+    {"CmykSamplesIntoTheirPlatesKnockingOutTheRest",
+     [] { return Image(2, 1, KIT_CS_CMYK, 4, 8); },
+     {255, 0, 0, 0, 0, 128, 0, 64},
+     kPlain,
+     {{C, 15, 20, 255},
+      {M, 15, 20, 0},
+      {K, 15, 20, 0},
+      {GOLD, 15, 20, 0},
+      {M, 25, 20, 128},
+      {K, 25, 20, 64},
+      {C, 25, 20, 0},
+      {K, 5, 5, 128},
+      {GOLD, 5, 5, 128}}},
+    {"OverprintLeavesTheColorantsTheSpaceLacks",
+     [] { return Image(1, 1, KIT_CS_CMYK, 4, 8); },
+     {255, 0, 0, 0},
+     kOverprint,
+     {{C, 20, 20, 255}, {K, 20, 20, 0}, {GOLD, 20, 20, 128}}},
+    {"OverprintModeOneLeavesZeroComponents",
+     [] { return Image(1, 1, KIT_CS_CMYK, 4, 8); },
+     {255, 0, 0, 0},
+     kOverprintOpm,
+     {{C, 20, 20, 255}, {K, 20, 20, 128}, {GOLD, 20, 20, 128}}},
     {"OneBitGrayThroughAnInvertingDecode",
      [] {
          kit_image image = Image(2, 1, KIT_CS_GRAY, 1, 1);
@@ -105,20 +120,35 @@ const Case kCases[] = {
          image.decode[1] = 0;
          return image;
      },
-     {0x40}, kPlain, {{K, 15, 20, 0}, {K, 25, 20, 255}}},
-    {"TwoBitGray", [] { return Image(4, 1, KIT_CS_GRAY, 1, 2); }, {0x1B}, kPlain,
+     {0x40},
+     kPlain,
+     {{K, 15, 20, 0}, {K, 25, 20, 255}}},
+    {"TwoBitGray",
+     [] { return Image(4, 1, KIT_CS_GRAY, 1, 2); },
+     {0x1B},
+     kPlain,
      {{K, 11, 20, 255}, {K, 16, 20, 170}, {K, 21, 20, 85}, {K, 26, 20, 0}}},
     {"FourBitGray", [] { return Image(2, 1, KIT_CS_GRAY, 1, 4); }, {0x0F}, kPlain, {{K, 15, 20, 255}, {K, 25, 20, 0}}},
-    {"SixteenBitGrayReadAtItsFullDepth", [] { return Image(2, 1, KIT_CS_GRAY, 1, 16); }, {0x80, 0x00, 0x00, 0x7F},
-     kPlain, {{K, 15, 20, 127}, {K, 25, 20, 255}}},
+    {"SixteenBitGrayReadAtItsFullDepth",
+     [] { return Image(2, 1, KIT_CS_GRAY, 1, 16); },
+     {0x80, 0x00, 0x00, 0x7F},
+     kPlain,
+     {{K, 15, 20, 127}, {K, 25, 20, 255}}},
     {"SeparationOfAPageColorantInksItsPlate",
-     [] { return Image(2, 1, KIT_CS_SEPARATION | KIT_CS_CMYK, 1, 8, &g_gold); }, {255, 64}, kPlain,
+     [] { return Image(2, 1, KIT_CS_SEPARATION | KIT_CS_CMYK, 1, 8, &g_gold); },
+     {255, 64},
+     kPlain,
      {{GOLD, 15, 20, 255}, {GOLD, 25, 20, 64}, {K, 15, 20, 0}}},
     {"SeparationThePageLacksGoesThroughItsOwnConversion",
-     [] { return Image(1, 1, KIT_CS_SEPARATION | KIT_CS_CMYK, 1, 8, &g_silver); }, {255}, kPlain,
+     [] { return Image(1, 1, KIT_CS_SEPARATION | KIT_CS_CMYK, 1, 8, &g_silver); },
+     {255},
+     kPlain,
      {{M, 20, 20, 255}, {K, 20, 20, 0}, {GOLD, 20, 20, 0}}},
-    {"IndexedSamplesAreIndices", [] { return Image(2, 1, KIT_CS_INDEXED | KIT_CS_CMYK, 1, 1, &g_indexed); },
-     {0x40}, kPlain, {{C, 15, 20, 255}, {Y, 15, 20, 0}, {Y, 25, 20, 255}, {C, 25, 20, 0}}},
+    {"IndexedSamplesAreIndices",
+     [] { return Image(2, 1, KIT_CS_INDEXED | KIT_CS_CMYK, 1, 1, &g_indexed); },
+     {0x40},
+     kPlain,
+     {{C, 15, 20, 255}, {Y, 15, 20, 0}, {Y, 25, 20, 255}, {C, 25, 20, 0}}},
     {"StencilMaskPaintsTheColourWhereItsPolarityIs",
      [] {
          kit_image image = Image(2, 1, 0, 0, 1);
@@ -126,7 +156,9 @@ const Case kCases[] = {
          image.polarity = 1;
          return image;
      },
-     {0x40}, State(Separation("Gold", 1)), {{GOLD, 25, 20, 255}, {K, 25, 20, 0}, {GOLD, 15, 20, 128}, {K, 15, 20, 128}}},
+     {0x40},
+     State(Separation("Gold", 1)),
+     {{GOLD, 25, 20, 255}, {K, 25, 20, 0}, {GOLD, 15, 20, 128}, {K, 15, 20, 128}}},
     {"ColourKeyedSamplesAreNotPainted",
      [] {
          kit_image image = Image(2, 1, KIT_CS_GRAY, 1, 8);
@@ -135,13 +167,20 @@ const Case kCases[] = {
          image.key[1] = 10;
          return image;
      },
-     {5, 128}, kPlain, {{K, 15, 20, 128}, {GOLD, 15, 20, 128}, {K, 25, 20, 127}, {GOLD, 25, 20, 0}}},
+     {5, 128},
+     kPlain,
+     {{K, 15, 20, 128}, {GOLD, 15, 20, 128}, {K, 25, 20, 127}, {GOLD, 25, 20, 0}}},
     // White samples: half alpha leaves half of what lies below on every plate.
     {"SoftMaskBlendsEachPlateByItsAlphaOverWhatIsBelow",
-     [] { return Masked(KIT_CS_GRAY, KIT_IMAGE_SOFT_MASK, kHalfAndFull); }, {255}, kPlain,
+     [] { return Masked(KIT_CS_GRAY, KIT_IMAGE_SOFT_MASK, kHalfAndFull); },
+     {255},
+     kPlain,
      {{K, 15, 20, 64}, {GOLD, 15, 20, 64}, {K, 25, 20, 0}, {GOLD, 25, 20, 0}}},
-    {"ExplicitMaskLeavesWhatItMasks", [] { return Masked(KIT_CS_GRAY, KIT_IMAGE_EXPLICIT_MASK, kNoneAndFull); },
-     {0}, kPlain, {{K, 15, 20, 128}, {GOLD, 15, 20, 128}, {K, 25, 20, 255}, {GOLD, 25, 20, 0}}},
+    {"ExplicitMaskLeavesWhatItMasks",
+     [] { return Masked(KIT_CS_GRAY, KIT_IMAGE_EXPLICIT_MASK, kNoneAndFull); },
+     {0},
+     kPlain,
+     {{K, 15, 20, 128}, {GOLD, 15, 20, 128}, {K, 25, 20, 255}, {GOLD, 25, 20, 0}}},
 };
 
 class RasterImageTest : public ::testing::TestWithParam<Case> {};
@@ -157,8 +196,8 @@ TEST_P(RasterImageTest, PlatesUnderTheImage) {
         ASSERT_EQ(DrawImage(r, c.image(), c.samples, c.gs), 0);
     }));
     for (const Ink& ink : c.inks)
-        EXPECT_NEAR(page.At(ink.plate, ink.x, ink.y), ink.value, 1) << kPlates[size_t(ink.plate)] << " at " << ink.x
-                                                                    << ", " << ink.y;
+        EXPECT_NEAR(page.At(ink.plate, ink.x, ink.y), ink.value, 1)
+            << kPlates[size_t(ink.plate)] << " at " << ink.x << ", " << ink.y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, RasterImageTest, ::testing::ValuesIn(kCases),

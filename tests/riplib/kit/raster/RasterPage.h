@@ -13,7 +13,7 @@ namespace raster_test {
 // per colorant, as the band loop would: planes in separation order with order
 // numbers 1..n.
 class RasterPage {
-public:
+  public:
     RasterPage(std::vector<std::string> colorants, int columns, int lines, int bits, int model = KIT_MODEL_CMYK);
 
     kit_raster_setup setup{};
@@ -29,7 +29,7 @@ public:
     double Coverage(int colorant) const;
     const std::vector<uint8_t>& Plane(int colorant) const { return m_planes[size_t(colorant)]; }
 
-private:
+  private:
     std::vector<const kit_nameobj*> m_names;
     size_t m_stride;
     std::vector<std::vector<uint8_t>> m_planes;

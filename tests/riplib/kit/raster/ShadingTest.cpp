@@ -112,7 +112,8 @@ TEST(ShadingTest, ASpotThePageLacksGoesThroughItsAlternate) {
 TEST(ShadingTest, OverprintKeepsTheOtherPlates) {
     kit_colour_space spot = SeparationSpace("Spot");
     const auto tints = Ramp(2);
-    const RasterPage page = Paint(Shading(KIT_SHADING_AXIAL, &spot, tints, {0, 0, 100, 0}, false), KIT_PAINT_OVERPRINT_FILL);
+    const RasterPage page =
+        Paint(Shading(KIT_SHADING_AXIAL, &spot, tints, {0, 0, 100, 0}, false), KIT_PAINT_OVERPRINT_FILL);
     EXPECT_EQ(page.At(C, 50, 50), 128);
     EXPECT_NEAR(page.At(SPOT, 50, 50), 128, 2);
 }
@@ -122,7 +123,8 @@ TEST(ShadingTest, RadialRingsFollowTheDistanceFromTheCentre) {
     std::vector<uint16_t> gray = Ramp(9);
     const RasterPage page = Paint(Shading(KIT_SHADING_RADIAL, nullptr, gray, {50, 50, 0, 50, 50, 40}, false));
     for (int d : {5, 15, 25, 35}) {
-        const int right = page.At(K, 50 + d, 50), below = page.At(K, 50, 50 + d), diagonal = page.At(K, 50 + int(d / std::sqrt(2.0)), 50 + int(d / std::sqrt(2.0)));
+        const int right = page.At(K, 50 + d, 50), below = page.At(K, 50, 50 + d),
+                  diagonal = page.At(K, 50 + int(d / std::sqrt(2.0)), 50 + int(d / std::sqrt(2.0)));
         EXPECT_NEAR(right, below, 1) << "distance " << d;
         EXPECT_NEAR(right, diagonal, 12) << "distance " << d;
         EXPECT_NEAR(right, 255 * (1 - (d + 0.5) / 40.0), 4) << "distance " << d;
@@ -205,7 +207,8 @@ TEST(ShadingTest, UnreadableRecordsAreRefused) {
     RasterPage page(kPlates, 10, 10, 8);
     const kit_gstate gs = State(Gray(0));
     EXPECT_TRUE(page.Render(10, [&](kit_raster* r) {
-        for (const kit_shading* s : {&no_samples, &bad_bits, &cmyk_short}) EXPECT_EQ(kit_raster_shading(r, s, &gs), KIT_E_rangecheck);
+        for (const kit_shading* s : {&no_samples, &bad_bits, &cmyk_short})
+            EXPECT_EQ(kit_raster_shading(r, s, &gs), KIT_E_rangecheck);
     }));
 }
 

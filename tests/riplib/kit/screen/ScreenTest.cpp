@@ -24,7 +24,8 @@ struct Plate {
 Plate Screen(kit_screen* screen, uint8_t tint, int first_line = 0) {
     Plate plate;
     std::vector<uint8_t> contone(size_t(kSize) * kSize, tint);
-    EXPECT_EQ(kit_screen_lines(screen, contone.data(), kSize, kSize, first_line, kSize, plate.bits.data(), plate.stride), 0);
+    EXPECT_EQ(
+        kit_screen_lines(screen, contone.data(), kSize, kSize, first_line, kSize, plate.bits.data(), plate.stride), 0);
     return plate;
 }
 
@@ -46,7 +47,8 @@ void MeasureCell(const Plate& plate, double resolution, double* angle, double* f
             if ((dy == 0 && dx <= 0) || std::hypot(dx, dy) >= best) continue;
             bool same = true;
             for (int y = 0; y < window && same; ++y) {
-                for (int x = reach; x < reach + window && same; ++x) same = plate.Ink(x, y) == plate.Ink(x + dx, y + dy);
+                for (int x = reach; x < reach + window && same; ++x)
+                    same = plate.Ink(x, y) == plate.Ink(x + dx, y + dy);
             }
             if (same) {
                 best = std::hypot(dx, dy);
@@ -116,7 +118,8 @@ TEST(ScreenTest, MeasuredAngleAndFrequency) {
         double angle = -1, frequency = -1;
         MeasureCell(Screen(screen.get(), 77), c.resolution, &angle, &frequency);
         const double cell = c.resolution / c.frequency;
-        EXPECT_LT(AngleDistance(angle, c.angle), std::atan(0.71 / cell) * 180 / M_PI) << c.angle << " at " << c.resolution;
+        EXPECT_LT(AngleDistance(angle, c.angle), std::atan(0.71 / cell) * 180 / M_PI)
+            << c.angle << " at " << c.resolution;
         EXPECT_NEAR(frequency, c.frequency, c.frequency * 0.71 / cell) << c.angle << " at " << c.resolution;
         EXPECT_LT(AngleDistance(screen->angle, angle), 1e-6);
     }
@@ -161,7 +164,8 @@ TEST(ScreenTest, SampledSpotFunction) {
 }
 
 TEST(ScreenTest, DotShapesAreTheNineOfTheScreeningPage) {
-    const char* names[] = {"Round", "Square", "Cross", "Diamond", "Ellipse", "Line", "Rhomboid", "DoubleDot", "SimpleDot"};
+    const char* names[] = {"Round", "Square",   "Cross",     "Diamond",  "Ellipse",
+                           "Line",  "Rhomboid", "DoubleDot", "SimpleDot"};
     for (int i = 0; i < 9; ++i) {
         EXPECT_STREQ(kit_screen_dot_shapes[i], names[i]);
         double value = 0;
@@ -197,8 +201,14 @@ TEST(ScreenSetTest, JobScreensDefaultAndProgramDefaults) {
         const char* colorant;
         double angle;
     };
-    for (Expect e : {Expect{"Cyan", 108}, {"Magenta", 162}, {"Yellow", 90}, {"Black", 45}, {"Red", 108},
-                     {"Green", 162}, {"Blue", 90}, {"PANTONE 185 C", 45}}) {
+    for (Expect e : {Expect{"Cyan", 108},
+                     {"Magenta", 162},
+                     {"Yellow", 90},
+                     {"Black", 45},
+                     {"Red", 108},
+                     {"Green", 162},
+                     {"Blue", 90},
+                     {"PANTONE 185 C", 45}}) {
         kit_screen* screen = kit_screen_set_find(set.get(), e.colorant, &error);
         ASSERT_NE(screen, nullptr) << e.colorant;
         EXPECT_LT(AngleDistance(screen->angle, e.angle), 2.0) << e.colorant;
