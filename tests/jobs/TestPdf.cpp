@@ -1,6 +1,6 @@
 #include "tests/jobs/TestPdf.h"
 
-#include <cstdio>
+#include "tests/support/PdfObjects.h"
 
 namespace jobs_test {
 
@@ -22,22 +22,7 @@ std::string TestPdf(const std::vector<TestPdfPage>& pages, const std::vector<std
         objects.push_back(StreamObject("", pages[i].content));
     }
     objects.insert(objects.end(), more.begin(), more.end());
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < objects.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t o : offsets) {
-        char line[32];
-        std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-        pdf += line;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R " + trailer + " >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    return pdf;
+    return tess_test::PdfFromObjects(objects, trailer);
 }
 
 }  // namespace jobs_test

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
+#include "tests/support/PdfObjects.h"
 
 namespace realkit_test {
 
@@ -184,21 +185,7 @@ std::string OnePagePdf(const std::string& content, const std::string& resources,
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
     };
     bodies.insert(bodies.end(), objects.begin(), objects.end());
-    std::string pdf = "%PDF-1.4\n";
-    std::vector<size_t> offsets;
-    for (size_t i = 0; i < bodies.size(); ++i) {
-        offsets.push_back(pdf.size());
-        pdf += std::to_string(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-    }
-    const size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n";
-    for (size_t offset : offsets) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-        pdf += entry;
-    }
-    return pdf + "trailer\n<< /Size " + std::to_string(bodies.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
+    return tess_test::PdfFromObjects(bodies);
 }
 
 std::string PdfJob(const std::string& path, const std::string& pdf) {
