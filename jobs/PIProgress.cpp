@@ -6,12 +6,12 @@
 
 int PIProgress::GetStatus() {
     std::lock_guard guard(m_lock);
-    return m_nStatus;
+    return m_status;
 }
 
 void PIProgress::SetStatus(int status) {
     std::lock_guard guard(m_lock);
-    m_nStatus = status;
+    m_status = status;
 }
 
 bool PIProgress::CheckContinue() {

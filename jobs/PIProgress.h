@@ -23,7 +23,7 @@ class PIProgress {
     int GetStatus();
     void SetStatus(int status);
     // Back to running; called before a job's worker starts.
-    void Reset() { m_nStatus = kRun; }
+    void Reset() { m_status = kRun; }
     // Holds the caller while the window keeps the channel paused; false once it is cancelled.
     bool CheckContinue();
 
@@ -35,5 +35,5 @@ class PIProgress {
 
   private:
     std::mutex m_lock;
-    int m_nStatus = kRun;
+    int m_status = kRun;
 };

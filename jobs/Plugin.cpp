@@ -14,11 +14,11 @@ namespace {
 // A node of the process-wide list of initialised plug-ins.
 class Callback : public NodeDoubleLink {
   public:
-    explicit Callback(Plugin* plugin) : m_pPlugin(plugin) {}
-    Plugin* GetPlugin() const { return m_pPlugin; }
+    explicit Callback(Plugin* plugin) : m_plugin(plugin) {}
+    Plugin* GetPlugin() const { return m_plugin; }
 
   private:
-    Plugin* m_pPlugin;
+    Plugin* m_plugin;
 };
 
 struct Instances {
@@ -40,7 +40,7 @@ Callback* FindCallback(Instances& instances, const Plugin* plugin) {
 }  // namespace
 
 Plugin::Plugin() {
-    for (int i = 0; i < kMaxRows; ++i) m_Rows[i].Clear();
+    for (int i = 0; i < kMaxRows; ++i) m_rows[i].Clear();
 }
 
 Plugin::~Plugin() {
@@ -52,17 +52,17 @@ Plugin::~Plugin() {
 int Plugin::CheckReady(ErrStack*, CWnd*) { return 0; }
 
 void Plugin::Reset() {
-    m_JobOptions.Close();
-    m_Prefs.Close();
-    m_pProgress = nullptr;
-    m_pJobLog = nullptr;
-    m_nStatus = kOk;
+    m_jobOptions.Close();
+    m_prefs.Close();
+    m_progress = nullptr;
+    m_jobLog = nullptr;
+    m_status = kOk;
     DeleteOutputFiles();
 }
 
 int Plugin::Initialize(ErrStack* errors) {
-    m_JobOptions.Close();
-    m_Prefs.Close();
+    m_jobOptions.Close();
+    m_prefs.Close();
     if (RegisterInstance() != 0) {
         if (errors) errors->PushF(-1, "[Plugin::Initialize] %s", LoadStringText(518, "Out of memory.").c_str());
         return -1;
@@ -81,37 +81,37 @@ int Plugin::CreatePrefsPage(CWnd*, const void*) { return -99; }
 void Plugin::GetPrefsPath(char* out) { std::strcpy(out, "Main\\plugins\\process"); }
 
 int Plugin::Process(ErrStack*, PIProgress* progress) {
-    m_pProgress = progress;
+    m_progress = progress;
     if (progress) progress->Reset();
     return 0;
 }
 
 void Plugin::PostProgressRows() {
-    if (!m_pProgress) return;
-    m_pProgress->PostRowCount(m_nRowCount);
-    for (int i = 0; i < m_nRowCount && i < kMaxRows; ++i) m_pProgress->PostRowUpdate(m_Rows[i]);
+    if (!m_progress) return;
+    m_progress->PostRowCount(m_rowCount);
+    for (int i = 0; i < m_rowCount && i < kMaxRows; ++i) m_progress->PostRowUpdate(m_rows[i]);
 }
 
 bool Plugin::CheckContinue() {
-    if (m_nStatus == kOk && m_pProgress && !m_pProgress->CheckContinue()) m_nStatus = kCancelled;
-    return m_nStatus == kOk;
+    if (m_status == kOk && m_progress && !m_progress->CheckContinue()) m_status = kCancelled;
+    return m_status == kOk;
 }
 
 int Plugin::Prepare() {
     const std::time_t now = std::time(nullptr);
     for (int i = 0; i < kMaxRows; ++i) {
-        m_Rows[i].Clear();
-        m_Rows[i].plugin = this;
-        m_Rows[i].index = i;
-        m_Rows[i].start = now;
-        m_RowContexts[i] = PIProgressContext{this, i};
+        m_rows[i].Clear();
+        m_rows[i].plugin = this;
+        m_rows[i].index = i;
+        m_rows[i].start = now;
+        m_rowContexts[i] = PIProgressContext{this, i};
     }
-    m_nStatus = kOk;
+    m_status = kOk;
     return 0;
 }
 
 void Plugin::Finish() {
-    m_FinishTime = std::time(nullptr);
+    m_finishTime = std::time(nullptr);
     ReleaseAll();
 }
 
@@ -121,7 +121,7 @@ Plugin* Plugin::FromCurrentThread() {
     std::lock_guard guard(instances.lock);
     for (NodeDoubleLink* node = instances.head; node; node = node->GetNext()) {
         Plugin* plugin = static_cast<Callback*>(node)->GetPlugin();
-        if (plugin->m_dwWorkerThread == self) return plugin;
+        if (plugin->m_workerThread == self) return plugin;
     }
     return nullptr;
 }
@@ -148,23 +148,23 @@ void Plugin::UnregisterInstance() {
 int Plugin::AddOutputFile(const char* path) {
     auto* file = new (std::nothrow) PIFile(path ? path : "");
     if (!file) return -1;
-    NodeDoubleLink* head = m_pOutputFiles;
+    NodeDoubleLink* head = m_outputFiles;
     file->PushBack(&head);
-    m_pOutputFiles = static_cast<PIFile*>(head);
+    m_outputFiles = static_cast<PIFile*>(head);
     return 0;
 }
 
 void Plugin::DeleteOutputFiles() {
-    if (m_pOutputFiles) m_pOutputFiles->DeleteAll();
-    m_pOutputFiles = nullptr;
+    if (m_outputFiles) m_outputFiles->DeleteAll();
+    m_outputFiles = nullptr;
 }
 
 int Plugin::OnRowProgress(PIProgressContext* context, int row, int value, const char* text) {
     Plugin* plugin = context->plugin;
-    if (!plugin->m_pProgress) return plugin->CheckContinue() ? 0 : 1;
+    if (!plugin->m_progress) return plugin->CheckContinue() ? 0 : 1;
     const int index = context->row >= 0 ? context->row : row;
     if (index >= 0 && index < kMaxRows) {
-        PIProgressRow& r = plugin->m_Rows[index];
+        PIProgressRow& r = plugin->m_rows[index];
         bool changed = false;
         if (value != r.done) {
             r.done = value;
@@ -175,10 +175,10 @@ int Plugin::OnRowProgress(PIProgressContext* context, int row, int value, const 
             changed = true;
         }
         if (changed) {
-            plugin->m_pProgress->PostRowUpdate(r);
-            if (index >= plugin->m_nRowCount) {
-                plugin->m_nRowCount = index + 1;
-                plugin->m_pProgress->PostRowCount(plugin->m_nRowCount);
+            plugin->m_progress->PostRowUpdate(r);
+            if (index >= plugin->m_rowCount) {
+                plugin->m_rowCount = index + 1;
+                plugin->m_progress->PostRowCount(plugin->m_rowCount);
             }
         }
     }
@@ -186,5 +186,5 @@ int Plugin::OnRowProgress(PIProgressContext* context, int row, int value, const 
 }
 
 void Plugin::WriteLog(const char* text, bool lineEnd) {
-    if (m_pJobLog) m_pJobLog->Write(text, lineEnd);
+    if (m_jobLog) m_jobLog->Write(text, lineEnd);
 }

@@ -34,11 +34,11 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     // A file the job produced; the first is the ripped raster file the print stage works on.
     class PIFile : public NodeDoubleLink {
       public:
-        explicit PIFile(std::string path) : m_strPath(std::move(path)) {}
-        const std::string& GetPath() const { return m_strPath; }
+        explicit PIFile(std::string path) : m_path(std::move(path)) {}
+        const std::string& GetPath() const { return m_path; }
 
       private:
-        std::string m_strPath;
+        std::string m_path;
     };
 
     Plugin();
@@ -77,7 +77,7 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     // Closes both option databases and enters the plug-in in the list of initialised plug-ins.
     virtual int Initialize(ErrStack* errors);
     virtual bool ShowInProcessList() { return true; }
-    virtual bool IsHotFolderJob() { return m_bHotFolder; }
+    virtual bool IsHotFolderJob() { return m_hotFolder; }
     // AcquireLock; when that fails, everything held is given back and the result is false.
     virtual bool TryAcquireResources();
     virtual bool IsOptionsDialogOpen() { return false; }
@@ -99,7 +99,7 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     // Creates the job options from the plug-in's option table.
     virtual void DefineOptions() = 0;
     virtual void SetPrefsDefaults() {}
-    virtual void SetHotFolderJob(bool hotFolder) { m_bHotFolder = hotFolder; }
+    virtual void SetHotFolderJob(bool hotFolder) { m_hotFolder = hotFolder; }
     virtual void SetInputGroup(NGroup*) {}
     virtual void SetInputFile(const char*) {}
     virtual void SaveInitialDir(const char*) {}
@@ -146,41 +146,41 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     // The row-progress callback handed to the raster sink: non-zero when the job must stop.
     static int OnRowProgress(PIProgressContext* context, int row, int value, const char* text);
 
-    int GetStatus() const { return m_nStatus; }
-    void SetStatus(int status) { m_nStatus = status; }
-    int GetCommandId() const { return m_nCommandId; }
-    void SetCommandId(int id) { m_nCommandId = id; }
-    QBXOptsDb& GetJobOptions() { return m_JobOptions; }
-    QBXOptsDb& GetPrefs() { return m_Prefs; }
-    PIProgress* GetProgress() const { return m_pProgress; }
-    VirtualLog* GetJobLog() const { return m_pJobLog; }
-    void SetJobLog(VirtualLog* log) { m_pJobLog = log; }
-    DWORD GetWorkerThreadId() const { return m_dwWorkerThread; }
-    PIProgressRow& GetRow(int index) { return m_Rows[index]; }
-    PIProgressContext* GetRowContext(int index) { return &m_RowContexts[index]; }
-    int GetRowCount() const { return m_nRowCount; }
-    void SetRowCount(int count) { m_nRowCount = count; }
-    std::time_t GetFinishTime() const { return m_FinishTime; }
-    PIFile* GetOutputFiles() const { return m_pOutputFiles; }
+    int GetStatus() const { return m_status; }
+    void SetStatus(int status) { m_status = status; }
+    int GetCommandId() const { return m_commandId; }
+    void SetCommandId(int id) { m_commandId = id; }
+    QBXOptsDb& GetJobOptions() { return m_jobOptions; }
+    QBXOptsDb& GetPrefs() { return m_prefs; }
+    PIProgress* GetProgress() const { return m_progress; }
+    VirtualLog* GetJobLog() const { return m_jobLog; }
+    void SetJobLog(VirtualLog* log) { m_jobLog = log; }
+    DWORD GetWorkerThreadId() const { return m_workerThread; }
+    PIProgressRow& GetRow(int index) { return m_rows[index]; }
+    PIProgressContext* GetRowContext(int index) { return &m_rowContexts[index]; }
+    int GetRowCount() const { return m_rowCount; }
+    void SetRowCount(int count) { m_rowCount = count; }
+    std::time_t GetFinishTime() const { return m_finishTime; }
+    PIFile* GetOutputFiles() const { return m_outputFiles; }
 
   protected:
     // Appends a line to the job log, when there is one.
     void WriteLog(const char* text, bool lineEnd = true);
 
-    int m_nCommandId = 0;
-    QBXOptsDb m_JobOptions;
-    QBXOptsDb m_Prefs;
-    std::atomic<DWORD> m_dwWorkerThread{0};
-    PIProgress* m_pProgress = nullptr;
-    PIProgressRow m_Rows[kMaxRows];
-    PIProgressContext m_RowContexts[kMaxRows];
-    std::time_t m_FinishTime = 0;
-    VirtualLog* m_pJobLog = nullptr;
-    PIFile* m_pOutputFiles = nullptr;
-    int m_nRowCount = 0;
-    std::atomic<int> m_nStatus{kOk};
-    bool m_bHotFolder = false;
-    std::atomic<HANDLE> m_hPause{nullptr};
+    int m_commandId = 0;
+    QBXOptsDb m_jobOptions;
+    QBXOptsDb m_prefs;
+    std::atomic<DWORD> m_workerThread{0};
+    PIProgress* m_progress = nullptr;
+    PIProgressRow m_rows[kMaxRows];
+    PIProgressContext m_rowContexts[kMaxRows];
+    std::time_t m_finishTime = 0;
+    VirtualLog* m_jobLog = nullptr;
+    PIFile* m_outputFiles = nullptr;
+    int m_rowCount = 0;
+    std::atomic<int> m_status{kOk};
+    bool m_hotFolder = false;
+    std::atomic<HANDLE> m_pause{nullptr};
 
   private:
     void DeleteOutputFiles();

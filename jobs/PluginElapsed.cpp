@@ -36,7 +36,7 @@ std::string Pair(bool hours, long large, long small) {
 }  // namespace
 
 std::string Plugin::FormatElapsed() const {
-    const long e = static_cast<long>(m_FinishTime - m_Rows[0].start);
+    const long e = static_cast<long>(m_finishTime - m_rows[0].start);
     const long h = e / 3600, m = e / 60, s = e % 60;
     if (h > 0) return Pair(true, h, m - 60 * h);
     if (m == 0)

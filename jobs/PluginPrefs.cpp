@@ -14,7 +14,7 @@
 int Plugin::LoadPrefs(ErrStack* errors) {
     char path[MAX_PATH * 2] = "";
     GetPrefsPath(path);
-    if (!m_Prefs.IsValid()) m_Prefs.Create();
+    if (!m_prefs.IsValid()) m_prefs.Create();
     SetPrefsDefaults();
     bool lastMissing = false;
     const std::string parts = path;
@@ -25,7 +25,7 @@ int Plugin::LoadPrefs(ErrStack* errors) {
         const std::string file = parts.substr(from, end - from) + ".prf";
         from = end + 1;
         if (file == ".prf") continue;
-        const int result = m_Prefs.LoadRes(file.c_str());
+        const int result = m_prefs.LoadRes(file.c_str());
         if (result == int(ERROR_NOT_FOUND)) {
             lastMissing = true;
         } else if (result == 0) {
@@ -44,6 +44,6 @@ int Plugin::LoadPrefs(ErrStack* errors) {
 
 int Plugin::LoadJobDefaults(ErrStack*) {
     DefineOptions();
-    const int result = m_JobOptions.LoadRes(GetName());
+    const int result = m_jobOptions.LoadRes(GetName());
     return result == int(ERROR_NOT_FOUND) ? 0 : result;
 }

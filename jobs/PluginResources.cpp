@@ -51,7 +51,7 @@ void PluginResources::AddResource(ResourcePtr resource) {
 }
 
 PluginResources::Lock::~Lock() {
-    if (m_pOwner) m_pOwner->ReleaseLock(this);
+    if (m_owner) m_owner->ReleaseLock(this);
 }
 
 PluginResources::User::~User() {

@@ -26,19 +26,19 @@ class PluginResources {
     // prints); the last copy that still has an owner gives the resource back.
     class Lock {
       public:
-        Lock(User* owner, ResourcePtr resource) : m_pOwner(owner), m_pResource(std::move(resource)) {}
+        Lock(User* owner, ResourcePtr resource) : m_owner(owner), m_resource(std::move(resource)) {}
         ~Lock();
         Lock(const Lock&) = delete;
         Lock& operator=(const Lock&) = delete;
 
-        User* GetOwner() const { return m_pOwner; }
-        const ResourcePtr& GetResource() const { return m_pResource; }
+        User* GetOwner() const { return m_owner; }
+        const ResourcePtr& GetResource() const { return m_resource; }
         // Forgets the owner, so that destruction gives nothing back a second time.
-        void Detach() { m_pOwner = nullptr; }
+        void Detach() { m_owner = nullptr; }
 
       private:
-        User* m_pOwner;
-        ResourcePtr m_pResource;
+        User* m_owner;
+        ResourcePtr m_resource;
     };
     using LockPtr = boost::shared_ptr<Lock>;
 

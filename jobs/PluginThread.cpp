@@ -30,30 +30,30 @@ DWORD WINAPI Plugin::ThreadProc(LPVOID parameter) {
 
 int Plugin::ThreadMain() {
     SETranslator translator;
-    m_dwWorkerThread = GetCurrentThreadId();
+    m_workerThread = GetCurrentThreadId();
     int r = -1;
     try {
         r = Prepare();
         if (r != 0) {
-            if (m_nStatus == kOk) m_nStatus = kFailed;
+            if (m_status == kOk) m_status = kFailed;
         } else {
             r = Run();
-            if (r != 0 && m_nStatus == kOk) m_nStatus = kFailed;
+            if (r != 0 && m_status == kOk) m_status = kFailed;
         }
     } catch (const Ostrel::SE_Exception& fault) {
         // A fault must not take the resources with it: the job fails, and later jobs still run.
         char text[96];
         std::snprintf(text, sizeof text, "Fault 0x%08X in the job's processing.", fault.GetCode());
         WriteLog(text);
-        m_nStatus = kFailed;
+        m_status = kFailed;
         r = -1;
     } catch (const std::exception& error) {
         WriteLog((std::string("Error in the job's processing: ") + error.what()).c_str());
-        m_nStatus = kFailed;
+        m_status = kFailed;
         r = -1;
     } catch (...) {
         WriteLog("Error in the job's processing.");
-        m_nStatus = kFailed;
+        m_status = kFailed;
         r = -1;
     }
     try {
@@ -62,39 +62,39 @@ int Plugin::ThreadMain() {
         // The finish of a failed job may fail too; the resources must still go back.
         WriteLog("Error finishing the job.");
         ReleaseAll();
-        if (m_nStatus == kOk) m_nStatus = kFailed;
+        if (m_status == kOk) m_status = kFailed;
         if (r == 0) r = -1;
     }
-    if (HANDLE pause = m_hPause.exchange(nullptr)) CloseHandle(pause);
-    m_dwWorkerThread = 0;
-    if (m_pProgress) m_pProgress->PostFinished(this, r);
+    if (HANDLE pause = m_pause.exchange(nullptr)) CloseHandle(pause);
+    m_workerThread = 0;
+    if (m_progress) m_progress->PostFinished(this, r);
     return r;
 }
 
 bool Plugin::WaitForResume(PIProgressRow& row) {
     // The semaphore exists before the status says "waiting": the monitor resumes a job as soon as
     // it sees that status, and a release before the semaphore exists would be lost.
-    if (!m_hPause) {
+    if (!m_pause) {
         HANDLE pause = CreateSemaphoreA(nullptr, 0, 1, nullptr);
         if (!pause) {
             WriteLog(GetWin32ErrorText(int(GetLastError()), "Error creating semaphore"));
-            m_nStatus = kFailed;
+            m_status = kFailed;
             return false;
         }
-        m_hPause = pause;
+        m_pause = pause;
     }
-    m_nStatus = kWaiting;
-    if (m_pProgress) m_pProgress->PostRowUpdate(row);
+    m_status = kWaiting;
+    if (m_progress) m_progress->PostRowUpdate(row);
     // Waits in slices, so that a cancel (of this job or of its channel) ends the wait.
     for (;;) {
-        const DWORD result = WaitForSingleObject(m_hPause, kPauseSliceMs);
+        const DWORD result = WaitForSingleObject(m_pause, kPauseSliceMs);
         if (result == WAIT_OBJECT_0) {
-            m_nStatus = kOk;
+            m_status = kOk;
             return true;
         }
         if (result == WAIT_TIMEOUT) {
-            if (m_nStatus == kCancelled || (m_pProgress && m_pProgress->GetStatus() == PIProgress::kCancel)) {
-                m_nStatus = kCancelled;
+            if (m_status == kCancelled || (m_progress && m_progress->GetStatus() == PIProgress::kCancel)) {
+                m_status = kCancelled;
                 return false;
             }
             continue;
@@ -106,13 +106,13 @@ bool Plugin::WaitForResume(PIProgressRow& row) {
             std::snprintf(text, sizeof text, "Error waiting for semaphore: %u", result);
             WriteLog(text);
         }
-        m_nStatus = kFailed;
+        m_status = kFailed;
         return false;
     }
 }
 
 void Plugin::Resume() {
     LONG previous = 0;
-    HANDLE pause = m_hPause;
+    HANDLE pause = m_pause;
     if (!pause || !ReleaseSemaphore(pause, 1, &previous) || previous != 0) WriteLog("Error releasing semaphore");
 }

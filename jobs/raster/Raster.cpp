@@ -2,13 +2,13 @@
 
 int Raster::BeginPage(int, MessageFn message, void* messageContext, ProgressFn progress1, void* context1,
                       ProgressFn progress2, void* context2) {
-    m_pMessage = message;
-    m_pMessageContext = messageContext;
-    m_pProgress1 = progress1;
-    m_pProgressContext1 = context1;
-    m_pProgress2 = progress2;
-    m_pProgressContext2 = context2;
-    m_StreamNotes.clear();
+    m_message = message;
+    m_messageContext = messageContext;
+    m_progress1 = progress1;
+    m_progressContext1 = context1;
+    m_progress2 = progress2;
+    m_progressContext2 = context2;
+    m_streamNotes.clear();
     return 0;
 }
 
@@ -30,9 +30,9 @@ int Raster::RasWriteLine(void*, const uint8_t*, int, int) { return 1; }
 int Raster::Flush() { return 1; }
 
 void Raster::Report(const char* text, int code) {
-    if (m_pMessage) m_pMessage(m_pMessageContext, code, text);
+    if (m_message) m_message(m_messageContext, code, text);
 }
 
 void Raster::HoldAttributes(QBXopt_db* attributes) {
-    if (attributes && attributes != m_pAttributes.get()) m_pAttributes.reset(qbxopt_copy(attributes));
+    if (attributes && attributes != m_attributes.get()) m_attributes.reset(qbxopt_copy(attributes));
 }

@@ -46,8 +46,8 @@ class Raster {
     virtual int Flush();
 
     // The page attributes in use (null before the first page).
-    QBXopt_db* GetAttributes() const { return m_pAttributes.get(); }
-    const std::vector<std::string>& GetStreamNotes() const { return m_StreamNotes; }
+    QBXopt_db* GetAttributes() const { return m_attributes.get(); }
+    const std::vector<std::string>& GetStreamNotes() const { return m_streamNotes; }
 
   protected:
     // Reports a message through the message callback (code -1 for the sink's own).
@@ -55,13 +55,13 @@ class Raster {
     // Holds a copy of the attributes unless they are the ones held (null keeps them).
     void HoldAttributes(QBXopt_db* attributes);
 
-    QBXOptsDb m_Options;
-    std::vector<std::string> m_StreamNotes;
-    std::unique_ptr<QBXopt_db, int (*)(QBXopt_db*)> m_pAttributes{nullptr, qbxopt_free};
-    MessageFn m_pMessage = nullptr;
-    void* m_pMessageContext = nullptr;
-    ProgressFn m_pProgress1 = nullptr;
-    void* m_pProgressContext1 = nullptr;
-    ProgressFn m_pProgress2 = nullptr;
-    void* m_pProgressContext2 = nullptr;
+    QBXOptsDb m_options;
+    std::vector<std::string> m_streamNotes;
+    std::unique_ptr<QBXopt_db, int (*)(QBXopt_db*)> m_attributes{nullptr, qbxopt_free};
+    MessageFn m_message = nullptr;
+    void* m_messageContext = nullptr;
+    ProgressFn m_progress1 = nullptr;
+    void* m_progressContext1 = nullptr;
+    ProgressFn m_progress2 = nullptr;
+    void* m_progressContext2 = nullptr;
 };

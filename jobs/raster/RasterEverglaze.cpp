@@ -159,7 +159,7 @@ struct RasterEverglaze::Impl {
     }
 };
 
-RasterEverglaze::RasterEverglaze(Plugin& owner) : m_pImpl(std::make_shared<Impl>(owner)) { InstallTagExtender(); }
+RasterEverglaze::RasterEverglaze(Plugin& owner) : m_impl(std::make_shared<Impl>(owner)) { InstallTagExtender(); }
 
 RasterEverglaze::~RasterEverglaze() = default;
 
@@ -170,7 +170,7 @@ void RasterEverglaze::InstallTagExtender() {
 
 int RasterEverglaze::NewStream(QBXopt_db* attributes) {
     try {
-        Impl& m = *m_pImpl;
+        Impl& m = *m_impl;
         HoldAttributes(attributes);
         QBXopt_db* a = GetAttributes();
         QBXOptsDb& job = m.owner.GetJobOptions();
@@ -337,7 +337,7 @@ int RasterEverglaze::NewStream(QBXopt_db* attributes) {
 
 int RasterEverglaze::WriteBand(uint8_t** planes, int planeCount, int firstLine, int lineCount, int) {
     try {
-        Impl& m = *m_pImpl;
+        Impl& m = *m_impl;
         if (!m.file) return 1;
         if (firstLine == 0) {
             if (!TIFFSetField(m.file->GetTIFF().get(), TIFFTAG_ROWSPERSTRIP, uint32_t(lineCount))) {
@@ -385,7 +385,7 @@ int RasterEverglaze::WriteLine(const uint8_t*, int) {
 
 int RasterEverglaze::CloseStream() {
     try {
-        Impl& m = *m_pImpl;
+        Impl& m = *m_impl;
         if (!m.file) return 1;
         int result = 0;
         if (m.filledTo > m.stripStart && !m.EmitStrip(*this)) result = 1;
@@ -444,7 +444,7 @@ int RasterEverglaze::CloseStream() {
 }
 
 int RasterEverglaze::Flush() {
-    Impl& m = *m_pImpl;
+    Impl& m = *m_impl;
     m.file.reset();
     if (!m.cutFile.empty()) {
         ::unlink(m.cutFile.c_str());

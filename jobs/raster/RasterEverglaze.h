@@ -35,5 +35,5 @@ class RasterEverglaze : public Raster {
     struct Impl;
 
   private:
-    std::shared_ptr<Impl> m_pImpl;
+    std::shared_ptr<Impl> m_impl;
 };

@@ -106,7 +106,7 @@ bool Bind(HMODULE module, const char* name, F& entry, std::string& lastError) {
 
 }  // namespace
 
-KelvDLL::KelvDLL() : m_pImpl(boost::make_shared<Impl>()) {}
+KelvDLL::KelvDLL() : m_impl(boost::make_shared<Impl>()) {}
 
 KelvDLL::~KelvDLL() = default;
 
@@ -155,19 +155,19 @@ int KelvDLL::UseLevel(ErrStack* errors, int level) {
         }
         return result;
     }
-    m_pImpl->info->level = level;
+    m_impl->info->level = level;
     return 0;
 }
 
 int KelvDLL::Load(const char* path) {
-    if (m_pImpl->module) return 0;
+    if (m_impl->module) return 0;
     Cache& cache = TheCache();
     {
         boost::upgrade_lock<boost::shared_mutex> shared(cache.lock);
         auto it = cache.files.find(path);
         if (it != cache.files.end()) {
             if (auto info = it->second.lock()) {
-                m_pImpl->info = info;
+                m_impl->info = info;
                 return 0;
             }
             boost::upgrade_to_unique_lock<boost::shared_mutex> exclusive(shared);
@@ -175,7 +175,7 @@ int KelvDLL::Load(const char* path) {
         }
     }
     auto info = boost::make_shared<DLLInfo>();
-    m_pImpl->info = info;
+    m_impl->info = info;
     bool ok = false;
     {
         HMODULE module = LoadLibraryA(path);
@@ -200,8 +200,8 @@ int KelvDLL::Load(const char* path) {
         }  // the temporary holder frees this load again
     }
     if (!ok) {
-        m_pImpl->module.reset();
-        m_pErrCallback = nullptr;
+        m_impl->module.reset();
+        m_errCallback = nullptr;
         info->ClearEntryPoints();
         return -1;
     }
@@ -219,7 +219,7 @@ int KelvDLL::Load(const char* path) {
 }
 
 int KelvDLL::BindExports() {
-    DLLInfo* info = m_pImpl->info.get();
+    DLLInfo* info = m_impl->info.get();
     if (!info) return 1;
     HMODULE module = LoadLibraryA(info->fullPath.c_str());
     if (!module) {
@@ -229,8 +229,8 @@ int KelvDLL::BindExports() {
                                            {info->fullPath});
         return 1;
     }
-    m_pImpl->module = HoldModule(module);
-    info->module = m_pImpl->module;
+    m_impl->module = HoldModule(module);
+    info->module = m_impl->module;
     info->setQvRasCallbacks = nullptr;
     const bool decorated = info->version >= kDecoratedFrom;
     const bool bound =
@@ -246,9 +246,9 @@ int KelvDLL::BindExports() {
 
 int KelvDLL::SetCallbacks(kelv_text_fn out, kelv_text_fn err, kelv_status_fn status, kelv_message_fn message,
                           kelv_progress_fn progress) {
-    DLLInfo* info = m_pImpl->info.get();
+    DLLInfo* info = m_impl->info.get();
     if (!info || !info->callbacks) return -1;
-    m_pErrCallback = err;
+    m_errCallback = err;
     try {
         return info->callbacks(out, err, status, message, progress);
     } catch (...) {
@@ -261,7 +261,7 @@ int KelvDLL::SetRasterCallbacks(qbxras_open_fn open, qbxras_close_fn close, qbxr
                                 qbxras_lwpalette_fn palette, qbxras_compression_fn compression,
                                 qbxras_writeline_fn writeLine, qbxras_endplate_fn endPlate,
                                 qbxras_outputname_fn outputName, qbxras_names_fn names) {
-    DLLInfo* info = m_pImpl->info.get();
+    DLLInfo* info = m_impl->info.get();
     if (!info || !info->setRasterCallbacks) return -1;
     try {
         return info->setRasterCallbacks(open, close, geometry, palette, compression, writeLine, endPlate, outputName,
@@ -275,7 +275,7 @@ int KelvDLL::SetRasterCallbacks(qbxras_open_fn open, qbxras_close_fn close, qbxr
 void KelvDLL::SetQvRasCallbacks(qvras_beginpage_fn beginPage, qvras_newstream_fn newStream,
                                 qvras_writeband_fn writeBand, qvras_closestream_fn closeStream,
                                 qvras_writepage_fn writePage, void* context, QBXopt_db* hostOptions) {
-    DLLInfo* info = m_pImpl->info.get();
+    DLLInfo* info = m_impl->info.get();
     if (!info || !info->setQvRasCallbacks) return;
     try {
         info->setQvRasCallbacks(beginPage, newStream, writeBand, closeStream, writePage, context, hostOptions);
@@ -285,7 +285,7 @@ void KelvDLL::SetQvRasCallbacks(qvras_beginpage_fn beginPage, qvras_newstream_fn
 }
 
 int KelvDLL::Startup(KelvCfg* config) {
-    DLLInfo* info = m_pImpl->info.get();
+    DLLInfo* info = m_impl->info.get();
     if (!info || !info->startup) return 1;
     std::string folder;
     LibraryFolder(folder);
@@ -309,7 +309,7 @@ int KelvDLL::Startup(KelvCfg* config) {
 }
 
 int KelvDLL::Input(const void* data, int length) {
-    DLLInfo* info = m_pImpl->info.get();
+    DLLInfo* info = m_impl->info.get();
     if (!info || !info->input) return 1;
     try {
         return info->input(static_cast<const char*>(data), length);
@@ -320,7 +320,7 @@ int KelvDLL::Input(const void* data, int length) {
 }
 
 void KelvDLL::Finish() {
-    DLLInfo* info = m_pImpl->info.get();
+    DLLInfo* info = m_impl->info.get();
     if (info && info->started && info->finish) {
         try {
             info->finish();
@@ -332,39 +332,39 @@ void KelvDLL::Finish() {
 }
 
 void KelvDLL::Release() {
-    m_pImpl->module.reset();
-    m_pErrCallback = nullptr;
-    if (DLLInfo* info = m_pImpl->info.get()) info->ClearEntryPoints();
+    m_impl->module.reset();
+    m_errCallback = nullptr;
+    if (DLLInfo* info = m_impl->info.get()) info->ClearEntryPoints();
 }
 
 void KelvDLL::OnFault() {
-    DLLInfo* info = m_pImpl->info.get();
+    DLLInfo* info = m_impl->info.get();
     if (!info) return;
     info->lastError =
         LoadStringText(127, "An error occurred in the RIP DLL, therefore no correct output could be generated.");
-    if (m_pErrCallback) {
-        m_pErrCallback("\n", 1);
-        m_pErrCallback(info->lastError.c_str(), int(info->lastError.size()));
-        m_pErrCallback("\n", 1);
+    if (m_errCallback) {
+        m_errCallback("\n", 1);
+        m_errCallback(info->lastError.c_str(), int(info->lastError.size()));
+        m_errCallback("\n", 1);
     }
     info->crashed = true;
 }
 
-const std::string& KelvDLL::GetLibraryPath() const { return m_pImpl->info ? m_pImpl->info->fullPath : Empty(); }
+const std::string& KelvDLL::GetLibraryPath() const { return m_impl->info ? m_impl->info->fullPath : Empty(); }
 
-const std::string& KelvDLL::GetLastError() const { return m_pImpl->info ? m_pImpl->info->lastError : Empty(); }
+const std::string& KelvDLL::GetLastError() const { return m_impl->info ? m_impl->info->lastError : Empty(); }
 
-int KelvDLL::GetLevel() const { return m_pImpl->info ? m_pImpl->info->level : 0; }
+int KelvDLL::GetLevel() const { return m_impl->info ? m_impl->info->level : 0; }
 
-float KelvDLL::GetVersionNumber() const { return m_pImpl->info ? m_pImpl->info->version : 0; }
+float KelvDLL::GetVersionNumber() const { return m_impl->info ? m_impl->info->version : 0; }
 
-VersionInfo* KelvDLL::GetVersionInfo() const { return m_pImpl->info ? &m_pImpl->info->versionInfo : nullptr; }
+VersionInfo* KelvDLL::GetVersionInfo() const { return m_impl->info ? &m_impl->info->versionInfo : nullptr; }
 
 float KelvDLL::GetFileVersion(std::string& text) const {
-    if (!m_pImpl->info) return 0;
-    const char* value = m_pImpl->info->versionInfo.GetValue("FileVersion");
+    if (!m_impl->info) return 0;
+    const char* value = m_impl->info->versionInfo.GetValue("FileVersion");
     if (value) text = value;
-    return m_pImpl->info->version;
+    return m_impl->info->version;
 }
 
-bool KelvDLL::HasCrashed() const { return m_pImpl->info && m_pImpl->info->crashed; }
+bool KelvDLL::HasCrashed() const { return m_impl->info && m_impl->info->crashed; }

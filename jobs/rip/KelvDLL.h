@@ -77,6 +77,6 @@ class KelvDLL {
     // Called with the fault of a library call: the last error, the error callback, the flag.
     void OnFault();
 
-    kelv_text_fn m_pErrCallback = nullptr;
-    boost::shared_ptr<Impl> m_pImpl;
+    kelv_text_fn m_errCallback = nullptr;
+    boost::shared_ptr<Impl> m_impl;
 };

@@ -28,24 +28,24 @@ PluginRIP::~PluginRIP() = default;
 
 void PluginRIP::Reset() {
     Plugin::Reset();
-    m_pRaster.reset();
-    m_strInput.clear();
-    m_strOutput.clear();
-    m_nRipState = kStateNone;
-    m_nPreflightType = 0;
-    m_nPageNumber = 0;
-    m_Config = kelv_config{};
-    m_ConfigStore.Close();
-    m_ConfigTexts.clear();
-    m_RecordedNames.clear();
+    m_raster.reset();
+    m_input.clear();
+    m_output.clear();
+    m_ripState = kStateNone;
+    m_preflightType = 0;
+    m_pageNumber = 0;
+    m_config = kelv_config{};
+    m_configStore.Close();
+    m_configTexts.clear();
+    m_recordedNames.clear();
 }
 
 void PluginRIP::GetInputTitle(char* out) {
-    const size_t slash = m_strInput.find_last_of("/\\");
-    std::strcpy(out, m_strInput.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+    const size_t slash = m_input.find_last_of("/\\");
+    std::strcpy(out, m_input.c_str() + (slash == std::string::npos ? 0 : slash + 1));
 }
 
-const char* PluginRIP::GetInputPath(int index) { return index == 0 ? m_strInput.c_str() : nullptr; }
+const char* PluginRIP::GetInputPath(int index) { return index == 0 ? m_input.c_str() : nullptr; }
 
 void PluginRIP::GetPrefsPath(char* out) {
     Plugin::GetPrefsPath(out);
@@ -53,13 +53,13 @@ void PluginRIP::GetPrefsPath(char* out) {
 }
 
 void PluginRIP::DefineOptions() {
-    m_JobOptions.Initialize(kRIPOptionTable);
-    if (const char* units = m_Prefs.GetString("resunits", nullptr); units && *units)
-        m_JobOptions.SetString("prefsResUnits", units);
+    m_jobOptions.Initialize(kRIPOptionTable);
+    if (const char* units = m_prefs.GetString("resunits", nullptr); units && *units)
+        m_jobOptions.SetString("prefsResUnits", units);
 }
 
 void PluginRIP::SetPrefsDefaults() {
-    SetRIPPrefsDefaults(m_Prefs, PUnitFromName(m_Prefs.GetString("units", "inches")));
+    SetRIPPrefsDefaults(m_prefs, PUnitFromName(m_prefs.GetString("units", "inches")));
 }
 
 void PluginRIP::GetChooseTitle(char* out, size_t size) {
@@ -79,44 +79,44 @@ bool PluginRIP::AcquireLock() {
 
 bool PluginRIP::CheckContinue() {
     const bool go = Plugin::CheckContinue();
-    return go && m_nRipState != kStateFlushing && m_nRipState != kStateError && m_nRipState != kStateHalting &&
-           m_nRipState != kStateTerminated;
+    return go && m_ripState != kStateFlushing && m_ripState != kStateError && m_ripState != kStateHalting &&
+           m_ripState != kStateTerminated;
 }
 
 int PluginRIP::Process(ErrStack* errors, PIProgress* progress) {
-    m_RasterErrors.Clear();
+    m_rasterErrors.Clear();
     if (const int r = Plugin::Process(errors, progress); r != 0) return r;
-    m_dwWorkerThread = GetCurrentThreadId();
+    m_workerThread = GetCurrentThreadId();
     if (const int r = Process_LoadDLL(errors); r != 0) {
         if (errors)
             errors->PushF(r, "[PluginRIP::Process] %s", LoadStringText(556, "RIP DLL couldn't be loaded.").c_str());
-        m_dwWorkerThread = 0;
+        m_workerThread = 0;
         return r;
     }
-    m_pDLL->SetCallbacks(RipStdoutProc, RipStderrProc, RipStatusProc, RipMessageProc, RipProgressProc);
+    m_dll->SetCallbacks(RipStdoutProc, RipStderrProc, RipStatusProc, RipMessageProc, RipProgressProc);
     if (const int r = Process_InitRaster(errors); r != 0) {
         if (errors)
             errors->PushF(r, "[PluginRIP::Process] %s",
                           LoadStringText(558, "Raster object couldn't be initialized.").c_str());
-        m_pDLL.reset();
-        m_dwWorkerThread = 0;
+        m_dll.reset();
+        m_workerThread = 0;
         return r;
     }
     // The QBX interface stays inert: QV output is registered before the start-up.
-    m_pDLL->SetRasterCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    m_dwWorkerThread = 0;
+    m_dll->SetRasterCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    m_workerThread = 0;
     if (!StartThread(this)) {
         if (errors) errors->PushF(-1, "[PluginRIP::Process] %s", "The job's worker thread could not be started.");
-        m_pDLL.reset();
+        m_dll.reset();
         return -1;
     }
     return 0;
 }
 
 int PluginRIP::Process_LoadDLL(ErrStack* errors) {
-    m_pDLL.reset(new KelvDLL);
-    const int r = m_pDLL->UseLevel(errors, 3);
-    if (r == 0) return m_pDLL->BindExports();
+    m_dll.reset(new KelvDLL);
+    const int r = m_dll->UseLevel(errors, 3);
+    if (r == 0) return m_dll->BindExports();
     if (errors)
         errors->PushF(r, "[PluginRIP::Process_LoadDLL] %s", LoadStringText(556, "RIP DLL couldn't be loaded.").c_str());
     return r;
@@ -127,28 +127,28 @@ int PluginRIP::Process_InitRaster(ErrStack*) { return -1; }
 int PluginRIP::Prepare() {
     int r = Plugin::Prepare();
     if (r == 0) {
-        int rotation = m_JobOptions.GetInt("layRotate", 0);
-        m_JobOptions.SetInt("outputRotation", ((rotation % 360) + 360) % 360);
+        int rotation = m_jobOptions.GetInt("layRotate", 0);
+        m_jobOptions.SetInt("outputRotation", ((rotation % 360) + 360) % 360);
         std::vector<std::string> messages;
         r = PopulateConfig(messages);
         if (r != 0) {
             WriteLog("[PluginRIP::Process]", false);
             WriteLog(LoadStringText(557, "Configuring the RIP failed.\nSee log file for details, please.").c_str());
             for (const std::string& message : messages) OnRipStderr((message + "\n").c_str(), int(message.size() + 1));
-            m_nStatus = kFailed;
+            m_status = kFailed;
         } else {
-            m_pDLL->SetQvRasCallbacks(QvBeginPageProc, QvNewStreamProc, QvWriteBandProc, QvCloseStreamProc,
-                                      QvWritePageProc, this, m_ConfigStore.GetDb());
-            m_Rows[0].caption = LoadStringText(206, "Interpreting");
-            m_Rows[1].caption = LoadStringText(207, "Rendering");
-            m_Rows[1].total = 100;
+            m_dll->SetQvRasCallbacks(QvBeginPageProc, QvNewStreamProc, QvWriteBandProc, QvCloseStreamProc,
+                                     QvWritePageProc, this, m_configStore.GetDb());
+            m_rows[0].caption = LoadStringText(206, "Interpreting");
+            m_rows[1].caption = LoadStringText(207, "Rendering");
+            m_rows[1].total = 100;
         }
     }
-    m_nPageNumber = 0;
+    m_pageNumber = 0;
     if (r != 0) return r;
-    WriteLog(FormatStringText(266, "Ripping file: %1", {m_strInput}).c_str());
-    if (m_Config.device != KELV_DEVICE_DISTILL && m_Config.device != KELV_DEVICE_PS2PS) {
-        const char* unitName = m_Prefs.GetString("resunits", m_Prefs.GetString("units", "inches"));
+    WriteLog(FormatStringText(266, "Ripping file: %1", {m_input}).c_str());
+    if (m_config.device != KELV_DEVICE_DISTILL && m_config.device != KELV_DEVICE_PS2PS) {
+        const char* unitName = m_prefs.GetString("resunits", m_prefs.GetString("units", "inches"));
         Ostrel::UnitPair unit = Ostrel::UnitsFromName(unitName ? unitName : "inches");
         if (Ostrel::UnitPair::IsCountCode(unit.numerator) || !Ostrel::UnitPair::IsLengthCode(unit.denominator))
             unit =
@@ -158,15 +158,15 @@ int PluginRIP::Prepare() {
             return Ostrel::Quantity(dpi, Ostrel::UnitsDotsPerInch()).Format(unit, 2, false);
         };
         const std::string name = Ostrel::UnitName(unit, true);
-        if (m_Config.device == KELV_DEVICE_DUALRES) {
+        if (m_config.device == KELV_DEVICE_DUALRES) {
             WriteLog(FormatStringText(268, "    at %1 %2 (LW) and %3 %4 (CT)",
-                                      {number(m_Config.lwdpi), name, number(m_Config.ctdpi), name})
+                                      {number(m_config.lwdpi), name, number(m_config.ctdpi), name})
                          .c_str());
         } else {
             int factor = 1;
-            if (std::sscanf(m_JobOptions.GetString("rasterAntiAlias", ""), "%dx", &factor) != 1 || factor < 1)
+            if (std::sscanf(m_jobOptions.GetString("rasterAntiAlias", ""), "%dx", &factor) != 1 || factor < 1)
                 factor = 1;
-            WriteLog(FormatStringText(270, "    at %1 %2", {number(m_Config.lwdpi / factor), name}).c_str());
+            WriteLog(FormatStringText(270, "    at %1 %2", {number(m_config.lwdpi / factor), name}).c_str());
         }
     }
     {
@@ -179,11 +179,11 @@ int PluginRIP::Prepare() {
         localtime_r(&now, &local);
         if (std::strftime(text, sizeof text, format.c_str(), &local) > 0) WriteLog(text);
     }
-    r = m_pDLL->Startup(&m_Config);
+    r = m_dll->Startup(&m_config);
     if (r != 0) {
-        const std::string& error = m_pDLL->GetLastError();
+        const std::string& error = m_dll->GetLastError();
         WriteLog(error.empty() ? LoadStringText(274, "Error calling KelvDLL.Startup().").c_str() : error.c_str());
-        m_nStatus = kFailed;
+        m_status = kFailed;
     }
     return r;
 }
@@ -203,33 +203,33 @@ int PluginRIP::Run() {
 // so that no other job can start the library while this one still holds it.
 void PluginRIP::Finish() {
     FlushRaster();
-    if (m_pDLL) {
-        m_pDLL->Finish();
-        m_pDLL.reset();
+    if (m_dll) {
+        m_dll->Finish();
+        m_dll.reset();
     }
-    if (m_Config.tempfn && *m_Config.tempfn) {
-        DeleteFileA(m_Config.tempfn);
-        DeleteFileA((std::string(m_Config.tempfn) + "1").c_str());
+    if (m_config.tempfn && *m_config.tempfn) {
+        DeleteFileA(m_config.tempfn);
+        DeleteFileA((std::string(m_config.tempfn) + "1").c_str());
     }
     Plugin::Finish();
     ReportResult();
 }
 
 int PluginRIP::FlushRaster() {
-    const int r = m_pRaster ? m_pRaster->Flush() : 0;
+    const int r = m_raster ? m_raster->Flush() : 0;
     RecordOutputFile();
     return r;
 }
 
 void PluginRIP::RecordOutputFile() {
-    QBXopt_db* attributes = m_pRaster ? m_pRaster->GetAttributes() : nullptr;
+    QBXopt_db* attributes = m_raster ? m_raster->GetAttributes() : nullptr;
     if (!attributes || !qbxopt_exists(attributes, "created_name")) return;
     const int count = qbxopt_listcount(attributes, "created_name");
     for (int i = 0; i < count; ++i) {
         char* name = qbxopt_getlistitem(attributes, "created_name", i);
         if (!name) continue;
-        if (*name && std::find(m_RecordedNames.begin(), m_RecordedNames.end(), name) == m_RecordedNames.end()) {
-            m_RecordedNames.push_back(name);
+        if (*name && std::find(m_recordedNames.begin(), m_recordedNames.end(), name) == m_recordedNames.end()) {
+            m_recordedNames.push_back(name);
             AddOutputFile(name);
         }
         qbxopt_xfree(name);
@@ -238,19 +238,19 @@ void PluginRIP::RecordOutputFile() {
 }
 
 void PluginRIP::ReportResult() {
-    if (!m_pJobLog) return;
-    if (strcasecmp(GetName(), "pdfx") != 0 && m_nStatus == kOk)
-        WriteLog(m_nPageNumber == 1 ? FormatStringText(276, "%1!d! page generated.", {m_nPageNumber}).c_str()
-                                    : FormatStringText(299, "%1!d! pages generated.", {m_nPageNumber}).c_str());
+    if (!m_jobLog) return;
+    if (strcasecmp(GetName(), "pdfx") != 0 && m_status == kOk)
+        WriteLog(m_pageNumber == 1 ? FormatStringText(276, "%1!d! page generated.", {m_pageNumber}).c_str()
+                                   : FormatStringText(299, "%1!d! pages generated.", {m_pageNumber}).c_str());
     WriteLog(FormatStringText(277, "Processing time: %1", {FormatElapsed()}).c_str());
-    if (!m_RasterErrors.IsEmpty()) {
+    if (!m_rasterErrors.IsEmpty()) {
         WriteLog("\n", false);
         WriteLog(LoadStringText(725, "QV errors:").c_str(), false);
         WriteLog("\n", false);
-        m_pJobLog->WriteErrors(&m_RasterErrors, true);
-        m_RasterErrors.Clear();
+        m_jobLog->WriteErrors(&m_rasterErrors, true);
+        m_rasterErrors.Clear();
     }
-    switch (m_nStatus) {
+    switch (m_status) {
     case kOk: WriteLog(LoadStringText(278, "RIP completed successfully.").c_str()); break;
     case kCancelled: WriteLog(LoadStringText(279, "Process aborted by user.").c_str()); break;
     case kFailed: WriteLog(LoadStringText(280, "RIP failed.").c_str()); break;
@@ -259,10 +259,10 @@ void PluginRIP::ReportResult() {
 }
 
 int PluginRIP::SendPostScript(const std::string& text) {
-    if (!CheckContinue() || !m_pDLL) return -1;
-    if (m_pDLL->Input(text.data(), int(text.size())) != 0) {
-        if (m_nRipState != kStateFlushing) m_nRipState = kStateError;
-        m_nStatus = kFailed;
+    if (!CheckContinue() || !m_dll) return -1;
+    if (m_dll->Input(text.data(), int(text.size())) != 0) {
+        if (m_ripState != kStateFlushing) m_ripState = kStateError;
+        m_status = kFailed;
         return -1;
     }
     return CheckContinue() ? 0 : -1;

@@ -31,14 +31,14 @@ class PluginRIP : public Plugin {
     void Reset() override;
     void GetInputTitle(char* out) override;
     const char* GetInputPath(int index) override;
-    bool HasInput() override { return !m_strInput.empty(); }
+    bool HasInput() override { return !m_input.empty(); }
     void GetPrefsPath(char* out) override;
     int Process(ErrStack* errors, PIProgress* progress) override;
     void DefineOptions() override;
     void SetPrefsDefaults() override;
-    void SetInputFile(const char* path) override { m_strInput = path ? path : ""; }
-    const char* GetInputFile() override { return m_strInput.c_str(); }
-    const char* GetOutputFile() override { return m_strOutput.c_str(); }
+    void SetInputFile(const char* path) override { m_input = path ? path : ""; }
+    const char* GetInputFile() override { return m_input.c_str(); }
+    const char* GetOutputFile() override { return m_output.c_str(); }
     void Shutdown() override {}
     bool AcquireLock() override;
     bool CheckContinue() override;
@@ -94,27 +94,27 @@ class PluginRIP : public Plugin {
     // Sends generated PostScript: 0, or -1 when the library refused it or the job must stop.
     int SendPostScript(const std::string& text);
 
-    int GetRipState() const { return m_nRipState; }
-    void SetRipState(int state) { m_nRipState = state; }
-    int GetPreflightType() const { return m_nPreflightType; }
-    int GetPageNumber() const { return m_nPageNumber; }
-    const boost::shared_ptr<KelvDLL>& GetDLL() const { return m_pDLL; }
-    const boost::shared_ptr<Raster>& GetRaster() const { return m_pRaster; }
-    ErrStack& GetRasterErrors() { return m_RasterErrors; }
-    kelv_config& GetConfig() { return m_Config; }
-    QBXOptsDb& GetConfigStore() { return m_ConfigStore; }
+    int GetRipState() const { return m_ripState; }
+    void SetRipState(int state) { m_ripState = state; }
+    int GetPreflightType() const { return m_preflightType; }
+    int GetPageNumber() const { return m_pageNumber; }
+    const boost::shared_ptr<KelvDLL>& GetDLL() const { return m_dll; }
+    const boost::shared_ptr<Raster>& GetRaster() const { return m_raster; }
+    ErrStack& GetRasterErrors() { return m_rasterErrors; }
+    kelv_config& GetConfig() { return m_config; }
+    QBXOptsDb& GetConfigStore() { return m_configStore; }
 
   protected:
-    std::string m_strInput;
-    std::string m_strOutput;
-    boost::shared_ptr<KelvDLL> m_pDLL;
-    kelv_config m_Config{};
-    QBXOptsDb m_ConfigStore;               // the host option store the library merges into each page
-    std::list<std::string> m_ConfigTexts;  // keeps the record's texts alive until the finish
-    int m_nRipState = kStateNone;
-    int m_nPreflightType = 0;
-    int m_nPageNumber = 0;
-    boost::shared_ptr<Raster> m_pRaster;
-    std::vector<std::string> m_RecordedNames;
-    ErrStack m_RasterErrors;
+    std::string m_input;
+    std::string m_output;
+    boost::shared_ptr<KelvDLL> m_dll;
+    kelv_config m_config{};
+    QBXOptsDb m_configStore;               // the host option store the library merges into each page
+    std::list<std::string> m_configTexts;  // keeps the record's texts alive until the finish
+    int m_ripState = kStateNone;
+    int m_preflightType = 0;
+    int m_pageNumber = 0;
+    boost::shared_ptr<Raster> m_raster;
+    std::vector<std::string> m_recordedNames;
+    ErrStack m_rasterErrors;
 };

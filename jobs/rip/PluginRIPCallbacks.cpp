@@ -95,35 +95,34 @@ std::string PluginRIP::StateName(int state) {
 
 int PluginRIP::OnRipStdout(const char* text, int length) {
     // After a rejection the interpreter's further output is not logged.
-    const bool rejected = m_nStatus == kFailed && m_nPreflightType >= 1 && m_nPreflightType <= 13;
-    if (text && length > 0 && !rejected && m_pJobLog)
-        m_pJobLog->Write(std::string(text, size_t(length)).c_str(), false);
+    const bool rejected = m_status == kFailed && m_preflightType >= 1 && m_preflightType <= 13;
+    if (text && length > 0 && !rejected && m_jobLog) m_jobLog->Write(std::string(text, size_t(length)).c_str(), false);
     return CheckContinue() ? 0 : 1;
 }
 
 int PluginRIP::OnRipStderr(const char* text, int length) {
-    if (text && length > 0 && m_pJobLog) m_pJobLog->Write(std::string(text, size_t(length)).c_str(), false);
-    m_nStatus = kFailed;
+    if (text && length > 0 && m_jobLog) m_jobLog->Write(std::string(text, size_t(length)).c_str(), false);
+    m_status = kFailed;
     return CheckContinue() ? 0 : 1;
 }
 
 int PluginRIP::OnRipMessage(const char* text, int length) {
-    if (text && length > 0 && m_pJobLog) m_pJobLog->Write(std::string(text, size_t(length)).c_str(), false);
+    if (text && length > 0 && m_jobLog) m_jobLog->Write(std::string(text, size_t(length)).c_str(), false);
     return CheckContinue() ? 0 : 1;
 }
 
 int PluginRIP::OnRipStatus(int code) {
     if (code == 5) {
         WriteLog(StateName(kStateFlushing).c_str());
-        m_nRipState = kStateFlushing;
-        m_nStatus = kFailed;
+        m_ripState = kStateFlushing;
+        m_status = kFailed;
     } else {
         for (const PreflightCode& p : kPreflightCodes) {
             if (p.code != code) continue;
-            if (m_JobOptions.GetBool(p.option) && p.type != m_nPreflightType) {
+            if (m_jobOptions.GetBool(p.option) && p.type != m_preflightType) {
                 WriteLog((PreflightErrorText(p.type) + "\n").c_str(), false);
-                m_nPreflightType = p.type;
-                m_nStatus = kFailed;
+                m_preflightType = p.type;
+                m_status = kFailed;
             }
             break;
         }
@@ -132,16 +131,16 @@ int PluginRIP::OnRipStatus(int code) {
 }
 
 int PluginRIP::OnRipProgress(const char* name, int page, int percent) {
-    if (page != m_nPageNumber) {
-        m_nPageNumber = page;
-        m_Rows[0].text = FormatStringText(208, "Page %1", {page});
-        if (m_pProgress) m_pProgress->PostRowUpdate(m_Rows[0]);
+    if (page != m_pageNumber) {
+        m_pageNumber = page;
+        m_rows[0].text = FormatStringText(208, "Page %1", {page});
+        if (m_progress) m_progress->PostRowUpdate(m_rows[0]);
     }
     if (WantsPlateProgress()) {
-        m_Rows[1].text = name ? name : "";
-        m_Rows[1].done = percent;
+        m_rows[1].text = name ? name : "";
+        m_rows[1].done = percent;
     }
-    if (m_pProgress) m_pProgress->PostRowUpdate(m_Rows[1]);
+    if (m_progress) m_progress->PostRowUpdate(m_rows[1]);
     return CheckContinue() ? 0 : 1;
 }
 
@@ -172,7 +171,7 @@ int PluginRIP::RipProgressProc(const char* name, int page, int percent) {
 }
 
 int PluginRIP::RasterCheckProc(void* context, int code, const char* text) {
-    static_cast<PluginRIP*>(context)->m_RasterErrors.Push(code, text ? text : "");
+    static_cast<PluginRIP*>(context)->m_rasterErrors.Push(code, text ? text : "");
     return 0;
 }
 

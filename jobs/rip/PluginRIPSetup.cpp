@@ -19,43 +19,43 @@ bool IsEps(const std::string& head) { return head.substr(0, head.find('\n')).fin
 }  // namespace
 
 int PluginRIP::PopulateConfig(std::vector<std::string>& messages) {
-    m_Config = kelv_config{};
-    m_ConfigTexts.clear();
-    auto keep = [this](const std::string& text) { return m_ConfigTexts.emplace_back(text).c_str(); };
-    m_ConfigStore.Create();
-    m_ConfigStore.SetString("outputColorspace", m_JobOptions.GetString("rasterColorSpace", "cmyk"));
+    m_config = kelv_config{};
+    m_configTexts.clear();
+    auto keep = [this](const std::string& text) { return m_configTexts.emplace_back(text).c_str(); };
+    m_configStore.Create();
+    m_configStore.SetString("outputColorspace", m_jobOptions.GetString("rasterColorSpace", "cmyk"));
 
     std::string libdir;
     KelvDLL::LibraryFolder(libdir);
-    m_Config.libdir = keep(libdir);
-    std::string temp = m_JobOptions.GetString("temp", "");
+    m_config.libdir = keep(libdir);
+    std::string temp = m_jobOptions.GetString("temp", "");
     if (temp.empty()) {
         char buffer[MAX_PATH + 1] = "";
         GetTempPathA(sizeof buffer, buffer);
         temp = buffer;
     }
     while (temp.size() > 1 && temp.back() == '/') temp.pop_back();
-    m_Config.tmpdir = keep(temp);
-    const std::string output = m_JobOptions.GetString("outputFile", "");
+    m_config.tmpdir = keep(temp);
+    const std::string output = m_jobOptions.GetString("outputFile", "");
     if (output.empty()) messages.push_back("The job has no output file name.");
-    m_Config.ofn = keep(output);
-    m_strOutput = output;
+    m_config.ofn = keep(output);
+    m_output = output;
 
-    const Ostrel::Quantity resolution = m_JobOptions.GetQuantity("rasterResolution");
+    const Ostrel::Quantity resolution = m_jobOptions.GetQuantity("rasterResolution");
     const double dpi = resolution.ValueIn(Ostrel::UnitsDotsPerInch());
     if (!(dpi >= 1 && dpi <= 10000)) messages.push_back("The raster resolution is out of range.");
-    m_Config.version = keep("1.6");
-    m_Config.device = KELV_DEVICE_BAND;
-    m_Config.lwdpi = m_Config.ctdpi = float(dpi);
-    m_Config.bits = std::strcmp(m_JobOptions.GetString("rasterBitDepth", "1bit"), "8bit") == 0 ? 8 : 1;
-    m_Config.color = std::strcmp(m_JobOptions.GetString("rasterColorSpace", "cmyk"), "gray") == 0 ? 'd' : 'g';
-    m_Config.separations = 1;
-    m_Config.compression = KELV_COMP_NONE;
-    m_Config.totalsize = m_Prefs.GetInt("totalsize", 0);
-    m_Config.bandsize = m_JobOptions.GetInt("bandsize", 0);
-    m_Config.preserveOverprint = m_JobOptions.GetBool("rasterPreserveOverprint") ? 1 : 0;
-    m_Config.forceOverprint = m_JobOptions.GetBool("rasterForceBlackOverprint") ? 1 : 0;
-    m_Config.optdb = m_ConfigStore.GetDb();
+    m_config.version = keep("1.6");
+    m_config.device = KELV_DEVICE_BAND;
+    m_config.lwdpi = m_config.ctdpi = float(dpi);
+    m_config.bits = std::strcmp(m_jobOptions.GetString("rasterBitDepth", "1bit"), "8bit") == 0 ? 8 : 1;
+    m_config.color = std::strcmp(m_jobOptions.GetString("rasterColorSpace", "cmyk"), "gray") == 0 ? 'd' : 'g';
+    m_config.separations = 1;
+    m_config.compression = KELV_COMP_NONE;
+    m_config.totalsize = m_prefs.GetInt("totalsize", 0);
+    m_config.bandsize = m_jobOptions.GetInt("bandsize", 0);
+    m_config.preserveOverprint = m_jobOptions.GetBool("rasterPreserveOverprint") ? 1 : 0;
+    m_config.forceOverprint = m_jobOptions.GetBool("rasterForceBlackOverprint") ? 1 : 0;
+    m_config.optdb = m_configStore.GetDb();
     return messages.empty() ? 0 : -1;
 }
 
@@ -70,8 +70,8 @@ int PluginRIP::SetupScreening() { return 0; }
 int PluginRIP::SetupPageDevice() { return 0; }
 
 int PluginRIP::SetupOverprint() {
-    const bool force = m_JobOptions.GetBool("rasterForceBlackOverprint");
-    const bool preserve = m_JobOptions.GetBool("rasterPreserveOverprint");
+    const bool force = m_jobOptions.GetBool("rasterForceBlackOverprint");
+    const bool preserve = m_jobOptions.GetBool("rasterPreserveOverprint");
     return SendPostScript(std::string("<</BlackOverprint ") + (force ? "true" : "false") + " /CMYKOverprint " +
                           (preserve ? "true" : "false") + ">>setuserparams\n" +
                           "userdict begin /AGMCORE_in_rip_sep true def /AGM_preserve_spots true def end\n" +
@@ -79,9 +79,9 @@ int PluginRIP::SetupOverprint() {
 }
 
 int PluginRIP::SendInput() {
-    std::ifstream in(m_strInput, std::ios::binary);
+    std::ifstream in(m_input, std::ios::binary);
     if (!in) {
-        const std::string text = "Cannot open the input file \"" + m_strInput + "\".\n";
+        const std::string text = "Cannot open the input file \"" + m_input + "\".\n";
         OnRipStderr(text.c_str(), int(text.size()));
         return -1;
     }

@@ -36,7 +36,7 @@ class TestPlugin : public Plugin {
     void GetVersion(int* major, int* minor) override { *major = 1, *minor = 0; }
     bool HasInput() override { return true; }
     void RemoveInput(const char*) override {}
-    void DefineOptions() override { m_JobOptions.Create(); }
+    void DefineOptions() override { m_jobOptions.Create(); }
     void MakeOutputName(const char*) override {}
     void Shutdown() override {}
     void GetPrefsPath(char* out) override { std::snprintf(out, 512, "%s", prefsPath.c_str()); }
@@ -54,7 +54,7 @@ class TestPlugin : public Plugin {
     }
     int Run() override { return run(*this); }
     using Plugin::WriteLog;
-    void SetFinishTime(std::time_t t) { m_FinishTime = t; }
+    void SetFinishTime(std::time_t t) { m_finishTime = t; }
 };
 
 // A progress channel whose window is pumped by the test; it keeps what arrived.

@@ -28,7 +28,7 @@ class TestRIPPlugin : public PluginRIP {
     void RemoveInput(const char*) override {}
     void MakeOutputName(const char*) override {}
     int Process_InitRaster(ErrStack*) override {
-        m_pRaster = boost::make_shared<RasterEverglaze>(*this);
+        m_raster = boost::make_shared<RasterEverglaze>(*this);
         return 0;
     }
 };
