@@ -162,12 +162,17 @@ bool KitOutputDev::SetColour(GfxState* state, bool stroke) {
     const kit_colour c = ColourOf(space, colour);
     m_colour_messages.Intent(state->getRenderingIntent());
     kit_gstate* gs = kit_current_gstate();
-    gs->colour = c;
     gs->paint.flags = kitpdf::paint_flags(state);
     if (!m_sent_any || std::memcmp(&m_sent, &c, sizeof c) != 0) {
+        gs->colour = c;
         m_sent = c;
         m_sent_any = true;
         if (m_error == 0) m_error = kit_call(&device_procs::color, kit_current_chain(), 0);
+        // A device may change the current colour in place (a conversion); that
+        // colour holds until the next colour is sent.
+        m_chain_colour = gs->colour;
+    } else {
+        gs->colour = m_chain_colour;
     }
     return m_error == 0;
 }

@@ -191,6 +191,7 @@ class KitOutputDev : public SplashOutputDev {
     std::vector<Type3Glyph> m_type3;
     const std::map<std::string, std::string>* m_substituted = nullptr;
     kit_colour m_sent{};
+    kit_colour m_chain_colour{};  // the colour sent last, as the chain left it
     bool m_sent_any = false;
     int m_error = 0;
     KitColourMessages m_colour_messages;
