@@ -3,12 +3,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "riplib/filters/cmykdv.h"
+#include "riplib/filters/cutpathdv.h"
 #include "riplib/filters/preflightdv.h"
+#include "riplib/filters/xmldv.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 
 namespace {
+int install_rgbcmyk(kit_chain* chain) { return cmykdv_install(chain); }
+int install_cutpath(kit_chain* chain, const char* file) {
+    const int rc = cutpathdv_install(chain);
+    if (rc == 0) cutpathdv_set_filename(file);
+    return rc;
+}
 int install_preflight(kit_chain* chain) { return preflightdv_install(chain); }
+int install_textextract(kit_chain* chain) { return xmldv_install(chain); }
 }  // namespace
 
 int qbxband_header_profile_kind(const char* name) {
@@ -61,10 +71,10 @@ const qbxband_hook_table qbxband_default_hooks = {
     qbxband_split_list,
     nullptr,  // colordv
     nullptr,  // colorsfilldv
-    nullptr,  // RGB/CMYK conversion
-    nullptr,  // cut-path extraction
+    install_rgbcmyk,
+    install_cutpath,
     install_preflight,
-    nullptr,  // text extraction
+    install_textextract,
 };
 
 qbxband_hook_table qbxband_hooks = qbxband_default_hooks;

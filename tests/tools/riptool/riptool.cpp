@@ -7,6 +7,7 @@
 //           [--bandsize BYTES] [--spot NAME]... [--device band|page] --out plates.tif input
 //   riptool ... --discard input
 //   riptool ... --abort-after MS input
+//   riptool ... [--extract text.xml] [--cut cut.txt] [--ucr] --out plates.tif input
 //
 // A PostScript file is printed on US Letter, an EPS file on its bounding box,
 // a PDF file page by page, each page at its own media box.
@@ -20,6 +21,9 @@
 // answer to the return of the input call and how long after the MS the poll
 // came ("abort latency: 0.012 s (asked 0.020 s after the cancel; ...)"); a job
 // that ends first prints nothing of it.
+// --extract writes the text the job shows into an XML file, --cut the paths
+// painted in the cut separations ("Contour", "Trimweave") into a cut-path file
+// (they are then not painted); --ucr converts RGB to CMYK with under-colour removal.
 #include <dlfcn.h>
 #include <tiffio.h>
 
@@ -56,6 +60,8 @@ struct Options {
     bool discard = false;
     bool page_device = false;
     int abort_after_ms = -1;  // < 0: never
+    std::string extract, cut;
+    bool ucr = false;
     std::vector<std::string> spots;
 };
 
@@ -236,6 +242,9 @@ bool parse(int argc, char** argv, Options& o) {
             o.page_device = device == "page";
         } else if (a == "--discard") o.discard = true;
         else if (a == "--abort-after" && has_value) o.abort_after_ms = std::atoi(argv[++i]);
+        else if (a == "--extract" && has_value) o.extract = argv[++i];
+        else if (a == "--cut" && has_value) o.cut = argv[++i];
+        else if (a == "--ucr") o.ucr = true;
         else if (a[0] != '-') o.input = a;
         else return false;
     }
@@ -254,7 +263,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, g_options)) {
         std::fputs(
             "usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
-            "[--spot NAME]... [--device band|page] [--abort-after MS] (--out FILE.tif | --discard) INPUT\n",
+            "[--spot NAME]... [--device band|page] [--abort-after MS] [--extract FILE.xml] [--cut FILE] [--ucr] "
+            "(--out FILE.tif | --discard) INPUT\n",
             stderr);
         return 2;
     }
@@ -285,6 +295,9 @@ int main(int argc, char** argv) {
     config.separations = 1;
     config.compression = KELV_COMP_NONE;
     config.bandsize = g_options.bandsize;
+    if (!g_options.extract.empty()) config.corvella_extract_fn = g_options.extract.c_str();
+    if (!g_options.cut.empty()) config.velto_extract_fn = g_options.cut.c_str();
+    if (g_options.ucr) config.fmtoptions |= KELV_FMT_VELTOUCR;
     callbacks(print_text, print_text, status, nullptr, nullptr);
     qvras(begin_page, new_stream, write_band, close_stream, write_page, nullptr, nullptr);
     if (const int rc = startup(&config); rc != 0) {
