@@ -448,9 +448,6 @@ class ClipReplay {
 
 namespace {
 
-// Whether the chain's only device is the painter, which needs just what meets the band.
-bool painter_alone(const kit_chain* chain) { return chain->top != nullptr && chain->top->next == nullptr; }
-
 kit_extra_proc device_procs::*extra_slot(int slot) {
     switch (slot) {
     case 2: return &device_procs::extra2;
@@ -462,31 +459,50 @@ kit_extra_proc device_procs::*extra_slot(int slot) {
     }
 }
 
-// The painting objects that meet the band, with the clips they need.
-int play_culled(kit_dlist* list, kit_chain* chain, const kit_box& band, kit_gstate* live) {
-    ClipReplay clips(*list, chain);
-    int rc = 0;
-    for (const Object& o : list->objects) {
-        if (rc != 0) break;
-        if (!paints(o.kind) || (o.kind == Kind::Text && o.path == nullptr) || !meets(o.box, band)) continue;
-        rc = clips.MoveTo(o.clip);
-        if (rc != 0) break;
-        *live = o.gs;
-        if (o.kind == Kind::Shading) {
-            rc = kitdlist::PlayShading(*o.shading, chain);
-            continue;
-        }
-        if (o.kind == Kind::Image) {
-            rc = kitdlist::PlayImage(*o.image, list->store, chain, band);
-            continue;
-        }
-        rc = kit_call(&device_procs::path, chain, o.path, 0);
-        if (rc != 0) break;
-        rc = o.kind == Kind::Stroke ? kit_call(&device_procs::stroke, chain, o.stroke)
-                                    : kit_call(&device_procs::fill, chain, o.kind == Kind::Text ? 0 : o.rule);
+// Who on the playback chain takes a kind of call: nobody, only the chain's last
+// device (the painter, which needs just what meets the band), or a filter above it.
+enum class Reach { Nobody, Painter, Filter };
+
+class Audience {
+  public:
+    explicit Audience(const kit_chain* chain) {
+        for (const kit_device* d = chain->top; d != nullptr; d = d->next) m_painter = d;
+        m_reach[size_t(Kind::Fill)] = Of(&device_procs::fill, chain);
+        m_reach[size_t(Kind::Stroke)] = Of(&device_procs::stroke, chain);
+        m_reach[size_t(Kind::Shading)] = std::max(Of(&device_procs::linear, chain), Of(&device_procs::radial, chain));
+        m_reach[size_t(Kind::Image)] = std::max(
+            {Of(&device_procs::preimage, chain), Of(&device_procs::image, chain), Of(&device_procs::postimage, chain)});
+        m_reach[size_t(Kind::Text)] = Of(&device_procs::text, chain);
+        m_reach[size_t(Kind::Path)] = Of(&device_procs::path, chain);
+        m_reach[size_t(Kind::Shape)] = Of(&device_procs::shape, chain);
+        const Reach clip = Of(&device_procs::clip, chain);
+        m_reach[size_t(Kind::Clip)] = m_reach[size_t(Kind::ClipPush)] = m_reach[size_t(Kind::ClipPop)] = clip;
+        m_reach[size_t(Kind::Colour)] = Of(&device_procs::color, chain);
+        m_reach[size_t(Kind::Pattern)] = Of(&device_procs::setpattern, chain);
+        m_reach[size_t(Kind::Font)] = Of(&device_procs::setfont, chain);
+        m_reach[size_t(Kind::Glyphs)] = Of(&device_procs::glyphs, chain);
+        // Extra slots are rare: they always go down.
+        m_reach[size_t(Kind::Extra)] = Reach::Filter;
+        m_reach[size_t(Kind::Message)] = Of(&device_procs::user, chain);
+        // With no filter that sees paths or clips, the painter gets each painting
+        // object's clip and path just before it, and only when it meets the band.
+        m_painter_clips = m_reach[size_t(Kind::Path)] != Reach::Filter && clip != Reach::Filter;
     }
-    return rc == 0 ? clips.MoveTo(-1) : rc;
-}
+
+    Reach Of(Kind kind) const { return m_reach[size_t(kind)]; }
+    bool PainterClips() const { return m_painter_clips; }
+
+  private:
+    template <typename Proc>
+    Reach Of(Proc device_procs::*slot, const kit_chain* chain) const {
+        const kit_device* d = kit_find_slot(slot, chain->top);
+        return d == nullptr ? Reach::Nobody : d == m_painter ? Reach::Painter : Reach::Filter;
+    }
+
+    const kit_device* m_painter = nullptr;
+    Reach m_reach[size_t(Kind::Message) + 1]{};
+    bool m_painter_clips = false;
+};
 
 // One recorded call again, as the recording chain got it.
 int play_call(kit_dlist* list, kit_chain* chain, const Object& o, const kit_box& band, kit_gstate* live,
@@ -554,6 +570,22 @@ int play_call(kit_dlist* list, kit_chain* chain, const Object& o, const kit_box&
 
 }  // namespace
 
+namespace {
+
+// A painting object for the painter alone: under its clip, through the path slot
+// and its fill or stroke slot (the rest through their own slots).
+int play_painting(kit_dlist* list, kit_chain* chain, const Object& o, const kit_box& band, kit_gstate* live,
+                  ClipReplay& clips, std::vector<uint8_t>& scratch) {
+    if (const int rc = clips.MoveTo(o.clip); rc != 0) return rc;
+    if (o.kind == Kind::Fill || o.kind == Kind::Stroke) {
+        *live = o.gs;
+        if (const int rc = kit_call(&device_procs::path, chain, o.path, 0); rc != 0) return rc;
+    }
+    return play_call(list, chain, o, band, live, scratch);
+}
+
+}  // namespace
+
 int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
     kit_gstate* live = kit_current_gstate();
     const kit_gstate saved = *live;
@@ -561,17 +593,30 @@ int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
     if (band_path == nullptr) return KIT_E_VMerror;
     int rc = kit_call(&device_procs::path, chain, band_path, 0);
     if (rc == 0) rc = kit_call(&device_procs::clip, chain, int(KIT_CLIP_BAND));
-    if (rc == 0 && painter_alone(chain)) {
-        rc = play_culled(list, chain, *band, live);
-    } else if (rc == 0) {
-        try {
-            std::vector<uint8_t> scratch;
-            for (const Object& o : list->objects) {
-                if ((rc = play_call(list, chain, o, *band, live, scratch)) != 0) break;
+    // Calls nobody takes are left out, and so are painting objects off the band
+    // that only the painter would get: it would paint nothing of them here.
+    const Audience audience(chain);
+    const bool painter_clips = audience.PainterClips();
+    ClipReplay clips(*list, chain);
+    try {
+        std::vector<uint8_t> scratch;
+        for (const Object& o : list->objects) {
+            if (rc != 0) break;
+            const Reach reach = audience.Of(o.kind);
+            if (reach == Reach::Nobody) continue;
+            if (!paints(o.kind)) {
+                const bool clip_or_path =
+                    o.kind == Kind::Path || o.kind == Kind::ClipPush || o.kind == Kind::ClipPop || o.kind == Kind::Clip;
+                if (!(painter_clips && clip_or_path)) rc = play_call(list, chain, o, *band, live, scratch);
+                continue;
             }
-        } catch (const std::bad_alloc&) {
-            rc = KIT_E_VMerror;
+            if (reach == Reach::Painter && !meets(o.box, *band)) continue;
+            rc = painter_clips ? play_painting(list, chain, o, *band, live, clips, scratch)
+                               : play_call(list, chain, o, *band, live, scratch);
         }
+        if (rc == 0 && painter_clips) rc = clips.MoveTo(-1);
+    } catch (const std::bad_alloc&) {
+        rc = KIT_E_VMerror;
     }
     *live = saved;
     kit_destroy(&band_path->header);

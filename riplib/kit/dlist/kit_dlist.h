@@ -73,14 +73,15 @@ size_t kit_dlist_bytes(const kit_dlist* list);
 kit_box kit_dlist_box(const kit_dlist* list);
 
 // Plays back into `chain` for one band (device space). The band's box goes in
-// first as the band clip (clip kind 4). A chain whose only device is the painter
-// gets the painting objects whose box meets the band, each through its path and
-// fill or stroke slot (a shading through its linear or radial slot, a continued
-// call finished there; an image through its set-up, its rows and its end), with
-// the clip pushes and pops its clip needs. A chain with filters above the painter
-// gets every recorded call in the order it was recorded. Each call runs under
-// the graphics state it was recorded with; the current graphics state is
-// restored afterwards. The first non-zero slot result ends it.
+// first as the band clip (clip kind 4), then every recorded call in the order it
+// was recorded, each under the graphics state it was recorded with (a shading
+// through its linear or radial slot, a continued call finished there; an image
+// through its set-up, its rows and its end). What only the chain's last device
+// (the painter) would get is cut to what it needs: painting objects whose box
+// misses the band are left out, and when no device above it takes paths or
+// clips, each painting object gets its clip pushes and pops and its path just
+// before it. Calls that no device takes are left out. The current graphics
+// state is restored afterwards. The first non-zero slot result ends it.
 int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band);
 
 // The box of a path's points (control points included); x0 > x1 for no points.

@@ -310,3 +310,34 @@ TEST_F(KitDlistTest, AFilterAboveThePainterGetsEveryRecordedCallInOrderInEveryBa
     EXPECT_EQ(kit_current_gstate()->font, nullptr) << "the live state is put back";
     kit_remove_all(&filtered);
 }
+
+// A filter that reads only messages (as a comment reader does) hears each of them
+// in every band, and the painter below it still gets just what meets the band.
+TEST_F(KitDlistTest, AFilterOfMessagesAloneLeavesThePainterOnlyWhatMeetsTheBand) {
+    kit_gstate gs = *kit_current_gstate();
+    char comment[] = "%%PlateColor: Red";
+    ASSERT_EQ(kit_dlist_message(list, KIT_MSG_COMMENT, comment, int(sizeof comment - 1), &gs), 0);
+    kit_path* clip = rect(0, 100);
+    ASSERT_EQ(kit_dlist_clip_push(list, clip, 0), 0);
+    kit_destroy(&clip->header);
+    Fill(0, 10, 1);
+    kit_dlist_clip_pop(list);
+    Fill(50, 60, 2);
+    ASSERT_EQ(kit_dlist_message(list, KIT_MSG_SPLIT_LW, reinterpret_cast<void*>(intptr_t(919)), 0, &gs), 0);
+
+    // The chain keeps the table until the fixture's tear-down.
+    static const device_procs messages = [] {
+        device_procs p{};
+        p.user = kFilter.user;
+        return p;
+    }();
+    ASSERT_EQ(kit_install(&chain, &messages, nullptr, nullptr), 0);
+    using V = std::vector<std::string>;
+    const V heard = {"user 131078 17 %%PlateColor: Red", "user 131586 0 919"};
+    g_filter.clear();
+    EXPECT_EQ(Play(0, 20), (V{"clip 4 0-20", "clip 0 0-100", "fill 0-10 rule 1 gray 1", "pop"}));
+    EXPECT_EQ(g_filter, heard);
+    g_filter.clear();
+    EXPECT_EQ(Play(40, 70), (V{"clip 4 40-70", "fill 50-60 rule 1 gray 2"}));
+    EXPECT_EQ(g_filter, heard);
+}
