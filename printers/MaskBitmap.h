@@ -38,28 +38,28 @@ class MaskBitmap {
     // or cannot be rendered at these sizes.
     bool LoadFromLibrary(const char* source, const char* name, int w, int h, int sw, int sh, bool inverted);
 
-    int GetWidth() const { return m_nWidth; }
-    int GetHeight() const { return m_nHeight; }
-    int GetStride() const { return m_nStride; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    int GetStride() const { return m_stride; }
     const uint8_t* GetBits() const { return m_bits.empty() ? nullptr : m_bits.data(); }
     // The width in bits of the widened copy (0 when none was made since the last load).
-    int GetWidenedWidth() const { return m_nWidenedWidth; }
+    int GetWidenedWidth() const { return m_widenedWidth; }
 
   private:
     // Pattern rows of widthBits bits each in which bit q is pattern bit (q - shift) mod W.
     bool BuildRows(std::vector<uint8_t>& rows, int shift, int widthBits, int& stride) const;
 
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    int m_nStride = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_stride = 0;
     std::vector<uint8_t> m_bits;
 
-    int m_nAlignedShift = -1;  // -1: no aligned copy
-    int m_nAlignedStride = 0;
+    int m_alignedShift = -1;  // -1: no aligned copy
+    int m_alignedStride = 0;
     std::vector<uint8_t> m_aligned;
 
-    int m_nWidenedWidth = 0;
-    int m_nWidenedShift = 0;
-    int m_nWidenedStride = 0;
+    int m_widenedWidth = 0;
+    int m_widenedShift = 0;
+    int m_widenedStride = 0;
     std::vector<uint8_t> m_widened;
 };

@@ -1,27 +1,26 @@
 #include "printers/MaskDefinition.h"
 
-MaskDefinition::MaskDefinition(const char* name, int type) : m_nType(type), m_strName(name ? name : "") {}
+MaskDefinition::MaskDefinition(const char* name, int type) : m_type(type), m_name(name ? name : "") {}
 
 MaskDefinition::MaskDefinition(MonoBitmapPtr bitmap, const std::string& fileName)
-    : m_nType(fileName.empty() ? kBuiltInBitmap : kImported), m_strFileName(fileName), m_pBitmap(std::move(bitmap)) {}
+    : m_type(fileName.empty() ? kBuiltInBitmap : kImported), m_fileName(fileName), m_bitmap(std::move(bitmap)) {}
 
 void MaskDefinition::AddSize(int w, int h, int sw, int sh, bool offset_printing, bool offset_printing_inverted,
                              bool modified) {
     MaskSize* size = nullptr;
-    for (auto it = m_vSizes.rbegin(); it != m_vSizes.rend() && !size; ++it)
+    for (auto it = m_sizes.rbegin(); it != m_sizes.rend() && !size; ++it)
         if (it->width == w && it->height == h) size = &*it;
     if (!size) {
-        m_vSizes.push_back({w, h, {}});
-        size = &m_vSizes.back();
+        m_sizes.push_back({w, h, {}});
+        size = &m_sizes.back();
     }
     size->shapes.push_back({sw, sh, offset_printing, offset_printing_inverted, modified});
 }
 
 bool MaskDefinition::HasSameMaskSizes(const MaskDefinition& other) const {
-    if (m_vSizes.size() != other.m_vSizes.size()) return false;
-    for (size_t i = 0; i < m_vSizes.size(); ++i)
-        if (m_vSizes[i].width != other.m_vSizes[i].width || m_vSizes[i].height != other.m_vSizes[i].height)
-            return false;
+    if (m_sizes.size() != other.m_sizes.size()) return false;
+    for (size_t i = 0; i < m_sizes.size(); ++i)
+        if (m_sizes[i].width != other.m_sizes[i].width || m_sizes[i].height != other.m_sizes[i].height) return false;
     return true;
 }
 
@@ -46,7 +45,7 @@ MonoBitmap* PrepareMaskCellBitmap(int width, int height, MonoBitmapPtr& reusable
 
 MonoBitmap* MaskDefinition::Render(int w, int h, int sw, int sh, bool inverted, MonoBitmapPtr& reusable,
                                    uint8_t** bits) const {
-    if (m_nType == kShape) return DrawMaskShape(m_strName, w, h, sw, sh, inverted, reusable, bits);
+    if (m_type == kShape) return DrawMaskShape(m_name, w, h, sw, sh, inverted, reusable, bits);
     if (w <= 0 || h <= 0 || sw > w || sh > h || sw < 0 || sh < 0) return nullptr;
     const int r = MaskRowRepeat(w);
     if (static_cast<long long>(r) * w > (1 << 24) || h > (1 << 24)) return nullptr;
@@ -55,8 +54,8 @@ MonoBitmap* MaskDefinition::Render(int w, int h, int sw, int sh, bool inverted, 
     // The whole bitmap stretched into each cell; its dark pixels become black whatever its
     // palette. Without a bitmap (an imported file that did not load) the cell stays white. The
     // inverted form is the same cell: a stretched copy uses no brush or pen.
-    if (!m_pBitmap) return cell;
-    const MonoBitmap& source = *m_pBitmap;
+    if (!m_bitmap) return cell;
+    const MonoBitmap& source = *m_bitmap;
     for (int y = 0; y < h; ++y) {
         const int sy = static_cast<int>(static_cast<long long>(y) * source.GetHeight() / h);
         for (int x = 0; x < w; ++x) {

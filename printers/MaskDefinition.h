@@ -40,11 +40,11 @@ class MaskDefinition {
     // The same mask sizes, width and height in the same order (shape sizes are not compared).
     bool HasSameMaskSizes(const MaskDefinition& other) const;
 
-    int m_nType;
-    std::string m_strName;
-    std::vector<MaskSize> m_vSizes;
-    std::string m_strFileName;
-    MonoBitmapPtr m_pBitmap;
+    int m_type;
+    std::string m_name;
+    std::vector<MaskSize> m_sizes;
+    std::string m_fileName;
+    MonoBitmapPtr m_bitmap;
 };
 
 // The bitmap of w repeated r times by height h for Render; reused when it has that size.

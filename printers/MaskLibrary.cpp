@@ -36,7 +36,7 @@ void AddBuiltInMasks(MaskMap& masks) {
     }
     if (MonoBitmapPtr bitmap = LoadBuiltInMaskBitmap()) {
         MaskDefinition mask(std::move(bitmap), "");
-        mask.m_strName = kOptimizedMaskName;
+        mask.m_name = kOptimizedMaskName;
         mask.AddSize(56, 48, 56, 48, false, true, false);
         masks.insert_or_assign(kOptimizedMaskName, std::move(mask));
     }

@@ -12,13 +12,13 @@ using MaskMap = std::map<std::string, MaskDefinition>;
 // other library functions.
 class MaskLibraryLock {
   public:
-    MaskLibraryLock(std::recursive_mutex& mutex, MaskMap& map) : m_lock(mutex), m_pMap(&map) {}
-    MaskMap& operator*() const { return *m_pMap; }
-    MaskMap* operator->() const { return m_pMap; }
+    MaskLibraryLock(std::recursive_mutex& mutex, MaskMap& map) : m_lock(mutex), m_map(&map) {}
+    MaskMap& operator*() const { return *m_map; }
+    MaskMap* operator->() const { return m_map; }
 
   private:
     std::unique_lock<std::recursive_mutex> m_lock;
-    MaskMap* m_pMap;
+    MaskMap* m_map;
 };
 
 // The process-wide library (name -> mask, in name order), filled with the built-in masks and

@@ -136,8 +136,8 @@ bool LoadMaskSizes(HKEY masksKey, const std::string& keyName, MaskDefinition& ma
         std::vector<char> text(size + 1, '\0');
         if (RegQueryValueExA(key, "filename", nullptr, &type, reinterpret_cast<BYTE*>(text.data()), &size) ==
             ERROR_SUCCESS) {
-            mask.m_strFileName = text.data();
-            mask.m_pBitmap = LoadMonoBitmapFile(mask.m_strFileName);
+            mask.m_fileName = text.data();
+            mask.m_bitmap = LoadMonoBitmapFile(mask.m_fileName);
         }
     }
     std::vector<std::string> names;
@@ -146,11 +146,11 @@ bool LoadMaskSizes(HKEY masksKey, const std::string& keyName, MaskDefinition& ma
         int w = 0, h = 0;
         if (!ParseSizeName(sizeName, w, h)) return false;
         MaskSize* found = nullptr;
-        for (MaskSize& s : mask.m_vSizes)
+        for (MaskSize& s : mask.m_sizes)
             if (!found && s.width == w && s.height == h) found = &s;
         if (!found) {
-            mask.m_vSizes.push_back({w, h, {}});
-            found = &mask.m_vSizes.back();
+            mask.m_sizes.push_back({w, h, {}});
+            found = &mask.m_sizes.back();
         }
         if (!LoadMaskSize(key, sizeName, *found)) return false;
     }
@@ -160,10 +160,10 @@ bool LoadMaskSizes(HKEY masksKey, const std::string& keyName, MaskDefinition& ma
 // A stored shape named like a built-in shape holds the sizes the user added to it (only those
 // are saved), so they join the built-in sizes instead of replacing them.
 void MergeShapeSizes(MaskDefinition& into, const MaskDefinition& stored) {
-    for (const MaskSize& size : stored.m_vSizes)
+    for (const MaskSize& size : stored.m_sizes)
         for (const MaskShapeSize& shape : size.shapes) {
             MaskShapeSize* same = nullptr;
-            for (MaskSize& s : into.m_vSizes)
+            for (MaskSize& s : into.m_sizes)
                 if (s.width == size.width && s.height == size.height)
                     for (MaskShapeSize& t : s.shapes)
                         if (!same && t.width == shape.width && t.height == shape.height) same = &t;
@@ -190,13 +190,13 @@ bool SaveShapeSize(HKEY masksKey, const std::string& sizePath, const MaskShapeSi
 }
 
 bool SaveMask(HKEY masksKey, const MaskDefinition& mask, bool& wrote) {
-    if (mask.m_strName.empty()) {
+    if (mask.m_name.empty()) {
         ShowSystemError(ERROR_INVALID_NAME);
         return false;
     }
-    const std::string maskPath = EncodeMaskKeyName(mask.m_strName);
+    const std::string maskPath = EncodeMaskKeyName(mask.m_name);
     bool typeWritten = false;
-    for (const MaskSize& size : mask.m_vSizes) {
+    for (const MaskSize& size : mask.m_sizes) {
         bool sizeWrote = false;
         const std::string sizePath = maskPath + "\\" + SizeName(size.width, size.height);
         for (const MaskShapeSize& shape : size.shapes)
@@ -205,13 +205,13 @@ bool SaveMask(HKEY masksKey, const MaskDefinition& mask, bool& wrote) {
         Key key;
         if (!Check(RegCreateKeyExA(masksKey, maskPath.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr)))
             return false;
-        const std::string type = mask.m_nType == MaskDefinition::kShape ? "shape" : "imported";
+        const std::string type = mask.m_type == MaskDefinition::kShape ? "shape" : "imported";
         if (!Check(RegSetValueExA(key, "type", 0, REG_SZ, reinterpret_cast<const BYTE*>(type.c_str()),
                                   static_cast<DWORD>(type.size() + 1))))
             return false;
-        if (!mask.m_strFileName.empty() &&
-            !Check(RegSetValueExA(key, "filename", 0, REG_SZ, reinterpret_cast<const BYTE*>(mask.m_strFileName.c_str()),
-                                  static_cast<DWORD>(mask.m_strFileName.size() + 1))))
+        if (!mask.m_fileName.empty() &&
+            !Check(RegSetValueExA(key, "filename", 0, REG_SZ, reinterpret_cast<const BYTE*>(mask.m_fileName.c_str()),
+                                  static_cast<DWORD>(mask.m_fileName.size() + 1))))
             return false;
         typeWritten = true;
     }
@@ -234,19 +234,19 @@ bool LoadUserMasks() {
     for (auto keyName = names.rbegin(); keyName != names.rend(); ++keyName) {
         std::unique_ptr<MaskDefinition> mask = LoadMaskType(masksKey, *keyName);
         if (!mask || !LoadMaskSizes(masksKey, *keyName, *mask)) return false;
-        auto existing = state.masks.find(mask->m_strName);
+        auto existing = state.masks.find(mask->m_name);
         if (existing != state.masks.end()) {
             if (mask->HasSameMaskSizes(existing->second)) continue;
-            if (mask->m_nType != MaskDefinition::kShape) {
-                mask->m_strName += " (user-defined)";
-            } else if (existing->second.m_nType == MaskDefinition::kShape) {
+            if (mask->m_type != MaskDefinition::kShape) {
+                mask->m_name += " (user-defined)";
+            } else if (existing->second.m_type == MaskDefinition::kShape) {
                 MergeShapeSizes(existing->second, *mask);
-                state.storedKeys[*keyName] = mask->m_strName;
+                state.storedKeys[*keyName] = mask->m_name;
                 continue;
             }
         }
-        state.storedKeys[*keyName] = mask->m_strName;
-        std::string name = mask->m_strName;
+        state.storedKeys[*keyName] = mask->m_name;
+        std::string name = mask->m_name;
         state.masks.insert_or_assign(std::move(name), std::move(*mask));
     }
     return true;
@@ -270,9 +270,9 @@ bool SaveUserMasks() {
         bool wrote = false;
         if (!SaveMask(masksKey, mask, wrote)) {
             ok = false;
-            if (!mask.m_strName.empty()) break;
+            if (!mask.m_name.empty()) break;
         }
-        if (wrote) state.storedKeys[EncodeMaskKeyName(mask.m_strName)] = mask.m_strName;
+        if (wrote) state.storedKeys[EncodeMaskKeyName(mask.m_name)] = mask.m_name;
     }
     return ok;
 }

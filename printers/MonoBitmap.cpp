@@ -3,11 +3,11 @@
 #include <cstring>
 
 MonoBitmap::MonoBitmap(int width, int height, Colour colour0, Colour colour1)
-    : m_nWidth(width),
-      m_nHeight(height),
-      m_nStride((width + 31) / 32 * 4),
+    : m_width(width),
+      m_height(height),
+      m_stride((width + 31) / 32 * 4),
       m_palette{colour0, colour1},
-      m_bits(static_cast<size_t>(m_nStride) * static_cast<size_t>(height), 0) {}
+      m_bits(static_cast<size_t>(m_stride) * static_cast<size_t>(height), 0) {}
 
 void MonoBitmap::SetPixel(int x, int y, bool value) {
     uint8_t& byte = Row(y)[x >> 3];

@@ -16,10 +16,10 @@ class MonoBitmap {
     // An all-zero bitmap; width and height must be above 0.
     MonoBitmap(int width, int height, Colour colour0 = {255, 255, 255}, Colour colour1 = {0, 0, 0});
 
-    int GetWidth() const { return m_nWidth; }
-    int GetHeight() const { return m_nHeight; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
     // Bytes per row: the width rounded up to a multiple of 32 bits.
-    int GetStride() const { return m_nStride; }
+    int GetStride() const { return m_stride; }
     uint8_t* GetBits() { return m_bits.data(); }
     const uint8_t* GetBits() const { return m_bits.data(); }
     const Colour& GetColour(int index) const { return m_palette[index & 1]; }
@@ -32,12 +32,12 @@ class MonoBitmap {
     bool IsDark(int x, int y) const;
 
   private:
-    uint8_t* Row(int y) { return m_bits.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nStride); }
-    const uint8_t* Row(int y) const { return m_bits.data() + static_cast<size_t>(y) * static_cast<size_t>(m_nStride); }
+    uint8_t* Row(int y) { return m_bits.data() + static_cast<size_t>(y) * static_cast<size_t>(m_stride); }
+    const uint8_t* Row(int y) const { return m_bits.data() + static_cast<size_t>(y) * static_cast<size_t>(m_stride); }
 
-    int m_nWidth;
-    int m_nHeight;
-    int m_nStride;
+    int m_width;
+    int m_height;
+    int m_stride;
     Colour m_palette[2];
     std::vector<uint8_t> m_bits;
 };

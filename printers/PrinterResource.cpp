@@ -3,6 +3,6 @@
 #include <strings.h>
 
 PrinterResource::PrinterResource(std::string type, std::string name)
-    : m_strType(std::move(type)),
-      m_strName(std::move(name)),
-      m_bCanQuery(strcasecmp(m_strType.c_str(), "USB") == 0 || strcasecmp(m_strType.c_str(), "Ethernet") == 0) {}
+    : m_type(std::move(type)),
+      m_name(std::move(name)),
+      m_canQuery(strcasecmp(m_type.c_str(), "USB") == 0 || strcasecmp(m_type.c_str(), "Ethernet") == 0) {}

@@ -9,13 +9,13 @@ class PrinterResource : public PluginResources::Resource {
   public:
     PrinterResource(std::string type, std::string name);
 
-    const std::string& GetDestinationType() const { return m_strType; }
-    const std::string& GetPrinterName() const { return m_strName; }
+    const std::string& GetDestinationType() const { return m_type; }
+    const std::string& GetPrinterName() const { return m_name; }
     // The type is "USB" or "Ethernet", ignoring case: a printer whose status can be asked.
-    bool CanQuery() const { return m_bCanQuery; }
+    bool CanQuery() const { return m_canQuery; }
 
   private:
-    std::string m_strType;
-    std::string m_strName;
-    bool m_bCanQuery;
+    std::string m_type;
+    std::string m_name;
+    bool m_canQuery;
 };

@@ -20,15 +20,15 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 bool VeltoFilePrinter::OpenHandle(const std::string& path) {
-    m_hHandle = CreatePrintFile(path);
-    if (m_hHandle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND && !FolderOf(path).empty()) {
+    m_handle = CreatePrintFile(path);
+    if (m_handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND && !FolderOf(path).empty()) {
         ErrStack folders;
         if (CreateFolderTree(&folders, FolderOf(path).c_str(), "") != 0)
             for (int i = 0; i < folders.GetCount(); ++i)
                 Error(folders.GetEntry(i).GetText(), folders.GetEntry(i).GetCode());
-        m_hHandle = CreatePrintFile(path);
+        m_handle = CreatePrintFile(path);
     }
-    if (m_hHandle == INVALID_HANDLE_VALUE) {
+    if (m_handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         Error(("Problem opening File '" + path + "':  " + SystemText(error)).c_str(), static_cast<int>(error));
     }

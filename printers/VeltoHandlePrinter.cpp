@@ -4,18 +4,18 @@
 #include "platform/win32/win32.h"
 
 VeltoHandlePrinter::~VeltoHandlePrinter() {
-    if (m_hHandle != INVALID_HANDLE_VALUE) ::CloseHandle(m_hHandle);
+    if (m_handle != INVALID_HANDLE_VALUE) ::CloseHandle(m_handle);
 }
 
 std::string VeltoHandlePrinter::SystemText(DWORD error) { return GetWin32ErrorText(static_cast<int>(error), ""); }
 
 bool VeltoHandlePrinter::Read(std::string&, const char*) { return false; }
 
-bool VeltoHandlePrinter::IsOpen() { return m_hHandle != INVALID_HANDLE_VALUE; }
+bool VeltoHandlePrinter::IsOpen() { return m_handle != INVALID_HANDLE_VALUE; }
 
 bool VeltoHandlePrinter::DoOpen(const LockPtr&) {
-    if (!OpenHandle(m_strName)) return false;
-    if (m_hHandle != INVALID_HANDLE_VALUE) return true;
+    if (!OpenHandle(m_name)) return false;
+    if (m_handle != INVALID_HANDLE_VALUE) return true;
     Error("Can't open output", -1);
     return false;
 }
@@ -33,7 +33,7 @@ int VeltoHandlePrinter::WriteHandle(const char* bytes, int length) {
     int total = 0;
     while (total < length) {
         DWORD written = 0;
-        if (!WriteFile(m_hHandle, bytes + total, static_cast<DWORD>(length - total), &written, nullptr)) {
+        if (!WriteFile(m_handle, bytes + total, static_cast<DWORD>(length - total), &written, nullptr)) {
             const DWORD error = GetLastError();
             Error(("Problem writing: " + SystemText(error)).c_str(), static_cast<int>(error));
             return -1;
@@ -46,7 +46,7 @@ int VeltoHandlePrinter::WriteHandle(const char* bytes, int length) {
 }
 
 bool VeltoHandlePrinter::CloseHandle() {
-    if (m_hHandle != INVALID_HANDLE_VALUE) ::CloseHandle(m_hHandle);
-    m_hHandle = INVALID_HANDLE_VALUE;
+    if (m_handle != INVALID_HANDLE_VALUE) ::CloseHandle(m_handle);
+    m_handle = INVALID_HANDLE_VALUE;
     return true;
 }

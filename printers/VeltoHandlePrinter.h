@@ -25,5 +25,5 @@ class VeltoHandlePrinter : public VeltoPrinter {
     static std::string SystemText(DWORD error);
 
   protected:
-    HANDLE m_hHandle = INVALID_HANDLE_VALUE;
+    HANDLE m_handle = INVALID_HANDLE_VALUE;
 };

@@ -27,8 +27,8 @@ VeltoIPPrinter::~VeltoIPPrinter() {
 }
 
 void VeltoIPPrinter::SetPorts(int queryPort, int dataPort) {
-    m_nQueryPort = queryPort;
-    m_nDataPort = dataPort;
+    m_queryPort = queryPort;
+    m_dataPort = dataPort;
 }
 
 bool VeltoIPPrinter::IsOpen() { return m_socketData >= 0; }
@@ -36,7 +36,7 @@ bool VeltoIPPrinter::IsOpen() { return m_socketData >= 0; }
 bool VeltoIPPrinter::Connect(int& sock, int port) {
     in_addr address{};
     // Dotted IPv4 only, no name look-up; anything else cannot be connected to.
-    if (inet_pton(AF_INET, m_strName.c_str(), &address) != 1) {
+    if (inet_pton(AF_INET, m_name.c_str(), &address) != 1) {
         Error("Error creating socket", EINVAL);
         return false;
     }
@@ -57,7 +57,7 @@ bool VeltoIPPrinter::Connect(int& sock, int port) {
     };
     const int on = 1;
     const timeval noTimeout{0, 0};
-    const timeval receive{m_nReceiveTimeoutMs / 1000, (m_nReceiveTimeoutMs % 1000) * 1000};
+    const timeval receive{m_receiveTimeoutMs / 1000, (m_receiveTimeoutMs % 1000) * 1000};
     const Option options[] = {
         {SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on, "Error setting socket to keep-alive"},
         {SOL_SOCKET, SO_SNDTIMEO, &noTimeout, sizeof noTimeout, "Error setting socket send timeout"},
@@ -85,7 +85,7 @@ void VeltoIPPrinter::Disconnect(int& sock) {
     }
     // Wait for the printer to close its side, so that it has taken everything, but not forever.
     char sink[256];
-    for (int waited = 0; waited < m_nDisconnectTimeoutMs; waited += 50) {
+    for (int waited = 0; waited < m_disconnectTimeoutMs; waited += 50) {
         pollfd fd{sock, POLLIN, 0};
         if (::poll(&fd, 1, 50) > 0) {
             const ssize_t n = ::recv(sock, sink, sizeof sink, 0);
@@ -98,7 +98,7 @@ void VeltoIPPrinter::Disconnect(int& sock) {
 
 bool VeltoIPPrinter::DoOpen(const LockPtr&) {
     if (m_socketQuery >= 0) return true;
-    return Connect(m_socketQuery, m_nQueryPort);
+    return Connect(m_socketQuery, m_queryPort);
 }
 
 bool VeltoIPPrinter::Read(std::string& buffer, const char* terminator) {
@@ -140,7 +140,7 @@ bool VeltoIPPrinter::ListChannels(PrinterStatus& status) {
 
 int VeltoIPPrinter::DoWrite(const char* bytes, int length) {
     if (m_socketData < 0) {
-        if (!Connect(m_socketData, m_nDataPort)) return -1;
+        if (!Connect(m_socketData, m_dataPort)) return -1;
         // The printer needs a moment after accepting before it takes data.
         Clock().Sleep(1000);
     }
@@ -164,7 +164,7 @@ int VeltoIPPrinter::DoWrite(const char* bytes, int length) {
 }
 
 void VeltoIPPrinter::DoClose() {
-    if (!m_bInQuery) QueryStatus(m_printerLock);
+    if (!m_inQuery) QueryStatus(m_printerLock);
     Disconnect(m_socketQuery);
     Disconnect(m_socketData);
 }

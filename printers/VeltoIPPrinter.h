@@ -25,8 +25,8 @@ class VeltoIPPrinter : public VeltoPrinter {
 
     // Other ports, receive time-out and disconnect bound than the printer's, for tests.
     void SetPorts(int queryPort, int dataPort);
-    void SetReceiveTimeout(int ms) { m_nReceiveTimeoutMs = ms; }
-    void SetDisconnectTimeout(int ms) { m_nDisconnectTimeoutMs = ms; }
+    void SetReceiveTimeout(int ms) { m_receiveTimeoutMs = ms; }
+    void SetDisconnectTimeout(int ms) { m_disconnectTimeoutMs = ms; }
 
   private:
     bool Connect(int& socket, int port);
@@ -34,8 +34,8 @@ class VeltoIPPrinter : public VeltoPrinter {
 
     int m_socketQuery = -1;
     int m_socketData = -1;
-    int m_nQueryPort = kQueryPort;
-    int m_nDataPort = kDataPort;
-    int m_nReceiveTimeoutMs = 10000;
-    int m_nDisconnectTimeoutMs = 5000;
+    int m_queryPort = kQueryPort;
+    int m_dataPort = kDataPort;
+    int m_receiveTimeoutMs = 10000;
+    int m_disconnectTimeoutMs = 5000;
 };

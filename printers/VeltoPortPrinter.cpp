@@ -55,7 +55,7 @@ HANDLE VeltoPortPrinter::OpenFileWithTimeout(const std::string& name, DWORD acce
     }).detach();
 
     std::unique_lock<std::mutex> lock(record->mutex);
-    if (!record->done.wait_for(lock, std::chrono::milliseconds(m_nOpenTimeoutMs), [&] { return record->finished; })) {
+    if (!record->done.wait_for(lock, std::chrono::milliseconds(m_openTimeoutMs), [&] { return record->finished; })) {
         record->abandoned = true;
         Error(("Timed out attempting to open port '" + name + "'").c_str(), -1);
         return INVALID_HANDLE_VALUE;
@@ -72,6 +72,6 @@ HANDLE VeltoPortPrinter::OpenFileWithTimeout(const std::string& name, DWORD acce
 }
 
 bool VeltoPortPrinter::OpenHandle(const std::string& name) {
-    m_hHandle = OpenFileWithTimeout(name, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-    return m_hHandle != INVALID_HANDLE_VALUE;
+    m_handle = OpenFileWithTimeout(name, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    return m_handle != INVALID_HANDLE_VALUE;
 }

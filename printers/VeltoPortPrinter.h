@@ -9,7 +9,7 @@ class VeltoPortPrinter : public VeltoHandlePrinter {
     int GetType() override { return kPort; }
     bool OpenHandle(const std::string& name) override;
 
-    void SetOpenTimeout(int ms) { m_nOpenTimeoutMs = ms; }
+    void SetOpenTimeout(int ms) { m_openTimeoutMs = ms; }
 
     // The device file of a port name.
     static std::string DevicePath(const std::string& name);
@@ -17,5 +17,5 @@ class VeltoPortPrinter : public VeltoHandlePrinter {
   private:
     HANDLE OpenFileWithTimeout(const std::string& name, DWORD access, DWORD sharing, DWORD creation, DWORD attributes);
 
-    int m_nOpenTimeoutMs = 15000;
+    int m_openTimeoutMs = 15000;
 };

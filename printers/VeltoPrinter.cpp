@@ -22,7 +22,7 @@ constexpr TypeName kTypeNames[] = {{VeltoPrinter::kPort, "port"},
 
 }  // namespace
 
-VeltoPrinter::VeltoPrinter(std::string name) : m_strName(std::move(name)), m_pClock(SystemPrinterClock()) {}
+VeltoPrinter::VeltoPrinter(std::string name) : m_name(std::move(name)), m_clock(SystemPrinterClock()) {}
 
 VeltoPrinter::~VeltoPrinter() = default;
 
@@ -48,7 +48,7 @@ bool VeltoPrinter::FilterCandidates(PluginResources::Candidates& candidates, con
     candidates.remove_if([&](const PluginResources::ResourcePtr& candidate) {
         const auto* printer = dynamic_cast<const PrinterResource*>(candidate.get());
         return !printer || strcasecmp(printer->GetDestinationType().c_str(), type) != 0 ||
-               printer->GetPrinterName() != m_strName;
+               printer->GetPrinterName() != m_name;
     });
     return !candidates.empty();
 }
@@ -68,14 +68,14 @@ void VeltoPrinter::Close() {
 
 void VeltoPrinter::Attach(ErrStack* errs, CancelCheck cancel) {
     std::lock_guard<std::mutex> guard(m_attachMutex);
-    m_pErrStack = errs;
+    m_errStack = errs;
     m_cancel = std::move(cancel);
 }
 
 void VeltoPrinter::Detach(ErrStack* errs) {
     std::lock_guard<std::mutex> guard(m_attachMutex);
-    if (m_pErrStack != errs) return;
-    m_pErrStack = nullptr;
+    if (m_errStack != errs) return;
+    m_errStack = nullptr;
     m_cancel = nullptr;
 }
 
@@ -90,7 +90,7 @@ bool VeltoPrinter::IsCancelled() {
 
 void VeltoPrinter::Error(const char* message, int code) {
     std::lock_guard<std::mutex> guard(m_attachMutex);
-    if (m_pErrStack) m_pErrStack->Push(code, message);
+    if (m_errStack) m_errStack->Push(code, message);
     else std::fprintf(stderr, "VeltoPrinter::Error(): m_pErrStack is NULL! -- \"%s\"\n", message);
 }
 
@@ -99,7 +99,7 @@ int VeltoPrinter::WriteAll(const char* bytes, int length) {
     int total = 0;
     int64_t lastProgress = Clock().NowMs();
     auto timedOut = [&] {
-        if (Clock().NowMs() - lastProgress <= m_nWriteTimeoutMs) return false;
+        if (Clock().NowMs() - lastProgress <= m_writeTimeoutMs) return false;
         Error("Timed out writing to the printer", -1);
         return true;
     };

@@ -70,27 +70,27 @@ class VeltoPrinter : public PluginResources::User {
     void Attach(ErrStack* errs, CancelCheck cancel = {});
     void Detach(ErrStack* errs);
 
-    const std::string& GetName() const { return m_strName; }
-    void SetClock(PrinterClockPtr clock) { m_pClock = std::move(clock); }
-    void SetWriteTimeout(int ms) { m_nWriteTimeoutMs = ms; }
+    const std::string& GetName() const { return m_name; }
+    void SetClock(PrinterClockPtr clock) { m_clock = std::move(clock); }
+    void SetWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
 
   protected:
     // The destination type text of GetType, or null for type 0.
     const char* GetTypeText();
     bool IsCancelled();
-    PrinterClock& Clock() { return *m_pClock; }
+    PrinterClock& Clock() { return *m_clock; }
 
-    std::string m_strName;
-    int m_nQueryState = 0;
+    std::string m_name;
+    int m_queryState = 0;
     LockPtr m_printerLock;
-    bool m_bInQuery = false;
+    bool m_inQuery = false;
 
   private:
     // The query itself, on a local copy of the cache that is stored at every exit.
     void RunQuery(const LockPtr& lock, PrinterStatus& cache);
 
     std::mutex m_attachMutex;
-    ErrStack* m_pErrStack = nullptr;
+    ErrStack* m_errStack = nullptr;
     CancelCheck m_cancel;
     // Serialises queries and the connection's own resource holding; a cached read never waits
     // for it.
@@ -98,8 +98,8 @@ class VeltoPrinter : public PluginResources::User {
     // Guards m_status; held only to copy the record in or out.
     std::shared_mutex m_statusMutex;
     PrinterStatus m_status;
-    PrinterClockPtr m_pClock;
-    int m_nWriteTimeoutMs = 10 * 60 * 1000;
+    PrinterClockPtr m_clock;
+    int m_writeTimeoutMs = 10 * 60 * 1000;
 };
 
 using VeltoPrinterPtr = boost::shared_ptr<VeltoPrinter>;

@@ -29,10 +29,10 @@ std::string Strip(const std::string& text, size_t from, size_t to) {
 }  // namespace
 
 void VeltoPrinter::QueryStatus(const LockPtr& lock) {
-    if (m_strName.empty()) return;
+    if (m_name.empty()) return;
     std::lock_guard<std::recursive_mutex> query(m_queryMutex);
-    const bool wasInQuery = m_bInQuery;
-    m_bInQuery = true;
+    const bool wasInQuery = m_inQuery;
+    m_inQuery = true;
     PrinterStatus cache;
     {
         std::shared_lock<std::shared_mutex> status(m_statusMutex);
@@ -43,7 +43,7 @@ void VeltoPrinter::QueryStatus(const LockPtr& lock) {
         std::unique_lock<std::shared_mutex> status(m_statusMutex);
         m_status = cache;
     }
-    m_bInQuery = wasInQuery;
+    m_inQuery = wasInQuery;
 }
 
 void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
@@ -55,7 +55,7 @@ void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
     if (!lock) return;
     bool opened = false;
     if (!IsOpen()) {
-        m_nQueryState = 0;
+        m_queryState = 0;
         if (!Open(lock)) return;
         opened = true;
     }
@@ -72,7 +72,7 @@ void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
     PrinterStatus record(GetBufferSpace() >= 0 ? PrinterStatus::kOnline : PrinterStatus::kOffline);
     ListChannels(record);
     std::string buffer;
-    if (m_nQueryState != 1) {
+    if (m_queryState != 1) {
         if (record.code == PrinterStatus::kOffline) {
             storeOffline(record);
             return finish();
@@ -84,7 +84,7 @@ void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
             while (buffer.size() < kMaxAnswer && Read(buffer, until)) {}
         }
         if (!SendQuery(kRequest, kRequestLength)) return finish();
-        m_nQueryState = 1;
+        m_queryState = 1;
     }
     if (record.code == PrinterStatus::kOffline) {
         storeOffline(record);
@@ -113,11 +113,11 @@ void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
         }
     }
     if (count <= 0) {
-        m_nQueryState = 0;
+        m_queryState = 0;
         return finish();
     }
 
-    m_nQueryState = 2;
+    m_queryState = 2;
     size_t at = 0;
     for (long item = 0; item < count; ++item) {
         size_t colon = buffer.find(':', at);

@@ -83,16 +83,16 @@ bool ProbeUSBPort(int port) {
     return ok;
 }
 
-VeltoUSBPrinter::VeltoUSBPrinter(std::string name) : VeltoHandlePrinter(std::move(name)), m_nPort(-1) {
-    std::sscanf(m_strName.c_str(), "%d", &m_nPort);
-    for (HANDLE& pipe : m_hPipes) pipe = INVALID_HANDLE_VALUE;
+VeltoUSBPrinter::VeltoUSBPrinter(std::string name) : VeltoHandlePrinter(std::move(name)), m_port(-1) {
+    std::sscanf(m_name.c_str(), "%d", &m_port);
+    for (HANDLE& pipe : m_pipes) pipe = INVALID_HANDLE_VALUE;
 }
 
 VeltoUSBPrinter::~VeltoUSBPrinter() { ClosePipes(); }
 
 bool VeltoUSBPrinter::OpenHandle(const std::string&) {
-    if (m_hPipes[kWrite] != INVALID_HANDLE_VALUE) CloseHandle();
-    if (m_nPort < 0 || m_nPort >= kPorts) {
+    if (m_pipes[kWrite] != INVALID_HANDLE_VALUE) CloseHandle();
+    if (m_port < 0 || m_port >= kPorts) {
         Error("Invalid USB port number", -1);
         return false;
     }
@@ -101,7 +101,7 @@ bool VeltoUSBPrinter::OpenHandle(const std::string&) {
         for (int i = 0; i < errs.GetCount(); ++i) Error(errs.GetEntry(i).GetText(), errs.GetEntry(i).GetCode());
         return false;
     }
-    OpenFunction open = PortFunction(m_nPort);
+    OpenFunction open = PortFunction(m_port);
     struct Required {
         Pipe pipe;
         const char* failure;
@@ -109,18 +109,18 @@ bool VeltoUSBPrinter::OpenHandle(const std::string&) {
                     {kWrite, "Error opening communication pipe for writing"},
                     {kStatus, "Error opening communication pipe for status"}};
     for (const Required& r : required) {
-        m_hPipes[r.pipe] = open(kPipeNames[r.pipe], 0);
-        if (m_hPipes[r.pipe] == INVALID_HANDLE_VALUE) {
+        m_pipes[r.pipe] = open(kPipeNames[r.pipe], 0);
+        if (m_pipes[r.pipe] == INVALID_HANDLE_VALUE) {
             Error(r.failure, static_cast<int>(GetLastError()));
             ClosePipes();
             return false;
         }
     }
     // Without a query pipe, queries go through the write pipe.
-    m_hPipes[kQuery] = open(kPipeNames[kQuery], 0);
-    if (m_hPipes[kQuery] != INVALID_HANDLE_VALUE && m_hPipes[kQuery] == m_hPipes[kWrite])
+    m_pipes[kQuery] = open(kPipeNames[kQuery], 0);
+    if (m_pipes[kQuery] != INVALID_HANDLE_VALUE && m_pipes[kQuery] == m_pipes[kWrite])
         Error("Query and write pipes are the same", -1);
-    m_hHandle = m_hPipes[kWrite];
+    m_handle = m_pipes[kWrite];
     return true;
 }
 
@@ -130,7 +130,7 @@ bool VeltoUSBPrinter::Read(std::string& buffer, const char* terminator) {
     char chunk[1024];
     for (int empty = 0; empty < 16 && buffer.size() - start < (1u << 20);) {
         DWORD got = 0;
-        if (!ReadFile(m_hPipes[kRead], chunk, sizeof chunk, &got, nullptr)) break;
+        if (!ReadFile(m_pipes[kRead], chunk, sizeof chunk, &got, nullptr)) break;
         if (got == 0) {
             if (++empty < 16) Clock().Sleep(100);
             continue;
@@ -148,7 +148,7 @@ bool VeltoUSBPrinter::Read(std::string& buffer, const char* terminator) {
 }
 
 bool VeltoUSBPrinter::SendQuery(const char* bytes, int length) {
-    HANDLE pipe = m_hPipes[kQuery] != INVALID_HANDLE_VALUE ? m_hPipes[kQuery] : m_hPipes[kWrite];
+    HANDLE pipe = m_pipes[kQuery] != INVALID_HANDLE_VALUE ? m_pipes[kQuery] : m_pipes[kWrite];
     DWORD written = 0;
     return WriteFile(pipe, bytes, static_cast<DWORD>(length), &written, nullptr) != 0;
 }
@@ -157,35 +157,35 @@ int VeltoUSBPrinter::GetBufferSpace() {
     // Room for the terminating zero: the pipe's answer is at most 16 bytes of text.
     char text[17] = {};
     DWORD got = 0;
-    if (!ReadFile(m_hPipes[kStatus], text, 16, &got, nullptr)) {
+    if (!ReadFile(m_pipes[kStatus], text, 16, &got, nullptr)) {
         Error("[VeltoUSBPrinter::GetBufferSpace] Error reading from the status handle:  ",
               static_cast<int>(GetLastError()));
         return -1;
     }
     text[got] = '\0';
     // The status file of a device is read from its start each time.
-    SetFilePointer(m_hPipes[kStatus], 0, nullptr, FILE_BEGIN);
+    SetFilePointer(m_pipes[kStatus], 0, nullptr, FILE_BEGIN);
     return static_cast<int>(std::atol(text));
 }
 
 bool VeltoUSBPrinter::ListChannels(PrinterStatus& status) {
     status.queryChannel =
-        m_hPipes[kQuery] != INVALID_HANDLE_VALUE ? PrinterStatus::kChannelQuery : PrinterStatus::kChannelWrite;
+        m_pipes[kQuery] != INVALID_HANDLE_VALUE ? PrinterStatus::kChannelQuery : PrinterStatus::kChannelWrite;
     for (int pipe = 0; pipe < kPipeCount; ++pipe)
-        if (m_hPipes[pipe] != INVALID_HANDLE_VALUE) status.channels.insert(pipe);
+        if (m_pipes[pipe] != INVALID_HANDLE_VALUE) status.channels.insert(pipe);
     return true;
 }
 
 void VeltoUSBPrinter::ClosePipes() {
     for (Pipe pipe : {kQuery, kStatus, kWrite, kRead}) {
-        if (m_hPipes[pipe] != INVALID_HANDLE_VALUE) ::CloseHandle(m_hPipes[pipe]);
-        m_hPipes[pipe] = INVALID_HANDLE_VALUE;
+        if (m_pipes[pipe] != INVALID_HANDLE_VALUE) ::CloseHandle(m_pipes[pipe]);
+        m_pipes[pipe] = INVALID_HANDLE_VALUE;
     }
-    m_hHandle = INVALID_HANDLE_VALUE;
+    m_handle = INVALID_HANDLE_VALUE;
 }
 
 bool VeltoUSBPrinter::CloseHandle() {
-    if (!m_bInQuery) QueryStatus(m_printerLock);
+    if (!m_inQuery) QueryStatus(m_printerLock);
     ClosePipes();
     return true;
 }

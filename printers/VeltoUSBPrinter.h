@@ -26,8 +26,8 @@ class VeltoUSBPrinter : public VeltoHandlePrinter {
   private:
     void ClosePipes();
 
-    int m_nPort;
-    HANDLE m_hPipes[kPipeCount];
+    int m_port;
+    HANDLE m_pipes[kPipeCount];
 };
 
 int GetUSBPortCount();

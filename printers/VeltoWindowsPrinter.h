@@ -10,7 +10,7 @@ class VeltoWindowsPrinter : public VeltoHandlePrinter {
     ~VeltoWindowsPrinter() override;
 
     int GetType() override { return kWindowsPrinter; }
-    bool IsOpen() override { return m_pHttp != nullptr; }
+    bool IsOpen() override { return m_http != nullptr; }
     bool OpenHandle(const std::string& name) override;
     bool BeginDocument(const char* document, const char* tile) override;
     bool EndDocument() override;
@@ -24,8 +24,8 @@ class VeltoWindowsPrinter : public VeltoHandlePrinter {
     void AbortDocument();
     void ClosePrinter();
 
-    http_t* m_pHttp = nullptr;
-    bool m_bDocStarted = false;
-    int m_nJobId = 0;
-    std::string m_strDocument;
+    http_t* m_http = nullptr;
+    bool m_docStarted = false;
+    int m_jobId = 0;
+    std::string m_document;
 };

@@ -129,10 +129,10 @@ TEST_F(MaskRender, TheOptimizedMaskHasItsBuiltInRows) {
     }
     MaskLibraryLock library = GetMaskLibrary();
     const MaskDefinition& optimized = library->at("Optimized (Color Offset OFF)");
-    EXPECT_EQ(optimized.m_nType, MaskDefinition::kBuiltInBitmap);
-    ASSERT_EQ(optimized.m_vSizes.size(), 1u);
-    EXPECT_FALSE(optimized.m_vSizes[0].shapes[0].offset_printing);
-    EXPECT_TRUE(optimized.m_vSizes[0].shapes[0].offset_printing_inverted);
+    EXPECT_EQ(optimized.m_type, MaskDefinition::kBuiltInBitmap);
+    ASSERT_EQ(optimized.m_sizes.size(), 1u);
+    EXPECT_FALSE(optimized.m_sizes[0].shapes[0].offset_printing);
+    EXPECT_TRUE(optimized.m_sizes[0].shapes[0].offset_printing_inverted);
 }
 
 TEST_F(MaskRender, LoadFromLibraryHoldsTheRenderedBits) {

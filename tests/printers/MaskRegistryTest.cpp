@@ -63,7 +63,7 @@ void StoreShapeMask(const std::string& name, const std::vector<std::string>& siz
 // "W x H" of every mask size, in order.
 std::vector<std::string> MaskSizes(const MaskDefinition& mask) {
     std::vector<std::string> sizes;
-    for (const MaskSize& s : mask.m_vSizes) sizes.push_back(std::to_string(s.width) + " x " + std::to_string(s.height));
+    for (const MaskSize& s : mask.m_sizes) sizes.push_back(std::to_string(s.width) + " x " + std::to_string(s.height));
     return sizes;
 }
 
@@ -128,7 +128,7 @@ TEST_F(MaskRegistry, SavingWritesOnlyModifiedSizesAndTheirMasks) {
     EXPECT_EQ(MaskSizes(library->at("Square")), (std::vector<std::string>{"16 x 16", "32 x 32", "64 x 64", "20 x 20"}))
         << "the user's size joins the built-in ones";
     ASSERT_EQ(library->count("Dots"), 1u);
-    EXPECT_EQ(library->at("Dots").m_vSizes[0].shapes.size(), 1u);
+    EXPECT_EQ(library->at("Dots").m_sizes[0].shapes.size(), 1u);
     EXPECT_TRUE(m_boxes.boxes.empty());
 }
 
@@ -138,8 +138,8 @@ TEST_F(MaskRegistry, StoredCircleWithTheBuiltInSizesIsDropped) {
     MaskLibraryLock library = GetMaskLibrary();
     const MaskDefinition& circle = library->at("Circle");
     EXPECT_EQ(MaskSizes(circle), (std::vector<std::string>{"16 x 16", "32 x 32", "64 x 64"}));
-    EXPECT_FALSE(circle.m_vSizes[0].shapes[0].offset_printing) << "the built-in flags stay";
-    EXPECT_EQ(circle.m_vSizes[0].shapes[0].width, 12);
+    EXPECT_FALSE(circle.m_sizes[0].shapes[0].offset_printing) << "the built-in flags stay";
+    EXPECT_EQ(circle.m_sizes[0].shapes[0].width, 12);
 }
 
 TEST_F(MaskRegistry, StoredCircleWithAnExtraSizeTakesItsPlace) {
@@ -148,7 +148,7 @@ TEST_F(MaskRegistry, StoredCircleWithAnExtraSizeTakesItsPlace) {
     MaskLibraryLock library = GetMaskLibrary();
     const MaskDefinition& circle = library->at("Circle");
     EXPECT_EQ(MaskSizes(circle), (std::vector<std::string>{"16 x 16", "32 x 32", "64 x 64", "8 x 8"}));
-    for (const MaskSize& size : circle.m_vSizes) EXPECT_TRUE(size.shapes.back().offset_printing) << size.width;
+    for (const MaskSize& size : circle.m_sizes) EXPECT_TRUE(size.shapes.back().offset_printing) << size.width;
 }
 
 TEST_F(MaskRegistry, ImportedMaskNamedLikeABuiltInIsRenamed) {
@@ -160,10 +160,10 @@ TEST_F(MaskRegistry, ImportedMaskNamedLikeABuiltInIsRenamed) {
     Reload();
     MaskLibraryLock library = GetMaskLibrary();
     ASSERT_EQ(library->count("Square (user-defined)"), 1u);
-    EXPECT_EQ(library->at("Square").m_nType, MaskDefinition::kShape);
+    EXPECT_EQ(library->at("Square").m_type, MaskDefinition::kShape);
     const MaskDefinition& imported = library->at("Square (user-defined)");
-    EXPECT_EQ(imported.m_nType, MaskDefinition::kImported);
-    EXPECT_EQ(imported.m_strFileName, file);
+    EXPECT_EQ(imported.m_type, MaskDefinition::kImported);
+    EXPECT_EQ(imported.m_fileName, file);
     MonoBitmapPtr cell;
     ASSERT_TRUE(imported.Render(16, 4, 16, 4, false, cell, nullptr));
     // Stretched twice in both directions; the file's black (index 0) is the mask's black.
