@@ -17,7 +17,7 @@ namespace {
 const kit_band_engine kRasterEngine = {
     kit_raster_new,         kit_raster_free,      kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
     kit_raster_stroke,      kit_raster_clip_push, kit_raster_clip_pop,   kit_raster_band_clip, kit_raster_shading,
-    kit_raster_image_begin, kit_raster_image_row, kit_raster_image_end,
+    kit_raster_image_begin, kit_raster_image_row, kit_raster_image_end, kit_raster_glyph,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
@@ -189,7 +189,9 @@ int sink_text(kit_device* d, kit_text* text, int argument) {
     auto* s = static_cast<Sink*>(d->priv);
     if (argument != KIT_TEXT_WITH_OUTLINE || text == nullptr) return 0;
     const kit_path* outline = reinterpret_cast<kit_text_paint*>(text)->outline;
-    return outline != nullptr ? g_engine->fill(s->raster, outline, 0, kit_current_gstate()) : 0;
+    if (outline == nullptr) return 0;
+    if (g_engine->glyph != nullptr) return g_engine->glyph(s->raster, outline, {0, 0}, kit_current_gstate());
+    return g_engine->fill(s->raster, outline, 0, kit_current_gstate());
 }
 int sink_stroke(kit_device* d, kit_stroke_params* stroke) {
     auto* s = static_cast<Sink*>(d->priv);

@@ -69,6 +69,8 @@ struct kit_band_engine {
     int (*image_begin)(kit_raster* raster, const kit_image* image, const kit_gstate* gs);
     int (*image_row)(kit_raster* raster, const kit_image_row* row);
     int (*image_end)(kit_raster* raster);
+    // A text outline (device space); NULL: filled like a path.
+    int (*glyph)(kit_raster* raster, const kit_path* outline, kit_point origin, const kit_gstate* gs);
 };
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);

@@ -73,27 +73,26 @@ std::vector<Painter::Stroke> strokes_for(const kit_raster& r, const kit_colour& 
     return strokes;
 }
 
-// Paints an outline that `add` puts into the scanner; `add` may ask for the
-// any-part rule on a contone page (by setting its flag).
-int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour, bool stroke, int rule,
-                  const std::function<bool(Scanner&, bool*)>& add) {
+// Paints an outline that `add` puts into the scanner, its pixels chosen by
+// `threshold` (kAnyPart, kCentre).
+int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour, bool stroke, int rule, int threshold,
+                  const std::function<bool(Scanner&)>& add) {
     if (r == nullptr || r->band == nullptr || gs == nullptr) return KIT_E_rangecheck;
     const uint32_t overprint = stroke ? KIT_PAINT_OVERPRINT_STROKE : KIT_PAINT_OVERPRINT_FILL;
     auto strokes = strokes_for(*r, colour, (gs->paint.flags & overprint) != 0, (gs->paint.flags & KIT_PAINT_OPM) != 0);
     if (strokes.empty()) return 0;
     r->scanner->Reset(rule);
-    bool any_part = false;
-    if (!add(*r->scanner, &any_part)) return KIT_E_rangecheck;
-    Painter painter(std::move(strokes), r->top, r->Clip(), r->Binary() || any_part);
+    if (!add(*r->scanner)) return KIT_E_rangecheck;
+    Painter painter(std::move(strokes), r->top, r->Clip(), threshold);
     r->scanner->Sweep(painter);
     return 0;
 }
 
 int fill_path(kit_raster* r, const kit_path* path, int rule, const kit_gstate* gs, const kit_colour& colour,
-              const agg::trans_affine& transform) {
+              const agg::trans_affine& transform, int threshold = kAnyPart) {
     if (path == nullptr) return KIT_E_rangecheck;
-    return paint_outline(r, gs, colour, false, rule,
-                         [&](Scanner& scanner, bool*) { return AddFill(scanner, *path, transform); });
+    return paint_outline(r, gs, colour, false, rule, threshold,
+                         [&](Scanner& scanner) { return AddFill(scanner, *path, transform); });
 }
 
 // A closed polygon of four corners as a path on the caller's stack.
@@ -284,19 +283,17 @@ int kit_raster_fill(kit_raster* r, const kit_path* path, int rule, const kit_gst
 
 int kit_raster_glyph(kit_raster* r, const kit_path* outline, kit_point origin, const kit_gstate* gs) {
     if (gs == nullptr || !std::isfinite(origin.x) || !std::isfinite(origin.y)) return KIT_E_rangecheck;
-    return guarded(
-        [&] { return fill_path(r, outline, 0, gs, gs->colour, agg::trans_affine_translation(origin.x, origin.y)); });
+    return guarded([&] {
+        return fill_path(r, outline, 0, gs, gs->colour, agg::trans_affine_translation(origin.x, origin.y), kCentre);
+    });
 }
 
 int kit_raster_stroke(kit_raster* r, const kit_path* path, const kit_stroke_params* stroke, const kit_gstate* gs) {
     if (path == nullptr || stroke == nullptr || gs == nullptr) return KIT_E_rangecheck;
-    // A stroke thinner than a device pixel paints the whole pixels it touches,
-    // as on a 1-bit page: as soft partial coverage a hairline would come out as
-    // a faint grey smear rather than a line, and a page of fine outlines would
-    // look washed out.
     return guarded([&] {
-        return paint_outline(r, gs, gs->colour, true, 0, [&](Scanner& scanner, bool* thin) {
-            return AddStroke(scanner, *path, *stroke, gs->ctm, thin);
+        return paint_outline(r, gs, gs->colour, true, 0, kAnyPart, [&](Scanner& scanner) {
+            bool thin;
+            return AddStroke(scanner, *path, *stroke, gs->ctm, &thin);
         });
     });
 }
@@ -317,7 +314,7 @@ int kit_raster_shape(kit_raster* r, const kit_shape* shape, const kit_gstate* gs
         const bool opm = (gs->paint.flags & KIT_PAINT_OPM) != 0;
         auto strokes = strokes_for(*r, gs->colour, (gs->paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0, opm);
         if (strokes.empty()) return 0;
-        Painter painter(std::move(strokes), r->top, r->Clip(), r->Binary());
+        Painter painter(std::move(strokes), r->top, r->Clip(), kAnyPart);
         for (int i = 0; i < shape->nspans; ++i) {
             const kit_span& s = shape->spans[i];
             if (s.x1 > s.x0) painter.Solid(s.y, s.x0, s.x1);
@@ -330,8 +327,8 @@ int kit_raster_clip_push(kit_raster* r, const kit_path* path, int rule) {
     if (r == nullptr || r->band == nullptr || path == nullptr) return KIT_E_rangecheck;
     return guarded([&] {
         Region region(r->top, r->lines);
-        // 1-bit pages clip by the same any-part rule as they fill; contone by pixel centres.
-        RegionBuilder builder(&region, r->Binary() ? 1 : 128);
+        // Clips take the pixels fills would paint.
+        RegionBuilder builder(&region, kAnyPart);
         r->scanner->Reset(rule);
         if (!AddFill(*r->scanner, *path, agg::trans_affine())) return int(KIT_E_rangecheck);
         r->scanner->Sweep(builder);

@@ -28,7 +28,7 @@ struct kit_raster_setup {
     // by theirs): the plane of order number n holds colorant n - 1.
     int ncolorants;
     const kit_nameobj* const* colorants;
-    int bits;  // 1: screened plates, any-part pixel rule; 8: exact coverage
+    int bits;  // 1: screened plates; 8: ink values (both painted bilevel at edges)
     // 8-bit composite contone: one chunky plane (order 0) of `samples` bytes per
     // pixel in the process colorants' order (C, M, Y, K / R, G, B / gray); spots
     // go through their alternates (`colorants` is not read). 0: one plane per colorant.
@@ -70,7 +70,8 @@ int kit_raster_fill(kit_raster* raster, const kit_path* path, int rule, const ki
 int kit_raster_stroke(kit_raster* raster, const kit_path* path, const kit_stroke_params* stroke, const kit_gstate* gs);
 int kit_raster_rect(kit_raster* raster, const kit_box* box, const kit_gstate* gs);
 int kit_raster_shape(kit_raster* raster, const kit_shape* shape, const kit_gstate* gs);
-// A glyph: its outline (device space, relative to the origin) filled non-zero at `origin`.
+// A glyph: its outline (device space, relative to the origin) filled non-zero at
+// `origin`, by the pixels whose centres it covers rather than every pixel it touches.
 int kit_raster_glyph(kit_raster* raster, const kit_path* outline, kit_point origin, const kit_gstate* gs);
 // Images: the set-up, the rows as they arrive (copied), and the end, which
 // paints the image into every plate by its samples (the one nearest each pixel

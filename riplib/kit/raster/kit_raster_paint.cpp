@@ -22,26 +22,29 @@ void Painter::Span(int y, int x, int len, const uint8_t* covers) {
 }
 
 void Painter::Blend(int y, int x0, int x1, const uint8_t* covers) {
-    const int n = x1 - x0;
-    const bool solid = covers == nullptr || m_binary;
-    for (const Stroke& s : m_strokes) {
-        const Target& t = *s.target;
-        uint8_t* p = t.origin + size_t(y - m_top) * t.stride + size_t(x0) * size_t(t.step);
-        if (solid && t.step == 1) {
-            std::memset(p, s.value, size_t(n));
-            continue;
-        }
-        const int v = s.value;
-        for (int i = 0; i < n; ++i, p += t.step) {
-            const int c = solid ? 255 : covers[i];
-            if (c == 255) {
-                *p = uint8_t(v);
-            } else {
-                const int d = (v - *p) * c;
-                *p = uint8_t(*p + (d >= 0 ? d + 127 : d - 127) / 255);
-            }
-        }
+    if (covers == nullptr) {
+        Fill(y, x0, x1);
+        return;
+    }
+    // Runs of pixels whose cover reaches the threshold.
+    for (int i = 0, n = x1 - x0; i < n;) {
+        while (i < n && covers[i] < m_threshold) ++i;
+        const int start = i;
+        while (i < n && covers[i] >= m_threshold) ++i;
+        if (i > start) Fill(y, x0 + start, x0 + i);
     }
 }
 
+void Painter::Fill(int y, int x0, int x1) {
+    const size_t n = size_t(x1 - x0);
+    for (const Stroke& s : m_strokes) {
+        const Target& t = *s.target;
+        uint8_t* p = t.origin + size_t(y - m_top) * t.stride + size_t(x0) * size_t(t.step);
+        if (t.step == 1) {
+            std::memset(p, s.value, n);
+            continue;
+        }
+        for (size_t i = 0; i < n; ++i, p += t.step) *p = s.value;
+    }
+}
 }  // namespace kitraster

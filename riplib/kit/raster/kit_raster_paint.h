@@ -7,7 +7,8 @@
 #include "riplib/kit/raster/kit_raster_scan.h"
 
 // The paint code: puts a value into the bytes of the planes a colour paints,
-// blended by coverage, inside the clip.
+// inside the clip. Painting is bilevel, as on a press: a pixel takes the whole
+// value or keeps what it had, by how much of it the outline covers.
 
 namespace kitraster {
 
@@ -26,6 +27,13 @@ struct ClipArea {
     const Region* region;
 };
 
+// Fills, strokes and clips paint every pixel they touch, which is Ghostscript's
+// default fill adjustment (half a pixel each way); glyphs paint the pixels
+// whose centres they cover (by area), as a font rasterizer does, so small text
+// keeps its weight.
+constexpr int kAnyPart = 1;
+constexpr int kCentre = 128;
+
 class Painter final : public CoverageSink {
   public:
     struct Stroke {  // one plane and the byte it gets
@@ -33,20 +41,22 @@ class Painter final : public CoverageSink {
         uint8_t value;
     };
 
-    // `binary`: a pixel touched at all is painted (the any-part rule of 1-bit pages).
-    Painter(std::vector<Stroke> strokes, int top, const ClipArea& clip, bool binary)
-        : m_strokes(std::move(strokes)), m_top(top), m_clip(clip), m_binary(binary) {}
+    // A pixel is painted when its cover reaches `threshold` (1..255):
+    // kAnyPart, or kCentre for outlines painted by their pixel centres.
+    Painter(std::vector<Stroke> strokes, int top, const ClipArea& clip, int threshold)
+        : m_strokes(std::move(strokes)), m_top(top), m_clip(clip), m_threshold(threshold) {}
 
     void Span(int y, int x, int len, const uint8_t* covers) override;
     void Solid(int y, int x0, int x1) { Span(y, x0, x1 - x0, nullptr); }
 
   private:
     void Blend(int y, int x0, int x1, const uint8_t* covers);
+    void Fill(int y, int x0, int x1);
 
     std::vector<Stroke> m_strokes;
     int m_top;
     ClipArea m_clip;
-    bool m_binary;
+    int m_threshold;
 };
 
 }  // namespace kitraster

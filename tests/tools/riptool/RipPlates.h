@@ -16,6 +16,7 @@ struct Plane {
 
 // Sample `sample` of a TIFF (separate planes or chunky pixels), or the only
 // sample of a gray one; a plane stored as light (min-is-black gray) is turned into ink.
+// 1-bit planes read as 0 and 255.
 bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Plane* plane);
 
 // Runs the host tool on `input` with unscreened 8-bit plates at `dpi`, the spot
@@ -23,5 +24,29 @@ bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Pla
 // its messages go to `log`. 0 on success.
 int Rip(const std::string& input, double dpi, const std::vector<std::string>& spots, const std::string& out,
         const std::string& log, const std::string& options = "");
+
+// How far one plate of ours is from a reference plate.
+struct Agreement {
+    double mean_difference = 1;  // mean absolute ink difference, 0..1
+    double close_share = 0;      // share of pixels within 10 %
+};
+// Sizes may differ by a rounded pixel; the common part is compared.
+Agreement Compare(const Plane& mine, const Plane& ref);
+
+// Ripped at `dpi`, `input` agrees on every page and plate with Ghostscript's
+// own contone separations (tiffsep, non-managed colour): a mean difference of
+// at most 2 % and 97 % of the pixels within 10 % (the corpus rule). tiffsep
+// gives every spot colour of the page a plate of its own, so the file is ripped
+// with those spots as plates too and each of them is compared. Both rippings
+// go into `dir`; the figures of each page and plate are printed under `label`.
+// An EPS file is ripped on its bounding box, a PDF on its media boxes, anything
+// else on US Letter.
+void ExpectAgreesWithGhostscript(const std::string& label, const std::string& input, double dpi,
+                                 const std::string& dir);
+
+// The pixels the host tool's 1-bit plate `plate` (0-based, process plates
+// first) of `input` inks at `dpi` over those Ghostscript's 1-bit separations
+// (tiffsep1) ink on theirs; -1 when either cannot be made or read. The files go into `dir`.
+double InkRatioToGhostscript(const std::string& input, double dpi, int plate, const std::string& dir);
 
 }  // namespace rip_test

@@ -41,8 +41,9 @@ kit_stroke_params StrokeOf(float width, int cap = 0, int join = 0, float miter =
 
 }  // namespace
 
-// 1-bit pages paint every pixel the shape touches; 8-bit pages the exact coverage.
-TEST(RasterGeometryTest, AnyPartPixelRuleAndExactCoverage) {
+// Fills paint every pixel the shape touches, whole, on 1-bit and 8-bit pages
+// alike (Ghostscript's fill rule): an 8-bit plate shows no partial coverage.
+TEST(RasterGeometryTest, AnyPartPixelRuleOnEveryPage) {
     auto draw = [](kit_raster* r) {
         Path p = Rect(10.2, 2, 20.7, 6);
         ASSERT_EQ(kit_raster_fill(r, p.get(), 0, &kBlack), 0);
@@ -55,10 +56,12 @@ TEST(RasterGeometryTest, AnyPartPixelRuleAndExactCoverage) {
 
     RasterPage contone = BlackPage(32, 8, 8);
     ASSERT_TRUE(contone.Render(8, draw));
-    EXPECT_NEAR(contone.At(kK, 10, 4), 204, 2);
+    EXPECT_EQ(contone.At(kK, 9, 4), 0);
+    EXPECT_EQ(contone.At(kK, 10, 4), 255);
     EXPECT_EQ(contone.At(kK, 15, 4), 255);
-    EXPECT_NEAR(contone.At(kK, 20, 4), 178, 2);
+    EXPECT_EQ(contone.At(kK, 20, 4), 255);
     EXPECT_EQ(contone.At(kK, 21, 4), 0);
+    EXPECT_EQ(contone.At(kK, 15, 1), 0);
 }
 
 TEST(RasterGeometryTest, NonZeroAndEvenOdd) {
@@ -87,7 +90,7 @@ TEST(RasterGeometryTest, StrokeWidthCapsAndMinimumWidth) {
     const Case cases[] = {
         {"butt cap", StrokeOf(4, 0), identity, Range(10, 19), 4},
         {"square cap", StrokeOf(4, 2), identity, Range(8, 21), 4},
-        {"round cap", StrokeOf(4, 1), identity, Range(9, 20), 4},
+        {"round cap", StrokeOf(4, 1), identity, Range(8, 21), 4},  // the cap's ends touch line 5
         {"hairline is one pixel", StrokeOf(0), identity, Range(10, 19), 1},
         {"width in user space", StrokeOf(1), {4, 0, 0, 4, 0, 0}, Range(10, 19), 4},
         // One pixel high, half on each of the two lines it straddles.
@@ -118,7 +121,7 @@ TEST(RasterGeometryTest, StrokeWidthCapsAndMinimumWidth) {
 // A stroke thinner than a device pixel inks on a contone page exactly the
 // pixels a 1-bit page inks for it, each fully: one pixel for each step along
 // its longer direction, as Ghostscript draws thin lines. From one pixel up,
-// strokes keep their exact coverage.
+// strokes paint the pixels their outline touches.
 TEST(RasterGeometryTest, ThinStrokesPaintWholePixelsOnContonePages) {
     const kit_matrix half{0.5, 0, 0, 0.5, 0, 0};
     auto thin = [&](kit_raster* r) {
@@ -155,7 +158,7 @@ TEST(RasterGeometryTest, ThinStrokesPaintWholePixelsOnContonePages) {
         }
     }
 
-    // 2.2 user units under the half-scale CTM: 1.1 device pixels, drawn exactly.
+    // 2.2 user units under the half-scale CTM: 1.1 device pixels, its outline filled.
     RasterPage wide = BlackPage(40, 32, 8);
     ASSERT_TRUE(wide.Render(32, [&](kit_raster* r) {
         Path diagonal;
@@ -167,8 +170,10 @@ TEST(RasterGeometryTest, ThinStrokesPaintWholePixelsOnContonePages) {
     }));
     int soft = 0;
     for (uint8_t v : wide.Plane(kK)) soft += v != 0 && v != 255;
-    EXPECT_GT(soft, 40);
-    EXPECT_NEAR(wide.Coverage(kK) * 40 * 32, 1.1 * std::hypot(34.3, 11.7), 1.0);
+    EXPECT_EQ(soft, 0);
+    const double inked_wide = wide.Coverage(kK) * 40 * 32;
+    EXPECT_GE(inked_wide, 1.1 * std::hypot(34.3, 11.7));
+    EXPECT_LE(inked_wide, 3 * 35);  // at most three pixels in each column it crosses
 }
 
 // A thin closed outline inks its closing side too, and a piece of hairline

@@ -1,0 +1,126 @@
+// Small pages written here, each showing one thing a RIP can get wrong (edges
+// of small text and hairlines, transparency groups, orientation, the
+// resolution a job sees, ...), ripped through the host tool and compared with
+// Ghostscript's own separations of the same page by the corpus rule. Solid
+// text and line pages are also ripped to 1-bit plates and must ink about as
+// many pixels as Ghostscript's 1-bit separations do.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/PdfObjects.h"
+#include "tests/support/TempDir.h"
+#include "tests/tools/riptool/RipPlates.h"
+
+namespace {
+
+constexpr double kDpi = 150;
+
+struct Page {
+    const char* name;
+    const char* suffix;  // ".ps" or ".pdf"
+    std::string text;
+};
+
+void PrintTo(const Page& p, std::ostream* os) { *os << p.name; }
+
+// A one-page PDF on US Letter of `content` with `resources`; `more` are
+// objects 5, 6, ... for the resources to point to.
+std::string LetterPdf(const std::string& content, const std::string& resources,
+                      const std::vector<std::string>& more = {}) {
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources " + resources + " >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+    };
+    objects.insert(objects.end(), more.begin(), more.end());
+    return tess_test::PdfFromObjects(objects);
+}
+
+// A form XObject (object 5 on) with its bounding box, matrix and group, if any.
+std::string Form(const std::string& content, const std::string& bbox, const std::string& extra) {
+    return "<< /Type /XObject /Subtype /Form /BBox [" + bbox + "] " + extra + " /Length " +
+           std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+// ---- The pages --------------------------------------------------------------------
+
+// Text from 5 to 9 points in the base fonts, black on white.
+const char* const kSmallText = R"(%!PS
+/lines { /y 720 def
+  [/Times-Roman /Helvetica /Courier /Times-Bold /Helvetica-Oblique] {
+    /f exch def 5 1 9 { /s exch def f findfont s scalefont setfont
+      72 y moveto (The quick brown fox jumps over the lazy dog, 0123456789 ABCDEFGHIJKLM) show
+      /y y s 3 add sub def } for } forall } def
+0 0 0 1 setcmykcolor lines showpage
+)";
+
+// Lines from hairlines to 2.25 pt, straight, slanted, curved, dashed and
+// joined, and a row of abutting thin rectangles.
+const char* const kLines = R"(%!PS
+0 0 0 1 setcmykcolor
+0 1 15 { /i exch def
+  i 0.1 mul setlinewidth 72 i 20 mul add 100 moveto 40 500 rlineto stroke
+  i 0.15 mul setlinewidth 300 100 i 25 mul add moveto 250 15 rlineto stroke } for
+0.5 setlinewidth 1 setlinecap 450 600 80 0 360 arc stroke
+2 setlinewidth 0 setlinejoin 100 650 moveto 150 720 lineto 200 650 lineto 250 720 lineto stroke
+0 setlinewidth 300 700 moveto 550 740 lineto stroke
+[3 2] 0 setdash 1 setlinewidth 300 500 moveto 550 500 lineto stroke [] 0 setdash
+0 1 40 { /i exch def i 0.7 mul 72 add 50 0.35 30 rectfill } for
+showpage
+)";
+
+// Plain and transparency groups under a translating and scaling matrix: each
+// form fills its whole bounding box, so a clip put in the wrong place hides it.
+const std::string kGroups = LetterPdf(
+    "q 1 0 0 1 40 420 cm /Plain Do Q q 1 0 0 1 320 420 cm /Group Do Q "
+    "q 1.25 0 0 1.1 40 40 cm /Scaled Do Q q 0.5 0 0 0.5 320 40 cm /Knockout Do Q",
+    "<< /XObject << /Plain 5 0 R /Group 6 0 R /Scaled 7 0 R /Knockout 8 0 R >> >>",
+    {Form("0 0 0 1 k 0 0 250 330 re f 1 0 0 0 k 50 50 150 200 re f", "0 0 250 330", ""),
+     Form("0 1 0 0 k 0 0 250 330 re f 0 0 1 0 k 30 30 100 100 re f", "0 0 250 330",
+          "/Group << /S /Transparency /CS /DeviceCMYK >>"),
+     Form("0 0 1 0 k 0 0 200 300 re f 1 0 0 0 k 20 200 100 80 re f", "0 0 200 300",
+          "/Group << /S /Transparency /I true >>"),
+     Form("0 0 0 1 k 0 0 500 660 re f 0 1 0 0 k 100 100 300 200 re f", "0 0 500 660",
+          "/Group << /S /Transparency /I true /K true >>")});
+
+const Page kPages[] = {
+    {"SmallText", ".ps", kSmallText},
+    {"Lines", ".ps", kLines},
+    {"GroupsUnderTranslationAndScale", ".pdf", kGroups},
+};
+
+class RipReferenceTest : public ::testing::TestWithParam<Page> {};
+
+TEST_P(RipReferenceTest, PlatesAgreeWithGhostscriptsSeparations) {
+    const Page& p = GetParam();
+    tess_test::TempDir dir;
+    const std::string input = dir.file(std::string("page") + p.suffix);
+    std::ofstream(input, std::ios::binary) << p.text;
+    rip_test::ExpectAgreesWithGhostscript(p.name, input, kDpi, dir.path());
+}
+
+std::string NameOf(const ::testing::TestParamInfo<Page>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Pages, RipReferenceTest, ::testing::ValuesIn(kPages), NameOf);
+
+// Solid black text and lines on 1-bit plates ink within 10 % of the pixels
+// Ghostscript's 1-bit separations ink (flat tints are not compared: our screens
+// give exact tones, Ghostscript's do not).
+TEST(RipReferenceInk, SolidTextAndLinesInkAsGhostscriptDoes) {
+    const Page pages[] = {kPages[0], kPages[1]};
+    for (const Page& p : pages) {
+        for (double dpi : {300.0, 600.0}) {
+            tess_test::TempDir dir;
+            const std::string input = dir.file(std::string("page") + p.suffix);
+            std::ofstream(input) << p.text;
+            const double ratio = rip_test::InkRatioToGhostscript(input, dpi, 3, dir.path());
+            std::printf("[ FIGURES  ] %s at %d dpi: %.3f of Ghostscript's black pixels\n", p.name, int(dpi), ratio);
+            EXPECT_NEAR(ratio, 1.0, 0.1) << p.name << " at " << dpi << " dpi";
+        }
+    }
+}
+
+}  // namespace
