@@ -45,32 +45,6 @@ void KitOutputDev::startPage(int pageNum, GfxState* state, XRef* xref) {
     m_colour_messages.StartPage(xref);
 }
 
-void KitOutputDev::NoteTransparency() {
-    // An announcement: its reply changes nothing of the page.
-    if (m_error == 0 && kit_current_chain() != nullptr) kit_send_message(KIT_MSG_TRANSPARENCY, nullptr, 0);
-}
-
-void KitOutputDev::updateFillOpacity(GfxState* state) {
-    SplashOutputDev::updateFillOpacity(state);
-    if (state->getFillOpacity() < 1) NoteTransparency();
-}
-
-void KitOutputDev::updateStrokeOpacity(GfxState* state) {
-    SplashOutputDev::updateStrokeOpacity(state);
-    if (state->getStrokeOpacity() < 1) NoteTransparency();
-}
-
-void KitOutputDev::updateBlendMode(GfxState* state) {
-    SplashOutputDev::updateBlendMode(state);
-    if (state->getBlendMode() != gfxBlendNormal) NoteTransparency();
-}
-
-void KitOutputDev::setSoftMask(GfxState* state, const double* bbox, bool alpha, Function* transferFunc,
-                               GfxColor* backdropColor) {
-    SplashOutputDev::setSoftMask(state, bbox, alpha, transferFunc, backdropColor);
-    NoteTransparency();
-}
-
 void KitOutputDev::saveState(GfxState* state) {
     // A pattern fill or stroke begins by saving the state, with the pattern
     // still current: the moment setpattern announces it.

@@ -84,12 +84,20 @@ class KitOutputDev : public SplashOutputDev {
     void updateFillColor(GfxState* state) override;
     void updateStrokeColor(GfxState* state) override;
 
-    // Transparency is not painted; the chain is told when it comes into force.
+    // Transparency: the chain is told when it comes into force. A group's
+    // content is painted in place, in the page's device space; a soft mask's
+    // content paints nothing.
     void updateFillOpacity(GfxState* state) override;
     void updateStrokeOpacity(GfxState* state) override;
     void updateBlendMode(GfxState* state) override;
+    bool checkTransparencyGroup(GfxState* state, bool knockout) override;
+    void beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace* blendingColorSpace, bool isolated,
+                                bool knockout, bool forSoftMask) override;
+    void endTransparencyGroup(GfxState* state) override;
+    void paintTransparencyGroup(GfxState* state, const double* bbox) override;
     void setSoftMask(GfxState* state, const double* bbox, bool alpha, Function* transferFunc,
                      GfxColor* backdropColor) override;
+    void clearSoftMask(GfxState* state) override;
 
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;
@@ -167,6 +175,9 @@ class KitOutputDev : public SplashOutputDev {
     std::deque<kit_font> m_fonts;
     std::vector<int> m_clips{0};     // clips pushed at each save level
     std::vector<bool> m_mask_clips;  // stencil masks clipping a pattern: whether each pushed a clip
+    // The chain each open transparency group painted into: a soft mask's
+    // content is run with no chain, so that it paints nothing.
+    std::vector<kit_chain*> m_group_chains;
     // The patterns setpattern announced last for fills and strokes (cleared by
     // every colour change, so that the next use of a pattern is announced).
     struct Announced {
