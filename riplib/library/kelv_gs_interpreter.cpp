@@ -163,6 +163,7 @@ int gs_start(const char*) {
     options.libraryFolder = lib != nullptr && lib->path != nullptr ? lib->path : "";
     while (options.libraryFolder.size() > 1 && options.libraryFolder.back() == '/') options.libraryFolder.pop_back();
     options.tempFolder = c.tmpdir != nullptr && *c.tmpdir != '\0' ? c.tmpdir : "/tmp";
+    options.resolution = c.lwdpi;
     if (c.ofn != nullptr && *c.ofn != '\0') {
         options.outputFolders.push_back(folder_of(c.ofn));
         options.outputFile = c.ofn;

@@ -77,9 +77,13 @@ std::vector<std::string> DeviceArguments(const GsStartOptions& options) {
              "-dColorImageFilter=/FlateEncode",
              "-dGrayImageFilter=/FlateEncode",
              "-dEmbedAllFonts=true",
+             // The page keeps the orientation the job gave it, however its text runs.
+             "-dAutoRotatePages=/None",
          }) {
         args.push_back(setting);
     }
+    if (options.kind == GsKind::Render && options.resolution >= 1 && options.resolution <= 10000)
+        args.push_back("-r" + std::to_string(int(options.resolution + 0.5)));
     return args;
 }
 

@@ -23,6 +23,9 @@ struct GsStartOptions {
     std::vector<std::string> outputFolders;  // writable
     std::string outputFile;                  // distill and ps2ps: the document written
     std::string writerOptions;               // ps2ps: the "xlat" device string of the job
+    // render: the resolution the job is ripped at, which the job sees as its
+    // device's (HWResolution, the default matrix); 0: Ghostscript's default.
+    double resolution = 0;
 };
 
 // The answer of the C side of an added operator: results pushed in order, or the

@@ -87,10 +87,33 @@ const std::string kGroups = LetterPdf(
      Form("0 0 0 1 k 0 0 500 660 re f 0 1 0 0 k 100 100 300 200 re f", "0 0 500 660",
           "/Group << /S /Transparency /I true /K true >>")});
 
+// A page of text running up the page and a magenta box at its top left: the
+// PDF writer's automatic rotation would turn it to landscape.
+const char* const kRotatedText = R"(%!PS
+/Helvetica findfont 14 scalefont setfont 0 0 0 1 setcmykcolor
+gsave 560 60 translate 90 rotate
+0 1 30 { /i exch def 0 i -16 mul moveto (Rotated text fills most of this page, line after line.) show } for
+grestore
+0 1 0 0 setcmykcolor 40 650 120 100 rectfill
+showpage
+)";
+
+// Bars sized from the resolution the job is told: both are 3 inches wide when
+// the job sees the resolution it is ripped at.
+const char* const kItsResolution = R"(%!PS
+currentpagedevice /HWResolution get 0 get /dpi exch def
+0 0 0 1 setcmykcolor 72 500 216 150 dpi div mul 100 rectfill
+matrix defaultmatrix 0 get abs /scale exch def
+1 0 0 0 setcmykcolor 72 300 216 150 72 div mul scale div 100 rectfill
+showpage
+)";
+
 const Page kPages[] = {
     {"SmallText", ".ps", kSmallText},
     {"Lines", ".ps", kLines},
     {"GroupsUnderTranslationAndScale", ".pdf", kGroups},
+    {"RotatedTextKeepsItsOrientation", ".ps", kRotatedText},
+    {"TheJobSeesItsResolution", ".ps", kItsResolution},
 };
 
 class RipReferenceTest : public ::testing::TestWithParam<Page> {};
