@@ -17,7 +17,7 @@ namespace {
 const kit_band_engine kRasterEngine = {
     kit_raster_new,         kit_raster_free,      kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
     kit_raster_stroke,      kit_raster_clip_push, kit_raster_clip_pop,   kit_raster_band_clip, kit_raster_shading,
-    kit_raster_image_begin, kit_raster_image_row, kit_raster_image_end, kit_raster_glyph,
+    kit_raster_image_begin, kit_raster_image_row, kit_raster_image_end,  kit_raster_glyph,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
