@@ -91,7 +91,7 @@ CInstanceChecker::CInstanceChecker(const char* name) : m_name(name ? name : "") 
 
 CInstanceChecker::~CInstanceChecker() {
     ReleaseLock();
-    m_pNotifier.reset();
+    m_notifier.reset();
     if (m_listenFd >= 0) {
         ::close(m_listenFd);
         ::unlink(Path(".sock").c_str());
@@ -139,8 +139,8 @@ int CInstanceChecker::MarkFirstInstance() {
         return 0;
     }
     m_listenFd = fd;
-    m_pNotifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(m_pNotifier.get(), &QSocketNotifier::activated, [this] { OnConnection(); });
+    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { OnConnection(); });
     ReleaseLock();
     return 1;
 }
@@ -226,15 +226,15 @@ void CInstanceChecker::QuitOtherInstance(int exitCode) {
 }
 
 void CInstanceChecker::Lock() {
-    if (m_bLocked) return;
+    if (m_locked) return;
     if (m_mutexFd < 0) m_mutexFd = OpenLockFile(Path(".mutex"));
     if (m_mutexFd < 0) return;
     while (flock(m_mutexFd, LOCK_EX) != 0 && errno == EINTR) {}
-    m_bLocked = true;
+    m_locked = true;
 }
 
 void CInstanceChecker::ReleaseLock() {
-    if (!m_bLocked) return;
+    if (!m_locked) return;
     flock(m_mutexFd, LOCK_UN);
-    m_bLocked = false;
+    m_locked = false;
 }

@@ -47,6 +47,6 @@ class CInstanceChecker {
     int m_claimFd = -1;  // held flock: this instance is (or will be) the first
     int m_listenFd = -1;
     int m_mutexFd = -1;  // the instance lock of Lock/ReleaseLock
-    bool m_bLocked = false;
-    std::unique_ptr<QSocketNotifier> m_pNotifier;
+    bool m_locked = false;
+    std::unique_ptr<QSocketNotifier> m_notifier;
 };

@@ -8,16 +8,16 @@
 class CStringLoader {
   public:
     struct Entry {
-        Entry(CString* target, UINT id) : m_pTarget(target), m_nID(id) {}
-        CString* Target() const { return m_pTarget; }
-        UINT Id() const { return m_nID; }
-        CString* m_pTarget;
-        UINT m_nID;
+        Entry(CString* target, UINT id) : m_target(target), m_id(id) {}
+        CString* Target() const { return m_target; }
+        UINT Id() const { return m_id; }
+        CString* m_target;
+        UINT m_id;
     };
     // The form with a third word, which the loader does not read.
     struct Entry3 : Entry {
-        Entry3(CString* target, UINT id, DWORD extra) : Entry(target, id), m_dwExtra(extra) {}
-        DWORD m_dwExtra;
+        Entry3(CString* target, UINT id, DWORD extra) : Entry(target, id), m_extra(extra) {}
+        DWORD m_extra;
     };
 
     virtual ~CStringLoader() = default;

@@ -13,12 +13,12 @@ DimensionLayout::DimensionLayout() {
 DimensionLayout::~DimensionLayout() { DetachAll(); }
 
 void DimensionLayout::SetParent(DimensionLayout* parent) {
-    if (m_pParent == parent) return;
-    if (m_pParent) m_pParent->m_extent.RemoveWatcher(this);
-    m_pParent = parent;
-    if (m_pParent) {
-        m_pParent->m_extent.AddWatcher(this);
-        Notify(&m_pParent->m_extent, false);
+    if (m_parent == parent) return;
+    if (m_parent) m_parent->m_extent.RemoveWatcher(this);
+    m_parent = parent;
+    if (m_parent) {
+        m_parent->m_extent.AddWatcher(this);
+        Notify(&m_parent->m_extent, false);
     }
 }
 
@@ -31,52 +31,52 @@ bool DimensionLayout::SetSide(Dimension& d, bool width, const Quantity& q) {
 
 bool DimensionLayout::SetExtentHeightFromEnd(const Quantity& q) {
     if (!Storable(q)) return false;
-    bool keep = m_bKeepExtent;
-    m_bKeepExtent = false;
+    bool keep = m_keepExtent;
+    m_keepExtent = false;
     m_start.SetHeight(m_end.GetHeight() - q);
-    m_bKeepExtent = keep;
+    m_keepExtent = keep;
     return IsValid();
 }
 
 bool DimensionLayout::SetRestWidth(const Quantity& q) {
-    if (!m_pParent || m_pParent->m_extent.GetWidth().GetValue() == 0) return false;
+    if (!m_parent || m_parent->m_extent.GetWidth().GetValue() == 0) return false;
     return SetSide(m_rest, true, q);
 }
 
 bool DimensionLayout::SetRestHeight(const Quantity& q) {
-    if (!m_pParent || m_pParent->m_extent.GetHeight().GetValue() == 0) return false;
+    if (!m_parent || m_parent->m_extent.GetHeight().GetValue() == 0) return false;
     return SetSide(m_rest, false, q);
 }
 
 void DimensionLayout::UpdateRest() {
-    if (m_pParent) m_rest = m_pParent->m_extent - m_end;
+    if (m_parent) m_rest = m_parent->m_extent - m_end;
 }
 
 void DimensionLayout::Notify(Watched<Dimension>* source, bool destroying) {
     if (destroying) {
-        if (m_pParent && source == &m_pParent->m_extent) m_pParent = nullptr;
+        if (m_parent && source == &m_parent->m_extent) m_parent = nullptr;
         return;
     }
     if (IsBusy()) return;
     {
         BusyGuard busy(*this);  // our own assignments below must not come back here
         if (source == &m_start) {
-            if (m_bKeepExtent) m_end = m_start + m_extent;
+            if (m_keepExtent) m_end = m_start + m_extent;
             else m_extent = m_end - m_start;
             UpdateRest();
         } else if (source == &m_end) {
-            if (m_bKeepExtent) m_start = m_end - m_extent;
+            if (m_keepExtent) m_start = m_end - m_extent;
             else m_extent = m_end - m_start;
             UpdateRest();
         } else if (source == &m_extent) {
             m_end = m_start + m_extent;
             UpdateRest();
-        } else if (source == &m_rest && m_pParent) {
-            m_end = m_pParent->m_extent - m_rest;
-            if (m_bKeepExtent) m_start = m_end - m_extent;
+        } else if (source == &m_rest && m_parent) {
+            m_end = m_parent->m_extent - m_rest;
+            if (m_keepExtent) m_start = m_end - m_extent;
             else m_extent = m_end - m_start;
-        } else if (m_pParent && source == &m_pParent->m_extent) {
-            m_rest = m_pParent->m_extent - m_end;
+        } else if (m_parent && source == &m_parent->m_extent) {
+            m_rest = m_parent->m_extent - m_end;
         } else {
             return;
         }

@@ -16,9 +16,9 @@ class DimensionLayout : public Watcher<Dimension>, public Watched<DimensionLayou
 
     // Null drops the parent.
     void SetParent(DimensionLayout* parent);
-    DimensionLayout* GetParent() const { return m_pParent; }
-    void SetKeepExtent(bool keep) { m_bKeepExtent = keep; }
-    bool GetKeepExtent() const { return m_bKeepExtent; }
+    DimensionLayout* GetParent() const { return m_parent; }
+    void SetKeepExtent(bool keep) { m_keepExtent = keep; }
+    bool GetKeepExtent() const { return m_keepExtent; }
 
     Dimension& Start() { return m_start; }
     Dimension& End() { return m_end; }
@@ -47,8 +47,8 @@ class DimensionLayout : public Watcher<Dimension>, public Watched<DimensionLayou
     bool SetSide(Dimension& d, bool width, const Quantity& q);
     void UpdateRest();
 
-    bool m_bKeepExtent = false;
-    DimensionLayout* m_pParent = nullptr;
+    bool m_keepExtent = false;
+    DimensionLayout* m_parent = nullptr;
     Dimension m_start, m_end, m_extent, m_rest;
 };
 

@@ -63,12 +63,12 @@ QuantityControl::~QuantityControl() {
 }
 
 void QuantityControl::Init() {
-    m_pQuantity = nullptr;
-    m_pDimension = nullptr;
-    m_nSide = -1;
-    m_pLayout = nullptr;
-    m_nMember = -1;
-    m_bEnabled = false;
+    m_quantity = nullptr;
+    m_dimension = nullptr;
+    m_side = -1;
+    m_layout = nullptr;
+    m_member = -1;
+    m_enabled = false;
     m_attributes = DefaultQuantityControlAttributes;
     m_attributes.UseSettingsOf(DefaultQuantityControlAttributes);
     m_attributes.AddWatcher(this);
@@ -76,20 +76,20 @@ void QuantityControl::Init() {
 }
 
 void QuantityControl::Bind(Quantity* q, bool enabled) {
-    if (q && q == m_pQuantity && !m_pDimension && !m_pLayout) return;
+    if (q && q == m_quantity && !m_dimension && !m_layout) return;
     Unbind(true);
     SetEnabled(enabled);
-    m_pQuantity = q;
+    m_quantity = q;
     if (q) q->AddWatcher(this);
     NotifyQuantity(q);
 }
 
 void QuantityControl::Bind(Dimension* d, int side, bool enabled) {
-    if (d && d == m_pDimension) return;
+    if (d && d == m_dimension) return;
     Unbind(true);
     SetEnabled(enabled);
-    m_pDimension = d;
-    m_nSide = side;
+    m_dimension = d;
+    m_side = side;
     if (!d) return;
     if (side == 0 || side == 1) {
         Quantity& q = side == 0 ? d->GetWidth() : d->GetHeight();
@@ -104,11 +104,11 @@ void QuantityControl::Bind(Dimension* d, int side, bool enabled) {
 }
 
 void QuantityControl::Bind(DimensionLayout* layout, int member, bool enabled) {
-    if (layout && layout == m_pLayout) return;
+    if (layout && layout == m_layout) return;
     Unbind(true);
     SetEnabled(enabled);
-    m_pLayout = layout;
-    m_nMember = member;
+    m_layout = layout;
+    m_member = member;
     if (!layout || member < 0 || member > kLastMember) return;
     if (member < kQuantityMembers) {
         Quantity& q = kMembers[member].get(*layout);
@@ -133,61 +133,59 @@ void QuantityControl::StopWatching(Dimension* d) {
 }
 
 void QuantityControl::Unbind(bool detach) {
-    if (m_pQuantity) {
-        if (detach) StopWatching(m_pQuantity);
+    if (m_quantity) {
+        if (detach) StopWatching(m_quantity);
         NotifyQuantity(nullptr);
-    } else if (m_pDimension) {
-        if (detach) StopWatching(m_pDimension);
+    } else if (m_dimension) {
+        if (detach) StopWatching(m_dimension);
         NotifyDimension(nullptr);
-    } else if (m_pLayout && m_nMember >= 0 && m_nMember <= kLastMember && detach) {
+    } else if (m_layout && m_member >= 0 && m_member <= kLastMember && detach) {
         // The layout's member stops telling the control, or it would go on calling a control
         // that is bound elsewhere or gone.
-        if (m_nMember < kQuantityMembers) StopWatching(&kMembers[m_nMember].get(*m_pLayout));
-        else StopWatching(&WholeMember(*m_pLayout, m_nMember));
+        if (m_member < kQuantityMembers) StopWatching(&kMembers[m_member].get(*m_layout));
+        else StopWatching(&WholeMember(*m_layout, m_member));
     }
-    m_pQuantity = nullptr;
-    m_pDimension = nullptr;
-    m_nSide = -1;
-    m_pLayout = nullptr;
-    m_nMember = -1;
+    m_quantity = nullptr;
+    m_dimension = nullptr;
+    m_side = -1;
+    m_layout = nullptr;
+    m_member = -1;
 }
 
 Quantity* QuantityControl::GetQuantity() const {
-    if (m_pQuantity) return m_pQuantity;
-    if (m_pDimension && (m_nSide == 0 || m_nSide == 1))
-        return m_nSide == 0 ? &m_pDimension->GetWidth() : &m_pDimension->GetHeight();
-    if (m_pLayout && m_nMember >= 0 && m_nMember < kQuantityMembers) return &kMembers[m_nMember].get(*m_pLayout);
+    if (m_quantity) return m_quantity;
+    if (m_dimension && (m_side == 0 || m_side == 1))
+        return m_side == 0 ? &m_dimension->GetWidth() : &m_dimension->GetHeight();
+    if (m_layout && m_member >= 0 && m_member < kQuantityMembers) return &kMembers[m_member].get(*m_layout);
     return nullptr;
 }
 
 Dimension* QuantityControl::GetDimension() const {
-    if (m_pLayout && m_nMember >= kQuantityMembers && m_nMember <= kLastMember)
-        return &WholeMember(*m_pLayout, m_nMember);
-    return m_pDimension && m_nSide == 2 ? m_pDimension : nullptr;
+    if (m_layout && m_member >= kQuantityMembers && m_member <= kLastMember) return &WholeMember(*m_layout, m_member);
+    return m_dimension && m_side == 2 ? m_dimension : nullptr;
 }
 
 void QuantityControl::Refresh() {
     if (Quantity* q = GetQuantity()) NotifyQuantity(q);
     else if (Dimension* d = GetDimension()) NotifyDimension(d);
-    else if (m_pDimension) NotifyDimension(m_pDimension);
+    else if (m_dimension) NotifyDimension(m_dimension);
 }
 
 bool QuantityControl::SetEnabled(bool enabled) {
-    bool previous = m_bEnabled;
-    m_bEnabled = enabled;
+    bool previous = m_enabled;
+    m_enabled = enabled;
     if (previous != enabled) Refresh();
     return previous;
 }
 
 bool QuantityControl::Apply(const Quantity& entered) {
-    if (m_pQuantity) {
-        *m_pQuantity = entered;
-        return m_pQuantity->IsValid();
+    if (m_quantity) {
+        *m_quantity = entered;
+        return m_quantity->IsValid();
     }
-    if (m_pDimension && (m_nSide == 0 || m_nSide == 1))
-        return m_nSide == 0 ? m_pDimension->SetWidth(entered) : m_pDimension->SetHeight(entered);
-    if (m_pLayout && m_nMember >= 0 && m_nMember < kQuantityMembers)
-        return (m_pLayout->*kMembers[m_nMember].set)(entered);
+    if (m_dimension && (m_side == 0 || m_side == 1))
+        return m_side == 0 ? m_dimension->SetWidth(entered) : m_dimension->SetHeight(entered);
+    if (m_layout && m_member >= 0 && m_member < kQuantityMembers) return (m_layout->*kMembers[m_member].set)(entered);
     return false;
 }
 
@@ -195,7 +193,7 @@ bool QuantityControl::Apply(const Dimension& entered) {
     Dimension* target = GetDimension();
     if (!target) return false;
     *target = entered;
-    return m_pLayout ? target->IsValid() : entered.IsValid();
+    return m_layout ? target->IsValid() : entered.IsValid();
 }
 
 }  // namespace Ostrel

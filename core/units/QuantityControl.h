@@ -32,7 +32,7 @@ class QuantityControl : public Watcher<Quantity>, public Watcher<Dimension>, pub
     Dimension* GetDimension() const;
     virtual void Refresh();
     virtual bool SetEnabled(bool enabled);
-    bool IsEnabled() const { return m_bEnabled; }
+    bool IsEnabled() const { return m_enabled; }
 
     bool Apply(const Quantity& entered);
     bool Apply(const Dimension& entered);
@@ -52,12 +52,12 @@ class QuantityControl : public Watcher<Quantity>, public Watcher<Dimension>, pub
     void StopWatching(Quantity* q);
     void StopWatching(Dimension* d);
 
-    Quantity* m_pQuantity = nullptr;
-    Dimension* m_pDimension = nullptr;
-    int m_nSide = -1;
-    DimensionLayout* m_pLayout = nullptr;
-    int m_nMember = -1;
-    bool m_bEnabled = false;
+    Quantity* m_quantity = nullptr;
+    Dimension* m_dimension = nullptr;
+    int m_side = -1;
+    DimensionLayout* m_layout = nullptr;
+    int m_member = -1;
+    bool m_enabled = false;
     QuantityControlAttributes m_attributes;
 };
 

@@ -14,49 +14,49 @@ class QuantityControlAttributes : public Watched<QuantityControlAttributes> {
     QuantityControlAttributes(const QuantityControlAttributes& other) : Watched(other) { *this = other; }
     // Copies the settings and the pointers, without notifying.
     QuantityControlAttributes& operator=(const QuantityControlAttributes& other) {
-        m_units = other.m_units;
-        m_nPrecision = other.m_nPrecision;
-        m_bFlag = other.m_bFlag;
-        m_pUnits = other.m_pUnits == &other.m_units ? &m_units : other.m_pUnits;
-        m_pPrecision = other.m_pPrecision == &other.m_nPrecision ? &m_nPrecision : other.m_pPrecision;
-        m_pFlag = other.m_pFlag == &other.m_bFlag ? &m_bFlag : other.m_pFlag;
+        m_ownUnits = other.m_ownUnits;
+        m_ownPrecision = other.m_ownPrecision;
+        m_ownFlag = other.m_ownFlag;
+        m_units = other.m_units == &other.m_ownUnits ? &m_ownUnits : other.m_units;
+        m_precision = other.m_precision == &other.m_ownPrecision ? &m_ownPrecision : other.m_precision;
+        m_flag = other.m_flag == &other.m_ownFlag ? &m_ownFlag : other.m_flag;
         return *this;
     }
 
-    const UnitPair& GetUnits() const { return *m_pUnits; }
-    int GetPrecision() const { return *m_pPrecision; }
-    bool GetFlag() const { return *m_pFlag; }
+    const UnitPair& GetUnits() const { return *m_units; }
+    int GetPrecision() const { return *m_precision; }
+    bool GetFlag() const { return *m_flag; }
 
     // Own settings from now on, and the watchers hear of it.
     void SetUnits(const UnitPair& units) {
-        m_units = units;
-        m_pUnits = &m_units;
+        m_ownUnits = units;
+        m_units = &m_ownUnits;
         Changed();
     }
     void SetPrecision(int precision) {
-        m_nPrecision = precision;
-        m_pPrecision = &m_nPrecision;
+        m_ownPrecision = precision;
+        m_precision = &m_ownPrecision;
         Changed();
     }
     void SetFlag(bool flag) {
-        m_bFlag = flag;
-        m_pFlag = &m_bFlag;
+        m_ownFlag = flag;
+        m_flag = &m_ownFlag;
         Changed();
     }
     // Points the settings in use back at another object's (the defaults), as a copy does.
     void UseSettingsOf(const QuantityControlAttributes& other) {
-        m_pUnits = other.m_pUnits;
-        m_pPrecision = other.m_pPrecision;
-        m_pFlag = other.m_pFlag;
+        m_units = other.m_units;
+        m_precision = other.m_precision;
+        m_flag = other.m_flag;
     }
 
   private:
-    UnitPair m_units{Unit_Inch, Unit_None};
-    int m_nPrecision = 4;
-    bool m_bFlag = false;
-    const UnitPair* m_pUnits = &m_units;
-    const int* m_pPrecision = &m_nPrecision;
-    const bool* m_pFlag = &m_bFlag;
+    UnitPair m_ownUnits{Unit_Inch, Unit_None};
+    int m_ownPrecision = 4;
+    bool m_ownFlag = false;
+    const UnitPair* m_units = &m_ownUnits;
+    const int* m_precision = &m_ownPrecision;
+    const bool* m_flag = &m_ownFlag;
 };
 
 // The settings of every field that has not been given its own.
