@@ -14,6 +14,6 @@ class CFernhallApp : public CWinApp {
     int ExitInstance() override;
 
   private:
-    std::unique_ptr<CInstanceChecker> m_pInstanceChecker;
-    std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<CInstanceChecker> m_instanceChecker;
+    std::unique_ptr<CMainFrame> m_frame;
 };

@@ -3,15 +3,15 @@
 #include "platform/mfc/CCmdTarget.h"
 
 void CCmdUI::Enable(BOOL on) {
-    m_bEnabled = on;
+    m_enabled = on;
     m_bEnableChanged = TRUE;
 }
 
-void CCmdUI::SetCheck(int check) { m_nCheck = check; }
+void CCmdUI::SetCheck(int check) { m_check = check; }
 
 void CCmdUI::SetText(const char* text) {
     m_text = text ? text : "";
-    m_bTextSet = true;
+    m_textSet = true;
 }
 
 void CCmdUI::DoUpdate(CCmdTarget* target, BOOL disableIfNoHandler) {

@@ -25,8 +25,8 @@ class CCmdUI {
     UINT m_nID = 0;
     BOOL m_bEnableChanged = FALSE;
     // What the handlers asked, for widgets that read it afterwards.
-    BOOL m_bEnabled = TRUE;
-    int m_nCheck = 0;
+    BOOL m_enabled = TRUE;
+    int m_check = 0;
     std::string m_text;
-    bool m_bTextSet = false;
+    bool m_textSet = false;
 };

@@ -13,14 +13,14 @@ ON_COMMAND(IDCANCEL, OnCancel)
 END_MESSAGE_MAP()
 
 CDialog::~CDialog() {
-    if (m_pLoop) m_pLoop->exit(IDCANCEL);
+    if (m_loop) m_loop->exit(IDCANCEL);
     m_items.clear();
 }
 
 BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, QWidget* container) {
     const tess_mfc::ResDialog* tpl = tess_mfc::FindDialog(templateId);
     if (!tpl || GetWidget()) return FALSE;
-    m_nIDTemplate = templateId;
+    m_idTemplate = templateId;
     QFont font = tess_mfc::DialogFont(tpl->fontName, tpl->fontSize);
     m_base = tess_mfc::BaseUnitsOf(font);
     auto px = [this](int units) { return tess_mfc::DialogUnitsToPixelsX(units, m_base); };
@@ -31,7 +31,7 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, QWidget* contain
     widget->setWindowTitle(QString::fromUtf8(tpl->caption ? tpl->caption : ""));
     widget->setFixedSize(px(tpl->cx), py(tpl->cy));
     AttachWidget(widget, container ? parent : nullptr, container ? GetDlgCtrlID() : 0, container == nullptr);
-    m_pParentWnd = parent;
+    m_parentWnd = parent;
 
     QWidget* lastRadio = nullptr;
     for (int i = 0; i < tpl->controlCount; ++i) {
@@ -78,19 +78,19 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, QWidget* contain
 }
 
 INT_PTR CDialog::DoModal() {
-    if (!CreateFromTemplate(m_nIDTemplate, m_pParentWnd, nullptr)) return -1;
-    m_nModalResult = -1;
-    if (m_pParentWnd && m_pParentWnd->GetWidget()) GetWidget()->setParent(m_pParentWnd->GetWidget(), Qt::Dialog);
+    if (!CreateFromTemplate(m_idTemplate, m_parentWnd, nullptr)) return -1;
+    m_modalResult = -1;
+    if (m_parentWnd && m_parentWnd->GetWidget()) GetWidget()->setParent(m_parentWnd->GetWidget(), Qt::Dialog);
     GetWidget()->setWindowModality(Qt::ApplicationModal);
     OnInitDialog();
-    if (m_nModalResult == -1) {  // not ended during its set-up
+    if (m_modalResult == -1) {  // not ended during its set-up
         GetWidget()->show();
         QEventLoop loop;
-        m_pLoop = &loop;
+        m_loop = &loop;
         loop.exec();
-        m_pLoop = nullptr;
+        m_loop = nullptr;
     }
-    int result = m_nModalResult;
+    int result = m_modalResult;
     DestroyWindow();
     return result;
 }
@@ -108,8 +108,8 @@ BOOL CDialog::DestroyWindow() {
 }
 
 void CDialog::EndDialog(int result) {
-    m_nModalResult = result;
-    if (m_pLoop) m_pLoop->exit(result);
+    m_modalResult = result;
+    if (m_loop) m_loop->exit(result);
     else if (GetWidget()) GetWidget()->hide();
 }
 

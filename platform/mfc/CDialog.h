@@ -15,7 +15,7 @@ class QEventLoop;
 class CDialog : public CWnd {
   public:
     CDialog() = default;
-    explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}
+    explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_idTemplate(templateId), m_parentWnd(parent) {}
     ~CDialog() override;
 
     // Shows the dialog and waits until EndDialog; its result, or -1 when the template is missing.
@@ -30,9 +30,9 @@ class CDialog : public CWnd {
     // save TRUE: controls to members, with validation; false when a check failed.
     BOOL UpdateData(BOOL save = TRUE);
 
-    BOOL IsModal() const { return m_pLoop != nullptr; }
-    int GetModalResult() const { return m_nModalResult; }
-    UINT GetTemplateId() const { return m_nIDTemplate; }
+    BOOL IsModal() const { return m_loop != nullptr; }
+    int GetModalResult() const { return m_modalResult; }
+    UINT GetTemplateId() const { return m_idTemplate; }
 
     // Builds the dialog's window from its template inside container (null: a window of its
     // own); used by property pages too.
@@ -50,14 +50,14 @@ class CDialog : public CWnd {
     virtual void OnCancel();
     void OnClose() override { OnCancel(); }
 
-    UINT m_nIDTemplate = 0;
-    CWnd* m_pParentWnd = nullptr;
+    UINT m_idTemplate = 0;
+    CWnd* m_parentWnd = nullptr;
 
     DECLARE_MESSAGE_MAP()
 
   private:
     std::vector<std::unique_ptr<CWnd>> m_items;
     tess_mfc::DialogBaseUnits m_base{1, 1};
-    QEventLoop* m_pLoop = nullptr;
-    int m_nModalResult = -1;
+    QEventLoop* m_loop = nullptr;
+    int m_modalResult = -1;
 };

@@ -32,16 +32,16 @@ std::string FileNameOf(const std::string& path) {
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent)
-    : m_bOpen(openFileDialog),
+    : m_open(openFileDialog),
       m_defaultExt(defaultExt ? defaultExt : ""),
       m_fileName(fileName ? fileName : ""),
       m_filter(filter ? filter : ""),
-      m_pParentWnd(parent) {
+      m_parentWnd(parent) {
     m_ofn.Flags = flags;
 }
 
 INT_PTR CFileDialog::DoModal() {
-    std::string title = Title(m_ofn.lpstrTitle, m_bOpen ? "Open" : "Save As");
+    std::string title = Title(m_ofn.lpstrTitle, m_open ? "Open" : "Save As");
     m_chosen.clear();
     if (tess_mfc::DialogScript* script = tess_mfc::DialogScript::Current()) {
         auto answer = script->TakeChooserAnswer(title);
@@ -49,9 +49,9 @@ INT_PTR CFileDialog::DoModal() {
         m_chosen = *answer;
         return IDOK;
     }
-    QFileDialog dialog(m_pParentWnd ? m_pParentWnd->GetWidget() : nullptr, QString::fromUtf8(title));
-    dialog.setAcceptMode(m_bOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
-    if (m_bOpen)
+    QFileDialog dialog(m_parentWnd ? m_parentWnd->GetWidget() : nullptr, QString::fromUtf8(title));
+    dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    if (m_open)
         dialog.setFileMode((m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
                                                                 : QFileDialog::ExistingFile);
     if (!m_filter.empty()) dialog.setNameFilter(QtFilter(m_filter));

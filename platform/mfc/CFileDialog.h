@@ -45,9 +45,9 @@ class CFileDialog : public CWnd {
     OPENFILENAMEA m_ofn;
 
   private:
-    BOOL m_bOpen;
+    BOOL m_open;
     std::string m_defaultExt, m_fileName, m_filter;
-    CWnd* m_pParentWnd;
+    CWnd* m_parentWnd;
     std::vector<std::string> m_chosen;
 };
 

@@ -29,16 +29,16 @@ class CPropertyPage : public CDialog {
 
     // A changed page turns Apply on.
     void SetModified(BOOL changed = TRUE);
-    BOOL IsModified() const { return m_bModified; }
-    CPropertySheet* GetSheet() const { return m_pSheet; }
+    BOOL IsModified() const { return m_modified; }
+    CPropertySheet* GetSheet() const { return m_sheet; }
     CString GetCaption() const;
 
   private:
     friend class CPropertySheet;
-    CPropertySheet* m_pSheet = nullptr;
-    UINT m_nCaptionId;
-    BOOL m_bModified = FALSE;
-    bool m_bFirstSetActive = true;
+    CPropertySheet* m_sheet = nullptr;
+    UINT m_captionId;
+    BOOL m_modified = FALSE;
+    bool m_firstSetActive = true;
 };
 
 class CPropertySheet : public CWnd {
@@ -51,7 +51,7 @@ class CPropertySheet : public CWnd {
     int GetPageCount() const { return static_cast<int>(m_pages.size()); }
     CPropertyPage* GetPage(int index) const;
     CPropertyPage* GetActivePage() const;
-    int GetActiveIndex() const { return m_nActive; }
+    int GetActiveIndex() const { return m_active; }
     // False when the current page refuses to be left or the new one to be shown.
     BOOL SetActivePage(int index);
     BOOL SetActivePage(CPropertyPage* page);
@@ -76,12 +76,12 @@ class CPropertySheet : public CWnd {
 
     std::vector<CPropertyPage*> m_pages;
     std::string m_caption;
-    CWnd* m_pParentWnd;
-    int m_nActive = -1;
-    UINT m_nSelectPage;
-    QTabBar* m_pTabs = nullptr;
-    QStackedWidget* m_pStack = nullptr;
-    QPushButton* m_pApply = nullptr;
-    class QEventLoop* m_pLoop = nullptr;
-    int m_nResult = IDCANCEL;
+    CWnd* m_parentWnd;
+    int m_active = -1;
+    UINT m_selectPage;
+    QTabBar* m_tabs = nullptr;
+    QStackedWidget* m_stack = nullptr;
+    QPushButton* m_apply = nullptr;
+    class QEventLoop* m_loop = nullptr;
+    int m_result = IDCANCEL;
 };

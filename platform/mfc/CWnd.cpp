@@ -75,18 +75,18 @@ END_MESSAGE_MAP()
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
-    for (auto& [child, unused] : m_children) child->m_pParent = nullptr;
-    if (m_pParent) m_pParent->RemoveChild(this);
+    for (auto& [child, unused] : m_children) child->m_parent = nullptr;
+    if (m_parent) m_parent->RemoveChild(this);
     for (auto& [id, timer] : m_timers) delete timer;
     m_timers.clear();
     if (m_hWnd) tess_mfc::DetachHandle(m_hWnd);
     m_hWnd = nullptr;
-    if (m_pWidget) {
-        m_pWidget->setProperty(kWndProperty, QVariant());
-        if (m_pBridge) m_pWidget->removeEventFilter(m_pBridge);
-        if (m_bOwnsWidget) delete m_pWidget.data();
+    if (m_widget) {
+        m_widget->setProperty(kWndProperty, QVariant());
+        if (m_bridge) m_widget->removeEventFilter(m_bridge);
+        if (m_ownsWidget) delete m_widget.data();
     }
-    delete m_pBridge;
+    delete m_bridge;
 }
 
 CWnd* CWnd::FromWidget(const QWidget* widget) {
@@ -96,14 +96,14 @@ CWnd* CWnd::FromWidget(const QWidget* widget) {
 }
 
 BOOL CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned) {
-    if (!widget || m_pWidget) return FALSE;
-    m_pWidget = widget;
-    m_bOwnsWidget = owned;
-    m_nID = id;
+    if (!widget || m_widget) return FALSE;
+    m_widget = widget;
+    m_ownsWidget = owned;
+    m_id = id;
     m_hWnd = tess_mfc::AttachHandle(this);
     widget->setProperty(kWndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(m_hWnd)));
-    m_pBridge = new WndBridge(this);
-    widget->installEventFilter(m_pBridge);
+    m_bridge = new WndBridge(this);
+    widget->installEventFilter(m_bridge);
     if (parent) parent->AddChild(this);
     return TRUE;
 }
@@ -116,12 +116,12 @@ BOOL CWnd::DestroyWindow() {
     HWND hwnd = m_hWnd;
     m_hWnd = nullptr;
     tess_mfc::DetachHandle(hwnd);
-    if (m_pWidget) {
-        QWidget* widget = m_pWidget;
-        m_pWidget = nullptr;
-        widget->removeEventFilter(m_pBridge);
+    if (m_widget) {
+        QWidget* widget = m_widget;
+        m_widget = nullptr;
+        widget->removeEventFilter(m_bridge);
         widget->setProperty(kWndProperty, QVariant());
-        if (m_bOwnsWidget) {
+        if (m_ownsWidget) {
             widget->hide();
             widget->deleteLater();
         }
@@ -131,24 +131,24 @@ BOOL CWnd::DestroyWindow() {
 }
 
 QWidget* CWnd::ReleaseWidget() {
-    QWidget* widget = m_pWidget;
+    QWidget* widget = m_widget;
     if (widget) {
-        widget->removeEventFilter(m_pBridge);
+        widget->removeEventFilter(m_bridge);
         widget->setProperty(kWndProperty, QVariant());
     }
-    m_pWidget = nullptr;
+    m_widget = nullptr;
     if (m_hWnd) tess_mfc::DetachHandle(m_hWnd);
     m_hWnd = nullptr;
-    if (m_pParent) m_pParent->RemoveChild(this);
-    m_pParent = nullptr;
+    if (m_parent) m_parent->RemoveChild(this);
+    m_parent = nullptr;
     return widget;
 }
 
 void CWnd::AddChild(CWnd* child) {
-    child->m_pParent = this;
+    child->m_parent = this;
     m_children[child] = true;
-    if (child->m_pWidget && m_pWidget && child->m_pWidget->parentWidget() == nullptr && !child->m_pWidget->isWindow())
-        child->m_pWidget->setParent(m_pWidget);
+    if (child->m_widget && m_widget && child->m_widget->parentWidget() == nullptr && !child->m_widget->isWindow())
+        child->m_widget->setParent(m_widget);
 }
 
 void CWnd::RemoveChild(CWnd* child) { m_children.erase(child); }
@@ -200,13 +200,13 @@ BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
 }
 
 void CWnd::NotifyParent(UINT code) {
-    if (m_pParent) m_pParent->SendMessage(WM_COMMAND, MAKEWPARAM(m_nID, code), reinterpret_cast<LPARAM>(m_hWnd));
+    if (m_parent) m_parent->SendMessage(WM_COMMAND, MAKEWPARAM(m_id, code), reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CWnd::NotifyParent(NMHDR& header) {
     header.hwndFrom = m_hWnd;
-    header.idFrom = m_nID;
-    if (m_pParent) m_pParent->SendMessage(WM_NOTIFY, m_nID, reinterpret_cast<LPARAM>(&header));
+    header.idFrom = m_id;
+    if (m_parent) m_parent->SendMessage(WM_NOTIFY, m_id, reinterpret_cast<LPARAM>(&header));
 }
 
 UINT_PTR CWnd::SetTimer(UINT_PTR id, UINT elapse, void*) {
@@ -232,15 +232,15 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
 
 CWnd* CWnd::GetDlgItem(int id) const {
     for (auto& [child, unused] : m_children)
-        if (child->m_nID == static_cast<UINT>(id)) return child;
+        if (child->m_id == static_cast<UINT>(id)) return child;
     return nullptr;
 }
 
 void CWnd::SetWidgetText(const char* text) {
-    if (m_pWidget) m_pWidget->setWindowTitle(QString::fromUtf8(text ? text : ""));
+    if (m_widget) m_widget->setWindowTitle(QString::fromUtf8(text ? text : ""));
 }
 
-CString CWnd::GetWidgetText() const { return m_pWidget ? CString(m_pWidget->windowTitle().toStdString()) : CString(); }
+CString CWnd::GetWidgetText() const { return m_widget ? CString(m_widget->windowTitle().toStdString()) : CString(); }
 
 void CWnd::SetWindowText(const char* text) { SetWidgetText(text); }
 void CWnd::GetWindowText(CString& text) const { text = GetWidgetText(); }
@@ -257,68 +257,68 @@ UINT CWnd::GetDlgItemText(int id, CString& text) const {
 }
 
 BOOL CWnd::ShowWindow(int command) {
-    if (!m_pWidget) return FALSE;
-    BOOL wasVisible = m_pWidget->isVisible();
+    if (!m_widget) return FALSE;
+    BOOL wasVisible = m_widget->isVisible();
     switch (command) {
-    case SW_HIDE: m_pWidget->hide(); break;
+    case SW_HIDE: m_widget->hide(); break;
     case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE: m_pWidget->showMinimized(); break;
-    case SW_SHOWMAXIMIZED: m_pWidget->showMaximized(); break;
-    case SW_RESTORE: m_pWidget->showNormal(); break;
-    default: m_pWidget->show(); break;
+    case SW_MINIMIZE: m_widget->showMinimized(); break;
+    case SW_SHOWMAXIMIZED: m_widget->showMaximized(); break;
+    case SW_RESTORE: m_widget->showNormal(); break;
+    default: m_widget->show(); break;
     }
     return wasVisible;
 }
 
 BOOL CWnd::EnableWindow(BOOL enable) {
-    if (!m_pWidget) return FALSE;
-    BOOL wasDisabled = !m_pWidget->isEnabled();
-    m_pWidget->setEnabled(enable);
+    if (!m_widget) return FALSE;
+    BOOL wasDisabled = !m_widget->isEnabled();
+    m_widget->setEnabled(enable);
     return wasDisabled;
 }
 
-BOOL CWnd::IsWindowEnabled() const { return m_pWidget && m_pWidget->isEnabled(); }
-BOOL CWnd::IsWindowVisible() const { return m_pWidget && m_pWidget->isVisible(); }
-BOOL CWnd::IsIconic() const { return m_pWidget && m_pWidget->isMinimized(); }
+BOOL CWnd::IsWindowEnabled() const { return m_widget && m_widget->isEnabled(); }
+BOOL CWnd::IsWindowVisible() const { return m_widget && m_widget->isVisible(); }
+BOOL CWnd::IsIconic() const { return m_widget && m_widget->isMinimized(); }
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
-    if (m_pWidget) m_pWidget->setGeometry(x, y, width, height);
+    if (m_widget) m_widget->setGeometry(x, y, width, height);
 }
 
 void CWnd::GetWindowRect(LPRECT rect) const {
-    QRect r = m_pWidget ? m_pWidget->frameGeometry() : QRect();
-    if (m_pWidget && m_pWidget->parentWidget()) r.moveTopLeft(m_pWidget->parentWidget()->mapToGlobal(r.topLeft()));
+    QRect r = m_widget ? m_widget->frameGeometry() : QRect();
+    if (m_widget && m_widget->parentWidget()) r.moveTopLeft(m_widget->parentWidget()->mapToGlobal(r.topLeft()));
     *rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
 void CWnd::GetClientRect(LPRECT rect) const {
-    QSize s = m_pWidget ? m_pWidget->size() : QSize();
+    QSize s = m_widget ? m_widget->size() : QSize();
     *rect = {0, 0, s.width(), s.height()};
 }
 
 CWnd* CWnd::SetFocus() {
-    if (m_pWidget) m_pWidget->setFocus();
+    if (m_widget) m_widget->setFocus();
     return this;
 }
 
 void CWnd::SetForegroundWindow() {
-    if (!m_pWidget) return;
-    m_pWidget->raise();
-    m_pWidget->activateWindow();
+    if (!m_widget) return;
+    m_widget->raise();
+    m_widget->activateWindow();
 }
 
 void CWnd::Invalidate(BOOL) {
-    if (m_pWidget) m_pWidget->update();
+    if (m_widget) m_widget->update();
 }
 
 void CWnd::UpdateWindow() {
-    if (m_pWidget) m_pWidget->repaint();
+    if (m_widget) m_widget->repaint();
 }
 
 void CWnd::DragAcceptFiles(BOOL accept) {
-    m_bAcceptFiles = accept;
-    if (m_pWidget) m_pWidget->setAcceptDrops(accept);
-    if (m_pBridge) static_cast<WndBridge*>(m_pBridge)->m_acceptFiles = accept;
+    m_acceptFiles = accept;
+    if (m_widget) m_widget->setAcceptDrops(accept);
+    if (m_bridge) static_cast<WndBridge*>(m_bridge)->m_acceptFiles = accept;
 }
 
 void CWnd::OnClose() { DestroyWindow(); }

@@ -25,7 +25,7 @@ class CWnd : public CCmdTarget {
     static CWnd* FromWidget(const QWidget* widget);
 
     HWND GetSafeHwnd() const { return m_hWnd; }
-    QWidget* GetWidget() const { return m_pWidget; }
+    QWidget* GetWidget() const { return m_widget; }
     operator HWND() const { return m_hWnd; }
 
     // Makes widget this window (the window owns it from now on unless owned is false), gives it
@@ -54,9 +54,9 @@ class CWnd : public CCmdTarget {
 
     // Children and state.
     CWnd* GetDlgItem(int id) const;
-    int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
-    void SetDlgCtrlID(int id) { m_nID = static_cast<UINT>(id); }
-    CWnd* GetParent() const { return m_pParent; }
+    int GetDlgCtrlID() const { return static_cast<int>(m_id); }
+    void SetDlgCtrlID(int id) { m_id = static_cast<UINT>(id); }
+    CWnd* GetParent() const { return m_parent; }
     void SetWindowText(const char* text);
     void GetWindowText(CString& text) const;
     CString GetWindowText() const;
@@ -96,14 +96,14 @@ class CWnd : public CCmdTarget {
     void AddChild(CWnd* child);
     void RemoveChild(CWnd* child);
 
-    QPointer<QWidget> m_pWidget;  // Qt may delete it first (with its parent)
-    bool m_bOwnsWidget = false;
-    CWnd* m_pParent = nullptr;
-    UINT m_nID = 0;
+    QPointer<QWidget> m_widget;  // Qt may delete it first (with its parent)
+    bool m_ownsWidget = false;
+    CWnd* m_parent = nullptr;
+    UINT m_id = 0;
     std::map<CWnd*, bool> m_children;
     std::map<UINT_PTR, QTimer*> m_timers;
-    QObject* m_pBridge = nullptr;
-    bool m_bAcceptFiles = false;
+    QObject* m_bridge = nullptr;
+    bool m_acceptFiles = false;
 };
 
 // The free forms of the handle calls.

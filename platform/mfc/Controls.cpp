@@ -847,8 +847,8 @@ int CSpinButtonCtrl::GetPos32(BOOL* error) const {
 }
 
 CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
-    CWnd* previous = m_pBuddy;
-    m_pBuddy = buddy;
+    CWnd* previous = m_buddy;
+    m_buddy = buddy;
     return previous;
 }
 
@@ -885,15 +885,15 @@ int CProgressCtrl::SetPos(int pos) {
 }
 int CProgressCtrl::GetPos() const { return As<QProgressBar>(this) ? As<QProgressBar>(this)->value() : 0; }
 int CProgressCtrl::SetStep(int step) {
-    int previous = m_nStep;
-    m_nStep = step;
+    int previous = m_step;
+    m_step = step;
     return previous;
 }
 int CProgressCtrl::StepIt() {
     auto* bar = As<QProgressBar>(this);
     if (!bar) return 0;
     int previous = bar->value();
-    int next = previous + m_nStep;
+    int next = previous + m_step;
     // The system's bar wraps to its start once it passes the end.
     bar->setValue(next > bar->maximum() ? bar->minimum() + (next - bar->maximum()) : next);
     return previous;

@@ -168,10 +168,10 @@ class CSpinButtonCtrl : public CWnd {
     int GetPos() const { return GetPos32(); }
     // The edit that shows the position (with UDS_SETBUDDYINT it is kept up to date).
     CWnd* SetBuddy(CWnd* buddy);
-    CWnd* GetBuddy() const { return m_pBuddy; }
+    CWnd* GetBuddy() const { return m_buddy; }
 
   private:
-    CWnd* m_pBuddy = nullptr;
+    CWnd* m_buddy = nullptr;
 };
 
 class CSliderCtrl : public CWnd {
@@ -196,5 +196,5 @@ class CProgressCtrl : public CWnd {
     int OffsetPos(int delta);
 
   private:
-    int m_nStep = 10;
+    int m_step = 10;
 };

@@ -49,16 +49,16 @@ void ExchangeInteger(CDataExchange* dx, int id, T& value, long long minimum, lon
 
 CWnd* CDataExchange::PrepareCtrl(int id) {
     CWnd* ctrl = m_pDlgWnd ? m_pDlgWnd->GetDlgItem(id) : nullptr;
-    if (ctrl) m_pLastCtrl = ctrl;
+    if (ctrl) m_lastCtrl = ctrl;
     return ctrl;
 }
 
 CWnd* CDataExchange::PrepareEditCtrl(int id) { return PrepareCtrl(id); }
 
 void CDataExchange::Fail() {
-    if (m_pLastCtrl) {
-        m_pLastCtrl->SetFocus();
-        if (auto* edit = dynamic_cast<CEdit*>(m_pLastCtrl)) edit->SetSel(0, -1);
+    if (m_lastCtrl) {
+        m_lastCtrl->SetFocus();
+        if (auto* edit = dynamic_cast<CEdit*>(m_lastCtrl)) edit->SetSel(0, -1);
     }
     throw CUserException();
 }
@@ -127,7 +127,7 @@ void DDX_LBIndex(CDataExchange* dx, int id, int& index) {
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
     if (!control.GetWidget()) SubclassDlgItem(control, static_cast<UINT>(id), dx->m_pDlgWnd);
-    dx->m_pLastCtrl = &control;
+    dx->m_lastCtrl = &control;
 }
 
 void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum) {

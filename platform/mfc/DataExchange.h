@@ -18,7 +18,7 @@ class CDataExchange {
 
     CWnd* m_pDlgWnd;
     BOOL m_bSaveAndValidate;
-    CWnd* m_pLastCtrl = nullptr;
+    CWnd* m_lastCtrl = nullptr;
 };
 
 class CComboBox;

@@ -69,9 +69,9 @@ TEST_F(Dialogs, DialogUnitsFollowTheFontsCharacterSize) {
 class ExchangeDialog : public CDialog {
   public:
     ExchangeDialog() : CDialog(IDD_TEST_EXCHANGE) {}
-    int m_nCopies = 3;
-    int m_nMedia = 1;
-    int m_bMirror = BST_CHECKED;
+    int m_copies = 3;
+    int m_mediaIndex = 1;
+    int m_mirror = BST_CHECKED;
     CComboBox m_media;
     int initCount = 0;
 
@@ -84,10 +84,10 @@ class ExchangeDialog : public CDialog {
         return CDialog::OnInitDialog();
     }
     void DoDataExchange(CDataExchange* dx) override {
-        DDX_Text(dx, IDC_TEST_COPIES, m_nCopies);
-        DDV_MinMaxInt(dx, m_nCopies, 1, 99);
-        DDX_CBIndex(dx, IDC_TEST_MEDIA, m_nMedia);
-        DDX_Check(dx, IDC_TEST_MIRROR, m_bMirror);
+        DDX_Text(dx, IDC_TEST_COPIES, m_copies);
+        DDV_MinMaxInt(dx, m_copies, 1, 99);
+        DDX_CBIndex(dx, IDC_TEST_MEDIA, m_mediaIndex);
+        DDX_Check(dx, IDC_TEST_MIRROR, m_mirror);
     }
 };
 
@@ -109,7 +109,7 @@ TEST_F(Dialogs, DataExchangeBothWaysAndAFailedCheckKeepsTheDialogOpen) {
         edit->SetWindowText("250");
         dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
         EXPECT_TRUE(dialog.IsModal());
-        EXPECT_EQ(dialog.m_nCopies, 250);  // stored by the exchange, refused by the range check
+        EXPECT_EQ(dialog.m_copies, 250);  // stored by the exchange, refused by the range check
 
         edit->SetWindowText("12");
         dialog.m_media.SetCurSel(2);
@@ -119,9 +119,9 @@ TEST_F(Dialogs, DataExchangeBothWaysAndAFailedCheckKeepsTheDialogOpen) {
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
     EXPECT_EQ(dialog.initCount, 1);
-    EXPECT_EQ(dialog.m_nCopies, 12);
-    EXPECT_EQ(dialog.m_nMedia, 2);
-    EXPECT_EQ(dialog.m_bMirror, BST_UNCHECKED);
+    EXPECT_EQ(dialog.m_copies, 12);
+    EXPECT_EQ(dialog.m_mediaIndex, 2);
+    EXPECT_EQ(dialog.m_mirror, BST_UNCHECKED);
     ASSERT_EQ(script.Boxes().size(), 2u);
     EXPECT_EQ(script.Boxes()[0].text, tess_mfc::FrameworkPrompt(AFX_IDP_PARSE_INT));
     EXPECT_EQ(script.Boxes()[1].text, "Please enter an integer between 1 and 99.");
@@ -134,7 +134,7 @@ TEST_F(Dialogs, CancelLeavesTheMembersAlone) {
         dialog.SendMessage(WM_CLOSE);
     });
     EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-    EXPECT_EQ(dialog.m_nCopies, 3);
+    EXPECT_EQ(dialog.m_copies, 3);
 }
 
 TEST_F(Dialogs, AMissingTemplateFailsTheDialog) {

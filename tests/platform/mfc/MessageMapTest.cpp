@@ -96,8 +96,8 @@ TEST_F(MessageMap, UpdateHandlersDecideAndUnhandledCommandsAreDisabled) {
         CCmdUI ui;
         ui.m_nID = c.id;
         ui.DoUpdate(&wnd, TRUE);
-        EXPECT_EQ(ui.m_bEnabled, c.enabled) << c.id;
-        EXPECT_EQ(ui.m_nCheck, c.check) << c.id;
+        EXPECT_EQ(ui.m_enabled, c.enabled) << c.id;
+        EXPECT_EQ(ui.m_check, c.check) << c.id;
     }
     EXPECT_TRUE(wnd.calls.empty());  // updates never run the command
 }
