@@ -179,7 +179,8 @@ int cutpathdv_user(kit_device* self, uint32_t number, void* data, int length) {
 }
 
 int cutpathdv_init(kit_device* self) {
-    g_state.file = nullptr;
+    // What a device left behind without its fini went with the kit's memory.
+    g_state = cutpathdv_state{};
     self->priv = &g_state;
     return 0;
 }
