@@ -1,6 +1,8 @@
 // The interpreter of the shared library: the kit's operations on the Ghostscript
 // bridge, and the bridge's reports turned into the kit's hooks, operators,
 // device table and messages.
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -153,15 +155,32 @@ std::string folder_of(const char* path) {
     return slash == std::string::npos ? std::string(".") : p.substr(0, slash == 0 ? 1 : slash);
 }
 
-int gs_start(const char*) {
+// A root's folder as an absolute path ending in '/': the interpreter may run in
+// another working folder than the host.
+std::string absolute_folder(const char* path) {
+    std::string folder = path;
+    if (folder.empty()) return folder;
+    if (folder.front() != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) != nullptr) folder = std::string(cwd) + "/" + folder;
+    }
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+int gs_start(const char* init_command) {
     const kelv_config& c = kelv_state().config;
     gsbridge::GsStartOptions options;
     options.kind = c.device == KELV_DEVICE_DISTILL ? gsbridge::GsKind::Distill
                    : c.device == KELV_DEVICE_PS2PS ? gsbridge::GsKind::Ps2ps
                                                    : gsbridge::GsKind::Render;
-    kit_root* lib = kit_find_root("%lib%");
-    options.libraryFolder = lib != nullptr && lib->path != nullptr ? lib->path : "";
-    while (options.libraryFolder.size() > 1 && options.libraryFolder.back() == '/') options.libraryFolder.pop_back();
+    options.startCommand = init_command != nullptr ? init_command : "";
+    // The roots the start-up files are named by; the interpreter reads them.
+    for (const char* name : {"%lib%", "%distlib%", "%xlatlib%"}) {
+        const kit_root* root = kit_find_root(name);
+        if (root != nullptr && root->path != nullptr && *root->path != '\0')
+            options.roots[name] = absolute_folder(root->path);
+    }
     options.tempFolder = c.tmpdir != nullptr && *c.tmpdir != '\0' ? c.tmpdir : "/tmp";
     options.resolution = c.lwdpi;
     if (c.ofn != nullptr && *c.ofn != '\0') {

@@ -87,15 +87,6 @@ std::vector<std::string> DeviceArguments(const GsStartOptions& options) {
     return args;
 }
 
-const char* InitFileName(GsKind kind) {
-    switch (kind) {
-    case GsKind::Distill: return "distinit.ps";
-    case GsKind::Ps2ps: return "xlatinit.ps";
-    case GsKind::Render: break;
-    }
-    return "init.ps";
-}
-
 bool IsBoolean(const GsToken& token) { return token.type == GsToken::Type::Boolean; }
 
 std::vector<std::string> Names(const GsToken& token) {
@@ -233,7 +224,11 @@ int GsBridge::Impl::StderrFn(void* handle, const char* text, int length) {
 
 std::vector<std::string> GsBridge::Impl::ReadableFolders() const {
     std::vector<std::string> folders = m_options.inputFolders;
-    folders.push_back(m_options.libraryFolder);
+    for (const auto& root : m_options.roots) {
+        std::string folder = root.second;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        folders.push_back(folder);
+    }
     folders.push_back(m_options.tempFolder);
     return folders;
 }
@@ -289,7 +284,7 @@ GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
     if (m_instance != nullptr || m_panicked) return GsResult::Failed;
     m_options = options;
     m_token = NewLoadToken();
-    if (m_token.empty() || options.tempFolder.empty() || options.libraryFolder.empty()) return GsResult::Failed;
+    if (m_token.empty() || options.tempFolder.empty() || options.startCommand.empty()) return GsResult::Failed;
     if (gsapi_new_instance(&m_instance, this) < 0) {
         m_instance = nullptr;  // another instance lives in this process
         return GsResult::Failed;
@@ -308,7 +303,7 @@ GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
         return GsResult::Failed;
     }
 
-    std::string init = Prologue(m_token, options.libraryFolder + "/" + InitFileName(options.kind));
+    std::string init = Prologue(m_token, options.startCommand, options.roots);
     GsResult result = BeginJob();
     if (result == GsResult::Ok) result = Interpret(init.data(), init.size());
     GsResult ended = EndJob();

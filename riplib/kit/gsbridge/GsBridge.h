@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,7 +18,11 @@ enum class GsKind { Render, Distill, Ps2ps };
 
 struct GsStartOptions {
     GsKind kind = GsKind::Render;
-    std::string libraryFolder;               // holds init.ps, distinit.ps and xlatinit.ps
+    // The kit's start-up command (it runs the init file of the kind) and the
+    // file-system roots it may name ("%lib%" -> "/usr/lib/kelv3/lib/"); every
+    // root folder is readable.
+    std::string startCommand;
+    std::map<std::string, std::string> roots;
     std::string tempFolder;                  // the job's pages; readable and writable
     std::vector<std::string> inputFolders;   // readable (the job's input, original PDFs)
     std::vector<std::string> outputFolders;  // writable

@@ -1,6 +1,8 @@
 #include "riplib/kit/gsbridge/GsPrologue.h"
 
 #include <cstdio>
+#include <map>
+#include <string>
 
 namespace gsbridge {
 
@@ -50,8 +52,12 @@ const char kRequest[] = R"PS(
 
 }  // namespace
 
-std::string PostScriptString(const std::string& text) {
-    std::string out = "(";
+namespace {
+
+// text inside a PostScript string literal: parentheses, backslashes and bytes
+// outside printable ASCII escaped.
+std::string EscapedForString(const std::string& text) {
+    std::string out;
     for (unsigned char c : text) {
         if (c == '(' || c == ')' || c == '\\') {
             out += '\\';
@@ -64,10 +70,54 @@ std::string PostScriptString(const std::string& text) {
             out += char(c);
         }
     }
-    return out + ")";
+    return out;
 }
 
-std::string Prologue(const std::string& loadToken, const std::string& initFile) {
+// The start-up command names files by root ("(%lib%init.ps) run"); Ghostscript
+// knows no roots, so each becomes its folder, escaped for the string it stands in.
+std::string ResolveRoots(const std::string& command, const std::map<std::string, std::string>& roots) {
+    std::string out;
+    size_t pos = 0;
+    while (pos < command.size()) {
+        bool replaced = false;
+        if (command[pos] == '%') {
+            for (const auto& [name, folder] : roots) {
+                if (command.compare(pos, name.size(), name) != 0) continue;
+                out += EscapedForString(folder);
+                pos += name.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out += command[pos++];
+    }
+    return out;
+}
+
+// While the start-up command runs, an error of the init file is reported and then
+// raised again: the kit's command catches it (stopped, handleerror, errorbackstop),
+// and a start-up that failed must still end the job as flushed.
+const char kStartupErrors[] = R"PS(
+/failed 2 dict def  % what handleerror saw: it does not keep it in $error
+/realhandleerror errordict /handleerror get def
+errordict /handleerror {
+  //failed /errorname $error /errorname get put
+  //failed /command $error /command get put
+  //realhandleerror exec stop
+} put
+errordict /errorbackstop {
+  errordict /handleerror //realhandleerror put
+  //failed /command get //failed /errorname get signalerror
+} put
+/runstartup { exec errordict /handleerror //realhandleerror put } bind def
+)PS";
+
+}  // namespace
+
+std::string PostScriptString(const std::string& text) { return "(" + EscapedForString(text) + ")"; }
+
+std::string Prologue(const std::string& loadToken, const std::string& startCommand,
+                     const std::map<std::string, std::string>& roots) {
     std::string text = "userdict /qbxpriv 96 dict put\nqbxpriv begin\n";
     text += kWriters;
     text += "/replybuf 262144 string def\n";
@@ -84,9 +134,12 @@ std::string Prologue(const std::string& loadToken, const std::string& initFile) 
         "  (%stdin) (r) file //replybuf readline not { pop () } if\n"
         "} bind executeonly def\n";
     text += kRequest;
-    text += "/initfile " + PostScriptString(initFile) + " def\n";
+    // The writers' start-up files run the common one after their own settings.
+    text += "/libinit " + PostScriptString(ResolveRoots("%lib%init.ps", roots)) + " def\n";
+    text += kStartupErrors;
     text += "end\n";
-    text += "qbxpriv /initfile get run\n";
+    // The init file takes qbxpriv out of userdict: the procedure is fetched first.
+    text += "{ " + ResolveRoots(startCommand, roots) + " } qbxpriv /runstartup get exec\n";
     return text;
 }
 

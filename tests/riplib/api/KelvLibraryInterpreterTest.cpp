@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -145,6 +146,47 @@ TEST(KelvLibraryInterpreter, Ps2psWritesEpsWhenTheRecordAsksForIt) {
         EXPECT_EQ(load.finish(), 0);
         const std::string text = ReadFile(output);
         EXPECT_EQ(text.substr(0, std::string(c.header).size()), c.header) << text.substr(0, 80);
+    }
+}
+
+// Each kind starts from its own file under its own root of the library folder
+// (init.ps in lib/, distinit.ps in distlib/, xlatinit.ps in xlatlib/), also when
+// the folder's name needs escaping in PostScript. An error in the start-up file
+// is still a flushed start-up.
+TEST(KelvLibraryInterpreter, StartsFromTheFileOfItsKindUnderItsRoot) {
+    struct Case {
+        int device;
+        const char* file;
+    };
+    const Case cases[] = {{KELV_DEVICE_BAND, "lib/init.ps"},
+                          {KELV_DEVICE_DISTILL, "distlib/distinit.ps"},
+                          {KELV_DEVICE_PS2PS, "xlatlib/xlatinit.ps"}};
+    for (const Case& c : cases) {
+        for (bool broken : {false, true}) {
+            SCOPED_TRACE(std::string(c.file) + (broken ? " broken" : ""));
+            tess_test::TempDir temp;
+            const std::string libdir = temp.file("kelv (\xc3\xa9)");
+            for (const char* root : {"lib", "distlib", "xlatlib"})
+                std::filesystem::create_directories(libdir + "/" + root);
+            for (const Case& other : cases) {
+                std::ofstream(libdir + "/" + other.file)
+                    << "(started from " << other.file << ") print (\\n) print flush\n"
+                    << (broken && &other == &c ? "nosuchname\n" : "");
+            }
+            Load load;
+            ASSERT_TRUE(load.ok()) << dlerror();
+            const std::string output = temp.file("out");
+            kelv_config config = DistillRecord(temp, output);
+            config.device = c.device;
+            config.libdir = libdir.c_str();
+            EXPECT_EQ(load.Start(config), broken ? 5 : 0) << g_out << g_err;
+            EXPECT_NE(g_out.find(std::string("started from ") + c.file + "\n"), std::string::npos) << g_out;
+            if (broken) {
+                EXPECT_NE(g_out.find("[kelv::startup] RIP flushed during startup."), std::string::npos) << g_out;
+                EXPECT_NE((g_out + g_err).find("undefined"), std::string::npos) << g_out << g_err;
+            }
+            EXPECT_EQ(load.finish(), 0);
+        }
     }
 }
 

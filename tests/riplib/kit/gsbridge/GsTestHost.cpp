@@ -7,7 +7,15 @@ namespace gsbridge_test {
 using gsbridge::GsReply;
 using gsbridge::GsToken;
 
-std::string LibraryFolder() { return TESS_RIPLIB_LIB_DIR; }
+std::string LibraryFolder() { return std::string(TESS_RIPLIB_DIR) + "/lib"; }
+
+std::string StartCommand(gsbridge::GsKind kind) {
+    const char* file = kind == gsbridge::GsKind::Distill ? "%distlib%distinit.ps"
+                       : kind == gsbridge::GsKind::Ps2ps ? "%xlatlib%xlatinit.ps"
+                                                         : "%lib%init.ps";
+    return std::string("{(") + file +
+           ") run} stopped { errordict begin {handleerror} stopped {errorbackstop} if end } if";
+}
 
 gsbridge::GsHooks GsTestHost::Hooks() {
     gsbridge::GsHooks hooks;
@@ -59,7 +67,9 @@ gsbridge::GsHooks GsTestHost::Hooks() {
 
 gsbridge::GsStartOptions GsTestHost::Options() const {
     gsbridge::GsStartOptions options;
-    options.libraryFolder = LibraryFolder();
+    for (const char* root : {"lib", "distlib", "xlatlib"})
+        options.roots["%" + std::string(root) + "%"] = std::string(TESS_RIPLIB_DIR) + "/" + root + "/";
+    options.startCommand = StartCommand(options.kind);
     options.tempFolder = temp.path();
     options.inputFolders = {tess_test::CorpusDir()};
     return options;
@@ -68,6 +78,7 @@ gsbridge::GsStartOptions GsTestHost::Options() const {
 gsbridge::GsResult GsTestHost::Start(gsbridge::GsKind kind) {
     gsbridge::GsStartOptions options = Options();
     options.kind = kind;
+    options.startCommand = StartCommand(kind);
     if (kind != gsbridge::GsKind::Render) {
         options.outputFolders = {temp.path()};
         options.outputFile = temp.file(kind == gsbridge::GsKind::Distill ? "out.pdf" : "out.ps");

@@ -52,5 +52,7 @@ struct GsTestHost {
 
 // The folder with init.ps that the build names.
 std::string LibraryFolder();
+// The kit's command that runs the start-up file of the kind.
+std::string StartCommand(gsbridge::GsKind kind);
 
 }  // namespace gsbridge_test
