@@ -1,5 +1,6 @@
 // The command stream of the printer models, taken apart by a decoder of the test's own.
 #include "core/base/ErrStack.h"
+#include "jobs/PIProgress.h"
 #include "printers/PrintFileValidator.h"
 #include "printers/VeltoEG.h"
 #include "tests/printers/RasterFixture.h"
@@ -356,6 +357,22 @@ TEST(VeltoEGStream, FailedWritesAndEndsFailThePrint) {
         job.model.recorder->failAfter = 10;  // the first band's select and header
         EXPECT_EQ(job.Print(), -1);
     }
+}
+
+// A progress channel without a window: rows go nowhere, the status is the test's.
+struct SilentProgress : PIProgress {
+    HWND GetWindow() override { return nullptr; }
+};
+
+TEST(VeltoEGStream, ACancelledJobSendsNothingAndFails) {
+    Job<VeltoEG> job({RandomPlane(16, 10, 1)}, {{4, "process", 1, 1}});
+    SilentProgress progress;
+    PIProgressRow row;
+    job.model.SetProgress(&progress, &row);
+    progress.SetStatus(PIProgress::kCancel);
+    EXPECT_EQ(job.Print(), -1);
+    EXPECT_EQ(job.Written(), "");
+    EXPECT_TRUE(job.model.recorder->documents.empty());
 }
 
 TEST(VeltoEGStream, JobsWithoutCassettesSendOnlyTheirDocuments) {

@@ -3,6 +3,7 @@
 #include "core/options/QBXOptsDb.h"
 #include "printers/CassetteTable.h"
 #include "printers/ComputeTiling.h"
+#include "printers/PrinterStatusChecked.h"
 #include "printers/SpotCassetteTable.h"
 #include "printers/VeltoEG.h"
 #include "tests/printers/RasterFixture.h"
@@ -339,6 +340,18 @@ TEST(VeltoEGSetup, FillCassetteOptionsFromChannelNames) {
     EXPECT_STREQ(db.GetString("order", ""), "3|-1|-1");
     EXPECT_STREQ(db.GetString("count", ""), "1|1|1");
     EXPECT_FALSE(model.FillCassetteOptions(db.GetDb(), "absent", "ids", "order", "count"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrinterStatusChecked, OnlyUSBPortsAndNetworkPrintersAreAsked) {
+    PrinterStatus status;
+    for (const char* port : {"4", "-1", "x", "", "1x"})
+        EXPECT_EQ(GetPrinterStatusChecked(status, port, "usb", true), PrinterStatus::kInvalidPrinter) << port;
+    for (const char* type : {"port", "file", "USB", "Windows printer"})
+        EXPECT_EQ(GetPrinterStatusChecked(status, "0", type, true), PrinterStatus::kNotImplemented) << type;
 }
 
 }  // namespace
