@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -13,13 +14,22 @@ inline uint8_t* ColumnByte(uint8_t* band, int column, int row) {
 }
 
 // The eight dots of source byte in[t] of rows t = 0..7, as eight column bytes: bit t of out[d]
-// is dot d (most significant first) of row t.
+// is dot d (most significant first) of row t. An 8 x 8 bit transpose in one word, row 7 in the
+// top byte, so that column d comes out as byte 7 - d with row t at bit t.
 inline void Transpose8(const uint8_t in[8], uint8_t out[8]) {
-    for (int d = 0; d < 8; ++d) {
-        unsigned v = 0;
-        for (int t = 0; t < 8; ++t) v |= ((in[t] >> (7 - d)) & 1u) << t;
-        out[d] = static_cast<uint8_t>(v);
+    uint64_t x = 0;
+    for (int t = 7; t >= 0; --t) x = x << 8 | in[t];
+    if (x == 0) {
+        std::memset(out, 0, 8);
+        return;
     }
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    x = x ^ t ^ (t << 28);
+    for (int d = 0; d < 8; ++d) out[d] = static_cast<uint8_t>(x >> (56 - 8 * d));
 }
 
 }  // namespace
