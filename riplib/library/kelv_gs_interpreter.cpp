@@ -183,6 +183,9 @@ int gs_start(const char* init_command) {
     }
     options.tempFolder = c.tmpdir != nullptr && *c.tmpdir != '\0' ? c.tmpdir : "/tmp";
     options.resolution = c.lwdpi;
+    // The host names the job's input file; the job may open it as a PDF, and no other file of
+    // its folder.
+    if (c.psfile != nullptr && *c.psfile != '\0') options.inputFiles.push_back(c.psfile);
     if (c.ofn != nullptr && *c.ofn != '\0') {
         options.outputFolders.push_back(folder_of(c.ofn));
         options.outputFile = c.ofn;

@@ -570,7 +570,7 @@ GsReply GsBridge::Impl::PdfFile(const std::string&, const std::vector<GsToken>& 
     static const std::string kOsRoot = "%os%";
     if (path.compare(0, kOsRoot.size(), kOsRoot) == 0) path.erase(0, kOsRoot.size());
     std::string error;
-    int handle = m_originals.Open(path, ReadableFolders(), error);
+    int handle = m_originals.Open(path, ReadableFolders(), m_options.inputFiles, error);
     if (handle == 0) return GsReply::Error(error);
     GsToken document;
     document.type = GsToken::Type::PdfDocument;

@@ -25,6 +25,7 @@ struct GsStartOptions {
     std::map<std::string, std::string> roots;
     std::string tempFolder;                  // the job's pages; readable and writable
     std::vector<std::string> inputFolders;   // readable (the job's input, original PDFs)
+    std::vector<std::string> inputFiles;     // readable as original PDFs, these files alone
     std::vector<std::string> outputFolders;  // writable
     std::string outputFile;                  // distill and ps2ps: the document written
     std::string writerOptions;               // ps2ps: the "xlat" device string of the job

@@ -19,9 +19,13 @@ std::string RealPath(const std::string& path) {
 
 }  // namespace
 
-std::string PermittedPath(const std::string& path, const std::vector<std::string>& folders) {
+std::string PermittedPath(const std::string& path, const std::vector<std::string>& folders,
+                          const std::vector<std::string>& files) {
     std::string real = RealPath(path);
     if (real.empty()) return {};
+    for (const std::string& file : files) {
+        if (!file.empty() && RealPath(file) == real) return real;
+    }
     for (const std::string& folder : folders) {
         std::string root = RealPath(folder);
         if (root.empty()) continue;
@@ -31,8 +35,9 @@ std::string PermittedPath(const std::string& path, const std::vector<std::string
     return {};
 }
 
-int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>& readableFolders, std::string& error) {
-    std::string real = PermittedPath(path, readableFolders);
+int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>& readableFolders,
+                         const std::vector<std::string>& readableFiles, std::string& error) {
+    std::string real = PermittedPath(path, readableFolders, readableFiles);
     if (real.empty()) {
         error = RealPath(path).empty() ? "undefinedfilename" : "invalidfileaccess";
         return 0;

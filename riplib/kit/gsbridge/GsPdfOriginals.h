@@ -13,9 +13,11 @@ class GsPdfOriginals {
         std::vector<int> rotations;  // per page, degrees
     };
 
-    // Opens the file when it lies in one of the readable folders; returns its
-    // handle (from 1), or 0 with the PostScript error name in error.
-    int Open(const std::string& path, const std::vector<std::string>& readableFolders, std::string& error);
+    // Opens the file when it is one of the readable files or lies in one of the
+    // readable folders; returns its handle (from 1), or 0 with the PostScript
+    // error name in error.
+    int Open(const std::string& path, const std::vector<std::string>& readableFolders,
+             const std::vector<std::string>& readableFiles, std::string& error);
     // NULL for an unknown handle.
     const Document* Find(int handle) const;
 
@@ -23,7 +25,9 @@ class GsPdfOriginals {
     std::vector<Document> m_documents;
 };
 
-// The real path of path when it lies inside one of the folders; empty otherwise.
-std::string PermittedPath(const std::string& path, const std::vector<std::string>& folders);
+// The real path of path when it is one of the files or lies inside one of the
+// folders; empty otherwise.
+std::string PermittedPath(const std::string& path, const std::vector<std::string>& folders,
+                          const std::vector<std::string>& files = {});
 
 }  // namespace gsbridge

@@ -165,6 +165,27 @@ TEST(GsBridgePdf, PdfOutsideTheReadableFoldersIsRefused) {
     EXPECT_NE(host.err.find("invalidfileaccess in PDFfile"), std::string::npos) << host.err;
 }
 
+// The job's own input file is readable as a PDF wherever it lies; another file of
+// its folder is not.
+TEST(GsBridgePdf, OnlyTheJobsOwnInputFileIsReadableOutsideTheFolders) {
+    tess_test::TempDir outside;
+    std::filesystem::copy_file(tess_test::CorpusFile("text_graphic_image.pdf"), outside.file("input.pdf"));
+    std::filesystem::copy_file(tess_test::CorpusFile("text_graphic_image.pdf"), outside.file("other.pdf"));
+    for (const char* name : {"input.pdf", "other.pdf"}) {
+        GsTestHost host;
+        gsbridge::GsStartOptions options = host.Options();
+        options.inputFiles = {outside.file("input.pdf")};
+        ASSERT_EQ(host.bridge.Start(options), GsResult::Ok) << host.err;
+        const GsResult fed = host.Feed(PdfFileText(outside.file(name)) + "pop\n");
+        if (std::string(name) == "input.pdf") {
+            EXPECT_EQ(fed, GsResult::Ok) << host.err;
+        } else {
+            EXPECT_EQ(fed, GsResult::Flushed);
+            EXPECT_NE(host.err.find("invalidfileaccess in PDFfile"), std::string::npos) << host.err;
+        }
+    }
+}
+
 TEST(GsBridgeWriters, DistillAndPs2psWriteOneDocumentAndOpenNoDevice) {
     std::string eps = tess_test::ReadFileBytes(tess_test::CorpusFile("golfer.eps"));
     Box box = BoundingBox(eps);
