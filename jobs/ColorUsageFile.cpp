@@ -1,6 +1,7 @@
 #include "jobs/ColorUsageFile.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -41,6 +42,18 @@ struct ScannerDeleter {
 bool HasPdfHeader(const DscScanner* scanner) {
     const char* value = qbxopt_get(scanner->store, "%PDF");
     return value && std::strstr(value, "%PDF-");
+}
+
+// PostScript need not begin with its "%!" line, and the interpreter reads it all the same: a
+// file without a header that is named as PostScript is taken as PostScript.
+bool HasPostScriptName(const std::string& path) {
+    if (::access(path.c_str(), R_OK) != 0) return false;
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find_first_of("/\\", dot) != std::string::npos) return false;
+    const std::string extension = path.substr(dot + 1);
+    for (const char* name : {"ps", "prn"})
+        if (strcasecmp(extension.c_str(), name) == 0) return true;
+    return false;
 }
 
 }  // namespace
@@ -120,6 +133,7 @@ bool ColorUsageFile::Analyze(const std::string& path) {
     if (dscscan_eps_version(header.get(), nullptr)) ok = AnalyzePostScript(path, kSubEps, header.get());
     else if (dscscan_ps_version(header.get(), nullptr)) ok = AnalyzePostScript(path, kSubPostScript, header.get());
     else if (HasPdfHeader(header.get())) ok = AnalyzePdf(path);
+    else if (HasPostScriptName(path)) ok = AnalyzePostScript(path, kSubPostScript, header.get());
     if (ok && !m_preseparated) OrderProcessFirst();
     return ok;
 }

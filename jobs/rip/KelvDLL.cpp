@@ -284,7 +284,7 @@ void KelvDLL::SetQvRasCallbacks(qvras_beginpage_fn beginPage, qvras_newstream_fn
     }
 }
 
-int KelvDLL::Startup(KelvCfg* config) {
+int KelvDLL::Startup(kelv_config* config) {
     DLLInfo* info = m_impl->info.get();
     if (!info || !info->startup) return 1;
     std::string folder;

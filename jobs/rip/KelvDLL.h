@@ -9,9 +9,6 @@ class ErrStack;
 class VersionInfo;
 struct DLLInfo;
 
-// The host's configuration record: the library's part, then the host's own fields.
-using KelvCfg = kelv_config;
-
 // The loader of and call gate to the RIP library file. The library is chosen by PostScript
 // language level and bound by name; bindings to one file share one record of it through a
 // process-wide cache, which holds the record only weakly, so the file is unloaded when the last
@@ -55,7 +52,7 @@ class KelvDLL {
                            qvras_writepage_fn, void* context, QBXopt_db* hostOptions);
     // The library's result; 1 when the start-up files are not readable (no library call is made)
     // or the call faulted.
-    int Startup(KelvCfg* config);
+    int Startup(kelv_config* config);
     // The library's result (a refused call or a flushed job is not success); 1 after a fault.
     int Input(const void* data, int length);
     // Ends the library run when it was started, then Release.

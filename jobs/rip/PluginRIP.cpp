@@ -34,18 +34,10 @@ void PluginRIP::Reset() {
     m_ripState = kStateNone;
     m_preflightType = 0;
     m_pageNumber = 0;
-    m_config = kelv_config{};
-    m_configStore.Close();
-    m_configTexts.clear();
+    m_colorUsage.Clear();
+    m_cfg.Clear();
     m_recordedNames.clear();
 }
-
-void PluginRIP::GetInputTitle(char* out) {
-    const size_t slash = m_input.find_last_of("/\\");
-    std::strcpy(out, m_input.c_str() + (slash == std::string::npos ? 0 : slash + 1));
-}
-
-const char* PluginRIP::GetInputPath(int index) { return index == 0 ? m_input.c_str() : nullptr; }
 
 void PluginRIP::GetPrefsPath(char* out) {
     Plugin::GetPrefsPath(out);
@@ -60,10 +52,6 @@ void PluginRIP::DefineOptions() {
 
 void PluginRIP::SetPrefsDefaults() {
     SetRIPPrefsDefaults(m_prefs, PUnitFromName(m_prefs.GetString("units", "inches")));
-}
-
-void PluginRIP::GetChooseTitle(char* out, size_t size) {
-    std::snprintf(out, size, "%s", LoadStringText(555, "Select a PostScript or PDF File").c_str());
 }
 
 bool PluginRIP::AcquireLock() {
@@ -127,18 +115,29 @@ int PluginRIP::Process_InitRaster(ErrStack*) { return -1; }
 int PluginRIP::Prepare() {
     int r = Plugin::Prepare();
     if (r == 0) {
+        // A host that did not analyse the input leaves it to the job; a file the analysis
+        // cannot read fails here, with the analysis's reason, before the library starts.
+        if (AnalyseInput() != 0) {
+            const std::string& why = m_colorUsage.GetError();
+            WriteLog(FormatStringText(264, "Error determining input file type\n  for file '%1'.", {m_input}).c_str());
+            if (!why.empty()) WriteLog(why.c_str());
+            m_status = kFailed;
+            return -1;
+        }
+        m_cfg.SetInputFile(m_input.c_str());
         int rotation = m_jobOptions.GetInt("layRotate", 0);
+        if (m_colorUsage.IsLandscape()) rotation += 90;
         m_jobOptions.SetInt("outputRotation", ((rotation % 360) + 360) % 360);
-        std::vector<std::string> messages;
-        r = PopulateConfig(messages);
+        r = m_cfg.Populate(m_jobOptions, m_prefs, m_dll->GetLibraryPath().c_str(), m_dll->GetLevel(), this);
         if (r != 0) {
             WriteLog("[PluginRIP::Process]", false);
             WriteLog(LoadStringText(557, "Configuring the RIP failed.\nSee log file for details, please.").c_str());
-            for (const std::string& message : messages) OnRipStderr((message + "\n").c_str(), int(message.size() + 1));
+            for (const std::string& message : m_cfg.GetMessages())
+                OnRipStderr((message + "\n").c_str(), int(message.size() + 1));
             m_status = kFailed;
         } else {
             m_dll->SetQvRasCallbacks(QvBeginPageProc, QvNewStreamProc, QvWriteBandProc, QvCloseStreamProc,
-                                     QvWritePageProc, this, m_configStore.GetDb());
+                                     QvWritePageProc, this, m_cfg.GetOptDb().GetDb());
             m_rows[0].caption = LoadStringText(206, "Interpreting");
             m_rows[1].caption = LoadStringText(207, "Rendering");
             m_rows[1].total = 100;
@@ -147,7 +146,7 @@ int PluginRIP::Prepare() {
     m_pageNumber = 0;
     if (r != 0) return r;
     WriteLog(FormatStringText(266, "Ripping file: %1", {m_input}).c_str());
-    if (m_config.device != KELV_DEVICE_DISTILL && m_config.device != KELV_DEVICE_PS2PS) {
+    if (m_cfg.GetRecord().device != KELV_DEVICE_DISTILL && m_cfg.GetRecord().device != KELV_DEVICE_PS2PS) {
         const char* unitName = m_prefs.GetString("resunits", m_prefs.GetString("units", "inches"));
         Ostrel::UnitPair unit = Ostrel::UnitsFromName(unitName ? unitName : "inches");
         if (Ostrel::UnitPair::IsCountCode(unit.numerator) || !Ostrel::UnitPair::IsLengthCode(unit.denominator))
@@ -158,15 +157,15 @@ int PluginRIP::Prepare() {
             return Ostrel::Quantity(dpi, Ostrel::UnitsDotsPerInch()).Format(unit, 2, false);
         };
         const std::string name = Ostrel::UnitName(unit, true);
-        if (m_config.device == KELV_DEVICE_DUALRES) {
+        if (m_cfg.GetRecord().device == KELV_DEVICE_DUALRES) {
             WriteLog(FormatStringText(268, "    at %1 %2 (LW) and %3 %4 (CT)",
-                                      {number(m_config.lwdpi), name, number(m_config.ctdpi), name})
+                                      {number(m_cfg.GetRecord().lwdpi), name, number(m_cfg.GetRecord().ctdpi), name})
                          .c_str());
         } else {
             int factor = 1;
             if (std::sscanf(m_jobOptions.GetString("rasterAntiAlias", ""), "%dx", &factor) != 1 || factor < 1)
                 factor = 1;
-            WriteLog(FormatStringText(270, "    at %1 %2", {number(m_config.lwdpi / factor), name}).c_str());
+            WriteLog(FormatStringText(270, "    at %1 %2", {number(m_cfg.GetRecord().lwdpi / factor), name}).c_str());
         }
     }
     {
@@ -179,7 +178,7 @@ int PluginRIP::Prepare() {
         localtime_r(&now, &local);
         if (std::strftime(text, sizeof text, format.c_str(), &local) > 0) WriteLog(text);
     }
-    r = m_dll->Startup(&m_config);
+    r = m_dll->Startup(&m_cfg.GetRecord());
     if (r != 0) {
         const std::string& error = m_dll->GetLastError();
         WriteLog(error.empty() ? LoadStringText(274, "Error calling KelvDLL.Startup().").c_str() : error.c_str());
@@ -188,9 +187,42 @@ int PluginRIP::Prepare() {
     return r;
 }
 
+int PluginRIP::AnalyseInput() {
+    ColorUsageFile info;
+    if (m_colorUsage.GetFileInfo(m_input, info)) return 0;
+    const int r = m_colorUsage.AddFile(m_input);
+    m_colorUsage.TakeFirstFileInfo();
+    return r;
+}
+
+namespace {
+
+// The findings of the input's analysis, in the order they are reported.
+struct AnalysisFinding {
+    int code;
+    bool (*found)(const ColorUsageFile&);
+};
+constexpr AnalysisFinding kAnalysisFindings[] = {
+    {205, [](const ColorUsageFile& f) { return f.CountFlagged() > 0; }},
+    {206, [](const ColorUsageFile& f) { return f.IsPreseparated(); }},
+    {208, [](const ColorUsageFile& f) { return f.HasJPEG(); }},
+    {212, [](const ColorUsageFile& f) { return f.HasJBIG2(); }},
+    {210, [](const ColorUsageFile& f) { return f.HasCalibratedColor(); }},
+    {211, [](const ColorUsageFile& f) { return f.HasTransparency(); }},
+};
+
+}  // namespace
+
 int PluginRIP::Run() {
-    int r = SetupChannels();
-    if (r == 0) r = SetupScreening();
+    ColorUsageFile info;
+    m_colorUsage.GetFileInfo(m_input, info);
+    for (const AnalysisFinding& finding : kAnalysisFindings)
+        if (finding.found(info)) OnRipStatus(finding.code);
+    int r = 0;
+    if (!m_colorUsage.IsPreseparated() && m_cfg.GetRecord().device != KELV_DEVICE_PS2PS) {
+        r = SetupChannels();
+        if (r == 0) r = SetupScreening(nullptr);
+    }
     if (r == 0) r = SetupPageDevice();
     if (r == 0) r = SetupOverprint();
     if (r == 0) r = SendInput();
@@ -207,9 +239,9 @@ void PluginRIP::Finish() {
         m_dll->Finish();
         m_dll.reset();
     }
-    if (m_config.tempfn && *m_config.tempfn) {
-        DeleteFileA(m_config.tempfn);
-        DeleteFileA((std::string(m_config.tempfn) + "1").c_str());
+    if (m_cfg.GetRecord().tempfn && *m_cfg.GetRecord().tempfn) {
+        DeleteFileA(m_cfg.GetRecord().tempfn);
+        DeleteFileA((std::string(m_cfg.GetRecord().tempfn) + "1").c_str());
     }
     Plugin::Finish();
     ReportResult();
@@ -256,14 +288,4 @@ void PluginRIP::ReportResult() {
     case kFailed: WriteLog(LoadStringText(280, "RIP failed.").c_str()); break;
     default: WriteLog("", false), WriteLog("\n", false); break;
     }
-}
-
-int PluginRIP::SendPostScript(const std::string& text) {
-    if (!CheckContinue() || !m_dll) return -1;
-    if (m_dll->Input(text.data(), int(text.size())) != 0) {
-        if (m_ripState != kStateFlushing) m_ripState = kStateError;
-        m_status = kFailed;
-        return -1;
-    }
-    return CheckContinue() ? 0 : -1;
 }

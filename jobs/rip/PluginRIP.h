@@ -1,12 +1,14 @@
 #pragma once
 #include <boost/shared_ptr.hpp>
 
-#include <list>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "core/base/ErrStack.h"
+#include "jobs/ColorUsageScanner.h"
 #include "jobs/Plugin.h"
+#include "jobs/rip/KelvCfg.h"
 #include "jobs/rip/KelvDLL.h"
 
 class Raster;
@@ -29,17 +31,26 @@ class PluginRIP : public Plugin {
 
     // ---- Plugin slots ----------------------------------------------------------------------
     void Reset() override;
+    int ChooseInput(CWnd* parent) override;
     void GetInputTitle(char* out) override;
     const char* GetInputPath(int index) override;
+    const char* GetInitialDir() override;
+    void GetFileFilter(char* out, bool full) override;
     bool HasInput() override { return !m_input.empty(); }
     void GetPrefsPath(char* out) override;
     int Process(ErrStack* errors, PIProgress* progress) override;
+    // Empties the input when it is the path (compared without regard to case).
+    void RemoveInput(const char* path) override;
     void DefineOptions() override;
     void SetPrefsDefaults() override;
     void SetInputFile(const char* path) override { m_input = path ? path : ""; }
+    void SaveInitialDir(const char* folder) override;
     const char* GetInputFile() override { return m_input.c_str(); }
-    const char* GetOutputFile() override { return m_output.c_str(); }
+    // "outputDir", "outputFile" and "outputFileThumb" from a folder or path, or the input's folder.
+    void MakeOutputName(const char* folderOrPath) override;
     void Shutdown() override {}
+    // The job option "outputFile".
+    const char* GetOutputFile() override;
     bool AcquireLock() override;
     bool CheckContinue() override;
     int Run() override;
@@ -47,24 +58,41 @@ class PluginRIP : public Plugin {
     void Finish() override;
 
     // ---- Slots of the RIP stage --------------------------------------------------------------
-    virtual void GetChooseTitle(char* out, size_t size);
+    virtual void GetChooseTitle(char* out);
     // The closing lines of the job log.
     virtual void ReportResult();
     // Creates the raster sink; the RIP stage alone has none (-1).
     virtual int Process_InitRaster(ErrStack* errors);
     virtual int FlushRaster();
     virtual int Process_LoadDLL(ErrStack* errors);
+    // The separation order and the spot colours.
     virtual int SetupChannels();
+    // The overprint rules of the job.
     virtual int SetupOverprint();
     virtual int AfterRun() { return 0; }
     virtual bool WantsPlateProgress() { return true; }
-    // The start-up configuration from the job options and preferences: 0, or non-zero with the
-    // reasons in messages.
-    virtual int PopulateConfig(std::vector<std::string>& messages);
-    virtual int SetupScreening();
-    virtual int SetupPageDevice();
-    // The input file, wrapped as its kind needs, fed to the library.
-    virtual int SendInput();
+
+    // ---- Generated PostScript and the input feed; each 0 when sent ------------------------
+    // The halftone screens of the whole job (null) or of one plate.
+    int SetupScreening(const char* plate);
+    // Orientation, mirror and negative.
+    int SetupPageDevice();
+    // The input file, wrapped as its kind needs.
+    int SendInput();
+    // length bytes from offset (-1: to the end), in chunks, counted on progress row 0.
+    int SendFile(FILE* file, long offset, long length);
+    int SendPostScript(FILE* file, long offset);
+    int SendEps(FILE* file, long offset, long length);
+    int SendPlates(FILE* file, const ColorUsageFile& info);
+    // Closes the file: the interpreter opens the document by its name.
+    int SendPdf(FILE* file, const ColorUsageFile& info);
+    // Page size (points), the box's lower-left corner and the scale of page index page (-1: the
+    // whole file): 0, or -1 for a box without area.
+    int ComputePlacement(double* width, double* height, double* llx, double* lly, double* scaleX, double* scaleY,
+                         int page);
+    // Analyses the input when the colour analyser has not seen it yet: 0, or -1 when the
+    // analysis failed.
+    int AnalyseInput();
 
     // ---- Callbacks of the library ------------------------------------------------------------
     int OnRipStdout(const char* text, int length);
@@ -91,8 +119,9 @@ class PluginRIP : public Plugin {
 
     // Enters the raster files that the sink created (its "created_name") in the output list.
     void RecordOutputFile();
-    // Sends generated PostScript: 0, or -1 when the library refused it or the job must stop.
-    int SendPostScript(const std::string& text);
+    // Sends generated PostScript by the rule of every generated text: nothing in RIP state 6 or
+    // 9 (-1); a refused text sets state 9 and is the result; -1 when the state became 6 or 9.
+    int Write(const std::string& text);
 
     int GetRipState() const { return m_ripState; }
     void SetRipState(int state) { m_ripState = state; }
@@ -101,16 +130,21 @@ class PluginRIP : public Plugin {
     const boost::shared_ptr<KelvDLL>& GetDLL() const { return m_dll; }
     const boost::shared_ptr<Raster>& GetRaster() const { return m_raster; }
     ErrStack& GetRasterErrors() { return m_rasterErrors; }
-    kelv_config& GetConfig() { return m_config; }
-    QBXOptsDb& GetConfigStore() { return m_configStore; }
+    KelvCfg& GetKelvCfg() { return m_cfg; }
+    kelv_config& GetConfig() { return m_cfg.GetRecord(); }
+    QBXOptsDb& GetConfigStore() { return m_cfg.GetOptDb(); }
+    ColorUsageScanner& GetColorUsage() { return m_colorUsage; }
 
   protected:
+    bool IsStopped() const;
+    int SendPageSize(int page);
+    void PostRow(int index);
+
     std::string m_input;
     std::string m_output;
+    ColorUsageScanner m_colorUsage;
     boost::shared_ptr<KelvDLL> m_dll;
-    kelv_config m_config{};
-    QBXOptsDb m_configStore;               // the host option store the library merges into each page
-    std::list<std::string> m_configTexts;  // keeps the record's texts alive until the finish
+    KelvCfg m_cfg;
     int m_ripState = kStateNone;
     int m_preflightType = 0;
     int m_pageNumber = 0;

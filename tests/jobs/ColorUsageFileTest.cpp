@@ -326,6 +326,14 @@ TEST_F(Analysis, OtherFilesFail) {
     EXPECT_FALSE(file.Analyze(dir.file("missing.ps")));
 }
 
+// Without a header, only a file named as PostScript is PostScript.
+TEST_F(Analysis, AHeaderlessFileNamedAsPostScriptIsPostScript) {
+    ASSERT_TRUE(Analyze("% a comment\n0 0 1 0 setcmykcolor 0 0 9 9 rectfill showpage\n", "page.PS"));
+    EXPECT_EQ(file.GetKind(), ColorUsageFile::kKindPostScript);
+    EXPECT_EQ(file.GetPageCount(), 1);
+    EXPECT_FALSE(Analyze("% a comment\n", "page.gif"));
+}
+
 TEST(ColorUsageScanner, FilesByPath) {
     tess_test::TempDir dir;
     std::string b = dir.file("b.ps"), a = dir.file("a.eps");
@@ -387,7 +395,11 @@ TEST(ColorUsageScanner, CorpusFiles) {
         EXPECT_EQ(info.GetPageCount(), c.pages);
         EXPECT_GE(info.GetColorantCount(), 1u);
     }
-    // spots.ps opens with a plain comment instead of a "%!" header, so it is no PostScript file
-    // to the analysis, which does not interpret the file to find its separations.
-    EXPECT_EQ(scanner.AddFile(tess_test::CorpusFile("spots.ps")), -1);
+    // spots.ps opens with a plain comment instead of a "%!" header; named as PostScript, it is
+    // taken as PostScript, as the interpreter takes it.
+    ASSERT_EQ(scanner.AddFile(tess_test::CorpusFile("spots.ps")), 0);
+    ColorUsageFile spots;
+    ASSERT_TRUE(scanner.GetFileInfo(tess_test::CorpusFile("spots.ps"), spots));
+    EXPECT_EQ(spots.GetKind(), ColorUsageFile::kKindPostScript);
+    EXPECT_EQ(spots.GetSubKind(), ColorUsageFile::kSubPostScript);
 }

@@ -63,7 +63,7 @@ TEST(KelvDLLReal, LoadStartFeedFinishReleaseTwiceInOneProcess) {
         std::string libdir;
         KelvDLL::LibraryFolder(libdir);
         tess_test::TempDir temp;
-        KelvCfg config{};
+        kelv_config config{};
         config.libdir = libdir.c_str();
         config.tmpdir = temp.path().c_str();
         config.device = KELV_DEVICE_BAND;

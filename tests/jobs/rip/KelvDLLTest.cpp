@@ -145,7 +145,7 @@ TEST_F(KelvDLLTest, JobCallsReachTheLibraryInOrderAndFinishReleases) {
     ASSERT_EQ(dll.SetCallbacks(Text, ErrText, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(dll.SetRasterCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
               0);
-    KelvCfg config{};
+    kelv_config config{};
     config.libdir = "/somewhere/lib/kelv3/";
     ASSERT_EQ(dll.Startup(&config), 0);
     EXPECT_EQ(Record().libdir, "/somewhere/lib/kelv3/");
@@ -175,7 +175,7 @@ TEST_F(KelvDLLTest, MissingInitFileFailsTheStartupBeforeAnyLibraryCall) {
     KelvDLL dll;
     ASSERT_EQ(dll.UseLevel(&errors, 3), 0);
     ASSERT_EQ(dll.BindExports(), 0);
-    KelvCfg config{};
+    kelv_config config{};
     EXPECT_EQ(dll.Startup(&config), 1);
     EXPECT_FALSE(Called("kelv_startup"));
     const std::string expected =
@@ -197,7 +197,7 @@ TEST_F(KelvDLLTest, FaultInsideTheLibraryBecomesError127) {
         ASSERT_EQ(dll.UseLevel(&errors, 3), 0);
         ASSERT_EQ(dll.BindExports(), 0);
         ASSERT_EQ(dll.SetCallbacks(Text, ErrText, nullptr, nullptr, nullptr), 0);
-        KelvCfg config{};
+        kelv_config config{};
         const int started = dll.Startup(&config);
         const int input = started == 0 ? dll.Input("x", 1) : 1;
         dll.Finish();

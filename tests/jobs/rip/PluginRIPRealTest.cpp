@@ -57,6 +57,7 @@ TEST(PluginRIPReal, TigerGivesThePlatesOfTheHostTool) {
     job.GetJobOptions().SetString("rasterBitDepth", "1bit");
     job.GetJobOptions().SetString("outputFile", temp.file("tiger.qpm").c_str());
     job.GetJobOptions().SetString("temp", temp.path().c_str());
+    job.GetPrefs().SetString("temp", temp.path());
     job.SetInputFile(input.c_str());
     VirtualLog log;
     ASSERT_EQ(log.Create(nullptr, temp.path().c_str()), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 
@@ -41,6 +42,7 @@ class PluginRIPTest : public ::testing::Test {
         job->SetInputFile(input.c_str());
         job->GetJobOptions().SetString("outputFile", temp.file("out.qpm").c_str());
         job->GetJobOptions().SetString("temp", temp.path().c_str());
+        job->GetPrefs().SetString("temp", temp.path());
         EXPECT_EQ(log.Create(nullptr, temp.path().c_str()), 0);
         job->SetJobLog(&log);
         return job;
@@ -93,7 +95,7 @@ TEST_F(PluginRIPTest, PagesBecomeRippedRasterFilesInTheOutputList) {
         }
     // The library saw the job's set-up and its input, and was finished and unloaded.
     const FakeKelvRecord& record = fake_kelv_host()->record;
-    EXPECT_TRUE(Has(record.input, "/SeparationOrder [/Cyan /Magenta /Yellow /Black]"));
+    EXPECT_TRUE(Has(record.input, "/SeparationOrder [\n(Cyan) cvn\n(Magenta) cvn\n(Yellow) cvn\n(Black) cvn\n]"));
     EXPECT_TRUE(Has(record.input, "0 0 72 72 rectfill"));
     EXPECT_FLOAT_EQ(record.config.lwdpi, 300);
     EXPECT_EQ(record.calls.back(), "kelv_finish");
@@ -173,14 +175,36 @@ TEST_F(PluginRIPTest, SecondJobPendsUntilTheFirstReleasesTheRip) {
     EXPECT_EQ(second->GetStatus(), Plugin::kOk) << text;
 }
 
+// The input goes in chunks of 1 MiB and 4 bytes, each counted on row 0.
+TEST_F(PluginRIPTest, ThreeMillionBytesArriveInThreeChunks) {
+    std::string file = "%!PS-Adobe-3.0\n";
+    file.resize(3000000, ' ');
+    std::ofstream(input, std::ios::binary | std::ios::trunc) << file;
+    VirtualLog log;
+    auto job = NewJob(log);
+    const std::string text = Run(*job, log);
+    EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
+    const std::vector<std::string>& calls = fake_kelv_host()->record.calls;
+    const auto first = std::find(calls.begin(), calls.end(), "kelv_input 1048580");
+    ASSERT_NE(first, calls.end());
+    std::vector<std::string> inputs;
+    for (auto call = first; call != calls.end(); ++call)
+        if (call->rfind("kelv_input", 0) == 0) inputs.push_back(*call);
+    ASSERT_GE(inputs.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(inputs.begin(), inputs.begin() + 3),
+              (std::vector<std::string>{"kelv_input 1048580", "kelv_input 1048580", "kelv_input 902840"}));
+    EXPECT_EQ(job->GetRow(0).total, 3000000);
+    EXPECT_EQ(job->GetRow(0).done, 3000000);
+}
+
 TEST_F(PluginRIPTest, FailedPrepareStillReleasesTheLibraryAndTheNextJobRips) {
     VirtualLog log;
     auto broken = NewJob(log);
-    broken->GetJobOptions().SetString("outputFile", "");  // the configuration is refused
+    broken->GetJobOptions().SetInt("bandsize", 7);  // the configuration is refused
     const std::string text = Run(*broken, log);
     EXPECT_EQ(broken->GetStatus(), Plugin::kFailed);
     EXPECT_TRUE(Has(text, "[PluginRIP::Process]Configuring the RIP failed.")) << text;
-    EXPECT_TRUE(Has(text, "The job has no output file name."));
+    EXPECT_TRUE(Has(text, "Invalid bandsize value (>1MB). BADVALUE(bandsize=7)"));
     EXPECT_TRUE(Has(text, "RIP failed."));
     EXPECT_FALSE(Has(std::string(), "kelv_startup"));
     EXPECT_EQ(fake_kelv_host()->record.loads, fake_kelv_host()->record.unloads);

@@ -6,6 +6,7 @@
 
 #include "jobs/raster/RasterEverglaze.h"
 #include "jobs/rip/PluginRIP.h"
+#include "platform/win32/win32_sync.h"
 
 namespace jobs_test {
 
@@ -14,9 +15,7 @@ class TestRIPPlugin : public PluginRIP {
   public:
     Plugin* CreateInstance() override { return new TestRIPPlugin; }
     void ShowAbout(CWnd*) override {}
-    int ChooseInput(CWnd*) override { return 1; }
     int ShowOptions(CWnd*, void*, QBXOptsDb*, QBXOptsDb*) override { return 0; }
-    void GetFileFilter(char* out, bool) override { *out = '\0'; }
     const char* GetMenuText() override { return nullptr; }
     const char* GetPrompt() override { return ""; }
     const char* GetDisplayName() override { return "RIP test"; }
@@ -25,11 +24,34 @@ class TestRIPPlugin : public PluginRIP {
     int GetButtonImageHotId() override { return 0; }
     int GetButtonImagePressedId() override { return 0; }
     void GetVersion(int* major, int* minor) override { *major = 1, *minor = 0; }
-    void RemoveInput(const char*) override {}
-    void MakeOutputName(const char*) override {}
+    // The print plug-in's options name the channels; here the four process plates.
+    void DefineOptions() override {
+        PluginRIP::DefineOptions();
+        for (const char* key : {"chanOutChannelName", "chanInChannelName"})
+            m_jobOptions.SetString(key, "Cyan,Magenta,Yellow,Black");
+        m_jobOptions.SetString("chanHandling", "as-is,as-is,as-is,as-is");
+    }
     int Process_InitRaster(ErrStack*) override {
         m_raster = boost::make_shared<RasterEverglaze>(*this);
         return 0;
+    }
+
+    // Binds and starts the library with the record as it stands, as the worker would, on the
+    // calling thread, which stands in for the worker until StopHere: 0 or the failure.
+    int StartHere() {
+        m_workerThread = GetCurrentThreadId();
+        if (const int r = Process_LoadDLL(nullptr); r != 0) return r;
+        m_dll->SetCallbacks(RipStdoutProc, RipStderrProc, RipStatusProc, RipMessageProc, RipProgressProc);
+        if (Process_InitRaster(nullptr) == 0)
+            m_dll->SetQvRasCallbacks(QvBeginPageProc, QvNewStreamProc, QvWriteBandProc, QvCloseStreamProc,
+                                     QvWritePageProc, this, m_cfg.GetOptDb().GetDb());
+        return m_dll->Startup(&m_cfg.GetRecord());
+    }
+    void StopHere() {
+        if (m_dll) m_dll->Finish();
+        m_dll.reset();
+        m_raster.reset();
+        m_workerThread = 0;
     }
 };
 

@@ -1,0 +1,105 @@
+// The RIP job's input and output names: the input file, the file chooser with its remembered
+// folder, and the output names made from the input and the output-name options.
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/base/PathParts.h"
+#include "core/base/StringResource.h"
+#include "jobs/rip/PluginRIP.h"
+#include "platform/mfc/CFileDialog.h"
+#include "platform/win32/win32_messagebox.h"
+
+namespace {
+
+// The folder part of a path, with its trailing separator.
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string Joined(const std::string& folder, const char* name) {
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\') return folder + name;
+    return folder + "/" + name;
+}
+
+}  // namespace
+
+void PluginRIP::GetInputTitle(char* out) {
+    const size_t slash = m_input.find_last_of("/\\");
+    std::strcpy(out, m_input.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+}
+
+const char* PluginRIP::GetInputPath(int index) { return index == 0 && !m_input.empty() ? m_input.c_str() : nullptr; }
+
+void PluginRIP::RemoveInput(const char* path) {
+    if (path && strcasecmp(path, m_input.c_str()) == 0) m_input.clear();
+}
+
+const char* PluginRIP::GetInitialDir() { return m_prefs.GetString("initialdir_rip_input", nullptr); }
+
+void PluginRIP::SaveInitialDir(const char* folder) {
+    m_prefs.SetString("initialdir_rip_input", folder ? folder : "");
+    m_prefs.SaveRes("print.prf");  // a preference that cannot be saved only costs the folder next time
+}
+
+void PluginRIP::GetChooseTitle(char* out) {
+    std::strcpy(out, LoadStringText(555, "Select a PostScript or PDF File").c_str());
+}
+
+void PluginRIP::GetFileFilter(char* out, bool full) {
+    std::strcpy(out, full ? LoadStringText(553,
+                                           "PostScript (*.ps,*.eps,*.epsf,*.pdf,*.prn)|*.ps;*.eps;*.epsf;*.pdf;"
+                                           "*.prn|All files (*.*)|*.*||")
+                                .c_str()
+                          : LoadStringText(554, "*.ps, *.eps, *.epsf, *.prn, *.pdf").c_str());
+}
+
+int PluginRIP::ChooseInput(CWnd* parent) {
+    char filter[1024] = "", title[512] = "";
+    GetFileFilter(filter, true);
+    GetChooseTitle(title);
+    m_input.clear();
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, parent);
+    dialog.m_ofn.lpstrTitle = title;
+    const std::string inputDir = m_jobOptions.GetString("inputDir", "");
+    const char* initial = !inputDir.empty() ? inputDir.c_str() : GetInitialDir();
+    const std::string initialFolder = initial ? initial : "";
+    dialog.m_ofn.lpstrInitialDir = initial ? initialFolder.c_str() : nullptr;
+    const INT_PTR result = dialog.DoModal();
+    if (result != IDOK) return int(result);
+
+    m_input = dialog.GetPathName().str();
+    const std::string folder = FolderOf(m_input);
+    const char* saved = GetInitialDir();
+    if (!saved || folder != saved) SaveInitialDir(folder.c_str());
+    if (!initial || folder != initialFolder) m_jobOptions.SetString("inputDir", folder);
+    return 0;
+}
+
+const char* PluginRIP::GetOutputFile() { return m_jobOptions.GetString("outputFile", ""); }
+
+void PluginRIP::MakeOutputName(const char* folderOrPath) {
+    std::string folder, base;
+    if (folderOrPath) {
+        if (IsHotFolderJob()) {
+            folder = folderOrPath;
+        } else {
+            folder = FolderOf(folderOrPath);
+            const std::string path = folderOrPath;
+            base = path.substr(folder.size());
+        }
+    } else {
+        folder = FolderOf(m_input);
+    }
+    if (IsHotFolderJob()) base = m_input;
+    if (const size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    if (const size_t slash = base.find_last_of("/\\"); slash != std::string::npos) base.erase(0, slash + 1);
+
+    char name[MAX_PATH + 1] = "", thumb[MAX_PATH + 1] = "";
+    m_jobOptions.BuildOutputFileName(name, thumb, nullptr, base.c_str());
+    m_jobOptions.SetString("outputDir", folder);
+    m_output = Joined(folder, name);
+    m_jobOptions.SetString("outputFile", m_output);
+    m_jobOptions.SetString("outputFileThumb", Joined(folder, thumb));
+}
