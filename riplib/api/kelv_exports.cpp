@@ -1,6 +1,7 @@
 // The library's exports: the host's sequence of calls and the start-up steps.
 #include <dlfcn.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "riplib/api/kelv_operators.h"
 #include "riplib/api/kelv_state.h"
 #include "riplib/kit/api/kit.h"
+#include "riplib/kit/api/kit_guard.h"
 
 extern "C" {
 const uint32_t DLLVERSION = 0x00000A00;  // 10.0
@@ -105,11 +107,29 @@ int startup(const kelv_config* config) {
     return 0;
 }
 
+// Runs an export's work. The host is C and cannot unwind: whatever the work
+// throws ends here, is reported as the call's failure and answered with
+// `failed`; a job that was running is flushed, as after any error of its own.
+template <class F>
+int exported(const char* call, int failed, F&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        const char* error = kit_error_name(kit_error_of_exception());
+        char text[160];
+        std::snprintf(text, sizeof text, "[kelv::%s] Internal error: %s.\n", call,
+                      error != nullptr ? error : "unregistered");
+        kelv_message(text);
+        kelv_state().flushed = true;
+        return failed;
+    }
+}
+
 }  // namespace
 
 extern "C" {
 
-KELV_EXPORT int kelv_callbacks(kelv_text_fn out, kelv_text_fn err, kelv_status_fn status, kelv_message_fn message,
+static int kelv_callbacks_work(kelv_text_fn out, kelv_text_fn err, kelv_status_fn status, kelv_message_fn message,
                                kelv_progress_fn progress) {
     kelv_library_state& s = kelv_state();
     if (s.finished || out == nullptr || err == nullptr) {
@@ -125,7 +145,7 @@ KELV_EXPORT int kelv_callbacks(kelv_text_fn out, kelv_text_fn err, kelv_status_f
     return 0;
 }
 
-KELV_EXPORT int kelv_startup(const kelv_config* config) {
+static int kelv_startup_work(const kelv_config* config) {
     if (!startup_allowed("startup")) return 2;
     if (config == nullptr) {
         sequence_error("startup");
@@ -134,14 +154,14 @@ KELV_EXPORT int kelv_startup(const kelv_config* config) {
     return startup(config);
 }
 
-KELV_EXPORT int kelv_startup_qbxopt(QBXopt_db* options) {
+static int kelv_startup_qbxopt_work(QBXopt_db* options) {
     if (!startup_allowed("startup_qbxopt")) return 2;
     kelv_config config;
     if (options == nullptr || kelv_config_from_qbxopt(options, &config) != 0) return 2;
     return startup(&config);
 }
 
-KELV_EXPORT int kelv_configure(const kelv_config* config) {
+static int kelv_configure_work(const kelv_config* config) {
     kelv_library_state& s = kelv_state();
     if (!s.started) {
         sequence_error("configure");
@@ -155,7 +175,7 @@ KELV_EXPORT int kelv_configure(const kelv_config* config) {
     return 0;
 }
 
-KELV_EXPORT int kelv_input(const char* data, int length) {
+static int kelv_input_work(const char* data, int length) {
     kelv_library_state& s = kelv_state();
     if (!s.started || s.finished || s.panic) {
         sequence_error("input");
@@ -176,7 +196,7 @@ KELV_EXPORT int kelv_input(const char* data, int length) {
     return 0;
 }
 
-KELV_EXPORT int kelv_finish(void) {
+static int kelv_finish_work(void) {
     kelv_library_state& s = kelv_state();
     if (!s.started || s.finished) {
         sequence_error("finish");
@@ -219,6 +239,27 @@ KELV_EXPORT int kelv_set_qvras_callbacks(qvras_beginpage_fn beginpage, qvras_new
     s.qv = {beginpage, newstream, writeband, closestream, writepage, context, host_options};
     s.qv_enabled = beginpage && newstream && writeband && closestream && writepage;
     return 0;
+}
+
+// The exports that run the library's work, each behind its guard.
+KELV_EXPORT int kelv_callbacks(kelv_text_fn out, kelv_text_fn err, kelv_status_fn status, kelv_message_fn message,
+                               kelv_progress_fn progress) {
+    return exported("callbacks", 2, [&] { return kelv_callbacks_work(out, err, status, message, progress); });
+}
+KELV_EXPORT int kelv_startup(const kelv_config* config) {
+    return exported("startup", 4, [&] { return kelv_startup_work(config); });
+}
+KELV_EXPORT int kelv_startup_qbxopt(QBXopt_db* options) {
+    return exported("startup_qbxopt", 4, [&] { return kelv_startup_qbxopt_work(options); });
+}
+KELV_EXPORT int kelv_configure(const kelv_config* config) {
+    return exported("configure", 2, [&] { return kelv_configure_work(config); });
+}
+KELV_EXPORT int kelv_input(const char* data, int length) {
+    return exported("input", 5, [&] { return kelv_input_work(data, length); });
+}
+KELV_EXPORT int kelv_finish(void) {
+    return exported("finish", 1, [&] { return kelv_finish_work(); });
 }
 
 }  // extern "C"

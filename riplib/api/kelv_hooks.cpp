@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "riplib/api/kelv_devices.h"
 #include "riplib/api/kelv_state.h"
@@ -47,15 +48,32 @@ int64_t now_ns() {
 
 bool poll_due() { return now_ns() - kelv_state().last_poll_ns >= kPollIntervalNs; }
 
+// Stops the running job as the host's abort does.
+void stop_job() {
+    kelv_library_state& s = kelv_state();
+    s.abort = true;
+    kit_interrupt(KIT_E_interrupt);
+}
+
+// Calls one of the host's callbacks. The kit and the interpreter below cannot
+// unwind: a callback that throws stops the job, and its exception goes no
+// further; the call then gives `failed`.
+template <class F, class R = decltype(std::declval<F>()())>
+R host_call(F&& call, R failed) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        stop_job();
+        return failed;
+    }
+}
+
 // A poll's status: a non-zero reply stops the running job.
 void poll_status() {
     kelv_library_state& s = kelv_state();
     s.last_poll_ns = now_ns();
-    int reply = s.status != nullptr ? s.status(KIT_STATUS_BUSY) : 0;
-    if (reply != 0) {
-        s.abort = true;
-        kit_interrupt(KIT_E_interrupt);
-    }
+    const int reply = s.status != nullptr ? host_call([&] { return s.status(KIT_STATUS_BUSY); }, 1) : 0;
+    if (reply != 0) stop_job();
 }
 
 }  // namespace
@@ -70,18 +88,18 @@ kit_config kelv_kit_config = {
 
 void kelv_out_hook(const char* text, int length) {
     kelv_library_state& s = kelv_state();
-    if (!s.abort && s.out != nullptr) s.out(text, length);
+    if (!s.abort && s.out != nullptr) host_call([&] { return s.out(text, length); }, 0);
 }
 
 void kelv_err_hook(const char* text, int length) {
     kelv_library_state& s = kelv_state();
-    if (s.err != nullptr) s.err(text, length);
+    if (s.err != nullptr) host_call([&] { return s.err(text, length); }, 0);
 }
 
 int kelv_status_hook(int code) {
     kelv_library_state& s = kelv_state();
     if (code == KIT_STATUS_FLUSHED) s.flushed = true;
-    int reply = s.status != nullptr ? s.status(code) : 0;
+    const int reply = s.status != nullptr ? host_call([&] { return s.status(code); }, 1) : 0;
     if (reply != 0) s.abort = true;
     return reply;
 }
@@ -99,7 +117,7 @@ void kelv_poll10_hook() {
 void kelv_panic_hook(const char* text) {
     kelv_library_state& s = kelv_state();
     s.panic = true;
-    if (s.err != nullptr && text != nullptr) s.err(text, int(std::strlen(text)));
+    if (s.err != nullptr && text != nullptr) host_call([&] { return s.err(text, int(std::strlen(text))); }, 0);
 }
 
 size_t kelv_env_pages(const char* variable, size_t default_pages, size_t minimum_pages) {
@@ -155,7 +173,7 @@ void kelv_null_hook() {}
 
 int kelv_progress(const char* name, int page, int percent) {
     kelv_library_state& s = kelv_state();
-    return s.progress != nullptr ? s.progress(name, page, percent) : 0;
+    return s.progress != nullptr ? host_call([&] { return s.progress(name, page, percent); }, 1) : 0;
 }
 
 const char* kelv_default_output_name() { return "output"; }

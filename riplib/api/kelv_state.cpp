@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "riplib/api/kelv_hooks.h"
+
 namespace {
 kelv_library_state g_state{};
 }
@@ -10,7 +12,4 @@ kelv_library_state& kelv_state() { return g_state; }
 
 void kelv_state_reset() { g_state = kelv_library_state{}; }
 
-void kelv_message(const char* text) {
-    if (g_state.abort || g_state.out == nullptr) return;
-    g_state.out(text, int(std::strlen(text)));
-}
+void kelv_message(const char* text) { kelv_out_hook(text, int(std::strlen(text))); }

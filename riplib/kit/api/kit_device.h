@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "riplib/kit/api/kit_guard.h"
 #include "riplib/kit/api/kit_records.h"
 
 // Devices and the device chain. A chain runs from its top device down to the
@@ -123,10 +124,11 @@ int kit_call_from(Proc device_procs::*slot, kit_device* from, Args... args) {
     return d != nullptr ? (d->procs->*slot)(d, args...) : 0;
 }
 
-// The kit calls a chain from its top.
+// The kit calls a chain from its top. Whatever a device throws ends here as
+// the kit's error: the interpreter and the host above cannot unwind.
 template <typename Proc, typename... Args>
 int kit_call(Proc device_procs::*slot, kit_chain* chain, Args... args) {
-    return kit_call_from(slot, chain->top, args...);
+    return kit_guarded([&] { return kit_call_from(slot, chain->top, args...); });
 }
 
 // A filter passes the call on to the devices below itself.

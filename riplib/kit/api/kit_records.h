@@ -246,7 +246,7 @@ struct kit_image_row {
     int bits;
     int y;                // first row index
     int nrows;            // rows in this record
-    int length;           // bytes of all its rows
+    int64_t length;       // bytes of all its rows (64-bit: a wide image's rows pass 2^31)
     const uint8_t* data;  // the samples, borrowed for the call
     kit_matrix matrix;    // the six geometry values: image space to device space
 };
@@ -291,7 +291,10 @@ inline kit_image_row kit_image_rows_of(const kit_image& image, int y, int nrows,
     row.bits = image.kind == KIT_IMAGE_STENCIL ? 1 : image.bits;
     row.y = y;
     row.nrows = nrows;
-    row.length = int(kit_image_row_bytes(row.width, row.ncomponents, row.bits) * size_t(nrows));
+    const uint64_t row_bytes = kit_image_row_bytes(row.width, row.ncomponents, row.bits);  // below 2^62
+    row.length = nrows <= 0                                           ? 0
+                 : row_bytes <= uint64_t(INT64_MAX) / uint64_t(nrows) ? int64_t(row_bytes * uint64_t(nrows))
+                                                                      : INT64_MAX;
     row.data = data;
     row.matrix = image.matrix;
     return row;

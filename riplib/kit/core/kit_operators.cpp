@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_guard.h"
 #include "riplib/kit/core/kit_core_state.h"
 
 struct kit_operand_stack {
@@ -125,7 +126,8 @@ int kit_define_operator(const kit_nameobj* name, kit_operator_proc proc, void* a
 
 int kit_run_operator(const kit_nameobj* name) {
     for (const auto& entry : g_operators) {
-        if (entry.name == name) return entry.proc(entry.argument);
+        // An operator is the library's code run for the interpreter: nothing it throws goes on.
+        if (entry.name == name) return kit_guarded([&] { return entry.proc(entry.argument); });
     }
     return KIT_E_undefined;
 }

@@ -56,10 +56,11 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
         int64_t(row.y) + row.nrows > INT_MAX)  // rows past the last index an int holds
         return KIT_E_rangecheck;
     const size_t bytes = kit_image_rows_size(row.width, std::max(row.ncomponents, 1), row.bits, row.nrows);
-    if (bytes > 0 && (row.data == nullptr || size_t(std::max(row.length, 0)) < bytes)) return KIT_E_rangecheck;
+    if (bytes > 0 && (row.data == nullptr || uint64_t(std::max<int64_t>(row.length, 0)) < bytes))
+        return KIT_E_rangecheck;
     RecordedImage::Row stored{row, 0};
     stored.record.data = nullptr;
-    stored.record.length = int(bytes);
+    stored.record.length = int64_t(bytes);
     if (const int rc = kit_dlist_store_append(store, row.data, bytes, &stored.block); rc != 0) return rc;
     image.rows.push_back(stored);
     include_strip(image.box, row.matrix, row.width, row.y, row.y + row.nrows);

@@ -149,10 +149,12 @@ class KitOutputDev : public SplashOutputDev {
     // The image down the chain: its set-up with its matrix and outline, its
     // rows from the stream in order (none when the set-up is answered
     // KIT_REPLY_HANDLED), its end.
-    void SendImage(GfxState* state, kit_image* record, Stream* str);
+    // The samples go down as the grid of them that can reach device pixels.
+    // 0 or the kit's error.
+    int SendImage(GfxState* state, kit_image* record, Stream* str);
     // The same with a mask of alpha samples (255 paints) over the image.
-    void SendMaskedImage(GfxState* state, kit_image* record, Stream* str, int mask_kind,
-                         const std::vector<uint8_t>& alpha, int mask_width, int mask_height, bool mask_interpolate);
+    int SendMaskedImage(GfxState* state, kit_image* record, Stream* str, int mask_kind,
+                        const std::vector<uint8_t>& alpha, int mask_width, int mask_height, bool mask_interpolate);
     // A univariate shading down the chain; false when its geometry is not one
     // the kit's records can hold (Poppler then breaks it into fills).
     bool SendShading(GfxState* state, GfxUnivariateShading* shading, int type);

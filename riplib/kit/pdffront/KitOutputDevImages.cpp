@@ -2,6 +2,7 @@
 // the file holds them (1, 2, 4, 8 or 16 bits per component), with the Decode
 // array and the space's record, so filters read them as the image gave them.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -10,8 +11,11 @@
 #include <poppler/Stream.h>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_guard.h"
+#include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/pdffront/KitImageSampling.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
@@ -84,15 +88,24 @@ std::vector<uint8_t> read_soft_mask(Stream* str, int width, int height, GfxImage
     return alpha;
 }
 
-// Poppler's interpreter calls the page front end and expects no exceptions: an
-// image too large for memory fails the page with VMerror instead.
-template <class F>
-int without_throwing(F&& work) {
-    try {
-        return work();
-    } catch (const std::bad_alloc&) {
-        return KIT_E_VMerror;
-    }
+// The stream of the samples an image goes down with: the source itself, or the
+// grid over it, held in `holder` for the call.
+Stream* grid_stream(Stream* str, int width, int height, int sample_bits, const kitpdf::ImageGrid& grid,
+                    std::unique_ptr<kitpdf::GridStream>& holder) {
+    if (!grid.reduced()) return str;
+    holder = std::make_unique<kitpdf::GridStream>(str, width, height, sample_bits, grid);
+    return holder.get();
+}
+
+// Rows past what a row record can count cannot go down the chain: the job is
+// told plainly rather than left with a page that fails for no named reason.
+bool rows_fit(int width, int ncomponents, int bits) {
+    if (kit_image_rows_size(width, ncomponents, bits, 1) != SIZE_MAX) return true;
+    char text[200];
+    std::snprintf(text, sizeof text, "An image of %d samples per row (%d x %d bits) is too large to render.\n", width,
+                  ncomponents, bits);
+    kit_err(text, int(std::strlen(text)));
+    return false;
 }
 
 }  // namespace
@@ -115,28 +128,32 @@ kit_image KitOutputDev::SampledRecord(GfxImageColorMap* map, int width, int heig
 void KitOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, int height, GfxImageColorMap* colorMap,
                              bool interpolate, const int* maskColors, bool) {
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
-    kit_image record = SampledRecord(colorMap, width, height, interpolate);
-    if (maskColors != nullptr) {
-        record.mask_kind = KIT_IMAGE_COLOUR_KEY;
-        for (int i = 0; i < 2 * std::min(record.ncomponents, int(KIT_MAX_COLORANTS)); ++i)
-            record.key[i] = maskColors[i];
-    }
-    SendImage(state, &record, str);
+    m_error = kit_guarded([&] {
+        kit_image record = SampledRecord(colorMap, width, height, interpolate);
+        if (maskColors != nullptr) {
+            record.mask_kind = KIT_IMAGE_COLOUR_KEY;
+            for (int i = 0; i < 2 * std::min(record.ncomponents, int(KIT_MAX_COLORANTS)); ++i)
+                record.key[i] = maskColors[i];
+        }
+        return SendImage(state, &record, str);
+    });
 }
 
 void KitOutputDev::drawImageMask(GfxState* state, Object*, Stream* str, int width, int height, bool invert,
                                  bool interpolate, bool) {
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
-    if (!SetColour(state, false)) return;
-    kit_image record{};
-    record.kind = KIT_IMAGE_STENCIL;
-    record.width = width;
-    record.height = height;
-    record.bits = 1;
-    record.interpolate = interpolate ? 1 : 0;
-    // Without Decode [1 0] the samples of 0 paint.
-    record.polarity = invert ? 1 : 0;
-    SendImage(state, &record, str);
+    m_error = kit_guarded([&] {
+        if (!SetColour(state, false)) return m_error;
+        kit_image record{};
+        record.kind = KIT_IMAGE_STENCIL;
+        record.width = width;
+        record.height = height;
+        record.bits = 1;
+        record.interpolate = interpolate ? 1 : 0;
+        // Without Decode [1 0] the samples of 0 paint.
+        record.polarity = invert ? 1 : 0;
+        return SendImage(state, &record, str);
+    });
 }
 
 // A stencil mask filled with a pattern: the pattern is painted next, through
@@ -145,20 +162,25 @@ void KitOutputDev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream* st
                                             bool, double*) {
     m_mask_clips.push_back(false);
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
-    const kit_matrix m = multiply(image_space(width, height), DeviceCtm(state));
+    const kit_matrix device = DeviceCtm(state);
+    const kitpdf::ImageGrid grid = kitpdf::image_grid(width, height, device);
     const int paints = invert ? 1 : 0;
     std::vector<kit_segment> segments;
-    m_error = without_throwing([&] {
-        RawRows rows(str, kit_image_row_bytes(width, 1, 1));
-        for (int y = 0; y < height; ++y) {
+    m_error = kit_guarded([&] {
+        std::unique_ptr<kitpdf::GridStream> holder;
+        Stream* samples = grid_stream(str, width, height, 1, grid, holder);
+        const int w = grid.width, h = grid.height;
+        const kit_matrix m = multiply(image_space(w, h), device);
+        RawRows rows(samples, kit_image_row_bytes(w, 1, 1));
+        for (int y = 0; y < h; ++y) {
             const uint8_t* row = rows.Next();
-            for (int x = 0; x < width;) {
+            for (int x = 0; x < w;) {
                 if (((row[x / 8] >> (7 - x % 8)) & 1) != paints) {
                     ++x;
                     continue;
                 }
                 const int x0 = x;
-                while (x < width && ((row[x / 8] >> (7 - x % 8)) & 1) == paints) ++x;
+                while (x < w && ((row[x / 8] >> (7 - x % 8)) & 1) == paints) ++x;
                 segments.push_back({KIT_SEG_MOVE, {apply(m, x0, y), {}, {}}});
                 segments.push_back({KIT_SEG_LINE, {apply(m, x, y), {}, {}}});
                 segments.push_back({KIT_SEG_LINE, {apply(m, x, y + 1), {}, {}}});
@@ -166,7 +188,7 @@ void KitOutputDev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream* st
                 segments.push_back({KIT_SEG_CLOSE, {}});
             }
         }
-        return 0;
+        return segments.size() <= size_t(INT_MAX) ? 0 : int(KIT_E_limitcheck);
     });
     if (m_error != 0) return;
     kit_path* path = kit_path_new(int(segments.size()));
@@ -195,14 +217,15 @@ void KitOutputDev::drawMaskedImage(GfxState* state, Object*, Stream* str, int wi
                                    int maskHeight, bool maskInvert, bool maskInterpolate) {
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
     if (maskWidth <= 0 || maskHeight <= 0) return;
-    std::vector<uint8_t> alpha;
-    m_error = without_throwing([&] {
-        alpha = read_explicit_mask(maskStr, maskWidth, maskHeight, maskInvert ? 1 : 0);
-        return 0;
+    m_error = kit_guarded([&] {
+        const kitpdf::ImageGrid grid = kitpdf::image_grid(maskWidth, maskHeight, DeviceCtm(state));
+        std::unique_ptr<kitpdf::GridStream> holder;
+        Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, 1, grid, holder);
+        const std::vector<uint8_t> alpha = read_explicit_mask(samples, grid.width, grid.height, maskInvert ? 1 : 0);
+        kit_image record = SampledRecord(colorMap, width, height, interpolate);
+        return SendMaskedImage(state, &record, str, KIT_IMAGE_EXPLICIT_MASK, alpha, grid.width, grid.height,
+                               maskInterpolate);
     });
-    if (m_error != 0) return;
-    kit_image record = SampledRecord(colorMap, width, height, interpolate);
-    SendMaskedImage(state, &record, str, KIT_IMAGE_EXPLICIT_MASK, alpha, maskWidth, maskHeight, maskInterpolate);
 }
 
 void KitOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream* str, int width, int height,
@@ -210,19 +233,21 @@ void KitOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream* str, in
                                        int maskHeight, GfxImageColorMap* maskColorMap, bool maskInterpolate) {
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
     if (maskWidth <= 0 || maskHeight <= 0) return;
-    std::vector<uint8_t> alpha;
-    m_error = without_throwing([&] {
-        alpha = read_soft_mask(maskStr, maskWidth, maskHeight, maskColorMap);
-        return 0;
+    m_error = kit_guarded([&] {
+        const kitpdf::ImageGrid grid = kitpdf::image_grid(maskWidth, maskHeight, DeviceCtm(state));
+        const int sample_bits = maskColorMap->getNumPixelComps() * maskColorMap->getBits();
+        std::unique_ptr<kitpdf::GridStream> holder;
+        Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, sample_bits, grid, holder);
+        const std::vector<uint8_t> alpha = read_soft_mask(samples, grid.width, grid.height, maskColorMap);
+        kit_image record = SampledRecord(colorMap, width, height, interpolate);
+        return SendMaskedImage(state, &record, str, KIT_IMAGE_SOFT_MASK, alpha, grid.width, grid.height,
+                               maskInterpolate);
     });
-    if (m_error != 0) return;
-    kit_image record = SampledRecord(colorMap, width, height, interpolate);
-    SendMaskedImage(state, &record, str, KIT_IMAGE_SOFT_MASK, alpha, maskWidth, maskHeight, maskInterpolate);
 }
 
-void KitOutputDev::SendMaskedImage(GfxState* state, kit_image* record, Stream* str, int mask_kind,
-                                   const std::vector<uint8_t>& alpha, int mask_width, int mask_height,
-                                   bool mask_interpolate) {
+int KitOutputDev::SendMaskedImage(GfxState* state, kit_image* record, Stream* str, int mask_kind,
+                                  const std::vector<uint8_t>& alpha, int mask_width, int mask_height,
+                                  bool mask_interpolate) {
     kit_image mask{};
     mask.kind = KIT_IMAGE_MASK;
     mask.width = mask_width;
@@ -234,18 +259,25 @@ void KitOutputDev::SendMaskedImage(GfxState* state, kit_image* record, Stream* s
     mask.mask_samples = alpha.data();
     record->mask_kind = mask_kind;
     record->mask = &mask;
-    SendImage(state, record, str);
+    const int rc = SendImage(state, record, str);
     record->mask = nullptr;
+    return rc;
 }
 
-void KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
+int KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
     const kit_matrix device = DeviceCtm(state);
+    // The samples go down as the grid that can reach device pixels.
+    const int components = record->kind == KIT_IMAGE_STENCIL ? 1 : record->ncomponents;
+    const int bits = record->kind == KIT_IMAGE_STENCIL ? 1 : record->bits;
+    const kitpdf::ImageGrid grid = kitpdf::image_grid(record->width, record->height, device);
+    if (!rows_fit(grid.width, components, bits)) return KIT_E_limitcheck;
+    std::unique_ptr<kitpdf::GridStream> holder;
+    Stream* samples = grid_stream(str, record->width, record->height, components * bits, grid, holder);
+    record->width = grid.width;
+    record->height = grid.height;
     record->matrix = multiply(image_space(record->width, record->height), device);
     kit_path* outline = kit_path_new(5);
-    if (outline == nullptr) {
-        m_error = KIT_E_VMerror;
-        return;
-    }
+    if (outline == nullptr) return KIT_E_VMerror;
     for (int i = 0; i < 4; ++i) {
         outline->segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE,
                                 {apply(device, i == 1 || i == 2, i >= 2), {}, {}}};
@@ -266,8 +298,8 @@ void KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
     if (rc == KIT_REPLY_HANDLED) {
         rc = 0;  // a device took the image over: no rows
     } else if (rc == 0) {
-        rc = without_throwing([&] {
-            RawRows rows(str, size_t(kit_image_rows_of(sent, 0, 1, nullptr).length));
+        rc = kit_guarded([&] {
+            RawRows rows(samples, kit_image_rows_size(sent.width, components, bits, 1));
             int result = 0;
             for (int y = 0; y < sent.height && result == 0; ++y) {
                 kit_image_row row = kit_image_rows_of(sent, y, 1, rows.Next());
@@ -277,7 +309,7 @@ void KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
         });
     }
     const int end = kit_call(&device_procs::postimage, chain, record);
-    m_error = rc != 0 ? rc : end;
     record->outline = nullptr;
     kit_destroy(&outline->header);
+    return rc != 0 ? rc : end;
 }

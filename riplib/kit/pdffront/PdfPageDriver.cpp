@@ -8,6 +8,7 @@
 #include <poppler/Page.h>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_guard.h"
 #include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_page.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
@@ -110,7 +111,9 @@ kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_se
     return job;
 }
 
-int pdffront_render_page(const gsbridge::GsPageDone& page) {
+namespace {
+
+int render_page(const gsbridge::GsPageDone& page) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     PDFDoc document(std::make_unique<GooString>(page.pdfPath.c_str()));
     if (!document.isOk() || document.getNumPages() < 1) return KIT_E_ioerror;
@@ -134,8 +137,21 @@ int pdffront_render_page(const gsbridge::GsPageDone& page) {
     out.startDoc(&document);
     out.SetPlacedPages(&page.state.pdfPages);
     out.SetSubstitutedFonts(&page.state.substitutedFonts);
-    document.displayPage(&out, 1, 72, 72, 0, true, false, true, KitOutputDev::AbortCheck, nullptr);
+    // The page ends whatever its interpretation threw.
+    const int painted = kit_guarded([&] {
+        document.displayPage(&out, 1, 72, 72, 0, true, false, true, KitOutputDev::AbortCheck, nullptr);
+        return 0;
+    });
     const int output = kit_band_page_end();
+    if (painted != 0) return painted;
     if (out.error() != 0) return out.error();
     return kit_interrupt_pending() != 0 ? KIT_E_interrupt : output;
+}
+
+}  // namespace
+
+// The page is rendered for the interpreter, which cannot unwind: nothing
+// thrown while Poppler reads the page or the kit paints it goes further.
+int pdffront_render_page(const gsbridge::GsPageDone& page) {
+    return kit_guarded([&] { return render_page(page); });
 }

@@ -351,7 +351,7 @@ int kit_raster_image_row(kit_raster* r, const kit_image_row* row) {
     const size_t row_bytes = kit_image_row_bytes(row->width, components, bits);
     const size_t bytes = kit_image_rows_size(row->width, components, bits, row->nrows);
     if (bytes == 0) return 0;
-    if (row->data == nullptr || size_t(std::max(row->length, 0)) < bytes) return KIT_E_rangecheck;
+    if (row->data == nullptr || uint64_t(std::max<int64_t>(row->length, 0)) < bytes) return KIT_E_rangecheck;
     // Rows that cannot reach this band's lines are not kept.
     const kit_box strip = kit_image_rows_box(row->matrix, row->width, row->y, row->y + row->nrows);
     if (strip.y1 < r->top - 1 || strip.y0 > r->top + r->lines + 1) return 0;

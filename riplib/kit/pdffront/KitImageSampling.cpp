@@ -1,0 +1,169 @@
+#include "riplib/kit/pdffront/KitImageSampling.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+namespace kitpdf {
+
+namespace {
+
+// More source samples per device pixel than this along an axis, and the axis
+// is cut to kGridPerPixel samples per pixel: nearest sampling of that grid
+// picks a sample within half a pixel of the one the full image would give,
+// which no plate of such an image can tell apart.
+constexpr double kFarLarger = 4;
+constexpr double kGridPerPixel = 1;
+constexpr size_t kWindow = 64 * 1024;
+
+// The samples to keep along an axis of `samples` spanning `pixels` device pixels.
+int axis_samples(int samples, double pixels, bool* reduced) {
+    *reduced = false;
+    if (!std::isfinite(pixels) || samples <= 1 || double(samples) <= kFarLarger * pixels) return samples;
+    const double kept = std::ceil(kGridPerPixel * pixels);
+    if (kept >= double(samples)) return samples;
+    *reduced = true;
+    return std::max(1, int(kept));
+}
+
+// The source index under the centre of cell i of n cells over `samples`.
+uint64_t centre_index(uint64_t i, uint64_t n, uint64_t samples) { return (2 * i + 1) * samples / (2 * n); }
+
+// Copies `bits` bits from bit `from` of `in` to bit `to` of `out` (big-endian
+// bit order, as image data packs them).
+void copy_bits(const uint8_t* in, size_t from, uint8_t* out, size_t to, int bits) {
+    if (from % 8 == 0 && to % 8 == 0 && bits % 8 == 0) {
+        std::memcpy(out + to / 8, in + from / 8, size_t(bits / 8));
+        return;
+    }
+    for (int k = 0; k < bits; ++k, ++from, ++to) {
+        const int bit = (in[from / 8] >> (7 - from % 8)) & 1;
+        if (bit != 0) out[to / 8] = uint8_t(out[to / 8] | (0x80 >> (to % 8)));
+    }
+}
+
+}  // namespace
+
+ImageGrid image_grid(int width, int height, const kit_matrix& to_device) {
+    ImageGrid grid;
+    grid.width = axis_samples(width, std::hypot(to_device.a, to_device.b), &grid.reduced_columns);
+    grid.height = axis_samples(height, std::hypot(to_device.c, to_device.d), &grid.reduced_rows);
+    return grid;
+}
+
+GridStream::GridStream(Stream* source, int width, int height, int sample_bits, const ImageGrid& grid)
+    : m_source(source),
+      m_width(width),
+      m_height(height),
+      m_bits(sample_bits),
+      m_grid(grid),
+      m_source_row((uint64_t(width) * uint64_t(sample_bits) + 7) / 8),
+      m_row((size_t(grid.width) * size_t(sample_bits) + 7) / 8),
+      m_pos(m_row.size()) {
+    if (grid.reduced_columns) m_window.resize(kWindow);
+}
+
+// The source stream is the caller's.
+GridStream::~GridStream() = default;
+
+void GridStream::reset() {
+    m_source->reset();
+    m_pos = m_row.size();
+    m_next_row = 0;
+    m_source_next = 0;
+    m_ended = false;
+    m_base = 0;
+    m_fill = 0;
+}
+
+int GridStream::getChar() {
+    if (m_pos >= m_row.size() && !NextRow()) return EOF;
+    return m_row[m_pos++];
+}
+
+int GridStream::lookChar() {
+    if (m_pos >= m_row.size() && !NextRow()) return EOF;
+    return m_row[m_pos];
+}
+
+int GridStream::getChars(int nChars, unsigned char* buffer) {
+    int done = 0;
+    while (done < nChars) {
+        if (m_pos >= m_row.size() && !NextRow()) break;
+        const size_t n = std::min(size_t(nChars - done), m_row.size() - m_pos);
+        std::memcpy(buffer + done, m_row.data() + m_pos, n);
+        m_pos += n;
+        done += int(n);
+    }
+    return done;
+}
+
+void GridStream::Read(uint8_t* out, size_t n) {
+    while (n > 0 && !m_ended) {
+        const int want = int(std::min(n, size_t(INT_MAX)));
+        const int got = std::max(m_source->doGetChars(want, out), 0);
+        out += got;
+        n -= size_t(got);
+        if (got < want) m_ended = true;
+    }
+    std::memset(out, 0, n);
+}
+
+void GridStream::Skip(uint64_t n) {
+    uint8_t scratch[4096];
+    while (n > 0 && !m_ended) {
+        const int want = int(std::min<uint64_t>(n, sizeof scratch));
+        const int got = std::max(m_source->doGetChars(want, scratch), 0);
+        n -= uint64_t(got);
+        if (got < want) m_ended = true;
+    }
+}
+
+const uint8_t* GridStream::RowBytes(uint64_t first, size_t n) {
+    const uint64_t end = m_base + m_fill;
+    if (first + n <= end) return m_window.data() + (first - m_base);
+    if (first < end) {
+        std::memmove(m_window.data(), m_window.data() + (first - m_base), size_t(end - first));
+        m_fill = size_t(end - first);
+    } else {
+        Skip(first - end);
+        m_fill = 0;
+    }
+    m_base = first;
+    const size_t want = size_t(std::min<uint64_t>(kWindow - m_fill, m_source_row - (m_base + m_fill)));
+    Read(m_window.data() + m_fill, want);
+    m_fill += want;
+    return m_window.data();
+}
+
+bool GridStream::NextRow() {
+    if (m_next_row >= m_grid.height) return false;
+    const int row = m_grid.reduced_rows
+                        ? int(centre_index(uint64_t(m_next_row), uint64_t(m_grid.height), uint64_t(m_height)))
+                        : m_next_row;
+    // Rows past the end of the data are all zero: nothing to read past.
+    for (; m_source_next < row && !m_ended; ++m_source_next) Skip(m_source_row);
+    if (!m_grid.reduced_columns) {
+        Read(m_row.data(), m_row.size());
+    } else {
+        std::fill(m_row.begin(), m_row.end(), uint8_t(0));
+        m_base = 0;
+        m_fill = 0;
+        const size_t bytes = size_t(m_bits + 7) / 8 + 1;  // a sample may straddle one more byte
+        for (int j = 0; j < m_grid.width && !m_ended; ++j) {
+            const uint64_t column = centre_index(uint64_t(j), uint64_t(m_grid.width), uint64_t(m_width));
+            const uint64_t bit = column * uint64_t(m_bits);
+            const uint64_t first = bit / 8;
+            const uint8_t* in = RowBytes(first, size_t(std::min<uint64_t>(bytes, m_source_row - first)));
+            copy_bits(in, size_t(bit % 8), m_row.data(), size_t(j) * size_t(m_bits), m_bits);
+        }
+        Skip(m_source_row - (m_base + m_fill));
+    }
+    m_source_next = row + 1;
+    ++m_next_row;
+    m_pos = 0;
+    return true;
+}
+
+}  // namespace kitpdf
