@@ -173,7 +173,8 @@ int cmykdv_image(kit_device* self, kit_image* image, kit_image_row* row) {
     const int out_components = 7 - in_components;
     const size_t in_row = kit_image_row_bytes(row->width, in_components, row->bits);
     const size_t pixels = size_t(std::max(row->width, 0));
-    if (row->nrows < 0 || size_t(std::max(row->length, 0)) < in_row * size_t(row->nrows)) return KIT_E_rangecheck;
+    if (row->nrows < 0 || uint64_t(std::max<int64_t>(row->length, 0)) < in_row * size_t(row->nrows))
+        return KIT_E_rangecheck;
     if (!reserve_rows(r, pixels * size_t(out_components) * size_t(row->nrows))) return KIT_E_VMerror;
     // Rows that a filter above delivers in another form come in their natural range.
     const bool declared_form = row->delivery == 0;
@@ -204,7 +205,7 @@ int cmykdv_image(kit_device* self, kit_image* image, kit_image_row* row) {
     converted.delivery = 0;
     converted.ncomponents = out_components;
     converted.bits = 8;
-    converted.length = int(pixels * size_t(out_components) * size_t(row->nrows));
+    converted.length = int64_t(pixels * size_t(out_components) * size_t(row->nrows));
     converted.data = r->row_buffer;
     return kit_forward(&device_procs::image, self, &r->declared, &converted);
 }
