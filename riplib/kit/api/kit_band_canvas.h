@@ -53,6 +53,10 @@ enum kit_band_status {
     KIT_BAND_CONTINUE = 0,              // go on with the next band
     KIT_BAND_PAGE_DONE = 1,             // the page (or the plate being rendered) is complete
     KIT_BAND_RENDER = KIT_REPLY_AGAIN,  // render the band (again) and call back
+    // At the pass's last band: play the recorded page back again, as the page
+    // device's record now says (its clip box as the pass's area, resolution,
+    // granularity) in the layout of the last raster-format request.
+    KIT_BAND_NEW_PASS = 3,
 };
 
 struct kit_band_context {

@@ -327,12 +327,19 @@ int render_band(BandCanvas& c, kit_raster* raster, kit_band& band) {
     return rc;
 }
 
-int loop(kit_device* device, kit_band_proc proc) {
-    if (g_canvas == nullptr || device != g_canvas->node || proc == nullptr) return KIT_E_undefined;
-    BandCanvas& c = *g_canvas;
+// One playback of the recorded page, band by band, as the page device's record
+// now says: its clip box is the pass's area in device pixels (lines numbered as
+// in device space), at its resolution and granularity, in the layout of the last
+// raster-format request. *again: the band procedure asked for another pass.
+int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* again) {
+    *again = false;
     const kit_raster_layout layout = c.layout;
-    const int columns = c.geometry.columns, lines = c.geometry.lines;
-    if (columns <= 0 || lines <= 0) return KIT_E_rangecheck;
+    const int x0 = c.page.clip[0], x1 = c.page.clip[1], y0 = c.page.clip[2], y1 = c.page.clip[3];
+    // The engine paints from device column 0: a pass box off the left edge has no raster here.
+    if (x0 != 0 || x1 <= x0 || y1 <= y0 || y0 < 0) return KIT_E_rangecheck;
+    const int columns = x1, lines = y1 - y0;
+    const double xres = c.page.xres > 0 ? c.page.xres : c.geometry.xres;
+    const double yres = c.page.yres > 0 ? c.page.yres : c.geometry.yres;
 
     const std::vector<std::string> names =
         layout.separated ? (c.job.colorants.empty() ? process_colorants(c.job.colour_model) : c.job.colorants)
@@ -357,12 +364,12 @@ int loop(kit_device* device, kit_band_proc proc) {
     setup.composite = !layout.separated;
     setup.samples = layout.samples;
     setup.columns = columns;
-    setup.xres = c.geometry.xres;
-    setup.yres = c.geometry.yres;
+    setup.xres = xres;
+    setup.yres = yres;
     setup.ignore_overprint = c.job.ignore_overprint;
     setup.black_overprint = c.job.black_overprint;
     // The job's screens were set for the resolution it asked for; the plates
-    // are screened at the one the device renders at.
+    // are screened at the one the pass renders at.
     kit_screen_set_resolution(c.job.screens, setup.xres, setup.yres);
     setup.screens = c.job.screens;
     setup.black_generation = c.job.black_generation.empty() ? nullptr : c.job.black_generation.data();
@@ -390,11 +397,11 @@ int loop(kit_device* device, kit_band_proc proc) {
     const bool by_separation = layout.separated && (c.page.flags & KIT_PD_ALL_SEPARATIONS) == 0;
     const int passes = by_separation ? nplanes : 1;
     std::vector<kit_plane> planes(static_cast<size_t>(nplanes));
-    for (int pass = 0; rc == 0 && pass < passes; ++pass) {
+    for (int pass = 0; rc == 0 && pass < passes && !*again; ++pass) {
         const int band_planes = by_separation ? 1 : nplanes;
         bool done = false;
-        for (int first = 0; rc == 0 && first < lines && !done; first += band_lines) {
-            const int count = std::min(band_lines, lines - first);
+        for (int first = y0; rc == 0 && first < y1 && !done; first += band_lines) {
+            const int count = std::min(band_lines, y1 - first);
             for (int p = 0; p < band_planes; ++p) {
                 const int plane = by_separation ? pass : p;
                 planes[size_t(p)] = {memory + size_t(p) * plane_bytes, int(stride), stride * size_t(count),
@@ -403,22 +410,22 @@ int loop(kit_device* device, kit_band_proc proc) {
             kit_band band{};
             band.first_line = first;
             band.last_line = first + count - 1;
-            band.page_first = 0;
-            band.page_last = lines - 1;
+            band.page_first = y0;
+            band.page_last = y1 - 1;
             band.columns = columns;
             band.nplanes = band_planes;
             band.planes = planes.data();
             band.separation = by_separation ? pass : -1;
-            band.last_band = first + count >= lines;
-            band.pass_box = {0, 0, double(columns), double(lines)};
+            band.last_band = first + count >= y1;
+            band.pass_box = {double(x0), double(y0), double(x1), double(y1)};
 
             kit_band_context context{};
             context.device = device;
             context.page = &c.page;
             context.band = &band;
             context.colour_model = setup.colour_model;
-            context.xres = c.geometry.xres;
-            context.yres = c.geometry.yres;
+            context.xres = xres;
+            context.yres = yres;
             context.ncolorants = int(colorants.size());
             context.colorants = colorants.data();
 
@@ -445,12 +452,28 @@ int loop(kit_device* device, kit_band_proc proc) {
                 kit_poll10();
                 if (kit_interrupt_pending() != 0) rc = KIT_E_interrupt;
             }
-            if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
-            done = context.page_done != 0;
+            // Another pass is asked for when this one is over: at its last band.
+            if (rc == 0 && status == KIT_BAND_NEW_PASS && band.last_band) *again = true;
+            else if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
+            done = context.page_done != 0 || *again;
         }
     }
     c.sink = {nullptr, nullptr};
     g_engine->destroy(raster);
+    return rc;
+}
+
+int loop(kit_device* device, kit_band_proc proc) {
+    if (g_canvas == nullptr || device != g_canvas->node || proc == nullptr) return KIT_E_undefined;
+    BandCanvas& c = *g_canvas;
+    if (c.geometry.columns <= 0 || c.geometry.lines <= 0) return KIT_E_rangecheck;
+    bool again = true;
+    int rc = 0;
+    // Each pass plays the whole recorded page again; a device that never stops asking is a fault.
+    for (int pass = 0; rc == 0 && again; ++pass) {
+        if (pass > 8) return KIT_E_limitcheck;
+        rc = render_pass(c, device, proc, &again);
+    }
     return rc;
 }
 
