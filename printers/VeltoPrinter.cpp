@@ -53,6 +53,12 @@ bool VeltoPrinter::FilterCandidates(PluginResources::Candidates& candidates, con
     return !candidates.empty();
 }
 
+int VeltoPrinter::Acquire() { return Acquire(typeid(PrinterResource)); }
+
+const VeltoPrinter::LockPtr& VeltoPrinter::FindHeld() const { return FindHeld(typeid(PrinterResource)); }
+
+void VeltoPrinter::Release() { Release(typeid(PrinterResource)); }
+
 bool VeltoPrinter::Open(const LockPtr& lock) {
     if (!lock) return false;
     m_printerLock = lock;

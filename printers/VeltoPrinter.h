@@ -29,6 +29,14 @@ class VeltoPrinter : public PluginResources::User {
     // Keeps only this connection's own printer among the printer resources.
     bool FilterCandidates(PluginResources::Candidates& candidates, const std::type_info& kind) override;
 
+    // The resource calls with the printer resource as the kind.
+    using PluginResources::User::Acquire;
+    using PluginResources::User::FindHeld;
+    using PluginResources::User::Release;
+    int Acquire();
+    const LockPtr& FindHeld() const;
+    void Release();
+
     // Appends what the printer sends until the buffer holds the terminator (or, without one,
     // until the printer stops); true when any byte came.
     virtual bool Read(std::string& buffer, const char* terminator) = 0;

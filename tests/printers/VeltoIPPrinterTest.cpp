@@ -121,6 +121,60 @@ TEST_F(NetworkPrinter, ACachedReadDoesNotWaitForARunningQuery) {
     EXPECT_EQ(printer->GetStatus(cached, true, nullptr), PrinterStatus::kOnline);
 }
 
+// A connection on which the test can mark a status request as sent and not yet answered.
+class PendingRequestPrinter : public VeltoIPPrinter {
+  public:
+    using VeltoIPPrinter::VeltoIPPrinter;
+    void MarkRequestPending() { m_queryState = 1; }
+};
+
+TEST_F(NetworkPrinter, APendingRequestIsReadWithoutAskingAgain) {
+    auto pending = boost::make_shared<PendingRequestPrinter>("127.0.0.1");
+    pending->SetPorts(fake.QueryPort(), fake.DataPort());
+    pending->SetReceiveTimeout(50);
+    pending->SetClock(clock);
+    pending->Attach(&errs);
+    // The connection's own resource calls take, find and give back its printer.
+    ASSERT_EQ(pending->Acquire(), 2);
+    const PluginResources::LockPtr lock = pending->FindHeld();
+    ASSERT_TRUE(lock);
+    ASSERT_TRUE(pending->Open(lock));
+    // Only a connection that is open for data keeps a request pending across queries.
+    ASSERT_EQ(pending->WriteAll("job", 3), 3);
+    ASSERT_TRUE(pending->IsOpen());
+
+    // A request went out earlier and its whole answer waits unread.
+    const char request[] = "\x1b;@:INFO_MENU.END.";
+    ASSERT_TRUE(pending->SendQuery(request, sizeof request - 1));
+    pending->MarkRequestPending();
+    while (fake.Requests() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pending->QueryStatus(lock);
+    EXPECT_EQ(fake.Requests(), 1) << "no second request while one is pending";
+    PrinterStatus status;
+    EXPECT_EQ(pending->GetStatus(status, true, nullptr), PrinterStatus::kOnline) << errs.Format("\n");
+    EXPECT_EQ(status.model, "eg3");
+    pending->QueryStatus(lock);
+    EXPECT_EQ(fake.Requests(), 2) << "an answered request leaves nothing pending";
+
+    // An answer cut short after its count leaves the request pending: the next query only reads
+    // (and, finding nothing, ends it), the one after asks again.
+    fake.SetAnswer("INFO_MENU\r\n2 INFO_ITEMS\r\nMODEL: = cut\r\n");
+    pending->QueryStatus(lock);
+    EXPECT_EQ(fake.Requests(), 3);
+    pending->QueryStatus(lock);
+    EXPECT_EQ(fake.Requests(), 3) << "the cut answer's request is still pending";
+    pending->QueryStatus(lock);
+    EXPECT_EQ(fake.Requests(), 4);
+    EXPECT_EQ(pending->GetStatus(status, true, nullptr), PrinterStatus::kOnline);
+    EXPECT_EQ(status.model, "eg3") << "cut answers keep the cache";
+
+    pending->Close();
+    EXPECT_EQ(fake.ReceivedData(), "job");
+    pending->Release();
+    EXPECT_FALSE(pending->FindHeld());
+    pending->Detach(&errs);
+}
+
 TEST(NetworkPrinterAddress, MalformedAddressesCannotBeConnected) {
     for (const char* address : {"printer.example", "300.1.1.1", "127.0.0.1; rm -rf /", ""}) {
         VeltoIPPrinter printer(address);
