@@ -1,6 +1,7 @@
 // The input file fed to the interpreter: PostScript with its page size, EPS inside a save and
 // restore, pre-separated DCS files plate by plate, and PDF page by page through the
 // interpreter's PDF procedures. Bytes go in chunks, each counted on progress row 0.
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -142,7 +143,8 @@ int PluginRIP::SendPlates(FILE* file, const ColorUsageFile& info) {
                 break;
             }
             result = SetupScreening(plate.name.c_str());
-            if (result == 0) result = SendEps(plateFile.get(), plate.plateOffset, plate.plateLength);
+            // A plate file of its own named without a place in it is the whole file.
+            if (result == 0) result = SendEps(plateFile.get(), std::max(plate.plateOffset, 0L), plate.plateLength);
         } else {
             if (plate.plateLength == -1) {
                 result = -1;

@@ -138,6 +138,17 @@ TEST_F(PluginRIPFeedTest, Dcs1PlatesComeFromTheInputsFolderOnly) {
                                   "/SpotFunction LumetraScreenDict /Ellipse get>> sethalftone\n<< /LockScreens true "
                                   ">> setuserparams end\nsave mark\n") +
                           Prolog(10, 10, 1, 1, 0, 0) + plate + kShowpage);
+    const std::string firstPlate = Sent();
+
+    // A DCS 2 plate in a file of its own ("Local") is that whole file.
+    job.StopHere();
+    job.Reset();
+    SetUp();
+    Start("local.eps",
+          "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%DocumentProcessColors: Cyan\n"
+          "%%PlateFile: (Cyan) EPS Local art.c\n%%EndComments\n");
+    EXPECT_EQ(job.SendInput(), -1);
+    EXPECT_EQ(Sent(), firstPlate);
 
     job.StopHere();
     job.Reset();
