@@ -37,7 +37,82 @@ uint32_t paint_flags(GfxState* state) {
 
 const kit_nameobj* name_of(const GooString* s) { return s != nullptr ? kit_name(s->c_str()) : nullptr; }
 
+namespace {
+
+// The device space a CIE-based space stands for; NULL for any other space.
+GfxColorSpace* device_space_of(GfxColorSpace* cs) {
+    static GfxDeviceGrayColorSpace gray;
+    static GfxDeviceRGBColorSpace rgb;
+    static GfxDeviceCMYKColorSpace cmyk;
+    const GfxColorSpaceMode mode = cs->getMode();
+    if (mode != csCalGray && mode != csCalRGB && mode != csICCBased) return nullptr;
+    switch (cs->getNComps()) {
+    case 1: return &gray;
+    case 3: return &rgb;
+    case 4: return &cmyk;
+    default: return nullptr;
+    }
+}
+
+// Whether the colours of `cs` reach a CIE-based space that stands for a device space.
+bool reaches_device_stand_in(GfxColorSpace* cs) {
+    switch (cs->getMode()) {
+    case csIndexed: return reaches_device_stand_in(static_cast<GfxIndexedColorSpace*>(cs)->getBase());
+    case csSeparation: return reaches_device_stand_in(static_cast<GfxSeparationColorSpace*>(cs)->getAlt());
+    case csDeviceN: return reaches_device_stand_in(static_cast<GfxDeviceNColorSpace*>(cs)->getAlt());
+    default: return device_space_of(cs) != nullptr;
+    }
+}
+
+// The colour of the space an Indexed, Separation or DeviceN colour leads to,
+// the space returned; NULL for other spaces.
+GfxColorSpace* underlying_colour(GfxColorSpace* cs, const GfxColor* colour, GfxColor* out) {
+    double in[gfxColorMaxComps] = {}, values[gfxColorMaxComps] = {};
+    const Function* function = nullptr;
+    GfxColorSpace* next = nullptr;
+    if (cs->getMode() == csSeparation) {
+        auto* separation = static_cast<GfxSeparationColorSpace*>(cs);
+        function = separation->getFunc();
+        next = separation->getAlt();
+    } else if (cs->getMode() == csDeviceN) {
+        auto* devicen = static_cast<GfxDeviceNColorSpace*>(cs);
+        function = devicen->getTintTransformFunc();
+        next = devicen->getAlt();
+    }
+    if (function != nullptr) {
+        for (int i = 0; i < cs->getNComps() && i < gfxColorMaxComps; ++i) in[i] = colToDbl(colour->c[i]);
+        function->transform(in, values);
+        for (int i = 0; i < next->getNComps() && i < gfxColorMaxComps; ++i) out->c[i] = dblToCol(values[i]);
+        return next;
+    }
+    if (cs->getMode() != csIndexed) return nullptr;
+    // Indices past either end take the nearest entry.
+    auto* indexed = static_cast<GfxIndexedColorSpace*>(cs);
+    GfxColorSpace* base = indexed->getBase();
+    const int n = base->getNComps(), high = indexed->getIndexHigh();
+    int index = int(colToDbl(colour->c[0]) + 0.5);
+    index = index < 0 ? 0 : index > high ? high : index;
+    double low[gfxColorMaxComps], range[gfxColorMaxComps];
+    base->getDefaultRanges(low, range, high);
+    const unsigned char* entry = indexed->getLookup() + size_t(index) * size_t(n);
+    for (int i = 0; i < n && i < gfxColorMaxComps; ++i) out->c[i] = dblToCol(low[i] + entry[i] / 255.0 * range[i]);
+    return base;
+}
+
+}  // namespace
+
 void process_values(GfxColorSpace* cs, const GfxColor* colour, kit_colour* out) {
+    GfxColor mapped;
+    if (GfxColorSpace* device = device_space_of(cs)) {
+        cs = device;
+    } else if (cs->getMode() == csIndexed || reaches_device_stand_in(cs)) {
+        // Poppler's own look-up paints an index out of range as zeros, and its
+        // tint transforms end in its colorimetric conversion.
+        if (GfxColorSpace* next = underlying_colour(cs, colour, &mapped)) {
+            process_values(next, &mapped, out);
+            return;
+        }
+    }
     GfxGray gray;
     GfxRGB rgb;
     GfxCMYK cmyk;

@@ -36,8 +36,11 @@ const kit_nameobj* name_of(const GooString* s);
 
 // The process values of a colour (gray, RGB and the complemented CMYK slots of
 // kit_colour) as the space's own conversion gives them: a Separation or DeviceN
-// through its tint transform, Indexed through its base, CIE-based spaces through
-// Poppler's conversions.
+// through its tint transform, Indexed through its base (an index past either
+// end taking the nearest entry). Without colour management CalGray, CalRGB and
+// ICCBased colours take the device space of their number of components, as
+// Ghostscript's fast colour does; Lab, which has no device space, is converted
+// by Poppler.
 void process_values(GfxColorSpace* cs, const GfxColor* colour, kit_colour* out);
 
 }  // namespace kitpdf

@@ -108,12 +108,55 @@ matrix defaultmatrix 0 get abs /scale exch def
 showpage
 )";
 
+// Triangle meshes (free-form and lattice), which are painted as many small
+// flat fills: neighbours must leave no seam between them.
+const char* const kMeshShadings = R"(%!PS
+<< /ShadingType 4 /ColorSpace /DeviceCMYK /DataSource [
+  0 100 100 1 0 0 0   0 500 100 0 1 0 0   0 300 500 0 0 1 0.2
+  0 500 100 0 1 0 0   0 300 500 0 0 1 0.2   0 550 600 1 1 0 0 ] >> shfill
+<< /ShadingType 5 /ColorSpace /DeviceGray /VerticesPerRow 3 /DataSource [
+  100 600 0  200 600 0.5  300 600 1  100 700 1  200 700 0.5  300 700 0 ] >> shfill
+showpage
+)";
+
+// An 8-bit Indexed image over CMYK with three entries whose samples run past
+// the highest index (to 255): those take the last entry.
+const std::string kIndexedOutOfRange =
+    LetterPdf("q 400 0 0 300 100 300 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
+              {"<< /Type /XObject /Subtype /Image /Width 4 /Height 1 /BitsPerComponent 8 "
+               "/ColorSpace [/Indexed /DeviceCMYK 2 <FF000000 00FF0000 0000FF00>] /Length 4 >>\nstream\n"
+               "\x00\x01\x02\xFF\nendstream"});
+
+// Fills in CIE-based spaces, which without colour management take the device
+// space of their number of components (Lab, which has none, is converted, and
+// Ghostscript converts it through its own CMYK profile: not compared).
+const std::string kCieSpaces = LetterPdf(
+    "/G cs 0.3 sc 50 400 250 300 re f /R cs 0.2 0.5 0.8 sc 320 400 250 300 re f "
+    "/G cs 0.8 sc 50 50 250 300 re f /R cs 0.9 0.1 0.4 sc 320 50 250 300 re f",
+    "<< /ColorSpace << /G [/CalGray << /WhitePoint [0.9505 1 1.089] /Gamma 2.2 >>] "
+    "/R [/CalRGB << /WhitePoint [0.9505 1 1.089] /Gamma [1.8 1.8 1.8] >>] >> >>");
+
+// A tiling pattern whose cells line up with the page's pattern space (the
+// pattern's matrix), wherever the fills using it lie and whatever the CTM at
+// the fill. Its step is a whole number of pixels at the resolution compared:
+// Ghostscript rounds a tile's step to whole pixels.
+const std::string kPatternPhase =
+    LetterPdf("/Pattern cs /P scn 53 407 301 203 re f q 1 0 0 1 17 -211 cm /Pattern cs /P scn 61 400 200 200 re f Q",
+              "<< /Pattern << /P 5 0 R >> >>",
+              {"<< /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 48 48] /XStep 48 /YStep 48 "
+               "/Matrix [1 0 0 1 7 13] /Resources << >> /Length 51 >>\nstream\n"
+               "0 0 0 1 k 0 0 24 24 re f 1 0 0 0 k 24 24 24 24 re f\nendstream"});
+
 const Page kPages[] = {
     {"SmallText", ".ps", kSmallText},
     {"Lines", ".ps", kLines},
     {"GroupsUnderTranslationAndScale", ".pdf", kGroups},
     {"RotatedTextKeepsItsOrientation", ".ps", kRotatedText},
     {"TheJobSeesItsResolution", ".ps", kItsResolution},
+    {"MeshShadingsWithoutSeams", ".ps", kMeshShadings},
+    {"IndexedLookupsOutOfRange", ".pdf", kIndexedOutOfRange},
+    {"CieBasedSpacesAsDeviceSpaces", ".pdf", kCieSpaces},
+    {"TilingPatternPhase", ".pdf", kPatternPhase},
 };
 
 class RipReferenceTest : public ::testing::TestWithParam<Page> {};
