@@ -407,4 +407,28 @@ TEST(RipToolInput, APdfWithAPageThatCannotBeReadIsRefused) {
     EXPECT_NE(log.str().find("is not a readable PDF file"), std::string::npos) << log.str();
 }
 
+// An EPS file gets the host's showpage only when it made no page itself, as
+// the interpreter tells: a "showpage" in a comment makes no page, and a file
+// that shows its page gets no second one.
+TEST(RipToolInput, AnEpsGetsAShowpageOnlyWhenItMadeNoPage) {
+    const struct {
+        const char* what;
+        const char* body;
+    } cases[] = {
+        {"no showpage", "0 0 0 1 setcmykcolor 20 20 100 100 rectfill\n"},
+        {"showpage only in a comment", "% then showpage\n0 0 0 1 setcmykcolor 20 20 100 100 rectfill\n"},
+        {"its own showpage", "0 0 0 1 setcmykcolor 20 20 100 100 rectfill showpage\n"},
+    };
+    for (const auto& c : cases) {
+        tess_test::TempDir dir;
+        const std::string input = dir.file("page.eps");
+        std::ofstream(input) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 200\n" << c.body;
+        ASSERT_EQ(rip_test::Rip(input, kDpi, {}, dir.file("out.tif"), dir.file("riptool.log")), 0) << c.what;
+        rip_test::Plane black;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("out.tif"), 3, false, &black)) << c.what;
+        EXPECT_EQ(black.At(int(60 * kDpi / 72), int(140 * kDpi / 72)), 255) << c.what;
+        EXPECT_FALSE(std::ifstream(dir.file("out-2.tif")).good()) << c.what << ": a second page";
+    }
+}
+
 }  // namespace

@@ -200,7 +200,7 @@ void bounding_box(const std::string& text, double box[4]) {
         std::sscanf(text.c_str() + at + 14, "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]);
 }
 
-// An EPS file leaves the showpage to its host; a PostScript file makes its own pages.
+// An EPS file may leave the showpage to its host; a PostScript file makes its own pages.
 bool is_eps(const std::string& text) { return text.substr(0, text.find('\n')).find("EPSF") != std::string::npos; }
 
 // The program's PDF feed: the document, then each page at its media box,
@@ -326,8 +326,13 @@ int main(int argc, char** argv) {
     } else {
         double box[4];
         bounding_box(file, box);
-        job += gsbridge_test::EpsText(file, box[2] - box[0], box[3] - box[1], box[0], box[1],
-                                      is_eps(file) && file.find("showpage") == std::string::npos);
+        // The interpreter tells whether the file made its page: a "showpage"
+        // in a comment or a string makes none, and one behind a procedure does.
+        job += "userdict /riptool_pages currentpagedevice /PageCount get put\n" +
+               gsbridge_test::EpsText(file +
+                                          "\ncurrentpagedevice /PageCount get userdict /riptool_pages get eq "
+                                          "{ systemdict /showpage get exec } if\n",
+                                      box[2] - box[0], box[3] - box[1], box[0], box[1], false);
     }
     job += "\n";
     g_input_start = Clock::now();
