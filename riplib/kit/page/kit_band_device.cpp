@@ -227,8 +227,18 @@ int sink_postimage(kit_device* d, kit_image*) {
     return g_engine->image_end != nullptr ? g_engine->image_end(s->raster) : 0;
 }
 
+// The page-device query reaches the painter from playback filters too: the same
+// answer as on the recording chain, the output device's record.
+int sink_user(kit_device*, uint32_t number, void* data, int length) {
+    if (number != KIT_MSG_PAGE_DEVICE || g_canvas == nullptr) return 0;
+    if (data == nullptr || length < int(sizeof(void*))) return KIT_E_rangecheck;
+    std::memcpy(data, &g_canvas->node->priv, sizeof(void*));
+    return 0;
+}
+
 device_procs make_sink_procs() {
     device_procs p{};
+    p.user = sink_user;
     p.preimage = sink_preimage;
     p.image = sink_image;
     p.postimage = sink_postimage;

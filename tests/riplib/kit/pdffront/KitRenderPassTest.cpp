@@ -56,8 +56,18 @@ int put_scaled(kit_device* d) {
     return kit_forward(&device_procs::path, d, copy, 0);
 }
 
+// What the page-device query answered the filter in the last playback.
+void* g_queried = nullptr;
+int g_record = 0;  // the band device's own record
+
 device_procs make_scaler() {
     device_procs p{};
+    p.page = [](kit_device* d) {
+        void* reply[5] = {};
+        if (const int rc = kit_forward_message(KIT_MSG_PAGE_DEVICE, reply, int(sizeof reply), d); rc != 0) return rc;
+        g_queried = reply[0];
+        return kit_forward(&device_procs::page, d);
+    };
     p.path = [](kit_device*, kit_path* path, int) {
         g_current = path;
         return 0;
@@ -160,7 +170,7 @@ class KitRenderPass : public ::testing::Test {
         spec.size_mode = 1;
         spec.size1 = 400000;  // several bands a page
         const device_procs* filters[] = {&kScaler, nullptr};
-        ASSERT_NE(createbandprintercanvas(&kProcs, nullptr, &spec, filters), nullptr);
+        ASSERT_NE(createbandprintercanvas(&kProcs, &g_record, &spec, filters), nullptr);
         host.onPage = [this](const gsbridge::GsPageDone& page) {
             results.push_back(pdffront_render_page(page));
             return std::string();
@@ -206,6 +216,7 @@ TEST_F(KitRenderPass, ASecondPassAtAnotherResolutionGivesThePlatesOfARipAtIt) {
     const Plates direct = g_passes[0];
     Rip(144, 72);
     ASSERT_EQ(g_passes.size(), 2u) << "the page is played back twice";
+    EXPECT_EQ(g_queried, &g_record) << "a playback filter's page-device query";
     EXPECT_EQ(g_passes[0].columns, 2 * direct.columns - (g_passes[0].columns & 1)) << "the first pass at 144 dpi";
     const Plates& second = g_passes[1];
     ASSERT_EQ(second.columns, direct.columns);
