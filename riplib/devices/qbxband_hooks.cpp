@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "riplib/filters/cms_engine.h"
 #include "riplib/filters/cmykdv.h"
+#include "riplib/filters/colordv.h"
 #include "riplib/filters/cutpathdv.h"
 #include "riplib/filters/preflightdv.h"
 #include "riplib/filters/xmldv.h"
@@ -19,6 +21,12 @@ int install_cutpath(kit_chain* chain, const char* file) {
 }
 int install_preflight(kit_chain* chain) { return preflightdv_install(chain); }
 int install_textextract(kit_chain* chain) { return xmldv_install(chain); }
+// The band device names six roles; the third set stays empty.
+int open_engine(const char* const names[6]) {
+    const char* all[9] = {names[0], names[1], names[2], names[3], names[4], names[5], nullptr, nullptr, nullptr};
+    cms_engine* engine = cms_library_engine();
+    return engine->cms_open(engine, all);
+}
 }  // namespace
 
 int qbxband_header_profile_kind(const char* name) {
@@ -40,41 +48,15 @@ int qbxband_header_profile_kind(const char* name) {
     return 0;
 }
 
-int qbxband_split_list(const char* text, int* count, char*** names) {
-    if (text == nullptr || *text == '\0') return KIT_E_syntaxerror;
-    int n = 1;
-    for (const char* c = text; *c != '\0'; ++c) n += *c == ',';
-    auto** list = static_cast<char**>(kit_zalloc(sizeof(char*) * size_t(n)));
-    if (list == nullptr) return KIT_E_VMerror;
-    const char* piece = text;
-    for (int i = 0; i < n; ++i) {
-        const char* end = std::strchr(piece, ',');
-        const size_t length = end != nullptr ? size_t(end - piece) : std::strlen(piece);
-        list[i] = static_cast<char*>(kit_zalloc(length + 1));
-        if (list[i] == nullptr) {
-            for (int j = 0; j < i; ++j) kit_free(list[j]);
-            kit_free(list);
-            return KIT_E_VMerror;
-        }
-        std::memcpy(list[i], piece, length);
-        piece = end != nullptr ? end + 1 : piece + length;
-    }
-    *count = n;
-    *names = list;
-    return 0;
-}
+int qbxband_split_list(const char* text, int* count, char*** names) { return colordv_split_list(text, count, names); }
 
 const qbxband_hook_table qbxband_default_hooks = {
-    nullptr,  // cms_select: no colour engine yet
-    qbxband_header_profile_kind,
-    nullptr,  // cms_open: no colour engine yet
-    qbxband_split_list,
-    nullptr,  // colordv
+    cms_select,        qbxband_header_profile_kind,
+    open_engine,       colordv_split_list,
+    &colordv_procs,
     nullptr,  // colorsfilldv
-    install_rgbcmyk,
-    install_cutpath,
-    install_preflight,
-    install_textextract,
+    install_rgbcmyk,   install_cutpath,
+    install_preflight, install_textextract,
 };
 
 qbxband_hook_table qbxband_hooks = qbxband_default_hooks;

@@ -1,0 +1,294 @@
+#include "riplib/filters/colordv.h"
+
+#include <cstring>
+
+#include "riplib/filters/cms_engine.h"
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/api/kit_records.h"
+
+namespace {
+
+enum { kOutputRGB = 3, kOutputCMYK = 4 };
+constexpr int kRenderingOnlyReason = 1;
+constexpr uint32_t kProcessOnlyFlag = 0x10000;
+
+enum colordv_message : uint32_t {
+    kAskDeviceNImages = 0x10601,
+    kAskColorant = 0x10605,
+    kConvert = 0x10A02,
+    kThirdGray = 0x10A03,
+    kThirdCMYK = 0x10A05,
+    kOutputGray = 0x10A06,
+    kOutputCMYKIndex = 0x10A08,
+    kInputGray = 0x10A09,
+    kInputCMYK = 0x10A0B,
+    kAskIcc = 0x10A00,
+    kAskOne1 = 0x14016,
+    kAskOne2 = 0x14018,
+};
+
+struct colordv_record {
+    cms_engine* engine;
+    kit_colour converted;  // the current colour as the output model holds it
+    kit_colour saved;      // the graphics state's colour during a stencil mask
+    int stencil_saved;
+    int output;       // 4 CMYK or 3 RGB
+    int icc_request;  // the kit asked for ICC handling
+};
+
+colordv_record* record_of(kit_device* self) { return static_cast<colordv_record*>(self->priv); }
+
+bool engine_open(const colordv_record* r) { return r->engine != nullptr && r->engine->open != 0; }
+
+// Converts the process values of a plain Gray, RGB or CMYK colour into the slot
+// of the output model and declares the colour in it, so that the kit paints the
+// converted values.
+int convert_colour(colordv_record* r, kit_colour& c) {
+    cms_engine* e = r->engine;
+    if (r->output != kOutputRGB && r->output != kOutputCMYK) return KIT_E_configurationerror;
+    const bool to_cmyk = r->output == kOutputCMYK;
+    uint16_t out[4] = {};
+    int rc = 0;
+    switch (c.space & KIT_CS_COMPONENT_MASK) {
+    case KIT_CS_GRAY:
+        rc = to_cmyk ? e->cms_gray_to_cmyk(e, &c.gray, out, 0, 1) : e->cms_gray_to_rgb(e, &c.gray, out, 0, 1);
+        break;
+    case KIT_CS_RGB:
+        rc = to_cmyk ? e->cms_rgb_to_cmyk(e, c.rgb, out, 0, 1) : e->cms_rgb_to_rgb(e, c.rgb, out, 0, 1);
+        break;
+    case KIT_CS_CMYK:
+        rc = to_cmyk ? e->cms_cmyk_to_cmyk(e, c.cmyk, out, 0, 1) : e->cms_cmyk_to_rgb(e, c.cmyk, out, 0, 1);
+        break;
+    default: return 0;
+    }
+    if (rc != 0) return rc;
+    if (to_cmyk) std::memcpy(c.cmyk, out, sizeof c.cmyk);
+    else std::memcpy(c.rgb, out, sizeof c.rgb);
+    // A Separation keeps its colorant; Indexed and Pattern colours keep their base.
+    if ((c.space & (KIT_CS_SEPARATION | KIT_CS_INDEXED | KIT_CS_PATTERN)) == 0)
+        c.space = (c.space & ~uint32_t(KIT_CS_KIND_MASK)) | uint32_t(r->output);
+    return 0;
+}
+
+int colordv_color(kit_device* self, int reason) {
+    colordv_record* r = record_of(self);
+    kit_gstate* gs = kit_current_gstate();
+    r->converted = gs->colour;
+    kit_colour& c = r->converted;
+    // DeviceN colours are painted as they come: their process components are
+    // not gathered here.
+    if (engine_open(r) && (c.space & KIT_CS_DEVICEN) == 0 && (c.space & kProcessOnlyFlag) == 0 &&
+        reason != kRenderingOnlyReason && !gs->use_cie_colour) {
+        const int rc = convert_colour(r, c);
+        if (rc != 0) return rc;
+    }
+    const kit_colour own = gs->colour;
+    gs->colour = c;
+    const int rc = kit_forward(&device_procs::color, self, reason);
+    gs->colour = own;
+    return rc;
+}
+
+// Paints with the converted colour and gives the graphics state its own back.
+template <typename Proc, typename... Args>
+int paint(Proc device_procs::*slot, kit_device* self, Args... args) {
+    kit_gstate* gs = kit_current_gstate();
+    const kit_colour own = gs->colour;
+    gs->colour = record_of(self)->converted;
+    const int rc = kit_forward(slot, self, args...);
+    gs->colour = own;
+    return rc;
+}
+
+int colordv_fill(kit_device* self, int rule) { return paint(&device_procs::fill, self, rule); }
+int colordv_stroke(kit_device* self, kit_stroke_params* s) { return paint(&device_procs::stroke, self, s); }
+int colordv_text(kit_device* self, kit_text* t, int a) { return paint(&device_procs::text, self, t, a); }
+
+// A stencil mask paints the current colour: the converted one until the image ends.
+int colordv_preimage(kit_device* self, kit_image* image) {
+    colordv_record* r = record_of(self);
+    if (image != nullptr && image->kind == KIT_IMAGE_STENCIL && engine_open(r)) {
+        kit_gstate* gs = kit_current_gstate();
+        r->saved = gs->colour;
+        r->stencil_saved = 1;
+        gs->colour = r->converted;
+    }
+    return kit_forward(&device_procs::preimage, self, image);
+}
+
+int colordv_postimage(kit_device* self, kit_image* image) {
+    colordv_record* r = record_of(self);
+    if (r->stencil_saved != 0) {
+        kit_current_gstate()->colour = r->saved;
+        r->stencil_saved = 0;
+    }
+    return kit_forward(&device_procs::postimage, self, image);
+}
+
+int colordv_setpattern(kit_device* self, kit_pattern* pattern) {
+    colordv_record* r = record_of(self);
+    if (pattern == nullptr || pattern->pattern_type != 1 || pattern->paint_type != 2)
+        return kit_forward(&device_procs::setpattern, self, pattern);
+    kit_gstate* gs = kit_current_gstate();
+    const kit_colour own = gs->colour;
+    gs->colour.space &= ~uint32_t(KIT_CS_PATTERN);
+    gs->colour.pattern = nullptr;
+    int rc = colordv_color(self, 0);
+    if (rc == 0) {
+        gs->colour = r->converted;
+        gs->colour.pattern = own.pattern;
+        rc = kit_forward(&device_procs::setpattern, self, pattern);
+    }
+    gs->colour = own;
+    return rc;
+}
+
+void answer(void* data, int length, int kind, int index) {
+    if (data == nullptr || length < int(4 * sizeof(int32_t))) return;
+    const int32_t words[4] = {0, 0, kind, index};
+    std::memcpy(data, words, sizeof words);
+}
+
+void write_one(void* data, int length) {
+    if (data == nullptr || length < int(sizeof(int32_t))) return;
+    const int32_t one = 1;
+    std::memcpy(data, &one, sizeof one);
+}
+
+// The profile index of a role set: `kind` 1, 3 or 4; the third set falls back
+// on the output set.
+void answer_profile(cms_engine* e, int set, int kind, void* data, int length) {
+    int idx[3] = {-1, -1, -1};
+    e->cms_get_profiles(e, &idx[0], &idx[1], &idx[2], set);
+    const int slot = kind == 1 ? 0 : kind == 3 ? 1 : 2;
+    if (set == 2 && idx[slot] < 0) {
+        e->cms_get_profiles(e, &idx[0], &idx[1], &idx[2], 1);
+    }
+    answer(data, length, kind, idx[slot]);
+}
+
+int colordv_user(kit_device* self, uint32_t number, void* data, int length) {
+    colordv_record* r = record_of(self);
+    cms_engine* e = r->engine;
+    static const int kKinds[3] = {1, 3, 4};
+    if (engine_open(r)) {
+        if (number == KIT_MSG_END_JOB) {
+            e->cms_reset(e, 0);
+            r->icc_request = 0;
+        } else if (number == kAskDeviceNImages) {
+            if (data != nullptr && length >= int(sizeof(int32_t))) {
+                const int32_t one = e->handles_icc_messages(e);
+                std::memcpy(data, &one, sizeof one);
+            }
+        } else if (number == KIT_MSG_ICC_PROFILE && data != nullptr && length >= int(sizeof(kit_icc_profile))) {
+            auto* p = static_cast<kit_icc_profile*>(data);
+            p->result = e->cms_add_profile_data(e, p->data, p->length, p->kind);
+        } else if (number == KIT_MSG_ICC_SOURCE_PROFILE && data != nullptr && length >= int(sizeof(int32_t))) {
+            int32_t index = 0;
+            std::memcpy(&index, data, sizeof index);
+            e->cms_set_source_profile(e, index);
+        } else if (number == KIT_MSG_ICC_INTENT && data != nullptr && length >= int(sizeof(const kit_nameobj*))) {
+            const kit_nameobj* name = nullptr;
+            std::memcpy(&name, data, sizeof name);
+            e->cms_set_intent(e, name);
+        } else if (number == kAskColorant && data != nullptr && length >= int(4 * sizeof(void*))) {
+            const kit_nameobj* name = nullptr;
+            std::memcpy(&name, static_cast<char*>(data) + 3 * sizeof(void*), sizeof name);
+            if (name != nullptr && e->cms_check_colorant(e, name->text, 4, -1) == 0) return KIT_REPLY_HANDLED;
+        } else if (number == kConvert) {
+            return data != nullptr ? e->cms_convert(e, static_cast<cms_request*>(data)) : KIT_E_rangecheck;
+        } else if (number >= kThirdGray && number <= kInputCMYK) {
+            const uint32_t n = number - kThirdGray;
+            const int sets[3] = {2, 1, 0};  // third, output, input
+            answer_profile(e, sets[n / 3], kKinds[n % 3], data, length);
+        }
+    }
+    if (number == KIT_MSG_END_JOB) r->icc_request = 0;
+    if (number == KIT_MSG_RASTER_FORMAT && data != nullptr && length >= int(sizeof(uint32_t))) {
+        uint32_t word = 0;
+        std::memcpy(&word, data, sizeof word);
+        switch ((word >> 23) & 0x7F) {
+        case 1:
+        case 4:
+        case 8:
+        case 16:
+        case 32:
+        case 64: r->output = kOutputCMYK; break;
+        case 3:
+        case 24:
+        case 48: r->output = kOutputRGB; break;
+        default: return KIT_E_configurationerror;
+        }
+    }
+    if (number == kAskIcc) {
+        r->icc_request = 1;
+        write_one(data, length);
+    }
+    if (number == kAskOne1 || number == kAskOne2) write_one(data, length);
+    return kit_forward_message(number, data, length, self);
+}
+
+int colordv_init(kit_device* self) {
+    auto* r = static_cast<colordv_record*>(kit_zalloc(sizeof(colordv_record)));
+    if (r == nullptr) return KIT_E_VMerror;
+    r->output = kOutputCMYK;
+    r->engine = cms_current_engine();
+    self->priv = r;
+    return 0;
+}
+
+int colordv_fini(kit_device* self) {
+    if (colordv_record* r = record_of(self)) {
+        if (r->engine != nullptr) r->engine->cms_close(r->engine);
+        kit_free(r);
+    }
+    self->priv = nullptr;
+    return 0;
+}
+
+device_procs make_procs() {
+    device_procs procs{};
+    procs.flags = 0x50006002;
+    procs.color = colordv_color;
+    procs.extra2 = [](kit_device* self, intptr_t a) { return kit_forward(&device_procs::extra2, self, a); };
+    procs.fill = colordv_fill;
+    procs.stroke = colordv_stroke;
+    procs.text = colordv_text;
+    procs.preimage = colordv_preimage;
+    procs.postimage = colordv_postimage;
+    procs.init = colordv_init;
+    procs.fini = colordv_fini;
+    procs.setpattern = colordv_setpattern;
+    procs.user = colordv_user;
+    return procs;
+}
+
+}  // namespace
+
+const device_procs colordv_procs = make_procs();
+
+int colordv_split_list(const char* text, int* count, char*** names) {
+    if (text == nullptr || *text == '\0') return KIT_E_syntaxerror;
+    int n = 1;
+    for (const char* c = text; *c != '\0'; ++c) n += *c == ',';
+    auto** list = static_cast<char**>(kit_zalloc(sizeof(char*) * size_t(n)));
+    if (list == nullptr) return KIT_E_VMerror;
+    const char* piece = text;
+    for (int i = 0; i < n; ++i) {
+        const char* end = std::strchr(piece, ',');
+        const size_t length = end != nullptr ? size_t(end - piece) : std::strlen(piece);
+        list[i] = static_cast<char*>(kit_zalloc(length + 1));
+        if (list[i] == nullptr) {
+            for (int j = 0; j < i; ++j) kit_free(list[j]);
+            kit_free(list);
+            return KIT_E_VMerror;
+        }
+        std::memcpy(list[i], piece, length);
+        piece = end != nullptr ? end + 1 : piece + length;
+    }
+    *count = n;
+    *names = list;
+    return 0;
+}

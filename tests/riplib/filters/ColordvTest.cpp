@@ -1,0 +1,160 @@
+// The colour-management filter on the scripted kit, with the colour engine on
+// profiles made by Little CMS in the test.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <string>
+#include <vector>
+
+#include "riplib/filters/cms_engine.h"
+#include "riplib/filters/colordv.h"
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/fake/FakeKit.h"
+#include "tests/riplib/filters/TestCmykProfile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+// The device below the filter: the colour each call sees.
+struct Below {
+    std::vector<kit_colour> painted;
+    device_procs procs{};
+    Below() {
+        procs.color = [](kit_device*, int) { return 0; };
+        procs.fill = [](kit_device* d, int) {
+            static_cast<Below*>(d->priv)->painted.push_back(kit_current_gstate()->colour);
+            return 0;
+        };
+        procs.preimage = [](kit_device* d, kit_image*) {
+            static_cast<Below*>(d->priv)->painted.push_back(kit_current_gstate()->colour);
+            return 0;
+        };
+    }
+};
+
+class ColordvTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        tess_test::SaveSrgbProfile(rgb);
+        tess_test::SaveCmykProfile(cmyk);
+        tess_test::SaveCmykProfile(cmyk2);
+        cms_select();
+        ASSERT_EQ(kit_install(&kit.chain, &below.procs, &below, nullptr), 0);
+    }
+    void TearDown() override { cms_library_engine()->cms_close(cms_library_engine()); }
+    void OpenEngine() {
+        const char* names[9] = {"", rgb.c_str(), cmyk.c_str(), "", "", cmyk2.c_str(), nullptr, nullptr, nullptr};
+        ASSERT_EQ(cms_library_engine()->cms_open(cms_library_engine(), names), 0);
+    }
+    void Install() { ASSERT_EQ(kit_install(&kit.chain, &colordv_procs, nullptr, nullptr), 0); }
+    // The engine's CMYK for an RGB colour of the kit.
+    std::vector<uint16_t> EngineCmyk(const kit_colour& c) {
+        uint16_t out[4] = {};
+        cms_engine* e = cms_library_engine();
+        EXPECT_EQ(e->cms_rgb_to_cmyk(e, c.rgb, out, 0, 1), 0);
+        return {out, out + 4};
+    }
+
+    tess_test::TempDir dir;
+    const std::string rgb = dir.file("srgb.icc"), cmyk = dir.file("cmyk.icc"), cmyk2 = dir.file("cmyk2.icc");
+    fake_kit::FakeKit kit;
+    Below below;
+};
+
+TEST_F(ColordvTest, WithoutAnOpenEngineEverythingPasses) {
+    Install();
+    kit.SetRGB(1, 0, 0);
+    const kit_colour before = kit_current_gstate()->colour;
+    ASSERT_EQ(kit.Colour(), 0);
+    ASSERT_EQ(kit.Fill(), 0);
+    ASSERT_EQ(below.painted.size(), 1u);
+    EXPECT_EQ(below.painted[0].space, before.space);
+    EXPECT_EQ(std::vector<uint16_t>(below.painted[0].rgb, below.painted[0].rgb + 3),
+              std::vector<uint16_t>(before.rgb, before.rgb + 3));
+}
+
+TEST_F(ColordvTest, AnRgbFillOnACmykPagePaintsTheEngineResult) {
+    OpenEngine();
+    Install();
+    kit.SetRGB(0.2, 0.6, 0.9);
+    const kit_colour before = kit_current_gstate()->colour;
+    ASSERT_EQ(kit.Colour(), 0);
+    ASSERT_EQ(kit.Fill(), 0);
+    ASSERT_EQ(below.painted.size(), 1u);
+    EXPECT_EQ(below.painted[0].space & KIT_CS_KIND_MASK, uint32_t(KIT_CS_CMYK));
+    EXPECT_EQ(std::vector<uint16_t>(below.painted[0].cmyk, below.painted[0].cmyk + 4), EngineCmyk(before));
+    // The graphics state keeps its own colour.
+    const kit_colour& after = kit_current_gstate()->colour;
+    EXPECT_EQ(after.space, before.space);
+    EXPECT_EQ(std::vector<uint16_t>(after.rgb, after.rgb + 3), std::vector<uint16_t>(before.rgb, before.rgb + 3));
+
+    // A colour for rendering only is not converted.
+    ASSERT_EQ(kit.Colour(1), 0);
+    ASSERT_EQ(kit.Fill(), 0);
+    EXPECT_EQ(below.painted[1].space, before.space);
+}
+
+TEST_F(ColordvTest, AStencilMaskPaintsTheConvertedColour) {
+    OpenEngine();
+    Install();
+    kit.SetRGB(1, 0, 0);
+    const kit_colour before = kit_current_gstate()->colour;
+    ASSERT_EQ(kit.Colour(), 0);
+    kit_image mask{};
+    mask.kind = KIT_IMAGE_STENCIL;
+    mask.width = 8;
+    mask.height = 1;
+    mask.bits = 1;
+    mask.matrix = {1, 0, 0, 1, 0, 0};
+    ASSERT_EQ(kit.Image(mask, {{0xFF}}), 0);
+    ASSERT_EQ(below.painted.size(), 1u);
+    EXPECT_EQ(std::vector<uint16_t>(below.painted[0].cmyk, below.painted[0].cmyk + 4), EngineCmyk(before));
+    EXPECT_EQ(kit_current_gstate()->colour.space, before.space);
+}
+
+TEST_F(ColordvTest, MessagesReachTheEngine) {
+    OpenEngine();
+    Install();
+    // The raster format picks the output model: 24 bits RGB, 32 CMYK, 12 refused.
+    struct Case {
+        uint32_t bits;
+        int result;
+    };
+    for (const Case& c : {Case{24, 0}, Case{32, 0}, Case{12, KIT_E_configurationerror}}) {
+        uint32_t word = c.bits << 23;
+        EXPECT_EQ(kit.Message(KIT_MSG_RASTER_FORMAT, &word, sizeof word), c.result) << c.bits;
+    }
+    const kit_nameobj* saturation = kit_name("Saturation");
+    ASSERT_EQ(kit.Message(KIT_MSG_ICC_INTENT, &saturation, sizeof saturation), 0);
+    EXPECT_EQ(cms_intent(cms_library_engine()), 2);
+    // A CMYK process name is handled whatever the output; others pass on.
+    const void* words[4] = {nullptr, nullptr, nullptr, kit_name("Black")};
+    EXPECT_EQ(kit.Message(0x10605, words, sizeof words), KIT_REPLY_HANDLED);
+    words[3] = kit_name("Red");
+    EXPECT_EQ(kit.Message(0x10605, words, sizeof words), 0);
+    // The output set's CMYK index.
+    int32_t answer[4] = {-9, -9, -9, -9};
+    ASSERT_EQ(kit.Message(0x10A08, answer, sizeof answer), 0);
+    int g = 0, r = 0, k = 0;
+    cms_library_engine()->cms_get_profiles(cms_library_engine(), &g, &r, &k, 1);
+    EXPECT_EQ(answer[2], 4);
+    EXPECT_EQ(answer[3], k);
+}
+
+TEST(ColordvSplitList, PiecesIncludingEmptyOnes) {
+    int count = 0;
+    char** names = nullptr;
+    EXPECT_EQ(colordv_split_list("", &count, &names), KIT_E_syntaxerror);
+    EXPECT_EQ(colordv_split_list(nullptr, &count, &names), KIT_E_syntaxerror);
+    ASSERT_EQ(colordv_split_list("a,,b", &count, &names), 0);
+    ASSERT_EQ(count, 3);
+    EXPECT_STREQ(names[0], "a");
+    EXPECT_STREQ(names[1], "");
+    EXPECT_STREQ(names[2], "b");
+    for (int i = 0; i < count; ++i) kit_free(names[i]);
+    kit_free(names);
+}
+
+}  // namespace
