@@ -1,0 +1,82 @@
+// Colour management on the real kit, through the exports of libkelv3nt.so, with
+// profiles made by Little CMS in the test.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/riplib/devices/RealKitHost.h"
+#include "tests/riplib/filters/TestCmykProfile.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using realkit_test::recorder;
+
+TEST(ColordvRealKit, ProfilesNamedInTheConfigurationManageTheJob) {
+    tess_test::TempDir temp;
+    const std::string rgb = temp.file("srgb.icc"), cmyk = temp.file("cmyk.icc");
+    tess_test::SaveSrgbProfile(rgb);
+    tess_test::SaveCmykProfile(cmyk);
+    const std::string inputs = rgb + "," + cmyk;
+    struct Case {
+        const char* what;
+        std::string iccvecin;
+        bool rips;
+    };
+    const Case cases[] = {
+        {"sRGB and CMYK inputs", inputs, true},
+        {"no RGB input", cmyk, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        realkit_test::Library lib;
+        ASSERT_TRUE(lib.ok());
+        kelv_config config = realkit_test::BandConfig(temp.path().c_str());
+        config.iccout = cmyk.c_str();
+        config.iccvecin = c.iccvecin.c_str();
+        // The device opens at start-up: a set-up without an RGB input refuses it.
+        const int started = lib.Start(config, false);
+        const int rc = started == 0 ? lib.Job(realkit_test::PageJob({}, 16, 16,
+                                                                    "0.2 0.6 0.9 setrgbcolor 0 0 16 16 rectfill "
+                                                                    "0.5 setgray 4 4 8 8 rectfill showpage\n"))
+                                    : started;
+        EXPECT_EQ(rc == 0, c.rips) << recorder().out << recorder().err;
+        EXPECT_EQ(recorder().files.size(), c.rips ? 1u : 0u);
+        if (!c.rips) {
+            EXPECT_NE(recorder().out.find("Error: Missing RGB input profile"), std::string::npos);
+        }
+        lib.Finish();
+    }
+}
+
+// The same page with and without the profiles: the managed plates differ.
+TEST(ColordvRealKit, ManagedPlatesDifferFromTheUnmanagedOnes) {
+    tess_test::TempDir temp;
+    const std::string rgb = temp.file("srgb.icc"), cmyk = temp.file("cmyk.icc");
+    tess_test::SaveSrgbProfile(rgb);
+    tess_test::SaveCmykProfile(cmyk);
+    const std::string inputs = rgb + "," + cmyk;
+    std::map<int, std::vector<std::string>> plates[2];
+    for (int managed = 0; managed < 2; ++managed) {
+        realkit_test::Library lib;
+        ASSERT_TRUE(lib.ok());
+        recorder().line_bytes = 8;
+        kelv_config config = realkit_test::BandConfig(temp.path().c_str());
+        if (managed != 0) {
+            config.iccout = cmyk.c_str();
+            config.iccvecin = inputs.c_str();
+        }
+        ASSERT_EQ(lib.Start(config, false), 0) << recorder().out;
+        ASSERT_EQ(lib.Job(realkit_test::PageJob({}, 64, 64, "0.5 0.5 0.5 setrgbcolor 0 0 64 64 rectfill showpage\n")),
+                  0)
+            << recorder().err;
+        ASSERT_EQ(recorder().files.size(), 1u);
+        plates[managed] = recorder().files[0].lines;
+        lib.Finish();
+    }
+    EXPECT_NE(plates[0], plates[1]);
+}
+
+}  // namespace
