@@ -43,6 +43,7 @@ std::string Rip(const std::string& input, tess_test::TempDir& temp) {
     job.GetJobOptions().SetString("rasterBitDepth", "1bit");
     job.GetJobOptions().SetString("outputFile", temp.file("ripped.qpm").c_str());
     job.GetJobOptions().SetString("temp", temp.path().c_str());
+    job.GetPrefs().SetString("temp", temp.path());
     job.SetInputFile(input.c_str());
     VirtualLog log;
     EXPECT_EQ(log.Create(nullptr, temp.path().c_str()), 0);
