@@ -1,8 +1,11 @@
 // The interpreter of the shared library: the kit's operations on the Ghostscript
 // bridge, and the bridge's reports turned into the kit's hooks, operators,
 // device table and messages.
+#include <dlfcn.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +15,7 @@
 #include "riplib/kit/api/kit.h"
 #include "riplib/kit/api/kit_band_canvas.h"
 #include "riplib/kit/gsbridge/GsBridge.h"
+#include "riplib/kit/gsbridge/GsJobFolder.h"
 #include "riplib/kit/page/kit_band_device.h"
 #include "riplib/kit/page/kit_page_device.h"
 #include "riplib/kit/pdffront/PdfPageDriver.h"
@@ -25,6 +29,9 @@ using gsbridge::GsToken;
 
 struct GsInterpreter {
     std::unique_ptr<gsbridge::GsBridge> bridge;
+    std::unique_ptr<gsbridge::GsJobFolder> folder;  // the load's private folder
+    size_t main_memory = 0;                         // the kit's memory sizes
+    size_t band_memory = 0;
     gsbridge::GsStartOptions options;
     bool init_run = false;   // the init file runs with the first input, after the operators exist
     kit_chain page_chain{};  // the output device the job opened
@@ -168,6 +175,27 @@ std::string absolute_folder(const char* path) {
     return folder;
 }
 
+// The folder the library was loaded from (links resolved): the interpreter
+// program lies beside it.
+std::string library_folder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&library_folder), &info) == 0 || info.dli_fname == nullptr) return ".";
+    char real[PATH_MAX];
+    std::string path = ::realpath(info.dli_fname, real) != nullptr ? real : info.dli_fname;
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+// What the interpreter process may take beyond Ghostscript's own memory: its
+// libraries, fonts and the writer's buffers.
+constexpr size_t kProcessOverhead = size_t(1) << 30;
+
+int gs_mem_init(size_t main, size_t band, size_t, size_t) {
+    g_gs.main_memory = main;
+    g_gs.band_memory = band;
+    return 0;
+}
+
 int gs_start(const char* init_command) {
     const kelv_config& c = kelv_state().config;
     gsbridge::GsStartOptions options;
@@ -181,11 +209,24 @@ int gs_start(const char* init_command) {
         if (root != nullptr && root->path != nullptr && *root->path != '\0')
             options.roots[name] = absolute_folder(root->path);
     }
-    options.tempFolder = c.tmpdir != nullptr && *c.tmpdir != '\0' ? c.tmpdir : "/tmp";
     options.resolution = c.lwdpi;
     // The host names the job's input file; the job may open it as a PDF, and no other file of
     // its folder.
     if (c.psfile != nullptr && *c.psfile != '\0') options.inputFiles.push_back(c.psfile);
+    // The load's own folder under the configured one (or $TMPDIR): nobody else's
+    // files are in it, and it goes with everything in it when the load ends.
+    std::string error;
+    g_gs.folder = gsbridge::GsJobFolder::Create(c.tmpdir != nullptr ? c.tmpdir : "", error);
+    if (!g_gs.folder) {
+        error += "\n";
+        kit_err(error.c_str(), int(error.size()));
+        return -1;
+    }
+    options.tempFolder = g_gs.folder->path();
+    if (c.tmpdir != nullptr && *c.tmpdir != '\0') options.pdfFolders.push_back(absolute_folder(c.tmpdir));
+    options.interpreter = library_folder() + "/kelv3nt-gs";
+    options.interpreterMemory = g_gs.main_memory;
+    if (g_gs.main_memory > 0) options.processMemory = g_gs.main_memory + g_gs.band_memory + kProcessOverhead;
     if (c.ofn != nullptr && *c.ofn != '\0') {
         options.outputFolders.push_back(folder_of(c.ofn));
         options.outputFile = c.ofn;
@@ -230,13 +271,15 @@ void gs_interrupt(int) {}
 void gs_shutdown(int, int) {
     if (g_gs.bridge) g_gs.bridge->Shutdown();
     g_gs.bridge.reset();
+    g_gs.folder.reset();
     // The job's output device ends with the interpreter: every device of its
     // chain runs its fini, so the device records and the page's display list go.
     if (kit_current_chain() == &g_gs.page_chain) kit_set_current_chain(nullptr);
     kit_remove_all(&g_gs.page_chain);
 }
 
-const kit_interpreter kGsInterpreter = {nullptr, gs_start, gs_input, gs_end_job, gs_running, gs_interrupt, gs_shutdown};
+const kit_interpreter kGsInterpreter = {gs_mem_init, gs_start,     gs_input,   gs_end_job,
+                                        gs_running,  gs_interrupt, gs_shutdown};
 
 }  // namespace
 

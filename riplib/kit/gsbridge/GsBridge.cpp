@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -12,6 +14,7 @@
 #include "riplib/kit/gsbridge/GsCommentScanner.h"
 #include "riplib/kit/gsbridge/GsOutputRouter.h"
 #include "riplib/kit/gsbridge/GsPdfOriginals.h"
+#include "riplib/kit/gsbridge/GsProcess.h"
 #include "riplib/kit/gsbridge/GsPrologue.h"
 #include "riplib/kit/gsbridge/GsRequest.h"
 #include "riplib/kit/gsbridge/GsWriterOptions.h"
@@ -44,10 +47,8 @@ std::string OutputFileArgument(const GsStartOptions& options) {
                                           : OutputFilePattern(options.outputFile);
 }
 
-bool FileExists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
+// A code no Ghostscript call returns: the interpreter process was lost.
+constexpr int kProcessLost = INT_MIN;
 
 // Ghostscript's device and its settings per kind. The page writer keeps colours,
 // overprint, halftones, transfer and UCR/BG as the job set them and re-encodes
@@ -110,7 +111,7 @@ class GsBridge::Impl {
     GsResult EndJob();
     void Shutdown();
 
-    bool running() const { return m_instance != nullptr && !m_panicked; }
+    bool running() const { return m_started && !m_panicked; }
     bool flushed() const { return m_flushed; }
     bool panicked() const { return m_panicked; }
     const GsPageState& pageState() const { return m_state; }
@@ -123,9 +124,15 @@ class GsBridge::Impl {
     };
     static const Verb kVerbs[];
 
-    static int StdinFn(void* handle, char* buffer, int length);
-    static int StdoutFn(void* handle, const char* text, int length);
-    static int StderrFn(void* handle, const char* text, int length);
+    // Why a wait for the interpreter was given up.
+    enum class StopReason { None, Interrupt, Timeout };
+
+    int Call(GsFrameType type, std::string_view payload = {});
+    GsProcess::Events Events();
+    bool StopWaiting();
+    GsResult Launch();
+    GsResult LostProcess();
+    void RemovePageFiles();
 
     void Out(std::string_view text) {
         if (m_hooks.out) m_hooks.out(text);
@@ -156,13 +163,22 @@ class GsBridge::Impl {
     GsReply PdfPage(const std::string& verb, const std::vector<GsToken>& operands);
     GsReply PageDone(const std::string& verb, const std::vector<GsToken>& operands);
     GsReply SubstFont(const std::string& verb, const std::vector<GsToken>& operands);
+    GsReply JobTimeout(const std::string& verb, const std::vector<GsToken>& operands);
 
     bool ApplyPageDeviceKey(const std::string& key, const GsToken& value);
+    bool InOtherPrivateFolder(const std::string& real) const;
     std::vector<std::string> ReadableFolders() const;
 
     GsHooks m_hooks;
     GsStartOptions m_options;
-    void* m_instance = nullptr;
+    GsProcess m_process;
+    GsProcess::Outcome m_lost = GsProcess::Outcome::Done;  // how the last call lost the process
+    StopReason m_stopReason = StopReason::None;
+    // The job's time limit (JobTimeout, setjobtimeout); lasts until the job ends.
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    double m_timeLimit = 0;
+    bool m_started = false;
+    bool m_relaunch = false;  // the process was lost: the next job starts a new one
     std::string m_token;
     GsOutputRouter m_router;
     GsCommentScanner m_comments;
@@ -193,31 +209,88 @@ const GsBridge::Impl::Verb GsBridge::Impl::kVerbs[] = {
     {"PDFpage", &Impl::PdfPage},
     {"pagedone", &Impl::PageDone},
     {"substfont", &Impl::SubstFont},
+    {"jobtimeout", &Impl::JobTimeout},
 };
 
-// ---- Ghostscript's standard streams --------------------------------------------------
+// ---- The interpreter process ----------------------------------------------------------
 
-int GsBridge::Impl::StdinFn(void* handle, char* buffer, int length) {
-    auto* self = static_cast<Impl*>(handle);
-    size_t n = std::min(self->m_reply.size(), size_t(std::max(length, 0)));
-    std::memcpy(buffer, self->m_reply.data(), n);
-    self->m_reply.erase(0, n);
-    return int(n);  // 0: end of file for anyone who reads without a request
+GsProcess::Events GsBridge::Impl::Events() {
+    GsProcess::Events events;
+    events.out = [this](std::string_view text) {
+        if (m_probe) m_probe->append(text);
+        else m_router.Write(text);
+    };
+    events.err = [this](std::string_view text) { Out(text); };
+    // The waiting stub reads its reply; anyone who reads without a request gets end of file.
+    events.stdinWanted = [this](size_t max) {
+        std::string data = m_reply.substr(0, max);
+        m_reply.erase(0, data.size());
+        return data;
+    };
+    events.stop = [this] { return StopWaiting(); };
+    return events;
 }
 
-int GsBridge::Impl::StdoutFn(void* handle, const char* text, int length) {
-    auto* self = static_cast<Impl*>(handle);
-    if (self->m_probe) {
-        self->m_probe->append(text, size_t(length));
-        return length;
+// Asked while the interpreter works: the host's poll, and the job's time limit.
+bool GsBridge::Impl::StopWaiting() {
+    if (Poll() != 0) {
+        m_stopReason = StopReason::Interrupt;
+        return true;
     }
-    self->m_router.Write(std::string_view(text, size_t(length)));
-    return length;
+    if (m_deadline && std::chrono::steady_clock::now() >= *m_deadline) {
+        m_stopReason = StopReason::Timeout;
+        return true;
+    }
+    return false;
 }
 
-int GsBridge::Impl::StderrFn(void* handle, const char* text, int length) {
-    static_cast<Impl*>(handle)->Out(std::string_view(text, size_t(length)));
-    return length;
+// One command of the interpreter process: Ghostscript's code, or kProcessLost
+// when the process was stopped, died or broke the channel (m_lost says which).
+int GsBridge::Impl::Call(GsFrameType type, std::string_view payload) {
+    if (!m_process.running()) {
+        m_lost = GsProcess::Outcome::Died;
+        return kProcessLost;
+    }
+    int code = 0;
+    m_lost = m_process.Call(type, payload, Events(), code);
+    return m_lost == GsProcess::Outcome::Done ? code : kProcessLost;
+}
+
+// The job ends flushed with what happened to its interpreter; the next job gets a
+// new one.
+GsResult GsBridge::Impl::LostProcess() {
+    m_router.Flush();
+    m_router.TakeErrorReport();
+    m_jobOpen = false;
+    m_relaunch = true;
+    std::string report;
+    switch (m_lost) {
+    case GsProcess::Outcome::Stopped:
+        if (m_stopReason == StopReason::Timeout) {
+            char limit[32];
+            std::snprintf(limit, sizeof limit, "%g", m_timeLimit);
+            report = std::string("Unrecoverable error: timeout: the job ran past its time limit of ") + limit + " s\n";
+        } else {
+            report = "Unrecoverable error: interrupt\n";
+        }
+        break;
+    case GsProcess::Outcome::Broken:
+        report = "Unrecoverable error: the interpreter was ended: " + m_process.reason() + "\n";
+        break;
+    default: report = "Unrecoverable error: the interpreter ended unexpectedly (" + m_process.reason() + ")\n"; break;
+    }
+    m_stopReason = StopReason::None;
+    if (m_flushed) {
+        Err(report);
+        return GsResult::Flushed;
+    }
+    return Flush(std::move(report));
+}
+
+void GsBridge::Impl::RemovePageFiles() {
+    if (m_options.kind != GsKind::Render) return;
+    for (int page = 1; page <= m_lastPage + 1; ++page) std::remove(PageFile(m_options.tempFolder, page).c_str());
+    m_lastPage = 0;
 }
 
 // ---- Lifecycle -----------------------------------------------------------------------
@@ -237,9 +310,8 @@ std::vector<std::string> GsBridge::Impl::ReadableFolders() const {
 // its colour profiles, as the interpreter reports them.
 std::vector<std::string> GsBridge::Impl::ResourceFolders() {
     m_probe = std::string();
-    int exitCode = 0;
     static const char kQuery[] = "LIBPATH { = } forall currentuserparams /ICCProfilesDir .knownget { = } if flush";
-    gsapi_run_string(m_instance, kQuery, 0, &exitCode);
+    Call(GsFrameType::RunString, std::string_view(kQuery, sizeof kQuery));  // the NUL ends the string
     std::vector<std::string> folders;
     size_t start = 0;
     while (start < m_probe->size()) {
@@ -260,11 +332,13 @@ std::vector<std::string> GsBridge::Impl::ResourceFolders() {
 bool GsBridge::Impl::AddControlPaths() {
     std::vector<std::string> resources = ResourceFolders();
     if (resources.empty()) return false;
-    for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
-        gsapi_purge_control_paths(m_instance, type);
-    auto permit = [this](int type, const std::string& folder) {
-        return folder.empty() || gsapi_add_control_path(m_instance, type, (folder + "/*").c_str()) >= 0;
+    auto add = [this](int type, const std::string& path) {
+        return Call(GsFrameType::AddPath, EncodeInt(type) + path) >= 0;
     };
+    for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL}) {
+        if (Call(GsFrameType::PurgePaths, EncodeInt(type)) < 0) return false;
+    }
+    auto permit = [&add](int type, const std::string& folder) { return folder.empty() || add(type, folder + "/*"); };
     bool ok = true;
     for (const std::string& folder : resources) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
     for (const std::string& folder : ReadableFolders()) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
@@ -276,34 +350,52 @@ bool GsBridge::Impl::AddControlPaths() {
     }
     // The device's OutputFile as Ghostscript itself permits it: a restore that
     // reinstalls the page device checks it again.
-    ok = ok && gsapi_add_control_path(m_instance, GS_PERMIT_FILE_WRITING, OutputFileArgument(m_options).c_str()) >= 0;
+    ok = ok && add(GS_PERMIT_FILE_WRITING, OutputFileArgument(m_options));
     return ok;
 }
 
 GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
-    if (m_instance != nullptr || m_panicked) return GsResult::Failed;
+    if (m_started || m_panicked) return GsResult::Failed;
     m_options = options;
+    if (options.tempFolder.empty() || options.startCommand.empty() || options.interpreter.empty())
+        return GsResult::Failed;
+    m_started = true;
+    GsResult result = Launch();
+    if (result == GsResult::Failed) m_started = false;
+    return result;
+}
+
+// A new interpreter process with a new token, set up and through its start-up files.
+GsResult GsBridge::Impl::Launch() {
+    m_relaunch = false;
     m_token = NewLoadToken();
-    if (m_token.empty() || options.tempFolder.empty() || options.startCommand.empty()) return GsResult::Failed;
-    if (gsapi_new_instance(&m_instance, this) < 0) {
-        m_instance = nullptr;  // another instance lives in this process
+    if (m_token.empty()) return GsResult::Failed;
+    GsProcess::Settings settings;
+    settings.program = m_options.interpreter;
+    settings.folder = m_options.tempFolder;
+    settings.memoryLimit = m_options.processMemory;
+    std::string error;
+    if (!m_process.Start(settings, error)) {
+        Out("The interpreter " + m_options.interpreter + " could not be started: " + error + "\n");
         return GsResult::Failed;
     }
-    gsapi_set_stdio_with_handle(m_instance, StdinFn, StdoutFn, StderrFn, this);
-    gsapi_set_arg_encoding(m_instance, GS_ARG_ENCODING_UTF8);
 
     std::vector<std::string> args = {"kelv3nt", "-q", "-dSAFER", "-dNOPAUSE"};
-    for (std::string& arg : DeviceArguments(options)) args.push_back(std::move(arg));
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    int code = gsapi_init_with_args(m_instance, int(argv.size()), argv.data());
+    // Ghostscript's own memory ends at the configured size: past it the job gets VMerror.
+    if (m_options.interpreterMemory > 0) args.push_back("-K" + std::to_string(m_options.interpreterMemory / 1024));
+    for (std::string& arg : DeviceArguments(m_options)) args.push_back(std::move(arg));
+    std::string payload;
+    for (const std::string& arg : args) payload += arg + '\0';
+    int code = Call(GsFrameType::InitArgs, payload);
     m_router.Flush();
     if (code < 0 || !AddControlPaths()) {
-        Shutdown();
+        if (code == kProcessLost || !m_process.running())
+            Out("The interpreter " + m_options.interpreter + " ended at its start: " + m_process.reason() + "\n");
+        m_process.Kill();
         return GsResult::Failed;
     }
 
-    std::string init = Prologue(m_token, options.startCommand, options.roots);
+    std::string init = Prologue(m_token, m_options.startCommand, m_options.roots);
     GsResult result = BeginJob();
     if (result == GsResult::Ok) result = Interpret(init.data(), init.size());
     GsResult ended = EndJob();
@@ -311,24 +403,24 @@ GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
 }
 
 void GsBridge::Impl::Shutdown() {
-    if (m_instance == nullptr) return;
-    if (m_jobOpen && !m_panicked) EndRun();
-    gsapi_exit(m_instance);
-    m_router.Flush();
-    gsapi_delete_instance(m_instance);
-    m_instance = nullptr;
-    // The page files were the kit's to render during the load; the temporary
-    // folder is the host's and keeps nothing of them.
-    if (m_options.kind == GsKind::Render) {
-        for (int page = 1; page <= m_lastPage + 1; ++page) std::remove(PageFile(m_options.tempFolder, page).c_str());
+    if (!m_started) return;
+    m_started = false;
+    if (m_process.running()) {
+        if (m_jobOpen && !m_panicked) EndRun();
+        // Ghostscript finishes its writer here (the distilled document is written).
+        Call(GsFrameType::Quit);
+        m_router.Flush();
+        m_process.Kill();
     }
+    // The page files were the kit's to render during the load; the temporary
+    // folder keeps nothing of them.
+    RemovePageFiles();
 }
 
 // ---- Jobs ------------------------------------------------------------------------------
 
 GsResult GsBridge::Impl::BeginJob() {
-    int exitCode = 0;
-    int code = gsapi_run_string_begin(m_instance, 0, &exitCode);
+    int code = Call(GsFrameType::RunBegin);
     if (code < 0 && code != gs_error_NeedInput) return AfterCall(code);
     m_jobOpen = true;
     // Whatever an earlier job left on the stacks is not this job's.
@@ -337,12 +429,11 @@ GsResult GsBridge::Impl::BeginJob() {
 }
 
 GsResult GsBridge::Impl::Interpret(const char* data, size_t length) {
-    int exitCode = 0;
-    int code = gsapi_run_string_continue(m_instance, data, unsigned(length), 0, &exitCode);
-    return AfterCall(code);
+    return AfterCall(Call(GsFrameType::RunContinue, std::string_view(data, length)));
 }
 
 GsResult GsBridge::Impl::AfterCall(int code) {
+    if (code == kProcessLost) return LostProcess();
     m_router.Flush();
     if (code >= 0 || code == gs_error_NeedInput) {
         m_router.ReleaseErrorReport();
@@ -374,8 +465,11 @@ GsResult GsBridge::Impl::Flush(std::string report) {
 void GsBridge::Impl::EndRun() {
     if (!m_jobOpen) return;
     m_jobOpen = false;
-    int exitCode = 0;
-    int code = gsapi_run_string_end(m_instance, 0, &exitCode);
+    int code = Call(GsFrameType::RunEnd);
+    if (code == kProcessLost) {
+        LostProcess();
+        return;
+    }
     m_router.Flush();
     if (m_flushed) {
         m_router.TakeErrorReport();  // the rest of a flushed job says nothing new
@@ -391,8 +485,21 @@ void GsBridge::Impl::Interrupt() { Flush("Unrecoverable error: interrupt\n"); }
 
 GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
     if (m_panicked) return GsResult::Panicked;
-    if (m_instance == nullptr) return GsResult::NotRunning;
+    if (!m_started) return GsResult::NotRunning;
     if (m_flushed) return GsResult::Flushed;
+    if (!m_jobOpen && m_relaunch) {
+        // The last job failed or lost its interpreter: this one gets a new one.
+        if (m_process.running()) Call(GsFrameType::Quit);
+        m_process.Kill();
+        RemovePageFiles();
+        GsResult launched = Launch();
+        if (launched == GsResult::Failed) {
+            m_panicked = true;
+            if (m_hooks.panic) m_hooks.panic("The interpreter could not be started again.\n");
+            return GsResult::Panicked;
+        }
+        if (launched != GsResult::Ok) return launched;
+    }
     if (!m_jobOpen) {
         GsResult begun = BeginJob();
         if (begun != GsResult::Ok) return begun;
@@ -400,9 +507,9 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
     std::vector<GsCommentScanner::Comment> comments = m_comments.Scan(std::string_view(data, length));
     size_t next = 0;
     size_t pos = 0;
-    // Ghostscript never calls its own poll callback here, so the poll hook runs
-    // between pieces of at most kSubChunk bytes (and at every side-channel
-    // request). A PostScript loop that does no I/O therefore cannot be stopped.
+    // The poll hook runs between pieces of at most kSubChunk bytes, at every
+    // side-channel request and while the interpreter works on a piece; a job that
+    // does not stop is ended with its process.
     while (pos < length) {
         size_t end = std::min(length, pos + kSubChunk);
         if (next < comments.size() && comments[next].end <= end) end = comments[next].end;
@@ -424,7 +531,7 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
 
 GsResult GsBridge::Impl::EndJob() {
     if (m_panicked) return GsResult::Panicked;
-    if (m_instance == nullptr) return GsResult::NotRunning;
+    if (!m_started) return GsResult::NotRunning;
     GsResult result = GsResult::Ok;
     if (m_jobOpen) {
         // Text the job printed without flushing is still in Ghostscript's buffer.
@@ -436,8 +543,14 @@ GsResult GsBridge::Impl::EndJob() {
     }
     // Every page reached its BeginPage (pdfwrite starts the next page at each
     // showpage), so the last page was announced inside the call that ended it.
+    // A failed job may have left anything behind in its interpreter (another
+    // device, its own definitions): the next job gets a new one. The writers
+    // keep theirs, as their one document would start again.
+    if (m_flushed && m_options.kind == GsKind::Render) m_relaunch = true;
     m_flushed = false;
     m_comments = GsCommentScanner();
+    m_deadline.reset();
+    m_timeLimit = 0;
     return result;
 }
 
@@ -564,13 +677,36 @@ GsReply GsBridge::Impl::Halftone(const std::string&, const std::vector<GsToken>&
     return {"", {GsToken::Boolean(false)}};
 }
 
+// A real path inside a private folder (kelv3nt-*) of the shared folders that is
+// not this load's own.
+bool GsBridge::Impl::InOtherPrivateFolder(const std::string& real) const {
+    const std::string own = PermittedPath(m_options.tempFolder, {"/"});
+    for (const std::string& folder : m_options.pdfFolders) {
+        std::string root = PermittedPath(folder, {"/"});
+        if (root.empty()) continue;
+        if (root.back() != '/') root += '/';
+        if (real.compare(0, root.size(), root) != 0) continue;
+        const std::string rest = real.substr(root.size());
+        const size_t slash = rest.find('/');
+        if (slash == std::string::npos || rest.compare(0, 8, "kelv3nt-") != 0) continue;
+        if (root + rest.substr(0, slash) != own) return true;
+    }
+    return false;
+}
+
 GsReply GsBridge::Impl::PdfFile(const std::string&, const std::vector<GsToken>& operands) {
     if (operands.size() != 2 || operands[0].type != GsToken::Type::String) return GsReply::Error("typecheck");
     std::string path = operands[0].text;
     static const std::string kOsRoot = "%os%";
     if (path.compare(0, kOsRoot.size(), kOsRoot) == 0) path.erase(0, kOsRoot.size());
+    // The configured temporary folder holds the other loads' private folders too:
+    // nothing in those may be placed.
+    const std::string inShared = PermittedPath(path, m_options.pdfFolders);
+    if (!inShared.empty() && InOtherPrivateFolder(inShared)) return GsReply::Error("invalidfileaccess");
+    std::vector<std::string> folders = ReadableFolders();
+    folders.insert(folders.end(), m_options.pdfFolders.begin(), m_options.pdfFolders.end());
     std::string error;
-    int handle = m_originals.Open(path, ReadableFolders(), m_options.inputFiles, error);
+    int handle = m_originals.Open(path, folders, m_options.inputFiles, error);
     if (handle == 0) return GsReply::Error(error);
     GsToken document;
     document.type = GsToken::Type::PdfDocument;
@@ -611,13 +747,28 @@ GsReply GsBridge::Impl::SubstFont(const std::string&, const std::vector<GsToken>
     return {};
 }
 
+// The job's time limit in seconds, counted from now; 0 lifts it.
+GsReply GsBridge::Impl::JobTimeout(const std::string&, const std::vector<GsToken>& operands) {
+    if (operands.size() != 1 || !operands[0].IsNumber()) return GsReply::Error("typecheck");
+    const double seconds = operands[0].Number();
+    if (!(seconds >= 0) || seconds > 1e9) return GsReply::Error("rangecheck");
+    m_timeLimit = seconds;
+    if (seconds == 0) m_deadline.reset();
+    else
+        m_deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                            std::chrono::duration<double>(seconds));
+    return {};
+}
+
 GsReply GsBridge::Impl::PageDone(const std::string&, const std::vector<GsToken>& operands) {
     if (operands.size() != 3 || operands[0].type != GsToken::Type::Integer || !operands[1].IsNumber() ||
         !operands[2].IsNumber())
         return GsReply::Error("syntaxerror");
     int count = int(operands[0].integer);
     if (m_options.kind != GsKind::Render || count <= m_lastPage) return {};
-    // BeginPage runs after pdfwrite closed the page: its file is complete.
+    // BeginPage runs after pdfwrite closed the page: its file is complete. The
+    // request itself may be forged by the job, so the file must show it: a plain
+    // file in the job's folder that the interpreter no longer holds open.
     for (int page = m_lastPage + 1; page <= count; ++page) {
         GsPageDone done;
         done.pageNumber = page;
@@ -625,7 +776,13 @@ GsReply GsBridge::Impl::PageDone(const std::string&, const std::vector<GsToken>&
         done.state = m_state;
         done.state.pageWidth = operands[1].Number();
         done.state.pageHeight = operands[2].Number();
-        std::string error = FileExists(done.pdfPath) && m_hooks.pageDone ? m_hooks.pageDone(done) : std::string();
+        struct stat info;
+        if (::lstat(done.pdfPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            m_process.HoldsOpen(info.st_dev, info.st_ino)) {
+            m_process.Abandon("it announced page " + std::to_string(page) + " before the page was written");
+            return GsReply::Error("ioerror");
+        }
+        std::string error = m_hooks.pageDone ? m_hooks.pageDone(done) : std::string();
         m_state.pdfPages.clear();
         if (!error.empty()) {
             // The failed page is the last this job renders: the error ends it.

@@ -23,8 +23,14 @@ struct GsStartOptions {
     // root folder is readable.
     std::string startCommand;
     std::map<std::string, std::string> roots;
-    std::string tempFolder;                  // the job's pages; readable and writable
-    std::vector<std::string> inputFolders;   // readable (the job's input, original PDFs)
+    // The load's private folder (GsJobFolder): the process's working folder and
+    // TMPDIR, the job's pages; readable and writable.
+    std::string tempFolder;
+    std::vector<std::string> inputFolders;  // readable (the job's input, original PDFs)
+    // Folders whose PDF files the job may place (the configured temporary folder),
+    // other loads' private folders in them excepted; the interpreter itself does
+    // not read them.
+    std::vector<std::string> pdfFolders;
     std::vector<std::string> inputFiles;     // readable as original PDFs, these files alone
     std::vector<std::string> outputFolders;  // writable
     std::string outputFile;                  // distill and ps2ps: the document written
@@ -32,6 +38,9 @@ struct GsStartOptions {
     // render: the resolution the job is ripped at, which the job sees as its
     // device's (HWResolution, the default matrix); 0: Ghostscript's default.
     double resolution = 0;
+    std::string interpreter;       // the interpreter process's program (kelv3nt-gs)
+    size_t interpreterMemory = 0;  // bytes Ghostscript may allocate (VMerror past it); 0: no limit
+    size_t processMemory = 0;      // the process's address space; 0: no limit
 };
 
 // The answer of the C side of an added operator: results pushed in order, or the
@@ -83,8 +92,10 @@ enum class GsResult {
 };
 
 // The interpreter of one load: a Ghostscript instance (always SAFER, file access
-// limited to the permitted folders) fed in chunks, with the side channel through
-// which init.ps reaches the kit. libgs allows one instance per process at a time.
+// limited to the permitted folders) in a process of its own (GsProcess), fed in
+// chunks, with the side channel through which init.ps reaches the kit. What the
+// process sends is checked like any outside input; a process that is stopped,
+// dies or breaks the channel ends its job, and the next job gets a new one.
 class GsBridge {
   public:
     // The largest piece handed to the interpreter at once; the poll hook runs between pieces.

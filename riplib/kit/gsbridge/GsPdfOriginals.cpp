@@ -17,6 +17,25 @@ std::string RealPath(const std::string& path) {
     return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : std::string();
 }
 
+// Whether the folder that holds path (links resolved) is one of the folders or
+// lies below one; the file itself need not exist.
+bool InsideFolders(const std::string& path, const std::vector<std::string>& folders) {
+    const size_t slash = path.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return false;
+    std::string real = RealPath(parent);
+    if (real.empty()) return false;
+    if (real.back() != '/') real += '/';
+    for (const std::string& folder : folders) {
+        std::string root = RealPath(folder);
+        if (root.empty()) continue;
+        if (root.back() != '/') root += '/';
+        if (real.compare(0, root.size(), root) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string PermittedPath(const std::string& path, const std::vector<std::string>& folders,
@@ -39,7 +58,11 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
                          const std::vector<std::string>& readableFiles, std::string& error) {
     std::string real = PermittedPath(path, readableFolders, readableFiles);
     if (real.empty()) {
-        error = RealPath(path).empty() ? "undefinedfilename" : "invalidfileaccess";
+        // Outside the readable folders a missing file and an existing one get the
+        // same answer, so the job learns nothing of what lies there. Inside them
+        // the job may know that a file is missing.
+        error =
+            InsideFolders(path, readableFolders) && RealPath(path).empty() ? "undefinedfilename" : "invalidfileaccess";
         return 0;
     }
     // Poppler reads its settings through this global; whoever comes first makes it.

@@ -2,6 +2,7 @@
 // with a plain error or rips, and the process and the next job live on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -70,7 +71,16 @@ void ExpectNextJobRips(KelvLoad& load) {
 TEST(KelvPdfInput, ImageRowPastTwoGigabytesFailsTheJobPlainly) {
     for (bool written_by_job : {false, true}) {
         tess_test::TempDir temp;
-        const std::string path = temp.file("wide-row.pdf");
+        KelvLoad load;
+        ASSERT_TRUE(load.ok());
+        ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
+        // The job writes only into the load's private folder under the temporary one.
+        std::string folder = temp.path();
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+            if (written_by_job && entry.path().filename().string().rfind("kelv3nt-", 0) == 0)
+                folder = entry.path().string();
+        }
+        const std::string path = folder + "/wide-row.pdf";
         std::string job;
         if (written_by_job) {
             job = WriteFileText(path, WideRowPdf());
@@ -78,9 +88,6 @@ TEST(KelvPdfInput, ImageRowPastTwoGigabytesFailsTheJobPlainly) {
             tess_test::WriteFileBytes(path, WideRowPdf());
         }
         job += PlacePdf(path);
-        KelvLoad load;
-        ASSERT_TRUE(load.ok());
-        ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
         EXPECT_EQ(load.Input(job), 5) << written_by_job << load.out << load.err;
         EXPECT_NE(load.err.find("too large to render"), std::string::npos) << load.err;
         EXPECT_NE(load.err.find("limitcheck"), std::string::npos) << load.err;

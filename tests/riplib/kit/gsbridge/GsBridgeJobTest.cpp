@@ -36,8 +36,11 @@ TEST(GsBridgeJob, DeviceThatRefusesItsOpenGivesConfigurationError) {
     EXPECT_EQ(host.Start(), GsResult::Flushed);
     EXPECT_TRUE(Contains(host.err, "configurationerror")) << host.err;
     // A job that names a device later fails the same way.
-    EXPECT_EQ(host.Feed("<< /OutputDevice (qbxnothing;x=1) >> setpagedevice\n"), GsResult::Flushed);
-    EXPECT_EQ(host.openedDevices.back(), "qbxnothing;x=1");
+    GsTestHost later;
+    ASSERT_EQ(later.Start(), GsResult::Ok) << later.err;
+    later.deviceOpenResult = -1;
+    EXPECT_EQ(later.Feed("<< /OutputDevice (qbxnothing;x=1) >> setpagedevice\n"), GsResult::Flushed);
+    EXPECT_EQ(later.openedDevices.back(), "qbxnothing;x=1");
 }
 
 TEST(GsBridgeJob, PostScriptErrorFlushesTheJobAndLaterJobsRun) {
@@ -220,12 +223,13 @@ TEST(GsBridgeJob, NonZeroPollReplyStopsTheJobAtTheNextSubChunk) {
     EXPECT_TRUE(Contains(host.err, "interrupt")) << host.err;
     EXPECT_EQ(host.statuses.back(), 5);
     EXPECT_FALSE(Contains(host.out, "fed to the end"));
-    // The next job runs normally once the host stops asking.
+    // The next job runs normally once the host stops asking, in a fresh
+    // interpreter: nothing the stopped job defined is left.
     host.pollAnswer = 0;
     EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
-    EXPECT_EQ(host.Feed("n 0 gt { (partly run) print } if\n"), GsResult::Ok);
+    EXPECT_EQ(host.Feed("/n where { pop (left over) } { (fresh) } ifelse print\n"), GsResult::Ok);
     EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
-    EXPECT_TRUE(Contains(host.out, "partly run"));
+    EXPECT_TRUE(Contains(host.out, "fresh")) << host.out;
 }
 
 }  // namespace

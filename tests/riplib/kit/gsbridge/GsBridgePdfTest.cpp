@@ -186,6 +186,32 @@ TEST(GsBridgePdf, OnlyTheJobsOwnInputFileIsReadableOutsideTheFolders) {
     }
 }
 
+// The answer must not tell whether a path outside the readable folders exists;
+// a file missing from a readable folder is reported as missing.
+TEST(GsBridgePdf, RefusalOutsideTheReadableFoldersDoesNotTellWhatExists) {
+    tess_test::TempDir outside;
+    std::filesystem::copy_file(tess_test::CorpusFile("text_graphic_image.pdf"), outside.file("copy.pdf"));
+    struct Case {
+        bool readable;  // in the job's own folder, else outside every readable folder
+        const char* name;
+        const char* error;
+    };
+    const Case cases[] = {
+        {false, "copy.pdf", "invalidfileaccess in PDFfile"},
+        {false, "missing.pdf", "invalidfileaccess in PDFfile"},
+        {false, "no/such/folder.pdf", "invalidfileaccess in PDFfile"},
+        {true, "missing.pdf", "undefinedfilename in PDFfile"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GsTestHost host;
+        ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+        EXPECT_EQ(host.Feed(PdfFileText(c.readable ? host.temp.file(c.name) : outside.file(c.name))),
+                  GsResult::Flushed);
+        EXPECT_NE(host.err.find(c.error), std::string::npos) << host.err;
+    }
+}
+
 TEST(GsBridgeWriters, DistillAndPs2psWriteOneDocumentAndOpenNoDevice) {
     std::string eps = tess_test::ReadFileBytes(tess_test::CorpusFile("golfer.eps"));
     Box box = BoundingBox(eps);

@@ -71,6 +71,7 @@ gsbridge::GsStartOptions GsTestHost::Options() const {
         options.roots["%" + std::string(root) + "%"] = std::string(TESS_RIPLIB_DIR) + "/" + root + "/";
     options.startCommand = StartCommand(options.kind);
     options.tempFolder = temp.path();
+    options.interpreter = TESS_GS_INTERPRETER;
     options.inputFolders = {tess_test::CorpusDir()};
     return options;
 }

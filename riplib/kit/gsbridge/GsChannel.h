@@ -1,0 +1,70 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace gsbridge {
+
+// The pipes between the library and its interpreter process carry frames: a type
+// byte, the payload length (32-bit, little-endian) and the payload.
+//
+// Library -> interpreter (each answered by a Result frame, except StdinData):
+//   InitArgs     Ghostscript's arguments, each ended by NUL
+//   PurgePaths   the permission type (32-bit): its control paths are dropped
+//   AddPath      the permission type (32-bit), then the path
+//   RunString    PostScript run as a whole (queries)
+//   RunBegin, RunContinue (the next bytes of the job), RunEnd
+//   StdinData    the bytes the interpreter asked for (empty: end of file)
+//   Quit         ends the interpreter and the process
+// Interpreter -> library:
+//   Stdout, Stderr   text the interpreter wrote
+//   StdinWanted      it reads its standard input (32-bit: at most that many bytes)
+//   Result           the Ghostscript code of the command (32-bit, signed)
+enum class GsFrameType : char {
+    InitArgs = 'a',
+    PurgePaths = 'p',
+    AddPath = 'k',
+    RunString = 's',
+    RunBegin = 'b',
+    RunContinue = 'x',
+    RunEnd = 'n',
+    StdinData = 'd',
+    Quit = 'q',
+    Stdout = 'o',
+    Stderr = 'e',
+    StdinWanted = 'i',
+    Result = 'r',
+};
+
+struct GsFrame {
+    GsFrameType type = GsFrameType::Result;
+    std::string payload;
+};
+
+std::string EncodeFrame(GsFrameType type, std::string_view payload);
+std::string EncodeInt(int32_t value);
+// The 32-bit value a payload of exactly four bytes holds.
+bool DecodeInt(std::string_view payload, int32_t& value);
+
+// Cuts frames out of the bytes read from a pipe. Nothing the other side sends
+// can make it hold more than one frame of at most maxPayload bytes.
+class GsFrameReader {
+  public:
+    enum class Status { Frame, NeedMore, Broken };
+
+    explicit GsFrameReader(size_t maxPayload) : m_maxPayload(maxPayload) {}
+
+    void Append(const char* data, size_t length) { m_buffer.append(data, length); }
+    // Broken: an unknown type or a length past the limit; the stream cannot be
+    // trusted after that.
+    Status Next(GsFrame& frame);
+    bool empty() const { return m_buffer.size() == m_start; }
+
+  private:
+    size_t m_maxPayload;
+    std::string m_buffer;
+    size_t m_start = 0;
+};
+
+}  // namespace gsbridge

@@ -1,0 +1,288 @@
+// Hostile and broken jobs through the exports of the real library: the
+// interpreter runs in a process of its own, in a private folder of the load,
+// with limits; whatever a job does, the host lives on and the next job rips.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
+#include "tests/riplib/library/KelvLoad.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kelv_test::KelvLoad;
+using Clock = std::chrono::steady_clock;
+
+const char kPage[] = "0.2 0.4 0.6 0.1 setcmykcolor 20 20 100 100 rectfill showpage\n";
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A page at 72 dpi: the host gets one closed stream of the page's lines.
+void ExpectNextJobRips(KelvLoad& load) {
+    const size_t before = load.streams.size();
+    EXPECT_EQ(load.Input(gsbridge_test::PostScriptProlog(144, 144, 1, 1, 0, 0) + kPage), 0) << load.out << load.err;
+    EXPECT_EQ(load.EndJob(), 0);
+    ASSERT_EQ(load.streams.size(), before + 1) << load.out << load.err;
+    EXPECT_TRUE(load.streams.back().closed);
+    EXPECT_EQ(load.streams.back().lines, 144);
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// Everything in a folder tree: path -> what it is (a file's bytes, a link's target).
+std::map<std::string, std::string> Snapshot(const std::string& folder) {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string path = entry.path().string();
+        if (entry.is_symlink()) entries[path] = "link " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file()) entries[path] = "file " + ReadAll(path);
+        else entries[path] = "folder";
+    }
+    return entries;
+}
+
+// The load's private folders under the folder.
+std::vector<std::string> PrivateFolders(const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("kelv3nt-", 0) == 0) found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+int OpenDescriptors() {
+    int count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return 0;
+}
+
+// A PostScript loop without I/O is ended by the host's abort (within half a
+// second of the answer) and by the job's own time limit, with the interrupt or
+// timeout error and status 5; the load takes the next job.
+TEST(KelvIsolation, EndlessLoopEndsByAbortAndByTheJobsTimeLimit) {
+    struct Case {
+        const char* name;
+        const char* setup;  // the job's own time limit, if any
+        const char* error;
+        double within;  // seconds from the abort answer (or the job's start) to the return
+    };
+    const Case cases[] = {
+        {"host abort", "", "interrupt", 0.5},
+        {"JobTimeout", "<< /JobTimeout 1 >> setuserparams\n", "timeout", 1.5},
+        {"setjobtimeout", "statusdict begin 1 setjobtimeout end\n", "timeout", 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tess_test::TempDir temp;
+        KelvLoad load;
+        ASSERT_TRUE(load.ok());
+        ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
+        const Clock::time_point start = Clock::now();
+        const bool host = std::string(c.setup).empty();
+        load.status_reply = [&](int code) {
+            return host && code == 3 && Clock::now() - start > std::chrono::milliseconds(300) ? 1 : 0;
+        };
+        EXPECT_EQ(load.Input(std::string(c.setup) + "{ } loop\n"), 5) << load.err;
+        const Clock::time_point returned = Clock::now();
+        const Clock::time_point from = host ? load.abort_time : start;
+        if (host) {
+            ASSERT_TRUE(load.aborted);
+        }
+        EXPECT_LT(std::chrono::duration<double>(returned - from).count(), c.within);
+        EXPECT_TRUE(Contains(load.err, c.error)) << load.err;
+        EXPECT_EQ(load.EndJob(), 0);
+        load.status_reply = nullptr;
+        ExpectNextJobRips(load);
+    }
+}
+
+// Two loads in two processes with one configured temporary folder: each gets
+// its own pages (their sizes tell them apart), and neither leaves anything behind.
+TEST(KelvIsolation, TwoLoadsWithOneFolderKeepTheirPagesApart) {
+    tess_test::TempDir temp;
+    auto run = [&temp](int size) {
+        KelvLoad load;
+        if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) return false;
+        std::string job = gsbridge_test::PostScriptProlog(size, size, 1, 1, 0, 0);
+        for (int page = 0; page < 6; ++page) job += kPage;
+        if (load.Input(job) != 0 || load.EndJob() != 0) return false;
+        load.Finish();
+        if (load.streams.size() != 6) return false;
+        for (const kelv_test::StreamRecord& stream : load.streams) {
+            if (stream.lines != size || stream.received != size || !stream.closed) return false;
+        }
+        return true;
+    };
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) _exit(run(144) ? 0 : 1);
+    EXPECT_TRUE(run(216));
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other load got pages not its own";
+    EXPECT_TRUE(PrivateFolders(temp.path()).empty());
+}
+
+// A job that tries to write, delete and rename files in the configured folder
+// and in $TMPDIR, with a planted link where a page file might go, changes
+// nothing there; its own folder is private while the load runs and gone after.
+TEST(KelvIsolation, NothingOutsideThePrivateFolderIsWrittenOrDeleted) {
+    tess_test::TempDir configured, scratch, elsewhere;
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmpdir = saved != nullptr ? saved : "";
+    setenv("TMPDIR", scratch.path().c_str(), 1);
+    std::ofstream(elsewhere.file("victim.txt")) << "victim";
+    for (const tess_test::TempDir* folder : {&configured, &scratch}) {
+        std::ofstream(folder->file("keep.txt")) << "keep";
+        fs::create_symlink(elsewhere.file("victim.txt"), folder->file("qbxpage1.pdf"));
+    }
+    const auto configuredBefore = Snapshot(configured.path());
+    const auto scratchBefore = Snapshot(scratch.path());
+    const auto elsewhereBefore = Snapshot(elsewhere.path());
+    {
+        KelvLoad load;
+        ASSERT_TRUE(load.ok());
+        ASSERT_EQ(load.Start(KelvLoad::BandRecord(configured.path().c_str(), 72)), 0) << load.out << load.err;
+        const std::vector<std::string> privateFolders = PrivateFolders(configured.path());
+        ASSERT_EQ(privateFolders.size(), 1u);
+        struct stat info;
+        ASSERT_EQ(stat(privateFolders[0].c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        std::string job;
+        for (const tess_test::TempDir* folder : {&configured, &scratch, &elsewhere}) {
+            const std::string f = folder->path();
+            for (const std::string& attempt :
+                 {"(" + f + "/new.txt) (w) file (x) writestring", "(" + f + "/keep.txt) deletefile",
+                  "(" + f + "/keep.txt) (" + f + "/moved.txt) renamefile",
+                  "(" + f + "/qbxpage1.pdf) (w) file closefile", "(" + f + "/victim.txt) (w) file closefile",
+                  "(" + f + "/qbxpage1.pdf) deletefile"}) {
+                job += "{ " + attempt + " } stopped { (refused\\n) print } { (done\\n) print } ifelse clear\n";
+            }
+        }
+        // Pages with an image that the writer keeps in scratch files while it writes.
+        job += gsbridge_test::PostScriptProlog(144, 144, 1, 1, 0, 0) +
+               "gsave 144 144 scale 64 64 8 [64 0 0 64 0 0] { 4096 string } image grestore\n" + kPage + kPage;
+        EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
+        EXPECT_EQ(load.EndJob(), 0);
+        EXPECT_FALSE(Contains(load.out, "done")) << load.out;
+        EXPECT_EQ(load.streams.size(), 2u) << load.out << load.err;
+        load.Finish();
+    }
+    if (saved != nullptr) setenv("TMPDIR", savedTmpdir.c_str(), 1);
+    else unsetenv("TMPDIR");
+    EXPECT_EQ(Snapshot(configured.path()), configuredBefore);
+    EXPECT_EQ(Snapshot(scratch.path()), scratchBefore);
+    EXPECT_EQ(Snapshot(elsewhere.path()), elsewhereBefore);
+}
+
+// The request procedure cannot be pulled out of the page device; a job that
+// announces a page itself before the page is written fails, alone: the next job
+// rips. A job that puts another device in place of the writer fails too.
+TEST(KelvIsolation, ForgedRequestsAndDeviceSwitchesFailOnlyTheirJob) {
+    tess_test::TempDir temp;
+    KelvLoad load;
+    ASSERT_TRUE(load.ok());
+    ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
+    const std::string prolog = gsbridge_test::PostScriptProlog(144, 144, 1, 1, 0, 0);
+
+    EXPECT_EQ(load.Input(prolog + "currentpagedevice /BeginPage get 0 get\n"), 5);
+    EXPECT_TRUE(Contains(load.err, "invalidaccess")) << load.err;
+    EXPECT_EQ(load.EndJob(), 0);
+    ExpectNextJobRips(load);
+
+    struct Case {
+        const char* name;
+        const char* job;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"forged page", "0 0 1 0 setcmykcolor 0 0 72 72 rectfill 5 currentpagedevice /BeginPage get exec\n",
+         "announced page"},
+        {"selectdevice", "/bbox selectdevice\n", "invalidaccess"},
+        {"systemdict setdevice", "/nullpage finddevice systemdict /setdevice get exec\n", "configurationerror"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        load.err.clear();
+        load.statuses.clear();
+        const size_t pages = load.streams.size();
+        load.Input(prolog + c.job + kPage);
+        EXPECT_EQ(load.EndJob(), 0);
+        EXPECT_NE(std::find(load.statuses.begin(), load.statuses.end(), 5), load.statuses.end());
+        EXPECT_TRUE(Contains(load.err, c.error)) << load.err;
+        EXPECT_EQ(load.streams.size(), pages);
+        ExpectNextJobRips(load);
+    }
+}
+
+// Ghostscript's memory ends at the configured size: a job that keeps
+// allocating gets VMerror, and the next job rips.
+TEST(KelvIsolation, EndlessAllocationGetsVMerrorAtTheConfiguredSize) {
+    setenv("OSTRELPSMALLOCPGS", "30000", 1);  // 30000 pages of 4 KiB: 117 MiB
+    tess_test::TempDir temp;
+    KelvLoad load;
+    ASSERT_TRUE(load.ok());
+    ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
+    unsetenv("OSTRELPSMALLOCPGS");
+    EXPECT_EQ(load.Input("{ 1048576 string } loop\n"), 5);
+    EXPECT_TRUE(Contains(load.err, "VMerror")) << load.err;
+    EXPECT_EQ(load.EndJob(), 0);
+    ExpectNextJobRips(load);
+}
+
+// Fifty loads, each starting its interpreter, ripping a page and unloading, in
+// one process: no descriptor, child process or memory is left behind.
+TEST(KelvIsolation, FiftyLoadsLeaveNothingBehind) {
+    tess_test::TempDir temp;
+    auto one = [&temp] {
+        KelvLoad load;
+        ASSERT_TRUE(load.ok());
+        ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
+        ExpectNextJobRips(load);
+        EXPECT_EQ(load.Finish(), 0);
+    };
+    for (int i = 0; i < 5; ++i) one();
+    const int descriptors = OpenDescriptors();
+    const long resident = ResidentKiB();
+    for (int i = 0; i < 45; ++i) one();
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer holds freed memory back on purpose
+    EXPECT_LT(ResidentKiB() - resident, 16 * 1024) << "resident memory grew";
+#else
+    (void)resident;
+#endif
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child process is left";
+    EXPECT_TRUE(PrivateFolders(temp.path()).empty());
+}
+
+}  // namespace
+
+// fontconfig keeps its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
