@@ -21,6 +21,10 @@ void Painter::Span(int y, int x, int len, const uint8_t* covers) {
     }
 }
 
+void Painter::Run(int y, int x, int len, uint8_t cover) {
+    if (cover >= m_threshold) Span(y, x, len, nullptr);
+}
+
 void Painter::Blend(int y, int x0, int x1, const uint8_t* covers) {
     if (covers == nullptr) {
         Fill(y, x0, x1);

@@ -47,6 +47,7 @@ class Painter final : public CoverageSink {
         : m_strokes(std::move(strokes)), m_top(top), m_clip(clip), m_threshold(threshold) {}
 
     void Span(int y, int x, int len, const uint8_t* covers) override;
+    void Run(int y, int x, int len, uint8_t cover) override;
     void Solid(int y, int x0, int x1) { Span(y, x0, x1 - x0, nullptr); }
 
   private:

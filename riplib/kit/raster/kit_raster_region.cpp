@@ -62,4 +62,8 @@ void RegionBuilder::Span(int y, int x, int len, const uint8_t* covers) {
     }
 }
 
+void RegionBuilder::Run(int y, int x, int len, uint8_t cover) {
+    if (cover >= m_threshold) m_region->Add(y, x, x + len);
+}
+
 }  // namespace kitraster

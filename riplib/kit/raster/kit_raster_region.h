@@ -40,6 +40,7 @@ class RegionBuilder final : public CoverageSink {
   public:
     RegionBuilder(Region* region, int threshold) : m_region(region), m_threshold(threshold) {}
     void Span(int y, int x, int len, const uint8_t* covers) override;
+    void Run(int y, int x, int len, uint8_t cover) override;
 
   private:
     Region* m_region;

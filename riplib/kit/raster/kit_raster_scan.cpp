@@ -51,15 +51,21 @@ void Scanner::Sweep(CoverageSink& sink) {
         if (y > m_bottom) break;
         unsigned spans = m_scanline.num_spans();
         for (auto span = m_scanline.begin(); spans-- > 0; ++span) {
-            int x = span->x, len = span->len;
+            const bool solid = span->len < 0;  // one cover for the whole run
+            int x = span->x, len = solid ? -span->len : span->len;
             const uint8_t* covers = span->covers;
             if (x < 0) {
-                covers -= x;
+                if (!solid) covers -= x;
                 len += x;
                 x = 0;
             }
             len = std::min(len, m_columns - x);
-            if (len > 0) sink.Span(y, x, len, covers);
+            if (len <= 0) continue;
+            if (solid) {
+                sink.Run(y, x, len, *covers);
+            } else {
+                sink.Span(y, x, len, covers);
+            }
         }
     }
 }

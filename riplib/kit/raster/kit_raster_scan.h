@@ -4,7 +4,7 @@
 
 #include "agg_basics.h"
 #include "agg_rasterizer_scanline_aa.h"
-#include "agg_scanline_u.h"
+#include "agg_scanline_p.h"
 #include "riplib/kit/api/kit_records.h"
 
 // Scan conversion of outlines into pixel coverage for the lines of one band.
@@ -18,10 +18,13 @@
 namespace kitraster {
 
 // Coverage of the run of pixels x .. x + len - 1 of device line y: covers[i] is
-// 1..255 (255 = the pixel is covered).
+// 1..255 (255 = the pixel is covered). The inside of an outline, where every
+// pixel has the same cover, comes as one Run, so that a sink can take it whole
+// rather than look at it pixel by pixel.
 class CoverageSink {
   public:
     virtual void Span(int y, int x, int len, const uint8_t* covers) = 0;
+    virtual void Run(int y, int x, int len, uint8_t cover) = 0;
 
   protected:
     ~CoverageSink() = default;
@@ -47,7 +50,7 @@ class Scanner {
     void Segment(double x0, double y0, double x1, double y1);
 
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_rasterizer;
-    agg::scanline_u8 m_scanline;
+    agg::scanline_p8 m_scanline;  // edge cells one by one, insides as solid runs
     int m_columns, m_top, m_bottom;
     bool m_any = false;
 };

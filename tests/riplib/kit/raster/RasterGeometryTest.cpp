@@ -349,6 +349,32 @@ TEST(RasterGeometryTest, GlyphOutlineAtItsOrigin) {
     EXPECT_EQ(page.At(kK, 2, 15), 0);
 }
 
+// The inside of an outline comes from the scanner as runs of one cover; those
+// keep the threshold too: a sliver a third of a pixel tall is painted along its
+// length by a fill, not at all as a glyph, and a glyph four fifths tall keeps its
+// inside but not its end pixels (under half covered).
+TEST(RasterGeometryTest, UniformInsideRunsKeepTheThreshold) {
+    struct Case {
+        bool glyph;
+        double height;
+        std::vector<int> inked;
+    };
+    const Case cases[] = {
+        {false, 0.3, Range(5, 25)},
+        {true, 0.3, {}},
+        {true, 0.8, Range(6, 24)},
+    };
+    for (const Case& c : cases) {
+        RasterPage page = BlackPage(32, 8, 1);
+        ASSERT_TRUE(page.Render(8, [&](kit_raster* r) {
+            Path p = Rect(5.5, 4.1, 25.5, 4.1 + c.height);
+            ASSERT_EQ(c.glyph ? kit_raster_glyph(r, p.get(), {0, 0}, &kBlack) : kit_raster_fill(r, p.get(), 0, &kBlack),
+                      0);
+        }));
+        EXPECT_EQ(InkedColumns(page, 4), c.inked) << c.glyph << " " << c.height;
+    }
+}
+
 // Objects across band boundaries are continuous: a page in many bands equals
 // the page in one, on 1-bit (screened) and 8-bit plates.
 TEST(RasterGeometryTest, BandsEqualOnePageBand) {
