@@ -4,6 +4,7 @@
 #include "core/units/Quantity.h"
 #include "printers/MaskBitmap.h"
 #include "printers/MediaEntry.h"
+#include "printers/VeltoCutter.h"
 #include "printers/VeltoPrinter.h"
 
 #include <cstdint>
@@ -246,9 +247,14 @@ class VeltoEG1 : public VeltoEG {
   public:
     explicit VeltoEG1(ErrStack* errs = nullptr);
 
+    ErrStack* SetErrStack(ErrStack* errs) override;
     bool IsValidXResolution(const Ostrel::Quantity& resolution) override;
     bool SetXResolution(const Ostrel::Quantity& resolution) override;
+    bool SetHorizontalOffset(const Ostrel::Quantity& offset) override;
     int Print() override;
+    void Reset() override;
+    bool BeginTile(int index, int tiles, int x, int y, int width, int height, bool reverse) override;
+    bool EndTile(int number, int tiles) override;
     bool SupportsCutPath() override { return true; }
     int GetMaxJobNameLength() override { return 16; }
     bool SupportsDoubleResolution() override { return true; }
@@ -261,9 +267,14 @@ class VeltoEG1 : public VeltoEG {
     bool ReadCutPath();
     // Whether a cut document follows each tile's raster document and carries the end text.
     virtual bool SendsCutDocument();
+    // The second document of a tile: the cutter's commands for its part of the cut path.
+    bool SendCutDocument();
+    // The text after the job's last document: the recut count for further copies.
+    bool WriteEndText();
 
     int m_resolutionCode = 1;
     bool m_hasCutPath = false;
+    VeltoCutter m_cutter;
 };
 
 class VeltoEG2 : public VeltoEG1 {

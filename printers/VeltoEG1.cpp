@@ -23,6 +23,73 @@ bool VeltoEG1::IsValidXResolution(const Ostrel::Quantity& resolution) {
 bool VeltoEG1::SetXResolution(const Ostrel::Quantity& resolution) {
     if (!VeltoEG::SetXResolution(resolution)) return false;
     m_resolutionCode = resolution == DotsPerMillimetre(24) ? kHeaderCode24 : kHeaderCode12;
+    m_cutter.SetXResolution(resolution);
+    return true;
+}
+
+ErrStack* VeltoEG1::SetErrStack(ErrStack* errs) {
+    m_cutter.SetErrStack(errs);
+    return VeltoEG::SetErrStack(errs);
+}
+
+bool VeltoEG1::SetHorizontalOffset(const Ostrel::Quantity& offset) {
+    if (!VeltoEG::SetHorizontalOffset(offset)) return false;
+    return m_cutter.SetOffset(offset);
+}
+
+void VeltoEG1::Reset() {
+    m_cutter.EndPath();
+    VeltoEG::Reset();
+}
+
+bool VeltoEG1::BeginTile(int index, int tiles, int x, int y, int width, int height, bool reverse) {
+    if (!VeltoEG::BeginTile(index, tiles, x, y, width, height, reverse)) return false;
+    m_cutter.SetTile(x, y, width, height, m_weedBox, reverse);
+    m_cutter.SetPrinter(m_printer);
+    return true;
+}
+
+bool VeltoEG1::EndTile(int number, int tiles) {
+    if (!VeltoEG::EndTile(number, tiles)) return false;
+    if (!SendsCutDocument() || !m_printer || !m_printer->IsOpen()) return true;
+    return SendCutDocument();
+}
+
+bool VeltoEG1::SendCutDocument() {
+    uint32_t count = 0;
+    const char* tag = nullptr;
+    const char* text = nullptr;
+    size_t length = 0;
+    if (m_input && TIFFGetField(m_input->GetTIFF().get(), RasterEverglaze::kTagCutPath, &count, &tag)) {
+        const size_t header = std::strlen(RasterEverglaze::kCutPathHeader);
+        if (count == 0 || !tag || count < header || std::memcmp(tag, RasterEverglaze::kCutPathHeader, header) != 0) {
+            Fail("Error getting cut path", true);
+            return false;
+        }
+        text = tag + header;
+        length = count - header;
+    }
+    if (!m_printer->BeginDocument(m_documentName.c_str(), "Cut path")) {
+        Fail(nullptr, true);
+        return false;
+    }
+    m_cutter.SetPrinter(m_printer);
+    // The commands, their last waiting text and their end must all reach the cutter, or the
+    // tile's cut is incomplete.
+    const bool sent = m_cutter.InputPath(text, length) && m_cutter.Flush(true) && m_cutter.EndPath();
+    if (!sent) {
+        m_cutter.EndPath();
+        Fail("Error sending path", true);
+        return false;
+    }
+    if (!WriteEndText()) {
+        Fail(nullptr, true);
+        return false;
+    }
+    if (!m_printer->EndDocument()) {
+        Fail(nullptr, true);
+        return false;
+    }
     return true;
 }
 
@@ -72,9 +139,13 @@ bool VeltoEG1::WriteJobHeader(int width, int height, const char* name) {
 bool VeltoEG1::WriteJobEnd() {
     if (!VeltoEG::WriteJobEnd()) return false;
     if (SendsCutDocument()) return true;
-    std::string end = "\x1B;@:";
-    end += m_copies < 2 ? " END." : "\nRECUT = " + std::to_string(m_copies - 1) + ".\nEND.";
-    return m_printer->WriteAll(end.data(), static_cast<int>(end.size())) > 0;
+    return WriteEndText();
 }
 
-bool VeltoEG1::SendsCutDocument() { return false; }
+bool VeltoEG1::WriteEndText() {
+    std::string end = "\x1B;@:";
+    end += m_copies < 2 ? " END." : "\nRECUT = " + std::to_string(m_copies - 1) + ".\nEND.";
+    return m_printer && m_printer->WriteAll(end.data(), static_cast<int>(end.size())) > 0;
+}
+
+bool VeltoEG1::SendsCutDocument() { return m_hasCutPath || m_weedBox; }

@@ -47,7 +47,7 @@ void BuildModelMedia(const VeltoEGModelRow& row, std::vector<MediaEntry>& media,
     defaultMedia = row.defaultMedia;
 }
 
-VeltoEG1::VeltoEG1(ErrStack* errs) : VeltoEG(errs) { ApplyModel(VeltoEGModel(kModelEG1)); }
+VeltoEG1::VeltoEG1(ErrStack* errs) : VeltoEG(errs), m_cutter(nullptr, errs) { ApplyModel(VeltoEGModel(kModelEG1)); }
 void VeltoEG1::BuildMediaList() { BuildModelMedia(VeltoEGModel(kModelEG1), m_media, m_defaultMedia); }
 
 VeltoEG2::VeltoEG2(ErrStack* errs) : VeltoEG1(errs) { ApplyModel(VeltoEGModel(kModelEG2)); }

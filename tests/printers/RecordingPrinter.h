@@ -21,6 +21,7 @@ class RecordingPrinter : public VeltoPrinter {
     int DoWrite(const char* bytes, int length) override {
         if (failAfter >= 0 && static_cast<int>(written.size()) + length > failAfter) return -1;
         written.append(bytes, static_cast<size_t>(length));
+        writes.push_back(length);
         return length;
     }
     void DoClose() override { open = false; }
@@ -37,6 +38,7 @@ class RecordingPrinter : public VeltoPrinter {
     int failAfter = -1;  // bytes taken before every write fails; -1 never
     bool failEndDocument = false;
     std::string written;
+    std::vector<int> writes;  // the length of every write taken
     std::vector<std::string> documents;
     int ends = 0;
 };
