@@ -106,8 +106,9 @@ class VeltoEG {
     virtual int GetProcessPrintOrder(const char* colourName);
     virtual bool BeginTile(int index, int tiles, int x, int y, int width, int height, bool reverse);
     virtual bool EndTile(int number, int tiles);
-    // The band of the mask cassettes for raster rows first .. first + rows - 1 of the tile.
-    virtual bool PrintMaskBand(int firstRow, int rows, int width);
+    // The band of the mask cassettes for raster rows first .. first + rows - 1 of the tile's
+    // dots x .. x + width - 1.
+    virtual bool PrintMaskBand(int x, int firstRow, int rows, int width, bool reverse);
     virtual bool WriteJobHeader(int width, int height, const char* name);
     virtual bool WriteJobEnd();
 
@@ -159,6 +160,11 @@ class VeltoEG {
     // Rows of one ink plane into the band buffer, in chunks of at most m_rowsPerRead.
     bool ReadRows(int plane, int firstRow, int rows, int x, int width, bool reverse, int bandRows);
     int BandLoop(int x, int y, int width, int height, bool reverse, int& rowsDone);
+    // The band's colour and cut-out masks, over the bytes from the one holding dot x.
+    bool BuildBandMasks(int x, int firstRow, int rows, int width);
+    // Removes ink outside the cut-out and the see-through masks from rows read for a band.
+    bool MaskRows(uint8_t* rows, int stride, int x, int width, int count, int bandRow, int rasterRow);
+    bool ReadPlaneRow(int plane, int row, std::vector<uint8_t>& line);
     void ProgressSteps(int steps);
     void FreeBuffers();
     std::string TileName(int index, int tiles) const;

@@ -216,7 +216,8 @@ int VeltoEG::BandLoop(int x, int y, int w, int th, bool reverse, int& rowsDone) 
     while (o < th && !m_cancelled) {
         const int first = reverse ? std::max(y, y + th - o - kBandRows) : y + o;
         const int rows = reverse ? y + th - o - first : std::min(th - o, kBandRows);
-        if (!m_reverse && !PrintMaskBand(first, rows, w)) return -1;
+        if (!BuildBandMasks(x, first, rows, w)) return -1;
+        if (!m_reverse && !PrintMaskBand(x, first, rows, w, reverse)) return -1;
         int bandHeight = -1;
         for (int position = 0; position < kMaxChannels && !m_cancelled; ++position) {
             const int c = m_printSequence[position];
@@ -236,7 +237,7 @@ int VeltoEG::BandLoop(int x, int y, int w, int th, bool reverse, int& rowsDone) 
             Fail("Tiling error -- attempting to go past end of file", true);
             return -1;
         }
-        if (m_reverse && !PrintMaskBand(first, rows, w)) return -1;
+        if (m_reverse && !PrintMaskBand(x, first, rows, w, reverse)) return -1;
         if (HasCassettes() && Write(&LF, 1, true) <= 0) return -1;
         rowsDone += bandHeight;
         o += bandHeight;
@@ -260,6 +261,7 @@ bool VeltoEG::ReadRows(int plane, int firstRow, int rows, int x, int width, bool
                 return false;
             }
         }
+        if (!MaskRows(m_readBuffer.data(), m_scanlineSize, x, width, chunk, placed, firstRow + placed)) return false;
         const int bandRow = reverse ? bandRows - chunk - placed : placed;
         if (ArrangeBand(m_readBuffer.data() + x / 8, x % 8, bandRow, width, chunk, m_scanlineSize, reverse) != 0) {
             Fail("Problem re-arranging data for output to printer", true);
@@ -478,8 +480,6 @@ bool VeltoEG::WriteJobEnd() {
     const uint8_t end[2] = {ESC, ':'};
     return Write(end, sizeof end, true) > 0;
 }
-
-bool VeltoEG::PrintMaskBand(int, int, int) { return true; }
 
 void VeltoEG::FreeBuffers() {
     m_readBuffer = {};
