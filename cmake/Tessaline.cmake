@@ -18,6 +18,11 @@ endif()
 function(tess_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror
     $<$<COMPILE_LANGUAGE:CXX>:-Wno-missing-field-initializers>)
+  # Hardened as Debian builds its packages: the stack protector, fortified libc
+  # calls (they need the optimiser), full RELRO and immediate binding.
+  target_compile_options(${target} PRIVATE -fstack-protector-strong
+    $<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE$<SEMICOLON>-D_FORTIFY_SOURCE=2>)
+  target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
 endfunction()
 
 # tess_library(name SOURCES ... [LIBS ...])
