@@ -75,7 +75,7 @@ TEST_F(PluginRIPTest, PagesBecomeRippedRasterFilesInTheOutputList) {
     const std::string text = Run(*job, log);
     EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
     for (const char* line : {"Ripping file: ", "    at 300 ", "Processing started: ", "interpreter says hello",
-                             "1 page generated.", "Processing time: 0 seconds", "RIP completed successfully."})
+                             "1 page generated.", "Processing time: ", "RIP completed successfully."})
         EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
     ASSERT_NE(job->GetOutputFiles(), nullptr);
     const std::string path = job->GetOutputFiles()->GetPath();

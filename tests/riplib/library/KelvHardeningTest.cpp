@@ -61,10 +61,12 @@ TEST(KelvHardening, LibraryAndInterpreterAreBuiltHardened) {
         EXPECT_TRUE(facts.relro);
         EXPECT_TRUE(facts.bindNow);
         EXPECT_TRUE(facts.stackProtector);
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
-        EXPECT_TRUE(facts.fortified);
-#endif
     }
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+    // The interpreter process only starts Ghostscript and calls no checked libc function; the
+    // library does.
+    EXPECT_TRUE(Read(KELV3NT_PATH).fortified);
+#endif
 }
 
 }  // namespace
