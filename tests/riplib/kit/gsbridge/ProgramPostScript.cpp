@@ -1,5 +1,7 @@
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 
+#include "jobs/rip/PSText.h"
+
 #include <cstdio>
 
 namespace gsbridge_test {
@@ -11,50 +13,6 @@ std::string Format(const char* format, double a, double b, double c, double d, d
     std::snprintf(buffer, sizeof buffer, format, a, b, c, d, e, f);
     return buffer;
 }
-
-const char kSpotProcedures[] =
-    " def\n"
-    "/findcmykcustomcolor { 5 packedarray } bind def\n"
-    "/setcustomcolor \n"
-    "{ \n"
-    "userdict begin\n"
-    "% handle setcustomcolor arguments\n"
-    "exch dup aload pop /OSTRELcustomname exch def pop pop pop pop exch\n"
-    "/OSTRELcustomfound false def /OSTRELcustomindex 0 def /cindex 0 def\n"
-    "% Locate custom color in origcolorname\n"
-    "origcolorname\n"
-    "{\n"
-    "\tOSTRELcustomname eq \n"
-    "\t{ /OSTRELcustomfound true def /OSTRELcustomindex cindex def } if\n"
-    "\t/cindex cindex 1 add def\n"
-    "} forall\n"
-    "OSTRELcustomfound { \n"
-    "\tOSTRELcustomindex statusdict begin processcolors end lt {\n"
-    "\t\tnewcolorname OSTRELcustomindex get OSTRELcustomname eq {\n"
-    "\t\t\t/OSTRELcustomfound false def\n"
-    "\t\t} if\n"
-    "\t} if\n"
-    "} if\n"
-    "OSTRELcustomfound {\n"
-    "\t\t% Install Separation spot color\n"
-    "\n"
-    "\t\t% (Rendering ) print OSTRELcustomname print (as ) print\n"
-    "\t\t/OSTRELcustomname newcolorname OSTRELcustomindex get 40 string cvs def\n"
-    "       % OSTRELcustomname == flush\n"
-    "\t\texch aload pop pop OSTRELcustomname 5 array astore setcustomcolorspace setcolor\n"
-    "} {\n"
-    "\t\t% Install CMYK * TINT simulation color\n"
-    "\n"
-    "\t\t% (Simulating ) print OSTRELcustomname == flush\n"
-    "\t\texch aload pop pop\n"
-    "\t\t4 { 4 index mul 4 1 roll } repeat\n"
-    "\t\t5 -1 roll pop\n"
-    "\t\tsetcmykcolor\n"
-    "} ifelse\n"
-    "end\n"
-    "} bind def\n"
-    "\n"
-    "end\n";
 
 std::string NameArray(const std::vector<std::string>& names) {
     std::string text = "[\n";
