@@ -130,7 +130,10 @@ int write_band(uint8_t** planes, int nplanes, int first_line, int lines, int, vo
         return 0;
     }
     if (p.stride <= 0) p.stride = g_options.bits == 1 ? (p.width + 7) / 8 : p.width;
-    p.planes.resize(size_t(nplanes), std::vector<uint8_t>(size_t(p.stride) * size_t(p.height)));
+    // The plates are made once per page: a resize with a fill value would build and zero a
+    // whole plate on every band only to throw it away.
+    if (p.planes.size() != size_t(nplanes))
+        p.planes.resize(size_t(nplanes), std::vector<uint8_t>(size_t(p.stride) * size_t(p.height)));
     for (int i = 0; i < nplanes; ++i) {
         for (int y = 0; y < lines && first_line + y < p.height; ++y)
             std::memcpy(p.planes[size_t(i)].data() + size_t(first_line + y) * size_t(p.stride),
