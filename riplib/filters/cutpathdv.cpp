@@ -98,10 +98,12 @@ bool rectangle_box(const kit_path* path, float box[4]) {
     return false;
 }
 
-void append_point(std::string& out, const kit_point& p) {
+// With a page rectangle, y is measured up from the rectangle's bottom edge: the kit's device
+// space runs down the page, the cutter's reader expects the path the other way up.
+void append_point(std::string& out, const kit_point& p, const float* page_rect) {
     append_fixed(out, p.x, 4);
     out += ' ';
-    append_fixed(out, p.y, 4);
+    append_fixed(out, page_rect != nullptr ? double(page_rect[1]) + double(page_rect[3]) - p.y : p.y, 4);
     out += ' ';
 }
 
@@ -137,9 +139,12 @@ int write_cut(const char* name, const char* paint) {
     }
     std::string text = name;
     text += " sc\n";
-    text += cutpathdv_operators(s.path);
+    text += cutpathdv_operators(s.path, s.rect);
     text += paint;
     std::fwrite(text.data(), 1, text.size(), s.file);
+    // The host takes the file when the page's raster stream closes, before the end of the page
+    // closes the file here.
+    std::fflush(s.file);
     return 0;
 }
 
@@ -221,13 +226,13 @@ const char* cutpathdv_cut_name(const kit_nameobj* colorant) {
     return nullptr;
 }
 
-std::string cutpathdv_operators(const kit_path* path) {
+std::string cutpathdv_operators(const kit_path* path, const float* page_rect) {
     std::string out;
     if (path == nullptr || path->nsegments <= 0) return out;
     const kit_segment* seg = path->segments;
     const int count = path->nsegments;
     if (count == 1 && (seg[0].kind == KIT_SEG_MOVE || seg[0].kind == KIT_SEG_CLOSE)) {
-        append_point(out, seg[0].p[0]);
+        append_point(out, seg[0].p[0], page_rect);
         append_op(out, "m");
         return out;
     }
@@ -244,32 +249,32 @@ std::string cutpathdv_operators(const kit_path* path) {
             break;
         case KIT_SEG_LINE:
             if (!open) {
-                append_point(out, current);
+                append_point(out, current, page_rect);
                 append_op(out, "m");
             }
-            append_point(out, s.p[0]);
+            append_point(out, s.p[0], page_rect);
             append_op(out, "l");
             current = s.p[0];
             open = true;
             break;
         case KIT_SEG_CURVE: {
             if (!open) {
-                append_point(out, current);
+                append_point(out, current, page_rect);
                 append_op(out, "m");
             }
             const kit_point &c1 = s.p[0], &c2 = s.p[1], &end = s.p[2];
             if (c1.x == current.x && c1.y == current.y) {
-                append_point(out, c2);
-                append_point(out, end);
+                append_point(out, c2, page_rect);
+                append_point(out, end, page_rect);
                 append_op(out, "v");
             } else if (c2.x == end.x && c2.y == end.y) {
-                append_point(out, c1);
-                append_point(out, end);
+                append_point(out, c1, page_rect);
+                append_point(out, end, page_rect);
                 append_op(out, "y");
             } else {
-                append_point(out, c1);
-                append_point(out, c2);
-                append_point(out, end);
+                append_point(out, c1, page_rect);
+                append_point(out, c2, page_rect);
+                append_point(out, end, page_rect);
                 append_op(out, "c");
             }
             current = end;
@@ -278,7 +283,7 @@ std::string cutpathdv_operators(const kit_path* path) {
         }
         case KIT_SEG_CLOSE:
             if (!open) {
-                append_point(out, current);
+                append_point(out, current, page_rect);
                 append_op(out, "m");
             }
             if (i != count - 1) append_op(out, "h");

@@ -18,8 +18,9 @@ void cutpathdv_set_filename(const char* name);
 const char* cutpathdv_cut_name(const kit_nameobj* colorant);
 
 // The operator lines of a path: points as "%.4f %.4f ", each operator a letter
-// and a line feed (m, l, c, v, y, h).
-std::string cutpathdv_operators(const kit_path* path);
+// and a line feed (m, l, c, v, y, h). With the page rectangle (x-min, y-min,
+// x-max, y-max) y is written upward from its bottom edge, as the file holds it.
+std::string cutpathdv_operators(const kit_path* path, const float* page_rect = nullptr);
 
 // Installs the device on top of the chain.
 int cutpathdv_install(kit_chain* chain, kit_device** out = nullptr);

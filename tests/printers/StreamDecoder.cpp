@@ -55,6 +55,14 @@ DecodedStream DecodeStream(const std::string& s) {
             ++at;
             continue;
         }
+        if (b == ';' && tile && tile->jobEnd && s.compare(at, 3, ";: ") == 0) {
+            // The cutter's document after the tile's raster document, up to its last command.
+            const size_t end = s.find("U e", at);
+            if (end == std::string::npos) return fail("cut document without its end");
+            tile->cutText = s.substr(at, end + 3 - at);
+            at = end + 3;
+            continue;
+        }
         if (b != 0x1B || !need(2)) return fail("unknown byte");
         const char c = s[at + 1];
         if (c == 'F' || c == 'G') {

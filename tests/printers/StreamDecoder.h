@@ -29,6 +29,7 @@ struct DecodedStream {
         int tileGap = -1, gapAfter = -1, bandHeight = -1;
         std::vector<Band> bands;
         bool formFeed = false, jobEnd = false;
+        std::string cutText;  // the cutting models' second document, ";: EC1" to "U e"
         std::string endText;
     };
     std::vector<Tile> tiles;

@@ -174,6 +174,15 @@ TEST(VeltoCutterModel, TheWeedBoxAloneGetsItsOwnDocument) {
               ";: EC1 A U W 0,0,52,33,0,0,52,33 0,0 D 52,0 52,33 0,33 0,0U U e\x1B;@: END.");
 }
 
+// A job set up with a cut line whose page drew no contour keeps the sink's placeholder: the
+// cutting model refuses it before sending anything rather than print a job it cannot cut.
+TEST(VeltoCutterModel, ThePlaceholderOfAMissingCutFailsThePrint) {
+    CutJob job("(this space intentionally left blank)");
+    EXPECT_EQ(job.model.Print(), -2);
+    EXPECT_EQ(job.errs.Format("|"), "Error getting cut path|");
+    EXPECT_EQ(job.Printer().written, "");
+}
+
 TEST(VeltoCutterModel, AFailedCutFailsTheTile) {
     {
         CutJob job("Cut path (ASCII)\n1 0 16 10\n2 2 m\n");

@@ -117,6 +117,35 @@ TEST(VeltoEGMaskBand, ASeeThroughBandOfAThousandRowsRepeatsItsPattern) {
     EXPECT_EQ(TilePlane(stream.tiles[0], 2, false), expect);
 }
 
+TEST(VeltoEGMaskBand, ANarrowLastTileKeepsTheSeeThroughCellInPlace) {
+    // "Offset circle" at 26 x 26 is a cell of 104 x 45 dots. Tiles of 100 dots over 260: the
+    // second starts off the byte grid and is sent turned, the last is 60 dots wide; both runs
+    // pass the end of the cell, and 150 rows take three slices and wrap the cell down.
+    Plane ink(260, 150);
+    std::fill(ink.dots.begin(), ink.dots.end(), 1);
+    MaskJob job({ink}, nullptr, {1});
+    ASSERT_TRUE(job.model.SetSeeThroughMask("test", "Offset circle", 26, 26, 20, 20, false));
+    MaskBitmap cell;
+    ASSERT_TRUE(cell.LoadFromLibrary("test", "Offset circle", 26, 26, 20, 20, false));
+    ASSERT_EQ(cell.GetWidth(), 104);
+    ASSERT_EQ(cell.GetHeight(), 45);
+    ASSERT_TRUE(job.model.SetTiling(Ostrel::Dimension(Dots(100), Dots(150)), Dots(0), 0, false));
+    const auto stream = job.Print();
+    ASSERT_EQ(stream.tiles.size(), 3u);
+    Plane expect(260, 150);
+    for (int y = 0; y < 150; ++y)
+        for (int x = 0; x < 260; ++x) {
+            const int c = x % 104;
+            expect.at(x, y) = (cell.GetBits()[(y % 45) * cell.GetStride() + c / 8] >> (7 - c % 8)) & 1;
+        }
+    for (int t = 0; t < 3; ++t) {
+        const int x = t * 100, w = t == 2 ? 60 : 100;
+        ASSERT_EQ(stream.tiles[t].width, w);
+        EXPECT_EQ(TilePlane(stream.tiles[t], 1, t == 1), Crop(expect, x, w)) << "mask band of tile " << t;
+        EXPECT_EQ(TilePlane(stream.tiles[t], 2, t == 1), Crop(expect, x, w)) << "ink of tile " << t;
+    }
+}
+
 TEST(VeltoEGMaskBand, ReversedMaskCassettesKeepTheirOwnPassCounts) {
     const Plane a = RandomPlane(16, 10, 9);
     MaskJob job({a}, nullptr, {1, 2}, true);

@@ -18,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -31,8 +33,10 @@ std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Rips the corpus file into a 1-bit ripped raster file with the print job's sink.
-std::string Rip(const std::string& input, tess_test::TempDir& temp) {
+// Rips the file into a 1-bit ripped raster file with the print job's sink, with the job options
+// given on top of the defaults.
+std::string Rip(const std::string& input, tess_test::TempDir& temp,
+                const std::vector<std::pair<const char*, std::string>>& options = {}) {
     jobs_test::KelvFolder folder(KELV3NT_PATH, true, KELV3NT_FOLDER);
     jobs_test::TestMonitor monitor;
     jobs_test::TestRIPPlugin job;
@@ -44,6 +48,7 @@ std::string Rip(const std::string& input, tess_test::TempDir& temp) {
     job.GetJobOptions().SetString("outputFile", temp.file("ripped.qpm").c_str());
     job.GetJobOptions().SetString("temp", temp.path().c_str());
     job.GetPrefs().SetString("temp", temp.path());
+    for (const auto& [key, value] : options) job.GetJobOptions().SetString(key, value.c_str());
     job.SetInputFile(input.c_str());
     VirtualLog log;
     EXPECT_EQ(log.Create(nullptr, temp.path().c_str()), 0);
@@ -56,6 +61,30 @@ std::string Rip(const std::string& input, tess_test::TempDir& temp) {
     return job.GetOutputFiles() ? job.GetOutputFiles()->GetPath() : std::string();
 }
 
+// Waits for the fake printer to have the whole stream of one tile.
+DecodedStream ReceivedTile(const tess_test::FakeNetworkPrinter& fake) {
+    DecodedStream stream;
+    for (int wait = 0; wait < 100; ++wait) {
+        stream = printers_test::DecodeStream(fake.ReceivedData());
+        if (stream.error.empty() && !stream.tiles.empty() && !stream.tiles[0].endText.empty()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return stream;
+}
+
+// A connection to the fake printer, answering as the model named.
+VeltoPrinterPtr FakeConnection(tess_test::FakeNetworkPrinter& fake, const char* model) {
+    fake.SetAnswer(tess_test::FakeNetworkPrinter::Answer({{"MODEL", model}}));
+    VeltoPrinterPtr connection = GetPrinter(nullptr, "ethernet", "127.0.0.1");
+    auto* ip = dynamic_cast<VeltoIPPrinter*>(connection.get());
+    EXPECT_NE(ip, nullptr);
+    if (ip) {
+        ip->SetPorts(fake.QueryPort(), fake.DataPort());
+        ip->SetReceiveTimeout(200);
+    }
+    return connection;
+}
+
 // The four process plates, cyan to black, printed yellow, magenta, cyan, black.
 void SetProcessCassettes(VeltoEG& model) {
     const int ids[] = {1, 2, 3, 4}, orders[] = {3, 2, 1, 4}, passes[] = {1, 1, 1, 1};
@@ -64,7 +93,7 @@ void SetProcessCassettes(VeltoEG& model) {
 }
 
 // Each plate of the raster against the plane its cassette printed (entries in print order).
-void ExpectPlates(const DecodedStream& stream, const std::vector<Plane>& planes) {
+void ExpectPlates(const DecodedStream& stream, const std::vector<Plane>& planes, int inkedPlates = 3) {
     ASSERT_EQ(stream.error, "");
     ASSERT_EQ(stream.tiles.size(), 1u);
     const DecodedStream::Tile& tile = stream.tiles[0];
@@ -75,7 +104,7 @@ void ExpectPlates(const DecodedStream& stream, const std::vector<Plane>& planes)
         EXPECT_TRUE(printers_test::TilePlane(tile, entryOfPlane[p], false) == planes[p]) << "plate " << p;
         inked += std::count(planes[p].dots.begin(), planes[p].dots.end(), 1) > 0;
     }
-    EXPECT_GE(inked, 3) << "the page inks its plates";
+    EXPECT_GE(inked, inkedPlates) << "the page inks its plates";
 }
 
 TEST(VeltoEGReal, ARippedCorpusFileComesBackOutOfTheStreams) {
@@ -111,12 +140,7 @@ TEST(VeltoEGReal, ARippedCorpusFileComesBackOutOfTheStreams) {
     // A cutting model to the fake network printer.
     {
         tess_test::FakeNetworkPrinter fake;
-        fake.SetAnswer(tess_test::FakeNetworkPrinter::Answer({{"MODEL", "eg3"}}));
-        VeltoPrinterPtr connection = GetPrinter(nullptr, "ethernet", "127.0.0.1");
-        auto* ip = dynamic_cast<VeltoIPPrinter*>(connection.get());
-        ASSERT_NE(ip, nullptr);
-        ip->SetPorts(fake.QueryPort(), fake.DataPort());
-        ip->SetReceiveTimeout(200);
+        VeltoPrinterPtr connection = FakeConnection(fake, "eg3");
         VeltoEG3 model;
         ErrStack errs;
         model.SetErrStack(&errs);
@@ -126,16 +150,98 @@ TEST(VeltoEGReal, ARippedCorpusFileComesBackOutOfTheStreams) {
         ASSERT_TRUE(model.SetPrinter("127.0.0.1", "ethernet"));
         ASSERT_EQ(model.Print(), 0) << errs.Format("|");
         model.Reset();
-        DecodedStream stream;
-        for (int wait = 0; wait < 100; ++wait) {
-            stream = printers_test::DecodeStream(fake.ReceivedData());
-            if (stream.error.empty() && !stream.tiles.empty() && !stream.tiles[0].endText.empty()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
+        const DecodedStream stream = ReceivedTile(fake);
         ExpectPlates(stream, planes);
         EXPECT_TRUE(stream.tiles.at(0).eg1Header);
         EXPECT_EQ(stream.tiles.at(0).endText, "\x1B;@: END.");
     }
+}
+
+// A page of 2 x 2 inches with a stroked rectangle in the cut separation "Contour" and a black box
+// in the same place, low on the page, so that a cut turned upside down would miss it. (A plain
+// rectangle filled before the first cut would become the cut path's page rectangle.)
+const char kContourPage[] = R"(%!PS
+<< /PageSize [144 144] >> setpagedevice
+[/Separation /Contour /DeviceCMYK {dup dup dup}] setcolorspace 1 setcolor
+1 setlinewidth 36 24 moveto 108 24 lineto 108 60 lineto 36 60 lineto closepath stroke
+0 0 0 1 setcmykcolor 36 24 72 36 rectfill
+showpage
+)";
+
+// The points of a cutter text "U x,y D x,y x,y ...", in cutter units.
+std::vector<std::pair<double, double>> CutPoints(const std::string& text) {
+    std::vector<std::pair<double, double>> points;
+    std::istringstream words(text);
+    std::string word;
+    while (words >> word) {
+        double x, y;
+        if (std::sscanf(word.c_str(), "%lf,%lf", &x, &y) == 2 && word.find(',') == word.rfind(','))
+            points.emplace_back(x, y);
+    }
+    return points;
+}
+
+TEST(VeltoEGReal, TheCutDocumentFollowsThePrintDataAndCutsAroundTheContour) {
+    tess_test::TempDir temp;
+    const std::string input = temp.file("contour.ps");
+    std::ofstream(input) << kContourPage;
+    const std::string ripped = Rip(input, temp,
+                                   {{"chanOutChannelName", "Cyan,Magenta,Yellow,Black,Contour"},
+                                    {"chanInChannelName", "Cyan,Magenta,Yellow,Black,Contour"},
+                                    {"chanHandling", "as-is|as-is|as-is|as-is|Cut line"},
+                                    {"printing_ink_ids", "1|2|3|4|-1"},
+                                    {"qpmextractfn", temp.file("cut.txt")}});
+    ASSERT_FALSE(ripped.empty());
+    const std::vector<Plane> planes = printers_test::ReadRasterPlanes(ripped);
+    ASSERT_EQ(planes.size(), 4u);
+    const Plane& black = planes[3];
+    int x0 = black.width, y0 = black.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < black.height; ++y)
+        for (int x = 0; x < black.width; ++x)
+            if (black.at(x, y)) x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    // 72 x 36 points at 300 dpi, 12 points (50 rows) above the page's bottom edge.
+    ASSERT_NEAR(x1 - x0 + 1, 300, 2);
+    ASSERT_NEAR(y1 - y0 + 1, 150, 2);
+    ASSERT_NEAR(black.height - 1 - y1, 100, 2);
+
+    tess_test::FakeNetworkPrinter fake;
+    VeltoPrinterPtr connection = FakeConnection(fake, "eg1");
+    VeltoEG1 model;
+    ErrStack errs;
+    model.SetErrStack(&errs);
+    model.SetPrinterLock(printers_test::RecordingModel<VeltoEG>::AnyLock());
+    ASSERT_TRUE(model.OpenInput(ripped.c_str())) << errs.Format("|");
+    SetProcessCassettes(model);
+    ASSERT_TRUE(model.SetPrinter("127.0.0.1", "ethernet"));
+    ASSERT_EQ(model.Print(), 0) << errs.Format("|");
+    model.Reset();
+    const DecodedStream stream = ReceivedTile(fake);
+    ExpectPlates(stream, planes, 1);
+    const DecodedStream::Tile& tile = stream.tiles.at(0);
+    // The print data ends before the cut document, which ends before the end text.
+    const std::string received = fake.ReceivedData(), endText = "\x1B;@: END.";
+    const size_t jobEnd = received.find("\x1B:"), cut = received.find(";: EC1 A U "), end = received.rfind(endText);
+    ASSERT_NE(cut, std::string::npos) << received.substr(received.size() - std::min<size_t>(received.size(), 200));
+    EXPECT_LT(jobEnd, cut);
+    EXPECT_LT(cut, end);
+    EXPECT_EQ(end + endText.size(), received.size());
+    EXPECT_EQ(tile.endText, endText);
+
+    // Cutter units are thousandths of an inch; a forward tile's head columns run from its right
+    // edge and its rows from its top, the cutter's across and down.
+    const double scale = 1000.0 / (12 * 25.4);
+    const auto points = CutPoints(tile.cutText.substr(tile.cutText.find(" U ", 12)));
+    ASSERT_GE(points.size(), 4u) << tile.cutText;
+    double cx0 = 1e9, cx1 = -1e9, cy0 = 1e9, cy1 = -1e9;
+    for (const auto& [x, y] : points) {
+        const double column = x / scale, row = y / scale;
+        const double dot = tile.width - column;
+        cx0 = std::min(cx0, dot), cx1 = std::max(cx1, dot), cy0 = std::min(cy0, row), cy1 = std::max(cy1, row);
+    }
+    EXPECT_NEAR(cx0, x0, 2) << tile.cutText;
+    EXPECT_NEAR(cx1, x1 + 1, 2) << tile.cutText;
+    EXPECT_NEAR(cy0, y0, 2) << tile.cutText;
+    EXPECT_NEAR(cy1, y1 + 1, 2) << tile.cutText;
 }
 
 }  // namespace

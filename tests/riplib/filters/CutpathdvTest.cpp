@@ -126,6 +126,8 @@ class CutpathdvTest : public ::testing::Test {
 
 const std::vector<kit_segment> kTriangle = {Move(10, 10), Line(20, 10), Line(15, 20), Close()};
 
+// The path is written the other way up than the kit's device space, measured up from the page
+// rectangle's bottom edge.
 TEST_F(CutpathdvTest, PageRectangleThenAContourStroke) {
     lib.kit.SetGray(1);
     ASSERT_EQ(lib.kit.Rect(0, 0, 1000, 500), 0);
@@ -139,8 +141,19 @@ TEST_F(CutpathdvTest, PageRectangleThenAContourStroke) {
     EXPECT_EQ(File(),
               "0.000000 0.000000 1000.000000 500.000000\n"
               "Contour sc\n"
-              "10.0000 10.0000 m\n20.0000 10.0000 l\n15.0000 20.0000 l\n"
+              "10.0000 490.0000 m\n20.0000 490.0000 l\n15.0000 480.0000 l\n"
               "s\n");
+}
+
+// The host reads the file when the page's last band is out, before the page ends.
+TEST_F(CutpathdvTest, TheCutIsInTheFileBeforeThePageEnds) {
+    lib.kit.SetSeparation("Contour", 1);
+    ASSERT_EQ(Paint(kTriangle, false), 0);
+    // Without a page rectangle y is still written upward, from 0.
+    EXPECT_EQ(File(),
+              "0.000000 0.000000 0.000000 0.000000\nContour sc\n"
+              "10.0000 -10.0000 m\n20.0000 -10.0000 l\n15.0000 -20.0000 l\nf\n");
+    lib.kit.PageEnd();
 }
 
 TEST_F(CutpathdvTest, MixedCaseNamesFillsAndNoRectangle) {
@@ -153,8 +166,8 @@ TEST_F(CutpathdvTest, MixedCaseNamesFillsAndNoRectangle) {
     lib.kit.EndJob();
     EXPECT_EQ(File(),
               "0.000000 0.000000 0.000000 0.000000\n"
-              "Trimweave sc\n1.0000 2.0000 m\n3.0000 4.0000 l\nf\n"
-              "Contour sc\n0.0000 0.0000 m\n1.0000 1.0000 2.0000 0.0000 v\ns\n");
+              "Trimweave sc\n1.0000 -2.0000 m\n3.0000 -4.0000 l\nf\n"
+              "Contour sc\n0.0000 0.0000 m\n1.0000 -1.0000 2.0000 0.0000 v\ns\n");
 }
 
 TEST_F(CutpathdvTest, OtherColoursArePaintedAndNotWritten) {
@@ -187,7 +200,7 @@ TEST_F(CutpathdvTest, TheHeaderTakesTheLastRectangleBeforeTheFirstCut) {
     ASSERT_EQ(lib.kit.Rect(0, 0, 9, 9), 0);
     ASSERT_EQ(lib.kit.Fill(), 0);
     lib.kit.PageEnd();
-    EXPECT_EQ(File(), "5.000000 6.000000 50.000000 60.000000\nContour sc\n1.0000 1.0000 m\n2.0000 2.0000 l\ns\n");
+    EXPECT_EQ(File(), "5.000000 6.000000 50.000000 60.000000\nContour sc\n1.0000 65.0000 m\n2.0000 64.0000 l\ns\n");
 }
 
 TEST_F(CutpathdvTest, CutPathsAfterThePageEndAreDroppedWithANotice) {

@@ -101,7 +101,7 @@ TEST(RipFilters, ContourGoesToTheCutFileAndTextToTheXmlFile) {
     EXPECT_GT(MostInk(extracted.black, Px(120), Py(540), Px(190), Py(500)), 200);
 
     // The cut file: the page rectangle in device pixels, then the square's
-    // outline in device space, stroked.
+    // outline in device pixels, stroked.
     const std::string cut_text = tess_test::ReadFileBytes(cut);
     std::istringstream lines(cut_text);
     std::string header, name, paint, line;
@@ -123,8 +123,9 @@ TEST(RipFilters, ContourGoesToTheCutFileAndTextToTheXmlFile) {
     EXPECT_GE(points, 4) << cut_text;  // the close may come as a line back to the start
     EXPECT_NEAR(x0, Px(100), 0.5);
     EXPECT_NEAR(x1, Px(300), 0.5);
-    EXPECT_NEAR(y0, Py(300), 0.5);
-    EXPECT_NEAR(y1, Py(100), 0.5);
+    // y runs up from the page's bottom edge, as in the page's own space.
+    EXPECT_NEAR(y0, Px(100), 0.5);
+    EXPECT_NEAR(y1, Px(300), 0.5);
     EXPECT_EQ(paint, "s") << cut_text;
 
     // The XML file holds the text at its place in user space.
