@@ -137,6 +137,23 @@ TEST_F(PluginRIPTest, PreflightFindingNotRejectedChangesNothing) {
     EXPECT_FALSE(Has(text, "Reject condition"));
 }
 
+// The input's own analysis reports its spot colour before the input is sent; only a job that
+// rejects spot colours fails on it.
+TEST_F(PluginRIPTest, AnalysedSpotColourIsAFindingTheOptionsMayReject) {
+    std::ofstream(input, std::ios::trunc) << "%!PS-Adobe-3.0\n%%DocumentCustomColors: (Gold)\n"
+                                             "%%CMYKCustomColor: 0 0.2 1 0 (Gold)\n%%EndComments\nshowpage\n";
+    for (const bool reject : {false, true}) {
+        VirtualLog log;
+        auto job = NewJob(log);
+        job->GetJobOptions().SetBool("PFE_SpotColors", reject);
+        ASSERT_EQ(job->AnalyseInput(), 0);
+        const std::string text = Run(*job, log);
+        EXPECT_EQ(job->GetStatus(), reject ? Plugin::kFailed : Plugin::kOk) << text;
+        EXPECT_EQ(Has(text, "Reject condition encountered"), reject) << text;
+        EXPECT_EQ(job->GetPreflightType(), reject ? 9 : 0);
+    }
+}
+
 TEST_F(PluginRIPTest, FlushedJobLogsFlushingAndFails) {
     fake_kelv_host()->script.statusCodes = {5};
     VirtualLog log;
