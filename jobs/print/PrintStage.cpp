@@ -1,0 +1,334 @@
+// The print job on its worker: the RIP stage when the job rips, then the print stage, which
+// waits for its printer, sets the printer model up from the job options in a fixed order, prints
+// the ripped raster file and reports into the print log, copied into the job log at the end.
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/base/StringResource.h"
+#include "core/base/VirtualLog.h"
+#include "jobs/SplitString.h"
+#include "jobs/print/PluginPrint.h"
+#include "jobs/print/PrintState.h"
+#include "printers/MediaEntry.h"
+#include "printers/VeltoEG.h"
+
+// After the printer headers: the window layer's toolkit defines "slots".
+#include "platform/mfc/CString.h"
+#include "platform/mfc/CWinApp.h"
+#include "platform/mfc/CWnd.h"
+#include "platform/win32/win32_errors.h"
+#include "platform/win32/win32_files.h"
+#include "platform/win32/win32_messages.h"
+
+namespace {
+
+Ostrel::Quantity DotsPerMillimetre(int dots) { return Ostrel::Quantity(dots, Ostrel::UnitsDotsPerMillimetre()); }
+
+// The printer as the log names it.
+std::string ShownPrinterName(const std::string& name) {
+    if (name.rfind("\\\\.\\LPT", 0) == 0) return name.substr(4) + ":";
+    return name;
+}
+
+}  // namespace
+
+void PluginPrint::PrintLog(const std::string& text, bool withErrors) {
+    m_printLog << text;
+    if (withErrors) {
+        m_printLog << m_printErrors.Format("\n");
+        m_printErrors.Clear();
+    }
+}
+
+int PluginPrint::Prepare() {
+    if (m_model) m_model->Reset();
+    int r;
+    if (m_flags & kRip) {
+        if (m_dll) m_dll->SetQvRasCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, this, m_jobOptions.GetDb());
+        r = PluginRIP::Prepare();
+    } else {
+        r = Plugin::Prepare();
+    }
+    if (m_progress) {
+        if (m_flags & kRip) {
+            if (m_jobOptions.GetBool("printing_riponly")) m_flags &= ~kPrint;
+            if (m_jobOptions.GetBool("printing_ripview")) m_flags = (m_flags & ~kPrint) | kView;
+        }
+        switch (m_flags & (kRip | kPrint)) {
+        case kRip: m_rowCount = 2; break;
+        case kPrint: m_rowCount = 1; break;
+        case kRip | kPrint: m_rowCount = 3; break;
+        default: break;
+        }
+        m_progress->PostRowCount(m_rowCount);
+        if ((m_flags & kPrint) && m_rowCount > 0) {
+            PIProgressRow& last = m_rows[m_rowCount - 1];
+            last.done = 0;
+            last.text.clear();
+            m_progress->PostRowUpdate(last);
+        }
+    }
+    if (r == 0 && (m_flags & kRip) && m_colorUsage.GetFiles().empty()) {
+        r = m_colorUsage.AddFile(m_input);
+        m_colorUsage.TakeFirstFileInfo();
+        if (r != 0) WriteLog(m_colorUsage.GetError().c_str());
+    }
+    return r;
+}
+
+int PluginPrint::Run() {
+    m_printLog.str("");
+    int r = 0;
+    if (m_flags & kRip) {
+        m_stage = kStageRip;
+        m_jobOptions.SetBool("PFE_MissingFonts", true);
+        r = PluginRIP::Run();
+        m_ripStatus = m_status;
+        PluginRIP::Finish();
+        if (r == 0 && m_ripStatus == kOk && m_outputFiles) RecordLastRippedFile(m_outputFiles->GetPath().c_str());
+    } else {
+        m_preflightType = 0;
+        m_ripStatus = kOk;
+    }
+    m_status = m_ripStatus;
+    const bool rejected = m_preflightType != 0;
+    if (r == 0 && !rejected && m_status == kOk && (m_flags & kRip) && m_jobOptions.GetBool("printing_deletepsfile") &&
+        !DeleteFileA(m_input.c_str()))
+        PrintLog("Error deleting file \"" + m_input + "\": " + SystemErrorText(GetLastError()) + "\n");
+
+    m_stage = kStagePrint;
+    if (r == 0 && !rejected && (m_flags & kPrint) && m_status == kOk) {
+        const std::string file =
+            (m_flags & kRip) ? (m_outputFiles ? m_outputFiles->GetPath() : std::string()) : m_input;
+        r = PrintStage(file);
+    }
+    if (m_status == kOk && (r != 0 || rejected)) m_status = kFailed;
+    if (r != 0 && m_jobLog) {
+        PrintLog(LoadStringText(852, "Error printing.") + "\n", true);
+    } else if (r == 0 && !rejected && m_status == kOk && (m_flags & kView) && m_outputFiles) {
+        if (CWnd* main = AfxGetMainWnd())
+            main->PostMessage(WM_APP, 0, reinterpret_cast<LPARAM>(new CString(m_outputFiles->GetPath().c_str())));
+    }
+    if (m_model) m_model->Reset();
+    return r;
+}
+
+int PluginPrint::PrintStage(const std::string& file) {
+    if (file.empty()) {
+        PrintLog("There is no ripped raster file to print.\n");
+        return -1;
+    }
+    if (!m_model) {
+        PrintLog("No printer model.\n");
+        return -1;
+    }
+    m_model->SetErrStack(&m_printErrors);
+    if (!m_model->OpenInput(file.c_str())) {
+        PrintLog("Error opening file \"" + file + "\" to print.\n", true);
+        return -1;
+    }
+    const char* type = m_jobOptions.GetString("printing_printer_type", nullptr);
+    if (!type) {
+        PrintLog("Error getting printer type from registry.\n");
+        return -1;
+    }
+    PIProgressRow& last = m_rows[m_rowCount > 0 ? m_rowCount - 1 : 0];
+    while (Acquire(typeid(PrinterResource)) != 2) {
+        last.caption = "Waiting for printer...";
+        if (!WaitForResume(last) || m_status == kCancelled) return -1;
+    }
+    if (m_status == kCancelled) return -1;
+    m_model->SetPrinterLock(FindHeld(typeid(PrinterResource)));
+    const int r = SetUpModel(file);
+    if (r != 0) {
+        Release(typeid(PrinterResource));
+        return r;
+    }
+
+    m_model->SetProgress(m_progress, &last);
+    const std::string name = m_jobOptions.GetString("printing_printer", "");
+    if (m_jobLog) {
+        m_model->SetLog(m_jobLog);
+        const std::string shown = ShownPrinterName(name);
+        std::string kind = "Velto EG1/EG2/EG3";
+        if (strcasecmp(type, "file") == 0 && !(shown.rfind("LPT", 0) == 0 && shown.size() > 4 && shown[4] == ':'))
+            kind = type;
+        WriteLog(FormatStringText(850, "\nPrinting file \"%1\"\n   to %2 (%3)", {file, kind, shown}).c_str());
+    }
+    last.caption = LoadStringText(851, "Printing");
+    if (m_progress) m_progress->PostRowUpdate(last);
+    m_model->SetErrStack(&m_printErrors);
+    const int printed = m_model->Print();
+    Release(typeid(PrinterResource));
+    m_model->Reset();
+    if (printed == 0 && (m_flags & kRip) && m_jobOptions.GetBool("printing_deleteprintfile") &&
+        !DeleteFileA(file.c_str()))
+        PrintLog(
+            FormatStringText(853, "Error deleting RIP'ed file \"%1\":  %2", {file, SystemErrorText(GetLastError())}) +
+            "\n");
+    return printed;
+}
+
+// Steps 8 to 18: the model takes the job's settings in the order the printer expects them.
+int PluginPrint::SetUpModel(const std::string& file) {
+    VeltoEG& model = *m_model;
+    const char* type = m_jobOptions.GetString("printing_printer_type", "");
+    const char* name = m_jobOptions.GetString("printing_printer", nullptr);
+    if (!name) {
+        PrintLog("Error getting printer name from registry.\n");
+        return -1;
+    }
+    if (!model.SetPrinter(name, type)) {
+        PrintLog("Error setting printer to \"" + std::string(name) + "\".\n", true);
+        return -1;
+    }
+    if (m_status == kCancelled) return -1;
+    const char* compression = m_jobOptions.GetString("everglaze_compression", nullptr);
+    if (!compression) {
+        PrintLog("Error getting Velto EG1/EG2/EG2sx/EG3 compression flag from registry.\n");
+        return -1;
+    }
+    model.SetCompression(strcasecmp(compression, "RLE") == 0);
+    if (const char* job = m_jobOptions.GetString("everglaze_jobname", nullptr); job && !model.SetJobName(job)) {
+        PrintLog("Error setting Velto EG1/EG2/EG2sx/EG3 job name.\n");
+        return -1;
+    }
+    const std::string document = m_input.empty() ? file : m_input;
+    const size_t slash = document.find_last_of('/');
+    if (!model.SetDocumentName(document.c_str() + (slash == std::string::npos ? 0 : slash + 1))) {
+        PrintLog("Error setting Velto EG1/EG2/EG2sx/EG3 document name.\n");
+        return -1;
+    }
+    if (const int copies = m_jobOptions.GetInt("printing_number_copies", 0); copies > 0 && !model.SetCopies(copies)) {
+        PrintLog("Error setting Velto EG1/EG2/EG2sx/EG3 number of copies.\n");
+        return -1;
+    }
+    int lastPasses = 1;
+    if (!model.IsPrintFile() && SetupCassettes(&lastPasses) != 0) return -1;
+    const char* offsetText = "Error setting Velto EG1/EG2/EG3 horizontal offset:\n\t";
+    if (!model.SetXResolution(DotsPerMillimetre(m_jobOptions.GetBool("everglaze_double_hres") ? 24 : 12))) {
+        PrintLog(offsetText, true);
+        return -1;
+    }
+    if (!SetUpMedia()) return -1;
+    const Ostrel::Dimension tile = m_jobOptions.GetBool("printing_tiling_autotile")
+                                       ? Ostrel::Dimension(model.GetMaxTileWidth(), model.GetMaxTileHeight())
+                                       : Ostrel::Dimension(m_jobOptions.GetQuantity("printing_tiling_width"),
+                                                           m_jobOptions.GetQuantity("printing_tiling_height"));
+    if (!model.SetTiling(tile, m_jobOptions.GetQuantity("printing_tiling_overlap"),
+                         m_jobOptions.GetInt("printing_tiling_tilelist", 0),
+                         m_jobOptions.GetBool("printing_tiling_weedbox"))) {
+        PrintLog("Error setting tiling.\n");
+        return -1;
+    }
+    if (m_jobOptions.Exists("everglaze_hoffset") &&
+        !model.SetHorizontalOffset(m_jobOptions.GetQuantity("everglaze_hoffset"))) {
+        PrintLog(offsetText, true);
+        return -1;
+    }
+    if (*m_jobOptions.GetString("printing_tiling_gap", "") &&
+        !model.SetTileGap(m_jobOptions.GetQuantity("printing_tiling_gap"))) {
+        PrintLog("Error setting Velto EG1/EG2/EG3 tile gap:\n\t", true);
+        return -1;
+    }
+    if (m_jobOptions.Exists("everglaze_jobgap") && !model.SetJobGap(m_jobOptions.GetQuantity("everglaze_jobgap"))) {
+        PrintLog("Error setting Velto EG1/EG2/EG3 job gap:\n\t", true);
+        return -1;
+    }
+    model.SetOffsetCMYK(m_jobOptions.GetBool("printing_offset_CMYK"));
+    return SetUpMasks(lastPasses) ? 0 : -1;
+}
+
+bool PluginPrint::SetUpMedia() {
+    VeltoEG& model = *m_model;
+    if (model.GetMediaList().empty()) model.BuildMediaList();
+    if (!model.SetMedia(&model.GetDefaultMedia())) return false;
+    m_customMedia.reset();
+    const bool fromPage = strcmp(m_jobOptions.GetString("layScale", ""), "percentage") != 0;
+    const bool fromTile = m_jobOptions.Exists("layTileMediaWidth");
+    if (!fromPage && !fromTile) return true;
+    const Ostrel::Dimension wanted = fromPage ? Ostrel::Dimension(m_jobOptions.GetQuantity("layPgSzWidth"),
+                                                                  m_jobOptions.GetQuantity("layPgSzHeight"))
+                                              : Ostrel::Dimension(m_jobOptions.GetQuantity("layTileMediaWidth"),
+                                                                  m_jobOptions.GetQuantity("layTileMediaHeight"));
+    const MediaEntry* chosen = nullptr;
+    for (const MediaEntry& entry : model.GetMediaList())
+        if (entry.size.GetWidth() == wanted.GetWidth() && entry.size.GetHeight() == wanted.GetHeight()) {
+            chosen = &entry;
+            break;
+        }
+    if (!chosen) {
+        m_customMedia = std::make_unique<MediaEntry>(-1, wanted, false);
+        chosen = m_customMedia.get();
+    }
+    if (!model.SetMedia(chosen)) {
+        PrintLog("Error setting media.\n");
+        return false;
+    }
+    return true;
+}
+
+bool PluginPrint::SetUpMasks(int lastPasses) {
+    const int count = m_jobOptions.GetInt("printing_mask_id_count", 0);
+    if (count <= 0) return true;
+    VeltoEG& model = *m_model;
+    bool ok = true;
+    if (m_jobOptions.GetBool("printing_mask_seethrough"))
+        ok = model.SetSeeThroughMask(
+            m_jobOptions.GetString("printing_mask_source", ""), m_jobOptions.GetString("printing_mask_name", ""),
+            m_jobOptions.GetInt("printing_mask_wpix", 0), m_jobOptions.GetInt("printing_mask_hpix", 0),
+            m_jobOptions.GetInt("printing_mask_shape_wpix", 0), m_jobOptions.GetInt("printing_mask_shape_hpix", 0),
+            m_jobOptions.GetBool("printing_mask_inverted"));
+    if (ok && m_jobOptions.GetBool("printing_mask_cutout")) ok = model.SetMaskCutout(true);
+    if (ok && m_jobOptions.GetBool("printing_mask_halftone")) ok = model.SetMaskHalftone(true);
+    std::vector<std::string> items;
+    SplitString(m_jobOptions.GetString("printing_mask_ink_ids", ""), items, "|");
+    if (ok && count <= VeltoEG::kMaxMaskCassettes && int(items.size()) >= count) {
+        int ids[VeltoEG::kMaxMaskCassettes], passes[VeltoEG::kMaxMaskCassettes];
+        for (int i = 0; i < count; ++i) ids[i] = std::atoi(items[size_t(i)].c_str()), passes[i] = lastPasses;
+        ok = model.SetMaskInkIds(count, ids, passes);
+    } else {
+        ok = false;
+    }
+    if (!ok) PrintLog("Error setting masking for Velto EG1/EG2/EG3:\n\t", true);
+    return ok;
+}
+
+void PluginPrint::Finish() {
+    m_finalStatus = m_status;
+    // A job whose preparation failed still holds its RIP library: the RIP stage's finish lets it
+    // go and reports the RIP stage.
+    if (m_dll) {
+        m_stage = kStageRip;
+        m_ripStatus = m_status;
+        PluginRIP::Finish();
+        return;
+    }
+    Plugin::Finish();
+    ReportResult();
+}
+
+void PluginPrint::ReportResult() {
+    if (m_stage == kStageRip) {
+        const int status = m_status;
+        m_status = m_ripStatus;
+        PluginRIP::ReportResult();
+        m_status = status;
+    } else if (m_stage == kStagePrint && (m_flags & kPrint)) {
+        ReportPrintResult();
+    }
+}
+
+void PluginPrint::ReportPrintResult() {
+    if (!m_jobLog) return;
+    const std::string text = m_printLog.str();
+    if (!text.empty()) WriteLog(text.c_str(), false);
+    m_printLog.str("");
+    switch (m_finalStatus) {
+    case kOk: WriteLog(LoadStringText(854, "Printing completed successfully.").c_str()); break;
+    case kCancelled: WriteLog(LoadStringText(855, "Process aborted by user.").c_str()); break;
+    case kFailed: WriteLog(LoadStringText(856, "Printing failed.").c_str()); break;
+    default: WriteLog(""); break;
+    }
+}

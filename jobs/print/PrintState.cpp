@@ -1,0 +1,29 @@
+#include "jobs/print/PrintState.h"
+
+#include "jobs/print/PluginPrint.h"
+#include "jobs/print/PrintOptionSheet.h"
+#include "platform/win32/win32_errors.h"
+
+PrintState::~PrintState() { JoinStatusThread(); }
+
+void PrintState::StartStatusThread(std::vector<std::string>* names) {
+    JoinStatusThread();
+    statusThread = std::thread([names] { PluginPrint::StatusThreadProc(names); });
+}
+
+void PrintState::JoinStatusThread() {
+    if (statusThread.joinable()) statusThread.join();
+}
+
+PrintState& GetPrintState() {
+    static PrintState state;
+    return state;
+}
+
+std::string SystemErrorText(DWORD code) {
+    char text[512] = "";
+    if (FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text, sizeof text,
+                       nullptr) == 0)
+        std::snprintf(text, sizeof text, "error %lu", static_cast<unsigned long>(code));
+    return text;
+}

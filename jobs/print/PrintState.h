@@ -1,0 +1,34 @@
+#pragma once
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win32/win32_types.h"
+
+class PrintOptionSheet;
+
+// What the print plug-ins share across the process: the configured printers, the one status
+// thread, whether an option sheet is open, the last ripped file and the installed option sheet.
+struct PrintState {
+    ~PrintState();
+    // Starts the status thread on the list (taking it over).
+    void StartStatusThread(std::vector<std::string>* names);
+    void JoinStatusThread();
+
+    std::mutex mutex;  // guards printers, lastRipped and sheet
+    std::vector<std::string> printers;
+    std::atomic<bool> initialised{false};
+    std::atomic<bool> dialogOpen{false};
+    bool lastRippedRead = false;
+    std::string lastRipped;
+    std::shared_ptr<PrintOptionSheet> sheet;
+    std::thread statusThread;
+};
+
+PrintState& GetPrintState();
+
+// The system's text for an error code.
+std::string SystemErrorText(DWORD code);
