@@ -1,5 +1,6 @@
 // The library's exports: the host's sequence of calls and the start-up steps.
 #include <dlfcn.h>
+#include <openssl/crypto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "riplib/api/kelv_state.h"
 #include "riplib/kit/api/kit.h"
 #include "riplib/kit/api/kit_guard.h"
+#include "riplib/pdfsecurity/pdf_credentials.h"
 
 extern "C" {
 const uint32_t DLLVERSION = 0x00000A00;  // 10.0
@@ -62,6 +64,24 @@ void set_roots(const kelv_config& c) {
     if (c.tmpdir != nullptr && *c.tmpdir != '\0') set_root("%temp%", c.tmpdir);
 }
 
+// The means of opening encrypted PDF files, from the options the library was
+// started with: kept in memory for the load and never shown.
+void take_pdf_credentials(const QBXopt_db* options) {
+    pdf_credentials credentials;
+    auto text = [options](const char* key) {
+        const char* value = options != nullptr ? qbxopt_get(options, key) : nullptr;
+        return std::string(value != nullptr ? value : "");
+    };
+    credentials.open_password = text("openpassword");
+    credentials.owner_password = text("ownerpassword");
+    credentials.pkcs12_file = text("pkcs12file");
+    pdf_credentials_set(credentials);
+    if (!credentials.open_password.empty())
+        OPENSSL_cleanse(credentials.open_password.data(), credentials.open_password.size());
+    if (!credentials.owner_password.empty())
+        OPENSSL_cleanse(credentials.owner_password.data(), credentials.owner_password.size());
+}
+
 bool startup_allowed(const char* call) {
     kelv_library_state& s = kelv_state();
     if (s.callbacks_set && !s.started && !s.finished) return true;
@@ -69,7 +89,7 @@ bool startup_allowed(const char* call) {
     return false;
 }
 
-int startup(const kelv_config* config) {
+int startup(const kelv_config* config, const QBXopt_db* options) {
     kelv_library_state& s = kelv_state();
     std::memset(&s.config, 0, sizeof s.config);
     std::memcpy(&s.config, config, kelv_config_library_size);
@@ -79,6 +99,7 @@ int startup(const kelv_config* config) {
     if (kit_get_interpreter() == nullptr) kit_set_interpreter(kelv_registered_interpreter());
     set_roots(s.config);
     ink_define_from_options(s.config.optdb);
+    take_pdf_credentials(options);
 
     if (kit_mem_init() < 0) {
         kelv_message("[kelv::startup] Error initializing RIP memory subsystem.\n");
@@ -151,14 +172,14 @@ static int kelv_startup_work(const kelv_config* config) {
         sequence_error("startup");
         return 2;
     }
-    return startup(config);
+    return startup(config, config->optdb);
 }
 
 static int kelv_startup_qbxopt_work(QBXopt_db* options) {
     if (!startup_allowed("startup_qbxopt")) return 2;
     kelv_config config;
     if (options == nullptr || kelv_config_from_qbxopt(options, &config) != 0) return 2;
-    return startup(&config);
+    return startup(&config, options);
 }
 
 static int kelv_configure_work(const kelv_config* config) {
@@ -207,6 +228,7 @@ static int kelv_finish_work(void) {
     // one instance per process): end it quietly so the next load can start.
     else kit_release();
     s.registered_pdf = nullptr;  // released with the kit memory
+    pdf_credentials_clear();
     s.finished = true;
     return 0;
 }

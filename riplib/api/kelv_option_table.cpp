@@ -112,6 +112,7 @@ const QBXopt_entry kelv_option_table[] = {
     text("seps", "all", "separations to print"),
     entry("ownerpassword", qbxopt_string, "", "PDF owner password", nullptr, nullptr, QBXOPT_HIDDEN),
     entry("openpassword", qbxopt_string, "", "PDF open password", nullptr, nullptr, QBXOPT_HIDDEN),
+    entry("pkcs12file", qbxopt_string, "", "PKCS#12 file of PDF certificate security", nullptr, nullptr, QBXOPT_HIDDEN),
     boolean("ifinputseparations", "false", "only when the input is separated"),
     boolean("nodcs", "false", "ignore DCS files"),
     QBXopt_entry{nullptr, nullptr, nullptr, 0, 0, 0, nullptr, nullptr, nullptr, nullptr},

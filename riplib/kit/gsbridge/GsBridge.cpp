@@ -706,7 +706,7 @@ GsReply GsBridge::Impl::PdfFile(const std::string&, const std::vector<GsToken>& 
     std::vector<std::string> folders = ReadableFolders();
     folders.insert(folders.end(), m_options.pdfFolders.begin(), m_options.pdfFolders.end());
     std::string error;
-    int handle = m_originals.Open(path, folders, m_options.inputFiles, error);
+    int handle = m_originals.Open(path, folders, m_options.inputFiles, m_options.tempFolder, error);
     if (handle == 0) return GsReply::Error(error);
     GsToken document;
     document.type = GsToken::Type::PdfDocument;

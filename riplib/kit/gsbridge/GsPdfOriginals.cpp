@@ -8,6 +8,10 @@
 #include <cstdlib>
 #include <memory>
 
+#include "riplib/kit/api/kit_errors.h"
+#include "riplib/pdfsecurity/pdf_credentials.h"
+#include "riplib/pdfsecurity/pdf_plain_copy.h"
+
 namespace gsbridge {
 
 namespace {
@@ -55,7 +59,8 @@ std::string PermittedPath(const std::string& path, const std::vector<std::string
 }
 
 int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>& readableFolders,
-                         const std::vector<std::string>& readableFiles, std::string& error) {
+                         const std::vector<std::string>& readableFiles, const std::string& plainFolder,
+                         std::string& error) {
     std::string real = PermittedPath(path, readableFolders, readableFiles);
     if (real.empty()) {
         // Outside the readable folders a missing file and an existing one get the
@@ -65,6 +70,14 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
             InsideFolders(path, readableFolders) && RealPath(path).empty() ? "undefinedfilename" : "invalidfileaccess";
         return 0;
     }
+    // Poppler knows no security handler of ours: it reads the plain copy.
+    const std::string copy = plainFolder + "/original-" + std::to_string(m_documents.size() + 1) + ".pdf";
+    bool encrypted = false;
+    if (const int rc = pdf_plain_copy(real, copy, pdf_credentials_get(), &encrypted); rc != 0) {
+        error = kit_error_name(rc);
+        return 0;
+    }
+    if (encrypted) real = copy;
     // Poppler reads its settings through this global; whoever comes first makes it.
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     PDFDoc document(std::make_unique<GooString>(real.c_str()));

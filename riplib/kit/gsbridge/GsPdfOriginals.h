@@ -9,15 +9,17 @@ namespace gsbridge {
 class GsPdfOriginals {
   public:
     struct Document {
-        std::string path;
+        std::string path;            // the file Poppler reads: the original, or its plain copy
         std::vector<int> rotations;  // per page, degrees
     };
 
     // Opens the file when it is one of the readable files or lies in one of the
     // readable folders; returns its handle (from 1), or 0 with the PostScript
-    // error name in error.
+    // error name in error. An encrypted file is opened through the security
+    // handlers with the load's credentials, and its plain copy, written into
+    // plainFolder, stands in for it from then on.
     int Open(const std::string& path, const std::vector<std::string>& readableFolders,
-             const std::vector<std::string>& readableFiles, std::string& error);
+             const std::vector<std::string>& readableFiles, const std::string& plainFolder, std::string& error);
     // NULL for an unknown handle.
     const Document* Find(int handle) const;
 

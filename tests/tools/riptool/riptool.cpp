@@ -37,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ struct Options {
     int abort_after_ms = -1;  // < 0: never
     std::string extract, cut;
     bool ucr = false;
+    std::string password;
     std::vector<std::string> spots;
 };
 
@@ -209,9 +211,10 @@ bool is_eps(const std::string& text) { return text.substr(0, text.find('\n')).fi
 // The program's PDF feed: the document, then each page at its media box,
 // unscaled (the page's rotation is applied inside the interpreter). False when
 // the document or one of its pages cannot be read.
-bool pdf_job(const std::string& path, std::string& job) {
+bool pdf_job(const std::string& path, const std::string& password, std::string& job) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    PDFDoc document(std::make_unique<GooString>(path.c_str()));
+    PDFDoc document(std::make_unique<GooString>(path.c_str()), std::optional<GooString>(),
+                    std::optional<GooString>(password));
     if (!document.isOk()) return false;
     job += gsbridge_test::PdfFileText(path);
     for (int page = 1; page <= document.getNumPages(); ++page) {
@@ -248,6 +251,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--extract" && has_value) o.extract = argv[++i];
         else if (a == "--cut" && has_value) o.cut = argv[++i];
         else if (a == "--ucr") o.ucr = true;
+        else if (a == "--password" && has_value) o.password = argv[++i];
         else if (a[0] != '-') o.input = a;
         else return false;
     }
@@ -267,6 +271,7 @@ int main(int argc, char** argv) {
         std::fputs(
             "usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
             "[--spot NAME]... [--device band|page] [--abort-after MS] [--extract FILE.xml] [--cut FILE] [--ucr] "
+            "[--password TEXT] "
             "(--out FILE.tif | --discard) INPUT\n",
             stderr);
         return 2;
@@ -301,6 +306,14 @@ int main(int argc, char** argv) {
     if (!g_options.extract.empty()) config.corvella_extract_fn = g_options.extract.c_str();
     if (!g_options.cut.empty()) config.velto_extract_fn = g_options.cut.c_str();
     if (g_options.ucr) config.fmtoptions |= KELV_FMT_VELTOUCR;
+    struct OptionsFree {
+        void operator()(QBXopt_db* db) const { qbxopt_free(db); }
+    };
+    std::unique_ptr<QBXopt_db, OptionsFree> options(qbxopt_initialize(nullptr, 0));
+    if (!g_options.password.empty()) {
+        qbxopt_put(options.get(), "openpassword", g_options.password.c_str());
+        config.optdb = options.get();
+    }
     callbacks(print_text, print_text, status, nullptr, nullptr);
     qvras(begin_page, new_stream, write_band, close_stream, write_page, nullptr, nullptr);
     if (const int rc = startup(&config); rc != 0) {
@@ -320,7 +333,7 @@ int main(int argc, char** argv) {
         // (its temporary folder among them), so the document is fed from there.
         const std::string copy = temp.file("input.pdf");
         std::error_code error;
-        if (!std::filesystem::copy_file(g_options.input, copy, error) || !pdf_job(copy, job)) {
+        if (!std::filesystem::copy_file(g_options.input, copy, error) || !pdf_job(copy, g_options.password, job)) {
             std::fprintf(stderr, "riptool: %s is not a readable PDF file\n", g_options.input.c_str());
             return 1;
         }

@@ -1,0 +1,15 @@
+#pragma once
+// The kit's way into encrypted PDF files: Poppler reads the file's objects as
+// they are stored, our security handlers decrypt them, and a plain copy of the
+// document (the same objects, decrypted, without /Encrypt) is written for the
+// readers (Poppler's page interpreter) that know no handler of ours.
+#include <string>
+
+#include "riplib/pdfsecurity/pdf_credentials.h"
+
+// 0 with *encrypted false when the file has no /Encrypt (nothing is written);
+// 0 with the plain copy at copy_path (created new, mode 0600); or the kit's
+// error code: invalidaccess for a wrong password or a document that may not be
+// printed, ioerror for a file that cannot be read or written.
+int pdf_plain_copy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials,
+                   bool* encrypted);
