@@ -17,9 +17,19 @@ struct kit_hooks {
     void (*panic)(const char* text);
     void (*memsize)(size_t* main, size_t* band, size_t* third, size_t* fourth);
     const char* (*initfile)();  // NULL: "%lib%init.ps"
+    // A job's context: the kit makes one at the job's first input and ends it with
+    // the job (kit_end_job, kit_shutdown). While it lives the interpreter's text
+    // goes to ctx_out instead of out, and the job's states (kit_job_state, and the
+    // flush) to ctx_status instead of status; ctx_end is its last call.
     int (*ctx_out)(void* context, const char* text, int length);
     void (*ctx_status)(void* context, int code);
     void (*ctx_end)(void* context);
+};
+
+// The states a job context passes besides the flush (KIT_STATUS_FLUSHED).
+enum kit_job_state {
+    KIT_JOB_STARTED = 6,  // the job's first input arrived
+    KIT_JOB_ENDED = 7,    // the job is over (ended, or the interpreter stopped)
 };
 
 enum kit_fs_kind { KIT_FS_OS = 0, KIT_FS_RAM = 1, KIT_FS_DISK = 2 };

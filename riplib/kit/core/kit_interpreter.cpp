@@ -17,6 +17,37 @@ int g_interrupt = 0;
 
 const kit_hooks* hooks() { return g_config != nullptr ? &g_config->hooks : nullptr; }
 
+// The context of the job being interpreted: it lives from the job's first input
+// to its end, and its text and job states go to the library through the
+// context hooks, so that a job's leftovers never reach the next one.
+struct kit_job_context {
+    unsigned serial;
+};
+kit_job_context g_contexts[2];
+kit_job_context* g_context = nullptr;
+unsigned g_context_serial = 0;
+
+void ctx_status(int code) {
+    if (g_context != nullptr && hooks() != nullptr && hooks()->ctx_status != nullptr)
+        hooks()->ctx_status(g_context, code);
+}
+
+void begin_context() {
+    if (g_context != nullptr) return;
+    // Two records taken in turn: a new job's context is never the address of the one just ended.
+    ++g_context_serial;
+    g_context = &g_contexts[g_context_serial % 2];
+    g_context->serial = g_context_serial;
+    ctx_status(KIT_JOB_STARTED);
+}
+
+void end_context() {
+    if (g_context == nullptr) return;
+    ctx_status(KIT_JOB_ENDED);
+    if (hooks() != nullptr && hooks()->ctx_end != nullptr) hooks()->ctx_end(g_context);
+    g_context = nullptr;
+}
+
 }  // namespace
 
 void kit_set_config(kit_config* config) { g_config = config; }
@@ -44,12 +75,22 @@ const kit_device_entry* kit_find_device(const char* device_string) {
 
 // ---- Hooks ----------------------------------------------------------------------------
 void kit_out(const char* text, int length) {
-    if (hooks() != nullptr && hooks()->out != nullptr) hooks()->out(text, length);
+    if (hooks() == nullptr) return;
+    if (g_context != nullptr && hooks()->ctx_out != nullptr) hooks()->ctx_out(g_context, text, length);
+    else if (hooks()->out != nullptr) hooks()->out(text, length);
 }
 void kit_err(const char* text, int length) {
     if (hooks() != nullptr && hooks()->err != nullptr) hooks()->err(text, length);
 }
-int kit_status(int code) { return hooks() != nullptr && hooks()->status != nullptr ? hooks()->status(code) : 0; }
+int kit_status(int code) {
+    if (hooks() == nullptr) return 0;
+    // A flush is a state of the job: it goes to the library as its context's.
+    if (code == KIT_STATUS_FLUSHED && g_context != nullptr && hooks()->ctx_status != nullptr) {
+        hooks()->ctx_status(g_context, code);
+        return 0;
+    }
+    return hooks()->status != nullptr ? hooks()->status(code) : 0;
+}
 void kit_poll100() {
     if (hooks() != nullptr && hooks()->poll100 != nullptr) hooks()->poll100();
 }
@@ -94,6 +135,8 @@ int kit_start() {
 
 int kit_input(const char* data, int length) {
     if (g_interpreter == nullptr || g_interpreter->input == nullptr) return -1;
+    // The empty input that runs the init file belongs to no job.
+    if (length > 0) begin_context();
     return g_interpreter->input(data, length);
 }
 
@@ -102,6 +145,7 @@ void kit_end_job() {
     if (g_interpreter != nullptr && g_interpreter->end_job != nullptr) g_interpreter->end_job();
     // The job's last page has been rendered by now; every device hears that the job ended.
     kit_send_message(KIT_MSG_END_JOB, nullptr, 0);
+    end_context();
 }
 
 int kit_running() { return g_interpreter != nullptr && g_interpreter->running != nullptr && g_interpreter->running(); }
@@ -123,12 +167,14 @@ void release_memory() {
 }  // namespace
 
 void kit_shutdown(int restart, int release) {
+    end_context();
     kit_status(KIT_STATUS_STOPPED);
     if (g_interpreter != nullptr && g_interpreter->shutdown != nullptr) g_interpreter->shutdown(restart, release);
     if (release) release_memory();
 }
 
 void kit_release() {
+    end_context();
     if (g_interpreter != nullptr && g_interpreter->shutdown != nullptr) g_interpreter->shutdown(0, 1);
     release_memory();
 }
@@ -142,4 +188,5 @@ void kit_reset() {
     g_config = nullptr;
     g_interpreter = nullptr;
     g_interrupt = 0;
+    g_context = nullptr;
 }

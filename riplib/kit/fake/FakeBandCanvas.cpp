@@ -56,12 +56,14 @@ kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_ban
     int rc = last == nullptr ? kit_install(chain, &kCanvasProcs, priv, &node)
                              : kit_insert_after(chain, last, &kCanvasProcs, priv, &node);
     if (rc != 0) return nullptr;
-    // Playback filters sit directly above the device, the last one on top.
+    // Playback filters sit directly above the device as the real kit orders them:
+    // the first entry on top, so it gets each call first.
+    size_t count = 0;
+    while (filters != nullptr && filters[count] != nullptr) c.filters.push_back(filters[count++]);
     kit_device* below = node;
-    for (const device_procs* const* f = filters; f != nullptr && *f != nullptr; ++f) {
-        c.filters.push_back(*f);
+    for (size_t i = count; i > 0; --i) {
         kit_device* filter = nullptr;
-        if (kit_insert_above(chain, below, *f, nullptr, &filter) != 0) {
+        if (kit_insert_above(chain, below, filters[i - 1], nullptr, &filter) != 0) {
             // No device: the record stays the caller's, so its end procedure must not run.
             c.procs = {};
             while (below != node) {

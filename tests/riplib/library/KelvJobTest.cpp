@@ -80,6 +80,24 @@ TEST(KelvJob, FailedPageFailsTheJob) {
     EXPECT_TRUE(load.streams.back().closed);
 }
 
+// A job's text reaches the host through the job's context, and each job has a
+// context of its own: the second job's text is not lost when the first ends.
+TEST(KelvJob, EachJobsTextReachesTheHostThroughItsContext) {
+    tess_test::TempDir temp;
+    KelvLoad load;
+    ASSERT_TRUE(load.ok());
+    ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
+    EXPECT_EQ(load.Input("(first-job) print flush\n"), 0) << load.err;
+    EXPECT_EQ(load.EndJob(), 0);
+    EXPECT_EQ(load.Input("(second-job) print flush\n"), 0) << load.err;
+    EXPECT_EQ(load.EndJob(), 0);
+    EXPECT_NE(load.out.find("first-job"), std::string::npos) << load.out;
+    EXPECT_NE(load.out.find("second-job"), std::string::npos) << load.out;
+    // The states of a job's start and end are the kit's own; the host never sees them.
+    EXPECT_FALSE(Sent(load, 6));
+    EXPECT_FALSE(Sent(load, 7));
+}
+
 // The job selects its output device again (the same string, and one of its own):
 // each selection ends the device before it, and the page renders on the last one.
 TEST(KelvJob, JobSelectsItsDeviceAgain) {

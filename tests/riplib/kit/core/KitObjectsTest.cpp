@@ -1,8 +1,10 @@
 // Errors, allocator, counted objects, names, the operand stack and the operator table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "riplib/kit/fake/FakeKit.h"
 
@@ -191,6 +193,57 @@ TEST(KitInterpreter, StartReportsStatusAndRunsTheInitFileCommand) {
 
     EXPECT_STREQ(kit_find_root("%lib%")->path, "/opt/lib/");
     EXPECT_EQ(kit_find_root("%font%"), nullptr);
+}
+
+// Each job is a context of its own from its first input to its end: its text and
+// its flush go through the context hooks, the kit's own states and the text
+// outside a job through the plain ones.
+TEST(KitInterpreter, EachJobHasAContextForItsTextAndStates) {
+    FakeKit kit;
+    static std::vector<std::string> log;
+    static std::vector<void*> contexts;
+    log.clear();
+    contexts.clear();
+    // Contexts by the order they first appear in.
+    static auto context_id = [](void* context) {
+        auto it = std::find(contexts.begin(), contexts.end(), context);
+        if (it == contexts.end()) it = contexts.insert(it, context);
+        return std::to_string(it - contexts.begin());
+    };
+    kit_config config{};
+    config.hooks.out = [](const char* text, int length) { log.push_back("out:" + std::string(text, size_t(length))); };
+    config.hooks.status = [](int code) {
+        log.push_back("status:" + std::to_string(code));
+        return 0;
+    };
+    config.hooks.ctx_out = [](void* c, const char* text, int length) {
+        log.push_back("ctx_out:" + context_id(c) + ":" + std::string(text, size_t(length)));
+        return length;
+    };
+    config.hooks.ctx_status = [](void* c, int code) {
+        log.push_back("ctx_status:" + context_id(c) + ":" + std::to_string(code));
+    };
+    config.hooks.ctx_end = [](void* c) { log.push_back("ctx_end:" + context_id(c)); };
+    kit_set_config(&config);
+    kit.script.input = [](const std::string& data) {
+        if (data == "flush") kit_status(KIT_STATUS_FLUSHED);
+        else kit_out(data.c_str(), int(data.size()));
+        return 0;
+    };
+
+    ASSERT_EQ(kit_start(), 0);
+    kit_input("", 0);  // the init file runs in no job
+    kit_out("banner", 6);
+    kit_input("one", 3);
+    kit_input("flush", 5);
+    kit_end_job();
+    kit_end_job();  // no job: nothing to end
+    kit_input("two", 3);
+    kit_shutdown(0, 0);
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"status:0", "status:1", "out:", "out:banner", "ctx_status:0:6", "ctx_out:0:one",
+                                        "ctx_status:0:5", "ctx_status:0:7", "ctx_end:0", "ctx_status:1:6",
+                                        "ctx_out:1:two", "ctx_status:1:7", "ctx_end:1", "status:8"}));
 }
 
 TEST(KitInterpreter, DeviceIsFoundByTheNameBeforeTheFirstSemicolon) {

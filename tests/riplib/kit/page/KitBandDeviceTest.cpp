@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "riplib/kit/api/kit_interpreter.h"
@@ -12,6 +13,8 @@
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/fake/FakeBandCanvas.h"
+#include "riplib/kit/fake/FakeKit.h"
 #include "riplib/kit/page/kit_band_device.h"
 
 namespace {
@@ -366,6 +369,56 @@ TEST_F(KitBandDeviceTest, NoPageWithoutABandedDeviceOnTheChain) {
     kit_job_page job;
     EXPECT_EQ(kit_band_page_begin(job, nullptr), KIT_E_undefined);
     EXPECT_EQ(kit_band_page_end(), KIT_E_undefined);
+}
+
+// Two filters handed to createbandprintercanvas note the comment they get; the
+// real kit plays it back to them, the fake kit passes it through them at once.
+std::vector<std::string> g_filter_log;
+template <char Tag>
+int note_comment(kit_device* d, uint32_t number, void* data, int length) {
+    if (number == KIT_MSG_COMMENT) g_filter_log.push_back(std::string(1, Tag));
+    return kit_forward_message(number, data, length, d);
+}
+device_procs comment_filter(kit_user_proc user) {
+    device_procs p{};
+    p.user = user;
+    return p;
+}
+const device_procs kFilterA = comment_filter(note_comment<'A'>), kFilterB = comment_filter(note_comment<'B'>);
+const device_procs* const kFilters[] = {&kFilterA, &kFilterB, nullptr};
+
+void send_comment() {
+    char text[] = "%%Title: filters";
+    kit_send_message(KIT_MSG_COMMENT, text, int(sizeof text - 1));
+}
+
+TEST_F(KitBandDeviceTest, PlaybackFiltersSitInTheOrderTheFakeKitGivesThem) {
+    kit_band_set_engine(&kStub);
+    g_filter_log.clear();
+    kit_bandspec spec{};
+    spec.size_mode = 1;
+    ASSERT_NE(createbandprintercanvas(&kProcs, nullptr, &spec, kFilters), nullptr);
+    kit_job_page job;
+    job.width_pt = job.height_pt = 72;
+    ASSERT_EQ(kit_band_page_begin(job, nullptr), 0);
+    send_comment();
+    ASSERT_EQ(kit_band_page_end(), 0);
+    kit_remove_all(&chain);
+    // The one-band page plays the comment back once, through the first filter first.
+    const std::vector<std::string> real = g_filter_log;
+    EXPECT_EQ(real, (std::vector<std::string>{"A", "B"}));
+
+    g_filter_log.clear();
+    {
+        fake_kit::FakeKit kit;
+        fake_kit::FakeBandCanvas canvas;
+        ASSERT_NE(createbandprintercanvas(&kProcs, nullptr, &spec, kFilters), nullptr);
+        send_comment();
+        EXPECT_EQ(canvas.filters, (std::vector<const device_procs*>{&kFilterA, &kFilterB}));
+        canvas.End();
+    }
+    EXPECT_EQ(g_filter_log, real);
+    SetUp();
 }
 
 TEST(KitBandLines, BandMemoryOverLineBytesWithinOneLineAndThePage) {
