@@ -12,6 +12,7 @@
 #include "riplib/api/kelv_hooks.h"
 #include "riplib/api/kelv_option_table.h"
 #include "riplib/api/kelv_raster_trampolines.h"
+#include "riplib/pdfsecurity/pdf_credentials.h"
 #include "tests/riplib/api/KelvTestHost.h"
 #include "tests/support/ScopedEnv.h"
 
@@ -381,6 +382,33 @@ TEST(KelvSequence, StartupFromOptionsRefusesABadOptionWithoutSequenceMessage) {
     EXPECT_EQ(kelv_state().config.device, KELV_DEVICE_BAND);
     kelv_finish();
     qbxopt_free(db);
+}
+
+// The means of opening encrypted PDF files come from the options of either
+// start-up (the record's option database, or the options themselves) and go with the load.
+TEST(KelvSequence, StartupTakesThePdfCredentialsAndFinishWipesThem) {
+    for (bool from_options : {true, false}) {
+        SCOPED_TRACE(from_options ? "kelv_startup_qbxopt" : "kelv_startup");
+        Library lib;
+        lib.host.Register();
+        QBXopt_db* db = qbxopt_initialize(from_options ? kelv_option_table : nullptr, 0);
+        qbxopt_put(db, "openpassword", "open sesame");
+        qbxopt_put(db, "ownerpassword", "owner");
+        qbxopt_put(db, "pkcs12file", "/keys/me.p12");
+        kelv_config record = Library::BandRecord();
+        record.optdb = db;
+        if (from_options) qbxopt_put(db, "temp", "/tmp/kelvtest");
+        ASSERT_EQ(from_options ? kelv_startup_qbxopt(db) : kelv_startup(&record), 0);
+        EXPECT_EQ(pdf_credentials_get().open_password, "open sesame");
+        EXPECT_EQ(pdf_credentials_get().owner_password, "owner");
+        EXPECT_EQ(pdf_credentials_get().pkcs12_file, "/keys/me.p12");
+        EXPECT_EQ(lib.host.out.find("sesame"), std::string::npos);
+        kelv_finish();
+        EXPECT_EQ(pdf_credentials_get().open_password, "");
+        EXPECT_EQ(pdf_credentials_get().owner_password, "");
+        EXPECT_EQ(pdf_credentials_get().pkcs12_file, "");
+        qbxopt_free(db);
+    }
 }
 
 TEST(KelvSequence, ContextHooksPassTheLiveContextOnly) {
