@@ -70,6 +70,7 @@ std::vector<Case> Cases() {
         {"R4 AESV2, wrong owner and right user password", kUser, "128", {"--use-aes=y"}, {kUser, "not it", ""}},
         {"R4 AESV2, metadata in the clear", kUser, "128", {"--use-aes=y", "--cleartext-metadata"}, {kUser, "", ""}},
         {"R4 AESV2, object streams", kUser, "128", {"--use-aes=y"}, {kUser, "", ""}, {"--object-streams=generate"}},
+        {"R4 AESV2, linearized", kUser, "128", {"--use-aes=y"}, {kUser, "", ""}, {"--linearize"}},
         {"R4 RC4 crypt filters", kUser, "128", {"--use-aes=n", "--cleartext-metadata"}, {kUser, "", ""}},
     };
 }
