@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/pdfsecurity/pdf_raw_document.h"
 #include "riplib/pdfsecurity/pdf_security.h"
@@ -203,6 +204,44 @@ TEST_F(AesDocument, StringsTruncatedOrWronglyPaddedFailCleanly) {
               0);
     EXPECT_EQ(out, raw);
     EXPECT_EQ(pdf_security_decrypt_all(m_handler, content.num, content.gen, 9, nullptr, raw, out), KIT_E_invalidaccess);
+}
+
+// The kit hears the permissions of every document that opens (message 15, the
+// word as its data); a non-zero reply refuses the document.
+TEST_F(AesDocument, TheKitIsToldThePermissionsAndMayRefuse) {
+    struct Heard {
+        int reply = 0;
+        std::vector<uintptr_t> words;
+    } heard;
+    device_procs procs{};
+    procs.user = [](kit_device* self, uint32_t number, void* data, int length) {
+        auto* h = static_cast<Heard*>(self->priv);
+        if (number != 15 || length != 0) return 0;
+        h->words.push_back(reinterpret_cast<uintptr_t>(data));
+        return h->reply;
+    };
+    kit_chain chain{};
+    kit_device* device = nullptr;
+    ASSERT_EQ(kit_install(&chain, &procs, &heard, &device), 0);
+    kit_chain* before = kit_current_chain();
+    kit_set_current_chain(&chain);
+    Object encrypt = m_document.encrypt();
+    Object id = m_document.id();
+    for (int reply : {0, int(KIT_E_invalidaccess)}) {
+        heard.reply = reply;
+        pdf_security_context context;
+        context.encrypt = &encrypt;
+        context.id = &id;
+        context.password = reinterpret_cast<const uint8_t*>("owner");
+        context.password_length = 5;
+        EXPECT_EQ(pdf_security_setup(&context), reply);
+        EXPECT_EQ(context.handler != nullptr, reply == 0);
+        pdf_security_release(context.handler);
+    }
+    kit_set_current_chain(before);
+    kit_remove_all(&chain);
+    // The owner password grants every permission.
+    EXPECT_EQ(heard.words, (std::vector<uintptr_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
 }
 
 }  // namespace
