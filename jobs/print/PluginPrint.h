@@ -85,7 +85,7 @@ class PluginPrint : public PluginRIP {
 
     // ---- Printers ----------------------------------------------------------------------------
     // The model named by the preference "printing_printer_model"; null with "Bad printer model".
-    VeltoEG* CreatePrinterModel(ErrStack* errors);
+    virtual VeltoEG* CreatePrinterModel(ErrStack* errors);
     // "port", "usb", "file", "ethernet" or "Windows printer" by the form of the name.
     static std::string GetDestinationType(const char* name);
     // The destinations offered (USB, the print-file template, the system's queues), then the

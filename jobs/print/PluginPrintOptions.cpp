@@ -7,6 +7,7 @@
 
 #include "core/base/ASCIIPathCheck.h"
 #include "core/base/StringResource.h"
+#include "jobs/SplitString.h"
 #include "jobs/print/PluginPrint.h"
 #include "jobs/print/PrintOptionSheet.h"
 #include "jobs/print/PrintState.h"
@@ -32,6 +33,21 @@ bool IsPrinterType(const char* type) {
     for (const char* known : {"file", "windows printer", "port", "usb", "ethernet"})
         if (strcasecmp(type, known) == 0) return true;
     return false;
+}
+
+// Without a sheet the options stand as its Spot colors page first shows them: every input channel
+// goes out under its own name, as it is.
+void ApplySheetDefaults(QBXOptsDb& options) {
+    std::vector<std::string> names, handlings;
+    if (!SplitString(options.GetString("chanInChannelName", ""), names, "|")) return;
+    if (!*options.GetString("chanOutChannelName", ""))
+        options.SetString("chanOutChannelName", options.GetString("chanInChannelName", ""));
+    SplitString(options.GetString("chanHandling", ""), handlings, "|");
+    if (handlings.size() != names.size()) {
+        std::string text;
+        JoinStrings(std::vector<std::string>(names.size(), "as-is"), text, "|");
+        options.SetString("chanHandling", text);
+    }
 }
 
 }  // namespace
@@ -135,7 +151,12 @@ int PluginPrint::ShowOptions(CWnd* parent, void*, QBXOptsDb* jobOptions, QBXOpts
             std::lock_guard<std::mutex> lock(state.mutex);
             sheet = state.sheet;
         }
-        r = sheet ? sheet->Run(setup) : 0;
+        if (sheet) {
+            r = sheet->Run(setup);
+        } else {
+            ApplySheetDefaults(options);
+            r = 0;
+        }
         if (r != 0 && r != 2) errors.Push(-1, "Error creating dialog!  (CPropertySheet)");
     }
     if (r != 0 && r != 2)

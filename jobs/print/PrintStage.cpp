@@ -212,10 +212,13 @@ int PluginPrint::SetUpModel(const std::string& file) {
         return -1;
     }
     if (!SetUpMedia()) return -1;
-    const Ostrel::Dimension tile = m_jobOptions.GetBool("printing_tiling_autotile")
-                                       ? Ostrel::Dimension(model.GetMaxTileWidth(), model.GetMaxTileHeight())
-                                       : Ostrel::Dimension(m_jobOptions.GetQuantity("printing_tiling_width"),
-                                                           m_jobOptions.GetQuantity("printing_tiling_height"));
+    // A job whose layout names no tile size prints in the largest tiles, as with automatic tiling.
+    const bool autotile = m_jobOptions.GetBool("printing_tiling_autotile") ||
+                          !m_jobOptions.Exists("printing_tiling_width") ||
+                          !m_jobOptions.Exists("printing_tiling_height");
+    const Ostrel::Dimension tile = autotile ? Ostrel::Dimension(model.GetMaxTileWidth(), model.GetMaxTileHeight())
+                                            : Ostrel::Dimension(m_jobOptions.GetQuantity("printing_tiling_width"),
+                                                                m_jobOptions.GetQuantity("printing_tiling_height"));
     if (!model.SetTiling(tile, m_jobOptions.GetQuantity("printing_tiling_overlap"),
                          m_jobOptions.GetInt("printing_tiling_tilelist", 0),
                          m_jobOptions.GetBool("printing_tiling_weedbox"))) {

@@ -1,0 +1,222 @@
+// The print stage on the fake RIP library and a recording printer model.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+
+#include "core/base/ErrStack.h"
+#include "core/base/VirtualLog.h"
+#include "jobs/print/PluginPrint.h"
+#include "printers/VeltoEG.h"
+#include "tests/jobs/TestPlugin.h"
+#include "tests/jobs/print/PrintTestSupport.h"
+#include "tests/jobs/rip/KelvFolder.h"
+#include "tests/tools/fakekelv/FakeKelvHost.h"
+
+namespace {
+
+using Model = print_test::CallRecordingModel<VeltoEG>;
+
+// A print job whose printer model is a recording one.
+class RecordingPrintJob : public PluginPrint {
+  public:
+    Model* model = nullptr;
+    VeltoEG* CreatePrinterModel(ErrStack*) override { return model = new Model; }
+};
+
+// Holds a printer as another job would.
+class PrinterHolder : public PluginResources::User {
+  public:
+    explicit PrinterHolder(std::string name) : m_name(std::move(name)) {}
+    bool FilterCandidates(PluginResources::Candidates& candidates, const std::type_info&) override {
+        candidates.remove_if([&](const PluginResources::ResourcePtr& r) {
+            auto* printer = dynamic_cast<PrinterResource*>(r.get());
+            return !printer || printer->GetPrinterName() != m_name;
+        });
+        return !candidates.empty();
+    }
+
+  private:
+    std::string m_name;
+};
+
+class PrintStageTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fake_kelv_host()->Reset();
+        std::ofstream(input) << "%!PS\n1 0 0 0 setcmykcolor 0 0 72 72 rectfill showpage\n";
+        FakeKelvPage page;
+        page.width = 40;
+        page.height = 12;
+        page.bandHeights = {6, 6};
+        page.name = sandbox.temp.file("out.qpm");
+        fake_kelv_host()->script.pages = {page};
+    }
+
+    std::unique_ptr<RecordingPrintJob> NewJob(VirtualLog& log, const std::string& name) {
+        auto job = std::make_unique<RecordingPrintJob>();
+        EXPECT_EQ(job->Initialize(nullptr), 0);
+        job->GetPrefs().Create();
+        job->SetPrefsDefaults();
+        job->GetPrefs().SetString("temp", sandbox.temp.path());
+        job->DefineOptions();
+        job->SetInputFile(input.c_str());
+        QBXOptsDb& o = job->GetJobOptions();
+        for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
+                 {"chanInChannelName", "Cyan|Magenta|Yellow|Black"},
+                 {"chanOutChannelName", "Cyan|Magenta|Yellow|Black"},
+                 {"chanHandling", "as-is|as-is|as-is|as-is"},
+                 {"printing_ink_ids", "1|2|3|4"},
+                 {"output_channel_order", "3|2|1|4"},
+                 {"output_channel_print_count", "1|1|1|1"},
+                 {"printing_printer_type", "file"}})
+            o.SetString(key, value);
+        o.SetString("printing_printer", name);
+        o.SetString("outputFile", sandbox.temp.file("out.qpm"));
+        o.SetString("temp", sandbox.temp.path());
+        // The registry is the process's: each printer is registered once.
+        static std::set<std::string> registered;
+        if (registered.insert(name).second) job->RegisterResource(new PrinterResource("file", name));
+        EXPECT_EQ(log.Create(nullptr, sandbox.temp.path().c_str()), 0);
+        job->SetJobLog(&log);
+        return job;
+    }
+
+    void Start(RecordingPrintJob& job) {
+        ASSERT_TRUE(job.TryAcquireResources());
+        ErrStack errors;
+        ASSERT_EQ(job.Process(&errors, &monitor), 0) << errors.Format("\n");
+    }
+    std::string Finish(VirtualLog& log) {
+        EXPECT_TRUE(monitor.PumpUntilFinished(++finished));
+        log.Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
+        return log.GetReadBackText();
+    }
+    bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+    print_test::PrintSandbox sandbox;
+    jobs_test::KelvFolder folder{FAKE_KELV};
+    std::string input = sandbox.temp.file("input.ps");
+    jobs_test::TestMonitor monitor;
+    size_t finished = 0;
+};
+
+TEST_F(PrintStageTest, RipThenSetTheModelUpInOrderAndPrint) {
+    VirtualLog log;
+    auto job = NewJob(log, sandbox.temp.file("printer-a.prn"));
+    job->GetJobOptions().SetInt("printing_number_copies", 0);
+    job->GetJobOptions().SetString("everglaze_jobname", "poster");
+    Start(*job);
+    const std::string text = Finish(log);
+    EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
+    ASSERT_NE(job->model, nullptr);
+    std::vector<std::string> calls;
+    for (const std::string& call : job->model->calls)
+        if (call != "Reset") calls.push_back(call.substr(0, call.find(' ')));
+    const std::vector<std::string> expected = {"SetErrStack",    "OpenInput",       "SetPrinter",  "SetCompression",
+                                               "SetJobName",     "SetDocumentName", "IsPrintFile", "SetCassettes",
+                                               "SetXResolution", "BuildMediaList",  "SetTiling",   "SetOffsetCMYK",
+                                               "SetProgress",    "SetLog",          "SetErrStack", "Print"};
+    EXPECT_EQ(calls, expected);
+    EXPECT_EQ(job->model->calls.back(), "Reset");
+    for (const char* line : {"RIP completed successfully.", "Printing file \"", "Printing completed successfully."})
+        EXPECT_TRUE(Has(text, line)) << line << "\n" << text;
+    EXPECT_TRUE(job->model->recorder->written.size() > 0) << "the model printed to its connection";
+    EXPECT_TRUE(job->GetHeld().empty());
+    EXPECT_EQ(PluginPrint::GetLastRippedFile(), job->GetOutputFiles()->GetPath());
+    // The cut path file was made for the job and is gone with it.
+    EXPECT_STRNE(job->GetJobOptions().GetString("qpmextractfn", ""), "");
+}
+
+TEST_F(PrintStageTest, RipOnlyTakesNoPrinter) {
+    VirtualLog log;
+    auto job = NewJob(log, sandbox.temp.file("printer-b.prn"));
+    job->GetJobOptions().SetBool("printing_riponly", true);
+    Start(*job);
+    const std::string text = Finish(log);
+    EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
+    for (const std::string& call : job->model->calls) EXPECT_NE(call, "SetPrinter");
+    EXPECT_TRUE(Has(text, "RIP completed successfully."));
+    EXPECT_FALSE(Has(text, "Printing"));
+    ASSERT_NE(job->GetOutputFiles(), nullptr);
+}
+
+TEST_F(PrintStageTest, ABusyPrinterMakesTheJobWaitUntilResumedOrCancelled) {
+    const std::string printer = sandbox.temp.file("printer-c.prn");
+    for (const bool cancel : {false, true}) {
+        VirtualLog log;
+        auto job = NewJob(log, printer);
+        PrinterHolder other(printer);
+        ASSERT_EQ(other.Acquire(typeid(PrinterResource)), 2);
+        Start(*job);
+        ASSERT_TRUE(monitor.PumpUntil([&] { return job->GetStatus() == Plugin::kWaiting; }));
+        EXPECT_EQ(job->GetRow(job->GetRowCount() - 1).caption, "Waiting for printer...");
+        if (cancel) {
+            job->SetStatus(Plugin::kCancelled);
+        } else {
+            other.ReleaseAll();
+            job->Resume();
+        }
+        const std::string text = Finish(log);
+        if (cancel) {
+            EXPECT_EQ(job->GetStatus(), Plugin::kCancelled);
+            EXPECT_TRUE(Has(text, "Process aborted by user.")) << text;
+            for (const std::string& call : job->model->calls) EXPECT_NE(call, "Print");
+        } else {
+            EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
+            EXPECT_TRUE(Has(text, "Printing completed successfully.")) << text;
+        }
+        other.ReleaseAll();
+    }
+}
+
+TEST_F(PrintStageTest, CopiesAreSetOnlyWhenAsked) {
+    VirtualLog log;
+    auto job = NewJob(log, sandbox.temp.file("printer-d.prn"));
+    job->GetJobOptions().SetInt("printing_number_copies", 3);
+    Start(*job);
+    Finish(log);
+    EXPECT_NE(std::find(job->model->calls.begin(), job->model->calls.end(), "SetCopies 3"), job->model->calls.end());
+}
+
+TEST_F(PrintStageTest, AFailedDeletionOfThePrintedFileIsOnlyReported) {
+    VirtualLog log;
+    auto job = NewJob(log, sandbox.temp.file("printer-e.prn"));
+    job->GetJobOptions().SetBool("printing_deleteprintfile", true);
+    Start(*job);
+    // The model takes the ripped file away itself, so the stage cannot delete it.
+    job->model->print = [&] {
+        std::remove(job->GetOutputFiles()->GetPath().c_str());
+        return 0;
+    };
+    const std::string text = Finish(log);
+    EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
+    EXPECT_TRUE(Has(text, "Error deleting RIP'ed file \"" + job->GetOutputFiles()->GetPath() + "\":  ")) << text;
+    EXPECT_TRUE(Has(text, "Printing completed successfully."));
+}
+
+TEST_F(PrintStageTest, ARipWithoutPagesPrintsNothing) {
+    fake_kelv_host()->script.pages.clear();
+    VirtualLog log;
+    auto job = NewJob(log, sandbox.temp.file("printer-f.prn"));
+    Start(*job);
+    const std::string text = Finish(log);
+    EXPECT_EQ(job->GetStatus(), Plugin::kFailed);
+    EXPECT_TRUE(Has(text, "Error printing.")) << text;
+    EXPECT_TRUE(Has(text, "Printing failed.")) << text;
+    for (const std::string& call : job->model->calls) EXPECT_NE(call, "Print");
+}
+
+TEST_F(PrintStageTest, AFailedRipPrintsNothing) {
+    fake_kelv_host()->script.errText = "%%[ Error: undefined; OffendingCommand: foo ]%%\n";
+    VirtualLog log;
+    auto job = NewJob(log, sandbox.temp.file("printer-g.prn"));
+    Start(*job);
+    const std::string text = Finish(log);
+    EXPECT_EQ(job->GetStatus(), Plugin::kFailed);
+    EXPECT_TRUE(Has(text, "RIP failed.")) << text;
+    for (const std::string& call : job->model->calls) EXPECT_NE(call, "Print");
+}
+
+}  // namespace
