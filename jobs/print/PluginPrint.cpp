@@ -202,8 +202,12 @@ void PluginPrint::MakeOutputName(const char* folderOrPath) {
 
 bool PluginPrint::FilterCandidates(PluginResources::Candidates& candidates, const std::type_info& kind) {
     if (kind != typeid(PrinterResource)) return true;
-    const char* type = m_jobOptions.GetString("printing_printer_type", nullptr);
-    const char* name = m_jobOptions.GetString("printing_printer", nullptr);
+    // The job's printer, or the user's configured one when the job names none.
+    auto setting = [&](const char* key) {
+        return m_jobOptions.Exists(key) ? m_jobOptions.GetString(key, nullptr) : m_prefs.GetString(key, nullptr);
+    };
+    const char* type = setting("printing_printer_type");
+    const char* name = setting("printing_printer");
     candidates.remove_if([&](const PluginResources::ResourcePtr& candidate) {
         const auto* printer = dynamic_cast<const PrinterResource*>(candidate.get());
         return !printer || !type || !name || strcasecmp(printer->GetDestinationType().c_str(), type) != 0 ||

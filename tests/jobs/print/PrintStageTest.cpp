@@ -8,7 +8,14 @@
 #include "core/base/ErrStack.h"
 #include "core/base/VirtualLog.h"
 #include "jobs/print/PluginPrint.h"
+#include "jobs/print/PluginReprint.h"
 #include "printers/VeltoEG.h"
+
+// After the printer headers: the window layer's toolkit defines "slots".
+#include "platform/mfc/CString.h"
+#include "platform/mfc/CWinApp.h"
+#include "platform/mfc/CWnd.h"
+#include "platform/win32/win32_messages.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/jobs/print/PrintTestSupport.h"
 #include "tests/jobs/rip/KelvFolder.h"
@@ -19,11 +26,13 @@ namespace {
 using Model = print_test::CallRecordingModel<VeltoEG>;
 
 // A print job whose printer model is a recording one.
-class RecordingPrintJob : public PluginPrint {
+template <class Job>
+class Recording : public Job {
   public:
     Model* model = nullptr;
     VeltoEG* CreatePrinterModel(ErrStack*) override { return model = new Model; }
 };
+using RecordingPrintJob = Recording<PluginPrint>;
 
 // Holds a printer as another job would.
 class PrinterHolder : public PluginResources::User {
@@ -54,8 +63,9 @@ class PrintStageTest : public ::testing::Test {
         fake_kelv_host()->script.pages = {page};
     }
 
-    std::unique_ptr<RecordingPrintJob> NewJob(VirtualLog& log, const std::string& name) {
-        auto job = std::make_unique<RecordingPrintJob>();
+    template <class Job = RecordingPrintJob>
+    std::unique_ptr<Job> NewJob(VirtualLog& log, const std::string& name) {
+        auto job = std::make_unique<Job>();
         EXPECT_EQ(job->Initialize(nullptr), 0);
         job->GetPrefs().Create();
         job->SetPrefsDefaults();
@@ -83,7 +93,7 @@ class PrintStageTest : public ::testing::Test {
         return job;
     }
 
-    void Start(RecordingPrintJob& job) {
+    void Start(PluginPrint& job) {
         ASSERT_TRUE(job.TryAcquireResources());
         ErrStack errors;
         ASSERT_EQ(job.Process(&errors, &monitor), 0) << errors.Format("\n");
@@ -169,6 +179,80 @@ TEST_F(PrintStageTest, ABusyPrinterMakesTheJobWaitUntilResumedOrCancelled) {
         }
         other.ReleaseAll();
     }
+}
+
+TEST_F(PrintStageTest, RipViewHandsTheRippedFileToTheMainWindow) {
+    std::vector<std::string> viewed;
+    WIN32_WINDOW_HOOKS hooks{};
+    hooks.context = &viewed;
+    hooks.proc = [](HWND hwnd, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+        if (message == WM_APP) {
+            auto* path = reinterpret_cast<CString*>(lParam);
+            static_cast<std::vector<std::string>*>(Win32GetWindowContext(hwnd))->push_back(path->str());
+            delete path;
+        }
+        return 0;
+    };
+    CWinApp app("print test");
+    CWnd main;
+    main.m_hWnd = Win32CreateWindowHandle(&hooks);
+    app.m_pMainWnd = &main;
+    VirtualLog log;
+    auto job = NewJob(log, sandbox.temp.file("printer-h.prn"));
+    job->GetJobOptions().SetBool("printing_ripview", true);
+    Start(*job);
+    const std::string text = Finish(log);
+    EXPECT_TRUE(monitor.PumpUntil(
+        [&] {
+            for (MSG msg; PeekMessageA(&msg, main.m_hWnd, 0, 0, PM_REMOVE);) DispatchMessageA(&msg);
+            return !viewed.empty();
+        },
+        5000));
+    app.m_pMainWnd = nullptr;
+    DestroyWindow(main.m_hWnd);
+    main.m_hWnd = nullptr;
+    EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(viewed[0], job->GetOutputFiles()->GetPath());
+    for (const std::string& call : job->model->calls) EXPECT_NE(call, "SetPrinter");
+}
+
+TEST_F(PrintStageTest, AReprintTakesTheStoredSettingsAndNoStaleCutFile) {
+    VirtualLog ripLog;
+    auto rip = NewJob(ripLog, sandbox.temp.file("printer-i.prn"));
+    rip->GetJobOptions().SetBool("printing_riponly", true);
+    rip->GetJobOptions().SetString("output_channel_order", "1|2|3|4");
+    Start(*rip);
+    Finish(ripLog);
+    ASSERT_NE(rip->GetOutputFiles(), nullptr);
+    const std::string ripped = rip->GetOutputFiles()->GetPath();
+
+    VirtualLog log;
+    auto job = std::make_unique<Recording<PluginReprintNoOpts>>();
+    ASSERT_EQ(job->Initialize(nullptr), 0);
+    job->GetPrefs().Create();
+    job->SetPrefsDefaults();
+    job->GetPrefs().SetString("printing_printer_type", "file");
+    job->GetPrefs().SetString("printing_printer", sandbox.temp.file("printer-i.prn"));
+    job->LoadJobDefaults(nullptr);
+    // A name left from stored options must not make the job read and delete that file.
+    const std::string bystander = sandbox.temp.file("bystander.txt");
+    std::ofstream(bystander) << "keep me";
+    job->GetJobOptions().SetString("qpmextractfn", bystander);
+    job->SetInputFile(ripped.c_str());
+    ASSERT_EQ(log.Create(nullptr, sandbox.temp.path().c_str()), 0);
+    job->SetJobLog(&log);
+    Start(*job);
+    const std::string text = Finish(log);
+    EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
+    EXPECT_STREQ(job->GetJobOptions().GetString("output_channel_order", ""), "1|2|3|4");
+    EXPECT_STREQ(job->GetJobOptions().GetString("qpmextractfn", "none"), "");
+    EXPECT_TRUE(std::ifstream(bystander).good());
+    bool cassettes = false;
+    for (const std::string& call : job->model->calls)
+        cassettes = cassettes || call.rfind("SetCassettes 1:process:1", 0) == 0;
+    EXPECT_TRUE(cassettes) << "the stored print order";
+    EXPECT_TRUE(Has(text, "Printing completed successfully.")) << text;
 }
 
 TEST_F(PrintStageTest, CopiesAreSetOnlyWhenAsked) {
