@@ -73,7 +73,9 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
     // Poppler knows no security handler of ours: it reads the plain copy.
     const std::string copy = plainFolder + "/original-" + std::to_string(m_documents.size() + 1) + ".pdf";
     bool encrypted = false;
-    if (const int rc = pdf_plain_copy(real, copy, pdf_credentials_get(), &encrypted); rc != 0) {
+    const int rc = pdf_plain_copy(real, copy, pdf_credentials_get(), &encrypted);
+    // A table that only Poppler's fuller repair reads is left to it (below).
+    if (rc != 0 && (encrypted || rc != KIT_E_ioerror)) {
         error = kit_error_name(rc);
         return 0;
     }
@@ -83,6 +85,11 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
     PDFDoc document(std::make_unique<GooString>(real.c_str()));
     if (!document.isOk()) {
         error = "ioerror";
+        return 0;
+    }
+    // Whatever is encrypted opens through our handlers or not at all.
+    if (document.isEncrypted()) {
+        error = "invalidaccess";
         return 0;
     }
     Document entry{real, {}};
