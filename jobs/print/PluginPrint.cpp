@@ -89,13 +89,18 @@ const bool g_unitsRegistered = [] {
 }  // namespace
 
 PluginPrint::PluginPrint() {
+    ++GetPrintState().instances;
     // The spot-cassette table lives beside the masks under the print plug-in's key.
     SetSpotCassetteRegistryPath(PrintPluginRegistryKey("Spots"));
     SyncSpotCassetteTable(nullptr, false);
     RasterEverglaze::InstallTagExtender();
 }
 
-PluginPrint::~PluginPrint() = default;
+// The status thread uses the printer connections, which the process destroys at its end: it is
+// waited for while the last print plug-in goes, which the program deletes before it ends.
+PluginPrint::~PluginPrint() {
+    if (--GetPrintState().instances == 0) JoinStatusThread();
+}
 
 void PluginPrint::ShowAbout(CWnd*) {}
 

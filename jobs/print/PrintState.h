@@ -21,6 +21,7 @@ struct PrintState {
     std::mutex mutex;  // guards printers, lastRipped and sheet
     std::vector<std::string> printers;
     std::atomic<bool> initialised{false};
+    std::atomic<int> instances{0};  // print plug-ins alive
     std::atomic<bool> dialogOpen{false};
     bool lastRippedRead = false;
     std::string lastRipped;
