@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +17,11 @@ namespace {
 // A failed fill: the message is written and the fill ends with -1.
 struct FillError {};
 
-template <typename... A>
-[[noreturn]] void fail(FILE* stream, const char* format, A... args) {
-    std::fprintf(stream, format, args...);
+[[noreturn]] __attribute__((format(printf, 2, 3))) void fail(FILE* stream, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stream, format, args);
+    va_end(args);
     std::fflush(stream);
     throw FillError{};
 }

@@ -15,11 +15,26 @@
 #include <cstring>
 #include <vector>
 
+// gcc names the address sanitizer with a macro, clang with a feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define TESS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESS_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 extern char** environ;
 
 namespace gsbridge {
 
 namespace {
+
+#ifdef TESS_ADDRESS_SANITIZER
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 // What the interpreter may send in one frame: its writes are far smaller.
 constexpr size_t kMaxEvent = 1 << 20;
@@ -85,11 +100,9 @@ bool GsProcess::Start(const Settings& settings, std::string& error) {
         if (::dup2(commands[0], 0) < 0 || ::dup2(events[1], 1) < 0) ::_exit(127);
         ::closefrom(3);
         if (::chdir(folder.c_str()) != 0) ::_exit(127);
-            // A sanitizer's shadow memory takes terabytes of address space; Ghostscript's
-            // own limit (-K) still holds there.
-#if !defined(__SANITIZE_ADDRESS__)
-        SetLimit(RLIMIT_AS, memory);
-#endif
+        // A sanitizer's shadow memory takes terabytes of address space; Ghostscript's
+        // own limit (-K) still holds there.
+        if (!kAddressSanitizer) SetLimit(RLIMIT_AS, memory);
         SetLimit(RLIMIT_CORE, 0);
         ::execve(argv[0], argv, envp.data());
         ::_exit(127);
