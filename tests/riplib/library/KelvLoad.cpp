@@ -13,7 +13,9 @@ T Bind(void* handle, const char* name) {
 }
 }  // namespace
 
-KelvLoad::KelvLoad() : m_handle(dlopen(KELV3NT_PATH, RTLD_NOW | RTLD_LOCAL)) {
+KelvLoad::KelvLoad() : KelvLoad(std::string(KELV3NT_PATH)) {}
+
+KelvLoad::KelvLoad(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
     m_callbacks = Bind<decltype(m_callbacks)>(m_handle, "kelv_callbacks");
     m_startup = Bind<decltype(m_startup)>(m_handle, "kelv_startup");
     m_input = Bind<decltype(m_input)>(m_handle, "kelv_input");

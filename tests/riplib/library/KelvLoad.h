@@ -21,6 +21,8 @@ struct StreamRecord {
 class KelvLoad {
   public:
     KelvLoad();
+    // The library at `path` (a copy of the built one, say).
+    explicit KelvLoad(const std::string& path);
     ~KelvLoad();
     KelvLoad(const KelvLoad&) = delete;
     KelvLoad& operator=(const KelvLoad&) = delete;

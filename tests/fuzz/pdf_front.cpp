@@ -1,0 +1,95 @@
+// A page's PDF is outside input: the distilled page of a job, or an original PDF
+// the job placed. Whatever its bytes, Poppler's reading of it through the kit's
+// front end into the display list, and the band loop's rendering of that list at
+// a low resolution into 1-bit plates, may not crash, hang or leak.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "riplib/kit/api/kit.h"
+#include "riplib/kit/api/kit_band_canvas.h"
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/page/kit_band_device.h"
+#include "riplib/kit/pdffront/PdfPageDriver.h"
+
+// fontconfig keeps its configuration for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+constexpr double kResolution = 18;
+
+kit_page_device* PageParams(kit_device*) {
+    auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
+    if (page == nullptr) return nullptr;
+    page->flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
+    page->xres = page->yres = kResolution;
+    page->media.width_pt = 100 * 72;
+    page->media.height_pt = 100 * 72;
+    return page;
+}
+
+int TakeBand(kit_band_context* context) {
+    kit_band_consume(context, context->band->last_line - context->band->first_line + 1);
+    return context->band->last_band ? kit_band_page_done(context) : KIT_BAND_CONTINUE;
+}
+
+// Separated 1-bit planes: the page goes through the screener as well.
+int Output(kit_device* device, kit_page_device*) {
+    uint32_t request[5] = {1u << 23 | 0x78142Fu};
+    if (const int rc = kit_send_message(KIT_MSG_RASTER_FORMAT, request, int(sizeof request)); rc != 0) return rc;
+    return kit_band_loop(device, TakeBand);
+}
+
+const kit_band_canvas_procs kProcs = {nullptr, PageParams, nullptr, Output, nullptr, nullptr};
+
+struct Page {
+    kit_chain chain{};
+    std::string folder;
+    std::string path;
+
+    Page() {
+        char pattern[] = "/tmp/pdf_front-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) folder = pattern;
+        path = folder + "/page.pdf";
+        kit_band_device_register();
+    }
+    ~Page() {
+        std::remove(path.c_str());
+        ::rmdir(folder.c_str());
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static Page page;
+    if (page.folder.empty()) return 0;
+    FILE* file = std::fopen(page.path.c_str(), "wb");
+    if (file == nullptr) return 0;
+    const bool written = std::fwrite(data, 1, size, file) == size;
+    if (std::fclose(file) != 0 || !written) return 0;
+
+    kit_set_current_chain(&page.chain);
+    kit_bandspec spec{};
+    spec.temp_folder = page.folder.c_str();
+    spec.size_mode = 1;
+    spec.size1 = 64 * 1024;
+    spec.size2 = 1 << 20;
+    if (createbandprintercanvas(&kProcs, nullptr, &spec, nullptr) != nullptr) {
+        gsbridge::GsPageDone done;
+        done.pageNumber = 1;
+        done.pdfPath = page.path;
+        done.state.xResolution = done.state.yResolution = kResolution;
+        done.state.processColorModel = "DeviceCMYK";
+        done.state.separationColorNames = {"Orange"};
+        pdffront_render_page(done);
+    }
+    kit_remove_all(&page.chain);
+    kit_set_current_chain(nullptr);
+    return 0;
+}
