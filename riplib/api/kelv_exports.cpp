@@ -206,6 +206,10 @@ static int kelv_input_work(const char* data, int length) {
         s.flushed = false;
         s.abort = false;
         kit_end_job();
+        // The job's end can still fail it (status 5 has told the host); the next
+        // job starts clean all the same.
+        s.flushed = false;
+        s.abort = false;
         return 0;
     }
     // A flushed job takes no more input until the host ends it.

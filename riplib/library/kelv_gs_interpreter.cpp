@@ -122,6 +122,45 @@ gsbridge::GsKeyReply page_device_key(const std::string& key, GsToken& value) {
     return answer;
 }
 
+// The kit polls the host while it renders a page (as it paints, after every
+// band); the job's time limit is kept at the same points. Past it the page stops
+// with the kit's interrupt, and the job ends with the timeout error.
+struct RenderPolls {
+    void (*poll100)() = nullptr;  // the host's, restored when the page is out
+    void (*poll10)() = nullptr;
+    bool timed_out = false;
+};
+RenderPolls g_render;
+
+void check_time_limit() {
+    if (g_render.timed_out || !g_gs.bridge || !g_gs.bridge->pastTimeLimit()) return;
+    g_render.timed_out = true;
+    kit_interrupt(KIT_E_timeout);
+}
+void render_poll100() {
+    if (g_render.poll100 != nullptr) g_render.poll100();
+    check_time_limit();
+}
+void render_poll10() {
+    if (g_render.poll10 != nullptr) g_render.poll10();
+    check_time_limit();
+}
+
+// The page rendered under the job's time limit: 0, the kit's error, or
+// KIT_E_timeout when the limit ended it.
+int render_page(const gsbridge::GsPageDone& page) {
+    kit_config* config = kit_get_config();
+    if (config == nullptr) return pdffront_render_page(page);
+    g_render = {config->hooks.poll100, config->hooks.poll10, false};
+    config->hooks.poll100 = render_poll100;
+    config->hooks.poll10 = render_poll10;
+    check_time_limit();
+    const int rc = g_render.timed_out ? KIT_E_timeout : pdffront_render_page(page);
+    config->hooks.poll100 = g_render.poll100;
+    config->hooks.poll10 = g_render.poll10;
+    return g_render.timed_out ? KIT_E_timeout : rc;
+}
+
 gsbridge::GsHooks hooks() {
     gsbridge::GsHooks h;
     h.out = [](std::string_view text) { kit_out(text.data(), int(text.size())); };
@@ -144,7 +183,7 @@ gsbridge::GsHooks hooks() {
     // so that the job is flushed and its later pages are not rendered.
     h.pageDone = [](const gsbridge::GsPageDone& page) -> std::string {
         if (!kit_band_device_current()) return {};
-        const int rc = pdffront_render_page(page);
+        const int rc = render_page(page);
         if (rc == 0) return {};
         const char* name = kit_error_name(rc);
         if (name == nullptr) name = "ioerror";

@@ -114,6 +114,7 @@ class GsBridge::Impl {
     bool running() const { return m_started && !m_panicked; }
     bool flushed() const { return m_flushed; }
     bool panicked() const { return m_panicked; }
+    bool pastTimeLimit() const { return m_deadline && std::chrono::steady_clock::now() >= *m_deadline; }
     const GsPageState& pageState() const { return m_state; }
 
   private:
@@ -132,6 +133,7 @@ class GsBridge::Impl {
     bool StopWaiting();
     GsResult Launch();
     GsResult LostProcess();
+    std::string TimeoutReport() const;
     void RemovePageFiles();
 
     void Out(std::string_view text) {
@@ -232,13 +234,15 @@ GsProcess::Events GsBridge::Impl::Events() {
 }
 
 // Asked while the interpreter works: the host's poll, and the job's time limit.
+// The time limit comes first: a page that the kit stopped rendering for it has
+// left the kit's interrupt pending, and the job ends with the timeout.
 bool GsBridge::Impl::StopWaiting() {
-    if (Poll() != 0) {
-        m_stopReason = StopReason::Interrupt;
+    if (pastTimeLimit()) {
+        m_stopReason = StopReason::Timeout;
         return true;
     }
-    if (m_deadline && std::chrono::steady_clock::now() >= *m_deadline) {
-        m_stopReason = StopReason::Timeout;
+    if (Poll() != 0) {
+        m_stopReason = StopReason::Interrupt;
         return true;
     }
     return false;
@@ -267,9 +271,7 @@ GsResult GsBridge::Impl::LostProcess() {
     switch (m_lost) {
     case GsProcess::Outcome::Stopped:
         if (m_stopReason == StopReason::Timeout) {
-            char limit[32];
-            std::snprintf(limit, sizeof limit, "%g", m_timeLimit);
-            report = std::string("Unrecoverable error: timeout: the job ran past its time limit of ") + limit + " s\n";
+            report = TimeoutReport();
         } else {
             report = "Unrecoverable error: interrupt\n";
         }
@@ -285,6 +287,12 @@ GsResult GsBridge::Impl::LostProcess() {
         return GsResult::Flushed;
     }
     return Flush(std::move(report));
+}
+
+std::string GsBridge::Impl::TimeoutReport() const {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%g", m_timeLimit);
+    return std::string("Unrecoverable error: timeout: the job ran past its time limit of ") + limit + " s\n";
 }
 
 void GsBridge::Impl::RemovePageFiles() {
@@ -521,6 +529,10 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
             if (m_hooks.comment) m_hooks.comment(comments[next].text);
             ++next;
         }
+        if (pastTimeLimit()) {
+            Flush(TimeoutReport());
+            return GsResult::Flushed;
+        }
         if (Poll() != 0) {
             Interrupt();
             return GsResult::Flushed;
@@ -535,7 +547,9 @@ GsResult GsBridge::Impl::EndJob() {
     GsResult result = GsResult::Ok;
     if (m_jobOpen) {
         // Text the job printed without flushing is still in Ghostscript's buffer.
-        static const char kFlush[] = "\nflush\n";
+        // A job that left another device in place of the writer fails here even
+        // when it painted no page (its next job gets a new interpreter).
+        static const char kFlush[] = "\nflush /.qbxendjob where { pop .qbxendjob } if\n";
         result = Interpret(kFlush, sizeof kFlush - 1);
         if (m_jobOpen) EndRun();
         if (m_panicked) result = GsResult::Panicked;
@@ -561,7 +575,9 @@ void GsBridge::Impl::OnRequest(std::string_view line) {
     GsRequestParse parse = ParseRequest(line, m_token, request);
     if (parse == GsRequestParse::Foreign) return;
     GsReply reply;
-    if (Poll() != 0) {
+    if (pastTimeLimit()) {
+        reply = GsReply::Error("timeout");
+    } else if (Poll() != 0) {
         reply = GsReply::Error("interrupt");
     } else if (parse == GsRequestParse::Malformed) {
         reply = GsReply::Error("syntaxerror");
@@ -806,6 +822,7 @@ void GsBridge::Shutdown() { m_impl->Shutdown(); }
 bool GsBridge::running() const { return m_impl->running(); }
 bool GsBridge::flushed() const { return m_impl->flushed(); }
 bool GsBridge::panicked() const { return m_impl->panicked(); }
+bool GsBridge::pastTimeLimit() const { return m_impl->pastTimeLimit(); }
 const GsPageState& GsBridge::pageState() const { return m_impl->pageState(); }
 
 }  // namespace gsbridge

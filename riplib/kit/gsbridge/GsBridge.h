@@ -118,6 +118,9 @@ class GsBridge {
     bool running() const;
     bool flushed() const;
     bool panicked() const;
+    // The job's time limit (JobTimeout, setjobtimeout) has passed: whoever works
+    // for the job (rendering its page) stops.
+    bool pastTimeLimit() const;
     // The page state as the job has set it so far.
     const GsPageState& pageState() const;
 

@@ -123,6 +123,32 @@ TEST(KelvIsolation, EndlessLoopEndsByAbortAndByTheJobsTimeLimit) {
     }
 }
 
+// The job's time limit holds while the library renders its page: a page whose
+// rendering takes far longer (eighty page-sized fills at 600 dpi) ends with the
+// timeout error soon after the limit, and the next job rips.
+TEST(KelvIsolation, PageRenderingEndsAtTheJobsTimeLimit) {
+    tess_test::TempDir temp;
+    KelvLoad load;
+    ASSERT_TRUE(load.ok());
+    ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 600)), 0) << load.out << load.err;
+    std::string job =
+        gsbridge_test::PostScriptProlog(1440, 1440, 1, 1, 0, 0) + "statusdict begin 1 setjobtimeout end\n";
+    for (int i = 0; i < 80; ++i)
+        job += std::to_string(i % 4 * 0.25) + " 0.5 0.3 0.1 setcmykcolor 0 0 1440 1440 rectfill\n";
+    job += "showpage\n";
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(load.Input(job), 5) << load.err;
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.5);
+    EXPECT_TRUE(Contains(load.err, "timeout")) << load.err;
+    EXPECT_EQ(load.EndJob(), 0);
+    load.statuses.clear();
+    const size_t before = load.streams.size();
+    EXPECT_EQ(load.Input(gsbridge_test::PostScriptProlog(144, 144, 1, 1, 0, 0) + kPage), 0) << load.out << load.err;
+    EXPECT_EQ(load.EndJob(), 0);
+    EXPECT_EQ(load.streams.size(), before + 1) << load.err;
+    EXPECT_EQ(std::find(load.statuses.begin(), load.statuses.end(), 5), load.statuses.end());
+}
+
 // Two loads in two processes with one configured temporary folder: each gets
 // its own pages (their sizes tell them apart), and neither leaves anything behind.
 TEST(KelvIsolation, TwoLoadsWithOneFolderKeepTheirPagesApart) {
@@ -221,19 +247,23 @@ TEST(KelvIsolation, ForgedRequestsAndDeviceSwitchesFailOnlyTheirJob) {
         const char* name;
         const char* job;
         const char* error;
+        bool page;  // the job ends with a page
     };
     const Case cases[] = {
         {"forged page", "0 0 1 0 setcmykcolor 0 0 72 72 rectfill 5 currentpagedevice /BeginPage get exec\n",
-         "announced page"},
-        {"selectdevice", "/bbox selectdevice\n", "invalidaccess"},
-        {"systemdict setdevice", "/nullpage finddevice systemdict /setdevice get exec\n", "configurationerror"},
+         "announced page", true},
+        {"selectdevice", "/bbox selectdevice\n", "invalidaccess", true},
+        {"systemdict setdevice", "/nullpage finddevice systemdict /setdevice get exec\n", "configurationerror", true},
+        // The job's end finds the other device: the job fails, the next job gets a new interpreter.
+        {"systemdict setdevice, no page", "/nullpage finddevice systemdict /setdevice get exec\n", "configurationerror",
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         load.err.clear();
         load.statuses.clear();
         const size_t pages = load.streams.size();
-        load.Input(prolog + c.job + kPage);
+        load.Input(prolog + c.job + (c.page ? kPage : ""));
         EXPECT_EQ(load.EndJob(), 0);
         EXPECT_NE(std::find(load.statuses.begin(), load.statuses.end(), 5), load.statuses.end());
         EXPECT_TRUE(Contains(load.err, c.error)) << load.err;
