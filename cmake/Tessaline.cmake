@@ -4,7 +4,9 @@ include_directories(${PROJECT_SOURCE_DIR})
 
 if(TESS_FUZZ)
   # Coverage instrumentation for everything a fuzzer links; the fuzzer itself adds the driver.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer)
+  # Undefined behaviour ends the run like any other fault the fuzzer finds.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
+                      -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 elseif(TESS_SANITIZE)
   # vptr checks need the type information of every polymorphic class we touch, and Poppler's

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,10 +35,12 @@ using Clock = std::chrono::steady_clock;
 
 // The host's abort ends a job that does not end by itself.
 constexpr auto kJobTime = std::chrono::seconds(3);
+constexpr int kMaxFailedLoads = 5;
 
 struct Fuzzer {
     std::string folder;  // the loads' temporary folder and the library's copies
     int copies = 0;
+    int failedLoads = 0;  // new loads since the last job a load took
     std::unique_ptr<kelv_test::KelvLoad> load;
     std::vector<std::unique_ptr<kelv_test::KelvLoad>> retired;  // loads that can take no more jobs
     Clock::time_point jobStart;
@@ -58,6 +62,11 @@ struct Fuzzer {
     }
 
     bool NewLoad() {
+        // A library that cannot start a load again and again is a fault of its own.
+        if (++failedLoads > kMaxFailedLoads) {
+            std::fprintf(stderr, "%d loads of libkelv3nt.so in a row could not take a job\n", kMaxFailedLoads);
+            std::abort();
+        }
         if (load) retired.push_back(std::move(load));
         const std::string path = retired.empty() ? std::string(KELV3NT_PATH) : Copy();
         // Its coverage counters stay mapped when the load ends.
@@ -77,9 +86,13 @@ struct Fuzzer {
         load->statuses.clear();
         jobStart = Clock::now();
         // The program's own set-up opens the output device first, as for every job.
-        load->Input(gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) + text);
+        const int result = load->Input(gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) + text);
         load->EndJob();
-        return (load->out + load->err).find("Illegal API call sequence") == std::string::npos;
+        // 1: the call came out of sequence (the load panicked); its message may
+        // have been held back by the host's abort.
+        if (result == 1) return false;
+        failedLoads = 0;
+        return true;
     }
 };
 

@@ -1,6 +1,7 @@
 #include "riplib/kit/page/kit_band_device.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -619,6 +620,9 @@ int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry) {
     c.page.media.width_pt = width;
     c.page.media.height_pt = height;
     if (job.orientation & 1) std::swap(width, height);
+    // A page of more pixels a side than a line number holds (a PDF's media box
+    // may say anything) is refused.
+    if (!(width * xres / 72.0 < INT_MAX && height * yres / 72.0 < INT_MAX)) return KIT_E_limitcheck;
     kit_page_geometry g;
     g.xres = xres;
     g.yres = yres;
