@@ -44,6 +44,7 @@ struct Fuzzer {
     std::unique_ptr<kelv_test::KelvLoad> load;
     std::vector<std::unique_ptr<kelv_test::KelvLoad>> retired;  // loads that can take no more jobs
     Clock::time_point jobStart;
+    bool inJob = false;
 
     ~Fuzzer() {
         load.reset();
@@ -64,7 +65,8 @@ struct Fuzzer {
     bool NewLoad() {
         // A library that cannot start a load again and again is a fault of its own.
         if (++failedLoads > kMaxFailedLoads) {
-            std::fprintf(stderr, "%d loads of libkelv3nt.so in a row could not take a job\n", kMaxFailedLoads);
+            std::fprintf(stderr, "%d loads of libkelv3nt.so in a row could not take a job:\n%s%s\n", kMaxFailedLoads,
+                         load ? load->out.c_str() : "", load ? load->err.c_str() : "");
             std::abort();
         }
         if (load) retired.push_back(std::move(load));
@@ -73,8 +75,10 @@ struct Fuzzer {
         dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
         load = std::make_unique<kelv_test::KelvLoad>(path);
         if (!load->ok()) return false;
-        load->status_reply = [this](int code) { return code == 3 && Clock::now() - jobStart > kJobTime ? 1 : 0; };
-        jobStart = Clock::now();
+        // Only a job is stopped: starting the interpreter takes what it takes.
+        load->status_reply = [this](int code) {
+            return inJob && code == 3 && Clock::now() - jobStart > kJobTime ? 1 : 0;
+        };
         return load->Start(kelv_test::KelvLoad::BandRecord(folder.c_str(), 18)) == 0;
     }
 
@@ -85,14 +89,28 @@ struct Fuzzer {
         load->streams.clear();
         load->statuses.clear();
         jobStart = Clock::now();
+        inJob = true;
         // The program's own set-up opens the output device first, as for every job.
         const int result = load->Input(gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) + text);
         load->EndJob();
+        inJob = false;
         // 1: the call came out of sequence (the load panicked); its message may
         // have been held back by the host's abort.
         if (result == 1) return false;
         failedLoads = 0;
         return true;
+    }
+
+    // A load that says nothing of a job may have lost its interpreter without a
+    // word: a page must still come out of the next job.
+    void CheckStillRips() {
+        if (!load->statuses.empty() || !load->streams.empty()) return;
+        Job("showpage\n");
+        if (load->streams.empty() && !load->statuses.empty()) return;  // it reported why
+        if (load->streams.empty()) {
+            std::fprintf(stderr, "the load takes jobs but rips no page:\n%s%s\n", load->out.c_str(), load->err.c_str());
+            std::abort();
+        }
     }
 };
 
@@ -113,6 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!g_fuzzer.load && !g_fuzzer.NewLoad()) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (!g_fuzzer.Job(text) && g_fuzzer.NewLoad()) g_fuzzer.Job(text);
+    g_fuzzer.CheckStillRips();
 
     return 0;
 }
