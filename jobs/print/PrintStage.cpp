@@ -300,6 +300,8 @@ bool PluginPrint::SetUpMasks(int lastPasses) {
 
 void PluginPrint::Finish() {
     m_finalStatus = m_status;
+    // The cut-path file made for this job goes with it, whether or not the sink took it.
+    if (const char* cutFile = m_jobOptions.GetString("qpmextractfn", ""); cutFile && *cutFile) DeleteFileA(cutFile);
     // A job whose preparation failed still holds its RIP library: the RIP stage's finish lets it
     // go and reports the RIP stage.
     if (m_dll) {

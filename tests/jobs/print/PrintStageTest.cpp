@@ -136,7 +136,9 @@ TEST_F(PrintStageTest, RipThenSetTheModelUpInOrderAndPrint) {
     EXPECT_TRUE(job->GetHeld().empty());
     EXPECT_EQ(PluginPrint::GetLastRippedFile(), job->GetOutputFiles()->GetPath());
     // The cut path file was made for the job and is gone with it.
-    EXPECT_STRNE(job->GetJobOptions().GetString("qpmextractfn", ""), "");
+    const std::string cutFile = job->GetJobOptions().GetString("qpmextractfn", "");
+    EXPECT_NE(cutFile, "");
+    EXPECT_FALSE(std::ifstream(cutFile).good());
 }
 
 TEST_F(PrintStageTest, RipOnlyTakesNoPrinter) {
