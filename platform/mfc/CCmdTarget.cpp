@@ -10,7 +10,8 @@ bool Matches(const MessageMapEntry& e, MsgKind kind, UINT message, UINT id) {
     switch (kind) {
     case MsgKind::Message: return e.kind == MsgKind::Message && e.message == message;
     case MsgKind::Command:
-        return (e.kind == MsgKind::Command && e.message == message && e.firstId == id) ||
+        return ((e.kind == MsgKind::Command || e.kind == MsgKind::CommandEx) && e.message == message &&
+                e.firstId == id) ||
                (e.kind == MsgKind::CommandRange && e.message == message && e.firstId <= id && id <= e.lastId);
     case MsgKind::UpdateUI:
         return (e.kind == MsgKind::UpdateUI && e.firstId == id) ||
@@ -54,8 +55,8 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
         return FALSE;
     }
     if (const auto* e = tess_mfc::FindEntry(GetMessageMap(), MsgKind::Command, static_cast<UINT>(code), id)) {
-        e->handler(this, id, 0);
-        return TRUE;
+        LRESULT handled = e->handler(this, id, 0);
+        return e->kind == MsgKind::CommandEx ? handled != 0 : TRUE;
     }
     return FALSE;
 }

@@ -3,6 +3,7 @@
 // the message for the member it calls. Maps chain to their base class's map.
 #pragma once
 
+#include "platform/mfc/CObject.h"
 #include "platform/mfc/mfc_messages.h"
 
 class CCmdTarget;
@@ -11,7 +12,7 @@ class CWnd;
 
 namespace tess_mfc {
 
-enum class MsgKind { End, Message, Command, CommandRange, UpdateUI, UpdateUIRange, Notify };
+enum class MsgKind { End, Message, Command, CommandEx, CommandRange, UpdateUI, UpdateUIRange, Notify };
 
 using MsgHandler = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
 
@@ -37,7 +38,7 @@ const MessageMapEntry* FindEntry(const MessageMap* map, MsgKind kind, UINT messa
 #define CN_UPDATE_COMMAND_UI (-1)
 #define CN_COMMAND 0
 
-class CCmdTarget {
+class CCmdTarget : public CObject {
   public:
     virtual ~CCmdTarget() = default;
 
@@ -90,6 +91,11 @@ class CCmdTarget {
 #define ON_LBN_SELCHANGE(id, fn) ON_CONTROL(LBN_SELCHANGE, id, fn)
 #define ON_LBN_DBLCLK(id, fn) ON_CONTROL(LBN_DBLCLK, id, fn)
 
+// BOOL fn(UINT id): FALSE passes the command on along the route.
+#define ON_COMMAND_EX(id, fn)                              \
+    {tess_mfc::MsgKind::CommandEx, CN_COMMAND, (id), (id), \
+     [](CCmdTarget* t, WPARAM w, LPARAM) -> LRESULT { return TESS_MSG_THIS(t)->fn(static_cast<UINT>(w)); }},
+
 // The handler receives the command's id.
 #define ON_COMMAND_RANGE(first, last, fn)                                                                           \
     {tess_mfc::MsgKind::CommandRange, CN_COMMAND, (first), (last), [](CCmdTarget* t, WPARAM w, LPARAM) -> LRESULT { \
@@ -137,4 +143,17 @@ class CCmdTarget {
 #define ON_WM_VSCROLL()                                                                                        \
     TESS_ON_WM(WM_VSCROLL,                                                                                     \
                TESS_MSG_THIS(t)->OnVScroll(LOWORD(w), HIWORD(w), CWnd::FromHandle(reinterpret_cast<HWND>(l))); \
+               return 0)
+#define ON_WM_CREATE() TESS_ON_WM(WM_CREATE, return TESS_MSG_THIS(t)->OnCreate(reinterpret_cast<LPCREATESTRUCT>(l)))
+#define ON_WM_PAINT() TESS_ON_WM(WM_PAINT, TESS_MSG_THIS(t)->OnPaint(); return 0)
+// BOOL OnEraseBkgnd(CDC*): TRUE when the handler erased the background.
+#define ON_WM_ERASEBKGND() TESS_ON_WM(WM_ERASEBKGND, return TESS_MSG_THIS(t)->OnEraseBkgnd(reinterpret_cast<CDC*>(w)))
+#define ON_WM_MOVE() TESS_ON_WM(WM_MOVE, TESS_MSG_THIS(t)->OnMove(LOWORD(l), HIWORD(l)); return 0)
+#define ON_WM_SETFOCUS() \
+    TESS_ON_WM(WM_SETFOCUS, TESS_MSG_THIS(t)->OnSetFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w))); return 0)
+// OnMDIActivate(activating, window being activated, window being deactivated).
+#define ON_WM_MDIACTIVATE()                                                                                  \
+    TESS_ON_WM(WM_MDIACTIVATE, CWnd* activated = CWnd::FromHandle(reinterpret_cast<HWND>(l));                \
+               TESS_MSG_THIS(t)->OnMDIActivate(activated == static_cast<CWnd*>(TESS_MSG_THIS(t)), activated, \
+                                               CWnd::FromHandle(reinterpret_cast<HWND>(w)));                 \
                return 0)

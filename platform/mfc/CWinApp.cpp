@@ -1,6 +1,11 @@
 #include "platform/mfc/CWinApp.h"
 
 #include <QApplication>
+#include <QSettings>
+#include <cstdlib>
+
+#include "platform/mfc/CDocTemplate.h"
+#include "platform/mfc/CDocument.h"
 
 #include "platform/mfc/MessageBoxes.h"
 
@@ -12,7 +17,83 @@ std::unique_ptr<QApplication> g_ownedQt;
 CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_app = this; }
 
 CWinApp::~CWinApp() {
+    m_templates.clear();
     if (g_app == this) g_app = nullptr;
+}
+
+void CWinApp::AddDocTemplate(CDocTemplate* docTemplate) { m_templates.emplace_back(docTemplate); }
+
+POSITION CWinApp::GetFirstDocTemplatePosition() const {
+    return m_templates.empty() ? nullptr : tess_mfc::PositionOf(0);
+}
+
+CDocTemplate* CWinApp::GetNextDocTemplate(POSITION& pos) const {
+    std::size_t i = tess_mfc::IndexOf(pos);
+    CDocTemplate* result = i < m_templates.size() ? m_templates[i].get() : nullptr;
+    pos = i + 1 < m_templates.size() ? tess_mfc::PositionOf(i + 1) : nullptr;
+    return result;
+}
+
+BOOL CWinApp::SaveAllModified() {
+    for (auto& t : m_templates)
+        if (!t->SaveAllModified()) return FALSE;
+    return TRUE;
+}
+
+void CWinApp::CloseAllDocuments(BOOL endSession) {
+    for (auto& t : m_templates) t->CloseAllDocuments(endSession);
+}
+
+namespace {
+
+std::unique_ptr<QSettings> Profile(const char* path) {
+    if (!path || !*path) return nullptr;
+    return std::make_unique<QSettings>(QString::fromUtf8(path), QSettings::IniFormat);
+}
+
+QString Key(const char* section, const char* entry) {
+    return QString::fromUtf8(section ? section : "") + "/" + QString::fromUtf8(entry ? entry : "");
+}
+
+}  // namespace
+
+BOOL CWinApp::WriteProfileString(const char* section, const char* entry, const char* value) {
+    auto profile = Profile(m_pszProfileName);
+    if (!profile) return FALSE;
+    if (value) profile->setValue(Key(section, entry), QString::fromUtf8(value));
+    else profile->remove(Key(section, entry));
+    profile->sync();
+    return profile->status() == QSettings::NoError;
+}
+
+std::string CWinApp::GetProfileString(const char* section, const char* entry, const char* fallback) const {
+    auto profile = Profile(m_pszProfileName);
+    QVariant v = profile ? profile->value(Key(section, entry)) : QVariant();
+    return v.isValid() ? v.toString().toStdString() : std::string(fallback ? fallback : "");
+}
+
+BOOL CWinApp::WriteProfileInt(const char* section, const char* entry, int value) {
+    return WriteProfileString(section, entry, std::to_string(value).c_str());
+}
+
+UINT CWinApp::GetProfileInt(const char* section, const char* entry, int fallback) const {
+    std::string text = GetProfileString(section, entry, "");
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    return static_cast<UINT>(text.empty() || *end ? fallback : value);
+}
+
+BOOL CWinApp::WriteProfileBinary(const char* section, const char* entry, const std::vector<BYTE>& bytes) {
+    QByteArray raw(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return WriteProfileString(section, entry, raw.toHex().constData());
+}
+
+BOOL CWinApp::GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& bytes) const {
+    std::string text = GetProfileString(section, entry, "");
+    if (text.empty()) return FALSE;
+    QByteArray raw = QByteArray::fromHex(QByteArray::fromStdString(text));
+    bytes.assign(raw.begin(), raw.end());
+    return TRUE;
 }
 
 void CWinApp::EnsureQtApplication(int& argc, char** argv) {

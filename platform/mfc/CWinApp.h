@@ -1,10 +1,15 @@
-// The application object: the Qt application, the main window and the command route's last stop.
+// The application object: the Qt application, the main window, the document templates, the
+// profile (the settings file) and the command route's last stop.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/mfc/CWnd.h"
 
+class CDocTemplate;
+class CDocument;
 class QApplication;
 
 class CWinApp : public CCmdTarget {
@@ -21,10 +26,32 @@ class CWinApp : public CCmdTarget {
     // Creates the Qt application when none exists yet (argv must outlive it).
     static void EnsureQtApplication(int& argc, char** argv);
 
+    // Document templates: the application owns them from here on.
+    void AddDocTemplate(CDocTemplate* docTemplate);
+    POSITION GetFirstDocTemplatePosition() const;
+    CDocTemplate* GetNextDocTemplate(POSITION& pos) const;
+    // Asks every document of every template; FALSE when one refuses.
+    BOOL SaveAllModified();
+    void CloseAllDocuments(BOOL endSession);
+    virtual void AddToRecentFileList(const char*) {}
+
+    // The profile: an INI file at m_pszProfileName (nothing is kept without one).
+    BOOL WriteProfileString(const char* section, const char* entry, const char* value);
+    std::string GetProfileString(const char* section, const char* entry, const char* fallback = "") const;
+    BOOL WriteProfileInt(const char* section, const char* entry, int value);
+    UINT GetProfileInt(const char* section, const char* entry, int fallback) const;
+    BOOL WriteProfileBinary(const char* section, const char* entry, const std::vector<BYTE>& bytes);
+    BOOL GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& bytes) const;
+
     CWnd* m_pMainWnd = nullptr;
     const char* m_pszAppName = nullptr;
+    const char* m_pszProfileName = nullptr;
+    int m_nCmdShow = SW_SHOWNORMAL;
     int m_argc = 0;
     char** m_argv = nullptr;
+
+  private:
+    std::vector<std::unique_ptr<CDocTemplate>> m_templates;
 };
 
 CWinApp* AfxGetApp();

@@ -4,18 +4,22 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 
+#include "platform/mfc/CDC.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/MessageQueue.h"
 
 namespace {
-
 const char kWndProperty[] = "tess_mfc_wnd";
+}  // namespace
+
+namespace tess_mfc {
 
 // Turns the widget's own events into the window's messages.
 class WndBridge : public QObject {
@@ -23,6 +27,7 @@ class WndBridge : public QObject {
     explicit WndBridge(CWnd* wnd) : m_wnd(wnd) {}
 
     bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::Paint && watched == m_wnd->ClientWidget()) return Paint();
         if (watched != m_wnd->GetWidget()) return false;
         switch (e->type()) {
         case QEvent::Close:
@@ -38,6 +43,13 @@ class WndBridge : public QObject {
             m_wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.width(), size.height()));
             return false;
         }
+        case QEvent::Move: {
+            QPoint at = m_wnd->GetWidget()->pos();
+            m_wnd->SendMessage(WM_MOVE, 0, MAKELPARAM(at.x(), at.y()));
+            return false;
+        }
+        case QEvent::FocusIn: m_wnd->SendMessage(WM_SETFOCUS); return false;
+        case QEvent::FocusOut: m_wnd->SendMessage(WM_KILLFOCUS); return false;
         case QEvent::DragEnter: {
             auto* drag = static_cast<QDragEnterEvent*>(e);
             if (m_acceptFiles && drag->mimeData()->hasUrls()) drag->acceptProposedAction();
@@ -61,10 +73,34 @@ class WndBridge : public QObject {
     bool m_acceptFiles = false;
 
   private:
+    // A window with a paint handler paints its client widget itself; others leave it to Qt.
+    // The erase handler gets the painter's device context in wParam.
+    bool Paint() {
+        bool erase = FindEntry(m_wnd->GetMessageMap(), MsgKind::Message, WM_ERASEBKGND, 0) != nullptr;
+        bool paint = FindEntry(m_wnd->GetMessageMap(), MsgKind::Message, WM_PAINT, 0) != nullptr;
+        if (!m_wnd->m_hWnd || (!erase && !paint)) return false;
+        QPainter painter(m_wnd->ClientWidget());
+        m_wnd->m_painter = &painter;
+        if (erase) {
+            CDC dc(&painter, m_wnd->ClientWidget());
+            m_wnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc));
+        }
+        if (paint) m_wnd->SendMessage(WM_PAINT);
+        m_wnd->m_painter = nullptr;
+        // Without a paint handler the widget's own painting follows the erasing.
+        if (!paint) {
+            painter.end();
+            return false;
+        }
+        return true;
+    }
+
     CWnd* m_wnd;
 };
 
-}  // namespace
+}  // namespace tess_mfc
+
+using tess_mfc::WndBridge;
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
 ON_WM_CLOSE()
@@ -75,6 +111,7 @@ END_MESSAGE_MAP()
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+    if (m_superWnd) UnsubclassWindow();
     for (auto& [child, unused] : m_children) child->m_parent = nullptr;
     if (m_parent) m_parent->RemoveChild(this);
     for (auto& [id, timer] : m_timers) delete timer;
@@ -110,6 +147,7 @@ BOOL CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned) {
 
 BOOL CWnd::DestroyWindow() {
     if (!m_hWnd) return FALSE;
+    if (m_subclass) return m_subclass->DestroyWindow();
     SendMessage(WM_DESTROY);
     for (auto& [id, timer] : m_timers) delete timer;
     m_timers.clear();
@@ -144,11 +182,59 @@ QWidget* CWnd::ReleaseWidget() {
     return widget;
 }
 
+BOOL CWnd::SubclassWindow(HWND hwnd) {
+    CWnd* old = FromHandle(hwnd);
+    if (!old || old == this || m_widget || m_superWnd) return FALSE;
+    m_superWnd = old;
+    old->m_subclass = this;
+    m_hWnd = hwnd;
+    m_widget = old->m_widget;
+    m_client = old->m_client;
+    m_id = old->m_id;
+    m_bridge = new WndBridge(this);
+    if (m_widget) {
+        m_widget->removeEventFilter(old->m_bridge);
+        m_widget->installEventFilter(m_bridge);
+    }
+    if (m_client && m_client != m_widget) {
+        m_client->removeEventFilter(old->m_bridge);
+        m_client->installEventFilter(m_bridge);
+    }
+    return TRUE;
+}
+
+HWND CWnd::UnsubclassWindow() {
+    CWnd* old = m_superWnd;
+    if (!old) return nullptr;
+    HWND hwnd = m_hWnd;
+    for (QWidget* w : {m_widget.data(), m_client.data()})
+        if (w) {
+            w->removeEventFilter(m_bridge);
+            w->installEventFilter(old->m_bridge);
+        }
+    delete m_bridge;
+    m_bridge = nullptr;
+    old->m_subclass = nullptr;
+    m_superWnd = nullptr;
+    m_hWnd = nullptr;
+    m_widget = nullptr;
+    m_client = nullptr;
+    return hwnd;
+}
+
+QWidget* CWnd::ClientWidget() const { return m_client ? m_client.data() : m_widget.data(); }
+
+void CWnd::SetClientWidget(QWidget* client) {
+    m_client = client;
+    if (client && client != m_widget && m_bridge) client->installEventFilter(m_bridge);
+}
+
 void CWnd::AddChild(CWnd* child) {
     child->m_parent = this;
     m_children[child] = true;
-    if (child->m_widget && m_widget && child->m_widget->parentWidget() == nullptr && !child->m_widget->isWindow())
-        child->m_widget->setParent(m_widget);
+    QWidget* client = ClientWidget();
+    if (child->m_widget && client && child->m_widget->parentWidget() == nullptr && !child->m_widget->isWindow())
+        child->m_widget->setParent(client);
 }
 
 void CWnd::RemoveChild(CWnd* child) { m_children.erase(child); }
@@ -181,7 +267,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     return FALSE;
 }
 
-LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM) {
+LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (m_superWnd) return m_superWnd->WindowProc(message, wParam, lParam);
     // Nobody took the drop: its record is still ours to free.
     if (message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(wParam));
     return 0;

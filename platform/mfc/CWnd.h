@@ -13,6 +13,10 @@
 
 class QTimer;
 class QObject;
+class QPainter;
+namespace tess_mfc {
+class WndBridge;
+}
 
 class CWnd : public CCmdTarget {
   public:
@@ -35,6 +39,11 @@ class CWnd : public CCmdTarget {
     virtual BOOL DestroyWindow();
     // Gives the widget up without destroying it (another window takes it over); the handle goes.
     QWidget* ReleaseWidget();
+    // This window takes over the window of hwnd, handle included: messages reach this window
+    // first, and what it leaves to DefWindowProc goes to the window it took over. Undone by
+    // UnsubclassWindow or when this window goes.
+    BOOL SubclassWindow(HWND hwnd);
+    HWND UnsubclassWindow();
 
     // Messages.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -80,6 +89,12 @@ class CWnd : public CCmdTarget {
 
     virtual void PostNcDestroy() {}
 
+    // The widget that holds the window's children and is painted on (a frame's client area);
+    // the window's own widget unless a derived class sets another.
+    QWidget* ClientWidget() const;
+    // The painter of the paint event that is running for this window (WM_PAINT), else null.
+    QPainter* CurrentPainter() const { return m_painter; }
+
     HWND m_hWnd = nullptr;
 
   protected:
@@ -89,14 +104,21 @@ class CWnd : public CCmdTarget {
     virtual void OnClose();
     virtual void OnDestroy() {}
     virtual void OnTimer(UINT_PTR) {}
+    void SetClientWidget(QWidget* client);
 
     DECLARE_MESSAGE_MAP()
 
   private:
+    friend class tess_mfc::WndBridge;
+    friend CWnd* tess_mfc::WindowFromHandle(HWND hwnd);
     void AddChild(CWnd* child);
     void RemoveChild(CWnd* child);
 
     QPointer<QWidget> m_widget;  // Qt may delete it first (with its parent)
+    QPointer<QWidget> m_client;
+    CWnd* m_superWnd = nullptr;  // the window this one took over
+    CWnd* m_subclass = nullptr;  // the window that took this one over
+    QPainter* m_painter = nullptr;
     bool m_ownsWidget = false;
     CWnd* m_parent = nullptr;
     UINT m_id = 0;

@@ -241,7 +241,7 @@ std::unique_ptr<CWnd> CreateControl(const char* windowClass, const char* text, s
         made.wnd = std::make_unique<CWnd>();
         made.widget = new QWidget;
     }
-    if (parent && parent->GetWidget()) made.widget->setParent(parent->GetWidget());
+    if (parent && parent->ClientWidget()) made.widget->setParent(parent->ClientWidget());
     made.wnd->AttachWidget(made.widget, parent, id);
     made.widget->setVisible(style & WS_VISIBLE);
     made.widget->setEnabled(!(style & WS_DISABLED));

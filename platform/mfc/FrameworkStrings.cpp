@@ -5,6 +5,7 @@
 namespace tess_mfc {
 namespace {
 const ResString kPrompts[] = {
+    {AFX_IDS_IDLEMESSAGE, "Ready"},
     {AFX_IDP_PARSE_INT, "Please enter an integer."},
     {AFX_IDP_PARSE_INT_RANGE, "Please enter an integer between %1 and %2."},
     {AFX_IDP_PARSE_REAL, "Please enter a number."},

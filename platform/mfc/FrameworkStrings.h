@@ -4,6 +4,7 @@
 
 #include "platform/win32/win32_types.h"
 
+#define AFX_IDS_IDLEMESSAGE 0xE001u
 #define AFX_IDP_PARSE_INT 0xF110u
 #define AFX_IDP_PARSE_INT_RANGE 0xF111u
 #define AFX_IDP_PARSE_REAL 0xF113u

@@ -67,4 +67,9 @@ const ResData* FindData(unsigned id, const char* type) {
                   [id, type](const ResData& r) { return r.id == id && type && std::strcmp(r.type, type) == 0; });
 }
 
+const ResToolBar* FindToolBar(unsigned id) {
+    return Search(&ResourceTables::toolBars, &ResourceTables::toolBarCount,
+                  [id](const ResToolBar& r) { return r.id == id; });
+}
+
 }  // namespace tess_mfc

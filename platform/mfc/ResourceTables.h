@@ -68,6 +68,15 @@ struct ResData {
     std::size_t size;
 };
 
+// A tool bar: its buttons' commands in order (0 for a separator), with images cx by cy in the
+// bitmap of the same id.
+struct ResToolBar {
+    unsigned id;
+    int cx, cy;
+    const unsigned* ids;
+    int count;
+};
+
 struct ResourceTables {
     const ResString* strings;
     int stringCount;
@@ -79,6 +88,8 @@ struct ResourceTables {
     int acceleratorCount;
     const ResData* data;
     int dataCount;
+    const ResToolBar* toolBars;
+    int toolBarCount;
 };
 
 // Adds a module's tables; look-ups search the modules in the order they were added.
@@ -90,6 +101,7 @@ const ResMenu* FindMenu(unsigned id);
 const ResDialog* FindDialog(unsigned id);
 const ResAcceleratorTable* FindAccelerators(unsigned id);
 const ResData* FindData(unsigned id, const char* type);
+const ResToolBar* FindToolBar(unsigned id);
 
 }  // namespace tess_mfc
 

@@ -30,7 +30,12 @@ HWND AttachHandle(CWnd* wnd) {
 
 void DetachHandle(HWND hwnd) { ::DestroyWindow(hwnd); }
 
-CWnd* WindowFromHandle(HWND hwnd) { return hwnd ? static_cast<CWnd*>(Win32GetWindowContext(hwnd)) : nullptr; }
+CWnd* WindowFromHandle(HWND hwnd) {
+    CWnd* wnd = hwnd ? static_cast<CWnd*>(Win32GetWindowContext(hwnd)) : nullptr;
+    // A window another one took over answers as that one.
+    while (wnd && wnd->m_subclass) wnd = wnd->m_subclass;
+    return wnd;
+}
 
 bool IsLiveHandle(HWND hwnd) { return WindowFromHandle(hwnd) != nullptr; }
 

@@ -119,6 +119,22 @@
 #ifndef WM_MDIACTIVATE
 #define WM_MDIACTIVATE 0x0222
 #endif
+#ifndef WM_MDICREATE
+#define WM_MDICREATE 0x0220
+#define WM_MDIDESTROY 0x0221
+#define WM_MDIRESTORE 0x0223
+#define WM_MDINEXT 0x0224
+#define WM_MDIMAXIMIZE 0x0225
+#define WM_MDITILE 0x0226
+#define WM_MDICASCADE 0x0227
+#define WM_MDIICONARRANGE 0x0228
+#define WM_MDIGETACTIVE 0x0229
+#endif
+#ifndef MDITILE_VERTICAL
+#define MDITILE_VERTICAL 0x0000
+#define MDITILE_HORIZONTAL 0x0001
+#define MDITILE_SKIPDISABLED 0x0002
+#endif
 #ifndef WM_DROPFILES
 #define WM_DROPFILES 0x0233
 #endif
@@ -299,6 +315,28 @@ struct tagRECT {
 typedef tagRECT RECT;
 typedef RECT* LPRECT;
 typedef const RECT* LPCRECT;
+
+// What a window is created with; PreCreateWindow may change it.
+struct tagCREATESTRUCTA {
+    void* lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy;
+    int cx;
+    int y;
+    int x;
+    LONG style;
+    const char* lpszName;
+    const char* lpszClass;
+    DWORD dwExStyle;
+};
+typedef tagCREATESTRUCTA CREATESTRUCT;
+typedef CREATESTRUCT* LPCREATESTRUCT;
+
+#ifndef CW_USEDEFAULT
+#define CW_USEDEFAULT (static_cast<int>(0x80000000))
+#endif
 
 // The dropped files of WM_DROPFILES: a handle the receiver reads with DragQueryFile and frees
 // with DragFinish.

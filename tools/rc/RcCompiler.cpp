@@ -247,6 +247,8 @@ class Parser {
             Dialog(id);
         } else if (kind == "ACCELERATORS") {
             Accelerators(id);
+        } else if (kind == "TOOLBAR") {
+            ToolBar(id);
         } else if (kind == "PNG" || kind == "BITMAP" || kind == "ICON") {
             m_data.push_back({id, kind, ReadFile(String())});
         } else {
@@ -434,6 +436,22 @@ class Parser {
         m_accels.push_back({id, std::move(entries)});
     }
 
+    // TOOLBAR cx, cy BEGIN BUTTON id | SEPARATOR ... END
+    void ToolBar(const std::string& id) {
+        ToolBarRec t{id, Value(), "", {}};
+        SkipComma();
+        t.cy = Value();
+        Expect("BEGIN");
+        while (!IsWord("END")) {
+            std::string w = Word();
+            if (w == "BUTTON") t.buttons.push_back(Value());
+            else if (w == "SEPARATOR") t.buttons.push_back("0");
+            else FailRead("expected BUTTON, SEPARATOR or END, not " + w);
+        }
+        Next();
+        m_toolBars.push_back(std::move(t));
+    }
+
     std::string ReadFile(const std::string& name) {
         if (name.find("..") != std::string::npos || (!name.empty() && name[0] == '/'))
             FailRead("resource files are named inside the resource folder: " + name);
@@ -461,6 +479,11 @@ class Parser {
         std::string id, type, bytes;
     };
     std::vector<Data> m_data;
+    struct ToolBarRec {
+        std::string id, cx, cy;
+        std::vector<std::string> buttons;
+    };
+    std::vector<ToolBarRec> m_toolBars;
 };
 
 std::string Parser::EmitMenu(const std::vector<MenuItem>& items, const std::string& name, std::ostringstream& out,
@@ -543,9 +566,20 @@ std::string Parser::Emit() const {
             << ", " << m_data[i].bytes.size() << "},\n";
     out << "    {0, nullptr, nullptr, 0}};\n\n";
 
+    for (size_t t = 0; t < m_toolBars.size(); ++t) {
+        out << "const unsigned toolBarIds" << t << "[] = {";
+        for (const std::string& b : m_toolBars[t].buttons) out << "static_cast<unsigned>(" << b << "), ";
+        out << "0};\n";
+    }
+    out << "const tess_mfc::ResToolBar toolBars[] = {\n";
+    for (size_t t = 0; t < m_toolBars.size(); ++t)
+        out << "    {static_cast<unsigned>(" << m_toolBars[t].id << "), " << m_toolBars[t].cx << ", "
+            << m_toolBars[t].cy << ", toolBarIds" << t << ", " << m_toolBars[t].buttons.size() << "},\n";
+    out << "    {0, 0, 0, nullptr, 0}};\n\n";
+
     out << "const tess_mfc::ResourceTables tables = {strings, " << m_strings.size() << ", menus, " << m_menus.size()
         << ", dialogs, " << m_dialogs.size() << ", accelerators, " << m_accels.size() << ", data, " << m_data.size()
-        << "};\n\n}  // namespace\n\n";
+        << ", toolBars, " << m_toolBars.size() << "};\n\n}  // namespace\n\n";
     out << "const tess_mfc::ResourceTables& " << m_options.functionName << "() { return tables; }\n";
     return out.str();
 }

@@ -1,5 +1,5 @@
 // The resource compiler: reads the program's resource script (string tables, menus, dialogs in
-// dialog units, accelerator tables, PNG, BITMAP and ICON files) and writes C++ source holding
+// dialog units, accelerator tables, tool bars, PNG, BITMAP and ICON files) and writes C++ source holding
 // the tables. Ids and style flags pass through as C++ expressions, so the generated file
 // includes the headers that define them.
 #pragma once
