@@ -7,6 +7,47 @@
 
 #include "platform/mfc/DialogUnits.h"
 
+namespace tess_mfc {
+
+std::vector<std::unique_ptr<CWnd>> BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font,
+                                                         const DialogBaseUnits& base) {
+    std::vector<std::unique_ptr<CWnd>> items;
+    auto px = [&base](int units) { return DialogUnitsToPixelsX(units, base); };
+    auto py = [&base](int units) { return DialogUnitsToPixelsY(units, base); };
+    QWidget* lastRadio = nullptr;
+    for (int i = 0; i < tpl.controlCount; ++i) {
+        const ResControl& c = tpl.controls[i];
+        auto item = CreateControl(c.windowClass, c.text, c.style, owner, c.id);
+        item->GetWidget()->setGeometry(px(c.x), py(c.y), px(c.cx), py(c.cy));
+        item->GetWidget()->setFont(font);
+        // Radio buttons of one group (from a WS_GROUP item to the next) exclude each other.
+        if (qobject_cast<QAbstractButton*>(item->GetWidget()) && ((c.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)) {
+            if (!(c.style & WS_GROUP) && lastRadio)
+                item->GetWidget()->setProperty("tess_radio_group", lastRadio->property("tess_radio_group"));
+            else item->GetWidget()->setProperty("tess_radio_group", static_cast<int>(c.id));
+            lastRadio = item->GetWidget();
+            HWND self = owner->GetSafeHwnd();
+            QWidget* radio = item->GetWidget();
+            QObject::connect(static_cast<QAbstractButton*>(radio), &QAbstractButton::clicked, [self, radio] {
+                if (!CWnd::FromHandle(self)) return;
+                for (QObject* sibling : radio->parent()->children())
+                    if (auto* other = qobject_cast<QAbstractButton*>(sibling))
+                        if (other != radio &&
+                            other->property("tess_radio_group") == radio->property("tess_radio_group"))
+                            other->setChecked(false);
+                static_cast<QAbstractButton*>(radio)->setChecked(true);
+            });
+            static_cast<QAbstractButton*>(radio)->setCheckable(true);
+        } else if (c.style & WS_GROUP) {
+            lastRadio = nullptr;
+        }
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace tess_mfc
+
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
 ON_COMMAND(IDOK, OnOK)
 ON_COMMAND(IDCANCEL, OnCancel)
@@ -33,35 +74,7 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, QWidget* contain
     AttachWidget(widget, container ? parent : nullptr, container ? GetDlgCtrlID() : 0, container == nullptr);
     m_parentWnd = parent;
 
-    QWidget* lastRadio = nullptr;
-    for (int i = 0; i < tpl->controlCount; ++i) {
-        const tess_mfc::ResControl& c = tpl->controls[i];
-        auto item = CreateControl(c.windowClass, c.text, c.style, this, c.id);
-        item->GetWidget()->setGeometry(px(c.x), py(c.y), px(c.cx), py(c.cy));
-        item->GetWidget()->setFont(font);
-        // Radio buttons of one group (from a WS_GROUP item to the next) exclude each other.
-        if (qobject_cast<QAbstractButton*>(item->GetWidget()) && ((c.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)) {
-            if (!(c.style & WS_GROUP) && lastRadio)
-                item->GetWidget()->setProperty("tess_radio_group", lastRadio->property("tess_radio_group"));
-            else item->GetWidget()->setProperty("tess_radio_group", static_cast<int>(c.id));
-            lastRadio = item->GetWidget();
-            HWND self = GetSafeHwnd();
-            QWidget* radio = item->GetWidget();
-            QObject::connect(static_cast<QAbstractButton*>(radio), &QAbstractButton::clicked, [self, radio] {
-                if (!CWnd::FromHandle(self)) return;
-                for (QObject* sibling : radio->parent()->children())
-                    if (auto* other = qobject_cast<QAbstractButton*>(sibling))
-                        if (other != radio &&
-                            other->property("tess_radio_group") == radio->property("tess_radio_group"))
-                            other->setChecked(false);
-                static_cast<QAbstractButton*>(radio)->setChecked(true);
-            });
-            static_cast<QAbstractButton*>(radio)->setCheckable(true);
-        } else if (c.style & WS_GROUP) {
-            lastRadio = nullptr;
-        }
-        m_items.push_back(std::move(item));
-    }
+    m_items = tess_mfc::BuildTemplateControls(*tpl, this, font, m_base);
     if (!container) {
         // Enter is the default button (or OK), Escape is Cancel, as in any dialog.
         HWND self = GetSafeHwnd();

@@ -11,6 +11,13 @@
 #include "platform/mfc/ResourceTables.h"
 
 class QEventLoop;
+class QFont;
+
+namespace tess_mfc {
+// The controls of a template, made as children of owner at their places in pixels.
+std::vector<std::unique_ptr<CWnd>> BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font,
+                                                         const DialogBaseUnits& base);
+}  // namespace tess_mfc
 
 class CDialog : public CWnd {
   public:

@@ -2,8 +2,11 @@
 
 #include <QMainWindow>
 #include <QMdiArea>
+#include <algorithm>
 #include <QMdiSubWindow>
+#include <QPainter>
 
+#include "platform/mfc/CDC.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/ResourceTables.h"
 
@@ -63,6 +66,12 @@ class MdiClient : public CWnd {
         Area()->tileSubWindows();
         return TRUE;
     }
+    // The client paints only its background, so a window that takes it over may paint another.
+    BOOL OnEraseBkgnd(CDC* dc) {
+        if (QPainter* painter = dc->GetPainter()) painter->fillRect(Area()->viewport()->rect(), Area()->background());
+        return TRUE;
+    }
+    void OnPaint() {}
     // Minimized children line up along the bottom, as Qt places them anyway.
     LRESULT OnIconArrange(WPARAM, LPARAM) {
         for (QMdiSubWindow* sub : Area()->subWindowList())
@@ -73,6 +82,8 @@ class MdiClient : public CWnd {
 };
 
 BEGIN_MESSAGE_MAP(MdiClient, CWnd)
+ON_WM_ERASEBKGND()
+ON_WM_PAINT()
 ON_MESSAGE(WM_MDIACTIVATE, OnActivate)
 ON_MESSAGE(WM_MDIGETACTIVE, OnGetActive)
 ON_MESSAGE(WM_MDIMAXIMIZE, OnMaximize)
@@ -184,7 +195,9 @@ CFrameWnd::FrameParts CMDIChildWnd::CreateFrameWidget(const CREATESTRUCT& cs, CW
     if (!area) return {nullptr, nullptr, nullptr};
     auto* client = new QWidget;
     QMdiSubWindow* sub = area->addSubWindow(client);
+    // Without a size of its own a child takes two thirds of the client area, as Windows does.
     if (cs.cx != CW_USEDEFAULT && cs.cy != CW_USEDEFAULT) sub->resize(cs.cx, cs.cy);
+    else sub->resize(std::max(area->width() * 2 / 3, 240), std::max(area->height() * 2 / 3, 160));
     return {sub, client, CWnd::FromHandle(m_mdiFrame->m_hWndMDIClient)};
 }
 

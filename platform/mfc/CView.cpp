@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "platform/mfc/CDialog.h"
 #include "platform/mfc/CDocument.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/FrameworkIds.h"
@@ -66,5 +67,29 @@ BOOL CEditView::Create(CWnd* parent, UINT id, CCreateContext* context) {
         CreateControl("Edit", "", WS_CHILD | WS_VISIBLE | ES_MULTILINE | WS_VSCROLL, this, AFX_IDW_PANE_FIRST);
     m_edit.reset(static_cast<CEdit*>(edit.release()));
     layout->addWidget(m_edit->GetWidget());
+    return TRUE;
+}
+
+CFormView::~CFormView() { m_items.clear(); }
+
+BOOL CFormView::Create(CWnd* parent, UINT id, CCreateContext* context) {
+    const tess_mfc::ResDialog* tpl = tess_mfc::FindDialog(m_idTemplate);
+    if (!tpl || !CView::Create(parent, id, context)) return FALSE;
+    QFont font = tess_mfc::DialogFont(tpl->fontName, tpl->fontSize);
+    tess_mfc::DialogBaseUnits base = tess_mfc::BaseUnitsOf(font);
+    GetWidget()->setFont(font);
+    GetWidget()->setMinimumSize(tess_mfc::DialogUnitsToPixelsX(tpl->cx, base),
+                                tess_mfc::DialogUnitsToPixelsY(tpl->cy, base));
+    m_items = tess_mfc::BuildTemplateControls(*tpl, this, font, base);
+    return TRUE;
+}
+
+BOOL CFormView::UpdateData(BOOL save) {
+    CDataExchange dx(this, save);
+    try {
+        DoDataExchange(&dx);
+    } catch (const CUserException&) {
+        return FALSE;
+    }
     return TRUE;
 }

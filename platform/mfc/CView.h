@@ -5,6 +5,7 @@
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CObject.h"
 #include "platform/mfc/Controls.h"
+#include "platform/mfc/DataExchange.h"
 
 class CDocTemplate;
 class CDocument;
@@ -62,4 +63,23 @@ class CEditView : public CView {
 
   private:
     std::unique_ptr<CEdit> m_edit;
+};
+
+// A view made of a dialog template's controls, with data exchange as a dialog has.
+class CFormView : public CView {
+  public:
+    explicit CFormView(UINT templateId) : m_idTemplate(templateId) {}
+    ~CFormView() override;
+    BOOL Create(CWnd* parent, UINT id, CCreateContext* context) override;
+    UINT GetTemplateId() const { return m_idTemplate; }
+
+    virtual void DoDataExchange(CDataExchange*) {}
+    BOOL UpdateData(BOOL save = TRUE);
+    // The controls show the members.
+    void OnInitialUpdate() override { UpdateData(FALSE); }
+    void OnUpdate(CView*, LPARAM, CObject*) override {}
+
+  private:
+    UINT m_idTemplate;
+    std::vector<std::unique_ptr<CWnd>> m_items;
 };

@@ -76,8 +76,8 @@ class WndBridge : public QObject {
     // A window with a paint handler paints its client widget itself; others leave it to Qt.
     // The erase handler gets the painter's device context in wParam.
     bool Paint() {
-        bool erase = FindEntry(m_wnd->GetMessageMap(), MsgKind::Message, WM_ERASEBKGND, 0) != nullptr;
-        bool paint = FindEntry(m_wnd->GetMessageMap(), MsgKind::Message, WM_PAINT, 0) != nullptr;
+        bool erase = Handles(WM_ERASEBKGND);
+        bool paint = Handles(WM_PAINT);
         if (!m_wnd->m_hWnd || (!erase && !paint)) return false;
         QPainter painter(m_wnd->ClientWidget());
         m_wnd->m_painter = &painter;
@@ -93,6 +93,13 @@ class WndBridge : public QObject {
             return false;
         }
         return true;
+    }
+
+    // The window or one it took over has a handler.
+    bool Handles(UINT message) const {
+        for (const CWnd* w = m_wnd; w; w = w->m_superWnd)
+            if (FindEntry(w->GetMessageMap(), MsgKind::Message, message, 0)) return true;
+        return false;
     }
 
     CWnd* m_wnd;

@@ -93,6 +93,11 @@ TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
     EXPECT_EQ(shot.size(), frame.GetWidget()->size() * frame.GetWidget()->devicePixelRatio());
     EXPECT_GT(Colours(shot, shot.rect()), 2);                                   // not blank
     EXPECT_GT(Colours(shot, QRect(0, 0, std::min(200, shot.width()), 20)), 2);  // the menu bar's texts
+    // The status bar's idle message in its first pane, at the bottom.
+    EXPECT_EQ(frame.StatusBar().GetPaneText(0), "Ready");
+    QRect pane = frame.StatusBar().GetWidget()->geometry();
+    pane.setWidth(std::min(100, pane.width()));
+    EXPECT_GT(Colours(shot, pane), 2);
     shot.save(QString::fromUtf8(::testing::TempDir().c_str()) + "tessaline-main-frame.png");
     frame.DestroyWindow();
 }

@@ -48,6 +48,15 @@ TEST(RcCompiler, MenusNestAndAcceleratorsReadTheirKeys) {
     EXPECT_TRUE(Contains(out, "{static_cast<unsigned>(79), static_cast<unsigned>(57601), 0 | FVIRTKEY | FCONTROL}"));
 }
 
+TEST(RcCompiler, ToolBarsListTheirButtonsWithZeroForASeparator) {
+    std::string out = Compile("20640 TOOLBAR 16, 15\nBEGIN\n BUTTON 1176\n SEPARATOR\n BUTTON ID_PAN\nEND\n");
+    EXPECT_TRUE(Contains(out,
+                         "toolBarIds0[] = {static_cast<unsigned>(1176), static_cast<unsigned>(0), "
+                         "static_cast<unsigned>(ID_PAN), 0}"));
+    EXPECT_TRUE(Contains(out, "{static_cast<unsigned>(20640), 16, 15, toolBarIds0, 3}"));
+    EXPECT_TRUE(Contains(out, "toolBars, 1};"));
+}
+
 TEST(RcCompiler, BadScriptsNameTheirLine) {
     struct Case {
         const char* script;
@@ -56,6 +65,8 @@ TEST(RcCompiler, BadScriptsNameTheirLine) {
         {"STRINGTABLE\nBEGIN\n  1 \"open\nEND\n", "/res/test.rc:3: unterminated string"},
         {"\n\n7 WIDGET\n", "/res/test.rc:3: unknown resource kind WIDGET"},
         {"1 DIALOGEX 0,0,10,10\nBEGIN\n  SLIDER 5, 1,1,1,1\nEND\n", "/res/test.rc:3: unknown control SLIDER"},
+        {"1 TOOLBAR 16, 15\nBEGIN\n  BUTTON 4\n  SLIDER 5\nEND\n",
+         "/res/test.rc:4: expected BUTTON, SEPARATOR or END, not SLIDER"},
         {"5 PNG \"../secret.png\"\n",
          "/res/test.rc:1: resource files are named inside the resource folder: ../secret.png"},
         {"5 PNG \"missing.png\"\n", "/res/test.rc:1: cannot read /res/missing.png"},

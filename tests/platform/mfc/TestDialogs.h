@@ -11,3 +11,13 @@
 #define IDC_TEST_SLIDER 9105
 #define IDC_TEST_LIST 9106
 #define IDS_TEST_PAGE_A 9201
+
+// Frames, documents and bars.
+#define IDR_TEST_FRAME 9301
+#define IDR_TEST_NOTES 9302
+#define IDR_TEST_TOOLS 9303
+#define ID_TEST_ALPHA 9401
+#define ID_TEST_BETA 9402
+#define ID_TEST_GAMMA 9403
+#define ID_TEST_DELTA 9404
+#define ID_TEST_PANE 9405
