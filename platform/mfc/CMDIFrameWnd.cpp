@@ -2,9 +2,9 @@
 
 #include <QMainWindow>
 #include <QMdiArea>
-#include <algorithm>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <algorithm>
 
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CWinApp.h"
