@@ -20,6 +20,8 @@ enum kit_message {
     // The page paints with transparency: a constant alpha below 1, a soft mask
     // or a blend mode other than Normal came into force (no data).
     KIT_MSG_TRANSPARENCY = 0x14001,
+    // A transparency group or soft mask begins or ends (data: kit_group, length: its size).
+    KIT_MSG_GROUP = 0x14002,
 
     // Library messages.
     KIT_MSG_COMMENT = 0x20006,           // data: the comment text, length: its length

@@ -22,3 +22,33 @@ struct kit_text_paint {
     kit_text text;
     kit_path* outline;  // borrowed for the call; NULL: nothing to paint
 };
+
+// Transparency groups and soft masks, sent as message KIT_MSG_GROUP in painting
+// order. A group's content comes between its begin and its end; at the end the
+// group is composited as one object under the graphics state of the end (its
+// fill alpha, blend mode and soft mask). A soft mask's content comes between
+// its begin and its end, paints nothing, and gives the mask its values; the
+// mask is then in force for every object whose transparency names its number,
+// until it is released.
+enum kit_group_op {
+    KIT_GROUP_BEGIN = 1,
+    KIT_GROUP_END = 2,
+    KIT_SOFT_MASK_BEGIN = 3,
+    KIT_SOFT_MASK_END = 4,
+    KIT_SOFT_MASK_RELEASE = 5,
+};
+
+struct kit_group {
+    int op;  // kit_group_op
+    // Group begin: its attributes and its device box (its content is clipped to it).
+    int isolated;
+    int knockout;
+    kit_box box;
+    // Soft masks: the mask's number (1 on); at its end its kind, the gray of its
+    // backdrop (luminosity masks, 0 black .. 255 white) and its transfer
+    // function as a table of the mask's values.
+    int mask;
+    int luminosity;  // 1 luminosity, 0 alpha
+    uint8_t backdrop;
+    uint8_t transfer[256];
+};

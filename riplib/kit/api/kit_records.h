@@ -111,6 +111,37 @@ struct kit_matrix {
     double a, b, c, d, tx, ty;
 };
 
+// PDF's blend modes: the separable ones up to Exclusion, then the others.
+enum kit_blend_mode {
+    KIT_BLEND_NORMAL,
+    KIT_BLEND_MULTIPLY,
+    KIT_BLEND_SCREEN,
+    KIT_BLEND_OVERLAY,
+    KIT_BLEND_DARKEN,
+    KIT_BLEND_LIGHTEN,
+    KIT_BLEND_COLOR_DODGE,
+    KIT_BLEND_COLOR_BURN,
+    KIT_BLEND_HARD_LIGHT,
+    KIT_BLEND_SOFT_LIGHT,
+    KIT_BLEND_DIFFERENCE,
+    KIT_BLEND_EXCLUSION,
+    KIT_BLEND_HUE,
+    KIT_BLEND_SATURATION,
+    KIT_BLEND_COLOR,
+    KIT_BLEND_LUMINOSITY,
+};
+
+// How what is painted composites with what lies below it (constant alpha, blend
+// mode, soft mask). A zeroed record paints opaque: `active` is 0 and the other
+// fields are not read.
+struct kit_transparency {
+    int active;
+    float fill_alpha;    // constant alpha of fills, text, images and shadings (ca), 0..1
+    float stroke_alpha;  // of strokes (CA)
+    int blend_mode;      // kit_blend_mode
+    int soft_mask;       // the soft mask in force (its number, see kit_group), 0: none
+};
+
 struct kit_gstate {
     kit_colour colour;
     kit_paint_params paint;
@@ -119,6 +150,7 @@ struct kit_gstate {
     kit_matrix ctm;
     uint32_t flags;      // bit 30: the colour is a device separation question
     int use_cie_colour;  // UseCIEColor
+    kit_transparency transparency;
 };
 
 // The interpreter's current graphics state, which slot procedures read and may

@@ -115,6 +115,7 @@ struct kit_dlist {
     kit_box box = empty_box();
     kit_dlist_store* store = nullptr;
     std::shared_ptr<kitdlist::RecordedImage> open_image;  // between its set-up and its end
+    bool transparency = false;
 };
 
 kit_box kit_path_box(const kit_path* path) {
@@ -175,6 +176,7 @@ void kit_dlist_clear(kit_dlist* list) {
     list->current_clip = -1;
     list->bytes = 0;
     list->box = empty_box();
+    list->transparency = false;
     kit_dlist_store_clear(list->store);
 }
 
@@ -214,6 +216,8 @@ int add(kit_dlist* list, Object object) {
         (object.shading != nullptr ? kitdlist::ShadingBytes(*object.shading) : 0) +
         (object.image != nullptr ? kitdlist::ImageBytes(*object.image) : 0);
     if (paints(object.kind)) include(list->box, object.box);
+    if (object.gs.transparency.active != 0 || (object.kind == Kind::Message && object.argument == KIT_MSG_GROUP))
+        list->transparency = true;
     return 0;
 }
 
@@ -409,6 +413,7 @@ int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int le
 int kit_dlist_count(const kit_dlist* list) { return int(list->objects.size()); }
 size_t kit_dlist_bytes(const kit_dlist* list) { return list->bytes + kit_dlist_store_memory_bytes(list->store); }
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
+int kit_dlist_transparency(const kit_dlist* list) { return list->transparency ? 1 : 0; }
 
 namespace {
 

@@ -71,6 +71,9 @@ int kit_dlist_count(const kit_dlist* list);
 size_t kit_dlist_bytes(const kit_dlist* list);
 // The union of the boxes of every object.
 kit_box kit_dlist_box(const kit_dlist* list);
+// Whether the page paints with transparency: a call was recorded under a
+// graphics state with transparency active, or a group or soft mask message.
+int kit_dlist_transparency(const kit_dlist* list);
 
 // Plays back into `chain` for one band (device space). The band's box goes in
 // first as the band clip (clip kind 4), then every recorded call in the order it

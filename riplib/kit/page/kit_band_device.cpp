@@ -18,7 +18,7 @@ namespace {
 const kit_band_engine kRasterEngine = {
     kit_raster_new,         kit_raster_free,      kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
     kit_raster_stroke,      kit_raster_clip_push, kit_raster_clip_pop,   kit_raster_band_clip, kit_raster_shading,
-    kit_raster_image_begin, kit_raster_image_row, kit_raster_image_end,  kit_raster_glyph,
+    kit_raster_image_begin, kit_raster_image_row, kit_raster_image_end,  kit_raster_glyph,     kit_raster_group,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
@@ -230,7 +230,12 @@ int sink_postimage(kit_device* d, kit_image*) {
 
 // The page-device query reaches the painter from playback filters too: the same
 // answer as on the recording chain, the output device's record.
-int sink_user(kit_device*, uint32_t number, void* data, int length) {
+int sink_user(kit_device* d, uint32_t number, void* data, int length) {
+    if (number == KIT_MSG_GROUP) {
+        auto* s = static_cast<Sink*>(d->priv);
+        if (g_engine->group == nullptr || data == nullptr || length < int(sizeof(kit_group))) return 0;
+        return g_engine->group(s->raster, static_cast<const kit_group*>(data), kit_current_gstate());
+    }
     if (number != KIT_MSG_PAGE_DEVICE || g_canvas == nullptr) return 0;
     if (data == nullptr || length < int(sizeof(void*))) return KIT_E_rangecheck;
     std::memcpy(data, &g_canvas->node->priv, sizeof(void*));
@@ -385,6 +390,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     setup.screens = c.job.screens;
     setup.black_generation = c.job.black_generation.empty() ? nullptr : c.job.black_generation.data();
     setup.undercolor_removal = c.job.undercolor_removal.empty() ? nullptr : c.job.undercolor_removal.data();
+    setup.transparency = kit_dlist_transparency(c.list);
     int error = 0;
     kit_raster* raster = g_engine->create(&setup, &error);
     if (raster == nullptr) return error != 0 ? error : KIT_E_VMerror;

@@ -71,6 +71,8 @@ struct kit_band_engine {
     int (*image_end)(kit_raster* raster);
     // A text outline (device space); NULL: filled like a path.
     int (*glyph)(kit_raster* raster, const kit_path* outline, kit_point origin, const kit_gstate* gs);
+    // Transparency groups and soft masks (message KIT_MSG_GROUP); NULL: ignored.
+    int (*group)(kit_raster* raster, const kit_group* group, const kit_gstate* gs);
 };
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);

@@ -27,8 +27,10 @@ KitOutputDev::~KitOutputDev() {
     // The placed pages' devices go before their documents.
     m_placed_devices.clear();
     m_placed_documents.clear();
-    // The font records go with this page; the graphics state must not keep one.
+    // The font records go with this page; the graphics state must not keep
+    // one, nor the page's transparency.
     kit_gstate* gs = kit_current_gstate();
+    gs->transparency = {};
     for (const kit_font& font : m_fonts) {
         if (gs->font == &font) gs->font = nullptr;
     }
@@ -42,6 +44,7 @@ bool KitOutputDev::AbortCheck(void*) { return kit_render_poll() != 0; }
 
 void KitOutputDev::startPage(int pageNum, GfxState* state, XRef* xref) {
     SplashOutputDev::startPage(pageNum, state, xref);
+    kit_current_gstate()->transparency = {};
     m_colour_messages.StartPage(xref);
 }
 
@@ -51,6 +54,7 @@ void KitOutputDev::saveState(GfxState* state) {
     AnnouncePatterns(state);
     SplashOutputDev::saveState(state);
     m_clips.push_back(0);
+    m_saved_masks.push_back(m_soft_mask);
 }
 
 void KitOutputDev::restoreState(GfxState* state) {
@@ -58,6 +62,12 @@ void KitOutputDev::restoreState(GfxState* state) {
     // The restored state may scale its font otherwise: the font engine's font is
     // made again before the next glyph, as Splash itself does.
     m_font_changed = true;
+    if (!m_saved_masks.empty()) {
+        const int restored = m_saved_masks.back();
+        m_saved_masks.pop_back();
+        if (restored != m_soft_mask) DropSoftMask();
+        m_soft_mask = restored;
+    }
     if (m_clips.size() < 2) return;
     for (int i = 0; i < m_clips.back() && m_error == 0; ++i)
         m_error = kit_call(&device_procs::clip, kit_current_chain(), int(KIT_CLIP_POP));
@@ -136,7 +146,7 @@ bool KitOutputDev::SetColour(GfxState* state, bool stroke) {
     const kit_colour c = ColourOf(space, colour);
     m_colour_messages.Intent(state->getRenderingIntent());
     kit_gstate* gs = kit_current_gstate();
-    gs->paint.flags = kitpdf::paint_flags(state);
+    SetPaint(state);
     if (!m_sent_any || std::memcmp(&m_sent, &c, sizeof c) != 0) {
         gs->colour = c;
         m_sent = c;

@@ -8,6 +8,7 @@
 #include <poppler/SplashOutputDev.h>
 
 #include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/fonts/KitGlyphCache.h"
 #include "riplib/kit/gsbridge/GsPageState.h"
@@ -84,9 +85,11 @@ class KitOutputDev : public SplashOutputDev {
     void updateFillColor(GfxState* state) override;
     void updateStrokeColor(GfxState* state) override;
 
-    // Transparency: the chain is told when it comes into force. A group's
-    // content is painted in place, in the page's device space; a soft mask's
-    // content paints nothing.
+    // Transparency: the chain is told when it comes into force, and every
+    // paint carries the state's constant alpha, blend mode and soft mask.
+    // Groups and soft masks go down as kit_group messages around their
+    // content, which is painted in the page's device space; a soft mask's
+    // content makes the mask and paints nothing.
     void updateFillOpacity(GfxState* state) override;
     void updateStrokeOpacity(GfxState* state) override;
     void updateBlendMode(GfxState* state) override;
@@ -125,6 +128,12 @@ class KitOutputDev : public SplashOutputDev {
 
   private:
     void Paint(GfxState* state, int slot_rule, bool stroke);
+    // The graphics state's painting flags and transparency for the next paint.
+    void SetPaint(GfxState* state);
+    // A group or soft-mask message down the chain; false when the chain refused it.
+    bool SendGroup(const kit_group& group);
+    // Forgets the current soft mask, releasing it when no saved state holds it.
+    void DropSoftMask();
     // Sends the transparency message down the chain.
     void NoteTransparency();
     // Strokes the chain's current path with the state's line parameters.
@@ -177,9 +186,11 @@ class KitOutputDev : public SplashOutputDev {
     std::deque<kit_font> m_fonts;
     std::vector<int> m_clips{0};     // clips pushed at each save level
     std::vector<bool> m_mask_clips;  // stencil masks clipping a pattern: whether each pushed a clip
-    // The chain each open transparency group painted into: a soft mask's
-    // content is run with no chain, so that it paints nothing.
-    std::vector<kit_chain*> m_group_chains;
+    // The soft mask in force (its number, 0 for none) and the ones of the saved states.
+    int m_soft_mask = 0;
+    std::vector<int> m_saved_masks;
+    // The blending spaces of the open groups: a soft mask's backdrop is given in its group's.
+    std::vector<std::unique_ptr<GfxColorSpace>> m_group_spaces;
     // The patterns setpattern announced last for fills and strokes (cleared by
     // every colour change, so that the next use of a pattern is announced).
     struct Announced {

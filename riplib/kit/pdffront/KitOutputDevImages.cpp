@@ -289,7 +289,7 @@ int KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
 
     kit_gstate* gs = kit_current_gstate();
     gs->ctm = device;
-    gs->paint.flags = kitpdf::paint_flags(state);
+    SetPaint(state);
     // The rows go down in the form declared here, whatever a filter makes of
     // the record on its way.
     const kit_image sent = *record;

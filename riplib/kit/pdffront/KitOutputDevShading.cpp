@@ -137,7 +137,7 @@ bool KitOutputDev::SendShading(GfxState* state, GfxUnivariateShading* shading, i
 
     kit_gstate* gs = kit_current_gstate();
     gs->ctm = ctm;
-    gs->paint.flags = kitpdf::paint_flags(state);
+    SetPaint(state);
     kit_shading_proc device_procs::*slot = type == KIT_SHADING_AXIAL ? &device_procs::linear : &device_procs::radial;
     m_error = kit_complete_call(kit_call(slot, chain, &record));
     // The devices may have changed the kit's current colour for the shading:

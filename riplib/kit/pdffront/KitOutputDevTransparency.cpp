@@ -3,16 +3,70 @@
 // Splash, which this device stands on for fonts, would render a group into a
 // bitmap of its own and shift the state's CTM to that bitmap's origin while the
 // group runs; the kit paints in page space, so Splash's group handling is never
-// entered and the CTM stays the page's.
+// entered and the CTM stays the page's. The raster engine composites: the
+// groups and soft masks go down the chain as messages around their content.
+#include <algorithm>
+#include <cmath>
+
+#include <poppler/Function.h>
 #include <poppler/GfxState.h>
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
+#include "riplib/kit/pdffront/KitPdfConvert.h"
+
+static_assert(int(gfxBlendMultiply) == KIT_BLEND_MULTIPLY && int(gfxBlendExclusion) == KIT_BLEND_EXCLUSION &&
+                  int(gfxBlendHue) == KIT_BLEND_HUE && int(gfxBlendLuminosity) == KIT_BLEND_LUMINOSITY,
+              "Poppler's blend modes in the kit's order");
+
+namespace {
+
+// Soft masks are numbered across the load, so that the masks of a page and of
+// the original pages placed on it never share a number.
+int next_mask_number() {
+    static int last = 0;
+    last = last < 0x7FFFFFFF ? last + 1 : 1;
+    return last;
+}
+
+}  // namespace
 
 void KitOutputDev::NoteTransparency() {
     // An announcement: its reply changes nothing of the page.
     if (m_error == 0 && kit_current_chain() != nullptr) kit_send_message(KIT_MSG_TRANSPARENCY, nullptr, 0);
+}
+
+void KitOutputDev::SetPaint(GfxState* state) {
+    kit_gstate* gs = kit_current_gstate();
+    gs->paint.flags = kitpdf::paint_flags(state);
+    kit_transparency t{};
+    t.fill_alpha = float(std::clamp(state->getFillOpacity(), 0.0, 1.0));
+    t.stroke_alpha = float(std::clamp(state->getStrokeOpacity(), 0.0, 1.0));
+    t.blend_mode = std::clamp(int(state->getBlendMode()), int(KIT_BLEND_NORMAL), int(KIT_BLEND_LUMINOSITY));
+    t.soft_mask = m_soft_mask;
+    t.active = t.fill_alpha < 1 || t.stroke_alpha < 1 || t.blend_mode != KIT_BLEND_NORMAL || t.soft_mask != 0;
+    gs->transparency = t.active ? t : kit_transparency{};
+}
+
+bool KitOutputDev::SendGroup(const kit_group& group) {
+    if (m_error != 0 || kit_current_chain() == nullptr) return false;
+    kit_group message = group;
+    m_error = kit_send_message(KIT_MSG_GROUP, &message, int(sizeof message));
+    return m_error == 0;
+}
+
+void KitOutputDev::DropSoftMask() {
+    if (m_soft_mask == 0) return;
+    const bool held = std::find(m_saved_masks.begin(), m_saved_masks.end(), m_soft_mask) != m_saved_masks.end();
+    if (!held) {
+        kit_group release{};
+        release.op = KIT_SOFT_MASK_RELEASE;
+        release.mask = m_soft_mask;
+        SendGroup(release);
+    }
+    m_soft_mask = 0;
 }
 
 void KitOutputDev::updateFillOpacity(GfxState* state) {
@@ -32,20 +86,67 @@ void KitOutputDev::updateBlendMode(GfxState* state) {
 
 bool KitOutputDev::checkTransparencyGroup(GfxState*, bool) { return true; }
 
-void KitOutputDev::beginTransparencyGroup(GfxState*, const double*, GfxColorSpace*, bool, bool, bool forSoftMask) {
-    m_group_chains.push_back(kit_current_chain());
-    if (forSoftMask) kit_set_current_chain(nullptr);
+void KitOutputDev::beginTransparencyGroup(GfxState* state, const double* bbox, GfxColorSpace* blendingColorSpace,
+                                          bool isolated, bool knockout, bool forSoftMask) {
+    m_group_spaces.emplace_back(blendingColorSpace != nullptr ? blendingColorSpace->copy() : nullptr);
+    kit_group group{};
+    group.op = forSoftMask ? KIT_SOFT_MASK_BEGIN : KIT_GROUP_BEGIN;
+    group.isolated = isolated;
+    group.knockout = knockout;
+    // The group's box in device space: its bounding box's corners under the CTM.
+    const kit_matrix ctm = DeviceCtm(state);
+    group.box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < 4; ++i) {
+        const kit_point p = kitpdf::apply(ctm, bbox[i == 1 || i == 2 ? 2 : 0], bbox[i >= 2 ? 3 : 1]);
+        group.box = {std::fmin(group.box.x0, p.x), std::fmin(group.box.y0, p.y), std::fmax(group.box.x1, p.x),
+                     std::fmax(group.box.y1, p.y)};
+    }
+    SendGroup(group);
 }
 
-void KitOutputDev::endTransparencyGroup(GfxState*) {
-    if (m_group_chains.empty()) return;
-    kit_set_current_chain(m_group_chains.back());
-    m_group_chains.pop_back();
+void KitOutputDev::endTransparencyGroup(GfxState*) {}
+
+// The group's content has gone down; it is composited under the state it is painted in.
+void KitOutputDev::paintTransparencyGroup(GfxState* state, const double*) {
+    if (!m_group_spaces.empty()) m_group_spaces.pop_back();
+    SetPaint(state);
+    kit_group group{};
+    group.op = KIT_GROUP_END;
+    SendGroup(group);
 }
 
-// The group's content has been painted already, in place.
-void KitOutputDev::paintTransparencyGroup(GfxState*, const double*) {}
+void KitOutputDev::setSoftMask(GfxState*, const double*, bool alpha, Function* transferFunc, GfxColor* backdropColor) {
+    NoteTransparency();
+    std::unique_ptr<GfxColorSpace> space;
+    if (!m_group_spaces.empty()) {
+        space = std::move(m_group_spaces.back());
+        m_group_spaces.pop_back();
+    }
+    kit_group group{};
+    group.op = KIT_SOFT_MASK_END;
+    group.mask = next_mask_number();
+    group.luminosity = alpha ? 0 : 1;
+    // The backdrop's luminosity, in the group's blending space (gray without one).
+    double gray = 0;
+    if (backdropColor != nullptr) {
+        if (space != nullptr) {
+            GfxGray g;
+            space->getGray(backdropColor, &g);
+            gray = colToDbl(g);
+        } else {
+            gray = colToDbl(backdropColor->c[0]);
+        }
+    }
+    group.backdrop = uint8_t(std::lround(std::clamp(gray, 0.0, 1.0) * 255));
+    for (int i = 0; i < 256; ++i) {
+        double in = i / 255.0, out = in;
+        if (transferFunc != nullptr && transferFunc->getInputSize() == 1 && transferFunc->getOutputSize() == 1)
+            transferFunc->transform(&in, &out);
+        group.transfer[i] = uint8_t(std::lround(std::clamp(std::isfinite(out) ? out : 0.0, 0.0, 1.0) * 255));
+    }
+    if (!SendGroup(group)) return;
+    DropSoftMask();
+    m_soft_mask = group.mask;
+}
 
-void KitOutputDev::setSoftMask(GfxState*, const double*, bool, Function*, GfxColor*) { NoteTransparency(); }
-
-void KitOutputDev::clearSoftMask(GfxState*) {}
+void KitOutputDev::clearSoftMask(GfxState*) { DropSoftMask(); }

@@ -79,7 +79,18 @@ int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour,
                   const std::function<bool(Scanner&)>& add) {
     if (r == nullptr || r->band == nullptr || gs == nullptr) return KIT_E_rangecheck;
     const uint32_t overprint = stroke ? KIT_PAINT_OVERPRINT_STROKE : KIT_PAINT_OVERPRINT_FILL;
-    auto strokes = strokes_for(*r, colour, (gs->paint.flags & overprint) != 0, (gs->paint.flags & KIT_PAINT_OPM) != 0);
+    const bool op = (gs->paint.flags & overprint) != 0, opm = (gs->paint.flags & KIT_PAINT_OPM) != 0;
+    if (r->composite) {
+        int16_t ink[kMaxPlanes];
+        r->Inks().Resolve(colour, op, opm, ink);
+        r->composite->Prepare(*gs, stroke);
+        r->scanner->Reset(rule);
+        if (!add(*r->scanner)) return KIT_E_rangecheck;
+        Painter painter(r->composite.get(), ink, r->top, r->Clip(), threshold);
+        r->scanner->Sweep(painter);
+        return 0;
+    }
+    auto strokes = strokes_for(*r, colour, op, opm);
     if (strokes.empty()) return 0;
     r->scanner->Reset(rule);
     if (!add(*r->scanner)) return KIT_E_rangecheck;
@@ -154,6 +165,11 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         r->clips.clear();
         r->band_clip.reset();
         r->image.reset();
+        r->composite.reset();
+        r->shadow.clear();
+        // With transparency every colorant is painted, for the blend modes that
+        // read them all: those without a plane here into planes of the engine's own.
+        const bool every = r->setup.transparency != 0;
         // Which colorant each plane of the band holds.
         std::vector<const kit_plane*> planes(n, nullptr);
         if (r->setup.composite) {
@@ -172,12 +188,12 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         if (r->Binary()) {
             // 1-bit plates are painted in 8-bit planes of our own, screened at the end.
             const size_t used =
-                size_t(std::count_if(planes.begin(), planes.end(), [](auto* p) { return p != nullptr; }));
+                every ? n : size_t(std::count_if(planes.begin(), planes.end(), [](auto* p) { return p != nullptr; }));
             r->contone.assign(used * width * lines, 0);
             size_t slot = 0;
             for (size_t c = 0; c < n; ++c) {
-                if (planes[c] == nullptr) continue;
-                if (planes[c]->data == nullptr || size_t(planes[c]->stride) < (width + 7) / 8)
+                if (planes[c] == nullptr && !every) continue;
+                if (planes[c] != nullptr && (planes[c]->data == nullptr || size_t(planes[c]->stride) < (width + 7) / 8))
                     return int(KIT_E_rangecheck);
                 r->targets[c] = {r->contone.data() + slot++ * width * lines, width, 1};
                 r->plates[c] = planes[c];
@@ -193,10 +209,19 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
                 }
                 r->targets[c] = {p->data + (r->setup.composite ? c : 0), size_t(p->stride), step};
             }
+            if (every) {
+                const size_t missing =
+                    size_t(std::count_if(planes.begin(), planes.end(), [](auto* p) { return p == nullptr; }));
+                r->shadow.assign(missing * width * lines, 0);
+                size_t slot = 0;
+                for (size_t c = 0; c < n; ++c) {
+                    if (planes[c] == nullptr) r->targets[c] = {r->shadow.data() + slot++ * width * lines, width, 1};
+                }
+            }
             // The erase colour: no ink (full light on the planes of light).
             for (size_t c = 0; c < n; ++c) {
                 const Target& t = r->targets[c];
-                if (t.origin == nullptr) continue;
+                if (t.origin == nullptr || planes[c] == nullptr) continue;
                 const uint8_t erase = r->Additive(int(c)) ? 255 : 0;
                 for (size_t y = 0; y < lines; ++y) {
                     uint8_t* p = t.origin + y * t.stride;
@@ -218,6 +243,13 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
             }
         }
         r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
+        if (every) {
+            // The shadow planes hold ink; the band's own planes of light hold light.
+            std::vector<bool> light(n);
+            for (size_t c = 0; c < n; ++c) light[c] = planes[c] != nullptr && r->Additive(int(c));
+            r->composite =
+                std::make_unique<Compositor>(r->inks, r->targets, std::move(light), r->columns, r->top, r->lines);
+        }
         r->band = band;
         return 0;
     });
@@ -273,7 +305,18 @@ int kit_raster_end_band(kit_raster* r) {
         }
     }
     r->band = nullptr;
+    r->composite.reset();
     return result;
+}
+
+int kit_raster_group(kit_raster* r, const kit_group* group, const kit_gstate* gs) {
+    if (r == nullptr || group == nullptr || gs == nullptr) return KIT_E_rangecheck;
+    if (r->band == nullptr || !r->composite) return 0;
+    return guarded([&] {
+        // The inks objects paint in may change: images resolve their colours again.
+        r->image_colours.reset();
+        return r->composite->Group(*group, *gs);
+    });
 }
 
 int kit_raster_fill(kit_raster* r, const kit_path* path, int rule, const kit_gstate* gs) {
@@ -312,9 +355,18 @@ int kit_raster_shape(kit_raster* r, const kit_shape* shape, const kit_gstate* gs
     }
     return guarded([&] {
         const bool opm = (gs->paint.flags & KIT_PAINT_OPM) != 0;
-        auto strokes = strokes_for(*r, gs->colour, (gs->paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0, opm);
-        if (strokes.empty()) return 0;
-        Painter painter(std::move(strokes), r->top, r->Clip(), kAnyPart);
+        const bool overprint = (gs->paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0;
+        int16_t ink[kMaxPlanes];
+        std::vector<Painter::Stroke> strokes;
+        if (r->composite) {
+            r->Inks().Resolve(gs->colour, overprint, opm, ink);
+            r->composite->Prepare(*gs, false);
+        } else {
+            strokes = strokes_for(*r, gs->colour, overprint, opm);
+            if (strokes.empty()) return 0;
+        }
+        Painter painter = r->composite ? Painter(r->composite.get(), ink, r->top, r->Clip(), kAnyPart)
+                                       : Painter(std::move(strokes), r->top, r->Clip(), kAnyPart);
         for (int i = 0; i < shape->nspans; ++i) {
             const kit_span& s = shape->spans[i];
             if (s.x1 > s.x0) painter.Solid(s.y, s.x0, s.x1);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/screen/kit_screen.h"
 
@@ -48,6 +49,11 @@ struct kit_raster_setup {
     // PostScript's defaults give.
     const float* black_generation;
     const float* undercolor_removal;
+    // The page paints with transparency (kit_dlist_transparency): every object
+    // is composited with what lies below it, in the plates' own inks, and each
+    // band paints every colorant, also those whose plates it does not hold.
+    // 0: objects paint opaque, straight into the planes.
+    int transparency;
 };
 
 // A new engine for a page (or a pass); NULL with *error set (KIT_E_VMerror,
@@ -92,6 +98,10 @@ int kit_raster_image_end(kit_raster* raster);
 // of a flat colour of the shading's space (the graphics state's fill overprint).
 // Smooth 8-bit values, screened on 1-bit pages like everything else.
 int kit_raster_shading(kit_raster* raster, const kit_shading* shading, const kit_gstate* gs);
+
+// Transparency groups and soft masks (kit_group), under the graphics state of the
+// call; on a page set up without transparency they are ignored.
+int kit_raster_group(kit_raster* raster, const kit_group* group, const kit_gstate* gs);
 
 // Clipping. The clip stack holds span regions: a push intersects the current
 // clip with the path (rule 0 non-zero, 1 even-odd) or shape; a pop restores the

@@ -77,11 +77,14 @@ struct ColourIdentity {
     float decode[2 * KIT_MAX_COLORANTS] = {};
     int key[2 * KIT_MAX_COLORANTS] = {};
     uint32_t flags = 0;
+    const InkTable* inks = nullptr;  // the table the colours resolve in
     bool operator==(const ColourIdentity&) const = default;
 };
 
-ColourIdentity identity_of(const kit_image& im, const kit_gstate& gs, const kit_image_row& format) {
+ColourIdentity identity_of(const kit_image& im, const kit_gstate& gs, const kit_image_row& format,
+                           const InkTable& inks) {
     ColourIdentity id;
+    id.inks = &inks;
     id.space = format.space;
     id.cs = format.cs;
     id.ncomponents = std::clamp(format.ncomponents, 0, int(KIT_MAX_COLORANTS));
@@ -118,7 +121,7 @@ class ImageColours {
     ImageColours(const kit_raster& r, const ColourIdentity& id)
         : m_r(r),
           m_id(id),
-          m_plates(r.inks.Count()),
+          m_plates(id.inks->Count()),
           m_max(double((1u << id.bits) - 1)),
           m_cacheable(id.ncomponents * id.bits <= 64) {
         m_keys.resize(m_cacheable ? kEntries : 0);
@@ -172,7 +175,8 @@ class ImageColours {
         }
         const kit_colour colour = SampleColour(m_id.space, m_id.cs, components, n);
         int16_t ink[kMaxPlanes];
-        m_r.inks.Resolve(colour, (m_id.flags & KIT_PAINT_OVERPRINT_FILL) != 0, (m_id.flags & KIT_PAINT_OPM) != 0, ink);
+        m_id.inks->Resolve(colour, (m_id.flags & KIT_PAINT_OVERPRINT_FILL) != 0, (m_id.flags & KIT_PAINT_OPM) != 0,
+                           ink);
         std::copy(ink, ink + m_plates, out);
     }
 
@@ -271,10 +275,15 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
     const Inverse inv = invert(f.matrix);
     if (!inv.ok || f.width <= 0 || s.rows <= 0) return;
     std::vector<Plate> plates;
-    for (int c = 0; c < r.inks.Count(); ++c) {
-        if (r.targets[size_t(c)].origin != nullptr) plates.push_back({c, &r.targets[size_t(c)], r.Additive(c)});
+    Compositor* composite = r.composite.get();
+    if (composite != nullptr) {
+        composite->Prepare(image.gs, false);
+    } else {
+        for (int c = 0; c < r.inks.Count(); ++c) {
+            if (r.targets[size_t(c)].origin != nullptr) plates.push_back({c, &r.targets[size_t(c)], r.Additive(c)});
+        }
+        if (plates.empty()) return;
     }
-    if (plates.empty()) return;
     const MaskSampler mask(image);
     const bool stencil = image.image.kind == KIT_IMAGE_STENCIL;
     const int paints = image.image.polarity != 0 ? 1 : 0;
@@ -282,10 +291,10 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
     ImageColours* colours = nullptr;
     if (stencil) {
         const kit_gstate& gs = image.gs;
-        r.inks.Resolve(gs.colour, (gs.paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0,
-                       (gs.paint.flags & KIT_PAINT_OPM) != 0, stencil_inks);
+        r.Inks().Resolve(gs.colour, (gs.paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0,
+                         (gs.paint.flags & KIT_PAINT_OPM) != 0, stencil_inks);
     } else {
-        const ColourIdentity id = identity_of(image.image, image.gs, f);
+        const ColourIdentity id = identity_of(image.image, image.gs, f, r.Inks());
         if (!r.image_colours || !(r.image_colours->Identity() == id)) r.image_colours.reset(new ImageColours(r, id));
         colours = r.image_colours.get();
     }
@@ -310,7 +319,9 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
             }
             if (inks == nullptr) continue;
             const int alpha = mask.Masked() ? mask.Alpha(x + 0.5, cy) : 255;
-            if (alpha > 0) put(plates, r.top, x, y, inks, alpha);
+            if (alpha <= 0) continue;
+            if (composite != nullptr) composite->Pixel(y, x, inks, alpha);
+            else put(plates, r.top, x, y, inks, alpha);
         }
     });
 }

@@ -9,7 +9,8 @@
 
 namespace kitraster {
 
-constexpr int kLeave = -1;  // the colorant keeps what lies below
+constexpr int kLeave = -1;      // the colorant keeps what lies below
+constexpr int kMaxPlanes = 64;  // colorants of a page
 
 struct InkRules {
     int colour_model;       // kit_colour_model of the page's process colorants

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "riplib/kit/raster/kit_raster_composite.h"
+
 namespace kitraster {
 
 void Painter::Span(int y, int x, int len, const uint8_t* covers) {
@@ -40,6 +42,10 @@ void Painter::Blend(int y, int x0, int x1, const uint8_t* covers) {
 }
 
 void Painter::Fill(int y, int x0, int x1) {
+    if (m_composite != nullptr) {
+        m_composite->Run(y, x0, x1, m_inks);
+        return;
+    }
     const size_t n = size_t(x1 - x0);
     for (const Stroke& s : m_strokes) {
         const Target& t = *s.target;

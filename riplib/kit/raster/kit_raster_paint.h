@@ -34,6 +34,8 @@ struct ClipArea {
 constexpr int kAnyPart = 1;
 constexpr int kCentre = 128;
 
+class Compositor;
+
 class Painter final : public CoverageSink {
   public:
     struct Stroke {  // one plane and the byte it gets
@@ -45,6 +47,10 @@ class Painter final : public CoverageSink {
     // kAnyPart, or kCentre for outlines painted by their pixel centres.
     Painter(std::vector<Stroke> strokes, int top, const ClipArea& clip, int threshold)
         : m_strokes(std::move(strokes)), m_top(top), m_clip(clip), m_threshold(threshold) {}
+    // On a page with transparency: the pixels go to the compositor, in the
+    // inks given per colorant (borrowed).
+    Painter(Compositor* compositor, const int16_t* inks, int top, const ClipArea& clip, int threshold)
+        : m_composite(compositor), m_inks(inks), m_top(top), m_clip(clip), m_threshold(threshold) {}
 
     void Span(int y, int x, int len, const uint8_t* covers) override;
     void Run(int y, int x, int len, uint8_t cover) override;
@@ -55,6 +61,8 @@ class Painter final : public CoverageSink {
     void Fill(int y, int x0, int x1);
 
     std::vector<Stroke> m_strokes;
+    Compositor* m_composite = nullptr;
+    const int16_t* m_inks = nullptr;
     int m_top;
     ClipArea m_clip;
     int m_threshold;

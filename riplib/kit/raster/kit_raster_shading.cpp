@@ -105,7 +105,10 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
     if (const int rc = kit_shading_outline(shading, outline); rc != 0) return rc;
     return guarded([&] {
         const kit_shading& s = *shading;
-        const int n = r->inks.Count();
+        const InkTable& table = r->Inks();
+        const int n = table.Count();
+        Compositor* composite = r->composite.get();
+        if (composite != nullptr) composite->Prepare(*gs, false);
         const bool overprint = (gs->paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0;
         const bool opm = (gs->paint.flags & KIT_PAINT_OPM) != 0;
         // Each sample's ink per colorant, as a flat colour of the space would put it.
@@ -113,8 +116,8 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
         float components[KIT_MAX_COLORANTS] = {};
         for (int i = 0; i < s.nsamples; ++i) {
             components_of(s, i, components);
-            r->inks.Resolve(SampleColour(s.space, s.cs, components, s.ncomponents), overprint, opm,
-                            &inks[size_t(i) * size_t(n)]);
+            table.Resolve(SampleColour(s.space, s.cs, components, s.ncomponents), overprint, opm,
+                          &inks[size_t(i) * size_t(n)]);
         }
         // The planes painted here: where each pixel's byte lies, and whether it holds light.
         struct Plane {
@@ -124,10 +127,11 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
             bool light;
         };
         std::vector<Plane> planes;
-        for (int c = 0; c < n; ++c) {
+        for (int c = 0; c < n && composite == nullptr; ++c) {
             const Target& t = r->targets[size_t(c)];
             if (t.origin != nullptr) planes.push_back({c, t.origin, t.stride, size_t(t.step), r->Additive(c)});
         }
+        int16_t pixel[kMaxPlanes];
         // Pixels whose centres lie inside the clip, the shading's box and its outline's box.
         ClipArea area = r->Clip();
         double ox0 = outline[0].x, oy0 = outline[0].y, ox1 = ox0, oy1 = oy0;
@@ -153,6 +157,15 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
                 const int f = s.nsamples > 1 ? int(at - (i << 8)) : 0;
                 const int16_t* a = &inks[size_t(i) * size_t(n)];
                 const int16_t* b = s.nsamples > 1 ? a + n : a;
+                if (composite != nullptr) {
+                    for (int c = 0; c < n; ++c) {
+                        const int ia = a[c], ib = b[c];
+                        pixel[c] = int16_t(ia != kLeave && ib != kLeave ? (ia * (256 - f) + ib * f + 128) >> 8
+                                                                        : (f < 128 ? ia : ib));
+                    }
+                    composite->Pixel(y, x, pixel, 255);
+                    continue;
+                }
                 for (const Plane& plane : planes) {
                     const int ia = a[plane.colorant], ib = b[plane.colorant];
                     int value;

@@ -9,6 +9,7 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_page.h"
 #include "riplib/kit/raster/kit_raster.h"
+#include "riplib/kit/raster/kit_raster_composite.h"
 #include "riplib/kit/raster/kit_raster_image.h"
 #include "riplib/kit/raster/kit_raster_ink.h"
 #include "riplib/kit/raster/kit_raster_paint.h"
@@ -18,8 +19,6 @@
 // The engine's state, shared by the files that paint one kind of object each.
 
 namespace kitraster {
-
-constexpr int kMaxPlanes = 64;
 
 struct ScreenSetDeleter {
     void operator()(kit_screen_set* set) const { kit_screen_set_free(set); }
@@ -59,9 +58,11 @@ struct kit_raster {
     // The band being painted.
     const kit_band* band = nullptr;
     int top = 0, lines = 0, columns = 0;
-    std::vector<kitraster::Target> targets;  // per colorant
-    std::vector<const kit_plane*> plates;    // 1-bit: the band plane each colorant is screened into
-    std::vector<uint8_t> contone;            // 1-bit: the 8-bit planes painted before screening
+    std::vector<kitraster::Target> targets;            // per colorant
+    std::vector<const kit_plane*> plates;              // 1-bit: the band plane each colorant is screened into
+    std::vector<uint8_t> contone;                      // 1-bit: the 8-bit planes painted before screening
+    std::vector<uint8_t> shadow;                       // with transparency: planes of colorants the band lacks
+    std::unique_ptr<kitraster::Compositor> composite;  // with transparency: every object goes through it
     std::optional<kitraster::Scanner> scanner;
     std::optional<kitraster::ClipArea> band_clip;
     std::vector<kitraster::Region> clips;
@@ -69,6 +70,8 @@ struct kit_raster {
     std::unique_ptr<kitraster::ImageColours, kitraster::ImageColoursDeleter> image_colours;
 
     bool Binary() const { return setup.bits == 1; }
+    // The inks objects are painted in: the page's, or the gray of a soft mask's content.
+    const kitraster::InkTable& Inks() const { return composite ? composite->Inks() : inks; }
     // The Red, Green and Blue planes of an 8-bit page hold light, not ink.
     bool Additive(int colorant) const {
         return !Binary() && setup.colour_model == KIT_MODEL_RGB && inks.Process(colorant) >= 0;

@@ -147,6 +147,57 @@ const std::string kPatternPhase =
                "/Matrix [1 0 0 1 7 13] /Resources << >> /Length 51 >>\nstream\n"
                "0 0 0 1 k 0 0 24 24 re f 1 0 0 0 k 24 24 24 24 re f\nendstream"});
 
+// Transparency. A 50 % cyan-over-magenta square and a 40 % stroke over
+// both (constant alpha of fills and strokes).
+const std::string kConstantAlpha = LetterPdf(
+    "1 0 0 0 k 72 400 300 300 re f /A gs 0 1 0 0 k 222 250 300 300 re f "
+    "/S gs 0 0 0 1 K 12 w 100 100 m 500 700 l S",
+    "<< /ExtGState << /A << /ca 0.5 >> /S << /CA 0.4 >> >> >>");
+
+// Every blend mode: a bar of the same colour across the edge of a cyan and
+// black backdrop, so that each blends with the backdrop on the left and with
+// bare paper (the page group's transparent backdrop) on the right.
+std::string BlendModesPage() {
+    static const char* const kModes[] = {
+        "Normal",    "Multiply",  "Screen",     "Overlay",   "Darken", "Lighten",    "ColorDodge", "ColorBurn",
+        "HardLight", "SoftLight", "Difference", "Exclusion", "Hue",    "Saturation", "Color",      "Luminosity"};
+    std::string content = "0.7 0 0 0.1 k 40 40 270 712 re f ", states;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = "/B" + std::to_string(i);
+        content += name + " gs 0.2 0.8 0.5 0 k 150 " + std::to_string(50 + i * 44) + " 300 36 re f ";
+        states += name + " << /BM /" + kModes[i] + " >> ";
+    }
+    return LetterPdf(content, "<< /ExtGState << " + states + ">> >>");
+}
+
+// Groups over a yellow backdrop: a knockout group of two 60 % squares (the
+// second knocks the first out where they overlap), an isolated group whose
+// squares multiply with each other but not with the backdrop, and a plain
+// group painted at 50 % (its overlap is not darker than its squares).
+const std::string kGroupCompositing = LetterPdf(
+    "0 0 1 0 k 40 40 532 712 re f q 1 0 0 1 60 500 cm /K Do Q q 1 0 0 1 330 500 cm /I Do Q "
+    "q 0.8 0 0 0.8 60 150 cm /A gs /P Do Q",
+    "<< /XObject << /K 5 0 R /I 6 0 R /P 7 0 R >> /ExtGState << /A << /ca 0.5 >> >> >>",
+    {Form("/H gs 1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency /K true >> /Resources << /ExtGState << /H << /ca 0.6 >> >> >>"),
+     Form("/M gs 1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency /I true >> /Resources << /ExtGState << /M << /BM /Multiply >> >> >>"),
+     Form("1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240", "/Group << /S /Transparency >>")});
+
+// Soft masks: a magenta bar under a luminosity mask of a gray ramp (white to
+// black, over a black backdrop outside it), and a black bar under an alpha
+// mask of a 50 % and a full rectangle.
+const std::string kSoftMasks = LetterPdf(
+    "1 0 0 0 k 40 420 532 100 re f q /L gs 0 1 0 0 k 72 380 468 180 re f Q q /M gs 0 0 0 1 k 72 100 468 150 re f Q",
+    "<< /ExtGState << /L << /SMask << /S /Luminosity /G 5 0 R /BC [0] >> >> "
+    "/M << /SMask << /S /Alpha /G 6 0 R >> >> >> >>",
+    {Form("/R sh", "100 0 512 792",
+          "/Group << /S /Transparency /CS /DeviceGray >> /Resources << /Shading << /R << /ShadingType 2 "
+          "/ColorSpace /DeviceGray /Coords [100 0 512 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] "
+          "/N 1 >> /Extend [true true] >> >> >>"),
+     Form("/H gs 0 g 100 120 200 100 re f 1 g 350 120 150 100 re f", "0 0 612 792",
+          "/Group << /S /Transparency >> /Resources << /ExtGState << /H << /ca 0.5 >> >> >>")});
+
 const Page kPages[] = {
     {"SmallText", ".ps", kSmallText},
     {"Lines", ".ps", kLines},
@@ -157,6 +208,10 @@ const Page kPages[] = {
     {"IndexedLookupsOutOfRange", ".pdf", kIndexedOutOfRange},
     {"CieBasedSpacesAsDeviceSpaces", ".pdf", kCieSpaces},
     {"TilingPatternPhase", ".pdf", kPatternPhase},
+    {"ConstantAlpha", ".pdf", kConstantAlpha},
+    {"BlendModes", ".pdf", BlendModesPage()},
+    {"GroupCompositing", ".pdf", kGroupCompositing},
+    {"SoftMasks", ".pdf", kSoftMasks},
 };
 
 class RipReferenceTest : public ::testing::TestWithParam<Page> {};

@@ -1,0 +1,294 @@
+#include "riplib/kit/raster/kit_raster_composite.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "riplib/kit/api/kit_page.h"
+
+namespace kitraster {
+
+namespace {
+
+// Groups nested deeper than this paint into the one below them.
+constexpr size_t kMostLayers = 24;
+
+// a x b / 255, rounded, for 0..255 values.
+inline int mul(int a, int b) {
+    const int t = a * b + 128;
+    return (t + (t >> 8)) >> 8;
+}
+
+// (value / 255) rounded towards the nearest, for signed values.
+inline int div255(int value) { return value >= 0 ? (value + 127) / 255 : -((-value + 127) / 255); }
+
+inline int unit_byte(double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
+
+// The pixels of a device box, widened by one so that edges painted by any
+// part stay inside, within the band.
+void area_of(const kit_box& box, int columns, int top, int lines, int* x0, int* y0, int* x1, int* y1) {
+    auto edge = [](double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); };
+    *x0 = edge(std::floor(std::min(box.x0, box.x1)) - 1, 0, columns);
+    *x1 = edge(std::ceil(std::max(box.x0, box.x1)) + 1, 0, columns);
+    *y0 = edge(std::floor(std::min(box.y0, box.y1)) - 1, top, top + lines);
+    *y1 = edge(std::ceil(std::max(box.y0, box.y1)) + 1, top, top + lines);
+}
+
+}  // namespace
+
+Compositor::Compositor(const InkTable& page_inks, std::vector<Target> planes, std::vector<bool> light, int columns,
+                       int top, int lines)
+    : m_columns(columns), m_top(top), m_lines(lines), m_size(size_t(columns) * size_t(lines)) {
+    // A soft mask's content paints its luminosity: the gray of every colour,
+    // overprint or not.
+    m_gray = std::make_unique<InkTable>(InkRules{KIT_MODEL_GRAY, true, false},
+                                        std::vector<const kit_nameobj*>{kit_name("Gray")});
+    Layer page;
+    page.inks = &page_inks;
+    page.planes = std::move(planes);
+    page.light = std::move(light);
+    page.alpha.assign(m_size, 0);
+    page.x1 = columns;
+    page.y0 = top;
+    page.y1 = top + lines;
+    m_layers.push_back(std::move(page));
+}
+
+int Compositor::CurrentIndex() const {
+    int i = int(m_layers.size()) - 1;
+    while (i > 0 && m_layers[size_t(i)].through) --i;
+    return i;
+}
+
+Compositor::Layer& Compositor::Current() { return m_layers[size_t(CurrentIndex())]; }
+
+const InkTable& Compositor::Inks() const { return *m_layers[size_t(CurrentIndex())].inks; }
+
+uint8_t* Compositor::At(const Target& t, size_t i) const {
+    const size_t line = i / size_t(m_columns), x = i % size_t(m_columns);
+    return t.origin + line * t.stride + x * size_t(t.step);
+}
+
+int Compositor::Read(const Layer& l, size_t c, size_t i) const {
+    const int v = *At(l.planes[c], i);
+    return l.light[c] ? 255 - v : v;
+}
+
+void Compositor::Write(Layer& l, size_t c, size_t i, int value) {
+    const int v = std::clamp(value, 0, 255);
+    *At(l.planes[c], i) = uint8_t(l.light[c] ? 255 - v : v);
+}
+
+void Compositor::Prepare(const kit_gstate& gs, bool stroke) {
+    const kit_transparency& t = gs.transparency;
+    m_alpha = 255;
+    m_mode = KIT_BLEND_NORMAL;
+    m_mask = nullptr;
+    if (t.active == 0) return;
+    const float alpha = stroke ? t.stroke_alpha : t.fill_alpha;
+    m_alpha = std::isfinite(alpha) ? unit_byte(alpha) : 255;
+    m_mode = std::clamp(t.blend_mode, int(KIT_BLEND_NORMAL), int(KIT_BLEND_LUMINOSITY));
+    if (t.soft_mask != 0) {
+        const auto found = m_masks.find(t.soft_mask);
+        if (found != m_masks.end()) m_mask = &found->second;
+    }
+}
+
+void Compositor::Run(int y, int x0, int x1, const int16_t* inks) {
+    for (int x = x0; x < x1; ++x) Composite(y, x, inks, 255);
+}
+
+void Compositor::Pixel(int y, int x, const int16_t* inks, int alpha) { Composite(y, x, inks, alpha); }
+
+void Compositor::Composite(int y, int x, const int16_t* source, int alpha) {
+    Layer& l = Current();
+    if (l.empty || y < l.y0 || y >= l.y1 || x < l.x0 || x >= l.x1) return;
+    const size_t i = size_t(y - m_top) * size_t(m_columns) + size_t(x);
+    int q = m_alpha;
+    if (m_mask != nullptr) q = mul(q, m_mask->values.empty() ? m_mask->constant : m_mask->values[i]);
+    const int as = alpha >= 255 ? q : mul(std::max(alpha, 0), q);
+    if (as == 0 && !l.knockout) return;
+    // What the object composites with: the layer as it stands, or in a
+    // knockout group the group's initial backdrop.
+    const Layer* b = l.knockout ? (l.backdrop >= 0 ? &m_layers[size_t(l.backdrop)] : nullptr) : &l;
+    const int ab = b != nullptr ? b->alpha[i] : 0;
+    const size_t n = l.planes.size();
+    int backdrop[kMaxPlanes];
+    for (size_t c = 0; c < n; ++c) backdrop[c] = b != nullptr ? Read(*b, c, i) : 0;
+    if (ab > 0 && m_mode != KIT_BLEND_NORMAL) {
+        // The backdrop's own colour (not premultiplied) and the blend of each colorant.
+        int colour[kMaxPlanes], blended[kMaxPlanes];
+        for (size_t c = 0; c < n; ++c) {
+            colour[c] = std::min(255, (backdrop[c] * 255 + ab / 2) / ab);
+            blended[c] = source[c] == kLeave ? colour[c] : BlendInk(m_mode, colour[c], source[c]);
+        }
+        if (m_mode > KIT_BLEND_EXCLUSION) {
+            const InkTable& inks = *l.inks;
+            int np = 0, cb[4], cs[4], where[4];
+            bool whole = true;
+            for (size_t c = 0; c < n; ++c) {
+                const int k = inks.Process(int(c));
+                if (k < 0 || k >= 4) continue;
+                where[k] = int(c);
+                ++np;
+            }
+            for (int k = 0; k < np && whole; ++k) {
+                if (source[where[k]] == kLeave) whole = false;
+                cb[k] = colour[where[k]];
+                cs[k] = source[where[k]];
+            }
+            if (whole && np > 0) BlendProcess(m_mode, np, cb, cs);
+            for (int k = 0; k < np; ++k) blended[where[k]] = whole ? cs[k] : source[where[k]];
+        }
+        for (size_t c = 0; c < n; ++c) {
+            if (source[c] == kLeave) continue;
+            const int mix = (255 - ab) * source[c] + ab * blended[c];  // x 255
+            Write(l, c, i, div255((255 - as) * backdrop[c] + div255(as * mix)));
+        }
+    } else {
+        for (size_t c = 0; c < n; ++c) {
+            if (source[c] == kLeave) continue;
+            Write(l, c, i, backdrop[c] + div255((source[c] - backdrop[c]) * as));
+        }
+    }
+    l.alpha[i] = uint8_t(ab + as - mul(ab, as));
+    if (!l.group_alpha.empty()) {
+        const int ag = l.group_alpha[i];
+        l.group_alpha[i] = uint8_t(l.knockout ? as : ag + as - mul(ag, as));
+    }
+}
+
+int Compositor::Group(const kit_group& group, const kit_gstate& gs) {
+    switch (group.op) {
+    case KIT_GROUP_BEGIN: return Begin(group, false);
+    case KIT_SOFT_MASK_BEGIN: return Begin(group, true);
+    case KIT_GROUP_END: return EndGroup(gs);
+    case KIT_SOFT_MASK_END: return EndMask(group);
+    case KIT_SOFT_MASK_RELEASE: m_masks.erase(group.mask); return 0;
+    default: return 0;
+    }
+}
+
+int Compositor::Begin(const kit_group& group, bool mask) {
+    const int parent = CurrentIndex();
+    Layer g;
+    g.kind = mask ? Layer::Kind::Mask : Layer::Kind::Group;
+    if (m_layers.size() >= kMostLayers) {
+        // Too deep: a group paints into the layer below, a soft mask's content nowhere.
+        g.through = !mask;
+        g.empty = mask;
+        g.inks = mask ? m_gray.get() : m_layers[size_t(parent)].inks;
+        m_layers.push_back(std::move(g));
+        return 0;
+    }
+    g.inks = mask ? m_gray.get() : m_layers[size_t(parent)].inks;
+    // A soft mask's content is composited on its own and put on its backdrop at the end.
+    g.isolated = mask || group.isolated != 0;
+    g.knockout = group.knockout != 0;
+    area_of(group.box, m_columns, m_top, m_lines, &g.x0, &g.y0, &g.x1, &g.y1);
+    g.empty = (!mask && m_layers[size_t(parent)].empty) || g.x0 >= g.x1 || g.y0 >= g.y1;
+    if (!g.empty) {
+        const size_t n = size_t(g.inks->Count());
+        g.colour.assign(n * m_size, 0);
+        g.alpha.assign(m_size, 0);
+        for (size_t c = 0; c < n; ++c) g.planes.push_back({g.colour.data() + c * m_size, size_t(m_columns), 1});
+        g.light.assign(n, false);
+        if (!g.isolated) {
+            // The initial backdrop: the layer below as it stands, or, in a
+            // knockout group, that group's own initial backdrop.
+            const Layer& p = m_layers[size_t(parent)];
+            g.backdrop = p.knockout ? p.backdrop : parent;
+            if (g.backdrop < 0) {
+                g.isolated = true;
+            } else {
+                const Layer& b = m_layers[size_t(g.backdrop)];
+                g.group_alpha.assign(m_size, 0);
+                for (int y = g.y0; y < g.y1; ++y) {
+                    for (int x = g.x0; x < g.x1; ++x) {
+                        const size_t i = size_t(y - m_top) * size_t(m_columns) + size_t(x);
+                        for (size_t c = 0; c < n; ++c) g.colour[c * m_size + i] = uint8_t(Read(b, c, i));
+                        g.alpha[i] = b.alpha[i];
+                    }
+                }
+            }
+        } else if (g.knockout) {
+            g.backdrop = -1;
+        }
+    }
+    m_layers.push_back(std::move(g));
+    return 0;
+}
+
+int Compositor::EndGroup(const kit_gstate& gs) {
+    if (m_layers.size() < 2) return 0;  // an end without its begin
+    Layer g = std::move(m_layers.back());
+    m_layers.pop_back();
+    if (g.through || g.empty) return 0;
+    Prepare(gs, false);
+    const int parent = CurrentIndex();
+    Layer& p = m_layers[size_t(parent)];
+    if (p.empty) return 0;
+    const size_t n = g.planes.size();
+    // A non-isolated group composited Normal at full opacity into a layer that
+    // is not knockout gives what its content painted in place would have.
+    const bool in_place = !g.isolated && !g.knockout && !p.knockout && g.backdrop == parent &&
+                          m_mode == KIT_BLEND_NORMAL && m_alpha == 255 && m_mask == nullptr;
+    int16_t inks[kMaxPlanes];
+    for (int y = g.y0; y < g.y1; ++y) {
+        for (int x = g.x0; x < g.x1; ++x) {
+            const size_t i = size_t(y - m_top) * size_t(m_columns) + size_t(x);
+            const int ag = g.isolated ? g.alpha[i] : g.group_alpha[i];
+            if (ag == 0) continue;
+            if (in_place) {
+                for (size_t c = 0; c < n; ++c) Write(p, c, i, Read(g, c, i));
+                p.alpha[i] = g.alpha[i];
+                if (!p.group_alpha.empty())
+                    p.group_alpha[i] = uint8_t(p.group_alpha[i] + ag - mul(p.group_alpha[i], ag));
+                continue;
+            }
+            // The group's colour without its backdrop (the backdrop is
+            // composited once, below the group, not also inside it).
+            const double an = g.alpha[i] / 255.0, gag = ag / 255.0;
+            const Layer* b = g.isolated ? nullptr : &m_layers[size_t(g.backdrop)];
+            const double a0 = b != nullptr ? b->alpha[i] / 255.0 : 0;
+            for (size_t c = 0; c < n; ++c) {
+                const double cn = an > 0 ? Read(g, c, i) / 255.0 / an : 0;
+                double colour = cn;
+                if (b != nullptr && a0 > 0) {
+                    const double c0 = Read(*b, c, i) / 255.0 / a0;
+                    colour = cn + (cn - c0) * (a0 / gag - a0);
+                }
+                inks[c] = int16_t(unit_byte(colour));
+            }
+            Composite(y, x, inks, ag);
+        }
+    }
+    return 0;
+}
+
+int Compositor::EndMask(const kit_group& group) {
+    if (m_layers.size() < 2) return 0;
+    Layer g = std::move(m_layers.back());
+    m_layers.pop_back();
+    Mask mask;
+    // Outside its content a luminosity mask has its backdrop's luminosity, an
+    // alpha mask none.
+    mask.constant = group.transfer[group.luminosity != 0 ? group.backdrop : 0];
+    if (!g.empty && !g.through && !g.planes.empty()) {
+        mask.values.resize(m_size);
+        const int backdrop_ink = 255 - group.backdrop;
+        for (size_t i = 0; i < m_size; ++i) {
+            const int a = g.alpha[i];
+            if (group.luminosity != 0) {
+                // The content over its opaque backdrop, as light.
+                const int ink = Read(g, 0, i) + mul(255 - a, backdrop_ink);
+                mask.values[i] = group.transfer[255 - std::min(ink, 255)];
+            } else {
+                mask.values[i] = group.transfer[a];
+            }
+        }
+    }
+    if (group.mask != 0) m_masks[group.mask] = std::move(mask);
+    return 0;
+}
+
+}  // namespace kitraster
