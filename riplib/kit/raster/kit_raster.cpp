@@ -61,10 +61,10 @@ int check_setup(const kit_raster_setup& s) {
 
 // The planes a colour paints in this band and the bytes it puts there; empty
 // when it paints nothing here.
-std::vector<Painter::Stroke> strokes_for(const kit_raster& r, const kit_colour& colour, bool overprint, bool opm) {
+std::vector<PlateWriter::Stroke> strokes_for(const kit_raster& r, const kit_colour& colour, bool overprint, bool opm) {
     int16_t ink[kMaxPlanes];
     r.inks.Resolve(colour, overprint, opm, ink);
-    std::vector<Painter::Stroke> strokes;
+    std::vector<PlateWriter::Stroke> strokes;
     for (int c = 0; c < r.inks.Count(); ++c) {
         if (ink[c] == kLeave || r.targets[size_t(c)].origin == nullptr) continue;
         const uint8_t value = uint8_t(r.Additive(c) ? 255 - ink[c] : ink[c]);
@@ -86,7 +86,7 @@ int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour,
         r->composite->Prepare(*gs, stroke);
         r->scanner->Reset(rule);
         if (!add(*r->scanner)) return KIT_E_rangecheck;
-        Painter painter(r->composite.get(), ink, r->top, r->Clip(), threshold);
+        CompositePainter painter(CompositeWriter(r->composite.get(), ink), r->Clip(), threshold);
         r->scanner->Sweep(painter);
         return 0;
     }
@@ -94,7 +94,7 @@ int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour,
     if (strokes.empty()) return 0;
     r->scanner->Reset(rule);
     if (!add(*r->scanner)) return KIT_E_rangecheck;
-    Painter painter(std::move(strokes), r->top, r->Clip(), threshold);
+    Painter painter(PlateWriter(std::move(strokes), r->top), r->Clip(), threshold);
     r->scanner->Sweep(painter);
     return 0;
 }
@@ -356,21 +356,24 @@ int kit_raster_shape(kit_raster* r, const kit_shape* shape, const kit_gstate* gs
     return guarded([&] {
         const bool opm = (gs->paint.flags & KIT_PAINT_OPM) != 0;
         const bool overprint = (gs->paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0;
-        int16_t ink[kMaxPlanes];
-        std::vector<Painter::Stroke> strokes;
+        const auto paint = [&](auto& painter) {
+            for (int i = 0; i < shape->nspans; ++i) {
+                const kit_span& s = shape->spans[i];
+                if (s.x1 > s.x0) painter.Solid(s.y, s.x0, s.x1);
+            }
+        };
         if (r->composite) {
+            int16_t ink[kMaxPlanes];
             r->Inks().Resolve(gs->colour, overprint, opm, ink);
             r->composite->Prepare(*gs, false);
-        } else {
-            strokes = strokes_for(*r, gs->colour, overprint, opm);
-            if (strokes.empty()) return 0;
+            CompositePainter painter(CompositeWriter(r->composite.get(), ink), r->Clip(), kAnyPart);
+            paint(painter);
+            return 0;
         }
-        Painter painter = r->composite ? Painter(r->composite.get(), ink, r->top, r->Clip(), kAnyPart)
-                                       : Painter(std::move(strokes), r->top, r->Clip(), kAnyPart);
-        for (int i = 0; i < shape->nspans; ++i) {
-            const kit_span& s = shape->spans[i];
-            if (s.x1 > s.x0) painter.Solid(s.y, s.x0, s.x1);
-        }
+        auto strokes = strokes_for(*r, gs->colour, overprint, opm);
+        if (strokes.empty()) return 0;
+        Painter painter(PlateWriter(std::move(strokes), r->top), r->Clip(), kAnyPart);
+        paint(painter);
         return 0;
     });
 }

@@ -7,7 +7,8 @@
 
 namespace kitraster {
 
-void Painter::Span(int y, int x, int len, const uint8_t* covers) {
+template <class Writer>
+void BasicPainter<Writer>::Span(int y, int x, int len, const uint8_t* covers) {
     if (y < m_clip.y0 || y >= m_clip.y1) return;
     int x0 = std::max(x, m_clip.x0), x1 = std::min(x + len, m_clip.x1);
     if (x0 >= x1) return;
@@ -23,13 +24,15 @@ void Painter::Span(int y, int x, int len, const uint8_t* covers) {
     }
 }
 
-void Painter::Run(int y, int x, int len, uint8_t cover) {
+template <class Writer>
+void BasicPainter<Writer>::Run(int y, int x, int len, uint8_t cover) {
     if (cover >= m_threshold) Span(y, x, len, nullptr);
 }
 
-void Painter::Blend(int y, int x0, int x1, const uint8_t* covers) {
+template <class Writer>
+void BasicPainter<Writer>::Blend(int y, int x0, int x1, const uint8_t* covers) {
     if (covers == nullptr) {
-        Fill(y, x0, x1);
+        m_writer.Fill(y, x0, x1);
         return;
     }
     // Runs of pixels whose cover reaches the threshold.
@@ -37,15 +40,11 @@ void Painter::Blend(int y, int x0, int x1, const uint8_t* covers) {
         while (i < n && covers[i] < m_threshold) ++i;
         const int start = i;
         while (i < n && covers[i] >= m_threshold) ++i;
-        if (i > start) Fill(y, x0 + start, x0 + i);
+        if (i > start) m_writer.Fill(y, x0 + start, x0 + i);
     }
 }
 
-void Painter::Fill(int y, int x0, int x1) {
-    if (m_composite != nullptr) {
-        m_composite->Run(y, x0, x1, m_inks);
-        return;
-    }
+void PlateWriter::Fill(int y, int x0, int x1) {
     const size_t n = size_t(x1 - x0);
     for (const Stroke& s : m_strokes) {
         const Target& t = *s.target;
@@ -57,4 +56,10 @@ void Painter::Fill(int y, int x0, int x1) {
         for (size_t i = 0; i < n; ++i, p += t.step) *p = s.value;
     }
 }
+
+void CompositeWriter::Fill(int y, int x0, int x1) { m_compositor->Run(y, x0, x1, m_inks); }
+
+template class BasicPainter<PlateWriter>;
+template class BasicPainter<CompositeWriter>;
+
 }  // namespace kitraster

@@ -36,21 +36,40 @@ constexpr int kCentre = 128;
 
 class Compositor;
 
-class Painter final : public CoverageSink {
+// Where a painter's pixels go: a value straight into each plane the colour paints.
+class PlateWriter {
   public:
     struct Stroke {  // one plane and the byte it gets
         const Target* target;
         uint8_t value;
     };
+    PlateWriter(std::vector<Stroke> strokes, int top) : m_strokes(std::move(strokes)), m_top(top) {}
+    void Fill(int y, int x0, int x1);
 
+  private:
+    std::vector<Stroke> m_strokes;
+    int m_top;
+};
+
+// On a page with transparency: through the compositor, in the inks given per
+// colorant (borrowed).
+class CompositeWriter {
+  public:
+    CompositeWriter(Compositor* compositor, const int16_t* inks) : m_compositor(compositor), m_inks(inks) {}
+    void Fill(int y, int x0, int x1);
+
+  private:
+    Compositor* m_compositor;
+    const int16_t* m_inks;
+};
+
+template <class Writer>
+class BasicPainter final : public CoverageSink {
+  public:
     // A pixel is painted when its cover reaches `threshold` (1..255):
     // kAnyPart, or kCentre for outlines painted by their pixel centres.
-    Painter(std::vector<Stroke> strokes, int top, const ClipArea& clip, int threshold)
-        : m_strokes(std::move(strokes)), m_top(top), m_clip(clip), m_threshold(threshold) {}
-    // On a page with transparency: the pixels go to the compositor, in the
-    // inks given per colorant (borrowed).
-    Painter(Compositor* compositor, const int16_t* inks, int top, const ClipArea& clip, int threshold)
-        : m_composite(compositor), m_inks(inks), m_top(top), m_clip(clip), m_threshold(threshold) {}
+    BasicPainter(Writer writer, const ClipArea& clip, int threshold)
+        : m_writer(std::move(writer)), m_clip(clip), m_threshold(threshold) {}
 
     void Span(int y, int x, int len, const uint8_t* covers) override;
     void Run(int y, int x, int len, uint8_t cover) override;
@@ -58,14 +77,15 @@ class Painter final : public CoverageSink {
 
   private:
     void Blend(int y, int x0, int x1, const uint8_t* covers);
-    void Fill(int y, int x0, int x1);
 
-    std::vector<Stroke> m_strokes;
-    Compositor* m_composite = nullptr;
-    const int16_t* m_inks = nullptr;
-    int m_top;
+    Writer m_writer;
     ClipArea m_clip;
     int m_threshold;
 };
+
+using Painter = BasicPainter<PlateWriter>;
+using CompositePainter = BasicPainter<CompositeWriter>;
+extern template class BasicPainter<PlateWriter>;
+extern template class BasicPainter<CompositeWriter>;
 
 }  // namespace kitraster
