@@ -159,3 +159,13 @@ TEST(CompositeTest, APageWithoutTransparencyPaintsOpaque) {
     EXPECT_EQ(page.At(M, 15, 20), 255);
     EXPECT_EQ(page.At(C, 15, 20), 0);
 }
+
+// On 1-bit plates the composited inks are screened as any tint: a 50 % black
+// over the whole page, painted in bands, inks about half its pixels.
+TEST(CompositeTest, OneBitPlatesScreenTheCompositedInk) {
+    RasterPage page(kPlates, 64, 64, 1);
+    page.setup.transparency = 1;
+    ASSERT_TRUE(page.Render(16, [&](kit_raster* r) { Fill(r, 0, 0, 64, 64, Transparent(Cmyk(0, 0, 0, 1), 0.5f)); }));
+    EXPECT_NEAR(page.Coverage(K), 0.5, 0.05);
+    EXPECT_EQ(page.Coverage(C), 0);
+}
