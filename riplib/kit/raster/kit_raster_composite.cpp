@@ -26,11 +26,14 @@ inline int unit_byte(double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) 
 // The pixels of a device box, widened by one so that edges painted by any
 // part stay inside, within the band.
 void area_of(const kit_box& box, int columns, int top, int lines, int* x0, int* y0, int* x1, int* y1) {
-    auto edge = [](double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); };
-    *x0 = edge(std::floor(std::min(box.x0, box.x1)) - 1, 0, columns);
-    *x1 = edge(std::ceil(std::max(box.x0, box.x1)) + 1, 0, columns);
-    *y0 = edge(std::floor(std::min(box.y0, box.y1)) - 1, top, top + lines);
-    *y1 = edge(std::ceil(std::max(box.y0, box.y1)) + 1, top, top + lines);
+    // A box that is not a number holds everything.
+    auto edge = [](double v, int lo, int hi, int nan) {
+        return std::isnan(v) ? nan : int(std::clamp(v, double(lo), double(hi)));
+    };
+    *x0 = edge(std::floor(std::min(box.x0, box.x1)) - 1, 0, columns, 0);
+    *x1 = edge(std::ceil(std::max(box.x0, box.x1)) + 1, 0, columns, columns);
+    *y0 = edge(std::floor(std::min(box.y0, box.y1)) - 1, top, top + lines, top);
+    *y1 = edge(std::ceil(std::max(box.y0, box.y1)) + 1, top, top + lines, top + lines);
 }
 
 }  // namespace
