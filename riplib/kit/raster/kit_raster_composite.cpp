@@ -66,19 +66,16 @@ Compositor::Layer& Compositor::Current() { return m_layers[size_t(CurrentIndex()
 
 const InkTable& Compositor::Inks() const { return *m_layers[size_t(CurrentIndex())].inks; }
 
-uint8_t* Compositor::At(const Target& t, size_t i) const {
-    const size_t line = i / size_t(m_columns), x = i % size_t(m_columns);
-    return t.origin + line * t.stride + x * size_t(t.step);
-}
-
-int Compositor::Read(const Layer& l, size_t c, size_t i) const {
-    const int v = *At(l.planes[c], i);
+int Compositor::Read(const Layer& l, size_t c, size_t line, size_t x) const {
+    const Target& t = l.planes[c];
+    const int v = t.origin[line * t.stride + x * size_t(t.step)];
     return l.light[c] ? 255 - v : v;
 }
 
-void Compositor::Write(Layer& l, size_t c, size_t i, int value) {
+void Compositor::Write(Layer& l, size_t c, size_t line, size_t x, int value) {
+    const Target& t = l.planes[c];
     const int v = std::clamp(value, 0, 255);
-    *At(l.planes[c], i) = uint8_t(l.light[c] ? 255 - v : v);
+    t.origin[line * t.stride + x * size_t(t.step)] = uint8_t(l.light[c] ? 255 - v : v);
 }
 
 void Compositor::Prepare(const kit_gstate& gs, bool stroke) {
@@ -105,7 +102,7 @@ void Compositor::Pixel(int y, int x, const int16_t* inks, int alpha) { Composite
 void Compositor::Composite(int y, int x, const int16_t* source, int alpha) {
     Layer& l = Current();
     if (l.empty || y < l.y0 || y >= l.y1 || x < l.x0 || x >= l.x1) return;
-    const size_t i = size_t(y - m_top) * size_t(m_columns) + size_t(x);
+    const size_t line = size_t(y - m_top), px = size_t(x), i = line * size_t(m_columns) + px;
     int q = m_alpha;
     if (m_mask != nullptr) q = mul(q, m_mask->values.empty() ? m_mask->constant : m_mask->values[i]);
     const int as = alpha >= 255 ? q : mul(std::max(alpha, 0), q);
@@ -116,7 +113,7 @@ void Compositor::Composite(int y, int x, const int16_t* source, int alpha) {
     const int ab = b != nullptr ? b->alpha[i] : 0;
     const size_t n = l.planes.size();
     int backdrop[kMaxPlanes];
-    for (size_t c = 0; c < n; ++c) backdrop[c] = b != nullptr ? Read(*b, c, i) : 0;
+    for (size_t c = 0; c < n; ++c) backdrop[c] = b != nullptr ? Read(*b, c, line, px) : 0;
     if (ab > 0 && m_mode != KIT_BLEND_NORMAL) {
         // The backdrop's own colour (not premultiplied) and the blend of each colorant.
         int colour[kMaxPlanes], blended[kMaxPlanes];
@@ -145,12 +142,12 @@ void Compositor::Composite(int y, int x, const int16_t* source, int alpha) {
         for (size_t c = 0; c < n; ++c) {
             if (source[c] == kLeave) continue;
             const int mix = (255 - ab) * source[c] + ab * blended[c];  // x 255
-            Write(l, c, i, div255((255 - as) * backdrop[c] + div255(as * mix)));
+            Write(l, c, line, px, div255((255 - as) * backdrop[c] + div255(as * mix)));
         }
     } else {
         for (size_t c = 0; c < n; ++c) {
             if (source[c] == kLeave) continue;
-            Write(l, c, i, backdrop[c] + div255((source[c] - backdrop[c]) * as));
+            Write(l, c, line, px, backdrop[c] + div255((source[c] - backdrop[c]) * as));
         }
     }
     l.alpha[i] = uint8_t(ab + as - mul(ab, as));
@@ -207,8 +204,8 @@ int Compositor::Begin(const kit_group& group, bool mask) {
                 g.group_alpha.assign(m_size, 0);
                 for (int y = g.y0; y < g.y1; ++y) {
                     for (int x = g.x0; x < g.x1; ++x) {
-                        const size_t i = size_t(y - m_top) * size_t(m_columns) + size_t(x);
-                        for (size_t c = 0; c < n; ++c) g.colour[c * m_size + i] = uint8_t(Read(b, c, i));
+                        const size_t line = size_t(y - m_top), i = line * size_t(m_columns) + size_t(x);
+                        for (size_t c = 0; c < n; ++c) g.colour[c * m_size + i] = uint8_t(Read(b, c, line, size_t(x)));
                         g.alpha[i] = b.alpha[i];
                     }
                 }
@@ -238,11 +235,11 @@ int Compositor::EndGroup(const kit_gstate& gs) {
     int16_t inks[kMaxPlanes];
     for (int y = g.y0; y < g.y1; ++y) {
         for (int x = g.x0; x < g.x1; ++x) {
-            const size_t i = size_t(y - m_top) * size_t(m_columns) + size_t(x);
+            const size_t line = size_t(y - m_top), px = size_t(x), i = line * size_t(m_columns) + px;
             const int ag = g.isolated ? g.alpha[i] : g.group_alpha[i];
             if (ag == 0) continue;
             if (in_place) {
-                for (size_t c = 0; c < n; ++c) Write(p, c, i, Read(g, c, i));
+                for (size_t c = 0; c < n; ++c) Write(p, c, line, px, Read(g, c, line, px));
                 p.alpha[i] = g.alpha[i];
                 if (!p.group_alpha.empty())
                     p.group_alpha[i] = uint8_t(p.group_alpha[i] + ag - mul(p.group_alpha[i], ag));
@@ -254,10 +251,10 @@ int Compositor::EndGroup(const kit_gstate& gs) {
             const Layer* b = g.isolated ? nullptr : &m_layers[size_t(g.backdrop)];
             const double a0 = b != nullptr ? b->alpha[i] / 255.0 : 0;
             for (size_t c = 0; c < n; ++c) {
-                const double cn = an > 0 ? Read(g, c, i) / 255.0 / an : 0;
+                const double cn = an > 0 ? Read(g, c, line, px) / 255.0 / an : 0;
                 double colour = cn;
                 if (b != nullptr && a0 > 0) {
-                    const double c0 = Read(*b, c, i) / 255.0 / a0;
+                    const double c0 = Read(*b, c, line, px) / 255.0 / a0;
                     colour = cn + (cn - c0) * (a0 / gag - a0);
                 }
                 inks[c] = int16_t(unit_byte(colour));
@@ -280,10 +277,11 @@ int Compositor::EndMask(const kit_group& group) {
         mask.values.resize(m_size);
         const int backdrop_ink = 255 - group.backdrop;
         for (size_t i = 0; i < m_size; ++i) {
+            const size_t line = i / size_t(m_columns), x = i % size_t(m_columns);
             const int a = g.alpha[i];
             if (group.luminosity != 0) {
                 // The content over its opaque backdrop, as light.
-                const int ink = Read(g, 0, i) + mul(255 - a, backdrop_ink);
+                const int ink = Read(g, 0, line, x) + mul(255 - a, backdrop_ink);
                 mask.values[i] = group.transfer[255 - std::min(ink, 255)];
             } else {
                 mask.values[i] = group.transfer[a];

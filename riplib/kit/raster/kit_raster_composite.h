@@ -75,9 +75,9 @@ class Compositor {
 
     Layer& Current();
     int CurrentIndex() const;
-    int Read(const Layer& l, size_t c, size_t i) const;
-    void Write(Layer& l, size_t c, size_t i, int value);
-    uint8_t* At(const Target& t, size_t i) const;
+    // A colorant's value at pixel x of band line `line` (from the band's top).
+    int Read(const Layer& l, size_t c, size_t line, size_t x) const;
+    void Write(Layer& l, size_t c, size_t line, size_t x, int value);
     void Composite(int y, int x, const int16_t* source, int alpha);
     int Begin(const kit_group& group, bool mask);
     int EndGroup(const kit_gstate& gs);
