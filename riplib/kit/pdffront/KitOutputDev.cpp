@@ -212,6 +212,17 @@ kit_path* KitOutputDev::SendPath(GfxState* state) {
 
 void KitOutputDev::Paint(GfxState* state, int rule, bool stroke) {
     if (m_error != 0 || kit_current_chain() == nullptr) return;
+    if (!m_type3.empty() && m_type3.back().clips && !stroke) {
+        // A Type 3 glyph in a clip render mode: its fill clips at the end of the text object.
+        kit_path* outline = DevicePath(state);
+        if (outline == nullptr) {
+            m_error = KIT_E_VMerror;
+            return;
+        }
+        m_text_clip.insert(m_text_clip.end(), outline->segments, outline->segments + outline->nsegments);
+        kit_destroy(&outline->header);
+    }
+    if (!m_type3.empty() && !m_type3.back().paints) return;
     if (!SetColour(state, stroke)) return;
     kit_gstate* gs = kit_current_gstate();
     gs->ctm = DeviceCtm(state);

@@ -207,10 +207,15 @@ class KitOutputDev : public SplashOutputDev {
     bool m_text_clips = false;  // a glyph was shown in a clip mode
     // Type 3 glyphs being run, innermost last. An uncoloured glyph (d1) paints in
     // the colour the text was shown in, whatever colours its procedure sets.
+    // A glyph shown in a clip render mode adds the fills of its procedure to
+    // the text object's clip, and paints them only when the mode also fills
+    // or strokes.
     struct Type3Glyph {
         std::unique_ptr<GfxColorSpace> space;
         GfxColor colour;
         bool uncoloured;
+        bool clips = false;
+        bool paints = true;
     };
     std::vector<Type3Glyph> m_type3;
     const std::map<std::string, std::string>* m_substituted = nullptr;

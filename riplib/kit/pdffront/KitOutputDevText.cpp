@@ -256,8 +256,12 @@ bool KitOutputDev::beginType3Char(GfxState* state, double, double, double, doubl
     if (!SetColour(state, false)) return true;
     kit_current_gstate()->ctm = DeviceCtm(state);
     SendGlyphRun(code, apply(m_user_to_device, ctm[4], ctm[5]));
-    if (m_error != 0 || (state->getRender() & 3) == 3) return true;
+    const int render = state->getRender() & 7;
+    if (m_error != 0 || render == 3) return true;
     Type3Glyph glyph;
+    glyph.clips = clips(render) || (!m_type3.empty() && m_type3.back().clips);
+    glyph.paints = render != 7 && (m_type3.empty() || m_type3.back().paints);
+    m_text_clips = m_text_clips || glyph.clips;
     if (!m_type3.empty() && m_type3.back().uncoloured) {
         glyph.space.reset(m_type3.back().space->copy());
         glyph.colour = m_type3.back().colour;

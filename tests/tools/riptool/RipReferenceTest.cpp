@@ -198,6 +198,18 @@ const std::string kSoftMasks = LetterPdf(
      Form("/H gs 0 g 100 120 200 100 re f 1 g 350 120 150 100 re f", "0 0 612 792",
           "/Group << /S /Transparency >> /Resources << /ExtGState << /H << /ca 0.5 >> >> >>")});
 
+// Type 3 text in the clip render modes: "aa" of a glyph that fills its left
+// half, shown invisibly to clip (7) and, lower, filled in magenta and clipping
+// (4); a black bar over each then shows only inside the glyphs.
+const std::string kType3TextClips = LetterPdf(
+    "BT /F 200 Tf 7 Tr 100 450 Td (aa) Tj ET 0 0 0 1 k 50 420 500 260 re f "
+    "q BT /F 200 Tf 4 Tr 0 1 0 0 k 100 100 Td (aa) Tj ET 0 0 0 1 k 50 150 500 50 re f Q",
+    "<< /Font << /F 5 0 R >> >>",
+    {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+     "/CharProcs << /a 6 0 R >> /Encoding << /Type /Encoding /Differences [97 /a] >> /FirstChar 97 /LastChar 97 "
+     "/Widths [1000] /Resources << >> >>",
+     "<< /Length 41 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 500 1000 re f\nendstream"});
+
 const Page kPages[] = {
     {"SmallText", ".ps", kSmallText},
     {"Lines", ".ps", kLines},
@@ -212,6 +224,7 @@ const Page kPages[] = {
     {"BlendModes", ".pdf", BlendModesPage()},
     {"GroupCompositing", ".pdf", kGroupCompositing},
     {"SoftMasks", ".pdf", kSoftMasks},
+    {"Type3TextInClipModes", ".pdf", kType3TextClips},
 };
 
 class RipReferenceTest : public ::testing::TestWithParam<Page> {};
