@@ -36,6 +36,8 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
       public:
         explicit PIFile(std::string path) : m_path(std::move(path)) {}
         const std::string& GetPath() const { return m_path; }
+        // The queue moves outputs after the job and passes their new place on.
+        void SetPath(std::string path) { m_path = std::move(path); }
 
       private:
         std::string m_path;

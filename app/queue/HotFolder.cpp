@@ -1,0 +1,83 @@
+#include "app/queue/HotFolder.h"
+
+#include "app/queue/NameGrouper.h"
+#include "app/queue/QueueMessages.h"
+#include "core/base/ErrStack.h"
+
+HotFolder::HotFolder() = default;
+
+HotFolder::~HotFolder() { Clear(); }
+
+void HotFolder::Clear() {
+    m_settings.Close();
+    m_settingsPath.clear();
+    m_grouper.reset();
+}
+
+int HotFolder::Reset() {
+    Clear();
+    return m_settings.Create() == 0 ? 0 : -1;
+}
+
+int HotFolder::SetDefaults() {
+    if (Reset() != 0) return -1;
+    struct Flag {
+        const char* key;
+        bool value;
+    };
+    static const Flag kFlags[] = {{"Running", true},
+                                  {"WriteToTemp", true},
+                                  {"WaitForExclusive", true},
+                                  {"OutDeleteInput", true},
+                                  {"ErrDeleteInput", true}};
+    for (const Flag& f : kFlags) m_settings.SetBool(f.key, f.value);
+    for (const char* key : {"InputPath", "InputFilters", "OutputPath", "OutSaveInputPath", "ErrSaveInputPath"})
+        m_settings.SetString(key, "");
+    m_settings.SetInt("InactiveTimeout", 30);
+    m_settings.SetInt("ScanFrequency", 5);
+    return 0;
+}
+
+std::string HotFolder::ProcessOptionsPath() const { return m_settingsPath + "o"; }
+
+int HotFolder::Load(ErrStack* errors, const char* path) {
+    Clear();
+    const std::string file = path ? path : "";
+    if (const int r = m_settings.Load(file.c_str()); r != 0) {
+        if (errors) errors->Push(r, ("[HotFolder::Load] " + QueueText(662, {file})).c_str());
+        return r;
+    }
+    // The process options lie beside the settings, ".hfo" for ".hf".
+    const std::string options = file + "o";
+    if (const int r = m_processOptions.Load(options.c_str()); r != 0) {
+        if (errors) errors->Push(r, ("[HotFolder::Load] " + QueueText(663, {options})).c_str());
+        m_settings.Close();
+        return -1;
+    }
+    m_settingsPath = file;
+    if (!m_settings.Exists("Running")) SetRunning(true);
+    return 0;
+}
+
+int HotFolder::Save(ErrStack* errors) {
+    if (const int r = m_settings.Save(m_settingsPath.c_str()); r != 0) {
+        if (errors) errors->Push(r, ("[HotFolder::Save] " + QueueText(664, {m_settingsPath})).c_str());
+        return -1;
+    }
+    if (const int r = m_processOptions.Save(ProcessOptionsPath().c_str()); r != 0) {
+        if (errors) errors->Push(r, ("[HotFolder::Save] " + QueueText(665, {ProcessOptionsPath()})).c_str());
+        return -1;
+    }
+    return 0;
+}
+
+bool HotFolder::HasGrouper() const {
+    const char* name = m_processOptions.GetString("nameGrouper", "");
+    return name && *name;
+}
+
+NameGrouper* HotFolder::GetGrouper() {
+    if (!m_grouper && HasGrouper())
+        m_grouper.reset(NameGrouper::CloneByName(m_processOptions.GetString("nameGrouper", "")));
+    return m_grouper.get();
+}

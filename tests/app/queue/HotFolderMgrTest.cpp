@@ -1,0 +1,126 @@
+// The hot folders of the resource folder and the queue's job lists.
+#include "app/queue/HFJob.h"
+#include "app/queue/HotFolder.h"
+#include "app/queue/HotFolderMgr.h"
+#include "core/base/ErrStack.h"
+#include "core/options/QBXOptsDb.h"
+#include "tests/jobs/TestPlugin.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(HotFolderMgr, LoadsTheHotFoldersAndStopsAtOneWithoutItsOptions) {
+    tess_test::TempDir res;
+    HotFolderMgr empty;
+    ErrStack errs;
+    EXPECT_EQ(empty.LoadHotFolders(&errs, res.path().c_str()), 0);
+    EXPECT_EQ(empty.LoadHotFolders(&errs, res.file("missing").c_str()), 0);
+    EXPECT_TRUE(empty.GetHotFolders().empty());
+    EXPECT_TRUE(errs.IsEmpty());
+
+    WriteFile(res.file("a.hf"), "Name=Proofs\nInputPath=/in\nRunning=false\n");
+    WriteFile(res.file("a.hfo"), "processType=print\nnameGrouper=None\n");
+    WriteFile(res.file("b.hf"), "Name=Plates\n");
+    WriteFile(res.file("c.hf"), "Name=Later\n");
+    WriteFile(res.file("c.hfo"), "processType=print\n");
+    HotFolderMgr manager;
+    EXPECT_NE(manager.LoadHotFolders(&errs, res.path().c_str()), 0);
+    ASSERT_EQ(manager.GetHotFolders().size(), 1u) << "b.hf has no options, and c.hf comes after it";
+    const std::string messages = errs.Format("|");
+    EXPECT_NE(messages.find("[HotFolderMgr::LoadHotFolder] An error occurred while loading the " + res.file("b.hf") +
+                            " hot folder configuration."),
+              std::string::npos)
+        << messages;
+    EXPECT_NE(messages.find("The file processing options of the " + res.file("b.hfo")), std::string::npos);
+
+    std::shared_ptr<HotFolder> proofs = manager.FindHotFolder("PROOFS");
+    ASSERT_TRUE(proofs);
+    EXPECT_FALSE(proofs->IsRunning());
+    EXPECT_TRUE(proofs->HasGrouper());
+    EXPECT_STREQ(proofs->GetProcessOptions().GetString("processType", ""), "print");
+    EXPECT_EQ(proofs->GetMinimumDiskSpace(), 20);
+
+    // A folder whose settings do not say runs.
+    std::remove(res.file("b.hf").c_str());
+    HotFolderMgr again;
+    ErrStack none;
+    EXPECT_EQ(again.LoadHotFolders(&none, res.path().c_str()), 0) << none.Format("|");
+    ASSERT_TRUE(again.FindHotFolder("later"));
+    EXPECT_TRUE(again.FindHotFolder("later")->IsRunning());
+}
+
+TEST(HotFolderMgr, InitReadsTheQueueKeysWithTheirDefaults) {
+    QBXOptsDb prefs;
+    ASSERT_EQ(prefs.Create(), 0);
+    HotFolderMgr manager;
+    EXPECT_EQ(manager.Init(nullptr, prefs, nullptr), 0);
+    EXPECT_EQ(manager.GetLogCap(), 500);
+    EXPECT_FALSE(manager.GetRecurseSubfolders());
+    ASSERT_TRUE(prefs.SetAppDefaults());
+    EXPECT_EQ(manager.Init(nullptr, prefs, nullptr), 0);
+    EXPECT_EQ(manager.GetLogCap(), 1);
+    EXPECT_TRUE(manager.GetRecurseSubfolders());
+    EXPECT_FALSE(manager.GetPreserveSubfolders());
+}
+
+std::shared_ptr<jobs_test::TestPlugin> Plugin() { return std::make_shared<jobs_test::TestPlugin>(); }
+
+TEST(HotFolderMgr, TheEndedListsKeepTheirCapAndTheReadyJobSkipsAHeldOne) {
+    QBXOptsDb prefs;
+    ASSERT_EQ(prefs.Create(), 0);
+    prefs.SetLong("maxHFJobsInLog", 2L);
+    HotFolderMgr manager;
+    manager.Init(nullptr, prefs, nullptr);
+    auto folder = std::make_shared<HotFolder>();
+    std::vector<HFJob*> jobs;
+    for (int i = 0; i < 5; ++i) {
+        jobs.push_back(new HFJob(kQueueJob, folder));
+        manager.AddCompleted(jobs.back());
+    }
+    // More than the cap before a job is added: the oldest goes first.
+    ASSERT_EQ(manager.GetCompleted()->Count(), 3);
+    EXPECT_EQ(manager.GetCompleted(), jobs[2]);
+
+    auto* held = new HFJob(kQueueJob, folder);
+    held->SetPlugin(Plugin());
+    held->SetState(kJobQueued | kJobHeld);
+    auto* ready = new HFJob(kQueueJob, folder);
+    ready->SetPlugin(Plugin());
+    ready->SetState(kJobQueued | kJobArrivingExclusive);
+    auto* waiting = new HFJob(kQueueJob, folder);
+    waiting->SetPlugin(Plugin());
+    waiting->SetState(kJobQueued | kJobFolderHeld);
+    manager.AddPending(ready, false);
+    manager.AddPending(waiting, false);
+    manager.AddPending(held, true);
+    EXPECT_EQ(manager.GetPending(), held);
+    EXPECT_EQ(manager.NextReadyJob(), ready);
+    EXPECT_EQ(manager.FindJobByPlugin(waiting->GetPlugin()), waiting);
+    manager.RemovePending(ready);
+    EXPECT_EQ(manager.NextReadyJob(), nullptr);
+    delete ready;
+}
+
+TEST(HFJob, StatesStampTheirTimesOnce) {
+    HFJob job(kQueueJob, std::make_shared<HotFolder>());
+    EXPECT_EQ(job.GetQueuedTime(), 0);
+    job.SetState(kJobQueued);
+    const std::time_t queued = job.GetQueuedTime();
+    EXPECT_NE(queued, 0);
+    job.SetState(kJobQueued | kJobArrivingExclusive);
+    EXPECT_EQ(job.GetQueuedTime(), queued);
+    job.SetState(kJobComplete);
+    const std::time_t ended = job.GetEndTime();
+    EXPECT_NE(ended, 0);
+    job.SetState(kJobError);
+    EXPECT_EQ(job.GetEndTime(), ended);
+    EXPECT_EQ(job.GetTitle(nullptr), "(none)");
+}
+
+}  // namespace
