@@ -57,6 +57,11 @@ class HFJob : public NodeDoubleLink {
     bool CheckInputFiles(bool firstOnly);
     bool IsStale(bool firstOnly);
 
+    // The arrival check of the scan: 1 queued now, 0 still arriving, -1 error.
+    int CheckArrival(ErrStack* errors, int timeoutSeconds, bool waitForExclusive);
+    int Monitor_InputLastAccess(ErrStack* errors, long long recorded, long long& newest);
+    bool Monitor_LockExclusive(ErrStack* errors);
+
     // Set-up of the plug-in before its start: 0, or the failure (pushed onto errors).
     int Init(ErrStack* errors, QBXOptsDb* prefs);
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ErrStack;
 class HFJob;
@@ -27,6 +28,22 @@ class HotFolder : public std::enable_shared_from_this<HotFolder> {
     bool HasGrouper() const;
     // The folder's grouper, made from "nameGrouper" on first use; null when none is named so.
     NameGrouper* GetGrouper();
+
+    // The scan of the folder: arriving files become jobs (HotFolderScan.cpp).
+    int Monitor(ErrStack* errors, HotFolderMgr& manager);
+    bool IsScanDue();
+    int CheckDiskSpace(ErrStack* errors);
+    static long GetFreeDiskSpaceMB(const std::string& path);
+    // The folder's file patterns: split at commas, semicolons and blanks, at most 99, without
+    // repeats.
+    std::vector<std::string> GetInputFilterList() const;
+    int Monitor_FindFiles(ErrStack* errors, const std::vector<std::string>& patterns, HotFolderMgr& manager,
+                          const std::string& subfolder);
+    static int SanityCheckPath(ErrStack* errors, const std::string& path);
+    int NewFile(ErrStack* errors, const std::string& path, HotFolderMgr& manager, const std::string& subfolder);
+    int NewJob(ErrStack* errors, HFJob*& job, const std::string& subfolder);
+    int AddToNameGrouper(ErrStack* errors, const std::string& path);
+    int Monitor_Regroup(ErrStack* errors, HotFolderMgr& manager, const std::string& subfolder);
 
     // After a job: its inputs and outputs moved or deleted, the post-processing program run.
     int PostProcess_Complete(ErrStack* errors, HFJob& job);

@@ -242,5 +242,3 @@ int HotFolderMgr::StartJob_HotFolder(ErrStack* errors, HFJob* job, PIProgress* p
     }
     return 0;
 }
-
-int HotFolderMgr::Monitor(ErrStack*) { return 0; }

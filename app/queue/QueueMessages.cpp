@@ -36,10 +36,29 @@ const Text kTexts[] = {
     {657, "The following error occurred while trying to delete \"%4\":\n%1!d!%2%3"},
     {658, "The following error occurred while trying to copy \"%4\" to \"%5\":\n%1!d!%2%3"},
     {659, "An error occurred while moving the file \"%1\" to \"%2\"."},
+    {661, "The following error occurred while trying to get the file time of \"%2\":\n%1!d!"},
     {662, "The %1 hot folder configuration couldn't be loaded."},
     {663, "The file processing options of the %1 hot folder configuration couldn't be loaded."},
     {664, "The %1 hot folder configuration couldn't be saved."},
     {665, "The file processing options of the %1 hot folder configuration couldn't be saved."},
+    {668, "Error creating new NameGrouper."},
+    {670, "An invalid path has been encountered:\n%1"},
+    {671,
+     "There was an internal error while trying to create a new \"HFJob\" component.\nYou should contact support "
+     "if this problem should persist"},
+    {672, "NameGroup not found for hot folder."},
+    {673,
+     "There was an internal error while trying to create the \"HFJob\" component.\nYou should contact support "
+     "if this problem should persist"},
+    {674, "Couldn't retrieve file types that should be processed by the %1 hot folder."},
+    {675, "Error duplicating Names from hot folder %1."},
+    {676, "Error replacing NameGroup in hot folder %1."},
+    {677, "Error checking NameGroup in hot folder %1."},
+    {678, "The following error occurred while trying to find the next file:\n%1!d!"},
+    {679, "An error occurred while monitoring the following file:\n%1"},
+    {680, "The following error occurred while trying to find the next file in the %2 subfolder:\n%1!d!"},
+    {681, "Error getting FindFile filters for hot folder \"%1\"."},
+    {682, "An error occurred while scanning the %1 hot folder."},
     {683, "Couldn't delete processed input file."},
     {684, "Couldn't move processed input file."},
     {686, "%1 log couldn't be moved to %2."},
@@ -59,6 +78,7 @@ const Text kTexts[] = {
      "There was an internal error while trying to start the \"QJob\" component.\nYou should contact support if "
      "this problem should persist"},
     {698, "An error occurred while monitoring the %1 hot folder."},
+    {722, "Insufficent disk space in directory %1. Only %2MB free."},
 };
 
 }  // namespace

@@ -1,0 +1,155 @@
+// The hot-folder scan on a real folder tree: files become jobs once they stop changing, the
+// separations of one picture become one job, and the jobs run through the queue.
+#include "app/queue/HFJob.h"
+#include "app/queue/HotFolder.h"
+#include "app/queue/HotFolderMgr.h"
+#include "app/queue/NameGrouper.h"
+#include "app/queue/QueueDriver.h"
+#include "core/base/ErrStack.h"
+#include "core/options/QBXOptsDb.h"
+#include "jobs/PluginManager.h"
+#include "tests/jobs/TestPlugin.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+void Append(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << text;
+}
+
+struct Scan {
+    explicit Scan(const char* filters, const char* grouper = "", bool exclusive = false, int timeout = 1) {
+        for (const char* d : {"in", "out", "res", "res/Resources"}) ::mkdir(dir.file(d).c_str(), 0755);
+        std::ofstream(dir.file("res/Resources/Proofs.hf"))
+            << "Name=Proofs\nInputPath=" << dir.file("in") << "\nInputFilters=" << filters
+            << "\nOutputPath=" << dir.file("out") << "\nInactiveTimeout=" << timeout
+            << "\nWaitForExclusive=" << (exclusive ? "true" : "false")
+            << "\nOutDeleteInput=true\nErrDeleteInput=true\n";
+        std::ofstream(dir.file("res/Resources/Proofs.hfo"))
+            << "processType=test\n"
+            << (*grouper ? std::string("nameGrouper=") + grouper + "\n" : "");
+        prefs.Create();
+        prefs.SetBool("hfRecurseSubDirs", true);
+        prefs.SetLong("hfMinimumDiskSpace", 0L);
+        ErrStack errs;
+        EXPECT_EQ(plugins.Add(new jobs_test::TestPlugin, &errs), 0) << errs.Format("|");
+        manager.Init(nullptr, prefs, &plugins);
+        EXPECT_EQ(manager.LoadHotFolders(&errs, dir.file("res/Resources").c_str()), 0) << errs.Format("|");
+    }
+    int Monitor() {
+        ErrStack errs;
+        const int r = manager.Monitor(&errs);
+        EXPECT_EQ(r, 0) << errs.Format("|");
+        return r;
+    }
+
+    tess_test::TempDir dir;
+    tess_test::ScopedEnv res{"QPMResDir", dir.file("res")};
+    QBXOptsDb prefs;
+    PluginManager plugins;
+    HotFolderMgr manager;
+};
+
+TEST(HotFolderScan, AFileCopiedInSlowlyIsQueuedOnlyOnceItIsStable) {
+    Scan s("*.PS,*.ps;*.eps", "", false, 2);
+    const std::string file = s.dir.file("in/page.ps");
+    Append(file, "%!PS\n");
+    Append(s.dir.file("in/notes.txt"), "not a page");
+    s.Monitor();
+    HFJob* job = s.manager.GetPending();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->Next(), nullptr) << "only the pattern's files";
+    EXPECT_EQ(job->GetKind(), kHotFolderJob);
+    EXPECT_EQ(job->GetState(), kJobArriving);
+    for (int i = 0; i < 3; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        Append(file, "% more\n");
+        s.Monitor();
+        EXPECT_EQ(job->GetState(), kJobArriving) << "still growing after write " << i;
+    }
+    const auto stable = std::chrono::steady_clock::now();
+    while (job->GetState() == kJobArriving && std::chrono::steady_clock::now() - stable < std::chrono::seconds(5)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s.Monitor();
+    }
+    EXPECT_EQ(job->GetState(), kJobQueued);
+    // Times are whole seconds: two seconds unchanged are more than one.
+    EXPECT_GE(std::chrono::steady_clock::now() - stable, std::chrono::milliseconds(1000));
+
+    // The queue runs it with a plug-in of the folder's process and deletes its input.
+    jobs_test::TestMonitor monitor;
+    QueueDriver driver(s.manager, s.prefs, monitor);
+    ErrStack errs;
+    driver.Tick(errs, false);
+    ASSERT_EQ(s.manager.GetRunning(), job) << errs.Format("|");
+    EXPECT_TRUE(job->GetPlugin()->IsHotFolderJob());
+    ASSERT_TRUE(monitor.PumpUntilFinished(1));
+    driver.OnFinished(monitor.finished[0].plugin, monitor.finished[0].result);
+    EXPECT_EQ(s.manager.GetCompleted(), job);
+    EXPECT_NE(::access(file.c_str(), F_OK), 0);
+}
+
+TEST(HotFolderScan, TheSeparationsOfOnePictureBecomeOneJob) {
+    Scan s("*.eps", "Common Basename");
+    for (const char* sep : {"C", "M", "Y", "K"}) Append(s.dir.file(std::string("in/photo") + sep + ".eps"), "%!PS\n");
+    s.Monitor();
+    HFJob* job = s.manager.GetPending();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->Next(), nullptr);
+    ASSERT_NE(job->GetInputGroup(), nullptr);
+    EXPECT_EQ(job->GetInputGroup()->GetCount(), 4);
+    // The next scan finds the same group for the same job.
+    s.Monitor();
+    EXPECT_EQ(s.manager.GetPending(), job);
+    EXPECT_EQ(job->GetInputGroup()->GetCount(), 4);
+}
+
+TEST(HotFolderScan, AFileHeldByAnotherProgramStaysArriving) {
+    Scan s("*.ps", "", true);
+    const std::string file = s.dir.file("in/held.ps");
+    Append(file, "%!PS\n");
+    const int fd = ::open(file.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    s.Monitor();
+    s.Monitor();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    s.Monitor();
+    ASSERT_NE(s.manager.GetPending(), nullptr);
+    EXPECT_EQ(s.manager.GetPending()->GetState(), kJobArrivingExclusive);
+    ::close(fd);
+    s.Monitor();
+    EXPECT_EQ(s.manager.GetPending()->GetState(), kJobQueued);
+}
+
+TEST(HotFolderScan, RootsAreRefusedAndAFileThatVanishedDropsItsJob) {
+    for (const char* bad : {"", "/", "C:", "C:\\", "\\\\server\\share$\\", ".hidden"}) {
+        ErrStack errs;
+        EXPECT_EQ(HotFolder::SanityCheckPath(&errs, bad), -1) << bad;
+        EXPECT_NE(errs.Format("|").find("An invalid path has been encountered"), std::string::npos);
+    }
+    EXPECT_EQ(HotFolder::SanityCheckPath(nullptr, "/work/hot"), 0);
+
+    Scan s("*.ps");
+    const std::string file = s.dir.file("in/gone.ps");
+    Append(file, "%!PS\n");
+    s.Monitor();
+    ASSERT_NE(s.manager.GetPending(), nullptr);
+    ::unlink(file.c_str());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    s.Monitor();
+    EXPECT_EQ(s.manager.GetPending(), nullptr);
+}
+
+}  // namespace
