@@ -4,6 +4,8 @@
 #include "app/queue/QueueMessages.h"
 #include "core/base/ErrStack.h"
 
+#include <cstring>
+
 HotFolder::HotFolder() = default;
 
 HotFolder::~HotFolder() { Clear(); }
@@ -72,8 +74,13 @@ int HotFolder::Save(ErrStack* errors) {
 }
 
 bool HotFolder::HasGrouper() const {
+    // The print options name "PSGrouper" unless told otherwise, which no grouper answers to:
+    // such a folder does without grouping, so that its files still become jobs.
     const char* name = m_processOptions.GetString("nameGrouper", "");
-    return name && *name;
+    if (!name || !*name) return false;
+    for (NameGrouper* p : NameGrouper::GetPrototypes())
+        if (std::strcmp(p->GetName(), name) == 0) return true;
+    return false;
 }
 
 NameGrouper* HotFolder::GetGrouper() {

@@ -28,7 +28,7 @@ TEST(HotFolderMgr, LoadsTheHotFoldersAndStopsAtOneWithoutItsOptions) {
     WriteFile(res.file("a.hfo"), "processType=print\nnameGrouper=None\n");
     WriteFile(res.file("b.hf"), "Name=Plates\n");
     WriteFile(res.file("c.hf"), "Name=Later\n");
-    WriteFile(res.file("c.hfo"), "processType=print\n");
+    WriteFile(res.file("c.hfo"), "processType=print\nnameGrouper=PSGrouper\n");
     HotFolderMgr manager;
     EXPECT_NE(manager.LoadHotFolders(&errs, res.path().c_str()), 0);
     ASSERT_EQ(manager.GetHotFolders().size(), 1u) << "b.hf has no options, and c.hf comes after it";
@@ -53,6 +53,8 @@ TEST(HotFolderMgr, LoadsTheHotFoldersAndStopsAtOneWithoutItsOptions) {
     EXPECT_EQ(again.LoadHotFolders(&none, res.path().c_str()), 0) << none.Format("|");
     ASSERT_TRUE(again.FindHotFolder("later"));
     EXPECT_TRUE(again.FindHotFolder("later")->IsRunning());
+    // The print options' own grouper name is none of the groupers: every file is a job.
+    EXPECT_FALSE(again.FindHotFolder("later")->HasGrouper());
 }
 
 TEST(HotFolderMgr, InitReadsTheQueueKeysWithTheirDefaults) {
