@@ -112,14 +112,44 @@ int fnsub_pad_field(int min_width, const char* text, char* destination, int uppe
     return written;
 }
 
-void fnsub_reverse_bits(uint8_t* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t b = bytes[i];
-        b = uint8_t((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-        b = uint8_t((b & 0xCC) >> 2 | (b & 0x33) << 2);
-        b = uint8_t((b & 0xAA) >> 1 | (b & 0x55) << 1);
-        bytes[i] = b;
+namespace {
+
+// Bit-reversed bytes, built once at compile time.
+struct ReversedBytes {
+    uint8_t value[256];
+    constexpr ReversedBytes() : value() {
+        for (int b = 0; b < 256; ++b) {
+            int r = 0;
+            for (int bit = 0; bit < 8; ++bit)
+                if (b & (1 << bit)) r |= 0x80 >> bit;
+            value[b] = uint8_t(r);
+        }
     }
+};
+constexpr ReversedBytes kReversed;
+
+// Reverses the bits within each of the eight bytes of a word at once.
+uint64_t reverse_bits_in_bytes(uint64_t w) {
+    w = (w & 0xF0F0F0F0F0F0F0F0u) >> 4 | (w & 0x0F0F0F0F0F0F0F0Fu) << 4;
+    w = (w & 0xCCCCCCCCCCCCCCCCu) >> 2 | (w & 0x3333333333333333u) << 2;
+    w = (w & 0xAAAAAAAAAAAAAAAAu) >> 1 | (w & 0x5555555555555555u) << 1;
+    return w;
+}
+
+}  // namespace
+
+void fnsub_reverse_bits(uint8_t* bytes, size_t count) {
+    // Most of a plate is empty and a zero byte reverses to itself, so runs of
+    // zero words are only read.
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, bytes + i, 8);
+        if (w == 0) continue;
+        w = reverse_bits_in_bytes(w);
+        std::memcpy(bytes + i, &w, 8);
+    }
+    for (; i < count; ++i) bytes[i] = kReversed.value[bytes[i]];
 }
 
 char* fnsub_make_filename(const char* name_template, int bits, int kind, int copy, int format, const char* job,

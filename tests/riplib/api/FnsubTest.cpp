@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "riplib/api/fnsub.h"
 #include "riplib/kit/fake/FakeKit.h"
@@ -81,6 +82,54 @@ TEST(Fnsub, ReverseBits) {
     fnsub_reverse_bits(bytes, sizeof bytes);
     const uint8_t expected[] = {0x80, 0x01, 0x0F, 0xA5, 0x00, 0xFF, 0x48};
     for (size_t i = 0; i < sizeof bytes; ++i) EXPECT_EQ(bytes[i], expected[i]) << i;
+}
+
+// Bit by bit, the plain way, to check the word-at-a-time pass against.
+uint8_t reversed(uint8_t b) {
+    uint8_t r = 0;
+    for (int bit = 0; bit < 8; ++bit)
+        if (b & (1 << bit)) r = uint8_t(r | 0x80 >> bit);
+    return r;
+}
+
+TEST(Fnsub, ReverseBitsAnyLengthAndStart) {
+    struct Case {
+        const char* what;
+        size_t start;
+        size_t length;
+        std::vector<uint8_t> set;  // offsets within the range that hold a pattern byte; empty: every byte
+    };
+    const Case cases[] = {
+        {"empty", 3, 0, {}},
+        {"one byte", 1, 1, {}},
+        {"short of a word", 0, 7, {}},
+        {"a word", 0, 8, {}},
+        {"word and tail, unaligned", 5, 13, {}},
+        {"long, unaligned", 3, 77, {}},
+        {"zeros, set last byte", 0, 64, {63}},
+        {"zeros, set last byte of a tail", 2, 61, {60}},
+        {"zeros, set first byte of the last word", 1, 40, {32}},
+        {"zeros only", 6, 50, {99}},
+        {"sparse", 7, 100, {0, 9, 17, 50, 99}},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> buffer(c.start + c.length + 16);
+        for (size_t i = 0; i < buffer.size(); ++i) buffer[i] = uint8_t(i * 37 + 11);  // guard bytes too
+        for (size_t i = 0; i < c.length; ++i) {
+            bool set = c.set.empty();
+            for (size_t at : c.set) set = set || at == i;
+            if (!set) buffer[c.start + i] = 0;
+        }
+        std::vector<uint8_t> expected = buffer;
+        for (size_t i = 0; i < c.length; ++i) expected[c.start + i] = reversed(expected[c.start + i]);
+        fnsub_reverse_bits(buffer.data() + c.start, c.length);
+        EXPECT_EQ(buffer, expected) << c.what;
+    }
+    // Every byte value, in a word and in a tail.
+    std::vector<uint8_t> all(259);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = uint8_t(i);
+    fnsub_reverse_bits(all.data(), all.size());
+    for (size_t i = 0; i < all.size(); ++i) EXPECT_EQ(all[i], reversed(uint8_t(i))) << i;
 }
 
 }  // namespace
