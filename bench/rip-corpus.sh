@@ -1,0 +1,93 @@
+#!/bin/sh
+# Wall time, CPU time and peak memory of every corpus file through the host
+# tool (kelv3nt), beside Ghostscript's separation devices (tiffsep1 for 1-bit,
+# tiffsep for 8-bit) and its bitcmyk device to a null output, single-threaded
+# and with one rendering thread per core. Repetitions are interleaved (each
+# round runs every renderer once) and the median of N rounds is printed; ratio
+# is kelv3nt's wall time over that renderer's.
+#
+#   bench/rip-corpus.sh [-B BUILD_DIR] [-n N] [-f FILE]... [DPI...]
+#
+# BUILD_DIR defaults to build/release, N to 3, the files to the whole corpus and
+# the resolutions to 300 and 720. Peak memory is the largest single process
+# (the host tool or its interpreter), as GNU time reports it.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+corpus=$root/../shared/corpus
+build=$root/build/release
+rounds=3
+files=
+while getopts B:n:f: option; do
+    case $option in
+    B) build=$OPTARG ;;
+    n) rounds=$OPTARG ;;
+    f) files="$files $OPTARG" ;;
+    *) echo "usage: $0 [-B BUILD_DIR] [-n N] [-f FILE]... [DPI...]" >&2; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+[ $# -gt 0 ] || set -- 300 720
+case $build in /*) ;; *) build=$root/$build ;; esac
+[ -n "$files" ] || files=$(ls "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null)
+tool=$build/tests/tools/riptool/riptool
+lib=$build/riplib/libkelv3nt.so
+cores=$(nproc)
+for f in "$tool" "$lib" $files; do
+    [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
+done
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+# Runs a command under GNU time; appends "name seconds cpu_seconds peak_kib".
+measure() {
+    name=$1
+    shift
+    rm -f "$out"/page*
+    /usr/bin/time -f '%e %U %S %M' -o "$out/time" "$@" >/dev/null 2>"$out/log" || { cat "$out/log" >&2; exit 1; }
+    awk -v n="$name" '{ printf "%s %s %.2f %s\n", n, $1, $2 + $3, $4 }' "$out/time" >>"$out/runs"
+}
+
+# Runs one renderer of the page set up by the loop below.
+run() {
+    case $1 in
+    kelv3nt) measure "$1" "$tool" --lib "$lib" --libdir "$root/riplib" --dpi "$dpi" --bits "$bits" \
+        --out "$out/page.tif" "$input" ;;
+    tiffsep*) measure "$1" gs $gs_options -r"$dpi" -sDEVICE="$1" -sOutputFile="$out/page%d.tif" "$input" ;;
+    bitcmyk) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" -sOutputFile=/dev/null "$input" ;;
+    bitcmyk-mt) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" \
+        -dNumRenderingThreads="$cores" -sOutputFile=/dev/null "$input" ;;
+    esac
+}
+
+# The median of one column of a renderer's runs.
+median() {
+    awk -v n="$1" '$1 == n { print $'"$2"' }' "$out/runs" | sort -n |
+        awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
+printf '%-24s %5s %4s %-10s %8s %8s %10s %7s\n' file dpi bits renderer seconds cpu peak_kib ratio
+for input in $files; do
+    gs_options="-q -dBATCH -dNOPAUSE -dSAFER"
+    case $input in *.eps) gs_options="$gs_options -dEPSCrop" ;; esac
+    for dpi in "$@"; do
+        for bits in 1 8; do
+            if [ "$bits" = 1 ]; then separations=tiffsep1 levels=2; else separations=tiffsep levels=256; fi
+            renderers="kelv3nt $separations bitcmyk bitcmyk-mt"
+            : >"$out/runs"
+            round=0
+            while [ "$round" -lt "$rounds" ]; do
+                for renderer in $renderers; do
+                    run "$renderer"
+                done
+                round=$((round + 1))
+            done
+            ours=$(median kelv3nt 2)
+            for renderer in $renderers; do
+                seconds=$(median "$renderer" 2)
+                ratio=$(awk -v a="$ours" -v b="$seconds" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+                printf '%-24s %5s %4s %-10s %8s %8s %10s %7s\n' "$(basename "$input")" "$dpi" "$bits" "$renderer" \
+                    "$seconds" "$(median "$renderer" 3)" "$(median "$renderer" 4)" "$ratio"
+            done
+        done
+    done
+done
