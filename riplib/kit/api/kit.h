@@ -8,5 +8,6 @@
 #include "riplib/kit/api/kit_objects.h"
 #include "riplib/kit/api/kit_operators.h"
 #include "riplib/kit/api/kit_page.h"
+#include "riplib/kit/api/kit_queries.h"
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/api/kit_region.h"

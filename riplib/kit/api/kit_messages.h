@@ -9,7 +9,8 @@ enum kit_message {
     KIT_MSG_END_PAGE = 2,
     KIT_MSG_END_JOB = 7,
     KIT_MSG_RASTER_DONE = 0x10104,
-    KIT_MSG_PAGE_DEVICE = 0x10503,  // reply's first word: the page device's private record
+    KIT_MSG_CLIP = 0x10502,         // data: kit_clip_reply
+    KIT_MSG_PAGE_DEVICE = 0x10503,  // data: kit_page_device_reply (its first word alone will do)
     KIT_MSG_RASTER_FORMAT = 0x10504,
     // Colour management: a profile embedded in the input (data: kit_icc_profile),
     // the default source profile (data: its int32 index), the rendering intent

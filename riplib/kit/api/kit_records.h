@@ -51,7 +51,10 @@ struct kit_colour_space {
     const void* to_process_data;
 };
 
-// The current colour. Process values live in one slot per model, 16-bit, with the
+// The current colour: a value record. A device may keep a copy (and one of the
+// painting parameters) and put it back into the graphics state later in the
+// page; the spaces and names it points to live as long as the page.
+// Process values live in one slot per model, 16-bit, with the
 // CMYK ones complemented (0xFFFF = no ink); Separation and DeviceN colours keep
 // their tints in `tints`, one per colorant of the space.
 struct kit_colour {

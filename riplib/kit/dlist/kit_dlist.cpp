@@ -316,6 +316,19 @@ int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule) {
     return add(list, push);
 }
 
+kit_path* kit_dlist_current_clip(const kit_dlist* list, int* rule, kit_box* box) {
+    kit_box b{-INFINITY, -INFINITY, INFINITY, INFINITY};
+    for (int n = list->current_clip; n >= 0; n = list->clips[size_t(n)].parent) {
+        const kit_box p = kit_path_box(list->clips[size_t(n)].path);
+        b = {std::max(b.x0, p.x0), std::max(b.y0, p.y0), std::min(b.x1, p.x1), std::min(b.y1, p.y1)};
+    }
+    if (box != nullptr) *box = b;
+    if (list->current_clip < 0) return nullptr;
+    const ClipNode& node = list->clips[size_t(list->current_clip)];
+    if (rule != nullptr) *rule = node.rule;
+    return node.path;
+}
+
 void kit_dlist_clip_pop(kit_dlist* list) {
     if (list->current_clip < 0) return;
     list->current_clip = list->clips[size_t(list->current_clip)].parent;

@@ -47,6 +47,10 @@ int kit_dlist_image_end(kit_dlist* list);
 int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule);
 // Goes back to the clip before the last push; a pop without a push is ignored.
 void kit_dlist_clip_pop(kit_dlist* list);
+// The innermost clip pushed and not popped (borrowed; NULL: none) with its rule,
+// and the box that every clip in force leaves (infinite without a clip; x0 > x1
+// when the clips leave nothing).
+kit_path* kit_dlist_current_clip(const kit_dlist* list, int* rule, kit_box* box);
 
 // The calls that paint nothing themselves, kept for the devices of a playback
 // chain: the path (slot 5) and shape (6) calls, clips of other kinds (9), the

@@ -5,27 +5,40 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/api/kit_queries.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/page/kit_raster_format.h"
 
 namespace {
 
 const kit_band_engine kRasterEngine = {
-    kit_raster_new,         kit_raster_free,      kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
-    kit_raster_stroke,      kit_raster_clip_push, kit_raster_clip_pop,   kit_raster_band_clip, kit_raster_shading,
-    kit_raster_image_begin, kit_raster_image_row, kit_raster_image_end,  kit_raster_glyph,     kit_raster_group,
+    kit_raster_new,         kit_raster_free,        kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
+    kit_raster_stroke,      kit_raster_clip_push,   kit_raster_clip_pop,   kit_raster_band_clip, kit_raster_shading,
+    kit_raster_image_begin, kit_raster_image_row,   kit_raster_image_end,  kit_raster_glyph,     kit_raster_group,
+    kit_raster_clip_region, kit_raster_path_region,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
-// The painter at the bottom of the playback chain.
+// The painter at the bottom of the playback chain, and what it answers the
+// filters above it about the band being painted.
 struct Sink {
-    kit_raster* raster;
-    const kit_path* path;
+    kit_raster* raster = nullptr;
+    const kit_path* path = nullptr;
+    const kit_image* image = nullptr;              // between an image's set-up and its end
+    std::vector<std::pair<kit_path*, int>> clips;  // the clips pushed in this band, innermost last
+    kit_band_rasters rasters{};                    // the band's rasters while it is painted
+    bool in_band = false;
+
+    void ClearClips() {
+        for (auto& [path, rule] : clips) kit_destroy(&path->header);
+        clips.clear();
+    }
 };
 
 // The banded device of the load: one page device is open at a time.
@@ -33,7 +46,7 @@ struct BandCanvas {
     // The devices the recorded page is played back through: the filters handed
     // to createbandprintercanvas, the first on top, over the painter.
     kit_chain playback{};
-    Sink sink{nullptr, nullptr};
+    Sink sink;
     kit_band_canvas_procs procs{};
     kit_bandspec spec{};
     kit_device* node = nullptr;
@@ -87,8 +100,9 @@ int record_extra(kit_device*, intptr_t argument) {
 
 // The list is emptied when a page is out, so what a page's erase finds in it
 // (the comments and messages sent ahead of the page) belongs to the page. The
-// playback chain's devices get their page call at the start of every playback.
-int record_page(kit_device*) { return 0; }
+// playback chain's devices get their page call at the start of every playback,
+// and with every erase of the page (a device's reset at the end of a page too).
+int record_page(kit_device*) { return kit_call(&device_procs::page, &g_canvas->playback); }
 
 int record_fill(kit_device*, int rule) {
     return kit_dlist_fill(g_canvas->list, g_canvas->current_path, rule, kit_current_gstate());
@@ -125,6 +139,18 @@ int record_preimage(kit_device*, kit_image* image) {
 int record_image(kit_device*, kit_image*, kit_image_row* row) { return kit_dlist_image_row(g_canvas->list, row); }
 int record_postimage(kit_device*, kit_image*) { return kit_dlist_image_end(g_canvas->list); }
 
+// The page-device query: the output device's record, and the band rasters when
+// the reply has room for them.
+int answer_page_device(void* record, const kit_band_rasters* bands, void* data, int length) {
+    if (data == nullptr || length < int(sizeof(void*))) return KIT_E_rangecheck;
+    std::memcpy(data, &record, sizeof record);
+    if (length >= int(sizeof(kit_page_device_reply))) {
+        auto* reply = static_cast<kit_page_device_reply*>(data);
+        reply->bands = bands;
+    }
+    return 0;
+}
+
 int record_user(kit_device* device, uint32_t number, void* data, int length) {
     switch (number) {
     case KIT_MSG_RASTER_FORMAT: {
@@ -133,10 +159,18 @@ int record_user(kit_device* device, uint32_t number, void* data, int length) {
         std::memcpy(&word, data, sizeof word);
         return kit_decode_raster_format(word, &g_canvas->layout);
     }
-    case KIT_MSG_PAGE_DEVICE:
-        if (data == nullptr || length < int(sizeof(void*))) return KIT_E_rangecheck;
-        std::memcpy(data, &device->priv, sizeof(void*));
+    case KIT_MSG_PAGE_DEVICE: return answer_page_device(device->priv, nullptr, data, length);
+    case KIT_MSG_CLIP: {
+        // While the page is recorded there is no band: the clip is known by its paths.
+        if (data == nullptr || length < int(sizeof(kit_clip_reply))) return KIT_E_rangecheck;
+        kit_clip_reply reply{};
+        reply.path = kit_dlist_current_clip(g_canvas->list, &reply.rule, &reply.box);
+        const kit_page_geometry& g = g_canvas->geometry;
+        reply.box = {std::max(reply.box.x0, 0.0), std::max(reply.box.y0, 0.0),
+                     std::min(reply.box.x1, double(g.columns)), std::min(reply.box.y1, double(g.lines))};
+        std::memcpy(data, &reply, sizeof reply);
         return 0;
+    }
     // The ends of the page and of the job reach the playback chain's devices too.
     case KIT_MSG_END_PAGE:
     case KIT_MSG_END_JOB: return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
@@ -201,12 +235,26 @@ int sink_stroke(kit_device* d, kit_stroke_params* stroke) {
 int sink_clip(kit_device* d, int kind) {
     auto* s = static_cast<Sink*>(d->priv);
     switch (kind) {
-    case KIT_CLIP_POP: return g_engine->clip_pop(s->raster);
+    case KIT_CLIP_POP:
+        if (!s->clips.empty()) {
+            kit_destroy(&s->clips.back().first->header);
+            s->clips.pop_back();
+        }
+        return g_engine->clip_pop(s->raster);
     case KIT_CLIP_BAND: {
         const kit_box box = kit_path_box(s->path);
         return g_engine->band_clip(s->raster, s->path != nullptr ? &box : nullptr);
     }
-    default: return s->path != nullptr ? g_engine->clip_push(s->raster, s->path, kind) : 0;
+    default: {
+        if (s->path == nullptr) return 0;
+        const int rc = g_engine->clip_push(s->raster, s->path, kind);
+        if (rc != 0) return rc;
+        // The clip query names the clip by its path: a filter's path may not outlive its call.
+        auto* path = const_cast<kit_path*>(s->path);
+        s->clips.emplace_back(path, kind);
+        kit_ref(&path->header);
+        return 0;
+    }
     }
 }
 
@@ -217,6 +265,7 @@ int sink_shading(kit_device* d, kit_shading* shading) {
 
 int sink_preimage(kit_device* d, kit_image* image) {
     auto* s = static_cast<Sink*>(d->priv);
+    s->image = image;
     return g_engine->image_begin != nullptr ? g_engine->image_begin(s->raster, image, kit_current_gstate()) : 0;
 }
 int sink_image(kit_device* d, kit_image*, kit_image_row* row) {
@@ -225,21 +274,52 @@ int sink_image(kit_device* d, kit_image*, kit_image_row* row) {
 }
 int sink_postimage(kit_device* d, kit_image*) {
     auto* s = static_cast<Sink*>(d->priv);
+    s->image = nullptr;
     return g_engine->image_end != nullptr ? g_engine->image_end(s->raster) : 0;
 }
 
-// The page-device query reaches the painter from playback filters too: the same
-// answer as on the recording chain, the output device's record.
+// The clip query of a playback filter: the clip in force and the outline of the
+// image being drawn (else of the current path) as regions of the band.
+int answer_clip(Sink& s, void* data, int length) {
+    if (data == nullptr || length < int(sizeof(kit_clip_reply))) return KIT_E_rangecheck;
+    kit_clip_reply reply{};
+    reply.box = {1, 1, 0, 0};
+    if (!s.clips.empty()) {
+        reply.path = s.clips.back().first;
+        reply.rule = s.clips.back().second;
+    }
+    if (s.in_band && g_engine->clip_region != nullptr) {
+        reply.clip = g_engine->clip_region(s.raster);
+        if (reply.clip == nullptr) return KIT_E_VMerror;
+        reply.box = reply.clip->bbox;
+        const kit_path* outline = s.image != nullptr ? s.image->outline : s.path;
+        if (outline != nullptr && g_engine->path_region != nullptr) {
+            reply.outline = g_engine->path_region(s.raster, outline, 0);
+            if (reply.outline == nullptr) {
+                kit_destroy(&reply.clip->header);
+                return KIT_E_VMerror;
+            }
+        }
+    }
+    std::memcpy(data, &reply, sizeof reply);
+    return 0;
+}
+
+// Queries reach the painter from playback filters: the page-device query gets
+// the output device's record, as on the recording chain, and the band rasters.
 int sink_user(kit_device* d, uint32_t number, void* data, int length) {
+    auto* s = static_cast<Sink*>(d->priv);
     if (number == KIT_MSG_GROUP) {
-        auto* s = static_cast<Sink*>(d->priv);
         if (g_engine->group == nullptr || data == nullptr || length < int(sizeof(kit_group))) return 0;
         return g_engine->group(s->raster, static_cast<const kit_group*>(data), kit_current_gstate());
     }
-    if (number != KIT_MSG_PAGE_DEVICE || g_canvas == nullptr) return 0;
-    if (data == nullptr || length < int(sizeof(void*))) return KIT_E_rangecheck;
-    std::memcpy(data, &g_canvas->node->priv, sizeof(void*));
-    return 0;
+    if (g_canvas == nullptr) return 0;
+    switch (number) {
+    case KIT_MSG_PAGE_DEVICE:
+        return answer_page_device(g_canvas->node->priv, s->in_band ? &s->rasters : nullptr, data, length);
+    case KIT_MSG_CLIP: return answer_clip(*s, data, length);
+    default: return 0;
+    }
 }
 
 device_procs make_sink_procs() {
@@ -329,14 +409,38 @@ void invert(kit_band& band) {
     }
 }
 
-// Renders one band into its planes (the engine erases them first).
-int render_band(BandCanvas& c, kit_raster* raster, kit_band& band) {
+// The band's raster as the playback filters see it: its first plane (the one
+// being rendered), from the pass's first column. 1-bit planes are screened
+// only once the band is played back, so they are not handed out.
+kit_band_rasters band_rasters(const kit_raster_layout& layout, const kit_band& band, int x0) {
+    kit_band_rasters r{};
+    r.planes = &band;
+    if (band.nplanes < 1 || layout.bits != 8) return r;
+    const int bytes = layout.separated ? 1 : layout.samples;
+    r.band.data = band.planes[0].data + size_t(x0) * size_t(bytes);
+    r.band.stride = band.planes[0].stride;
+    r.band.bits = 8 * bytes;
+    r.band.x0 = x0;
+    r.band.x1 = band.columns;
+    r.band.y0 = band.first_line;
+    r.band.y1 = band.last_line + 1;
+    return r;
+}
+
+// Renders one band into its planes (the engine erases them first); the pass
+// starts at column x0.
+int render_band(BandCanvas& c, kit_raster* raster, kit_band& band, int x0) {
     int rc = g_engine->begin_band(raster, &band);
-    const kit_box box = {0, double(band.first_line), double(band.columns), double(band.last_line + 1)};
+    const kit_box box = {double(x0), double(band.first_line), double(band.columns), double(band.last_line + 1)};
     // Every playback starts on an erased page for the playback chain's devices.
     c.sink.path = nullptr;
+    c.sink.image = nullptr;
+    c.sink.rasters = band_rasters(c.layout, band, x0);
+    c.sink.in_band = rc == 0;
     if (rc == 0) rc = kit_call(&device_procs::page, &c.playback);
     if (rc == 0) rc = kit_dlist_play(c.list, &c.playback, &box);
+    c.sink.in_band = false;
+    c.sink.ClearClips();
     const int end = g_engine->end_band(raster);
     if (rc == 0) rc = end;
     if (rc == 0 && c.job.negative) invert(band);
@@ -351,15 +455,22 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     *again = false;
     const kit_raster_layout layout = c.layout;
     const int x0 = c.page.clip[0], x1 = c.page.clip[1], y0 = c.page.clip[2], y1 = c.page.clip[3];
-    // The engine paints from device column 0: a pass box off the left edge has no raster here.
-    if (x0 != 0 || x1 <= x0 || y1 <= y0 || y0 < 0) return KIT_E_rangecheck;
+    if (x0 < 0 || x1 <= x0 || y1 <= y0 || y0 < 0) return KIT_E_rangecheck;
+    // The engine paints from device column 0; a pass that starts further right
+    // gets its columns of the band from x0 on, which on 1-bit planes must start
+    // on a word.
+    if (layout.bits == 1 && x0 % 64 != 0) return KIT_E_rangecheck;
     const int columns = x1, lines = y1 - y0;
     const double xres = c.page.xres > 0 ? c.page.xres : c.geometry.xres;
     const double yres = c.page.yres > 0 ? c.page.yres : c.geometry.yres;
 
+    // A device may change the page's colour model for a pass (a gray contone
+    // pass of a CMYK page): its process colorants are then the pass's.
+    const int model = c.page.colour_model[0] != 0 ? c.page.colour_model[0] : c.job.colour_model;
+    const bool job_colorants = model == c.job.colour_model && !c.job.colorants.empty();
     const std::vector<std::string> names =
-        layout.separated ? (c.job.colorants.empty() ? process_colorants(c.job.colour_model) : c.job.colorants)
-                         : process_colorants(layout.colour_model != 0 ? layout.colour_model : c.job.colour_model);
+        layout.separated ? (job_colorants ? c.job.colorants : process_colorants(model))
+                         : process_colorants(layout.colour_model != 0 ? layout.colour_model : model);
     std::vector<const kit_nameobj*> colorants;
     for (const std::string& n : names) colorants.push_back(kit_name(n.c_str()));
     const int nplanes = layout.separated ? int(colorants.size()) : 1;
@@ -373,7 +484,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
 
     kit_raster_setup setup{};
-    setup.colour_model = layout.separated ? c.job.colour_model : layout.colour_model;
+    setup.colour_model = layout.separated ? model : layout.colour_model;
     setup.ncolorants = int(colorants.size());
     setup.colorants = colorants.data();
     setup.bits = layout.bits;
@@ -395,7 +506,8 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     kit_raster* raster = g_engine->create(&setup, &error);
     if (raster == nullptr) return error != 0 ? error : KIT_E_VMerror;
 
-    c.sink = {raster, nullptr};
+    c.sink.raster = raster;
+    c.sink.path = nullptr;
     int rc = 0;
     // The planes live in the band memory the device reserved when it opened; a
     // band of one line larger than that asks the kit for a larger block.
@@ -436,10 +548,22 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             band.last_band = first + count >= y1;
             band.pass_box = {double(x0), double(y0), double(x1), double(y1)};
 
+            // The band procedure gets the pass's columns, from x0 on.
+            kit_band view = band;
+            std::vector<kit_plane> view_planes(planes.begin(), planes.begin() + band_planes);
+            const size_t skip = layout.bits == 1 ? size_t(x0) * size_t(layout.samples) / 8
+                                                 : size_t(x0) * size_t(layout.separated ? 1 : layout.samples);
+            for (kit_plane& p : view_planes) {
+                p.data += skip;
+                p.bytes -= skip;
+            }
+            view.columns = x1 - x0;
+            view.planes = view_planes.data();
+
             kit_band_context context{};
             context.device = device;
             context.page = &c.page;
-            context.band = &band;
+            context.band = &view;
             context.colour_model = setup.colour_model;
             context.xres = xres;
             context.yres = yres;
@@ -456,7 +580,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
                 // Out of memory while painting or in the device's procedure fails the
                 // page here, where the engine and the playback chain are still released.
                 try {
-                    rc = render_band(c, raster, band);
+                    rc = render_band(c, raster, band, x0);
                     if (rc != 0) break;
                     context.consumed = 0;
                     context.page_done = 0;
@@ -475,7 +599,8 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             done = context.page_done != 0 || *again;
         }
     }
-    c.sink = {nullptr, nullptr};
+    c.sink.raster = nullptr;
+    c.sink.path = nullptr;
     g_engine->destroy(raster);
     return rc;
 }

@@ -73,6 +73,10 @@ struct kit_band_engine {
     int (*glyph)(kit_raster* raster, const kit_path* outline, kit_point origin, const kit_gstate* gs);
     // Transparency groups and soft masks (message KIT_MSG_GROUP); NULL: ignored.
     int (*group)(kit_raster* raster, const kit_group* group, const kit_gstate* gs);
+    // The clip in force and a path's area in the band as regions (new shapes);
+    // NULL: the clip query gives no regions.
+    kit_shape* (*clip_region)(kit_raster* raster);
+    kit_shape* (*path_region)(kit_raster* raster, const kit_path* path, int rule);
 };
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);

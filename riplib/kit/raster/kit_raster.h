@@ -111,3 +111,10 @@ int kit_raster_clip_push(kit_raster* raster, const kit_path* path, int rule);
 int kit_raster_clip_push_shape(kit_raster* raster, const kit_shape* shape);
 int kit_raster_clip_pop(kit_raster* raster);
 int kit_raster_band_clip(kit_raster* raster, const kit_box* box);
+// The clip in force within the band (the band clip, the band's lines and the
+// innermost clip pushed) as a region in canonical form: a new shape, or NULL
+// outside a band or out of memory.
+kit_shape* kit_raster_clip_region(kit_raster* raster);
+// The pixels a fill of the path (rule 0 non-zero, 1 even-odd) would paint in the
+// band, unclipped, as a region: a new shape, or NULL.
+kit_shape* kit_raster_path_region(kit_raster* raster, const kit_path* path, int rule);

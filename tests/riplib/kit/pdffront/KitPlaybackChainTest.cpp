@@ -286,7 +286,11 @@ TEST_P(KitPlaybackCorpus, PlaybackDevicesSeeEveryRecordedCallInOrderInEachBand) 
         size_t end = at;
         while (end < g_played.size() && g_played[end] != "user 0x2 0 ") ++end;
         ASSERT_LT(end, g_played.size()) << "page " << p << " has no end-of-page on the playback chain";
-        const auto bands = Bands(g_played, at, end);
+        auto bands = Bands(g_played, at, end);
+        // The page's erase reaches the playback chain's devices too, ahead of its bands.
+        ASSERT_FALSE(bands.empty());
+        EXPECT_EQ(bands.front(), std::vector<std::string>{"page"}) << "page " << p;
+        bands.erase(bands.begin());
         ASSERT_GE(bands.size(), 2u) << "page " << p;
         for (size_t b = 0; b < bands.size(); ++b) {
             const std::vector<std::string>& band = bands[b];
