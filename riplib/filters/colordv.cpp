@@ -1,8 +1,10 @@
 #include "riplib/filters/colordv.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "riplib/filters/cms_engine.h"
+#include "riplib/filters/colordv_internal.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
@@ -10,13 +12,16 @@
 
 namespace {
 
-enum { kOutputRGB = 3, kOutputCMYK = 4 };
+using namespace colordv;
+
 constexpr int kRenderingOnlyReason = 1;
-constexpr uint32_t kProcessOnlyFlag = 0x10000;
 
 enum colordv_message : uint32_t {
+    kSpaceResolve = 0x10305,
+    kImageSpaceResolve = 0x10801,
     kAskDeviceNImages = 0x10601,
     kAskColorant = 0x10605,
+    kProfileObject = 0x10A01,
     kConvert = 0x10A02,
     kThirdGray = 0x10A03,
     kThirdCMYK = 0x10A05,
@@ -29,46 +34,90 @@ enum colordv_message : uint32_t {
     kAskOne2 = 0x14018,
 };
 
-struct colordv_record {
-    cms_engine* engine;
-    kit_colour converted;  // the current colour as the output model holds it
-    kit_colour saved;      // the graphics state's colour during a stencil mask
-    int stencil_saved;
-    int output;       // 4 CMYK or 3 RGB
-    int icc_request;  // the kit asked for ICC handling
-};
+// The 16-bit process values of `kind` in the colour record (CMYK complemented).
+uint16_t* slot_of(kit_colour& c, int kind) { return kind == 1 ? &c.gray : kind == 3 ? c.rgb : c.cmyk; }
 
-colordv_record* record_of(kit_device* self) { return static_cast<colordv_record*>(self->priv); }
-
-bool engine_open(const colordv_record* r) { return r->engine != nullptr && r->engine->open != 0; }
+// Converts one colour of `kind` from `from` into the output model's slot of `c`.
+int convert_values(colordv_record* r, kit_colour& c, int kind, const uint16_t* from) {
+    uint16_t out[4] = {};
+    const int rc = convert(r, kind, c.cs, embedded_profile(r, c.cs), from, out, 1, 16, 0);
+    if (rc != 0) return rc;
+    std::memcpy(slot_of(c, r->output), out, sizeof(uint16_t) * size_t(components_of(r->output)));
+    return 0;
+}
 
 // Converts the process values of a plain Gray, RGB or CMYK colour into the slot
 // of the output model and declares the colour in it, so that the kit paints the
 // converted values.
 int convert_colour(colordv_record* r, kit_colour& c) {
-    cms_engine* e = r->engine;
     if (r->output != kOutputRGB && r->output != kOutputCMYK) return KIT_E_configurationerror;
-    const bool to_cmyk = r->output == kOutputCMYK;
-    uint16_t out[4] = {};
-    int rc = 0;
-    switch (c.space & KIT_CS_COMPONENT_MASK) {
-    case KIT_CS_GRAY:
-        rc = to_cmyk ? e->cms_gray_to_cmyk(e, &c.gray, out, 0, 1) : e->cms_gray_to_rgb(e, &c.gray, out, 0, 1);
-        break;
-    case KIT_CS_RGB:
-        rc = to_cmyk ? e->cms_rgb_to_cmyk(e, c.rgb, out, 0, 1) : e->cms_rgb_to_rgb(e, c.rgb, out, 0, 1);
-        break;
-    case KIT_CS_CMYK:
-        rc = to_cmyk ? e->cms_cmyk_to_cmyk(e, c.cmyk, out, 0, 1) : e->cms_cmyk_to_rgb(e, c.cmyk, out, 0, 1);
-        break;
-    default: return 0;
-    }
-    if (rc != 0) return rc;
-    if (to_cmyk) std::memcpy(c.cmyk, out, sizeof c.cmyk);
-    else std::memcpy(c.rgb, out, sizeof c.rgb);
+    const int kind = int(c.space & KIT_CS_COMPONENT_MASK);
+    if (kind != 1 && kind != 3 && kind != 4) return 0;
+    uint16_t from[4];
+    std::memcpy(from, slot_of(c, kind), sizeof(uint16_t) * size_t(components_of(kind)));
+    if (const int rc = convert_values(r, c, kind, from); rc != 0) return rc;
     // A Separation keeps its colorant; Indexed and Pattern colours keep their base.
     if ((c.space & (KIT_CS_SEPARATION | KIT_CS_INDEXED | KIT_CS_PATTERN)) == 0)
         c.space = (c.space & ~uint32_t(KIT_CS_KIND_MASK)) | uint32_t(r->output);
+    return 0;
+}
+
+// A DeviceN colour: its process components are converted as one colour; the
+// colorants that are device separations keep their tints.
+int convert_devicen(colordv_record* r, kit_colour& c) {
+    if (r->output != kOutputRGB && r->output != kOutputCMYK) return KIT_E_configurationerror;
+    const int kind = int(c.space & KIT_CS_COMPONENT_MASK);
+    if (c.cs == nullptr || (kind != 1 && kind != 3 && kind != 4)) return 0;
+    const DeviceNPlan plan = plan_devicen(c.cs, kind, false);
+    // A colorant the output has neither as a process ink nor as a plate: the
+    // colour is its alternate's, which the record holds already.
+    if (plan.any_other) {
+        const int rc = convert_colour(r, c);
+        if (rc == 0) {
+            c.space = uint32_t(r->output);
+            c.cs = nullptr;
+            c.ntints = 0;
+        }
+        return rc;
+    }
+    if (!plan.any_process) return 0;
+    const int ntints = std::min(c.ntints, c.cs->ncolorants);
+    uint16_t from[4];
+    // Missing process inks are none; the record holds CMYK complemented, as light.
+    std::fill(from, from + 4, uint16_t(0xFFFF));
+    if ((c.space & kProcessOnlyFlag) == 0) {
+        for (int i = 0; i < ntints && i < KIT_MAX_COLORANTS; ++i) {
+            const int at = plan.process[i];
+            if (at < 0) continue;
+            const uint16_t tint = c.tints[i];
+            from[at] = kind == 3 ? tint : uint16_t(0xFFFF - tint);  // Gray and CMYK tints are ink
+        }
+    } else {
+        std::memcpy(from, slot_of(c, kind), sizeof(uint16_t) * size_t(components_of(kind)));
+    }
+    if (const int rc = convert_values(r, c, kind, from); rc != 0) return rc;
+    if (plan.nkept == 0) {
+        c.space = uint32_t(r->output);
+        c.cs = nullptr;
+        c.ntints = 0;
+        return 0;
+    }
+    // The output's process inks first, then the kept colorants with their tints.
+    kit_colour_space* declared = declared_devicen(r, c.cs, plan);
+    if (declared == nullptr) return KIT_E_VMerror;
+    uint16_t tints[KIT_MAX_COLORANTS];
+    const int process_n = components_of(r->output);
+    const uint16_t* converted = slot_of(c, r->output);
+    for (int p = 0; p < process_n; ++p)
+        tints[p] = r->output == kOutputCMYK ? uint16_t(0xFFFF - converted[p]) : converted[p];
+    int n = process_n;
+    for (int i = 0; i < ntints && n < KIT_MAX_COLORANTS; ++i) {
+        if (plan.kept[i]) tints[n++] = c.tints[i];
+    }
+    std::copy(tints, tints + n, c.tints);
+    c.ntints = n;
+    c.cs = declared;
+    c.space = declared->word;
     return 0;
 }
 
@@ -77,11 +126,10 @@ int colordv_color(kit_device* self, int reason) {
     kit_gstate* gs = kit_current_gstate();
     r->converted = gs->colour;
     kit_colour& c = r->converted;
-    // DeviceN colours are painted as they come: their process components are
-    // not gathered here.
-    if (engine_open(r) && (c.space & KIT_CS_DEVICEN) == 0 && (c.space & kProcessOnlyFlag) == 0 &&
-        reason != kRenderingOnlyReason && !gs->use_cie_colour) {
-        const int rc = convert_colour(r, c);
+    const bool devicen = (c.space & KIT_CS_DEVICEN) != 0;
+    if (engine_open(r) && (devicen || (c.space & kProcessOnlyFlag) == 0) && reason != kRenderingOnlyReason &&
+        !gs->use_cie_colour) {
+        const int rc = devicen ? convert_devicen(r, c) : convert_colour(r, c);
         if (rc != 0) return rc;
     }
     const kit_colour own = gs->colour;
@@ -105,27 +153,6 @@ int paint(Proc device_procs::*slot, kit_device* self, Args... args) {
 int colordv_fill(kit_device* self, int rule) { return paint(&device_procs::fill, self, rule); }
 int colordv_stroke(kit_device* self, kit_stroke_params* s) { return paint(&device_procs::stroke, self, s); }
 int colordv_text(kit_device* self, kit_text* t, int a) { return paint(&device_procs::text, self, t, a); }
-
-// A stencil mask paints the current colour: the converted one until the image ends.
-int colordv_preimage(kit_device* self, kit_image* image) {
-    colordv_record* r = record_of(self);
-    if (image != nullptr && image->kind == KIT_IMAGE_STENCIL && engine_open(r)) {
-        kit_gstate* gs = kit_current_gstate();
-        r->saved = gs->colour;
-        r->stencil_saved = 1;
-        gs->colour = r->converted;
-    }
-    return kit_forward(&device_procs::preimage, self, image);
-}
-
-int colordv_postimage(kit_device* self, kit_image* image) {
-    colordv_record* r = record_of(self);
-    if (r->stencil_saved != 0) {
-        kit_current_gstate()->colour = r->saved;
-        r->stencil_saved = 0;
-    }
-    return kit_forward(&device_procs::postimage, self, image);
-}
 
 int colordv_setpattern(kit_device* self, kit_pattern* pattern) {
     colordv_record* r = record_of(self);
@@ -169,6 +196,42 @@ void answer_profile(cms_engine* e, int set, int kind, void* data, int length) {
     answer(data, length, kind, idx[slot]);
 }
 
+// The profile of an ICC-based space, once the kit's call has returned: the
+// space is then a device space of its component count with that profile.
+struct Resolution {
+    colordv_record* record;
+    kit_colour_space* space;
+};
+
+int resolve_space(void* data) {
+    auto* d = static_cast<Resolution*>(data);
+    kit_colour_space* cs = d->space;
+    int rc = 0;
+    if (cs->icc_data == nullptr || cs->icc_length <= 0) {
+        rc = KIT_E_typecheck;  // an ICC-based space without a profile
+    } else if (const int index = embedded_profile(d->record, cs); index >= 0) {
+        cs->word &= ~uint32_t(0xF8);
+        cs->profile = index;
+    }
+    kit_free(d);
+    return rc;
+}
+
+// Messages 0x10305 and 0x10801: a colour space the kit is about to use.
+int schedule_resolution(colordv_record* r, void* data, int length) {
+    if (data == nullptr || length < int(sizeof(kit_colour_space))) return -1;
+    auto* cs = static_cast<kit_colour_space*>(data);
+    if ((cs->word & KIT_CS_CIE) == 0 || r->icc_request == 0) return -1;
+    auto* d = static_cast<Resolution*>(kit_zalloc(sizeof(Resolution)));
+    if (d == nullptr) return KIT_E_VMerror;
+    *d = Resolution{r, cs};
+    if (kit_schedule_continuation(resolve_space, d) != 0) {
+        kit_free(d);
+        return KIT_E_VMerror;
+    }
+    return KIT_REPLY_AGAIN;
+}
+
 int colordv_user(kit_device* self, uint32_t number, void* data, int length) {
     colordv_record* r = record_of(self);
     cms_engine* e = r->engine;
@@ -185,6 +248,14 @@ int colordv_user(kit_device* self, uint32_t number, void* data, int length) {
         } else if (number == KIT_MSG_ICC_PROFILE && data != nullptr && length >= int(sizeof(kit_icc_profile))) {
             auto* p = static_cast<kit_icc_profile*>(data);
             p->result = e->cms_add_profile_data(e, p->data, p->length, p->kind);
+            // The output intent is the default source of the colours that follow.
+            if (p->source == 1 && p->result >= 0 && p->result != KIT_E_rangecheck && p->result != KIT_E_VMerror)
+                e->cms_set_source_profile(e, p->result);
+        } else if (number == kSpaceResolve || number == kImageSpaceResolve) {
+            if (const int rc = schedule_resolution(r, data, length); rc >= 0) return rc;
+        } else if (number == kProfileObject) {
+            // The kit's own profile objects: this kit has none to load.
+            return 0;
         } else if (number == KIT_MSG_ICC_SOURCE_PROFILE && data != nullptr && length >= int(sizeof(int32_t))) {
             int32_t index = 0;
             std::memcpy(&index, data, sizeof index);
@@ -242,6 +313,8 @@ int colordv_init(kit_device* self) {
 int colordv_fini(kit_device* self) {
     if (colordv_record* r = record_of(self)) {
         if (r->engine != nullptr) r->engine->cms_close(r->engine);
+        release_image(r);
+        free_spaces(r);
         kit_free(r);
     }
     self->priv = nullptr;
@@ -256,8 +329,11 @@ device_procs make_procs() {
     procs.fill = colordv_fill;
     procs.stroke = colordv_stroke;
     procs.text = colordv_text;
-    procs.preimage = colordv_preimage;
-    procs.postimage = colordv_postimage;
+    procs.preimage = colordv::preimage;
+    procs.postimage = colordv::postimage;
+    procs.image = colordv::image;
+    procs.linear = colordv::linear;
+    procs.radial = colordv::radial;
     procs.init = colordv_init;
     procs.fini = colordv_fini;
     procs.setpattern = colordv_setpattern;

@@ -50,4 +50,8 @@ struct kit_icc_profile {
     int32_t length;
     int32_t kind;    // colour-space kind of the profile's data: 1 Gray, 3 RGB, 4 CMYK
     int32_t result;  // profile index, -1 when none
+    // 1: the profile is the document's output intent, the default source
+    // profile from now on (a device that registers it makes it so, as message
+    // 0x10603 would with its index); 0: a profile embedded in a space.
+    int32_t source;
 };

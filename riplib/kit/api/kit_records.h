@@ -49,6 +49,12 @@ struct kit_colour_space {
     // copy of the record keeps it.
     void (*to_process)(const kit_colour_space* cs, const float* components, kit_colour* out);
     const void* to_process_data;
+    // The profile embedded in the space's ICC-based part (the space itself, or
+    // the base or alternate it leads to), borrowed from the page front end for
+    // the page; NULL when none. A colour-management device resolves it into
+    // `profile` once its engine has registered the bytes.
+    const uint8_t* icc_data;
+    int32_t icc_length;
 };
 
 // The current colour: a value record. A device may keep a copy (and one of the
@@ -159,6 +165,13 @@ struct kit_gstate {
 // The interpreter's current graphics state, which slot procedures read and may
 // change for the duration of a call (restoring it before they return).
 kit_gstate* kit_current_gstate();
+
+// Whether a colorant is one of the output device's separations: a plate of the
+// page being rendered (its process colorants among them). Exact names.
+int kit_is_device_separation(const kit_nameobj* name);
+// The output device's separations, set by the page machinery for the page it
+// renders (copied); none until then.
+void kit_set_device_separations(const kit_nameobj* const* names, int count);
 
 // ---- Geometry ----------------------------------------------------------------------
 struct kit_point {

@@ -1,3 +1,7 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/core/kit_core_state.h"
 
@@ -13,6 +17,7 @@ kit_gstate fresh_gstate() {
 }
 
 kit_gstate g_gstate = fresh_gstate();
+std::vector<std::string> g_separations;
 }  // namespace
 
 kit_gstate* kit_current_gstate() { return &g_gstate; }
@@ -28,4 +33,23 @@ int kit_paint_params_equal(const kit_paint_params* a, const kit_paint_params* b,
     return 1;
 }
 
-void kit_gstate_reset() { g_gstate = fresh_gstate(); }
+void kit_gstate_reset() {
+    g_gstate = fresh_gstate();
+    g_separations.clear();
+}
+
+int kit_is_device_separation(const kit_nameobj* name) {
+    if (name == nullptr || name->text == nullptr) return 0;
+    for (const std::string& s : g_separations) {
+        if (s.size() == name->length && std::memcmp(s.data(), name->text, name->length) == 0) return 1;
+    }
+    return 0;
+}
+
+void kit_set_device_separations(const kit_nameobj* const* names, int count) {
+    g_separations.clear();
+    for (int i = 0; names != nullptr && i < count; ++i) {
+        if (names[i] != nullptr && names[i]->text != nullptr)
+            g_separations.emplace_back(names[i]->text, names[i]->length);
+    }
+}

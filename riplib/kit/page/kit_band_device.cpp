@@ -397,6 +397,23 @@ std::vector<std::string> process_colorants(int model) {
     return names;
 }
 
+// The plates of the page in the layout of the last raster-format request, in
+// separation order; they are the output device's separations too.
+std::vector<const kit_nameobj*> page_colorants(const BandCanvas& c) {
+    const kit_raster_layout& layout = c.layout;
+    // A device may change the page's colour model for a pass (a gray contone
+    // pass of a CMYK page): its process colorants are then the pass's.
+    const int model = c.page.colour_model[0] != 0 ? c.page.colour_model[0] : c.job.colour_model;
+    const bool job_colorants = model == c.job.colour_model && !c.job.colorants.empty();
+    const std::vector<std::string> names =
+        layout.separated ? (job_colorants ? c.job.colorants : process_colorants(model))
+                         : process_colorants(layout.colour_model != 0 ? layout.colour_model : model);
+    std::vector<const kit_nameobj*> colorants;
+    for (const std::string& n : names) colorants.push_back(kit_name(n.c_str()));
+    kit_set_device_separations(colorants.data(), int(colorants.size()));
+    return colorants;
+}
+
 // 1-bit planes are whole 64-bit words of pixels of `samples` bits.
 size_t plane_stride(const kit_raster_layout& layout, int columns) {
     const size_t samples = size_t(layout.samples);
@@ -464,15 +481,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     const double xres = c.page.xres > 0 ? c.page.xres : c.geometry.xres;
     const double yres = c.page.yres > 0 ? c.page.yres : c.geometry.yres;
 
-    // A device may change the page's colour model for a pass (a gray contone
-    // pass of a CMYK page): its process colorants are then the pass's.
-    const int model = c.page.colour_model[0] != 0 ? c.page.colour_model[0] : c.job.colour_model;
-    const bool job_colorants = model == c.job.colour_model && !c.job.colorants.empty();
-    const std::vector<std::string> names =
-        layout.separated ? (job_colorants ? c.job.colorants : process_colorants(model))
-                         : process_colorants(layout.colour_model != 0 ? layout.colour_model : model);
-    std::vector<const kit_nameobj*> colorants;
-    for (const std::string& n : names) colorants.push_back(kit_name(n.c_str()));
+    const std::vector<const kit_nameobj*> colorants = page_colorants(c);
     const int nplanes = layout.separated ? int(colorants.size()) : 1;
     if (nplanes == 0) return KIT_E_rangecheck;
 
@@ -770,6 +779,7 @@ int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry) {
     c.page.clip[3] = g.lines;
     c.page.priv = c.node->priv;
     if (geometry != nullptr) *geometry = g;
+    page_colorants(c);  // the filters that record the page ask about them
     return erase();
 }
 

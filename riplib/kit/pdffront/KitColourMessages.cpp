@@ -43,7 +43,10 @@ void KitColourMessages::StartPage(XRef* xref) {
         if (!intent.isDict()) continue;
         Object profile = intent.dictLookup("DestOutputProfile");
         if (!profile.isStream()) continue;
-        int index = Offer(profile.getStream(), 0);
+        // The offer says what the profile is for, so that a device that
+        // registers it later, from the display list, still makes it the source.
+        std::vector<uint8_t> bytes;
+        const int index = Offer(profile.getStream(), 0, 1, &bytes);
         if (index >= 0) {
             int32_t word = index;
             kit_send_message(KIT_MSG_ICC_SOURCE_PROFILE, &word, int(sizeof word));
@@ -52,16 +55,18 @@ void KitColourMessages::StartPage(XRef* xref) {
     }
 }
 
-int KitColourMessages::Profile(GfxICCBasedColorSpace* cs) {
-    if (cs == nullptr || m_xref == nullptr) return -1;
+const KitColourMessages::Embedded* KitColourMessages::Profile(GfxICCBasedColorSpace* cs) {
+    if (cs == nullptr || m_xref == nullptr) return nullptr;
     const Ref ref = cs->getRef();
     const auto key = std::make_pair(ref.num, ref.gen);
-    if (auto found = m_profiles.find(key); found != m_profiles.end()) return found->second;
-    int index = -1;
-    Object stream = m_xref->fetch(ref);
-    if (stream.isStream()) index = Offer(stream.getStream(), kind_of(cs->getNComps()));
-    m_profiles[key] = index;
-    return index;
+    auto found = m_profiles.find(key);
+    if (found == m_profiles.end()) {
+        Embedded embedded;
+        Object stream = m_xref->fetch(ref);
+        if (stream.isStream()) embedded.index = Offer(stream.getStream(), kind_of(cs->getNComps()), 0, &embedded.bytes);
+        found = m_profiles.emplace(key, std::move(embedded)).first;
+    }
+    return found->second.bytes.empty() ? nullptr : &found->second;
 }
 
 void KitColourMessages::Intent(const char* intent) {
@@ -72,14 +77,17 @@ void KitColourMessages::Intent(const char* intent) {
 }
 
 // The profile's bytes to the chain; `kind` 0 takes the profile's own header.
-int KitColourMessages::Offer(Stream* profile, int kind) {
-    std::vector<uint8_t> bytes;
+int KitColourMessages::Offer(Stream* profile, int kind, int32_t source, std::vector<uint8_t>* bytes) {
+    bytes->clear();
     profile->reset();
-    for (int c; (c = profile->getChar()) != EOF;) bytes.push_back(uint8_t(c));
+    for (int c; (c = profile->getChar()) != EOF;) bytes->push_back(uint8_t(c));
     profile->close();
-    if (kind == 0) kind = header_kind(bytes);
-    if (bytes.empty() || kind == 0) return -1;
-    kit_icc_profile record{bytes.data(), int32_t(bytes.size()), kind, -1};
+    if (kind == 0) kind = header_kind(*bytes);
+    if (bytes->empty() || kind == 0 || bytes->size() > size_t(INT32_MAX)) {
+        bytes->clear();
+        return -1;
+    }
+    kit_icc_profile record{bytes->data(), int32_t(bytes->size()), kind, -1, source};
     kit_send_message(KIT_MSG_ICC_PROFILE, &record, int(sizeof record));
     return record.result;
 }

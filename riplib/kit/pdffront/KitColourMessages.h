@@ -1,7 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 class GfxICCBasedColorSpace;
 class XRef;
@@ -16,16 +18,22 @@ class KitColourMessages {
     // A new page of the document behind `xref`: its output-intent profile, if
     // it has one, is offered and made the default source profile.
     void StartPage(XRef* xref);
-    // The index the chain gave the profile embedded in the space, offered once
-    // a page; -1 when nothing registered it.
-    int Profile(GfxICCBasedColorSpace* cs);
+    // The profile embedded in an ICC-based space: its bytes (kept for the page)
+    // and the index the chain gave it when it was offered, once a page (-1 when
+    // nothing registered it). NULL for a space without a readable profile.
+    struct Embedded {
+        int index = -1;
+        std::vector<uint8_t> bytes;
+    };
+    const Embedded* Profile(GfxICCBasedColorSpace* cs);
     // Sends the rendering intent when it is set and differs from the last one sent.
     void Intent(const char* intent);
 
   private:
-    int Offer(Stream* profile, int kind);
+    // Reads the profile and offers it; its index, -1 when none answered.
+    int Offer(Stream* profile, int kind, int32_t source, std::vector<uint8_t>* bytes);
 
     XRef* m_xref = nullptr;
-    std::map<std::pair<int, int>, int> m_profiles;  // by the profile stream's object number and generation
+    std::map<std::pair<int, int>, Embedded> m_profiles;  // by the profile stream's object number and generation
     std::string m_intent;
 };

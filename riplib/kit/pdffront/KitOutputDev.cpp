@@ -86,6 +86,18 @@ void poppler_to_process(const kit_colour_space* cs, const float* components, kit
     kitpdf::process_values(space, &colour, out);
 }
 
+// The ICC-based space a space's colours lead to: the space itself, or the base
+// of an Indexed space or the alternate of a Separation or DeviceN space.
+GfxICCBasedColorSpace* icc_part(GfxColorSpace* cs) {
+    switch (cs->getMode()) {
+    case csICCBased: return static_cast<GfxICCBasedColorSpace*>(cs);
+    case csIndexed: return icc_part(static_cast<GfxIndexedColorSpace*>(cs)->getBase());
+    case csSeparation: return icc_part(static_cast<GfxSeparationColorSpace*>(cs)->getAlt());
+    case csDeviceN: return icc_part(static_cast<GfxDeviceNColorSpace*>(cs)->getAlt());
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
 kit_colour_space* KitOutputDev::SpaceRecord(GfxColorSpace* cs) {
@@ -93,7 +105,16 @@ kit_colour_space* KitOutputDev::SpaceRecord(GfxColorSpace* cs) {
     if (mode == csDeviceGray || mode == csDeviceRGB || mode == csDeviceCMYK) return nullptr;
     kit_colour_space space{};
     space.word = kitpdf::space_word(cs);
-    space.profile = mode == csICCBased ? m_colour_messages.Profile(static_cast<GfxICCBasedColorSpace*>(cs)) : -1;
+    space.profile = -1;
+    if (GfxICCBasedColorSpace* icc = icc_part(cs)) {
+        if (const KitColourMessages::Embedded* embedded = m_colour_messages.Profile(icc)) {
+            space.icc_data = embedded->bytes.data();
+            space.icc_length = int32_t(embedded->bytes.size());
+            // The space's own index; an Indexed, Separation or DeviceN space
+            // leaves its ICC-based part to be resolved by the device.
+            if (mode == csICCBased) space.profile = embedded->index;
+        }
+    }
     if (mode == csSeparation) {
         space.ncolorants = 1;
         space.colorants[0] = kitpdf::name_of(static_cast<GfxSeparationColorSpace*>(cs)->getName());
@@ -102,12 +123,13 @@ kit_colour_space* KitOutputDev::SpaceRecord(GfxColorSpace* cs) {
         space.ncolorants = std::min(n->getNComps(), int(KIT_MAX_COLORANTS));
         for (int i = 0; i < space.ncolorants; ++i) space.colorants[i] = kit_name(n->getColorantName(i).c_str());
     }
-    // Colours of one named space share a record, so a page of many fills keeps
-    // one; other spaces (images and shadings) get one each.
-    if (space.ncolorants > 0) {
+    // Colours of one named space, or of one embedded profile, share a record,
+    // so a page of many fills keeps one; other spaces (images and shadings)
+    // get one each.
+    if (space.ncolorants > 0 || (mode == csICCBased && space.icc_data != nullptr)) {
         for (SpaceEntry& entry : m_spaces) {
             const kit_colour_space& s = entry.record;
-            if (s.word == space.word && s.ncolorants == space.ncolorants &&
+            if (s.word == space.word && s.ncolorants == space.ncolorants && s.icc_data == space.icc_data &&
                 std::equal(s.colorants, s.colorants + s.ncolorants, space.colorants))
                 return &entry.record;
         }
@@ -127,6 +149,10 @@ kit_colour KitOutputDev::ColourOf(GfxColorSpace* cs, const GfxColor* colour) {
     kit_colour c{};
     c.space = kitpdf::space_word(cs);
     kitpdf::process_values(cs, colour, &c);
+    // A colour of an embedded profile carries its space, for a colour-management
+    // device to convert it from that profile.
+    if (cs->getMode() == csICCBased && m_colour_messages.Profile(static_cast<GfxICCBasedColorSpace*>(cs)) != nullptr)
+        c.cs = SpaceRecord(cs);
     if (cs->getMode() == csSeparation || cs->getMode() == csDeviceN) {
         c.cs = SpaceRecord(cs);
         c.name = cs->getMode() == csSeparation ? c.cs->colorants[0] : nullptr;

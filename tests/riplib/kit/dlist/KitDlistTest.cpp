@@ -250,7 +250,7 @@ TEST_F(KitDlistTest, AFilterAboveThePainterGetsEveryRecordedCallInOrderInEveryBa
     comment[0] = 'X';  // the sender's bytes are its own again
     ASSERT_EQ(kit_dlist_message(list, KIT_MSG_SPLIT_LW, reinterpret_cast<void*>(intptr_t(919)), 0, &gs), 0);
     std::vector<uint8_t> bytes = {'i', 'c', 'c'};
-    kit_icc_profile profile{bytes.data(), 3, 4, -1};
+    kit_icc_profile profile{bytes.data(), 3, 4, -1, 0};
     ASSERT_EQ(kit_dlist_message(list, KIT_MSG_ICC_PROFILE, &profile, int(sizeof profile), &gs), 0);
     bytes.assign(3, 0);
     ASSERT_EQ(kit_dlist_colour(list, 3, &gs), 0);

@@ -27,10 +27,11 @@ void indexed_to_process(const kit_colour_space*, const float* c, kit_colour* out
     out->cmyk[0] = out->cmyk[1] = out->cmyk[2] = out->cmyk[3] = 0xFFFF;
     out->cmyk[c[0] < 0.5f ? 0 : 2] = 0;
 }
-kit_colour_space g_gold{KIT_CS_SEPARATION | KIT_CS_CMYK, 1, {kit_name("Gold")}, nullptr, -1, nullptr, nullptr};
+kit_colour_space g_gold{
+    KIT_CS_SEPARATION | KIT_CS_CMYK, 1, {kit_name("Gold")}, nullptr, -1, nullptr, nullptr, nullptr, 0};
 kit_colour_space g_silver{
     KIT_CS_SEPARATION | KIT_CS_CMYK, 1, {kit_name("Silver")}, nullptr, -1, silver_to_process, nullptr};
-kit_colour_space g_indexed{KIT_CS_INDEXED | KIT_CS_CMYK, 0, {}, nullptr, -1, indexed_to_process, nullptr};
+kit_colour_space g_indexed{KIT_CS_INDEXED | KIT_CS_CMYK, 0, {}, nullptr, -1, indexed_to_process, nullptr, nullptr, 0};
 
 // A w x h image of the space over the 20 x 20 pixels at (10, 10), sample (0, 0)
 // top left, Decode [0 1] per component (index values for Indexed).
