@@ -1,5 +1,6 @@
 #include "app/CFernhallApp.h"
 
+#include "core/icc/ICCProfileLib.h"
 #include "res/TessalineResources.h"
 
 CFernhallApp::CFernhallApp() : CWinApp("Tessaline") {}
@@ -21,6 +22,8 @@ BOOL CFernhallApp::InitInstance() {
 }
 
 int CFernhallApp::ExitInstance() {
+    // The profile library keeps what this run added for the next one.
+    Ostrel::ICCProfileLib::SaveInstance();
     m_pMainWnd = nullptr;
     m_frame.reset();
     m_instanceChecker.reset();

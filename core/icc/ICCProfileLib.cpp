@@ -24,9 +24,21 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::shared_ptr<ICCProfileLib> ICCProfileLib::Instance() {
-    // Never destroyed: nothing of the library may run in the process's static destruction.
+namespace {
+// Never destroyed: nothing of the library may run in the process's static destruction.
+std::shared_ptr<ICCProfileLib>& instance_slot() {
     static auto* library = new std::shared_ptr<ICCProfileLib>();
+    return *library;
+}
+}  // namespace
+
+int ICCProfileLib::SaveInstance() {
+    const std::shared_ptr<ICCProfileLib>& library = instance_slot();
+    return library ? library->Save() : 0;
+}
+
+std::shared_ptr<ICCProfileLib> ICCProfileLib::Instance() {
+    std::shared_ptr<ICCProfileLib>* library = &instance_slot();
     if (!*library) {
         // Stored before it loads, so anything that reaches the library while it loads finds
         // this one instead of making another.

@@ -26,6 +26,9 @@ class ICCProfileLib : public Subject, private boost::noncopyable {
     // The process's library, made and loaded from its file on the first call. It lives to the
     // end of the process and is never destroyed there: the program saves it at its end.
     static std::shared_ptr<ICCProfileLib> Instance();
+    // Saves the process's library at the program's end, when the run made it; nothing is read
+    // or written otherwise. 0, or the failure of Save.
+    static int SaveInstance();
 
     ICCProfileLib();
     ~ICCProfileLib() override = default;

@@ -129,6 +129,14 @@ TEST_F(ICCProfileLibTest, ImportNamesTheFileAfterTheDescription) {
     EXPECT_EQ(library.Import("junk", 4).first, nullptr);
 }
 
+// The program saves the process's library at its end.
+TEST_F(ICCProfileLibTest, TheProcesssLibraryIsSavedAtTheProgramsEnd) {
+    const auto library = ICCProfileLib::Instance();
+    ASSERT_NE(library->Add(Profile("end.icc", "At the end")).first, nullptr);
+    ASSERT_EQ(ICCProfileLib::SaveInstance(), 0);
+    EXPECT_NE(tess_test::ReadFileBytes(ListFile()).find("end.icc"), std::string::npos);
+}
+
 TEST_F(ICCProfileLibTest, TheListFileLoadsInKeyOrderAndSavesWithNewIds) {
     const std::string p0 = Profile("p0.icc", "P0"), p1 = Profile("p1.icc", "P1"), p10 = Profile("p10.icc", "P10"),
                       p2 = Profile("p2.icc", "P2"), other = Profile("other.icc", "Other");
