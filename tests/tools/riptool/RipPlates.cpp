@@ -49,10 +49,15 @@ bool EndsWith(const std::string& s, const std::string& suffix) {
 
 // Ghostscript's separations of `input` by `device` at `dpi` into `dir`, page n's
 // plate "Name" as "ref<n>(Name).tif", on the media the host tool rips it on.
-int RunGhostscript(const std::string& input, double dpi, const std::string& device, const std::string& dir) {
+int RunGhostscript(const std::string& input, double dpi, const std::string& device, const std::string& dir,
+                   const Profiles* profiles = nullptr) {
     const bool eps = EndsWith(input, ".eps"), pdf = EndsWith(input, ".pdf");
     const std::string media = eps ? " -dEPSCrop" : pdf ? "" : " -sPAPERSIZE=letter";
-    return std::system(("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=" + device + " -dUseFastColor -r" +
+    const std::string colour = profiles == nullptr
+                                   ? " -dUseFastColor"
+                                   : " -sOutputICCProfile='" + profiles->output + "' -sDefaultRGBProfile='" +
+                                         profiles->rgb_input + "' -sDefaultCMYKProfile='" + profiles->cmyk_input + "'";
+    return std::system(("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=" + device + colour + " -r" +
                         std::to_string(int(dpi)) + media + " -sOutputFile='" + dir + "/ref%d.tif' '" + input + "'")
                            .c_str());
 }
@@ -84,9 +89,9 @@ Agreement Compare(const Plane& mine, const Plane& ref) {
     return {total / pixels / 255.0, double(close) / pixels};
 }
 
-void ExpectAgreesWithGhostscript(const std::string& label, const std::string& input, double dpi,
-                                 const std::string& dir) {
-    ASSERT_EQ(RunGhostscript(input, dpi, "tiffsep", dir), 0) << label;
+void ExpectAgreesWithGhostscript(const std::string& label, const std::string& input, double dpi, const std::string& dir,
+                                 const Profiles* profiles) {
+    ASSERT_EQ(RunGhostscript(input, dpi, "tiffsep", dir, profiles), 0) << label;
     // The plates Ghostscript wrote on any page: the process ones, then its spots by name.
     std::vector<std::string> plates(std::begin(kProcess), std::end(kProcess)), spots;
     int pages = 0;
@@ -105,7 +110,10 @@ void ExpectAgreesWithGhostscript(const std::string& label, const std::string& in
     ASSERT_GT(pages, 0) << label;
     std::sort(spots.begin(), spots.end());
     plates.insert(plates.end(), spots.begin(), spots.end());
-    ASSERT_EQ(Rip(input, dpi, spots, dir + "/ours.tif", dir + "/riptool.log"), 0) << label;
+    const std::string managed = profiles == nullptr ? ""
+                                                    : "--iccout '" + profiles->output + "' --iccin '" +
+                                                          profiles->rgb_input + "," + profiles->cmyk_input + "'";
+    ASSERT_EQ(Rip(input, dpi, spots, dir + "/ours.tif", dir + "/riptool.log", managed), 0) << label;
     EXPECT_FALSE(std::filesystem::exists(OurPage(dir, pages + 1)))
         << label << ": more pages than Ghostscript's " << pages;
     for (int page = 1; page <= pages; ++page) {

@@ -33,6 +33,12 @@ struct Agreement {
 // Sizes may differ by a rounded pixel; the common part is compared.
 Agreement Compare(const Plane& mine, const Plane& ref);
 
+// Colour management of both rippings: the output profile and the RGB and CMYK
+// input profiles, for the host tool's configuration and Ghostscript's ICC options.
+struct Profiles {
+    std::string output, rgb_input, cmyk_input;
+};
+
 // Ripped at `dpi`, `input` agrees on every page and plate with Ghostscript's
 // own contone separations (tiffsep, non-managed colour): a mean difference of
 // at most 2 % and 97 % of the pixels within 10 % (the corpus rule). tiffsep
@@ -40,9 +46,10 @@ Agreement Compare(const Plane& mine, const Plane& ref);
 // with those spots as plates too and each of them is compared. Both rippings
 // go into `dir`; the figures of each page and plate are printed under `label`.
 // An EPS file is ripped on its bounding box, a PDF on its media boxes, anything
-// else on US Letter.
-void ExpectAgreesWithGhostscript(const std::string& label, const std::string& input, double dpi,
-                                 const std::string& dir);
+// else on US Letter. With `profiles` both are colour managed with them
+// (Ghostscript's own ICC colour in place of its non-managed one).
+void ExpectAgreesWithGhostscript(const std::string& label, const std::string& input, double dpi, const std::string& dir,
+                                 const Profiles* profiles = nullptr);
 
 // The pixels the host tool's 1-bit plate `plate` (0-based, process plates
 // first) of `input` inks at `dpi` over those Ghostscript's 1-bit separations

@@ -8,6 +8,7 @@
 //   riptool ... --discard input
 //   riptool ... --abort-after MS input
 //   riptool ... [--extract text.xml] [--cut cut.txt] [--ucr] --out plates.tif input
+//   riptool ... --iccout cmyk.icc --iccin rgb.icc,cmyk.icc --out plates.tif input
 //
 // A PostScript file is printed on US Letter, an EPS file on its bounding box,
 // a PDF file page by page, each page at its own media box.
@@ -24,6 +25,9 @@
 // --extract writes the text the job shows into an XML file, --cut the paths
 // painted in the cut separations ("Contour", "Trimweave") into a cut-path file
 // (they are then not painted); --ucr converts RGB to CMYK with under-colour removal.
+// --iccout and --iccin colour-manage the job: the output profile and the
+// comma-separated input profiles (RGB and CMYK, Gray optional), as the
+// configuration's iccout and iccvecin name them.
 #include <dlfcn.h>
 #include <tiffio.h>
 
@@ -62,6 +66,7 @@ struct Options {
     bool page_device = false;
     int abort_after_ms = -1;  // < 0: never
     std::string extract, cut;
+    std::string iccout, iccin;
     bool ucr = false;
     std::string password;
     std::vector<std::string> spots;
@@ -252,6 +257,8 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--cut" && has_value) o.cut = argv[++i];
         else if (a == "--ucr") o.ucr = true;
         else if (a == "--password" && has_value) o.password = argv[++i];
+        else if (a == "--iccout" && has_value) o.iccout = argv[++i];
+        else if (a == "--iccin" && has_value) o.iccin = argv[++i];
         else if (a[0] != '-') o.input = a;
         else return false;
     }
@@ -271,7 +278,7 @@ int main(int argc, char** argv) {
         std::fputs(
             "usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
             "[--spot NAME]... [--device band|page] [--abort-after MS] [--extract FILE.xml] [--cut FILE] [--ucr] "
-            "[--password TEXT] "
+            "[--password TEXT] [--iccout FILE --iccin FILE,FILE] "
             "(--out FILE.tif | --discard) INPUT\n",
             stderr);
         return 2;
@@ -314,6 +321,8 @@ int main(int argc, char** argv) {
         qbxopt_put(options.get(), "openpassword", g_options.password.c_str());
         config.optdb = options.get();
     }
+    if (!g_options.iccout.empty()) config.iccout = g_options.iccout.c_str();
+    if (!g_options.iccin.empty()) config.iccvecin = g_options.iccin.c_str();
     callbacks(print_text, print_text, status, nullptr, nullptr);
     qvras(begin_page, new_stream, write_band, close_stream, write_page, nullptr, nullptr);
     if (const int rc = startup(&config); rc != 0) {
