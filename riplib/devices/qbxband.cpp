@@ -8,6 +8,7 @@
 
 #include "riplib/api/kelv_raster_trampolines.h"
 #include "riplib/api/kelv_state.h"
+#include "riplib/devices/device_icc.h"
 #include "riplib/devices/qbxband_hooks.h"
 #include "riplib/devices/qbxband_noise.h"
 #include "riplib/devices/qbxband_options.h"
@@ -23,14 +24,6 @@ char qbxband_cutpath_name[QBXBAND_TEXT_MAX + 1];
 namespace {
 
 enum { kTextRoom = QBXBAND_TEXT_MAX + 1, kMessageBuffer = 256 };
-enum { kSlotGray, kSlotRGB, kSlotCMYK };
-
-// Messages that carry a profile name, formatted into a bounded buffer.
-void profile_message(const char* format, const char* name) {
-    char text[kMessageBuffer];
-    std::snprintf(text, sizeof text, format, name);
-    kelv_message(text);
-}
 
 char* kit_strdup(const std::string& text) { return static_cast<char*>(kit_memdup(text.c_str(), text.size() + 1)); }
 
@@ -51,16 +44,6 @@ void free_record(qbxband_record* record) {
     kit_free(record);
 }
 
-// Slot of a profile kind: gray, RGB or CMYK; -1 for every other kind.
-int slot_of(int kind) {
-    switch (kind) {
-    case 1: return kSlotGray;
-    case 3: return kSlotRGB;
-    case 4: return kSlotCMYK;
-    default: return -1;
-    }
-}
-
 // The ICC checks and the colour engine's configuration; false fails the open.
 bool configure_icc(const qbxband_options& o, qbxband_record* record) {
     if (o.iccout.empty()) return true;
@@ -76,58 +59,8 @@ bool configure_icc(const qbxband_options& o, qbxband_record* record) {
     }
     if (!o.iccrasin.empty()) kelv_message("Warning: iccrasin settings is no longer supported, ignoring\n");
 
-    auto kind_of = [](const char* name) {
-        return qbxband_hooks.cms_profile_kind != nullptr ? qbxband_hooks.cms_profile_kind(name) : -1;
-    };
-    const int out_slot = slot_of(kind_of(record->icc_out));
-    if (out_slot < 0) {
-        profile_message("ERROR: Output profile %s isn't a gray, rgb or cmyk profile\n", record->icc_out);
-        return false;
-    }
-    struct Match {
-        int colour, slot;
-        const char* message;
-    };
-    static const Match kMatches[] = {
-        {4, kSlotCMYK, "ERROR: Output profile %s does not match configured CMYK colorspace\n"},
-        {1, kSlotRGB, "ERROR: Output profile %s does not match configured RGB colorspace\n"},
-        {2, kSlotGray, "ERROR: Output profile %s does not match configured Grey colorspace\n"},
-    };
-    for (const Match& m : kMatches) {
-        if (o.color == m.colour && out_slot != m.slot) {
-            profile_message(m.message, record->icc_out);
-            return false;
-        }
-    }
-    const char* inputs[3] = {nullptr, nullptr, nullptr};
-    const char* outputs[3] = {nullptr, nullptr, nullptr};
-    outputs[out_slot] = record->icc_out;
-    for (int i = 0; i < record->icc_input_count; ++i) {
-        const int slot = slot_of(kind_of(record->icc_inputs[i]));
-        if (slot < 0)
-            profile_message("Warning: Input profile %s isn't a grey, rgb or cmyk profile - ignoring\n",
-                            record->icc_inputs[i]);
-        else inputs[slot] = record->icc_inputs[i];
-    }
-    if (inputs[kSlotRGB] == nullptr || inputs[kSlotCMYK] == nullptr) {
-        profile_message("Error: Missing %s input profile\n", inputs[kSlotRGB] == nullptr ? "RGB" : "CMYK");
-        return false;
-    }
-    record->icc_rgb_input = inputs[kSlotRGB];
-    if (!o.iccoi.empty()) {
-        const int slot = slot_of(kind_of(o.iccoi.c_str()));
-        if (slot < 0)
-            profile_message("Warning: OutputIntent profile %s isn't a grey, rgb or cmyk profile\n", o.iccoi.c_str());
-        // The output-intent name lives in the option string's copy only while
-        // opening; the engine copies what it opens.
-        else inputs[slot] = o.iccoi.c_str();
-    }
-    for (int s = 0; s < 3; ++s) {
-        if (outputs[s] == nullptr) outputs[s] = inputs[s];
-    }
-    if (qbxband_hooks.cms_open == nullptr) return true;  // no colour engine built in yet
-    const char* names[6] = {inputs[0], inputs[1], inputs[2], outputs[0], outputs[1], outputs[2]};
-    return qbxband_hooks.cms_open(names) == 0;
+    return device_icc_open(record->icc_out, record->icc_inputs, record->icc_input_count, o.iccoi.c_str(), o.color,
+                           &record->icc_rgb_input);
 }
 
 // Removes the banded device with everything installed in front of it.

@@ -7,13 +7,21 @@
 
 #include "riplib/api/kelv_hooks.h"
 #include "riplib/api/kelv_raster_trampolines.h"
+#include "riplib/devices/device_icc.h"
 #include "riplib/devices/device_options.h"
+#include "riplib/devices/qbxband_hooks.h"
 #include "riplib/filters/preflightdv.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
 
-int (*qbxpage_install_colordv)(kit_chain* chain) = nullptr;
+namespace {
+int install_colordv(kit_chain* chain) {
+    return qbxband_hooks.colordv != nullptr ? kit_install(chain, qbxband_hooks.colordv, nullptr, nullptr) : 0;
+}
+}  // namespace
+
+int (*qbxpage_install_colordv)(kit_chain* chain) = install_colordv;
 
 namespace {
 
@@ -173,8 +181,7 @@ kit_device* fail(kit_device* device, qbxpage_record* record, int* error, int cod
 kit_device* qbxpage_open(const char* options, int* error) {
     *error = 0;
     if (options == nullptr) return nullptr;
-    // The colour engine has no current-engine state of its own yet, so there is
-    // nothing to select here.
+    if (qbxband_hooks.cms_select != nullptr) qbxband_hooks.cms_select();
     if (kelv_rip_debug()) std::fprintf(stderr, "qbxpage_open(%s)\n", options);
 
     Settings s;
@@ -219,6 +226,11 @@ kit_device* qbxpage_open(const char* options, int* error) {
         record->icc_sim = s.iccsim.empty() ? nullptr : copy_text(s.iccsim);
         if (!s.iccvecin.empty()) record->icc_inputs = split_list(s.iccvecin, &record->icc_input_count);
         if (!s.iccrasin.empty()) record->icc_raster_inputs = split_list(s.iccrasin, &record->icc_raster_count);
+        // With input profiles the page is colour managed as the band device's is.
+        const char* rgb_input = nullptr;
+        if (!s.iccvecin.empty() && !device_icc_open(record->icc_out, record->icc_inputs, record->icc_input_count,
+                                                    nullptr, s.colour_model, &rgb_input))
+            return fail(device, record, error, 0);
     }
 
     record->constant55 = kConstant55;

@@ -10,6 +10,7 @@
 
 #include "riplib/api/kelv_devices.h"
 #include "riplib/devices/output_devices.h"
+#include "riplib/devices/qbxband_hooks.h"
 #include "riplib/devices/qbxpage.h"
 #include "riplib/filters/preflightdv.h"
 #include "riplib/kit/fake/FakeKit.h"
@@ -231,8 +232,18 @@ TEST_F(QbxpageTest, OptionStrings) {
 
 TEST_F(QbxpageTest, TextOptionsAndProfiles) {
     UseQbxras();
+    // The profiles are checked as the band device checks them; the engine is not opened here.
+    struct Restore {
+        qbxband_hook_table saved = qbxband_hooks;
+        ~Restore() { qbxband_hooks = saved; }
+    } restore;
+    qbxband_hooks.cms_profile_kind = [](const char* name) { return std::strcmp(name, "a.icc") == 0 ? 3 : 4; };
+    qbxband_hooks.cms_open = [](const char* const*) { return 0; };
+    kit_device* refused = Open("qbxpage;color=CMYK;iccout=out.icc;iccvecin=b.icc");
+    EXPECT_EQ(refused, nullptr);
+    EXPECT_NE(lib.host.TakeOut().find("Error: Missing RGB input profile"), std::string::npos);
     kit_device* device = Open(
-        "qbxpage;format=gif;compression=jpeg:40;ncolors=16;filename=;iccout=out.icc;"
+        "qbxpage;color=CMYK;format=gif;compression=jpeg:40;ncolors=16;filename=;iccout=out.icc;"
         "iccsim=sim.icc;iccvecin=a.icc,b.icc,c.icc;iccrasin=r.icc");
     ASSERT_NE(device, nullptr);
     const qbxpage_record& r = Record(device);

@@ -24,16 +24,22 @@ TEST(ColordvRealKit, ProfilesNamedInTheConfigurationManageTheJob) {
         const char* what;
         std::string iccvecin;
         bool rips;
+        int device;
     };
+    // The whole-page device sets the engine up as the banded one does.
     const Case cases[] = {
-        {"sRGB and CMYK inputs", inputs, true},
-        {"no RGB input", cmyk, false},
+        {"sRGB and CMYK inputs", inputs, true, KELV_DEVICE_BAND},
+        {"no RGB input", cmyk, false, KELV_DEVICE_BAND},
+        {"page device, sRGB and CMYK inputs", inputs, true, KELV_DEVICE_FRAME},
+        {"page device, no RGB input", cmyk, false, KELV_DEVICE_FRAME},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         realkit_test::Library lib;
         ASSERT_TRUE(lib.ok());
         kelv_config config = realkit_test::BandConfig(temp.path().c_str());
+        config.device = c.device;
+        if (c.device == KELV_DEVICE_FRAME) config.format = 1;  // TIFF: the page goes out line by line
         config.iccout = cmyk.c_str();
         config.iccvecin = c.iccvecin.c_str();
         // The device opens at start-up: a set-up without an RGB input refuses it.

@@ -41,4 +41,28 @@ TEST(RipColourTest, AManagedPageAgreesWithGhostscriptsManagedSeparations) {
     EXPECT_GT(largest, 0.02);
 }
 
+// The whole-page device opens the colour engine with the configuration's
+// profiles as the banded device does: its composite page carries the managed plates.
+TEST(RipColourTest, TheWholePageDeviceIsManagedAsTheBandedOne) {
+    tess_test::TempDir dir;
+    const std::string rgb = dir.file("srgb.icc"), cmyk = dir.file("cmyk.icc");
+    tess_test::SaveSrgbProfile(rgb);
+    tess_test::SaveCmykProfile(cmyk);
+    const std::string input = tess_test::CorpusFile("tiger.eps");
+    const std::string managed = "--iccout '" + cmyk + "' --iccin '" + rgb + "," + cmyk + "'";
+    ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("band.tif"), dir.file("band.log"), managed), 0);
+    ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("page.tif"), dir.file("page.log"), managed + " --device page"), 0);
+    ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("plain.tif"), dir.file("plain.log"), "--device page"), 0);
+    bool differs = false;
+    for (int p = 0; p < 4; ++p) {
+        rip_test::Plane band, page, plain;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("band.tif"), p, false, &band)) << p;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("page.tif"), p, false, &page)) << p;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("plain.tif"), p, false, &plain)) << p;
+        EXPECT_TRUE(page.ink == band.ink) << p;
+        differs = differs || page.ink != plain.ink;
+    }
+    EXPECT_TRUE(differs);
+}
+
 }  // namespace
