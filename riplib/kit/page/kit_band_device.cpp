@@ -481,6 +481,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     const double xres = c.page.xres > 0 ? c.page.xres : c.geometry.xres;
     const double yres = c.page.yres > 0 ? c.page.yres : c.geometry.yres;
 
+    const int model = c.page.colour_model[0] != 0 ? c.page.colour_model[0] : c.job.colour_model;
     const std::vector<const kit_nameobj*> colorants = page_colorants(c);
     const int nplanes = layout.separated ? int(colorants.size()) : 1;
     if (nplanes == 0) return KIT_E_rangecheck;
