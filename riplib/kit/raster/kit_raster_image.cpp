@@ -118,9 +118,8 @@ namespace kitraster {
 // the images it paints keep their form.
 class ImageColours {
   public:
-    ImageColours(const kit_raster& r, const ColourIdentity& id)
-        : m_r(r),
-          m_id(id),
+    explicit ImageColours(const ColourIdentity& id)
+        : m_id(id),
           m_plates(id.inks->Count()),
           m_max(double((1u << id.bits) - 1)),
           m_cacheable(id.ncomponents * id.bits <= 64) {
@@ -180,7 +179,6 @@ class ImageColours {
         std::copy(ink, ink + m_plates, out);
     }
 
-    const kit_raster& m_r;
     ColourIdentity m_id;
     int m_plates;
     double m_max;
@@ -295,7 +293,7 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                          (gs.paint.flags & KIT_PAINT_OPM) != 0, stencil_inks);
     } else {
         const ColourIdentity id = identity_of(image.image, image.gs, f, r.Inks());
-        if (!r.image_colours || !(r.image_colours->Identity() == id)) r.image_colours.reset(new ImageColours(r, id));
+        if (!r.image_colours || !(r.image_colours->Identity() == id)) r.image_colours.reset(new ImageColours(id));
         colours = r.image_colours.get();
     }
     for_each_run(r, f.matrix, inv, f.width, f.y, s.rows, [&](int y, int x0, int x1) {
