@@ -208,8 +208,10 @@ int HotFolderMgr::StartJob(ErrStack* errors, HFJob* job, PIProgress* progress, Q
     return result;
 }
 
-int HotFolderMgr::StartJob_Queue(ErrStack* errors, HFJob* job, PIProgress* progress, QBXOptsDb* prefs) {
-    const char* tag = "[HotFolderMgr::StartJob_Queue] ";
+namespace {
+
+// A job's set-up and its plug-in's run, each failure told under the starter's tag.
+int InitAndProcess(const char* tag, ErrStack* errors, HFJob* job, PIProgress* progress, QBXOptsDb* prefs) {
     const char* name = job->GetPlugin() ? job->GetPlugin()->GetDisplayName() : "";
     if (job->Init(errors, prefs) != 0) {
         if (errors) errors->Push(-1, (tag + QueueText(646, {name})).c_str());
@@ -222,6 +224,12 @@ int HotFolderMgr::StartJob_Queue(ErrStack* errors, HFJob* job, PIProgress* progr
     return 0;
 }
 
+}  // namespace
+
+int HotFolderMgr::StartJob_Queue(ErrStack* errors, HFJob* job, PIProgress* progress, QBXOptsDb* prefs) {
+    return InitAndProcess("[HotFolderMgr::StartJob_Queue] ", errors, job, progress, prefs);
+}
+
 int HotFolderMgr::StartJob_HotFolder(ErrStack* errors, HFJob* job, PIProgress* progress, QBXOptsDb* prefs) {
     const char* tag = "[HotFolderMgr::StartJob_HotFolder] ";
     // The readiness check made the job's plug-in when the scan queued it; a job without one
@@ -231,14 +239,5 @@ int HotFolderMgr::StartJob_HotFolder(ErrStack* errors, HFJob* job, PIProgress* p
         if (errors) errors->Push(-1, (tag + QueueText(694, {type})).c_str());
         return -1;
     }
-    const char* name = job->GetPlugin()->GetDisplayName();
-    if (job->Init(errors, prefs) != 0) {
-        if (errors) errors->Push(-1, (tag + QueueText(646, {name})).c_str());
-        return -1;
-    }
-    if (job->GetPlugin()->Process(errors, progress) != 0) {
-        if (errors) errors->Push(-1, (tag + QueueText(695, {name})).c_str());
-        return -1;
-    }
-    return 0;
+    return InitAndProcess(tag, errors, job, progress, prefs);
 }

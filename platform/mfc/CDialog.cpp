@@ -132,13 +132,7 @@ BOOL CDialog::OnInitDialog() {
 }
 
 BOOL CDialog::UpdateData(BOOL save) {
-    CDataExchange dx(this, save);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CUserException&) {
-        return FALSE;
-    }
-    return TRUE;
+    return RunDataExchange(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
 
 void CDialog::OnOK() {

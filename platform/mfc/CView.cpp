@@ -85,11 +85,5 @@ BOOL CFormView::Create(CWnd* parent, UINT id, CCreateContext* context) {
 }
 
 BOOL CFormView::UpdateData(BOOL save) {
-    CDataExchange dx(this, save);
-    try {
-        DoDataExchange(&dx);
-    } catch (const CUserException&) {
-        return FALSE;
-    }
-    return TRUE;
+    return RunDataExchange(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }

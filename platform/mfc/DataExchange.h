@@ -21,6 +21,19 @@ class CDataExchange {
     CWnd* m_lastCtrl = nullptr;
 };
 
+// One exchange over a window's members in the direction save names: FALSE when a check
+// failed (the exchange then ended at the failing control).
+template <class Exchange>
+BOOL RunDataExchange(CWnd* window, BOOL save, Exchange&& exchange) {
+    CDataExchange dx(window, save);
+    try {
+        exchange(&dx);
+    } catch (const CUserException&) {
+        return FALSE;
+    }
+    return TRUE;
+}
+
 class CComboBox;
 
 void DDX_Text(CDataExchange* dx, int id, CString& value);
