@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <string>
 
@@ -20,6 +21,16 @@ enum class Step { Go, Done, Failed };
 enum class Class { Dsc, Other };
 
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+// A preview's line count as written: a count past what a long holds skips to the end, and
+// one that is no number skips nothing.
+long LineCount(double lines) {
+    constexpr double kMax = double(std::numeric_limits<long>::max());
+    if (!(lines == lines)) return 0;
+    if (lines >= kMax) return std::numeric_limits<long>::max();
+    if (lines <= -kMax) return std::numeric_limits<long>::min();
+    return static_cast<long>(lines);
+}
 bool IsUpper(int c) { return c >= 'A' && c <= 'Z'; }
 bool IsAlpha(int c) { return IsUpper(c) || (c >= 'a' && c <= 'z'); }
 bool IsPlainChar(int c) { return IsAlpha(c) || IsDigit(c) || c == '_'; }
@@ -292,7 +303,7 @@ class Lexer {
         if (keyword.compare(0, 14, "%%BeginPreview") == 0) {
             double numbers[4];
             if (std::sscanf(value.c_str(), "%lf %lf %lf %lf", &numbers[0], &numbers[1], &numbers[2], &numbers[3]) == 4)
-                return SkipLines(static_cast<long>(numbers[3]));
+                return SkipLines(LineCount(numbers[3]));
             return SkipBlock("%%EndPreview", keyword);
         }
         if (keyword == "%%Page:") {
