@@ -481,7 +481,17 @@ void GsBridge::Impl::EndRun() {
     m_router.Flush();
     if (m_flushed) {
         m_router.TakeErrorReport();  // the rest of a flushed job says nothing new
-        if (code <= gs_error_Fatal) m_panicked = true;
+        if (code <= gs_error_Fatal) {
+            // The interpreter ended with the failed job. A render load gives the next job a
+            // new one, as after any failed job; a writer's one document cannot go on, and the
+            // kit is told so (a load that stops without a word would seem to rip nothing).
+            if (m_options.kind == GsKind::Render) {
+                m_relaunch = true;
+            } else {
+                m_panicked = true;
+                if (m_hooks.panic) m_hooks.panic("The interpreter ended with the failed job.\n");
+            }
+        }
         return;
     }
     AfterCall(code);
