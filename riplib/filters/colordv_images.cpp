@@ -18,17 +18,6 @@ constexpr uint32_t kSeparationFlags = KIT_CS_SEPARATION | 0x2000;
 bool valid_kind(int kind) { return kind == KIT_CS_GRAY || kind == KIT_CS_RGB || kind == KIT_CS_CMYK; }
 bool convertible_bits(int bits) { return bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16; }
 
-unsigned sample_at(const uint8_t* row, size_t i, int bits) {
-    switch (bits) {
-    case 8: return row[i];
-    case 16: return unsigned(row[2 * i]) << 8 | row[2 * i + 1];
-    default: {
-        const size_t bit = i * size_t(bits);
-        return (row[bit / 8] >> (8 - bits - int(bit % 8))) & ((1u << bits) - 1);
-    }
-    }
-}
-
 template <typename T>
 bool reserve(T*& buffer, size_t& capacity, size_t count) {
     if (count <= capacity) return true;
@@ -207,7 +196,7 @@ int image(kit_device* self, kit_image* im, kit_image_row* row) {
             double v[KIT_MAX_COLORANTS];
             unsigned raw[KIT_MAX_COLORANTS];
             for (int c = 0; c < mapped_n; ++c) {
-                raw[c] = sample_at(in, first + size_t(c), bits);
+                raw[c] = kit_image_sample(in, first + size_t(c), bits);
                 v[c] = lo[c] + (hi[c] - lo[c]) * raw[c] / largest;
             }
             double p[4] = {0, 0, 0, 0};
@@ -264,7 +253,7 @@ int image(kit_device* self, kit_image* im, kit_image_row* row) {
             int slot = process_n;
             for (int c = 0; c < mapped_n && slot < out_n; ++c) {
                 if (!r->plan.kept[c]) continue;
-                const unsigned sample = sample_at(in, size_t(x) * size_t(in_n) + size_t(c), bits);
+                const unsigned sample = kit_image_sample(in, size_t(x) * size_t(in_n) + size_t(c), bits);
                 const double tint = std::clamp(lo[c] + (hi[c] - lo[c]) * sample / largest, 0.0, 1.0);
                 if (out_bits == 16) {
                     const auto value = uint16_t(std::lround(tint * 65535));

@@ -299,6 +299,18 @@ struct kit_image_row {
     kit_matrix matrix;    // the six geometry values: image space to device space
 };
 
+// Sample i of a packed row at `bits` (big-endian, as image data comes).
+inline unsigned kit_image_sample(const uint8_t* row, size_t i, int bits) {
+    switch (bits) {
+    case 8: return row[i];
+    case 16: return unsigned(row[2 * i]) << 8 | row[2 * i + 1];
+    default: {
+        const size_t bit = i * size_t(bits);
+        return (row[bit / 8] >> (8 - bits - int(bit % 8))) & ((1u << bits) - 1);
+    }
+    }
+}
+
 // Bytes of one packed row.
 inline size_t kit_image_row_bytes(int width, int ncomponents, int bits) {
     return (size_t(width) * size_t(ncomponents) * size_t(bits) + 7) / 8;

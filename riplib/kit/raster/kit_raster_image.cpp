@@ -25,18 +25,6 @@ bool continues(const ImageSampler::Strip& s, const kit_image_row& row) {
            f.width == row.width && f.bits == row.bits && f.y + s.rows == row.y && same_matrix(f.matrix, row.matrix);
 }
 
-// Sample i of a packed row at `bits` (big-endian, as image data comes).
-inline unsigned sample_at(const uint8_t* row, size_t i, int bits) {
-    switch (bits) {
-    case 8: return row[i];
-    case 16: return unsigned(row[2 * i]) << 8 | row[2 * i + 1];
-    default: {
-        const size_t bit = i * size_t(bits);
-        return (row[bit / 8] >> (8 - bits - int(bit % 8))) & ((1u << bits) - 1);
-    }
-    }
-}
-
 // The pixels x0 .. x1 (exclusive) of one device line whose centres satisfy
 // lo <= a + slope * (x + 0.5) < hi, narrowed in place.
 void narrow(double a, double slope, double lo, double hi, int* x0, int* x1) {
@@ -136,7 +124,7 @@ class ImageColours {
         unsigned values[KIT_MAX_COLORANTS];
         uint64_t key = 0;
         for (int c = 0; c < n; ++c) {
-            values[c] = sample_at(row, i * size_t(n) + size_t(c), m_id.bits);
+            values[c] = kit_image_sample(row, i * size_t(n) + size_t(c), m_id.bits);
             key = key << m_id.bits | values[c];
         }
         if (m_id.keyed && Keyed(values)) return nullptr;
@@ -310,7 +298,7 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                 last_row = row;
                 const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
                 if (stencil) {
-                    inks = int(sample_at(samples, size_t(col), 1)) == paints ? stencil_inks : nullptr;
+                    inks = int(kit_image_sample(samples, size_t(col), 1)) == paints ? stencil_inks : nullptr;
                 } else {
                     inks = colours->Inks(samples, size_t(col));
                 }
