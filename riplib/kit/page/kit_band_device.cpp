@@ -486,11 +486,17 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     const int nplanes = layout.separated ? int(colorants.size()) : 1;
     if (nplanes == 0) return KIT_E_rangecheck;
 
+    // Under qvras the device takes all separations of a band in one call; else
+    // the kit renders the separations one after another, each a pass over the
+    // page that its plate's last band ends.
+    const bool by_separation = layout.separated && (c.page.flags & KIT_PD_ALL_SEPARATIONS) == 0;
+    const int passes = by_separation ? nplanes : 1;
+    const int band_planes = by_separation ? 1 : nplanes;
     const size_t stride = plane_stride(layout, columns);
-    // The band memory holds the band's planes and, on 1-bit pages, the engine's
-    // 8-bit planes that are painted and then screened into them.
-    const size_t work = layout.bits == 1 ? size_t(columns) * size_t(layout.samples) : 0;
-    int band_lines = kit_band_lines(c.spec, (stride + work) * size_t(nplanes), lines);
+    // The band memory holds the planes of a band as the device gets them, so the
+    // band count follows the page's pixels; the engine's 8-bit planes that
+    // 1-bit bands are painted in before screening are the engine's own.
+    int band_lines = kit_band_lines(c.spec, stride * size_t(band_planes), lines);
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
 
     kit_raster_setup setup{};
@@ -524,20 +530,14 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     const size_t plane_bytes = stride * size_t(band_lines);
     uint8_t* memory = nullptr;
     if (rc == 0) {
-        const size_t needed = plane_bytes * size_t(nplanes);
+        const size_t needed = plane_bytes * size_t(band_planes);
         const bool reserved = c.spec.memory != nullptr && needed <= kit_band_memory_size();
         memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(needed));
         if (memory == nullptr) rc = KIT_E_VMerror;
         else c.spec.memory = memory;
     }
-    // Under qvras the device takes all separations of a band in one call; else
-    // the kit renders the separations one after another, each a pass over the
-    // page that its plate's last band ends.
-    const bool by_separation = layout.separated && (c.page.flags & KIT_PD_ALL_SEPARATIONS) == 0;
-    const int passes = by_separation ? nplanes : 1;
-    std::vector<kit_plane> planes(static_cast<size_t>(nplanes));
+    std::vector<kit_plane> planes(static_cast<size_t>(band_planes));
     for (int pass = 0; rc == 0 && pass < passes && !*again; ++pass) {
-        const int band_planes = by_separation ? 1 : nplanes;
         bool done = false;
         for (int first = y0; rc == 0 && first < y1 && !done; first += band_lines) {
             const int count = std::min(band_lines, y1 - first);

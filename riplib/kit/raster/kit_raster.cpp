@@ -242,7 +242,8 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
                 }
             }
         }
-        r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
+        if (r->scanner) r->scanner->Band(r->columns, r->top, band->last_line, band->page_first, band->page_last);
+        else r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
         if (every) {
             // The shadow planes hold ink; the band's own planes of light hold light.
             std::vector<bool> light(n);

@@ -18,12 +18,20 @@ int line_of(double y) {
 
 }  // namespace
 
-Scanner::Scanner(int columns, int top, int bottom, int page_top, int page_bottom)
-    : m_columns(columns), m_top(top), m_bottom(bottom) {
+Scanner::Scanner(int columns, int top, int bottom, int page_top, int page_bottom) {
+    m_rasterizer.auto_close(false);
+    Band(columns, top, bottom, page_top, page_bottom);
+}
+
+void Scanner::Band(int columns, int top, int bottom, int page_top, int page_bottom) {
+    m_columns = columns;
+    m_top = top;
+    m_bottom = bottom;
+    m_rasterizer.reset();
     // A clip a line beyond the page: the same for every band, so that clipping
     // never tells bands apart, and it keeps far-off outlines from making cells.
     m_rasterizer.clip_box(0, std::min(page_top, top) - 1.0, columns, std::max(page_bottom, bottom) + 2.0);
-    m_rasterizer.auto_close(false);
+    m_any = false;
 }
 
 void Scanner::Reset(int rule) {

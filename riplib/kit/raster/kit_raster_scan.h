@@ -35,6 +35,9 @@ class Scanner {
     // Device width in pixels, the band's lines and the page's (inclusive).
     // Outlines are clipped to the page, the same for every band of it.
     Scanner(int columns, int top, int bottom, int page_top, int page_bottom);
+    // Moves to another band of the page; the rasterizer keeps its cell memory,
+    // so painting a band does not allocate (and fault in) it again.
+    void Band(int columns, int top, int bottom, int page_top, int page_bottom);
 
     void Reset(int rule);  // 0 non-zero winding, 1 even-odd
     // Feeds an AGG vertex source in device coordinates (finite ones: paths are
@@ -51,7 +54,7 @@ class Scanner {
 
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_rasterizer;
     agg::scanline_p8 m_scanline;  // edge cells one by one, insides as solid runs
-    int m_columns, m_top, m_bottom;
+    int m_columns = 0, m_top = 0, m_bottom = 0;
     bool m_any = false;
 };
 
