@@ -8,6 +8,7 @@
 
 #include "riplib/api/kelv_raster_trampolines.h"
 #include "riplib/api/kelv_state.h"
+#include "riplib/devices/band_memory.h"
 #include "riplib/devices/device_icc.h"
 #include "riplib/devices/qbxband_hooks.h"
 #include "riplib/devices/qbxband_noise.h"
@@ -134,12 +135,7 @@ kit_device* qbxband_open(const char* options, int* error) {
     std::snprintf(qbxband_extract_name, sizeof qbxband_extract_name, "%s", o.extract.c_str());
     std::snprintf(qbxband_cutpath_name, sizeof qbxband_cutpath_name, "%s", o.sextract.c_str());
 
-    // Band memory.
-    // A total size below the band size (or none) reserves the band size.
-    if (o.totalsize >= 1 && o.totalsize < o.bandsize) o.totalsize = -1;
-    const int reserve = o.totalsize >= 1 ? o.totalsize : o.bandsize;
-    const size_t band_bytes = size_t(reserve > 0 ? reserve : 0);
-    void* band_memory = kit_band_memory(band_bytes);
+    void* band_memory = device_band_memory(o.bandsize, &o.totalsize);
     if (band_memory == nullptr) return nullptr;
 
     auto* record = static_cast<qbxband_record*>(kit_zalloc(sizeof(qbxband_record) + 2 * kTextRoom));
@@ -200,15 +196,8 @@ kit_device* qbxband_open(const char* options, int* error) {
     if (record->alpha && o.color != 1) return fail();
     if (!configure_icc(o, record)) return fail();
 
-    const kit_bandspec spec = {
-        record->temp_folder,
-        band_memory,
-        0,
-        record->total_size < 1 ? 1 : 0,
-        record->total_size < 1 ? record->band_size : record->total_size,
-        record->total_size < 1 ? record->threshold : record->band_size,
-        record->buffer_size,
-    };
+    const kit_bandspec spec = device_bandspec(record->temp_folder, band_memory, record->band_size, record->threshold,
+                                              record->total_size, record->buffer_size);
     const device_procs* filters[4] = {};
     int nfilters = 0;
     if (record->icc_out != nullptr && qbxband_hooks.colordv != nullptr) filters[nfilters++] = qbxband_hooks.colordv;

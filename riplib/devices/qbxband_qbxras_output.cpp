@@ -9,6 +9,7 @@
 #include "riplib/api/kelv_raster_trampolines.h"
 #include "riplib/api/kelv_state.h"
 #include "riplib/devices/qbxband_writers.h"
+#include "riplib/devices/qbxras_file.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "viewer/rescaler/scale.h"
@@ -65,23 +66,44 @@ bool start_rescaler(qbxband_record* record, const kit_band_context* context, int
 
 }  // namespace
 
+void* qbxras_open_file(const qbxras_file& f) {
+    char* name = fnsub_make_filename(f.name_template, f.bits, f.kind, 1, f.format, nullptr, f.page, nullptr,
+                                     f.colour_name, f.columns, f.lines, float(f.xres));
+    if (name == nullptr) return nullptr;
+    void* handle = kelv_qbxras_open(name, f.format, "w", f.fmtoptions);
+    kit_free(name);
+    if (handle == nullptr) return nullptr;
+    const kelv_qbxras_slots& qbx = kelv_state().qbx;
+    qbx.geometry(handle, f.columns, f.lines, f.width_in, f.height_in, f.bits, f.samples, f.kind, f.unit);
+    static_cast<int32_t*>(handle)[kPaletteWord] = f.ncolors;
+    qbx.compression(handle, f.compression, f.jpeg_quality);
+    return handle;
+}
+
 int qbxband_qbx_open(qbxband_record* record, const kit_band_context* context, int kind, int bits, int samples, int unit,
                      const char* colour_name) {
     const kit_band* band = context->band;
     const int factor = record->supersample;
-    const int columns = band->columns, lines = qbxband_page_lines(band);
-    const int page = (record->fmtoptions & KELV_FMT_MULTIPAGE) ? 1 : record->page_counter;
-    char* name = fnsub_make_filename(record->name_template, bits, kind, 1, record->format, nullptr, page, nullptr,
-                                     colour_name, columns / factor, lines / factor, float(context->xres / factor));
-    if (name == nullptr) return KIT_E_ioerror;
-    record->qbxras = kelv_qbxras_open(name, record->format, "w", record->fmtoptions);
-    kit_free(name);
+    qbxras_file f{};
+    f.name_template = record->name_template;
+    f.bits = bits;
+    f.kind = kind;
+    f.format = record->format;
+    f.fmtoptions = record->fmtoptions;
+    f.page = (record->fmtoptions & KELV_FMT_MULTIPAGE) ? 1 : record->page_counter;
+    f.colour_name = colour_name;
+    f.columns = band->columns / factor;
+    f.lines = qbxband_page_lines(band) / factor;
+    f.xres = context->xres / factor;
+    f.width_in = band->columns / context->xres;
+    f.height_in = qbxband_page_lines(band) / context->yres;
+    f.samples = samples;
+    f.unit = unit;
+    f.ncolors = record->ncolors;
+    f.compression = record->compression;
+    f.jpeg_quality = record->jpeg_quality;
+    record->qbxras = qbxras_open_file(f);
     if (record->qbxras == nullptr) return KIT_E_ioerror;
-    const kelv_qbxras_slots& qbx = kelv_state().qbx;
-    qbx.geometry(record->qbxras, columns / factor, lines / factor, columns / context->xres, lines / context->yres, bits,
-                 samples, kind, unit);
-    static_cast<int32_t*>(record->qbxras)[kPaletteWord] = record->ncolors;
-    qbx.compression(record->qbxras, record->compression, record->jpeg_quality);
     record->lines_written = 0;
     return 0;
 }
