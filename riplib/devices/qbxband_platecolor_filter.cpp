@@ -3,23 +3,17 @@
 #include <cstring>
 
 #include "riplib/devices/qbxband.h"
+#include "riplib/filters/comment_keys.h"
 #include "riplib/kit/api/kit_messages.h"
 
 namespace {
 
 void take_plate_color(const char* text, int length) {
-    const void* colon = std::memchr(text, ':', size_t(length));
-    if (colon == nullptr) return;
-    const int key_length = int(static_cast<const char*>(colon) - text);
-    // The key matches when it is "PlateColor" or a leading part of it.
-    static const char kKey[] = "PlateColor";
-    if (key_length > int(sizeof kKey - 1) || std::strncmp(text, kKey, size_t(key_length)) != 0) return;
-    // "PlateColor: Cyan": the value starts after the colon and the blank. A comment
-    // that ends at the colon has no value, never a negative one.
-    int value_length = length - key_length - 2;
-    if (value_length < 0) value_length = 0;
+    const char* value = nullptr;
+    size_t value_length = 0;
+    if (!plate_color_value(text, size_t(length), 0, &value, &value_length)) return;
     if (value_length > QBXBAND_PLATE_COLOR_MAX) value_length = QBXBAND_PLATE_COLOR_MAX - 1;
-    if (value_length > 0) std::memcpy(qbxband_plate_color, text + key_length + 2, size_t(value_length));
+    std::memcpy(qbxband_plate_color, value, value_length);
     qbxband_plate_color[value_length] = '\0';
 }
 

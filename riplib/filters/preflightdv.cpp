@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "riplib/api/kelv_hooks.h"
+#include "riplib/filters/comment_keys.h"
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_records.h"
 
@@ -84,17 +85,11 @@ constexpr CommentKeyword kPreflightValues[] = {
     {"MISSINGFONT", PREFLIGHT_MISSING_FONT},
 };
 
-// Keys are compared over the key's own length, so a leading part of a keyword
-// (the empty key included) matches it. The start-up files rely on nothing more.
-bool key_matches(const char* key, size_t length, const char* keyword) {
-    return length <= std::strlen(keyword) && std::memcmp(key, keyword, length) == 0;
-}
-
 int comment_code(const char* text, size_t length) {
     const char* colon = static_cast<const char*>(std::memchr(text, ':', length));
     if (colon == nullptr) return 0;
     const size_t key_length = size_t(colon - text);
-    if (key_matches(text, key_length, "PREFLIGHT")) {
+    if (comment_key_matches(text, key_length, "PREFLIGHT")) {
         // The colon and one separator come before the value.
         const size_t value_at = key_length + 2;
         if (value_at >= length) return 0;
@@ -106,8 +101,8 @@ int comment_code(const char* text, size_t length) {
         }
         return 0;
     }
-    if (key_matches(text, key_length, "PlateColor")) return PREFLIGHT_PRESEPARATED;
-    if (key_matches(text, key_length, "ALDImageFileName")) return PREFLIGHT_OPI_IMAGE;
+    if (comment_key_matches(text, key_length, "PlateColor")) return PREFLIGHT_PRESEPARATED;
+    if (comment_key_matches(text, key_length, "ALDImageFileName")) return PREFLIGHT_OPI_IMAGE;
     return 0;
 }
 
