@@ -14,6 +14,8 @@ using qbxband_test::BandFixture;
 
 class QbxaaDeviceTest : public ::testing::Test, public BandFixture {
   protected:
+    // The device ends as the kit ends it, with its weight tables.
+    void TearDown() override { canvas.End(); }
     qbxaa_record* OpenAa(const std::string& options) {
         int error = 0;
         kit_device* device = qbxaa_open(options.c_str(), &error);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 
 #include "tests/riplib/devices/RealKitHost.h"
@@ -35,7 +36,7 @@ Geometry GeometryOf(const realkit_test::QbxFile& f) {
 // Two pages of gray contone at 18 dpi from a rip at 36: two files of their own
 // names, each of every output row, with inked areas whose edges are gray.
 TEST(QbxaaRealKit, GolferPagesFilteredDownWithGrayEdges) {
-    if (tess_test::ReadFileBytes(tess_test::CorpusFile("golfer.eps")).empty()) GTEST_SKIP() << "no corpus";
+    if (!std::filesystem::exists(tess_test::CorpusFile("golfer.eps"))) GTEST_SKIP() << "no corpus";
     tess_test::TempDir temp;
     realkit_test::Library lib;
     ASSERT_TRUE(lib.ok());
@@ -80,8 +81,8 @@ TEST(QbxaaRealKit, GolferPagesFilteredDownWithGrayEdges) {
 
 // RGB pixels through qvras: one stream per page at the output size, every row sent.
 TEST(QbxaaRealKit, TigerThroughQvras) {
+    if (!std::filesystem::exists(tess_test::CorpusFile("tiger.eps"))) GTEST_SKIP() << "no corpus";
     const std::string tiger = tess_test::ReadFileBytes(tess_test::CorpusFile("tiger.eps"));
-    if (tiger.empty()) GTEST_SKIP() << "no corpus";
     tess_test::TempDir temp;
     realkit_test::Library lib;
     ASSERT_TRUE(lib.ok());
