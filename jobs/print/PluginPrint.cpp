@@ -200,7 +200,15 @@ void PluginPrint::SetInputFile(const char* path) {
 
 void PluginPrint::MakeOutputName(const char* folderOrPath) {
     PathParts parts(folderOrPath);
-    parts.SetFileName(PathParts(m_jobOptions.GetString("outputFile", "")).GetFileName().c_str());
+    const PathParts named(m_jobOptions.GetString("outputFile", ""));
+    // The jobs of a hot folder share its options, so each names its file after its own input; so
+    // does a job whose options name no file, as the option sheet would have named it.
+    if (IsHotFolderJob() || !*named.GetFName()) {
+        parts.SetFName(PathParts(m_input.c_str()).GetFName());
+        parts.SetExt("qpm");
+    } else {
+        parts.SetFileName(named.GetFileName().c_str());
+    }
     m_output = parts.GetPath();
     m_jobOptions.SetString("outputFile", m_output);
 }

@@ -74,6 +74,12 @@ class PluginPrint : public PluginRIP {
     // ---- Channels ----------------------------------------------------------------------------
     // The separation set-up from the channel lists, sent before the input.
     int SetupChannels() override;
+    // Options made for no particular file (a hot folder's) take the channel lists of the job's
+    // own input, as the option sheet sets them up for a dropped file.
+    int InitInputOptions() override;
+    // The channel lists as the Spot colors page first shows them: every input channel goes out
+    // under its own name, as it is.
+    static void ApplyChannelDefaults(QBXOptsDb& options);
     // The channel lists of a new page-description input, from its analysis.
     int InitChannelOptions(ErrStack* errors, QBXOptsDb& options, CWnd* parent, const ColorUsageFile& info);
     // The channel lists stored in a ripped raster file (or made from its ink names).

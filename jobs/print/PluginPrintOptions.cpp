@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/ASCIIPathCheck.h"
+#include "core/base/PathParts.h"
 #include "core/base/StringResource.h"
 #include "jobs/SplitString.h"
 #include "jobs/print/PluginPrint.h"
@@ -35,9 +36,21 @@ bool IsPrinterType(const char* type) {
     return false;
 }
 
-// Without a sheet the options stand as its Spot colors page first shows them: every input channel
-// goes out under its own name, as it is.
-void ApplySheetDefaults(QBXOptsDb& options) {
+// Without a sheet the General page's first look names the ripped file: the output folder of the
+// preferences and the input's name.
+void ApplyOutputDefault(QBXOptsDb& options, QBXOptsDb& prefs, const char* input) {
+    if (!input || *options.GetString("outputFile", "")) return;
+    const std::string folder = prefs.GetString("outputDir", "");
+    PathParts path(folder.c_str(), true);
+    path.SetFName(PathParts(input).GetFName());
+    path.SetExt("qpm");
+    options.SetString("outputDir", folder);
+    options.SetString("outputFile", path.GetPath());
+}
+
+}  // namespace
+
+void PluginPrint::ApplyChannelDefaults(QBXOptsDb& options) {
     std::vector<std::string> names, handlings;
     if (!SplitString(options.GetString("chanInChannelName", ""), names, "|")) return;
     if (!*options.GetString("chanOutChannelName", ""))
@@ -49,8 +62,6 @@ void ApplySheetDefaults(QBXOptsDb& options) {
         options.SetString("chanHandling", text);
     }
 }
-
-}  // namespace
 
 bool PluginPrint::CheckRipVersion(float version, int level, ErrStack* errors) {
     // Compared in thousandths, as the numbers are shown.
@@ -154,7 +165,9 @@ int PluginPrint::ShowOptions(CWnd* parent, void*, QBXOptsDb* jobOptions, QBXOpts
         if (sheet) {
             r = sheet->Run(setup);
         } else {
-            ApplySheetDefaults(options);
+            // Without a sheet the options stand as its pages first show them.
+            ApplyChannelDefaults(options);
+            ApplyOutputDefault(options, preferences, GetInputPath(0));
             r = 0;
         }
         if (r != 0 && r != 2) errors.Push(-1, "Error creating dialog!  (CPropertySheet)");

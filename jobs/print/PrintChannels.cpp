@@ -253,7 +253,10 @@ std::string PluginPrint::ChannelSetupText() {
 }
 
 int PluginPrint::SetupChannels() {
-    if (Items(m_jobOptions, "chanOutChannelName").empty()) return -1;
+    if (Items(m_jobOptions, "chanOutChannelName").empty()) {
+        WriteLog("The job's options name no output channels.");
+        return -1;
+    }
     const std::string text = ChannelSetupText();
     return text.empty() ? 0 : Write(text);
 }
@@ -293,5 +296,18 @@ int PluginPrint::SetupCassettes(int* lastPasses) {
         return -1;
     }
     if (lastPasses && !passCounts.empty()) *lastPasses = passCounts.back();
+    return 0;
+}
+
+int PluginPrint::InitInputOptions() {
+    if (*m_jobOptions.GetString("chanInChannelName", "")) return 0;
+    ColorUsageFile info;
+    if (!m_colorUsage.GetFileInfo(m_input, info) || info.GetSubKind() == ColorUsageFile::kSubUnknown) return 0;
+    ErrStack errors;
+    if (InitChannelOptions(&errors, m_jobOptions, nullptr, info) != 0) {
+        WriteLog("Error setting up the channels of the input.");
+        return -1;
+    }
+    ApplyChannelDefaults(m_jobOptions);
     return 0;
 }

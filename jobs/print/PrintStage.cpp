@@ -84,6 +84,9 @@ int PluginPrint::Run() {
         m_stage = kStageRip;
         m_jobOptions.SetBool("PFE_MissingFonts", true);
         r = PluginRIP::Run();
+        // A RIP stage that stopped short failed, whether or not a callback said so: its report
+        // must not call it a success.
+        if (r != 0 && m_status == kOk) m_status = kFailed;
         m_ripStatus = m_status;
         PluginRIP::Finish();
         if (r == 0 && m_ripStatus == kOk && m_outputFiles) RecordLastRippedFile(m_outputFiles->GetPath().c_str());

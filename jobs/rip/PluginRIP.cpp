@@ -124,6 +124,10 @@ int PluginRIP::Prepare() {
             m_status = kFailed;
             return -1;
         }
+        if (InitInputOptions() != 0) {
+            m_status = kFailed;
+            return -1;
+        }
         m_cfg.SetInputFile(m_input.c_str());
         int rotation = m_jobOptions.GetInt("layRotate", 0);
         if (m_colorUsage.IsLandscape()) rotation += 90;

@@ -70,6 +70,9 @@ class PluginRIP : public Plugin {
     // The overprint rules of the job.
     virtual int SetupOverprint();
     virtual int AfterRun() { return 0; }
+    // Job options that follow from the analysed input, set before the configuration is built:
+    // 0, or -1 after writing why into the job log.
+    virtual int InitInputOptions() { return 0; }
     virtual bool WantsPlateProgress() { return true; }
 
     // ---- Generated PostScript and the input feed; each 0 when sent ------------------------

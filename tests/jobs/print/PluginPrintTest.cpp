@@ -186,6 +186,28 @@ TEST_F(ShowOptionsTest, APageDescriptionRipsAndPrintsWithEveryPage) {
     EXPECT_STREQ(options.GetString("output_channel_order", ""), "3|2|1|4|5");
 }
 
+TEST_F(ShowOptionsTest, WithoutASheetTheOptionsStandAsItsPagesFirstShowThem) {
+    PluginPrint::SetOptionSheet(nullptr);
+    const std::string input = sandbox.temp.file("poster.eps");
+    std::ofstream(input) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n%%EndComments\nshowpage\n";
+    plugin.GetPrefs().SetString("outputDir", sandbox.temp.file("ripped"));
+    plugin.SetInputFile(input.c_str());
+    EXPECT_EQ(plugin.ShowOptions(nullptr, nullptr, nullptr, nullptr), 0);
+    QBXOptsDb& options = plugin.GetJobOptions();
+    EXPECT_STREQ(options.GetString("chanOutChannelName", ""), "Cyan|Magenta|Yellow|Black");
+    EXPECT_STREQ(options.GetString("chanHandling", ""), "as-is|as-is|as-is|as-is");
+    // The General page names the ripped file after the input, in the preferences' output folder.
+    EXPECT_EQ(options.GetString("outputFile", ""), sandbox.temp.file("ripped/poster.qpm"));
+    EXPECT_EQ(options.GetString("outputDir", ""), sandbox.temp.file("ripped"));
+    // A hot folder's jobs share its options: each names its file after its own input.
+    plugin.MakeOutputName(sandbox.temp.path().c_str());
+    EXPECT_EQ(options.GetString("outputFile", ""), sandbox.temp.file("poster.qpm"));
+    plugin.SetHotFolderJob(true);
+    plugin.SetInputFile(sandbox.temp.file("other.ps").c_str());
+    plugin.MakeOutputName(sandbox.temp.path().c_str());
+    EXPECT_EQ(options.GetString("outputFile", ""), sandbox.temp.file("other.qpm"));
+}
+
 TEST_F(ShowOptionsTest, AFileTheAnalysisCannotReadPrintsOnlyWithoutScreening) {
     const std::string input = sandbox.temp.file("noise.bin");
     std::ofstream(input) << "not a page description\x01\x02";

@@ -289,9 +289,40 @@ TEST_F(PrintStageTest, ARipWithoutPagesPrintsNothing) {
     Start(*job);
     const std::string text = Finish(log);
     EXPECT_EQ(job->GetStatus(), Plugin::kFailed);
+    // The RIP stage stopped short without a word from the library: its report says it failed.
+    EXPECT_TRUE(Has(text, "RIP failed.")) << text;
+    EXPECT_FALSE(Has(text, "RIP completed successfully.")) << text;
     EXPECT_TRUE(Has(text, "Error printing.")) << text;
     EXPECT_TRUE(Has(text, "Printing failed.")) << text;
     for (const std::string& call : job->model->calls) EXPECT_NE(call, "Print");
+}
+
+TEST_F(PrintStageTest, OptionsMadeForNoFileTakeTheChannelsOfTheJobsInput) {
+    const char* kChannelKeys[] = {"chanInChannelName", "chanOutChannelName",   "chanHandling",
+                                  "printing_ink_ids",  "output_channel_order", "output_channel_print_count"};
+    {
+        // A hot folder's options: the job sets its channels up from its input's analysis.
+        VirtualLog log;
+        auto job = NewJob(log, sandbox.temp.file("printer-h.prn"));
+        for (const char* key : kChannelKeys) job->GetJobOptions().Remove(key);
+        Start(*job);
+        const std::string text = Finish(log);
+        EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
+        EXPECT_STREQ(job->GetJobOptions().GetString("chanOutChannelName", ""), "Cyan|Magenta|Yellow|Black");
+        EXPECT_TRUE(Has(text, "Printing completed successfully.")) << text;
+    }
+    {
+        // Lists the job keeps but that name no output channel fail the RIP stage with a reason.
+        VirtualLog log;
+        auto job = NewJob(log, sandbox.temp.file("printer-i.prn"));
+        job->GetJobOptions().Remove("chanOutChannelName");
+        Start(*job);
+        const std::string text = Finish(log);
+        EXPECT_EQ(job->GetStatus(), Plugin::kFailed);
+        EXPECT_TRUE(Has(text, "The job's options name no output channels.")) << text;
+        EXPECT_TRUE(Has(text, "RIP failed.")) << text;
+        for (const std::string& call : job->model->calls) EXPECT_NE(call, "Print");
+    }
 }
 
 TEST_F(PrintStageTest, AFailedRipPrintsNothing) {
