@@ -415,9 +415,14 @@ void GsBridge::Impl::Shutdown() {
     m_started = false;
     if (m_process.running()) {
         if (m_jobOpen && !m_panicked) EndRun();
-        // Ghostscript finishes its writer here (the distilled document is written).
-        Call(GsFrameType::Quit);
-        m_router.Flush();
+        // A writer's document is finished by Ghostscript's own end. A render load has
+        // taken every page as it was finished; all its end would write is the page
+        // after the last, which nobody reads, so the process is ended at once (the
+        // load's folder goes with whatever it left).
+        if (m_options.kind != GsKind::Render) {
+            Call(GsFrameType::Quit);
+            m_router.Flush();
+        }
         m_process.Kill();
     }
     // The page files were the kit's to render during the load; the temporary

@@ -4,6 +4,7 @@
 // output). It trusts nothing but its own pipes: any frame out of place ends it.
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
+#include <malloc.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -93,9 +94,20 @@ int InitWithArgs(void* instance, const std::string& payload) {
     return gsapi_init_with_args(instance, int(argv.size()), argv.data());
 }
 
+// Ghostscript allocates and frees large blocks all through its start-up and
+// every page. With the C library's defaults each is handed back to the kernel and
+// faulted in again when the next comes (a third of the interpreter's start-up);
+// the process lives for one load, so it keeps what it had and grows in larger steps.
+void KeepFreedMemory() {
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 128 << 20);
+    ::mallopt(M_TOP_PAD, 16 << 20);
+}
+
 }  // namespace
 
 int main() {
+    KeepFreedMemory();
     ::signal(SIGPIPE, SIG_IGN);
     void* instance = nullptr;
     if (gsapi_new_instance(&instance, nullptr) < 0) return 2;
