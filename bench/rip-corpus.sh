@@ -3,32 +3,42 @@
 # tool (kelv3nt), beside Ghostscript's separation devices (tiffsep1 for 1-bit,
 # tiffsep for 8-bit) and its bitcmyk device to a null output, single-threaded
 # and with one rendering thread per core. Repetitions are interleaved (each
-# round runs every renderer once) and the median of N rounds is printed; ratio
-# is kelv3nt's wall time over that renderer's.
+# round runs every renderer once) and the median of N rounds is printed.
 #
-#   bench/rip-corpus.sh [-B BUILD_DIR] [-n N] [-f FILE]... [DPI...]
+#   bench/rip-corpus.sh [-B BUILD_DIR] [-c CORPUS_DIR] [-n N] [-f FILE]... [DPI...]
 #
-# BUILD_DIR defaults to build/release, N to 3, the files to the whole corpus and
-# the resolutions to 300 and 720. Peak memory is the largest single process
-# (the host tool or its interpreter), as GNU time reports it.
+# BUILD_DIR defaults to build/release, CORPUS_DIR to $TESS_CORPUS_DIR or the
+# shared corpus, N to 3, the files to the whole corpus and the resolutions to
+# 300, 720, 1200 and 2400.
+#
+# kelv3nt runs twice: writing its plates into a TIFF file ("kelv3nt", beside the
+# separation devices, which write theirs) and keeping nothing ("kelv3nt-null",
+# beside bitcmyk's null output). ratio is the wall time of the kelv3nt run of
+# the same kind over that renderer's. Peak memory is the largest single process
+# (the host tool or its interpreter), as GNU time reports it; kelv3nt's file
+# run holds the whole page in the host tool, the null run shows the library's own.
+# A run that fails is reported on standard error and its row says "failed".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-corpus=$root/../shared/corpus
+corpus=${TESS_CORPUS_DIR:-/work/shared/corpus}
+[ -d "$corpus" ] || corpus=$root/../shared/corpus
 build=$root/build/release
 rounds=3
 files=
-while getopts B:n:f: option; do
+while getopts B:c:n:f: option; do
     case $option in
     B) build=$OPTARG ;;
+    c) corpus=$OPTARG ;;
     n) rounds=$OPTARG ;;
     f) files="$files $OPTARG" ;;
-    *) echo "usage: $0 [-B BUILD_DIR] [-n N] [-f FILE]... [DPI...]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-B BUILD_DIR] [-c CORPUS_DIR] [-n N] [-f FILE]... [DPI...]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-[ $# -gt 0 ] || set -- 300 720
+[ $# -gt 0 ] || set -- 300 720 1200 2400
 case $build in /*) ;; *) build=$root/$build ;; esac
 [ -n "$files" ] || files=$(ls "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null)
+[ -n "$files" ] || { echo "no corpus files in $corpus" >&2; exit 1; }
 tool=$build/tests/tools/riptool/riptool
 lib=$build/riplib/libkelv3nt.so
 cores=$(nproc)
@@ -38,13 +48,19 @@ done
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# Runs a command under GNU time; appends "name seconds cpu_seconds peak_kib".
+# Runs a command under GNU time; appends "name seconds cpu_seconds peak_kib",
+# or "name failed" when the command failed.
 measure() {
     name=$1
     shift
     rm -f "$out"/page*
-    /usr/bin/time -f '%e %U %S %M' -o "$out/time" "$@" >/dev/null 2>"$out/log" || { cat "$out/log" >&2; exit 1; }
-    awk -v n="$name" '{ printf "%s %s %.2f %s\n", n, $1, $2 + $3, $4 }' "$out/time" >>"$out/runs"
+    if /usr/bin/time -f '%e %U %S %M' -o "$out/time" "$@" >/dev/null 2>"$out/log"; then
+        awk -v n="$name" '{ printf "%s %s %.2f %s\n", n, $1, $2 + $3, $4 }' "$out/time" >>"$out/runs"
+    else
+        echo "$name failed on $(basename "$input") at $dpi dpi, $bits-bit:" >&2
+        tail -5 "$out/log" >&2
+        echo "$name failed" >>"$out/runs"
+    fi
 }
 
 # Runs one renderer of the page set up by the loop below.
@@ -52,6 +68,8 @@ run() {
     case $1 in
     kelv3nt) measure "$1" "$tool" --lib "$lib" --libdir "$root/riplib" --dpi "$dpi" --bits "$bits" \
         --out "$out/page.tif" "$input" ;;
+    kelv3nt-null) measure "$1" "$tool" --lib "$lib" --libdir "$root/riplib" --dpi "$dpi" --bits "$bits" \
+        --discard "$input" ;;
     tiffsep*) measure "$1" gs $gs_options -r"$dpi" -sDEVICE="$1" -sOutputFile="$out/page%d.tif" "$input" ;;
     bitcmyk) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" -sOutputFile=/dev/null "$input" ;;
     bitcmyk-mt) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" \
@@ -59,20 +77,21 @@ run() {
     esac
 }
 
-# The median of one column of a renderer's runs.
+# The median of one column of a renderer's runs; "failed" when any run failed.
 median() {
-    awk -v n="$1" '$1 == n { print $'"$2"' }' "$out/runs" | sort -n |
-        awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+    awk -v n="$1" '$1 == n { print ($2 == "failed" ? "failed" : $'"$2"') }' "$out/runs" | sort -n |
+        awk '$1 == "failed" { failed = 1 } { v[NR] = $1 }
+             END { if (failed || NR == 0) print "failed"; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
 }
 
-printf '%-24s %5s %4s %-10s %8s %8s %10s %7s\n' file dpi bits renderer seconds cpu peak_kib ratio
+printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' file dpi bits renderer seconds cpu peak_kib ratio
 for input in $files; do
     gs_options="-q -dBATCH -dNOPAUSE -dSAFER"
     case $input in *.eps) gs_options="$gs_options -dEPSCrop" ;; esac
     for dpi in "$@"; do
         for bits in 1 8; do
             if [ "$bits" = 1 ]; then separations=tiffsep1 levels=2; else separations=tiffsep levels=256; fi
-            renderers="kelv3nt $separations bitcmyk bitcmyk-mt"
+            renderers="kelv3nt kelv3nt-null $separations bitcmyk bitcmyk-mt"
             : >"$out/runs"
             round=0
             while [ "$round" -lt "$rounds" ]; do
@@ -81,11 +100,12 @@ for input in $files; do
                 done
                 round=$((round + 1))
             done
-            ours=$(median kelv3nt 2)
             for renderer in $renderers; do
+                case $renderer in bitcmyk* | *-null) ours=$(median kelv3nt-null 2) ;; *) ours=$(median kelv3nt 2) ;; esac
                 seconds=$(median "$renderer" 2)
-                ratio=$(awk -v a="$ours" -v b="$seconds" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-                printf '%-24s %5s %4s %-10s %8s %8s %10s %7s\n' "$(basename "$input")" "$dpi" "$bits" "$renderer" \
+                ratio=$(awk -v a="$ours" -v b="$seconds" \
+                    'BEGIN { if (a == "failed" || b == "failed" || b <= 0) print "-"; else printf "%.2f", a / b }')
+                printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' "$(basename "$input")" "$dpi" "$bits" "$renderer" \
                     "$seconds" "$(median "$renderer" 3)" "$(median "$renderer" 4)" "$ratio"
             done
         done
