@@ -8,7 +8,7 @@ namespace {
 
 enum { kFormatGif = 14, kProgressEvery = 50 };
 
-// RGB lines come with four bytes per pixel; the file takes three.
+// RGB lines of four bytes per pixel go into the file with three.
 void pack_rgb(uint8_t* line, int columns) {
     for (int x = 1; x < columns; ++x) std::memmove(line + 3 * x, line + 4 * x, 3);
 }
@@ -27,7 +27,8 @@ int qbxband_write_qbxras(kit_band_context* context) {
         return kit_band_render(context);
     }
 
-    const bool pack = colour.kind == 101 && record->format != kFormatGif && !record->alpha && band->columns > 1;
+    const bool pack = colour.kind == 101 && record->format != kFormatGif && !record->alpha && band->columns > 1 &&
+                      qbxband_pixel_bytes(band) >= 4;
     const int lines = qbxband_band_lines(band);
     const kit_plane& plane = band->planes[0];
     for (int i = 0; i < lines; ++i) {

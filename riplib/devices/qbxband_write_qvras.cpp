@@ -30,7 +30,9 @@ int qbxband_write_qvras(kit_band_context* context) {
         QBXopt_db* a = record->attributes;
         qbxopt_put(a, "input_interleave", "pixel");
         qbxopt_put(a, "input_sep_stride", "8");
-        page_attributes_put_int(a, "input_sample_stride", record->bits * (colour.samples == 3 ? 4 : colour.samples));
+        // The band's pixels as they lie: RGB in three bytes or four.
+        const int pixel = colour.samples == 3 ? qbxband_pixel_bytes(band) : colour.samples;
+        page_attributes_put_int(a, "input_sample_stride", record->bits * pixel);
         page_attributes_put_int(a, "input_line_stride", band->planes[0].stride * 8);
         if (int rc = qbxband_qv_new_stream(record, band)) return rc;
     }

@@ -48,3 +48,7 @@ int qbxband_percent(long lines, const kit_band* band) {
     const long total = qbxband_page_lines(band);
     return total > 0 ? int(lines * 100 / total) : 100;
 }
+
+int qbxband_pixel_bytes(const kit_band* band) {
+    return band->columns > 0 && band->nplanes > 0 ? band->planes[0].stride / band->columns : 1;
+}

@@ -34,6 +34,9 @@ bool qbxband_first_band(const kit_band* band);
 bool qbxband_last_band(const kit_band* band);  // its last line reaches the page's last
 // Progress percentage of `lines` of the page, truncated.
 int qbxband_percent(long lines, const kit_band* band);
+// Bytes of each pixel of a composite 8-bit band: RGB pixels come with three, or
+// with four when the layout asked for a fourth sample.
+int qbxband_pixel_bytes(const kit_band* band);
 
 // ---- qvras --------------------------------------------------------------------------
 // BeginPage and a fresh attribute database merged with the host store, with the

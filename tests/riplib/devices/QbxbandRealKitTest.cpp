@@ -149,4 +149,31 @@ TEST(QbxbandRealKit, BandPagesBoundTheBandMemory) {
     }
 }
 
+// A contone RGB page of the real kit has three bytes a pixel: the file gets them
+// as they are and qvras hears a sample stride of 24 bits.
+TEST(QbxbandRealKit, ContoneRgbPixelsReachTheHostAsTheyLie) {
+    const std::string job =
+        "<< /ProcessColorModel /DeviceRGB /PageSize [8 2] >> setpagedevice\n"
+        "<< /OutputDevice (qbxband;bits=8;color=RGB;dpi=72) >> setpagedevice\n"
+        "1 0 0 setrgbcolor 0 0 4 2 rectfill 0 0 1 setrgbcolor 4 0 4 2 rectfill showpage\n";
+    for (bool qv : {false, true}) {
+        SCOPED_TRACE(qv ? "qvras" : "qbxras");
+        tess_test::TempDir temp;
+        realkit_test::Library lib;
+        ASSERT_TRUE(lib.ok());
+        recorder().line_bytes = 24;
+        ASSERT_EQ(lib.Start(realkit_test::BandConfig(temp.path().c_str()), qv), 0) << recorder().err;
+        EXPECT_EQ(lib.Job(job), 0) << recorder().out << recorder().err;
+        if (qv) {
+            ASSERT_EQ(recorder().streams.size(), 1u);
+            EXPECT_EQ(recorder().streams[0].attributes.at("input_sample_stride"), "24");
+            continue;
+        }
+        ASSERT_EQ(recorder().files.size(), 1u);
+        std::string line;
+        for (int x = 0; x < 8; ++x) line += x < 4 ? std::string("\xFF\0\0", 3) : std::string("\0\0\xFF", 3);
+        EXPECT_EQ(recorder().files[0].lines.at(0), (std::vector<std::string>{line, line}));
+    }
+}
+
 }  // namespace
