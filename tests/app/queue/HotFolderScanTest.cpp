@@ -150,6 +150,22 @@ TEST(HotFolderScan, RootsAreRefusedAndAFileThatVanishedDropsItsJob) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     s.Monitor();
     EXPECT_EQ(s.manager.GetPending(), nullptr);
+
+    // A job sent back to wait for its printer keeps its place while its worker lives, even when
+    // its input is gone (a print job may delete it).
+    auto* waiting = new HFJob(kHotFolderJob, s.manager.GetHotFolders()[0]);
+    waiting->SetInputFile(s.dir.file("in/printed.ps").c_str());
+    waiting->SetState(kJobQueued | kJobArrivingExclusive);
+    waiting->SetLastChangeTime(0);
+    auto plugin = std::make_shared<jobs_test::TestPlugin>();
+    plugin->SetStatus(Plugin::kWaiting);
+    waiting->SetPlugin(plugin);
+    s.manager.AddPending(waiting, true);
+    s.Monitor();
+    EXPECT_EQ(s.manager.GetPending(), waiting);
+    plugin->SetStatus(Plugin::kOk);
+    s.Monitor();
+    EXPECT_EQ(s.manager.GetPending(), nullptr);
 }
 
 }  // namespace

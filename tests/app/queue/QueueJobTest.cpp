@@ -121,6 +121,25 @@ TEST(QueueJob, AFailedJobsInputAndLogGoToTheErrorFolder) {
     EXPECT_EQ(line.substr(line.size() - 8), "\tError\r\n");
 }
 
+TEST(QueueJob, ALogThatCannotBeMovedStaysWhereItIsWithItsText) {
+    Queue q;
+    q.folder->GetProcessOptions().SetString("outputDir", q.dir.file("err/missing"));
+    HFJob* job = q.Add(q.dir.file("in/bad.ps"), true);
+    q.Run(1);
+    ASSERT_EQ(q.manager.GetRejected(), job);
+    EXPECT_TRUE(Exists(q.dir.file("err/bad.ps")));
+    const std::string log = job->GetLog().GetFileName();
+    ASSERT_NE(log, "");
+    EXPECT_TRUE(Exists(log));
+    EXPECT_EQ(log.find(q.dir.file("err")), std::string::npos) << log;
+    // Still open: what the monitor writes later is kept with the rest.
+    job->GetLog().Write("after the move", true);
+    job->GetLog().Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
+    const std::string text = job->GetLog().GetReadBackText();
+    EXPECT_NE(text.find("couldn't be moved"), std::string::npos) << text;
+    EXPECT_NE(text.find("after the move"), std::string::npos) << text;
+}
+
 TEST(QueueJob, WithoutSaveFoldersTheFilesStayAndDeletedInputsGo) {
     Queue q;
     q.folder->GetSettings().Remove("OutSaveInputPath");
