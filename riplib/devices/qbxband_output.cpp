@@ -7,11 +7,6 @@
 
 namespace {
 
-enum : uint32_t {
-    kMsgColorsFillBands = 0x10505,
-    kMsgColorsFillMode = 0x10506,
-};
-
 // The raster layout the page needs (message 0x10504): its reply.
 int request_layout(const qbxband_record* record, int model) {
     const uint32_t bits = uint32_t(record->bits);
@@ -43,9 +38,9 @@ int qbxband_output(kit_device* device, kit_page_device* page) {
     const int model = page != nullptr ? int(page->colour_model[0]) : int(KIT_MODEL_CMYK);
     if (request_layout(record, model) == 0 && record->colorsfill) {
         uint8_t bands[2] = {1, 2};
-        if (kit_send_message(kMsgColorsFillBands, bands, int(sizeof bands)) == 0) {
+        if (kit_send_message(KIT_MSG_CONTONE_BANDS, bands, int(sizeof bands)) == 0) {
             uint16_t mode = 1;
-            kit_send_message(kMsgColorsFillMode, &mode, int(sizeof mode));
+            kit_send_message(KIT_MSG_CONTONE_MODE, &mode, int(sizeof mode));
         }
     }
     const bool qv = kelv_qv_enabled();

@@ -12,6 +12,17 @@ enum kit_message {
     KIT_MSG_CLIP = 0x10502,         // data: kit_clip_reply
     KIT_MSG_PAGE_DEVICE = 0x10503,  // data: kit_page_device_reply (its first word alone will do)
     KIT_MSG_RASTER_FORMAT = 0x10504,
+    // An 8-bit contone band beside each 1-bit plane of the page (data: the two
+    // bytes 1, 2, the 1-bit band and the contone band), asked for by the output
+    // device before its band loop; it holds for that page.
+    KIT_MSG_CONTONE_BANDS = 0x10505,
+    // data: a uint16_t, 2 while a playback filter passes an image's rows on in
+    // contone mode, 1 after them. In contone mode the image is painted into the
+    // contone band when its last row arrives, and the filter screens the image's
+    // area (its clip within the band and its outline) into the 1-bit band
+    // itself before the image's end reaches the painter: those bits are what
+    // the plate keeps there, unless later objects paint over them.
+    KIT_MSG_CONTONE_MODE = 0x10506,
     // Colour management: a profile embedded in the input (data: kit_icc_profile),
     // the default source profile (data: its int32 index), the rendering intent
     // (data: the intent's name object).

@@ -24,10 +24,20 @@ struct kit_band_raster {
 // The band's rasters: the band itself (the plane of the separation being
 // rendered, or the first plane), and an 8-bit contone band beside a 1-bit
 // band (data NULL: the kit renders none).
+//
+// 1-bit bands are handed out only with contone bands (KIT_MSG_CONTONE_BANDS):
+// each plane of the band then comes as a pair, its 1-bit band (cleared when the
+// band starts) and its contone band, the 8-bit ink values (0 none, 255 full)
+// painted so far that the kit screens into the plane when the band ends. A
+// band rendered one separation at a time has one pair, one of all
+// separations a pair per plane in the band's plane order; `band` and
+// `contone` are the first pair.
 struct kit_band_rasters {
     kit_band_raster band;
     kit_band_raster contone;
     const kit_band* planes;  // every plane of the band
+    int npairs;
+    const kit_band_raster* pairs;  // 2 × npairs: a plane's 1-bit band, then its contone band
 };
 
 // The reply to the page-device query. A device may send only the first word;

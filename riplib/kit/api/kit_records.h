@@ -280,6 +280,10 @@ struct kit_image {
     // Colour key: per component the smallest and largest sample value not painted.
     int key[2 * KIT_MAX_COLORANTS];
     void* device_data;  // free for the devices below the one that set it
+    // Played back from a page's display list: the image's place on the page
+    // (from 1), the same in every band and pass, so a device can keep state per
+    // image across bands that leave other images out. 0 otherwise.
+    int ordinal;
 };
 
 // One or more rows of an image, as the samples arrive: each row packed at the

@@ -284,6 +284,7 @@ int kit_dlist_image_row(kit_dlist* list, const kit_image_row* row) {
 int kit_dlist_image_end(kit_dlist* list) {
     if (list->open_image == nullptr) return 0;
     std::shared_ptr<kitdlist::RecordedImage> image = std::move(list->open_image);
+    image->record.ordinal = int(list->objects.size()) + 1;
     Object object{Kind::Image, nullptr, nullptr, 0, list->current_clip, image->box, image->gs, nullptr, image};
     const int rc = is_empty(image->box) ? 0 : add(list, object);
     // Kept only by the list's object: its outline goes with it.

@@ -12,16 +12,18 @@
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_queries.h"
+#include "riplib/kit/api/kit_region.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/page/kit_raster_format.h"
 
 namespace {
 
 const kit_band_engine kRasterEngine = {
-    kit_raster_new,         kit_raster_free,        kit_raster_begin_band, kit_raster_end_band,  kit_raster_fill,
-    kit_raster_stroke,      kit_raster_clip_push,   kit_raster_clip_pop,   kit_raster_band_clip, kit_raster_shading,
-    kit_raster_image_begin, kit_raster_image_row,   kit_raster_image_end,  kit_raster_glyph,     kit_raster_group,
-    kit_raster_clip_region, kit_raster_path_region,
+    kit_raster_new,         kit_raster_free,          kit_raster_begin_band,    kit_raster_end_band,
+    kit_raster_fill,        kit_raster_stroke,        kit_raster_clip_push,     kit_raster_clip_pop,
+    kit_raster_band_clip,   kit_raster_shading,       kit_raster_image_begin,   kit_raster_image_row,
+    kit_raster_image_end,   kit_raster_glyph,         kit_raster_group,         kit_raster_clip_region,
+    kit_raster_path_region, kit_raster_contone_plane, kit_raster_keep_screened,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
@@ -33,7 +35,10 @@ struct Sink {
     const kit_image* image = nullptr;              // between an image's set-up and its end
     std::vector<std::pair<kit_path*, int>> clips;  // the clips pushed in this band, innermost last
     kit_band_rasters rasters{};                    // the band's rasters while it is painted
+    std::vector<kit_band_raster> pairs;            // with contone bands: each plane's 1-bit and contone band
     bool in_band = false;
+    bool contone_mode = false;   // a filter passes an image's rows on in contone mode
+    bool image_painted = false;  // the image was painted at its last row, in contone mode
 
     void ClearClips() {
         for (auto& [path, rule] : clips) kit_destroy(&path->header);
@@ -56,6 +61,7 @@ struct BandCanvas {
     kit_job_page job;
     kit_page_geometry geometry;
     kit_page_device page{};
+    bool contone_bands = false;  // the page's 1-bit planes have contone bands (KIT_MSG_CONTONE_BANDS)
 };
 BandCanvas* g_canvas = nullptr;
 
@@ -151,8 +157,31 @@ int answer_page_device(void* record, const kit_band_rasters* bands, void* data, 
     return 0;
 }
 
+// The output device asks for contone bands before its band loop: only 1-bit
+// planes of one colorant each have them, and only an engine that offers them.
+int answer_contone_bands(BandCanvas& c, const void* data, int length) {
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (bytes == nullptr || length < 2 || bytes[0] != 1 || bytes[1] != 2) return KIT_E_rangecheck;
+    if (c.layout.bits != 1 || !c.layout.separated || g_engine->contone_plane == nullptr ||
+        g_engine->keep_screened == nullptr)
+        return KIT_E_rangecheck;
+    c.contone_bands = true;
+    return 0;
+}
+
+// The contone mode's value: 1 (off) or 2 (on).
+int contone_mode_of(const void* data, int length) {
+    if (data == nullptr || length < int(sizeof(uint16_t))) return 0;
+    uint16_t mode;
+    std::memcpy(&mode, data, sizeof mode);
+    return mode == 1 || mode == 2 ? mode : 0;
+}
+
 int record_user(kit_device* device, uint32_t number, void* data, int length) {
     switch (number) {
+    case KIT_MSG_CONTONE_BANDS: return answer_contone_bands(*g_canvas, data, length);
+    // There is no band while the page is recorded: contone mode belongs to playback.
+    case KIT_MSG_CONTONE_MODE: return contone_mode_of(data, length) == 1 ? 0 : KIT_E_rangecheck;
     case KIT_MSG_RASTER_FORMAT: {
         if (data == nullptr || length < int(sizeof(uint32_t))) return KIT_E_rangecheck;
         uint32_t word;
@@ -268,14 +297,45 @@ int sink_preimage(kit_device* d, kit_image* image) {
     s->image = image;
     return g_engine->image_begin != nullptr ? g_engine->image_begin(s->raster, image, kit_current_gstate()) : 0;
 }
+// In contone mode the filter screens the image at its end, before the end
+// reaches the painter: the image is painted when its last row is in. Rows
+// carry their own width, so a record whose width a filter changed for contone
+// mode (colors-fill multiplies it by 4) paints as well.
 int sink_image(kit_device* d, kit_image*, kit_image_row* row) {
     auto* s = static_cast<Sink*>(d->priv);
-    return g_engine->image_row != nullptr ? g_engine->image_row(s->raster, row) : 0;
+    if (g_engine->image_row == nullptr) return 0;
+    int rc = g_engine->image_row(s->raster, row);
+    if (rc == 0 && s->contone_mode && s->image != nullptr && row != nullptr &&
+        int64_t(row->y) + row->nrows >= s->image->height && g_engine->image_end != nullptr) {
+        rc = g_engine->image_end(s->raster);
+        s->image_painted = true;
+    }
+    return rc;
 }
+
+// The filter's bits in the image's area (its clip within the band and its
+// outline, as the clip query gave them) are what the plates keep there.
+int keep_screened_image(Sink& s) {
+    if (s.image == nullptr || s.image->outline == nullptr || g_engine->clip_region == nullptr ||
+        g_engine->path_region == nullptr)
+        return 0;
+    kit_shape* clip = g_engine->clip_region(s.raster);
+    kit_shape* outline = g_engine->path_region(s.raster, s.image->outline, 0);
+    kit_shape* area = clip != nullptr && outline != nullptr ? kit_region_intersect(clip, outline) : nullptr;
+    const int rc = area != nullptr ? g_engine->keep_screened(s.raster, area) : KIT_E_VMerror;
+    for (kit_shape* shape : {clip, outline, area}) {
+        if (shape != nullptr) kit_destroy(&shape->header);
+    }
+    return rc;
+}
+
 int sink_postimage(kit_device* d, kit_image*) {
     auto* s = static_cast<Sink*>(d->priv);
+    int rc = s->image_painted && s->in_band ? keep_screened_image(*s) : 0;
     s->image = nullptr;
-    return g_engine->image_end != nullptr ? g_engine->image_end(s->raster) : 0;
+    s->image_painted = false;
+    const int end = g_engine->image_end != nullptr ? g_engine->image_end(s->raster) : 0;
+    return rc != 0 ? rc : end;
 }
 
 // The clip query of a playback filter: the clip in force and the outline of the
@@ -318,6 +378,12 @@ int sink_user(kit_device* d, uint32_t number, void* data, int length) {
     case KIT_MSG_PAGE_DEVICE:
         return answer_page_device(g_canvas->node->priv, s->in_band ? &s->rasters : nullptr, data, length);
     case KIT_MSG_CLIP: return answer_clip(*s, data, length);
+    case KIT_MSG_CONTONE_MODE: {
+        const int mode = contone_mode_of(data, length);
+        if (mode == 0 || (mode == 2 && (!g_canvas->contone_bands || !s->in_band))) return KIT_E_rangecheck;
+        s->contone_mode = mode == 2;
+        return 0;
+    }
     default: return 0;
     }
 }
@@ -428,11 +494,38 @@ void invert(kit_band& band) {
 
 // The band's raster as the playback filters see it: its first plane (the one
 // being rendered), from the pass's first column. 1-bit planes are screened
-// only once the band is played back, so they are not handed out.
-kit_band_rasters band_rasters(const kit_raster_layout& layout, const kit_band& band, int x0) {
+// only once the band is played back, so they are handed out only with their
+// contone bands, whose bits the filter then screens itself.
+kit_band_rasters band_rasters(BandCanvas& c, kit_raster* raster, const kit_band& band, int x0) {
+    const kit_raster_layout& layout = c.layout;
     kit_band_rasters r{};
     r.planes = &band;
-    if (band.nplanes < 1 || layout.bits != 8) return r;
+    std::vector<kit_band_raster>& pairs = c.sink.pairs;
+    pairs.clear();
+    if (band.nplanes < 1) return r;
+    if (layout.bits == 1 && c.contone_bands) {
+        for (int p = 0; p < band.nplanes; ++p) {
+            const kit_plane& plane = band.planes[p];
+            kit_band_raster bits{plane.data + x0 / 8, plane.stride,       1,     x0, band.columns,
+                                 band.first_line,     band.last_line + 1, {0, 0}};
+            kit_band_raster contone = bits;
+            size_t stride = 0;
+            if (g_engine->contone_plane(raster, &plane, &contone.data, &stride) != 0) continue;
+            contone.data += x0;
+            contone.stride = int(stride);
+            contone.bits = 8;
+            pairs.push_back(bits);
+            pairs.push_back(contone);
+        }
+        r.npairs = int(pairs.size() / 2);
+        r.pairs = pairs.empty() ? nullptr : pairs.data();
+        if (!pairs.empty()) {
+            r.band = pairs[0];
+            r.contone = pairs[1];
+        }
+        return r;
+    }
+    if (layout.bits != 8) return r;
     const int bytes = layout.separated ? 1 : layout.samples;
     r.band.data = band.planes[0].data + size_t(x0) * size_t(bytes);
     r.band.stride = band.planes[0].stride;
@@ -448,11 +541,17 @@ kit_band_rasters band_rasters(const kit_raster_layout& layout, const kit_band& b
 // starts at column x0.
 int render_band(BandCanvas& c, kit_raster* raster, kit_band& band, int x0) {
     int rc = g_engine->begin_band(raster, &band);
+    // What a contone filter leaves unscreened in its area of a 1-bit plane is no ink.
+    if (rc == 0 && c.contone_bands && c.layout.bits == 1) {
+        for (int p = 0; p < band.nplanes; ++p) std::memset(band.planes[p].data, 0, band.planes[p].bytes);
+    }
     const kit_box box = {double(x0), double(band.first_line), double(band.columns), double(band.last_line + 1)};
     // Every playback starts on an erased page for the playback chain's devices.
     c.sink.path = nullptr;
     c.sink.image = nullptr;
-    c.sink.rasters = band_rasters(c.layout, band, x0);
+    c.sink.contone_mode = false;
+    c.sink.image_painted = false;
+    c.sink.rasters = band_rasters(c, raster, band, x0);
     c.sink.in_band = rc == 0;
     if (rc == 0) rc = kit_call(&device_procs::page, &c.playback);
     if (rc == 0) rc = kit_dlist_play(c.list, &c.playback, &box);
@@ -737,6 +836,7 @@ int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry) {
     // page's comments and messages); it is emptied when the page is out.
     set_path(c.current_path, nullptr);
     c.job = job;
+    c.contone_bands = false;
     // The layout stays the one the device last asked for: a whole-page device
     // asks once, when it is opened.
     kit_page_device* record = c.procs.pageparams != nullptr ? c.procs.pageparams(c.node) : nullptr;
@@ -795,6 +895,7 @@ int kit_band_page_end() {
     int rc = kit_send_message(KIT_MSG_RELEASE, nullptr, 0);
     set_path(c.current_path, nullptr);
     if (rc == 0 && c.procs.output != nullptr) rc = c.procs.output(c.node, &c.page);
+    if (g_canvas != nullptr) g_canvas->contone_bands = false;
     // The page is out (or failed): every device of both chains hears that it ended.
     const int ended = kit_send_message(KIT_MSG_END_PAGE, nullptr, 0);
     if (g_canvas != nullptr) kit_dlist_clear(g_canvas->list);

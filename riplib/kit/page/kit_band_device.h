@@ -77,6 +77,10 @@ struct kit_band_engine {
     // NULL: the clip query gives no regions.
     kit_shape* (*clip_region)(kit_raster* raster);
     kit_shape* (*path_region)(kit_raster* raster, const kit_path* path, int rule);
+    // Contone bands beside 1-bit planes (kit_raster_contone_plane,
+    // kit_raster_keep_screened); NULL: the kit offers none.
+    int (*contone_plane)(kit_raster* raster, const kit_plane* plane, uint8_t** data, size_t* stride);
+    int (*keep_screened)(kit_raster* raster, const kit_shape* region);
 };
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);

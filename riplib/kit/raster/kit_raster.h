@@ -92,6 +92,17 @@ int kit_raster_image_begin(kit_raster* raster, const kit_image* image, const kit
 int kit_raster_image_row(kit_raster* raster, const kit_image_row* row);
 int kit_raster_image_end(kit_raster* raster);
 
+// Contone bands of a 1-bit page: the 8-bit plane painted for a plane of the
+// band before it is screened (its column 0 on the band's first line, and its
+// stride), for a device that screens part of it itself. KIT_E_rangecheck when
+// the page is not 1-bit or the plane is not one of the band's plates.
+int kit_raster_contone_plane(kit_raster* raster, const kit_plane* plane, uint8_t** data, size_t* stride);
+// Keeps what such a device screened: the bits of the band's plates within the
+// region (page lines and columns) become full or no ink in their 8-bit planes,
+// which the band's screening turns back into exactly those bits, while objects
+// painted later still paint over them.
+int kit_raster_keep_screened(kit_raster* raster, const kit_shape* region);
+
 // An axial or radial shading (PDF's rules, in device space): each pixel inside
 // the clip and the shading's box takes the colour of its parameter, blended
 // between the two nearest samples, and that colour goes through the plate rules

@@ -16,6 +16,7 @@
 #include "riplib/kit/fake/FakeBandCanvas.h"
 #include "riplib/kit/fake/FakeKit.h"
 #include "riplib/kit/page/kit_band_device.h"
+#include "tests/riplib/kit/page/KitChainImage.h"
 
 namespace {
 
@@ -231,18 +232,7 @@ TEST_F(KitBandDeviceTest, BandsLieInTheBandMemoryTheDeviceReserved) {
     kit_band_memory_release();
 }
 
-// An image down the current chain: its set-up, one row per call, its end.
-void draw_image(kit_image image, const std::vector<uint8_t>& samples) {
-    kit_chain* chain = kit_current_chain();
-    int rc = kit_call(&device_procs::preimage, chain, &image);
-    for (int y = 0; rc == 0 && y < image.height; ++y) {
-        kit_image_row row = kit_image_rows_of(image, y, 1, samples.data());
-        row.data += size_t(y) * size_t(row.length);
-        rc = kit_call(&device_procs::image, chain, &image, &row);
-    }
-    EXPECT_EQ(rc, 0);
-    EXPECT_EQ(kit_call(&device_procs::postimage, chain, &image), 0);
-}
+using kit_page_test::draw_image;
 
 // A 10 x 10 DeviceGray image, white except one black sample (row 2, column 7),
 // turned by a quarter over 80 x 80 pixels at (10, 10): sample (u, v) lands at
