@@ -13,10 +13,12 @@ constexpr int64_t kAhead = 7168, kBehind = 3072, kBelow = 5120, kBelowAhead = 10
 
 int32_t share(int32_t error, int64_t weight) { return int32_t(error * weight / 16384); }
 
-// The entry of the record's current image; the array grows by five entries.
+// The entry of the record's current image; the array grows by five entries
+// until it holds the index.
 qbxband_cf_entry* current_entry(qbxband_record* record, int row_ints) {
+    if (record->cf_index < 0) return nullptr;
     if (record->cf_index >= record->cf_count) {
-        const int count = record->cf_count + 5;
+        const int count = record->cf_count + (record->cf_index - record->cf_count) / 5 * 5 + 5;
         auto** entries = static_cast<qbxband_cf_entry**>(kit_zalloc(sizeof(qbxband_cf_entry*) * size_t(count)));
         if (entries == nullptr) return nullptr;
         if (record->cf_entries != nullptr)

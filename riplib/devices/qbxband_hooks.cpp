@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "riplib/devices/colorsfilldv.h"
 #include "riplib/filters/cms_engine.h"
 #include "riplib/filters/cmykdv.h"
 #include "riplib/filters/colordv.h"
@@ -51,11 +52,8 @@ int qbxband_header_profile_kind(const char* name) {
 int qbxband_split_list(const char* text, int* count, char*** names) { return colordv_split_list(text, count, names); }
 
 const qbxband_hook_table qbxband_default_hooks = {
-    cms_select,        qbxband_header_profile_kind,
-    open_engine,       colordv_split_list,
-    &colordv_procs,
-    nullptr,  // colorsfilldv
-    install_rgbcmyk,   install_cutpath,
+    cms_select,        qbxband_header_profile_kind, open_engine,     colordv_split_list,
+    &colordv_procs,    &colorsfilldv_procs,         install_rgbcmyk, install_cutpath,
     install_preflight, install_textextract,
 };
 

@@ -1,6 +1,7 @@
 // The band device's filters end to end, through the host tool on the real
 // library: cut-path and text extraction of a page with a stroke in the cut
-// separation "Contour" and a line of text, and the RGB to CMYK conversion.
+// separation "Contour" and a line of text, the RGB to CMYK conversion, and
+// colors-fill screening of images.
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -193,6 +194,60 @@ TEST(RipFilters, ContoursAfterTheFirstPageAreDropped) {
     rip_test::Plane second;
     ASSERT_TRUE(rip_test::ReadPlane(temp.file("plates-2.tif"), 1, false, &second));
     EXPECT_EQ(MostInk(second, 0, 0, second.width, second.height), 0);
+}
+
+// An 8 x 8 RGB image of ramps over (100, 300) to (400, 600) and a flat cyan
+// tint beside it.
+const char* const kImageAndTint = R"(%!PS
+gsave 100 300 translate 300 300 scale 8 8 8 [8 0 0 -8 0 8]
+<00FF80 20DF80 40BF80 609F80 807F80 A05F80 C03F80 E01F80
+ 10F040 30D040 50B040 709040 907040 B05040 D03040 F01040
+ 00FF00 20DF00 40BF00 609F00 807F00 A05F00 C03F00 E01F00
+ FFFFFF DFDFDF BFBFBF 9F9F9F 7F7F7F 5F5F5F 3F3F3F 1F1F1F
+ FF0000 00FF00 0000FF FFFF00 00FFFF FF00FF 808080 404040
+ 102030 405060 708090 A0B0C0 D0E0F0 F0E0D0 C0B0A0 908070
+ 00FF80 20DF80 40BF80 609F80 807F80 A05F80 C03F80 E01F80
+ FF8000 DF8020 BF8040 9F8060 7F8080 5F80A0 3F80C0 1F80E0>
+false 3 colorimage grestore
+0.3 0 0 0 setcmykcolor 450 300 100 300 rectfill
+showpage
+)";
+
+double MeanInk(const rip_test::Plane& p, int x0, int y0, int x1, int y1) {
+    double sum = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) sum += p.At(x, y);
+    }
+    return sum / (255.0 * (x1 - x0) * (y1 - y0));
+}
+
+// Colors-fill screens the image by error diffusion: each plate's ink over the
+// image is its mean contone ink within 2 %, and the bits are not the halftone
+// screen's; the tint beside it is screened as ever.
+TEST(RipFilters, ColorsFillScreensTheImageToItsMeanInk) {
+    tess_test::TempDir temp;
+    Ripped contone, screened, colorsfill;
+    ASSERT_TRUE(RipPage(temp, kImageAndTint, "", &contone));
+    ASSERT_TRUE(RipPage(temp, kImageAndTint, "--bits 1", &screened));
+    ASSERT_TRUE(RipPage(temp, kImageAndTint, "--bits 1 --colorsfill --bluenoise 25", &colorsfill));
+    // The image's pixels, one in from its edges.
+    const int x0 = Px(100) + 1, x1 = Px(400) - 1, y0 = Py(600) + 1, y1 = Py(300) - 1;
+    const rip_test::Plane Ripped::*plates[] = {&Ripped::cyan, &Ripped::magenta, &Ripped::yellow, &Ripped::black};
+    int differing = 0;
+    for (const auto plate : plates) {
+        const double mean = MeanInk(contone.*plate, x0, y0, x1, y1);
+        const double coverage = MeanInk(colorsfill.*plate, x0, y0, x1, y1);
+        std::printf("colors-fill: mean ink %.4f, coverage %.4f\n", mean, coverage);
+        EXPECT_NEAR(coverage, mean, 0.02);
+        for (int y = y0; y < y1; ++y) {
+            for (int x = x0; x < x1; ++x) differing += (colorsfill.*plate).At(x, y) != (screened.*plate).At(x, y);
+        }
+    }
+    EXPECT_GT(differing, (x1 - x0) * (y1 - y0) / 4);
+    EXPECT_GT(MeanInk(contone.cyan, x0, y0, x1, y1), 0.2);  // the image has ink to screen
+    for (int y = Py(600) + 1; y < Py(300) - 1; ++y) {
+        for (int x = Px(450) + 1; x < Px(550) - 1; ++x) ASSERT_EQ(colorsfill.cyan.At(x, y), screened.cyan.At(x, y));
+    }
 }
 
 }  // namespace

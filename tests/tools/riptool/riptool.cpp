@@ -9,6 +9,7 @@
 //   riptool ... --abort-after MS input
 //   riptool ... [--extract text.xml] [--cut cut.txt] [--ucr] --out plates.tif input
 //   riptool ... --iccout cmyk.icc --iccin rgb.icc,cmyk.icc --out plates.tif input
+//   riptool ... --bits 1 --colorsfill [--bluenoise PERCENT] --out plates.tif input
 //
 // A PostScript file is printed on US Letter, an EPS file on its bounding box,
 // a PDF file page by page, each page at its own media box.
@@ -28,6 +29,8 @@
 // --iccout and --iccin colour-manage the job: the output profile and the
 // comma-separated input profiles (RGB and CMYK, Gray optional), as the
 // configuration's iccout and iccvecin name them.
+// --colorsfill screens images by colors-fill error diffusion (1-bit plates),
+// with Poisson noise of the percentage given by --bluenoise around a mean of 5000.
 #include <dlfcn.h>
 #include <tiffio.h>
 
@@ -68,6 +71,8 @@ struct Options {
     std::string extract, cut;
     std::string iccout, iccin;
     bool ucr = false;
+    bool colorsfill = false;
+    int bluenoise = 0;
     std::string password;
     std::vector<std::string> spots;
 };
@@ -256,6 +261,8 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--extract" && has_value) o.extract = argv[++i];
         else if (a == "--cut" && has_value) o.cut = argv[++i];
         else if (a == "--ucr") o.ucr = true;
+        else if (a == "--colorsfill") o.colorsfill = true;
+        else if (a == "--bluenoise" && has_value) o.bluenoise = std::atoi(argv[++i]);
         else if (a == "--password" && has_value) o.password = argv[++i];
         else if (a == "--iccout" && has_value) o.iccout = argv[++i];
         else if (a == "--iccin" && has_value) o.iccin = argv[++i];
@@ -263,7 +270,7 @@ bool parse(int argc, char** argv, Options& o) {
         else return false;
     }
     return !o.lib.empty() && !o.libdir.empty() && (!o.out.empty() || o.discard) && !o.input.empty() && o.dpi > 0 &&
-           (o.bits == 1 || o.bits == 8);
+           (o.bits == 1 || o.bits == 8) && (!o.colorsfill || o.bits == 1);
 }
 
 template <typename T>
@@ -278,7 +285,7 @@ int main(int argc, char** argv) {
         std::fputs(
             "usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
             "[--spot NAME]... [--device band|page] [--abort-after MS] [--extract FILE.xml] [--cut FILE] [--ucr] "
-            "[--password TEXT] [--iccout FILE --iccin FILE,FILE] "
+            "[--password TEXT] [--iccout FILE --iccin FILE,FILE] [--colorsfill [--bluenoise PERCENT]] "
             "(--out FILE.tif | --discard) INPUT\n",
             stderr);
         return 2;
@@ -313,6 +320,11 @@ int main(int argc, char** argv) {
     if (!g_options.extract.empty()) config.corvella_extract_fn = g_options.extract.c_str();
     if (!g_options.cut.empty()) config.velto_extract_fn = g_options.cut.c_str();
     if (g_options.ucr) config.fmtoptions |= KELV_FMT_VELTOUCR;
+    if (g_options.colorsfill) {
+        config.dither = 1;
+        config.bluenoise = g_options.bluenoise;
+        config.largenoise = 5000;
+    }
     struct OptionsFree {
         void operator()(QBXopt_db* db) const { qbxopt_free(db); }
     };
