@@ -12,9 +12,8 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
-#include "riplib/kit/fake/FakeKit.h"
+#include "tests/riplib/filters/ColordvFixture.h"
 #include "tests/riplib/filters/TestCmykProfile.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -82,14 +81,11 @@ std::vector<uint8_t> LinearRgbProfile() {
     return ProfileBytes(profile);
 }
 
-class ColordvImagesTest : public ::testing::Test {
+class ColordvImagesTest : public tess_test::ColordvFixture<Below> {
   protected:
     void SetUp() override {
-        tess_test::SaveSrgbProfile(rgb);
-        tess_test::SaveCmykProfile(cmyk);
-        tess_test::SaveCmykProfile(cmyk2);
-        cms_select();
-        ASSERT_EQ(kit_install(&kit.chain, &below.procs, &below, nullptr), 0);
+        ColordvFixture::SetUp();
+        if (HasFatalFailure()) return;
         // RGB output shares the RGB input, as the band device sets it up.
         const char* names[9] = {"",      rgb.c_str(), cmyk.c_str(), "", rgb.c_str(), cmyk2.c_str(),
                                 nullptr, nullptr,     nullptr};
@@ -98,7 +94,7 @@ class ColordvImagesTest : public ::testing::Test {
     }
     void TearDown() override {
         kit_set_device_separations(nullptr, 0);
-        engine()->cms_close(engine());
+        ColordvFixture::TearDown();
     }
     static cms_engine* engine() { return cms_library_engine(); }
     void SetRgbOutput() {
@@ -137,11 +133,6 @@ class ColordvImagesTest : public ::testing::Test {
         EXPECT_EQ(engine()->cms_convert(engine(), &r), 0);
         return out;
     }
-
-    tess_test::TempDir dir;
-    const std::string rgb = dir.file("srgb.icc"), cmyk = dir.file("cmyk.icc"), cmyk2 = dir.file("cmyk2.icc");
-    fake_kit::FakeKit kit;
-    Below below;
 };
 
 TEST_F(ColordvImagesTest, ProcessImagesAreDeclaredAndConvertedInTheOutputModel) {

@@ -11,9 +11,7 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
-#include "riplib/kit/fake/FakeKit.h"
-#include "tests/riplib/filters/TestCmykProfile.h"
-#include "tests/support/TempDir.h"
+#include "tests/riplib/filters/ColordvFixture.h"
 
 namespace {
 
@@ -34,16 +32,8 @@ struct Below {
     }
 };
 
-class ColordvTest : public ::testing::Test {
+class ColordvTest : public tess_test::ColordvFixture<Below> {
   protected:
-    void SetUp() override {
-        tess_test::SaveSrgbProfile(rgb);
-        tess_test::SaveCmykProfile(cmyk);
-        tess_test::SaveCmykProfile(cmyk2);
-        cms_select();
-        ASSERT_EQ(kit_install(&kit.chain, &below.procs, &below, nullptr), 0);
-    }
-    void TearDown() override { cms_library_engine()->cms_close(cms_library_engine()); }
     void OpenEngine() {
         const char* names[9] = {"", rgb.c_str(), cmyk.c_str(), "", "", cmyk2.c_str(), nullptr, nullptr, nullptr};
         ASSERT_EQ(cms_library_engine()->cms_open(cms_library_engine(), names), 0);
@@ -56,11 +46,6 @@ class ColordvTest : public ::testing::Test {
         EXPECT_EQ(e->cms_rgb_to_cmyk(e, c.rgb, out, 0, 1), 0);
         return {out, out + 4};
     }
-
-    tess_test::TempDir dir;
-    const std::string rgb = dir.file("srgb.icc"), cmyk = dir.file("cmyk.icc"), cmyk2 = dir.file("cmyk2.icc");
-    fake_kit::FakeKit kit;
-    Below below;
 };
 
 TEST_F(ColordvTest, WithoutAnOpenEngineEverythingPasses) {
