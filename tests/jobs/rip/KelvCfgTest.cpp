@@ -16,10 +16,7 @@ using jobs_test::TestRIPPlugin;
 class KelvCfgTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        job.Initialize(nullptr);
-        job.GetPrefs().Create();
-        job.SetPrefsDefaults();
-        job.DefineOptions();
+        ASSERT_EQ(job.SetUpAsNew(), 0);
         job.GetPrefs().SetString("temp", temp.path());
         job.GetJobOptions().SetString("outputFile", temp.file("out.%f"));
         std::ofstream(input) << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 612 792\n%%EndComments\n";

@@ -38,10 +38,7 @@ JobResult RunJob(const std::string& input, const std::vector<std::string>& plate
     jobs_test::TestMonitor monitor;
     jobs_test::TestRIPPlugin job;
     JobResult result;
-    if (job.Initialize(nullptr) != 0) return result;
-    job.GetPrefs().Create();
-    job.SetPrefsDefaults();
-    job.DefineOptions();
+    if (job.SetUpAsNew() != 0) return result;
     job.GetPrefs().SetString("temp", temp.path());
     QBXOptsDb& options = job.GetJobOptions();
     std::string names, handling;

@@ -24,10 +24,7 @@ class PluginRIPFeedTest : public ::testing::Test {
   protected:
     void SetUp() override {
         fake_kelv_host()->Reset();
-        job.Initialize(nullptr);
-        job.GetPrefs().Create();
-        job.SetPrefsDefaults();
-        job.DefineOptions();
+        ASSERT_EQ(job.SetUpAsNew(), 0);
     }
     void TearDown() override { job.StopHere(); }
 

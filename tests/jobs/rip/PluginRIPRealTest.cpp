@@ -50,10 +50,7 @@ TEST(PluginRIPReal, TigerGivesThePlatesOfTheHostTool) {
 
     jobs_test::TestMonitor monitor;
     jobs_test::TestRIPPlugin job;
-    ASSERT_EQ(job.Initialize(nullptr), 0);
-    job.GetPrefs().Create();
-    job.SetPrefsDefaults();
-    job.DefineOptions();
+    ASSERT_EQ(job.SetUpAsNew(), 0);
     job.GetJobOptions().SetString("rasterBitDepth", "1bit");
     job.GetJobOptions().SetString("outputFile", temp.file("tiger.qpm").c_str());
     job.GetJobOptions().SetString("temp", temp.path().c_str());

@@ -80,10 +80,7 @@ class PluginRIPSetupTest : public ::testing::Test {
   public:
     void SetUp() override {
         fake_kelv_host()->Reset();
-        job.Initialize(nullptr);
-        job.GetPrefs().Create();
-        job.SetPrefsDefaults();
-        job.DefineOptions();
+        ASSERT_EQ(job.SetUpAsNew(), 0);
         job.SetInputFile(input.c_str());
     }
     void TearDown() override { job.StopHere(); }
@@ -122,12 +119,21 @@ struct GoldenCase {
 
 void Set(TestRIPPlugin& job, const char* key, const char* value) { job.GetJobOptions().SetString(key, value); }
 
-const std::string kDefaultWholeJob =
-    std::string(kLock) + "/HalftoneType 5" + Screen("Cyan", "50.000000", "108.000000", "Ellipse") +
-    Screen("Magenta", "50.000000", "162.000000", "Ellipse") + Screen("Yellow", "50.000000", "90.000000", "Ellipse") +
-    Screen("Black", "50.000000", "45.000000", "Ellipse") + Screen("Default", "50.000000", "45.000000", "Ellipse") +
-    Screen("Red", "50.000000", "108.000000", "Ellipse") + Screen("Green", "50.000000", "162.000000", "Ellipse") +
-    Screen("Blue", "50.000000", "90.000000", "Ellipse") + kUnlock;
+const std::string kBlack = Screen("Black", "50.000000", "45.000000", "Ellipse");
+const std::string kDefault = Screen("Default", "50.000000", "45.000000", "Ellipse");
+
+// A whole job's screens: Cyan, Magenta and Yellow of the default job (Cyan at
+// `cyan` lpi), the plates `between`, then Red, Green and Blue with the screens of
+// Cyan, Magenta and Yellow, and `last`.
+std::string WholeJob(const std::string& between, const char* cyan = "50.000000", const std::string& last = "") {
+    return std::string(kLock) + "/HalftoneType 5" + Screen("Cyan", cyan, "108.000000", "Ellipse") +
+           Screen("Magenta", "50.000000", "162.000000", "Ellipse") +
+           Screen("Yellow", "50.000000", "90.000000", "Ellipse") + between +
+           Screen("Red", cyan, "108.000000", "Ellipse") + Screen("Green", "50.000000", "162.000000", "Ellipse") +
+           Screen("Blue", "50.000000", "90.000000", "Ellipse") + last + kUnlock;
+}
+
+const std::string kDefaultWholeJob = WholeJob(kBlack + kDefault);
 
 TEST_F(PluginRIPSetupTest, GoldenTexts) {
     const auto noScreening = [](PluginRIPSetupTest&, TestRIPPlugin& job) { Set(job, "screening", ""); };
@@ -137,16 +143,9 @@ TEST_F(PluginRIPSetupTest, GoldenTexts) {
          kDefaultWholeJob},
         {"job option default: no (*), a Default with Blue's screen", nullptr,
          [](TestRIPPlugin& j) { return j.SetupScreening(nullptr); },
-         std::string(kLock) + "/HalftoneType 5" + Screen("Cyan", "50.000000", "108.000000", "Ellipse") +
-             Screen("Magenta", "50.000000", "162.000000", "Ellipse") +
-             Screen("Yellow", "50.000000", "90.000000", "Ellipse") +
-             Screen("Black", "50.000000", "45.000000", "Ellipse") +
-             Screen("Red", "50.000000", "108.000000", "Ellipse") +
-             Screen("Green", "50.000000", "162.000000", "Ellipse") +
-             Screen("Blue", "50.000000", "90.000000", "Ellipse") +
-             "/Default <</HalftoneType 1 /Frequency 50.000000 /Angle 90.000000 /SpotFunction LumetraScreenDict "
-             "/Ellipse get >>\n" +
-             kUnlock},
+         WholeJob(kBlack, "50.000000",
+                  "/Default <</HalftoneType 1 /Frequency 50.000000 /Angle 90.000000 /SpotFunction LumetraScreenDict "
+                  "/Ellipse get >>\n")},
         {"plate black takes the Black entry", noScreening, [](TestRIPPlugin& j) { return j.SetupScreening("black"); },
          std::string(kLock) +
              "/HalftoneType 1/Frequency 50.000000 /Angle 45.000000 /SpotFunction LumetraScreenDict /Ellipse get" +
@@ -168,14 +167,7 @@ TEST_F(PluginRIPSetupTest, GoldenTexts) {
              Set(job, "chanInChannelName", "Cyan,Magenta,Yellow,Orange");
              Set(job, "chanHandling", "as-is,as-is,as-is,to_process");
          },
-         [](TestRIPPlugin& j) { return j.SetupScreening(nullptr); },
-         std::string(kLock) + "/HalftoneType 5" + Screen("Cyan", "50.000000", "108.000000", "Ellipse") +
-             Screen("Magenta", "50.000000", "162.000000", "Ellipse") +
-             Screen("Yellow", "50.000000", "90.000000", "Ellipse") +
-             Screen("Default", "50.000000", "45.000000", "Ellipse") +
-             Screen("Red", "50.000000", "108.000000", "Ellipse") +
-             Screen("Green", "50.000000", "162.000000", "Ellipse") +
-             Screen("Blue", "50.000000", "90.000000", "Ellipse") + kUnlock},
+         [](TestRIPPlugin& j) { return j.SetupScreening(nullptr); }, WholeJob(kDefault)},
         {"nested parentheses in a name are escaped, frequencies convert",
          [](PluginRIPSetupTest&, TestRIPPlugin& job) {
              Set(job, "screening",
@@ -183,14 +175,7 @@ TEST_F(PluginRIPSetupTest, GoldenTexts) {
                  "Ellipse;(Pan(tone)) 85.5 7.25 Round;(*) 50lpi 45 Ellipse");
          },
          [](TestRIPPlugin& j) { return j.SetupScreening(nullptr); },
-         std::string(kLock) + "/HalftoneType 5" + Screen("Cyan", "50.800000", "108.000000", "Ellipse") +
-             Screen("Magenta", "50.000000", "162.000000", "Ellipse") +
-             Screen("Yellow", "50.000000", "90.000000", "Ellipse") +
-             Screen("Pan\\(tone\\)", "85.500000", "7.250000", "Round") +
-             Screen("Default", "50.000000", "45.000000", "Ellipse") +
-             Screen("Red", "50.800000", "108.000000", "Ellipse") +
-             Screen("Green", "50.000000", "162.000000", "Ellipse") +
-             Screen("Blue", "50.000000", "90.000000", "Ellipse") + kUnlock},
+         WholeJob(Screen("Pan\\(tone\\)", "85.500000", "7.250000", "Round") + kDefault, "50.800000")},
         {"unbalanced parentheses fail and send nothing",
          [](PluginRIPSetupTest&, TestRIPPlugin& job) { Set(job, "screening", "(Cyan 50lpi 108 Ellipse"); },
          [](TestRIPPlugin& j) { return j.SetupScreening(nullptr); }, "(result -1)"},

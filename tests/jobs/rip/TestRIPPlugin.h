@@ -36,6 +36,16 @@ class TestRIPPlugin : public PluginRIP {
         return 0;
     }
 
+    // Made as the program makes a job: initialised, its preferences created with
+    // their defaults and its options defined; 0 or the failure to initialise.
+    int SetUpAsNew() {
+        if (const int r = Initialize(nullptr); r != 0) return r;
+        GetPrefs().Create();
+        SetPrefsDefaults();
+        DefineOptions();
+        return 0;
+    }
+
     // Binds and starts the library with the record as it stands, as the worker would, on the
     // calling thread, which stands in for the worker until StopHere: 0 or the failure.
     int StartHere() {
