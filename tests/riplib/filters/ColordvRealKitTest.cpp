@@ -8,18 +8,14 @@
 
 #include "tests/riplib/devices/RealKitHost.h"
 #include "tests/riplib/filters/TestCmykProfile.h"
-#include "tests/support/TempDir.h"
 
 namespace {
 
 using realkit_test::recorder;
 
 TEST(ColordvRealKit, ProfilesNamedInTheConfigurationManageTheJob) {
-    tess_test::TempDir temp;
-    const std::string rgb = temp.file("srgb.icc"), cmyk = temp.file("cmyk.icc");
-    tess_test::SaveSrgbProfile(rgb);
-    tess_test::SaveCmykProfile(cmyk);
-    const std::string inputs = rgb + "," + cmyk;
+    const tess_test::ProfileFiles profiles;
+    const std::string &cmyk = profiles.cmyk, &inputs = profiles.inputs;
     struct Case {
         const char* what;
         std::string iccvecin;
@@ -37,7 +33,7 @@ TEST(ColordvRealKit, ProfilesNamedInTheConfigurationManageTheJob) {
         SCOPED_TRACE(c.what);
         realkit_test::Library lib;
         ASSERT_TRUE(lib.ok());
-        kelv_config config = realkit_test::BandConfig(temp.path().c_str());
+        kelv_config config = realkit_test::BandConfig(profiles.dir.path().c_str());
         config.device = c.device;
         if (c.device == KELV_DEVICE_FRAME) config.format = 1;  // TIFF: the page goes out line by line
         config.iccout = cmyk.c_str();
@@ -59,17 +55,14 @@ TEST(ColordvRealKit, ProfilesNamedInTheConfigurationManageTheJob) {
 
 // The same page with and without the profiles: the managed plates differ.
 TEST(ColordvRealKit, ManagedPlatesDifferFromTheUnmanagedOnes) {
-    tess_test::TempDir temp;
-    const std::string rgb = temp.file("srgb.icc"), cmyk = temp.file("cmyk.icc");
-    tess_test::SaveSrgbProfile(rgb);
-    tess_test::SaveCmykProfile(cmyk);
-    const std::string inputs = rgb + "," + cmyk;
+    const tess_test::ProfileFiles profiles;
+    const std::string &cmyk = profiles.cmyk, &inputs = profiles.inputs;
     std::map<int, std::vector<std::string>> plates[2];
     for (int managed = 0; managed < 2; ++managed) {
         realkit_test::Library lib;
         ASSERT_TRUE(lib.ok());
         recorder().line_bytes = 8;
-        kelv_config config = realkit_test::BandConfig(temp.path().c_str());
+        kelv_config config = realkit_test::BandConfig(profiles.dir.path().c_str());
         if (managed != 0) {
             config.iccout = cmyk.c_str();
             config.iccvecin = inputs.c_str();

@@ -90,4 +90,10 @@ void SaveGrayProfile(const std::string& path) {
     SaveProfile(p, path);
 }
 
+ProfileFiles::ProfileFiles() {
+    SaveSrgbProfile(rgb);
+    SaveCmykProfile(cmyk);
+    SaveCmykProfile(cmyk2);
+}
+
 }  // namespace tess_test
