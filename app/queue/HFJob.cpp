@@ -100,6 +100,17 @@ const std::string& HFJob::GetTitle(Plugin* plugin) {
     return m_title;
 }
 
+HFJob* HFJob::FirstWithSubfolder(const char* filter) {
+    if (!filter || strcasecmp(m_subfolder.c_str(), filter) == 0) return this;
+    return NextWithSubfolder(filter);
+}
+
+HFJob* HFJob::NextWithSubfolder(const char* filter) const {
+    for (HFJob* job = Next(); job; job = job->Next())
+        if (!filter || strcasecmp(job->m_subfolder.c_str(), filter) == 0) return job;
+    return nullptr;
+}
+
 void HFJob::SetState(int state) {
     const std::time_t now = std::time(nullptr);
     if (!(m_state & kJobQueued) && (state & kJobQueued)) m_queuedTime = now;

@@ -96,6 +96,12 @@ class HFJob : public NodeDoubleLink {
     long long GetLastInputWriteTime() const { return m_lastInputWrite; }
     void SetLastInputWriteTime(long long t) { m_lastInputWrite = t; }
     HFJob* Next() const { return static_cast<HFJob*>(GetNext()); }
+    // This job (First) or the next one on (Next) whose subfolder is the filter (case ignored);
+    // every job for a null filter.
+    HFJob* FirstWithSubfolder(const char* filter);
+    HFJob* NextWithSubfolder(const char* filter) const;
+    // Deletes the job's log file.
+    void DiscardLog() { m_log.Discard(VirtualLog::ReadBack::No); }
 
   private:
     int InitPlugin(ErrStack* errors, QBXOptsDb* prefs, const char* tag);

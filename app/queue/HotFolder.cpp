@@ -4,6 +4,8 @@
 #include "app/queue/QueueMessages.h"
 #include "core/base/ErrStack.h"
 
+#include <unistd.h>
+#include <cerrno>
 #include <cstring>
 
 HotFolder::HotFolder() = default;
@@ -71,6 +73,23 @@ int HotFolder::Save(ErrStack* errors) {
         return -1;
     }
     return 0;
+}
+
+int HotFolder::DeleteFiles(ErrStack* errors) {
+    struct File {
+        std::string path;
+        unsigned text;
+    };
+    for (const File& f : {File{m_settingsPath, 666}, File{ProcessOptionsPath(), 667}}) {
+        if (const int error = DeleteFileQuiet(f.path.c_str()); error != 0 && errors)
+            errors->Push(0, ("[HotFolder::DeleteFiles] " + SystemErrorText(f.text, error, f.path)).c_str());
+    }
+    return 0;
+}
+
+int HotFolder::DeleteFileQuiet(const char* path) {
+    // Deleting a file on Linux needs no change of its mode.
+    return ::unlink(path ? path : "") == 0 ? 0 : errno;
 }
 
 bool HotFolder::HasGrouper() const {

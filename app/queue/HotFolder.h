@@ -25,6 +25,10 @@ class HotFolder : public std::enable_shared_from_this<HotFolder> {
     int SetDefaults();
     int Load(ErrStack* errors, const char* path);
     int Save(ErrStack* errors);
+    // Deletes the ".hf" and ".hfo" files; a failure is only reported. 0.
+    int DeleteFiles(ErrStack* errors);
+    // 0, or the system's error number.
+    static int DeleteFileQuiet(const char* path);
     bool HasGrouper() const;
     // The folder's grouper, made from "nameGrouper" on first use; null when none is named so.
     NameGrouper* GetGrouper();

@@ -12,6 +12,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 namespace {
 
@@ -195,6 +196,41 @@ HFJob* HotFolderMgr::FindPendingJob(const char* file, const std::string& subfold
 
 HFJob* HotFolderMgr::FindRunningJob(const char* file, const std::string& subfolder) const {
     return FindWithFile(GetRunning(), file, subfolder);
+}
+
+HFJob* HotFolderMgr::FindPendingBySubfolder(const char* filter) const {
+    HFJob* first = GetPending();
+    return first ? first->FirstWithSubfolder(filter) : nullptr;
+}
+
+HFJob* HotFolderMgr::FindRunningBySubfolder(const char* filter) const {
+    HFJob* first = GetRunning();
+    return first ? first->FirstWithSubfolder(filter) : nullptr;
+}
+
+Plugin* HotFolderMgr::FindPlugin(const char* name) const { return m_plugins ? m_plugins->Find(name) : nullptr; }
+
+int HotFolderMgr::CreateQueueJobForFolder(ErrStack* errors, std::shared_ptr<HotFolder> folder,
+                                          std::shared_ptr<Plugin> plugin) {
+    auto* job = new (std::nothrow) HFJob(kQueueJob, std::move(folder));
+    if (!job) {
+        if (errors) errors->Push(-1, ("[HotFolderMgr::CreateQueueJob] " + QueueText(673)).c_str());
+        return -1;
+    }
+    job->SetPlugin(std::move(plugin));
+    job->SetState(kJobQueued);
+    job->SetPreserveSubfolders(m_preserve);
+    AddPending(job, false);
+    return 0;
+}
+
+int HotFolderMgr::CreateQueueJob(ErrStack* errors, const char* name, std::shared_ptr<Plugin> plugin) {
+    std::shared_ptr<HotFolder> folder = FindHotFolder(name);
+    if (!folder) {
+        if (errors) errors->Push(-1, ("[HotFolderMgr::CreateQueueJob] " + QueueText(693, {name ? name : ""})).c_str());
+        return -1;
+    }
+    return CreateQueueJobForFolder(errors, std::move(folder), std::move(plugin));
 }
 
 int HotFolderMgr::StartJob(ErrStack* errors, HFJob* job, PIProgress* progress, QBXOptsDb* prefs) {

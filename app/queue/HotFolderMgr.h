@@ -44,6 +44,16 @@ class HotFolderMgr {
     HFJob* NextReadyJob();
     HFJob* FindJobByPlugin(const Plugin* plugin) const;
     HFJob* FindPendingJob(const char* file, const std::string& subfolder) const;
+    // The first pending (running) job, or with a filter the first of that subfolder (case
+    // ignored); HFJob::NextWithSubfolder walks on.
+    HFJob* FindPendingBySubfolder(const char* filter) const;
+    HFJob* FindRunningBySubfolder(const char* filter) const;
+    // The plug-in manager's plug-in of that name; null when none.
+    Plugin* FindPlugin(const char* name) const;
+    // A queued job of the folder for the plug-in at the end of the pending list, without input:
+    // 0, or -1 (CreateQueueJob: when no hot folder has that name).
+    int CreateQueueJobForFolder(ErrStack* errors, std::shared_ptr<HotFolder> folder, std::shared_ptr<Plugin> plugin);
+    int CreateQueueJob(ErrStack* errors, const char* name, std::shared_ptr<Plugin> plugin);
     HFJob* FindRunningJob(const char* file, const std::string& subfolder) const;
 
     // Prepares and starts the job's plug-in: 0 when its worker runs.

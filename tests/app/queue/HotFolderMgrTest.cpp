@@ -4,11 +4,13 @@
 #include "app/queue/HotFolderMgr.h"
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
+#include "jobs/PluginManager.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <fstream>
 
 namespace {
@@ -123,6 +125,56 @@ TEST(HFJob, StatesStampTheirTimesOnce) {
     job.SetState(kJobError);
     EXPECT_EQ(job.GetEndTime(), ended);
     EXPECT_EQ(job.GetTitle(nullptr), "(none)");
+}
+
+TEST(HotFolderMgr, QueueJobsForAFolderByNameAndTheFolderFilesDeleted) {
+    tess_test::TempDir res;
+    WriteFile(res.file("a.hf"), "Name=Proofs\n");
+    WriteFile(res.file("a.hfo"), "processType=test\n");
+    QBXOptsDb prefs;
+    prefs.Create();
+    prefs.SetBool("hfPreserveSubDirs", true);
+    PluginManager plugins;
+    ErrStack errs;
+    ASSERT_EQ(plugins.Add(new jobs_test::TestPlugin, &errs), 0);
+    HotFolderMgr manager;
+    manager.Init(nullptr, prefs, &plugins);
+    ASSERT_EQ(manager.LoadHotFolders(&errs, res.path().c_str()), 0) << errs.Format("|");
+    EXPECT_EQ(manager.FindPlugin("TEST"), plugins.GetFirst());
+    EXPECT_EQ(manager.FindPlugin("print"), nullptr);
+
+    auto plugin = std::make_shared<jobs_test::TestPlugin>();
+    EXPECT_EQ(manager.CreateQueueJob(&errs, "proofs", plugin), 0);
+    HFJob* job = manager.GetPending();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->GetKind(), kQueueJob);
+    EXPECT_EQ(job->GetState(), kJobQueued);
+    EXPECT_EQ(job->GetPlugin(), plugin.get());
+    EXPECT_TRUE(job->GetPreserveSubfolders());
+    EXPECT_EQ(manager.CreateQueueJob(&errs, "Plates", plugin), -1);
+    EXPECT_NE(
+        errs.Format("|").find("[HotFolderMgr::CreateQueueJob] The Plates hot folder configuration couldn't be found."),
+        std::string::npos)
+        << errs.Format("|");
+
+    // The subfolder filter: null takes every job.
+    ASSERT_EQ(manager.CreateQueueJob(&errs, "Proofs", plugin), 0);
+    HFJob* second = job->Next();
+    second->SetSubfolder("Posters\\Big");
+    EXPECT_EQ(manager.FindPendingBySubfolder(nullptr), job);
+    EXPECT_EQ(manager.FindPendingBySubfolder("posters\\big"), second);
+    EXPECT_EQ(job->NextWithSubfolder(nullptr), second);
+    EXPECT_EQ(second->NextWithSubfolder(""), nullptr);
+    EXPECT_EQ(manager.FindRunningBySubfolder(nullptr), nullptr);
+
+    ErrStack quiet;
+    EXPECT_EQ(manager.FindHotFolder("Proofs")->DeleteFiles(&quiet), 0);
+    EXPECT_TRUE(quiet.IsEmpty()) << quiet.Format("|");
+    EXPECT_NE(::access(res.file("a.hf").c_str(), F_OK), 0);
+    EXPECT_NE(::access(res.file("a.hfo").c_str(), F_OK), 0);
+    EXPECT_EQ(manager.FindHotFolder("Proofs")->DeleteFiles(&quiet), 0) << "a failure is only reported";
+    EXPECT_NE(quiet.Format("|").find("trying to delete the " + res.file("a.hf") + " hot folder"), std::string::npos)
+        << quiet.Format("|");
 }
 
 }  // namespace
