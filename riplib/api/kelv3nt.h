@@ -41,6 +41,17 @@ typedef int (*qvras_writeband_fn)(uint8_t** planes, int nplanes, int first_line,
 typedef int (*qvras_closestream_fn)(void* context);
 typedef int (*qvras_writepage_fn)(void* context);
 
+// The front of the host's record behind a qbxras handle, which the library
+// writes: the dual-resolution writers put the raster's plate name and whether it
+// holds a single plate there. The band device keeps the palette size in the
+// record's twentieth 32-bit word, behind these fields.
+struct kelv_qbxras_handle {
+    int32_t host[3];
+    const char* plate_name;
+    int32_t single_plate;
+};
+static_assert(sizeof(kelv_qbxras_handle) <= 19 * sizeof(int32_t));
+
 // ---- Codes ---------------------------------------------------------------------------
 enum kelv_device_kind {
     KELV_DEVICE_DUALRES = 1,

@@ -113,7 +113,8 @@ void device_option_compression(std::string_view value, int* compression, int* jp
     if (ec == std::errc() && end != rest.data()) *jpeg_quality = quality;
 }
 
-bool device_option_flags(std::string_view value, std::span<const device_option_flag> table, uint32_t* flags) {
+bool device_option_flags(std::string_view value, std::span<const device_option_flag> table, uint32_t* flags,
+                         bool skip_unknown) {
     uint32_t result = *flags;
     size_t pos = 0;
     while (pos < value.size()) {
@@ -125,7 +126,12 @@ bool device_option_flags(std::string_view value, std::span<const device_option_f
                 break;
             }
         }
-        if (found == nullptr) return false;
+        if (found == nullptr && !skip_unknown) return false;
+        if (found == nullptr) {
+            while (pos < value.size() && std::isalnum(static_cast<unsigned char>(value[pos]))) ++pos;
+            ++pos;
+            continue;
+        }
         result = (result & ~found->clear) | found->set;
         pos += found->name.size() + 1;
     }

@@ -44,5 +44,8 @@ struct device_option_flag {
     uint32_t clear;  // flags the keyword takes away
 };
 // ";fmtoptions=": keywords run together, each consumed with one following
-// separator character. false for a keyword not in the table (*flags unchanged).
-bool device_option_flags(std::string_view value, std::span<const device_option_flag> table, uint32_t* flags);
+// separator character. false for a keyword not in the table (*flags unchanged),
+// unless skip_unknown passes over such a word up to and with its separator (the
+// first character that is neither a letter nor a digit).
+bool device_option_flags(std::string_view value, std::span<const device_option_flag> table, uint32_t* flags,
+                         bool skip_unknown = false);

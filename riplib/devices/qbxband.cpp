@@ -10,6 +10,7 @@
 #include "riplib/api/kelv_state.h"
 #include "riplib/devices/band_memory.h"
 #include "riplib/devices/device_icc.h"
+#include "riplib/devices/output_devices.h"
 #include "riplib/devices/qbxband_hooks.h"
 #include "riplib/devices/qbxband_noise.h"
 #include "riplib/devices/qbxband_options.h"
@@ -62,17 +63,6 @@ bool configure_icc(const qbxband_options& o, qbxband_record* record) {
 
     return device_icc_open(record->icc_out, record->icc_inputs, record->icc_input_count, o.iccoi.c_str(), o.color,
                            &record->icc_rgb_input);
-}
-
-// Removes the banded device with everything installed in front of it.
-void release_device(kit_device* device) {
-    kit_chain* chain = kit_current_chain();
-    if (chain == nullptr) return;
-    while (chain->top != nullptr) {
-        kit_device* top = chain->top;
-        kit_remove(chain, top);
-        if (top == device) break;
-    }
 }
 
 // The recording filters in front of the device; the first failure, else 0.
@@ -213,7 +203,7 @@ kit_device* qbxband_open(const char* options, int* error) {
     // From here the device owns the record: ending it frees the record.
     if (const int rc = install_further_filters(record); rc != 0) {
         std::fputs("qbxband_open errcode != none", stdout);
-        release_device(device);
+        output_device_release(device);
         if (error != nullptr) *error = rc;
         return nullptr;
     }

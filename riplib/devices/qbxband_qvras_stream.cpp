@@ -8,19 +8,48 @@
 
 namespace {
 
-void free_attributes(qbxband_record* record) {
-    if (record->attributes != nullptr) qbxopt_free(record->attributes);
-    record->attributes = nullptr;
+void free_attributes(QBXopt_db** attributes) {
+    if (*attributes != nullptr) qbxopt_free(*attributes);
+    *attributes = nullptr;
 }
 
-int close_and_fail(qbxband_record* record) {
+int close_and_fail(const qv_stream& stream) {
     const kelv_qvras_slots& qv = kelv_state().qv;
     qv.closestream(qv.context);
-    free_attributes(record);
+    free_attributes(stream.attributes);
     return KIT_E_ioerror;
 }
 
 }  // namespace
+
+int qv_stream_new(const qv_stream& stream, const kit_band* band) {
+    const kelv_qvras_slots& qv = kelv_state().qv;
+    page_attributes_put_strip_size(*stream.attributes, qv.host_options, qbxband_band_lines(band));
+    if (qv.newstream(*stream.attributes, qv.context) != 0) {
+        free_attributes(stream.attributes);
+        return KIT_E_ioerror;
+    }
+    return 0;
+}
+
+int qv_stream_write(const qv_stream& stream, const kit_band* band, uint8_t** planes, int nplanes, int lines,
+                    const char* name) {
+    const kelv_qvras_slots& qv = kelv_state().qv;
+    int& written = *stream.lines_written;
+    if (kelv_progress(name, stream.page, qbxband_percent(written + lines / 2, band)) != 0)
+        return close_and_fail(stream);
+    if (qv.writeband(planes, nplanes, written, lines, 0, qv.context) != 0) return close_and_fail(stream);
+    written += lines;
+    if (kelv_progress(name, stream.page, qbxband_percent(written, band)) != 0) return close_and_fail(stream);
+    return 0;
+}
+
+void qv_stream_close(const qv_stream& stream, const char* name) {
+    const kelv_qvras_slots& qv = kelv_state().qv;
+    kelv_progress(name, stream.page, 100);
+    qv.closestream(qv.context);
+    free_attributes(stream.attributes);
+}
 
 int qbxband_qv_begin(qbxband_record* record, const kit_band_context* context, const char* units_key,
                      bool fail_on_merge) {
@@ -30,7 +59,7 @@ int qbxband_qv_begin(qbxband_record* record, const kit_band_context* context, co
     if (record->attributes == nullptr) return KIT_E_ioerror;
     if (qv.host_options != nullptr && qbxopt_merge(record->attributes, qv.host_options) != 0 && fail_on_merge) {
         kelv_message("ERROR: Failed to merge main options with QVRas options\n");
-        free_attributes(record);
+        free_attributes(&record->attributes);
         return KIT_E_ioerror;
     }
     QBXopt_db* a = record->attributes;
@@ -47,35 +76,24 @@ int qbxband_qv_begin(qbxband_record* record, const kit_band_context* context, co
     return 0;
 }
 
+namespace {
+qv_stream stream_of(qbxband_record* record) {
+    return {&record->attributes, &record->lines_written, record->page_counter};
+}
+}  // namespace
+
 int qbxband_qv_new_stream(qbxband_record* record, const kit_band* band) {
-    const kelv_qvras_slots& qv = kelv_state().qv;
-    page_attributes_put_strip_size(record->attributes, qv.host_options, qbxband_band_lines(band));
-    if (qv.newstream(record->attributes, qv.context) != 0) {
-        free_attributes(record);
-        return KIT_E_ioerror;
-    }
-    return 0;
+    return qv_stream_new(stream_of(record), band);
 }
 
 int qbxband_qv_write(qbxband_record* record, kit_band_context* context, uint8_t** planes, int nplanes, int lines,
                      const char* name) {
-    const kelv_qvras_slots& qv = kelv_state().qv;
-    const kit_band* band = context->band;
-    const int page = record->page_counter;
-    if (kelv_progress(name, page, qbxband_percent(record->lines_written + lines / 2, band)) != 0)
-        return close_and_fail(record);
-    if (qv.writeband(planes, nplanes, record->lines_written, lines, 0, qv.context) != 0) return close_and_fail(record);
-    record->lines_written += lines;
-    if (kelv_progress(name, page, qbxband_percent(record->lines_written, band)) != 0) return close_and_fail(record);
-    return 0;
+    return qv_stream_write(stream_of(record), context->band, planes, nplanes, lines, name);
 }
 
 int qbxband_qv_end_band(qbxband_record* record, kit_band_context* context, int lines, const char* name) {
     kit_band_consume(context, lines);
     if (!qbxband_last_band(context->band)) return KIT_BAND_CONTINUE;
-    const kelv_qvras_slots& qv = kelv_state().qv;
-    kelv_progress(name, record->page_counter, 100);
-    qv.closestream(qv.context);
-    free_attributes(record);
+    qv_stream_close(stream_of(record), name);
     return kit_band_page_done(context);
 }

@@ -1,6 +1,5 @@
 // Separated pages through qvras: all plates of a band in one call, in order-number order.
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "core/options/qbxopt.h"
@@ -78,17 +77,6 @@ int start_page(qbxband_record* record, kit_band_context* context) {
     return status;
 }
 
-// Plates with an order number of 0 or less never move forward.
-void order_planes(kit_band* band) {
-    for (int i = 0; i < band->nplanes; ++i) {
-        for (int j = i + 1; j < band->nplanes; ++j) {
-            const int oj = int(int8_t(band->planes[j].order));
-            const int oi = int(int8_t(band->planes[i].order));
-            if (oj > 0 && oj < oi) std::swap(band->planes[i], band->planes[j]);
-        }
-    }
-}
-
 }  // namespace
 
 int qbxband_write_seps_qvras(kit_band_context* context) {
@@ -98,7 +86,7 @@ int qbxband_write_seps_qvras(kit_band_context* context) {
     kit_band* band = context->band;
     const qbxband_colour colour = qbxband_colour_of(context, true);
     const int lines = qbxband_band_lines(band);
-    order_planes(band);
+    qbxband_order_planes(band);
     if (qbxband_first_band(band)) {
         QBXopt_db* a = record->attributes;
         qbxopt_put(a, "input_interleave", "none");

@@ -1,4 +1,5 @@
 #include <cstring>
+#include <utility>
 
 #include "riplib/devices/qbxband_writers.h"
 
@@ -51,4 +52,14 @@ int qbxband_percent(long lines, const kit_band* band) {
 
 int qbxband_pixel_bytes(const kit_band* band) {
     return band->columns > 0 && band->nplanes > 0 ? band->planes[0].stride / band->columns : 1;
+}
+
+void qbxband_order_planes(kit_band* band) {
+    for (int i = 0; i < band->nplanes; ++i) {
+        for (int j = i + 1; j < band->nplanes; ++j) {
+            const int oj = int(int8_t(band->planes[j].order));
+            const int oi = int(int8_t(band->planes[i].order));
+            if (oj > 0 && oj < oi) std::swap(band->planes[i], band->planes[j]);
+        }
+    }
 }

@@ -38,6 +38,25 @@ int qbxband_percent(long lines, const kit_band* band);
 // with four when the layout asked for a fourth sample.
 int qbxband_pixel_bytes(const kit_band* band);
 
+// The planes by ascending order number; planes numbered 0 or less keep their place.
+void qbxband_order_planes(kit_band* band);
+
+// ---- qvras streams, any writer's ---------------------------------------------------------
+// A stream's attribute database, its line counter and the page it belongs to.
+struct qv_stream {
+    QBXopt_db** attributes;
+    int* lines_written;
+    int page;
+};
+// "strip_size" from the band, then NewStream. 0 or 114 (database freed).
+int qv_stream_new(const qv_stream& stream, const kit_band* band);
+// Progress, WriteBand of the planes, progress, as lines of the band's pass. 0 or
+// 114 (stream closed, database freed).
+int qv_stream_write(const qv_stream& stream, const kit_band* band, uint8_t** planes, int nplanes, int lines,
+                    const char* name);
+// Progress 100, CloseStream, database freed.
+void qv_stream_close(const qv_stream& stream, const char* name);
+
 // ---- qvras --------------------------------------------------------------------------
 // BeginPage and a fresh attribute database merged with the host store, with the
 // keys every stream carries ("name" to "hres" and the resolution unit under

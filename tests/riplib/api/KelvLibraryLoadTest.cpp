@@ -189,8 +189,9 @@ TEST(KelvLibrary, RunsTheInterpreterWithItsInitFiles) {
     EXPECT_STREQ(magic, "%PDF");
 }
 
-// A device that is not built yet (dual resolution) refuses its open, and the
-// job's page device set-up fails with configurationerror: start-up reports the flush.
+// A device that refuses its open (dual resolution without a positive contone
+// resolution), and the job's page device set-up fails with configurationerror:
+// start-up reports the flush.
 TEST(KelvLibrary, RefusedDeviceOpenIsAConfigurationError) {
     tess_test::TempDir temp;
     LoadedLibrary lib;
@@ -203,6 +204,7 @@ TEST(KelvLibrary, RefusedDeviceOpenIsAConfigurationError) {
     config.device = KELV_DEVICE_DUALRES;
     config.bits = 1;
     config.lwdpi = 300.0f;
+    config.ctdpi = -1.0f;
     config.color = KELV_COLOR_CMYK;
     g_out.clear();
     g_err.clear();
