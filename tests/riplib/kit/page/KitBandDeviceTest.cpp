@@ -237,16 +237,7 @@ using kit_page_test::draw_image;
 // A 10 x 10 DeviceGray image, white except one black sample (row 2, column 7),
 // turned by a quarter over 80 x 80 pixels at (10, 10): sample (u, v) lands at
 // x = 90 - 8 v, y = 10 + 8 u.
-kit_image turned_gray_image() {
-    kit_image image{};
-    image.kind = KIT_IMAGE_SAMPLED;
-    image.width = image.height = 10;
-    image.bits = 8;
-    image.ncomponents = 1;
-    image.space = KIT_CS_GRAY;
-    image.matrix = {0, 8, -8, 0, 90, 10};
-    return image;
-}
+kit_image turned_gray_image() { return kit_page_test::sampled_image(10, 1, KIT_CS_GRAY, {0, 8, -8, 0, 90, 10}); }
 std::vector<uint8_t> gray_samples() {
     std::vector<uint8_t> samples(100, 255);
     samples[2 * 10 + 7] = 0;

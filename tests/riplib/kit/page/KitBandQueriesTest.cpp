@@ -336,13 +336,7 @@ TEST_F(KitBandQueriesTest, APassOverPartOfThePageGetsItsColumnsInItsOwnColourMod
 
 // A DeviceCMYK image of half cyan over (20, 20) - (60, 60), across the first two bands.
 void draw_half_cyan_image() {
-    kit_image image{};
-    image.kind = KIT_IMAGE_SAMPLED;
-    image.width = image.height = 4;
-    image.bits = 8;
-    image.ncomponents = 4;
-    image.space = KIT_CS_CMYK;
-    image.matrix = {10, 0, 0, 10, 20, 20};
+    kit_image image = kit_page_test::sampled_image(4, 4, KIT_CS_CMYK, {10, 0, 0, 10, 20, 20});
     image.device_box = {20, 20, 60, 60};
     image.outline = kit_path_rect(&image.device_box);
     std::vector<uint8_t> samples(4 * 4 * 4, 0);

@@ -8,6 +8,19 @@
 
 namespace kit_page_test {
 
+// A square sampled image of 8-bit samples: `size` samples a side in `space`
+// of `components` components, put on the page by `matrix`.
+inline kit_image sampled_image(int size, int components, uint32_t space, const kit_matrix& matrix) {
+    kit_image image{};
+    image.kind = KIT_IMAGE_SAMPLED;
+    image.width = image.height = size;
+    image.bits = 8;
+    image.ncomponents = components;
+    image.space = space;
+    image.matrix = matrix;
+    return image;
+}
+
 // An image down the current chain: its set-up, one row per call, its end.
 inline void draw_image(kit_image image, const std::vector<uint8_t>& samples) {
     kit_chain* chain = kit_current_chain();
