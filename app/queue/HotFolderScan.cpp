@@ -104,9 +104,11 @@ long HotFolder::GetFreeDiskSpaceMB(const std::string& path) {
 }
 
 int HotFolder::CheckDiskSpace(ErrStack* errors) {
+    // Without a save folder the inputs stay where they are: only a save folder that is set is
+    // checked.
     std::vector<std::string> folders{GetOutputPath()};
-    if (!GetErrDeleteInput()) folders.push_back(GetErrSaveInputPath());
-    if (!GetOutDeleteInput()) folders.push_back(GetOutSaveInputPath());
+    if (!GetErrDeleteInput() && !GetErrSaveInputPath().empty()) folders.push_back(GetErrSaveInputPath());
+    if (!GetOutDeleteInput() && !GetOutSaveInputPath().empty()) folders.push_back(GetOutSaveInputPath());
     for (const std::string& folder : folders) {
         const long free = GetFreeDiskSpaceMB(folder);
         if (free < m_minimumDiskSpace) {

@@ -133,6 +133,22 @@ TEST(HotFolderScan, AFileHeldByAnotherProgramStaysArriving) {
     EXPECT_EQ(s.manager.GetPending()->GetState(), kJobQueued);
 }
 
+TEST(HotFolderScan, TooLittleDiskSpaceStopsTheScanAndAFolderWithoutSaveFolderIsNotChecked) {
+    Scan s("*.ps");
+    HotFolder& folder = *s.manager.GetHotFolders()[0];
+    std::ofstream(s.dir.file("in/page.ps")) << "%!PS\n";
+    folder.GetSettings().SetBool("OutDeleteInput", false);
+    folder.SetMinimumDiskSpace(0);
+    ErrStack errs;
+    EXPECT_EQ(s.manager.Monitor(&errs), 0) << errs.Format("|");
+    ASSERT_NE(s.manager.GetPending(), nullptr) << "the inputs stay where they are, so no save folder is asked for";
+    folder.SetMinimumDiskSpace(1 << 30);
+    EXPECT_EQ(folder.Monitor(&errs, s.manager), -1001);
+    EXPECT_NE(errs.Format("|").find("Insufficent disk space in directory " + s.dir.file("out") + ". Only "),
+              std::string::npos)
+        << errs.Format("|");
+}
+
 TEST(HotFolderScan, RootsAreRefusedAndAFileThatVanishedDropsItsJob) {
     for (const char* bad : {"", "/", "C:", "C:\\", "\\\\server\\share$\\", ".hidden"}) {
         ErrStack errs;
