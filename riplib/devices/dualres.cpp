@@ -95,7 +95,7 @@ int install_recording_filters(const dualres_state* s) {
         if (int rc = h.install_platedv(chain)) return rc;
     }
     if (s->vd == 1 && h.install_splitdv != nullptr) {
-        if (int rc = h.install_splitdv(chain)) return rc;
+        if (int rc = h.install_splitdv(chain, s)) return rc;
     }
     return 0;
 }

@@ -154,10 +154,11 @@ void dualres_lw_palette_bytes(uint8_t* line, int columns);
 
 // ---- Filters built apart from the device -------------------------------------------------
 struct dualres_hook_table {
-    // Recording filters installed over the device, each 0 or a kit error.
+    // Recording filters installed over the device, each 0 or a kit error; the
+    // vignette detection takes its ring and tolerance from the state.
     int (*install_preflight)(kit_chain* chain);
     int (*install_platedv)(kit_chain* chain);
-    int (*install_splitdv)(kit_chain* chain);
+    int (*install_splitdv)(kit_chain* chain, const dualres_state* state);
     // Playback filters; NULL: not built yet.
     const device_procs* markdv;
     const device_procs* prescaledv;

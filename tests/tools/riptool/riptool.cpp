@@ -4,7 +4,7 @@
 // one plane per plate, with the ink names.
 //
 //   riptool --lib libkelv3nt.so --libdir riplib [--dpi 300] [--bits 1|8]
-//           [--bandsize BYTES] [--spot NAME]... [--device band|page] --out plates.tif input
+//           [--bandsize BYTES] [--spot NAME]... [--device band|page|dualres] [--ctdpi N] --out plates.tif input
 //   riptool ... --discard input
 //   riptool ... --abort-after MS input
 //   riptool ... [--extract text.xml] [--cut cut.txt] [--ucr] --out plates.tif input
@@ -16,6 +16,9 @@
 // --bits 8 asks for unscreened 8-bit separated planes (ink coverage).
 // --device page rips through the whole-page device instead of the banded one:
 // one composite CMYK page (chunky samples), written as a CMYK TIFF.
+// --device dualres rips through the dual-resolution device: its linework raster
+// at --dpi and, for a page with contone objects, its contone raster at --ctdpi
+// (300 unless given), each raster into a TIFF of its own as a page is.
 // --discard takes the bands and keeps nothing, so that the peak memory of a run
 // is the library's own (for benchmarks of pages larger than memory).
 // --abort-after answers the first poll MS milliseconds or more into the input
@@ -63,10 +66,12 @@ namespace {
 struct Options {
     std::string lib, libdir, out, input;
     double dpi = 300;
+    double ctdpi = 300;
     int bits = 1;
     int bandsize = 0;
     bool discard = false;
     bool page_device = false;
+    bool dualres = false;
     int abort_after_ms = -1;  // < 0: never
     std::string extract, cut;
     std::string iccout, iccin;
@@ -80,7 +85,8 @@ struct Options {
 // The page as the bands arrive.
 struct Page {
     int width = 0, height = 0, stride = 0;
-    int samples = 1;  // per pixel of a plane: more than one for a composite page
+    int samples = 1;     // per pixel of a plane: more than one for a composite page
+    bool light = false;  // 255 is no ink: the samples are turned into ink
     double xres = 0, yres = 0;
     std::vector<std::string> inks;
     std::vector<std::vector<uint8_t>> planes;
@@ -126,6 +132,7 @@ int new_stream(QBXopt_db* a, void*) {
     if (const char* interleave = qbxopt_get(a, "input_interleave");
         interleave != nullptr && std::strcmp(interleave, "pixel") == 0 && bits > 0)
         g_page.samples = qbxopt_getint(a, "input_sample_stride") / bits;
+    g_page.light = qbxopt_getint(a, "input_percent0") > qbxopt_getint(a, "input_percent100");
     if (const char* names = qbxopt_get(a, "color_names")) {
         std::stringstream list(names);
         for (std::string name; std::getline(list, name, '|');) {
@@ -147,9 +154,12 @@ int write_band(uint8_t** planes, int nplanes, int first_line, int lines, int, vo
     if (p.planes.size() != size_t(nplanes))
         p.planes.resize(size_t(nplanes), std::vector<uint8_t>(size_t(p.stride) * size_t(p.height)));
     for (int i = 0; i < nplanes; ++i) {
-        for (int y = 0; y < lines && first_line + y < p.height; ++y)
-            std::memcpy(p.planes[size_t(i)].data() + size_t(first_line + y) * size_t(p.stride),
-                        planes[i] + size_t(y) * size_t(p.stride), size_t(p.stride));
+        for (int y = 0; y < lines && first_line + y < p.height; ++y) {
+            uint8_t* line = p.planes[size_t(i)].data() + size_t(first_line + y) * size_t(p.stride);
+            std::memcpy(line, planes[i] + size_t(y) * size_t(p.stride), size_t(p.stride));
+            if (p.light)
+                for (int x = 0; x < p.stride; ++x) line[x] = uint8_t(255 - line[x]);
+        }
     }
     p.lines_received += lines;
     return 0;
@@ -249,13 +259,16 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--libdir" && has_value) o.libdir = argv[++i];
         else if (a == "--out" && has_value) o.out = argv[++i];
         else if (a == "--dpi" && has_value) o.dpi = std::atof(argv[++i]);
+        else if (a == "--ctdpi" && has_value) o.ctdpi = std::atof(argv[++i]);
         else if (a == "--bits" && has_value) o.bits = std::atoi(argv[++i]);
         else if (a == "--bandsize" && has_value) o.bandsize = std::atoi(argv[++i]);
         else if (a == "--spot" && has_value) o.spots.push_back(argv[++i]);
         else if (a == "--device" && has_value) {
             const std::string device = argv[++i];
-            if (device != "band" && device != "page") return false;
+            if (device != "band" && device != "page" && device != "dualres") return false;
             o.page_device = device == "page";
+            o.dualres = device == "dualres";
+            if (o.dualres) o.bits = 8;
         } else if (a == "--discard") o.discard = true;
         else if (a == "--abort-after" && has_value) o.abort_after_ms = std::atoi(argv[++i]);
         else if (a == "--extract" && has_value) o.extract = argv[++i];
@@ -284,7 +297,8 @@ int main(int argc, char** argv) {
     if (!parse(argc, argv, g_options)) {
         std::fputs(
             "usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
-            "[--spot NAME]... [--device band|page] [--abort-after MS] [--extract FILE.xml] [--cut FILE] [--ucr] "
+            "[--spot NAME]... [--device band|page|dualres] [--ctdpi N] [--abort-after MS] [--extract FILE.xml] [--cut "
+            "FILE] [--ucr] "
             "[--password TEXT] [--iccout FILE --iccin FILE,FILE] [--colorsfill [--bluenoise PERCENT]] "
             "(--out FILE.tif | --discard) INPUT\n",
             stderr);
@@ -304,13 +318,18 @@ int main(int argc, char** argv) {
         std::fputs("riptool: the library lacks an export\n", stderr);
         return 1;
     }
+    // The dual-resolution rasters are 8-bit.
+    if (g_options.dualres) g_options.bits = 8;
     const std::string file = tess_test::ReadFileBytes(g_options.input);
     tess_test::TempDir temp;
 
     kelv_config config{};
     config.libdir = g_options.libdir.c_str();
     config.tmpdir = temp.path().c_str();
-    config.device = g_options.page_device ? KELV_DEVICE_FRAME : KELV_DEVICE_BAND;
+    config.device = g_options.dualres       ? KELV_DEVICE_DUALRES
+                    : g_options.page_device ? KELV_DEVICE_FRAME
+                                            : KELV_DEVICE_BAND;
+    if (g_options.dualres) config.ctdpi = float(g_options.ctdpi);
     config.bits = uint8_t(g_options.bits);
     config.color = KELV_COLOR_CMYK;
     config.lwdpi = float(g_options.dpi);
