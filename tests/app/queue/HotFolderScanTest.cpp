@@ -133,6 +133,20 @@ TEST(HotFolderScan, AFileHeldByAnotherProgramStaysArriving) {
     EXPECT_EQ(s.manager.GetPending()->GetState(), kJobQueued);
 }
 
+TEST(HotFolderScan, SubfoldersAreScannedButNotTheMacintoshOnesAndPatternsRepeatNot) {
+    Scan s("*.PS,*.ps;*.eps *.eps");
+    EXPECT_EQ(s.manager.GetHotFolders()[0]->GetInputFilterList(), (std::vector<std::string>{"*.PS", "*.eps"}));
+    for (const char* d : {"in/posters", "in/posters/big", "in/.appledouble"}) ::mkdir(s.dir.file(d).c_str(), 0755);
+    Append(s.dir.file("in/posters/big/a.ps"), "%!PS\n");
+    Append(s.dir.file("in/.appledouble/a.ps"), "resource fork");
+    s.Monitor();
+    HFJob* job = s.manager.GetPending();
+    ASSERT_NE(job, nullptr);
+    EXPECT_EQ(job->Next(), nullptr) << "only the file of the ordinary subfolder";
+    EXPECT_STREQ(job->GetInputPath(0), s.dir.file("in/posters/big/a.ps").c_str());
+    EXPECT_EQ(job->GetSubfolder(), "posters/big");
+}
+
 TEST(HotFolderScan, TooLittleDiskSpaceStopsTheScanAndAFolderWithoutSaveFolderIsNotChecked) {
     Scan s("*.ps");
     HotFolder& folder = *s.manager.GetHotFolders()[0];
