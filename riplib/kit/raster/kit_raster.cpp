@@ -70,6 +70,7 @@ std::vector<PlateWriter::Stroke> strokes_for(const kit_raster& r, const kit_colo
         const uint8_t value = uint8_t(r.Additive(c) ? 255 - ink[c] : ink[c]);
         strokes.push_back({&r.targets[size_t(c)], value});
     }
+    if (!strokes.empty() && r.alpha.origin != nullptr) strokes.push_back({&r.alpha, 255});
     return strokes;
 }
 
@@ -161,6 +162,7 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         r->columns = band->columns > 0 ? band->columns : r->setup.columns;
         const size_t n = r->colorants.size();
         r->targets.assign(n, Target{});
+        r->alpha = {};
         r->plates.assign(n, nullptr);
         r->clips.clear();
         r->band_clip.reset();
@@ -233,13 +235,16 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
                 }
             }
             if (r->setup.composite && r->setup.samples > int(n)) {
-                // Samples beyond the colorants (RGB's fourth) stay clear.
+                // Samples beyond the colorants (RGB's fourth) stay clear; RGB's
+                // fourth is alpha, set where something is painted.
                 for (size_t y = 0; y < lines; ++y) {
                     uint8_t* p = band->planes[0].data + y * size_t(band->planes[0].stride);
                     for (size_t x = 0; x < width; ++x) {
                         std::memset(p + x * size_t(step) + n, 0, size_t(step) - n);
                     }
                 }
+                if (r->setup.colour_model == KIT_MODEL_RGB && n == 3)
+                    r->alpha = {band->planes[0].data + n, size_t(band->planes[0].stride), step};
             }
         }
         if (r->scanner) r->scanner->Band(r->columns, r->top, band->last_line, band->page_first, band->page_last);
@@ -305,8 +310,17 @@ int kit_raster_end_band(kit_raster* r) {
                                       r->plates[c]->data, size_t(r->plates[c]->stride));
         }
     }
+    // Composited pages are taken as opaque: every pixel has been painted (the
+    // compositor keeps no coverage of its own).
+    if (r->alpha.origin != nullptr && r->setup.transparency != 0) {
+        for (int y = 0; y < r->lines; ++y) {
+            uint8_t* p = r->alpha.origin + size_t(y) * r->alpha.stride;
+            for (int x = 0; x < r->columns; ++x) p[size_t(x) * size_t(r->alpha.step)] = 255;
+        }
+    }
     r->band = nullptr;
     r->composite.reset();
+    r->alpha = {};
     return result;
 }
 

@@ -15,7 +15,8 @@
 //
 // Planes hold ink: 0 no ink, 255 full ink (8-bit), a set bit (1-bit). The one
 // exception are the Red, Green and Blue planes of an 8-bit RGB page, which hold
-// light (255 = no ink), as the writers announce them. 1-bit pages are painted
+// light (255 = no ink), as the writers announce them; their pixels of four
+// samples carry alpha in the fourth (255 painted, 0 paper). 1-bit pages are painted
 // into 8-bit planes of the engine's own and screened into the band's planes at
 // the end of each band: pixel x is bit (x mod 64) of the little-endian 64-bit
 // word x / 64 (LSB first).
@@ -34,7 +35,7 @@ struct kit_raster_setup {
     // pixel in the process colorants' order (C, M, Y, K / R, G, B / gray); spots
     // go through their alternates (`colorants` is not read). 0: one plane per colorant.
     int composite;
-    int samples;           // composite: bytes per pixel (RGB: 3, or 4 with an unused fourth)
+    int samples;           // composite: bytes per pixel (RGB: 3, or 4 with alpha in the fourth)
     int columns;           // page width in pixels
     double xres, yres;     // dots per inch
     int ignore_overprint;  // CMYKOverprint false: every object knocks out

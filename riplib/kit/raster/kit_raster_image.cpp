@@ -212,20 +212,31 @@ struct Plate {
 };
 
 // Puts one pixel's inks into the plates, blended by alpha over what lies below.
-inline void put(const std::vector<Plate>& plates, int top, int x, int y, const int16_t* inks, int alpha) {
+// A byte blended towards v by alpha (0..255).
+inline void blend(uint8_t* p, int v, int alpha) {
+    if (alpha >= 255) {
+        *p = uint8_t(v);
+    } else {
+        const int d = (v - *p) * alpha;
+        *p = uint8_t(*p + (d >= 0 ? d + 127 : d - 127) / 255);
+    }
+}
+
+// The pixel's inks into its planes, and its coverage into the alpha byte of
+// four-sample RGB pixels when it paints anything.
+inline void put(const std::vector<Plate>& plates, const Target& coverage, int top, int x, int y, const int16_t* inks,
+                int alpha) {
+    bool painted = false;
     for (const Plate& plate : plates) {
         const int ink = inks[plate.colorant];
         if (ink == kLeave) continue;
         const Target& t = *plate.target;
-        uint8_t* p = t.origin + size_t(y - top) * t.stride + size_t(x) * size_t(t.step);
-        const int v = plate.additive ? 255 - ink : ink;
-        if (alpha >= 255) {
-            *p = uint8_t(v);
-        } else {
-            const int d = (v - *p) * alpha;
-            *p = uint8_t(*p + (d >= 0 ? d + 127 : d - 127) / 255);
-        }
+        blend(t.origin + size_t(y - top) * t.stride + size_t(x) * size_t(t.step), plate.additive ? 255 - ink : ink,
+              alpha);
+        painted = true;
     }
+    if (painted && coverage.origin != nullptr)
+        blend(coverage.origin + size_t(y - top) * coverage.stride + size_t(x) * size_t(coverage.step), 255, alpha);
 }
 
 // Calls `run(y, x0, x1)` for the runs of pixels of the band inside the clip
@@ -307,7 +318,7 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
             const int alpha = mask.Masked() ? mask.Alpha(x + 0.5, cy) : 255;
             if (alpha <= 0) continue;
             if (composite != nullptr) composite->Pixel(y, x, inks, alpha);
-            else put(plates, r.top, x, y, inks, alpha);
+            else put(plates, r.alpha, r.top, x, y, inks, alpha);
         }
     });
 }

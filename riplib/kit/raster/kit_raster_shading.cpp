@@ -166,6 +166,7 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
                     composite->Pixel(y, x, pixel, 255);
                     continue;
                 }
+                bool painted = false;
                 for (const Plane& plane : planes) {
                     const int ia = a[plane.colorant], ib = b[plane.colorant];
                     int value;
@@ -178,7 +179,10 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
                     }
                     plane.origin[line * plane.stride + size_t(x) * plane.step] =
                         uint8_t(plane.light ? 255 - value : value);
+                    painted = true;
                 }
+                if (painted && r->alpha.origin != nullptr)
+                    r->alpha.origin[line * r->alpha.stride + size_t(x) * size_t(r->alpha.step)] = 255;
             }
         };
         for (int y = area.y0; y < area.y1; ++y) {

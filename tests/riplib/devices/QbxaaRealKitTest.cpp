@@ -103,4 +103,34 @@ TEST(QbxaaRealKit, TigerThroughQvras) {
     EXPECT_EQ(s.planes, 1);
 }
 
+// RGB pixels of four bytes (32 bits, GIF keeps all four) carry the kit's alpha:
+// painted blocks keep their colour, half-painted ones are half covered and their
+// colour premultiplied, the paper is transparent with colour 0.
+TEST(QbxaaRealKit, RgbAlphaPremultiplied) {
+    tess_test::TempDir temp;
+    realkit_test::Library lib;
+    ASSERT_TRUE(lib.ok());
+    recorder().line_bytes = 16;
+    ASSERT_EQ(lib.Start(realkit_test::BandConfig(temp.path().c_str()), false), 0) << recorder().err;
+    const std::string job =
+        "<< /ProcessColorModel /DeviceRGB /PageSize [8 2] >> setpagedevice\n"
+        "<< /OutputDevice (qbxaa;bits=32;format=gif;filter=box;dpi=36) >> setpagedevice\n"
+        "1 0 0 setrgbcolor 0 0 3 2 rectfill showpage\n";
+    EXPECT_EQ(lib.Job(job), 0) << recorder().out << recorder().err;
+    ASSERT_EQ(recorder().files.size(), 1u) << recorder().out << recorder().err;
+    const realkit_test::QbxFile& f = recorder().files[0];
+    EXPECT_EQ(f.geometry, "4:1:8:4:101:201");
+    ASSERT_EQ(f.lines.at(0).size(), 1u);
+    const std::string& line = f.lines.at(0)[0];
+    auto pixel = [&](int x) {
+        return std::vector<int>{uint8_t(line[size_t(4 * x)]), uint8_t(line[size_t(4 * x + 1)]),
+                                uint8_t(line[size_t(4 * x + 2)]), uint8_t(line[size_t(4 * x + 3)])};
+    };
+    EXPECT_EQ(pixel(0), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(1)[3], 127);
+    EXPECT_EQ(pixel(1)[0], 127);
+    EXPECT_EQ(pixel(2), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(pixel(3), (std::vector<int>{0, 0, 0, 0}));
+}
+
 }  // namespace

@@ -170,6 +170,46 @@ TEST(PlateColourTest, CompositeContoneChunkyPixels) {
     EXPECT_EQ(0, std::memcmp(&memory[40 + 4 * 7], clear, 4));
 }
 
+// RGB pixels of four samples carry alpha in the fourth: 255 where a fill or an
+// image paints, 0 on the paper.
+TEST(PlateColourTest, FourSampleRgbPixelsCarryAlpha) {
+    const kit_nameobj* none[1] = {nullptr};
+    kit_raster_setup setup{};
+    setup.colour_model = KIT_MODEL_RGB;
+    setup.colorants = none;
+    setup.bits = 8;
+    setup.composite = 1;
+    setup.samples = 4;
+    setup.columns = 10;
+    setup.xres = setup.yres = 300;
+    int error = 0;
+    kit_raster* r = kit_raster_new(&setup, &error);
+    ASSERT_NE(r, nullptr);
+    std::vector<uint8_t> memory(40 * 4, 0xA5);
+    kit_plane plane{memory.data(), 40, memory.size(), 0};
+    kit_band band = BandOf(&plane, 1, 0, 3, 4, 10);
+    ASSERT_EQ(kit_raster_begin_band(r, &band), 0);
+    const kit_gstate red = State(Rgb(1, 0, 0));
+    Path left = Rect(0, 0, 3, 4);
+    ASSERT_EQ(kit_raster_fill(r, left.get(), 0, &red), 0);
+    kit_image image{};
+    image.kind = KIT_IMAGE_SAMPLED;
+    image.width = image.height = 1;
+    image.bits = 8;
+    image.ncomponents = 1;
+    image.space = KIT_CS_GRAY;
+    image.decode[1] = 1;
+    image.matrix = {2, 0, 0, 4, 8, 0};
+    ASSERT_EQ(DrawImage(r, image, {128}, State(Gray(0))), 0);
+    ASSERT_EQ(kit_raster_end_band(r), 0);
+    kit_raster_free(r);
+    auto pixel = [&](int x) { return std::vector<int>(memory.begin() + 40 + 4 * x, memory.begin() + 44 + 4 * x); };
+    EXPECT_EQ(pixel(1), (std::vector<int>{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(3), (std::vector<int>{255, 255, 255, 0}));
+    EXPECT_EQ(pixel(9)[3], 255);
+    EXPECT_EQ(pixel(9)[0], 128);
+}
+
 // Halftoned tints give their ink within 3 points on every plate of a 1-bit page
 // screened with the program's default screens.
 TEST(PlateColourTest, HalftonedTintsOnEveryPlate) {
