@@ -143,52 +143,51 @@ TEST(PlateColourTest, RgbPagesHoldLight) {
     EXPECT_EQ(white.At(1, 3, 3), 255);
 }
 
-TEST(PlateColourTest, CompositeContoneChunkyPixels) {
-    const kit_nameobj* none[1] = {nullptr};
-    kit_raster_setup setup{};
-    setup.colour_model = KIT_MODEL_CMYK;
-    setup.colorants = none;
-    setup.bits = 8;
-    setup.composite = 1;
-    setup.samples = 4;
-    setup.columns = 10;
-    setup.xres = setup.yres = 300;
-    int error = 0;
-    kit_raster* r = kit_raster_new(&setup, &error);
-    ASSERT_NE(r, nullptr);
-    std::vector<uint8_t> memory(40 * 4, 0xA5);
+// An engine of the model painting 8-bit chunky pixels of four samples into one
+// band of 4 lines x 10 columns (its bytes 0xA5 until the band begins).
+struct ChunkyBand {
+    std::vector<uint8_t> memory = std::vector<uint8_t>(40 * 4, 0xA5);
     kit_plane plane{memory.data(), 40, memory.size(), 0};
     kit_band band = BandOf(&plane, 1, 0, 3, 4, 10);
-    ASSERT_EQ(kit_raster_begin_band(r, &band), 0);
+    kit_raster* r = nullptr;
+    explicit ChunkyBand(int model) {
+        static const kit_nameobj* none[1] = {nullptr};
+        kit_raster_setup setup{};
+        setup.colour_model = model;
+        setup.colorants = none;
+        setup.bits = 8;
+        setup.composite = 1;
+        setup.samples = 4;
+        setup.columns = 10;
+        setup.xres = setup.yres = 300;
+        int error = 0;
+        r = kit_raster_new(&setup, &error);
+        if (r != nullptr && kit_raster_begin_band(r, &band) != 0) {
+            kit_raster_free(r);
+            r = nullptr;
+        }
+    }
+    ~ChunkyBand() { kit_raster_free(r); }
+};
+
+TEST(PlateColourTest, CompositeContoneChunkyPixels) {
+    ChunkyBand b(KIT_MODEL_CMYK);
+    ASSERT_NE(b.r, nullptr);
     const kit_gstate gs = State(Separation("PANTONE 185 C", 1, 0.2, 0.4, 0.6, 0.8));  // not a page colorant
     Path left = Rect(0, 0, 5, 4);
-    ASSERT_EQ(kit_raster_fill(r, left.get(), 0, &gs), 0);
-    ASSERT_EQ(kit_raster_end_band(r), 0);
-    kit_raster_free(r);
+    ASSERT_EQ(kit_raster_fill(b.r, left.get(), 0, &gs), 0);
+    ASSERT_EQ(kit_raster_end_band(b.r), 0);
     const uint8_t inked[4] = {51, 102, 153, 204}, clear[4] = {0, 0, 0, 0};
-    EXPECT_EQ(0, std::memcmp(&memory[40 + 4 * 2], inked, 4));
-    EXPECT_EQ(0, std::memcmp(&memory[40 + 4 * 7], clear, 4));
+    EXPECT_EQ(0, std::memcmp(&b.memory[40 + 4 * 2], inked, 4));
+    EXPECT_EQ(0, std::memcmp(&b.memory[40 + 4 * 7], clear, 4));
 }
 
 // RGB pixels of four samples carry alpha in the fourth: 255 where a fill or an
 // image paints, 0 on the paper.
 TEST(PlateColourTest, FourSampleRgbPixelsCarryAlpha) {
-    const kit_nameobj* none[1] = {nullptr};
-    kit_raster_setup setup{};
-    setup.colour_model = KIT_MODEL_RGB;
-    setup.colorants = none;
-    setup.bits = 8;
-    setup.composite = 1;
-    setup.samples = 4;
-    setup.columns = 10;
-    setup.xres = setup.yres = 300;
-    int error = 0;
-    kit_raster* r = kit_raster_new(&setup, &error);
-    ASSERT_NE(r, nullptr);
-    std::vector<uint8_t> memory(40 * 4, 0xA5);
-    kit_plane plane{memory.data(), 40, memory.size(), 0};
-    kit_band band = BandOf(&plane, 1, 0, 3, 4, 10);
-    ASSERT_EQ(kit_raster_begin_band(r, &band), 0);
+    ChunkyBand b(KIT_MODEL_RGB);
+    ASSERT_NE(b.r, nullptr);
+    kit_raster* r = b.r;
     const kit_gstate red = State(Rgb(1, 0, 0));
     Path left = Rect(0, 0, 3, 4);
     ASSERT_EQ(kit_raster_fill(r, left.get(), 0, &red), 0);
@@ -202,8 +201,7 @@ TEST(PlateColourTest, FourSampleRgbPixelsCarryAlpha) {
     image.matrix = {2, 0, 0, 4, 8, 0};
     ASSERT_EQ(DrawImage(r, image, {128}, State(Gray(0))), 0);
     ASSERT_EQ(kit_raster_end_band(r), 0);
-    kit_raster_free(r);
-    auto pixel = [&](int x) { return std::vector<int>(memory.begin() + 40 + 4 * x, memory.begin() + 44 + 4 * x); };
+    auto pixel = [&](int x) { return std::vector<int>(b.memory.begin() + 40 + 4 * x, b.memory.begin() + 44 + 4 * x); };
     EXPECT_EQ(pixel(1), (std::vector<int>{255, 0, 0, 255}));
     EXPECT_EQ(pixel(3), (std::vector<int>{255, 255, 255, 0}));
     EXPECT_EQ(pixel(9)[3], 255);
