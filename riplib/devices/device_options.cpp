@@ -70,6 +70,15 @@ bool device_option_number(std::string_view value, double* number) {
     return true;
 }
 
+bool device_option_fits_int(double number) { return number > -2147483649.0 && number < 2147483648.0; }
+
+bool device_option_integer(std::string_view value, int* integer) {
+    double number = 0;
+    if (!device_option_number(value, &number) || !device_option_fits_int(number)) return false;
+    *integer = int(number);
+    return true;
+}
+
 bool device_option_length(std::string_view value, double* length) {
     double scale = 1.0;
     if (!value.empty() && std::isalpha(static_cast<unsigned char>(value.back()))) {

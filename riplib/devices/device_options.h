@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -17,9 +18,24 @@ std::vector<std::string_view> device_option_items(std::string_view options);
 // *value receives the rest of the item.
 int device_option_key(std::string_view item, std::span<const std::string_view> keys, std::string_view* value);
 
+// The key texts of a device's table of keys (each with its text in `key`), in
+// table order, for device_option_key.
+template <typename Key, size_t N>
+std::vector<std::string_view> device_option_key_names(const Key (&keys)[N]) {
+    std::vector<std::string_view> names;
+    for (const Key& k : keys) names.emplace_back(k.key);
+    return names;
+}
+
 // A PostScript number (integer, real with exponent, or radix form such as
 // 16#FF) filling the whole value. false leaves *number unchanged.
 bool device_option_number(std::string_view value, double* number);
+
+// Whether a number truncated toward zero fits an int.
+bool device_option_fits_int(double number);
+// An integer option: the number truncated toward zero. false leaves *integer
+// unchanged (no number, or one that does not fit).
+bool device_option_integer(std::string_view value, int* integer);
 
 // A length: a number, optionally followed by one unit letter: "i" inches (the
 // default), "m" millimetres, "u" points, "p" pixels. The result is in inches, or

@@ -78,16 +78,10 @@ void set_format(std::string_view value, dualres_options* o) {
     }
 }
 
-bool fits_int(double v) { return v > -2147483649.0 && v < 2147483648.0; }
-
 }  // namespace
 
 bool dualres_parse_options(const char* text, dualres_options* options, std::string* problem) {
-    static const std::vector<std::string_view> kKeyNames = [] {
-        std::vector<std::string_view> names;
-        for (const Key& k : kKeys) names.emplace_back(k.key);
-        return names;
-    }();
+    static const std::vector<std::string_view> kKeyNames = device_option_key_names(kKeys);
     const std::string_view all = text != nullptr ? text : "";
     for (std::string_view item : device_option_items(all)) {
         std::string_view value;
@@ -97,12 +91,8 @@ bool dualres_parse_options(const char* text, dualres_options* options, std::stri
             return false;
         }
         const Key& key = kKeys[index];
-        double number;
         switch (key.kind) {
-        case Kind::Integer:
-            // Truncated toward zero.
-            if (device_option_number(value, &number) && fits_int(number)) options->*key.integer = int(number);
-            break;
+        case Kind::Integer: device_option_integer(value, &(options->*key.integer)); break;
         case Kind::Real: device_option_number(value, &(options->*key.real)); break;
         case Kind::Length: device_option_length(value, &(options->*key.real)); break;
         case Kind::Format: set_format(value, options); break;

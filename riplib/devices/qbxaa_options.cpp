@@ -67,16 +67,10 @@ int fmtoptions(std::string_view value, int flags) {
     return flags;
 }
 
-bool fits_int(double v) { return v > -2147483649.0 && v < 2147483648.0; }
-
 }  // namespace
 
 qbxaa_parse_result qbxaa_parse_options(const char* text, qbxaa_options* options, std::string* problem) {
-    static const std::vector<std::string_view> kKeyNames = [] {
-        std::vector<std::string_view> names;
-        for (const Key& k : kKeys) names.emplace_back(k.key);
-        return names;
-    }();
+    static const std::vector<std::string_view> kKeyNames = device_option_key_names(kKeys);
     for (std::string_view item : device_option_items(text != nullptr ? text : "")) {
         std::string_view value;
         const int index = device_option_key(item, kKeyNames, &value);
@@ -85,13 +79,10 @@ qbxaa_parse_result qbxaa_parse_options(const char* text, qbxaa_options* options,
             return QBXAA_PARSE_UNKNOWN;
         }
         const Key& key = kKeys[index];
-        double number;
         switch (key.kind) {
         case Kind::Flag: options->*key.integer = 1; break;
         case Kind::Accepted: break;
-        case Kind::Integer:
-            if (device_option_number(value, &number) && fits_int(number)) options->*key.integer = int(number);
-            break;
+        case Kind::Integer: device_option_integer(value, &(options->*key.integer)); break;
         case Kind::Real: device_option_number(value, &(options->*key.real)); break;
         case Kind::Length: device_option_length(value, &(options->*key.real)); break;
         case Kind::Format: device_option_keyword_code(value, kFormats, &(options->*key.integer)); break;

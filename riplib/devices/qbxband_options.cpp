@@ -87,18 +87,12 @@ constexpr device_option_flag kFmtOptions[] = {
     {"alpha", 0x10000, 0}};
 constexpr device_option_keyword kColours[] = {{"CMYK", 4}, {"RGB", 1}, {"GRAY", 2}};
 
-bool fits_int(double v) { return v > -2147483649.0 && v < 2147483648.0; }
-
 }  // namespace
 
 qbxband_parse_result qbxband_parse_options(const char* text, qbxband_options* options, std::string* problem) {
     const std::string_view all = text != nullptr ? text : "";
     options->has_separator = all.find(';') != std::string_view::npos;
-    static const std::vector<std::string_view> kKeyNames = [] {
-        std::vector<std::string_view> names;
-        for (const Key& k : kKeys) names.emplace_back(k.key);
-        return names;
-    }();
+    static const std::vector<std::string_view> kKeyNames = device_option_key_names(kKeys);
     for (std::string_view item : device_option_items(all)) {
         std::string_view value;
         const int index = device_option_key(item, kKeyNames, &value);
@@ -114,13 +108,11 @@ qbxband_parse_result qbxband_parse_options(const char* text, qbxband_options* op
         switch (key.kind) {
         case Kind::Flag: *as_int = 1; break;
         case Kind::Accepted: break;
-        case Kind::Integer:
-            if (device_option_number(value, &number) && fits_int(number)) *as_int = int(number);
-            break;
+        case Kind::Integer: device_option_integer(value, as_int); break;
         case Kind::Real: device_option_number(value, as_real); break;
         case Kind::Length: device_option_length(value, as_real); break;
         case Kind::LengthInt:
-            if (device_option_length(value, &number) && fits_int(number)) *as_int = int(number);
+            if (device_option_length(value, &number) && device_option_fits_int(number)) *as_int = int(number);
             break;
         case Kind::Format: device_option_keyword_code(value, kFormats, as_int); break;
         case Kind::Colour: device_option_keyword_code(value, kColours, as_int); break;

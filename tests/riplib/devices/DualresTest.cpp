@@ -101,6 +101,38 @@ TEST_F(DualresOpen, OptionsAndTheirDefaults) {
     EXPECT_EQ(s->fmtoptions, 0x80u);
 }
 
+TEST_F(DualresOpen, ThePageRecordAndResolutionRequests) {
+    for (bool qv : {false, true}) {
+        SCOPED_TRACE(qv);
+        if (qv) UseQvras();
+        dualres_state* s = Open("dualres;lwdpi=600;ctdpi=150;width=2i;height=1200p");
+        ASSERT_NE(s, nullptr);
+        kit_device* device = chain.top;
+        while (device->next != nullptr) device = device->next;
+        kit_page_device* page = dualres_pageparams(device);
+        ASSERT_NE(page, nullptr);
+        EXPECT_DOUBLE_EQ(page->media.width_pt, 144);
+        EXPECT_DOUBLE_EQ(page->media.height_pt, 144);
+        EXPECT_EQ(page->xres, 600);
+        EXPECT_EQ(page->granularity, 4);
+        EXPECT_EQ(page->colour_model[0], KIT_MODEL_CMYK);
+        EXPECT_EQ(page->flags & KIT_PD_ROLL, uint32_t(KIT_PD_ROLL));
+        // Under qvras a band brings all its planes.
+        EXPECT_EQ((page->flags & KIT_PD_ALL_SEPARATIONS) != 0, qv);
+        EXPECT_EQ(page->priv, s);
+        kit_free(page);
+
+        // The device keeps its resolution; a request without a usable one stays as it is.
+        kit_pagedevice_request request{1, {300, 300}};
+        EXPECT_EQ(dualres_hwresolution(device, &request), 0);
+        EXPECT_EQ(request.has_hwresolution, 0);
+        request = {1, {0, 300}};
+        EXPECT_EQ(dualres_hwresolution(device, &request), 0);
+        EXPECT_EQ(request.has_hwresolution, 1);
+        kit_remove_all(&chain);
+    }
+}
+
 TEST(DualresOptions, AnUnknownKeyFailsWithTheRestOfTheString) {
     dualres_options o;
     std::string problem;
