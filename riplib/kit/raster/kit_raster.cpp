@@ -310,12 +310,12 @@ int kit_raster_end_band(kit_raster* r) {
                                       r->plates[c]->data, size_t(r->plates[c]->stride));
         }
     }
-    // Composited pages are taken as opaque: every pixel has been painted (the
-    // compositor keeps no coverage of its own).
-    if (r->alpha.origin != nullptr && r->setup.transparency != 0) {
+    // On a composited page the alpha is what the page's objects cover.
+    if (r->alpha.origin != nullptr && r->composite) {
         for (int y = 0; y < r->lines; ++y) {
             uint8_t* p = r->alpha.origin + size_t(y) * r->alpha.stride;
-            for (int x = 0; x < r->columns; ++x) p[size_t(x) * size_t(r->alpha.step)] = 255;
+            for (int x = 0; x < r->columns; ++x)
+                p[size_t(x) * size_t(r->alpha.step)] = r->composite->PageCoverage(size_t(y), size_t(x));
         }
     }
     r->band = nullptr;

@@ -55,6 +55,10 @@ class Compositor {
 
     int Group(const kit_group& group, const kit_gstate& gs);
 
+    // How much of the pixel (band line `line`, from the band's top) the page's
+    // objects cover, 0..255.
+    uint8_t PageCoverage(size_t line, size_t x) const { return m_layers[0].alpha[line * size_t(m_columns) + x]; }
+
   private:
     struct Layer {
         enum class Kind { Page, Group, Mask } kind = Kind::Page;

@@ -60,7 +60,7 @@ struct kit_raster {
     int top = 0, lines = 0, columns = 0;
     std::vector<kitraster::Target> targets;  // per colorant
     // RGB pixels of four samples: the fourth is alpha, 255 where something is
-    // painted (and on pages with transparency everywhere), 0 elsewhere.
+    // painted (on pages with transparency, what the objects cover), 0 elsewhere.
     kitraster::Target alpha;
     std::vector<const kit_plane*> plates;              // 1-bit: the band plane each colorant is screened into
     std::vector<uint8_t> contone;                      // 1-bit: the 8-bit planes painted before screening

@@ -150,7 +150,7 @@ struct ChunkyBand {
     kit_plane plane{memory.data(), 40, memory.size(), 0};
     kit_band band = BandOf(&plane, 1, 0, 3, 4, 10);
     kit_raster* r = nullptr;
-    explicit ChunkyBand(int model) {
+    explicit ChunkyBand(int model, bool transparency = false) {
         static const kit_nameobj* none[1] = {nullptr};
         kit_raster_setup setup{};
         setup.colour_model = model;
@@ -160,6 +160,7 @@ struct ChunkyBand {
         setup.samples = 4;
         setup.columns = 10;
         setup.xres = setup.yres = 300;
+        setup.transparency = transparency;
         int error = 0;
         r = kit_raster_new(&setup, &error);
         if (r != nullptr && kit_raster_begin_band(r, &band) != 0) {
@@ -206,6 +207,21 @@ TEST(PlateColourTest, FourSampleRgbPixelsCarryAlpha) {
     EXPECT_EQ(pixel(3), (std::vector<int>{255, 255, 255, 0}));
     EXPECT_EQ(pixel(9)[3], 255);
     EXPECT_EQ(pixel(9)[0], 128);
+}
+
+// On a page with transparency the alpha is what the objects cover: a fill of
+// constant alpha one half gives half.
+TEST(PlateColourTest, FourSampleRgbAlphaOfACompositedPage) {
+    ChunkyBand b(KIT_MODEL_RGB, true);
+    ASSERT_NE(b.r, nullptr);
+    kit_gstate half = State(Rgb(1, 0, 0));
+    half.transparency = {1, 0.5f, 0.5f, KIT_BLEND_NORMAL, 0};
+    Path left = Rect(0, 0, 3, 4);
+    ASSERT_EQ(kit_raster_fill(b.r, left.get(), 0, &half), 0);
+    ASSERT_EQ(kit_raster_end_band(b.r), 0);
+    EXPECT_NEAR(b.memory[40 + 4 * 1 + 3], 128, 1);
+    EXPECT_NEAR(b.memory[40 + 4 * 1 + 1], 128, 1);  // half red over white
+    EXPECT_EQ(b.memory[40 + 4 * 5 + 3], 0);
 }
 
 // Halftoned tints give their ink within 3 points on every plate of a 1-bit page
