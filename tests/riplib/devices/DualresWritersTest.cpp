@@ -110,10 +110,12 @@ TEST_F(DualresWriters, LineworkAloneWhenThePageHasNoContone) {
 
 TEST_F(DualresWriters, AContonePassAtTheContoneResolution) {
     UseQbxras();
-    dualres_state* s = Open("dualres;lwdpi=96;ctdpi=24;format=brisque;fmtoptions=page;filename=out%p%n");
+    dualres_state* s = Open("dualres;lwdpi=96;ctdpi=24;format=brisque;fmtoptions=page;filename=out%p%n;verbose");
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(CyanSquarePage(s, true), 0) << lib.host.out;
     ASSERT_EQ(host.rasters.size(), 2u);
+    EXPECT_NE(lib.host.out.find("CT [   24,   24] pixels [1.00,1.00] inches [24.00,24.00] dpi\n"), std::string::npos)
+        << lib.host.out;
     const dualres_test::Raster& ct = host.rasters[1];
     EXPECT_EQ(ct.kind, 103);
     EXPECT_EQ(ct.samples, 4);
@@ -238,6 +240,33 @@ TEST_F(DualresWriters, AutolwWritesAnOverflowingPageInHc) {
     ASSERT_EQ(host.rasters.size(), 1u);
     EXPECT_EQ(host.rasters[0].kind, 105);
     EXPECT_EQ(s->hc, 0) << "for this page only";
+}
+
+// The recording filters hear the low-resolution threshold (the contone scale)
+// and that pre-scaling is off when the device opens and after every page.
+std::vector<std::string> g_heard;
+int hear(kit_device* d, uint32_t number, void* data, int length) {
+    if (number == KIT_MSG_LOWRES_THRESHOLD)
+        g_heard.push_back("threshold " + std::to_string(*static_cast<float*>(data)));
+    if (number == KIT_MSG_PRESCALE_OFF) g_heard.push_back("prescale off");
+    return kit_forward(&device_procs::user, d, number, data, length);
+}
+device_procs make_listener() {
+    device_procs p{};
+    p.user = hear;
+    return p;
+}
+const device_procs kListener = make_listener();
+
+TEST_F(DualresWriters, TheRecordingFiltersHearTheThresholdAtOpenAndAfterEachPage) {
+    UseQbxras();
+    g_heard.clear();
+    dualres_hooks.install_platedv = [](kit_chain* chain) { return kit_install(chain, &kListener, nullptr, nullptr); };
+    dualres_state* s = Open("dualres;lwdpi=96;ctdpi=24;filename=out%p%n");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"threshold 0.250000", "prescale off"}));
+    ASSERT_EQ(CyanSquarePage(s, false), 0);
+    EXPECT_EQ(g_heard.size(), 4u);
 }
 
 // ---- qvras -------------------------------------------------------------------------------
