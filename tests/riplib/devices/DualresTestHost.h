@@ -142,8 +142,12 @@ class DualresFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         Host::current() = &host;
+        // The device alone: the tests stand in for its plate and mark filters where they need them.
         dualres_hooks = dualres_default_hooks;
         dualres_hooks.install_preflight = nullptr;
+        dualres_hooks.install_platedv = nullptr;
+        dualres_hooks.markdv = nullptr;
+        dualres_hooks.aliasdv = nullptr;
         kelv_callbacks(kelv_test::Host::Out, kelv_test::Host::Err, kelv_test::Host::Status, nullptr,
                        kelv_test::Host::Progress);
         kit_band_device_register();
