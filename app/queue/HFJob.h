@@ -91,6 +91,8 @@ class HFJob : public NodeDoubleLink {
     void SetStartTime(std::time_t t) { m_startTime = t; }
     std::time_t GetEndTime() const { return m_endTime; }
     std::time_t GetCreationTime() const { return m_creationTime; }
+    // The scan's ten-minute limit for a growing input counts from the creation time.
+    void SetCreationTime(std::time_t t) { m_creationTime = t; }
     std::time_t GetLastChangeTime() const { return m_lastChangeTime; }
     void SetLastChangeTime(std::time_t t) { m_lastChangeTime = t; }
     long long GetLastInputWriteTime() const { return m_lastInputWrite; }

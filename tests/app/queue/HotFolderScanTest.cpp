@@ -9,6 +9,7 @@
 #include "core/options/QBXOptsDb.h"
 #include "jobs/PluginManager.h"
 #include "tests/jobs/TestPlugin.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <thread>
 
@@ -98,6 +100,48 @@ TEST(HotFolderScan, AFileCopiedInSlowlyIsQueuedOnlyOnceItIsStable) {
     driver.OnFinished(monitor.finished[0].plugin, monitor.finished[0].result);
     EXPECT_EQ(s.manager.GetCompleted(), job);
     EXPECT_NE(::access(file.c_str(), F_OK), 0);
+}
+
+TEST(HotFolderScan, AFileStillGrowingTenMinutesAfterItsJobBeganDropsTheJobAndStaysAsItIs) {
+    Scan s("*.ps");
+    const std::string file = s.dir.file("in/endless.ps");
+    auto grow = [&] {
+        // Past the file system's clock step, so that the write time moves.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Append(file, "% more\n");
+    };
+    Append(file, "%!PS\n");
+    s.Monitor();
+    s.Monitor();  // the first look at the file's write time
+    HFJob* job = s.manager.GetPending();
+    ASSERT_NE(job, nullptr);
+    const std::shared_ptr<HotFolder> folder = job->GetHotFolderPtr();
+    const long holders = folder.use_count();
+
+    // Nine minutes on, a change only restarts the wait.
+    job->SetCreationTime(std::time(nullptr) - 9 * 60);
+    grow();
+    s.Monitor();
+    ASSERT_EQ(s.manager.GetPending(), job);
+    EXPECT_EQ(job->GetState(), kJobArriving);
+
+    // Past ten minutes, the job goes; its file stays for its owner, as it was.
+    job->SetCreationTime(std::time(nullptr) - 10 * 60 - 1);
+    grow();
+    const std::string bytes = tess_test::ReadFileBytes(file);
+    s.Monitor();
+    EXPECT_EQ(s.manager.GetPending(), nullptr);
+    EXPECT_EQ(s.manager.GetRunning(), nullptr);
+    EXPECT_EQ(s.manager.GetRejected(), nullptr);
+    EXPECT_EQ(s.manager.GetCompleted(), nullptr);
+    EXPECT_EQ(folder.use_count(), holders - 1) << "the job was destroyed";
+    EXPECT_EQ(tess_test::ReadFileBytes(file), bytes);
+
+    // The next scan meets the file as a new arrival.
+    s.Monitor();
+    ASSERT_NE(s.manager.GetPending(), nullptr);
+    EXPECT_EQ(s.manager.GetPending()->GetState(), kJobArriving);
+    EXPECT_STREQ(s.manager.GetPending()->GetInputPath(0), file.c_str());
 }
 
 TEST(HotFolderScan, TheSeparationsOfOnePictureBecomeOneJob) {
