@@ -22,9 +22,13 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -40,70 +44,125 @@ std::vector<std::string> FilesIn(const std::string& folder) {
     return names;
 }
 
-TEST(QueueReal, TigerDroppedIntoAPrintHotFolderBecomesARippedFileAPrintFileAndALogLine) {
-    const std::string tiger = tess_test::CorpusFile("tiger.eps");
-    if (!std::ifstream(tiger)) GTEST_SKIP() << "no tiger.eps in the corpus";
+// The print process whose jobs wait at a gate before their RIP stage, so that a test sees
+// what the queue does while a RIP job runs.
+class GatedPrint : public PluginPrint {
+  public:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+        std::atomic<int> waiting{0};
+        void Open() {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+            changed.notify_all();
+        }
+    };
+    explicit GatedPrint(std::shared_ptr<Gate> gate) : m_gate(std::move(gate)) {}
+    Plugin* CreateInstance() override { return new GatedPrint(m_gate); }
+    int Run() override {
+        ++m_gate->waiting;
+        {
+            std::unique_lock<std::mutex> lock(m_gate->mutex);
+            m_gate->changed.wait(lock, [&] { return m_gate->open; });
+        }
+        return PluginPrint::Run();
+    }
+
+  private:
+    std::shared_ptr<Gate> m_gate;
+};
+
+// A print hot folder on a temporary tree, its print file the configured printer, run by the
+// queue's monitor step with the real RIP library.
+struct PrintHotFolder {
+    // processes: the process plug-ins to register; the program's built-ins when none.
+    explicit PrintHotFolder(std::vector<Plugin*> processes = {}) {
+        for (const char* d : {"Resources", "in", "out", "save", "err", "tmp", "prints"})
+            ::mkdir(dir.file(d).c_str(), 0700);
+        {
+            // The print preferences: the print file is the configured printer.
+            PluginPrint print;
+            QBXOptsDb& printPrefs = print.GetPrefs();
+            printPrefs.Create();
+            print.SetPrefsDefaults();
+            printPrefs.SetString("temp", dir.file("tmp"));
+            printPrefs.SetString("outputDir", dir.file("out"));
+            printPrefs.SetString("printing_printer_model", "eg0");
+            printPrefs.SetString("printing_printer_type", "file");
+            printPrefs.SetString("printing_printer", printFile);
+            printPrefs.AddItem("printing_printer_list", printFile.c_str());
+            EXPECT_EQ(printPrefs.SaveRes("print.prf"), 0);
+            // The folder's process options, made as the print options leave them without a sheet
+            // and for no file in particular.
+            EXPECT_EQ(print.Initialize(nullptr), 0);
+            print.DefineOptions();
+            EXPECT_EQ(print.ShowOptions(nullptr, nullptr, nullptr, nullptr), 0);
+            EXPECT_EQ(print.GetJobOptions().Save(dir.file("Resources/Tiger.hfo").c_str()), 0);
+        }
+        std::ofstream(dir.file("Resources/Tiger.hf"))
+            << "Name=Tiger\nInputPath=" << dir.file("in") << "\nInputFilters=*.eps\nOutputPath=" << dir.file("out")
+            << "\nInactiveTimeout=1\nScanFrequency=0\nWaitForExclusive=true\nWriteToTemp=true\nOutDeleteInput=false"
+            << "\nOutSaveInputPath=" << dir.file("save")
+            << "\nErrDeleteInput=false\nErrSaveInputPath=" << dir.file("err") << "\n";
+
+        prefs.Create();
+        prefs.SetBool("writeHFLog", true);
+        prefs.SetLong("hfMinimumDiskSpace", 0L);
+        ErrStack errs;
+        const int added = processes.empty() ? plugins.CreateBuiltins(&errs) : 0;
+        EXPECT_EQ(added, 0) << errs.Format("|");
+        for (Plugin* process : processes) EXPECT_EQ(plugins.Add(process, &errs), 0) << errs.Format("|");
+        manager.Init(nullptr, prefs, &plugins);
+        EXPECT_EQ(manager.LoadHotFolders(&errs, dir.file("Resources").c_str()), 0) << errs.Format("|");
+        EXPECT_EQ(manager.GetHotFolders().size(), 1u);
+    }
+    // Monitor steps with scans until done holds (at most ten seconds): whether it held.
+    bool TickUntil(const std::function<bool()>& done) {
+        ErrStack errs;
+        const auto start = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+            EXPECT_EQ(driver.Tick(errs, true), 0) << errs.Format("|");
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return done();
+    }
+    // The finished job's log text.
+    static std::string LogOf(HFJob& job) {
+        job.GetLog().Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
+        return job.GetLog().GetReadBackText();
+    }
+
     tess_test::TempDir dir;
     tess_test::ScopedEnv resources{"QPMResDir", dir.path()};
     tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", dir.file("registry.sqlite")};
     tess_test::ScopedEnv cups{"CUPS_SERVER", dir.file("no-cups.sock")};
     jobs_test::KelvFolder kelv{KELV3NT_PATH, true, KELV3NT_FOLDER};
-    for (const char* d : {"Resources", "in", "out", "save", "err", "tmp", "prints"}) ::mkdir(dir.file(d).c_str(), 0700);
     const std::string printFile = dir.file("prints/job.prn");
-
-    {
-        // The print preferences: the print file is the configured printer.
-        PluginPrint print;
-        QBXOptsDb& prefs = print.GetPrefs();
-        prefs.Create();
-        print.SetPrefsDefaults();
-        prefs.SetString("temp", dir.file("tmp"));
-        prefs.SetString("outputDir", dir.file("out"));
-        prefs.SetString("printing_printer_model", "eg0");
-        prefs.SetString("printing_printer_type", "file");
-        prefs.SetString("printing_printer", printFile);
-        prefs.AddItem("printing_printer_list", printFile.c_str());
-        ASSERT_EQ(prefs.SaveRes("print.prf"), 0);
-        // The folder's process options, made as the print options leave them without a sheet and
-        // for no file in particular.
-        ASSERT_EQ(print.Initialize(nullptr), 0);
-        print.DefineOptions();
-        ASSERT_EQ(print.ShowOptions(nullptr, nullptr, nullptr, nullptr), 0);
-        ASSERT_EQ(print.GetJobOptions().Save(dir.file("Resources/Tiger.hfo").c_str()), 0);
-    }
-    std::ofstream(dir.file("Resources/Tiger.hf"))
-        << "Name=Tiger\nInputPath=" << dir.file("in") << "\nInputFilters=*.eps\nOutputPath=" << dir.file("out")
-        << "\nInactiveTimeout=1\nScanFrequency=0\nWaitForExclusive=true\nWriteToTemp=true\nOutDeleteInput=false"
-        << "\nOutSaveInputPath=" << dir.file("save") << "\nErrDeleteInput=false\nErrSaveInputPath=" << dir.file("err")
-        << "\n";
-
     QBXOptsDb prefs;
-    prefs.Create();
-    prefs.SetBool("writeHFLog", true);
-    prefs.SetLong("hfMinimumDiskSpace", 0L);
     PluginManager plugins;
-    ErrStack errs;
-    ASSERT_EQ(plugins.CreateBuiltins(&errs), 0) << errs.Format("|");
     HotFolderMgr manager;
-    manager.Init(nullptr, prefs, &plugins);
-    ASSERT_EQ(manager.LoadHotFolders(&errs, dir.file("Resources").c_str()), 0) << errs.Format("|");
-    ASSERT_EQ(manager.GetHotFolders().size(), 1u);
+    jobs_test::TestMonitor monitor;
+    QueueDriver driver{manager, prefs, monitor};
+};
+
+TEST(QueueReal, TigerDroppedIntoAPrintHotFolderBecomesARippedFileAPrintFileAndALogLine) {
+    const std::string tiger = tess_test::CorpusFile("tiger.eps");
+    if (!std::ifstream(tiger)) GTEST_SKIP() << "no tiger.eps in the corpus";
+    PrintHotFolder hot;
+    tess_test::TempDir& dir = hot.dir;
+    HotFolderMgr& manager = hot.manager;
+    jobs_test::TestMonitor& monitor = hot.monitor;
+    QueueDriver& driver = hot.driver;
 
     // Dropped in; the scan queues it once it is stable and the monitor's step starts it.
     std::filesystem::copy_file(tiger, dir.file("in/tiger.eps"));
-    jobs_test::TestMonitor monitor;
-    QueueDriver driver(manager, prefs, monitor);
-    const auto start = std::chrono::steady_clock::now();
-    while (!manager.GetRunning() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
-        ASSERT_EQ(driver.Tick(errs, true), 0) << errs.Format("|");
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    ASSERT_TRUE(hot.TickUntil([&] { return manager.GetRunning() != nullptr; }));
     HFJob* job = manager.GetRunning();
-    ASSERT_NE(job, nullptr) << errs.Format("|");
     ASSERT_TRUE(monitor.PumpUntilFinished(1, 120000));
     driver.OnFinished(monitor.finished[0].plugin, monitor.finished[0].result);
-    job->GetLog().Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
-    const std::string log = job->GetLog().GetReadBackText();
+    const std::string log = PrintHotFolder::LogOf(*job);
     ASSERT_EQ(manager.GetCompleted(), job) << log;
     EXPECT_NE(log.find("1 page generated."), std::string::npos) << log;
     EXPECT_NE(log.find("Printing completed successfully."), std::string::npos) << log;
@@ -118,13 +177,55 @@ TEST(QueueReal, TigerDroppedIntoAPrintHotFolderBecomesARippedFileAPrintFileAndAL
     EXPECT_TRUE(FilesIn(dir.file("in")).empty());
     EXPECT_TRUE(FilesIn(dir.file("err")).empty());
 
-    const PrintFileCheck check = CheckPrintFile(printFile);
+    const PrintFileCheck check = CheckPrintFile(hot.printFile);
     EXPECT_EQ(check.result, PrintFileCheck::kPasses) << check.message;
 
     const std::string line = tess_test::ReadFileBytes(driver.GetJobLog().GetPath());
     EXPECT_EQ(line.rfind("tiger.eps\tTiger\t", 0), 0u) << line;
     EXPECT_EQ(line.substr(line.size() - 11), "\tComplete\r\n");
     EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
+}
+
+TEST(QueueReal, TwoFilesReadyAtOnceNeverRipTogether) {
+    const std::string tiger = tess_test::CorpusFile("tiger.eps");
+    if (!std::ifstream(tiger)) GTEST_SKIP() << "no tiger.eps in the corpus";
+    auto gate = std::make_shared<GatedPrint::Gate>();
+    PrintHotFolder hot({new GatedPrint(gate)});
+    // The job limit allows both: only the RIP's lock keeps the second waiting.
+    hot.prefs.SetLong("maxHFJobs", 2L);
+    HotFolderMgr& manager = hot.manager;
+    for (const char* name : {"in/a.eps", "in/b.eps"}) std::filesystem::copy_file(tiger, hot.dir.file(name));
+
+    auto pendingQueued = [&] { return manager.GetPending() && (manager.GetPending()->GetState() & kJobQueued); };
+    ASSERT_TRUE(hot.TickUntil([&] { return manager.GetRunning() && pendingQueued(); }));
+    HFJob* first = manager.GetRunning();
+    HFJob* second = manager.GetPending();
+    ASSERT_TRUE(hot.monitor.PumpUntil([&] { return gate->waiting == 1; }));
+    // The first holds the RIP; the second was checked with a plug-in of its own, which got nothing.
+    for (int step = 0; step < 3; ++step) {
+        ErrStack errs;
+        EXPECT_EQ(hot.driver.Tick(errs, true), 0) << errs.Format("|");
+        EXPECT_EQ(manager.GetRunning(), first);
+        EXPECT_EQ(first->Next(), nullptr) << "a second job runs";
+        EXPECT_EQ(manager.GetPending(), second);
+        ASSERT_NE(second->GetPlugin(), nullptr);
+        EXPECT_TRUE(second->GetPlugin()->GetHeld().empty());
+    }
+    EXPECT_EQ(gate->waiting, 1);
+
+    gate->Open();
+    ASSERT_TRUE(hot.monitor.PumpUntilFinished(1, 120000));
+    hot.driver.OnFinished(hot.monitor.finished[0].plugin, hot.monitor.finished[0].result);
+    ASSERT_TRUE(hot.TickUntil([&] { return manager.GetRunning() == second; }));
+    ASSERT_TRUE(hot.monitor.PumpUntilFinished(2, 120000));
+    hot.driver.OnFinished(hot.monitor.finished[1].plugin, hot.monitor.finished[1].result);
+    EXPECT_EQ(gate->waiting, 2);
+    for (HFJob* job : {first, second}) {
+        const std::string log = PrintHotFolder::LogOf(*job);
+        EXPECT_NE(log.find("1 page generated."), std::string::npos) << log;
+    }
+    EXPECT_EQ(manager.GetRejected(), nullptr);
+    EXPECT_EQ(FilesIn(hot.dir.file("save")), (std::vector<std::string>{"a.eps", "b.eps"}));
 }
 
 }  // namespace
