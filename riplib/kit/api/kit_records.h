@@ -83,7 +83,8 @@ enum kit_paint_flags : uint32_t {
     KIT_PAINT_OPM = 0x4,
 };
 
-// Painting parameters compared by kit_paint_params_equal under a mask of fields.
+// Painting parameters compared by kit_paint_params_equal under a mask of fields
+// (0x4BFF: all of them). A value record, like the colour.
 struct kit_paint_params {
     uint32_t flags;  // kit_paint_flags
     int rule;        // fill rule: 0 non-zero winding, 1 even-odd
@@ -151,6 +152,10 @@ struct kit_transparency {
     int soft_mask;       // the soft mask in force (its number, see kit_group), 0: none
 };
 
+// A value record too: a device that holds an object back may keep a copy of the
+// state it came in and put it back for the call that passes it on later in the
+// page. The stroke parameters are counted (a device that keeps them takes a
+// reference); the font lives as long as the page.
 struct kit_gstate {
     kit_colour colour;
     kit_paint_params paint;
