@@ -353,7 +353,8 @@ int split_user(kit_device* self, uint32_t number, void* data, int length) {
             break;
         default: return 0;  // the rest of the split's numbers end here
         }
-    } else if (number == KIT_MSG_RELEASE && st->enabled != 0) {
+    } else if ((number == KIT_MSG_RELEASE || number == KIT_MSG_GROUP) && st->enabled != 0) {
+        // A transparency group's bounds keep their place among the objects.
         if (const int rc = release_all(self); rc != 0) return rc;
     }
     return kit_forward_message(number, data, length, self);

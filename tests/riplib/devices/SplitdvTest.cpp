@@ -8,6 +8,7 @@
 
 #include "riplib/devices/splitdv.h"
 #include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/fake/FakeKit.h"
 
 namespace {
@@ -37,6 +38,7 @@ device_procs BelowProcs() {
     p.user = [](kit_device*, uint32_t number, void*, int) {
         if (number == KIT_MSG_SPLIT_CT) g_log.push_back("CT");
         if (number == KIT_MSG_SPLIT_LW) g_log.push_back("LW");
+        if (number == KIT_MSG_GROUP) g_log.push_back("group");
         return 0;
     };
     return p;
@@ -135,6 +137,14 @@ TEST_F(SplitdvTest, ImagesAndShadingsAnnounceTheirModeAfterReleasingTheRing) {
     shading.type = KIT_SHADING_AXIAL;
     ASSERT_EQ(kit.Shading(shading, false), 0);
     EXPECT_EQ(g_log, (Log{"CT", "LW"}));
+}
+
+TEST_F(SplitdvTest, AGroupsBoundsKeepTheirPlaceAmongTheHeldObjects) {
+    Fill(100);
+    kit_group group{};
+    group.op = KIT_GROUP_BEGIN;
+    ASSERT_EQ(kit.Message(KIT_MSG_GROUP, &group, int(sizeof group)), 0);
+    EXPECT_EQ(g_log, (Log{"colour 100", "fill 100", "group"}));
 }
 
 TEST_F(SplitdvTest, SwitchedOffItReleasesWhatItHoldsAndPassesEverythingOn) {
