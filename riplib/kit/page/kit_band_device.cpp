@@ -62,6 +62,7 @@ struct BandCanvas {
     kit_page_geometry geometry;
     kit_page_device page{};
     bool contone_bands = false;  // the page's 1-bit planes have contone bands (KIT_MSG_CONTONE_BANDS)
+    bool rendering = false;      // in the band loop: the page is recorded
 };
 BandCanvas* g_canvas = nullptr;
 
@@ -203,7 +204,11 @@ int record_user(kit_device* device, uint32_t number, void* data, int length) {
     // The ends of the page and of the job reach the playback chain's devices too.
     case KIT_MSG_END_PAGE:
     case KIT_MSG_END_JOB: return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
-    default: return kit_dlist_message(g_canvas->list, number, data, length, kit_current_gstate());
+    default:
+        // What the device sends while its page renders (a pass switching a
+        // playback filter on) is for the playback chain now, not a part of the page.
+        if (g_canvas->rendering) return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
+        return kit_dlist_message(g_canvas->list, number, data, length, kit_current_gstate());
     }
 }
 
@@ -720,11 +725,17 @@ int loop(kit_device* device, kit_band_proc proc) {
     if (c.geometry.columns <= 0 || c.geometry.lines <= 0) return KIT_E_rangecheck;
     bool again = true;
     int rc = 0;
+    c.rendering = true;
     // Each pass plays the whole recorded page again; a device that never stops asking is a fault.
     for (int pass = 0; rc == 0 && again; ++pass) {
-        if (pass > 8) return KIT_E_limitcheck;
+        if (pass > 8) {
+            rc = KIT_E_limitcheck;
+            break;
+        }
         rc = render_pass(c, device, proc, &again);
     }
+    // The band procedure may have ended the device with its page.
+    if (g_canvas == &c) c.rendering = false;
     return rc;
 }
 

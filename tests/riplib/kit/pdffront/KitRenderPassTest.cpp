@@ -58,7 +58,8 @@ int put_scaled(kit_device* d) {
 
 // What the page-device query answered the filter in the last playback.
 void* g_queried = nullptr;
-int g_record = 0;  // the band device's own record
+int g_record = 0;         // the band device's own record
+int g_pass_messages = 0;  // the band procedure's message, as the playback filter got it
 
 device_procs make_scaler() {
     device_procs p{};
@@ -67,6 +68,10 @@ device_procs make_scaler() {
         if (const int rc = kit_forward_message(KIT_MSG_PAGE_DEVICE, reply, int(sizeof reply), d); rc != 0) return rc;
         g_queried = reply[0];
         return kit_forward(&device_procs::page, d);
+    };
+    p.user = [](kit_device* d, uint32_t number, void* data, int length) {
+        if (number == KIT_MSG_PRESCALE_ON) ++g_pass_messages;
+        return kit_forward_message(number, data, length, d);
     };
     p.path = [](kit_device*, kit_path* path, int) {
         g_current = path;
@@ -148,6 +153,7 @@ int take_band(kit_band_context* context) {
         page.clip[2] = 0;
         page.clip[3] = pixels(page.media.height_pt, g_second_dpi);
         g_scale = g_second_dpi / g_first_dpi;
+        kit_send_message(KIT_MSG_PRESCALE_ON, nullptr, 0);
         return KIT_BAND_NEW_PASS;
     }
     return kit_band_page_done(context);
@@ -214,9 +220,11 @@ TEST_F(KitRenderPass, ASecondPassAtAnotherResolutionGivesThePlatesOfARipAtIt) {
     Rip(72, 0);
     ASSERT_EQ(g_passes.size(), 1u);
     const Plates direct = g_passes[0];
+    g_pass_messages = 0;
     Rip(144, 72);
     ASSERT_EQ(g_passes.size(), 2u) << "the page is played back twice";
     EXPECT_EQ(g_queried, &g_record) << "a playback filter's page-device query";
+    EXPECT_EQ(g_pass_messages, 1) << "what the band procedure sends goes to the playback filters at once, unrecorded";
     EXPECT_EQ(g_passes[0].columns, 2 * direct.columns - (g_passes[0].columns & 1)) << "the first pass at 144 dpi";
     const Plates& second = g_passes[1];
     ASSERT_EQ(second.columns, direct.columns);
