@@ -27,3 +27,7 @@ inline void dualres_colour_components(const kit_colour& colour, uint16_t out[4])
         break;
     }
 }
+
+// The byte of the linework raster that a 16-bit component gives (255 no ink):
+// the kit paints the nearest 8-bit value.
+inline uint8_t dualres_colour_byte(uint16_t component) { return uint8_t((unsigned(component) + 128) / 257); }

@@ -2,9 +2,13 @@
 // become.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "riplib/devices/aliasdv.h"
+#include "riplib/devices/dualres.h"
+#include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_region.h"
 #include "riplib/kit/fake/FakeKit.h"
 
@@ -110,6 +114,105 @@ TEST_F(AliasdvRampTest, ThirtyTwoBitPixelsRampEachByte) {
     aliasdv_ramp_edges(raster, area, 128, 3, false);
     for (int b = 0; b < 4; ++b) EXPECT_EQ(pixels[size_t(4 * 3 + b)], 20 * (b + 1));
     kit_destroy(&area->header);
+}
+
+}  // namespace
+
+// ---- The device on the scripted kit ------------------------------------------------------
+namespace {
+
+// The kit below: paints each fill's path box into an 8-bit band with 200 and
+// answers the page-device and clip queries for it.
+struct PlaybackKit {
+    dualres_state state{};
+    Band band{0, 0, 20, 20};
+    kit_band_rasters rasters{};
+    kit_box path{};
+}* g_kit = nullptr;
+
+kit_shape* BoxRegion(const kit_box& b) { return kit_region_box(&b); }
+
+device_procs PlaybackProcs() {
+    device_procs p{};
+    p.path = [](kit_device*, kit_path* path, int) {
+        g_kit->path = path->bbox;
+        return 0;
+    };
+    p.fill = [](kit_device*, int) {
+        kit_shape* area = BoxRegion(g_kit->path);
+        g_kit->band.paint(area, 200);
+        kit_destroy(&area->header);
+        return 0;
+    };
+    p.user = [](kit_device*, uint32_t number, void* data, int length) {
+        if (number == KIT_MSG_PAGE_DEVICE) {
+            kit_page_device_reply reply{};
+            reply.priv = &g_kit->state;
+            g_kit->rasters.band = g_kit->band.raster();
+            reply.bands = &g_kit->rasters;
+            std::memcpy(data, &reply, size_t(std::min(length, int(sizeof reply))));
+        } else if (number == KIT_MSG_CLIP) {
+            kit_clip_reply reply{};
+            reply.clip = BoxRegion({0, 0, 20, 20});
+            reply.outline = BoxRegion(g_kit->path);
+            std::memcpy(data, &reply, sizeof reply);
+        }
+        return 0;
+    };
+    return p;
+}
+const device_procs kPlayback = PlaybackProcs();
+
+class AliasdvDeviceTest : public ::testing::Test {
+  protected:
+    fake_kit::FakeKit kit;
+    PlaybackKit below;
+    void SetUp() override {
+        g_kit = &below;
+        below.state.pass = DUALRES_PASS_CT;
+        below.state.act = 128;
+        below.state.acw = 3;
+        below.state.acw2 = 2;
+        below.state.astop = 0;
+        ASSERT_EQ(kit_install(&kit.chain, &kPlayback, nullptr, nullptr), 0);
+        ASSERT_EQ(kit_install(&kit.chain, &aliasdv_procs, nullptr, nullptr), 0);
+        ASSERT_EQ(kit.PageStart(), 0);
+    }
+    void Fill(double x0, double y0, double x1, double y1) {
+        ASSERT_EQ(kit.Rect(x0, y0, x1, y1), 0);
+        ASSERT_EQ(kit.Fill(), 0);
+    }
+};
+
+TEST_F(AliasdvDeviceTest, AContoneRunIsRampedWhenLineworkFollows) {
+    ASSERT_EQ(kit.Message(KIT_MSG_SPLIT_CT), 0);
+    Fill(8, 8, 12, 12);
+    Fill(12, 8, 14, 12);  // the run's union: 8 .. 14
+    EXPECT_EQ(below.band.at(7, 10), 0) << "nothing until the run ends";
+    ASSERT_EQ(kit.Message(KIT_MSG_SPLIT_LW), 0);
+    EXPECT_EQ(below.state.alias_mode, 2);
+    EXPECT_EQ(below.band.at(7, 10), 100);
+    EXPECT_EQ(below.band.at(5, 10), 25);
+    EXPECT_EQ(below.band.at(12, 10), 200) << "no seam between the run's fills";
+    EXPECT_EQ(below.band.at(14, 10), 100);
+    // Linework collects nothing: the next LW ramps no more.
+    Fill(2, 2, 4, 4);
+    ASSERT_EQ(kit.Message(KIT_MSG_SPLIT_LW), 0);
+    EXPECT_EQ(below.band.at(1, 3), 0);
+}
+
+TEST_F(AliasdvDeviceTest, NothingIsRampedInTheLineworkPassOrWithoutAThreshold) {
+    for (const bool linework_pass : {true, false}) {
+        SCOPED_TRACE(linework_pass);
+        below.band = Band{0, 0, 20, 20};
+        below.state.pass = linework_pass ? DUALRES_PASS_LW : DUALRES_PASS_CT;
+        below.state.act = linework_pass ? 128 : 0;
+        ASSERT_EQ(kit.PageStart(), 0);
+        ASSERT_EQ(kit.Message(KIT_MSG_SPLIT_CT), 0);
+        Fill(8, 8, 12, 12);
+        ASSERT_EQ(kit.Message(KIT_MSG_SPLIT_LW), 0);
+        EXPECT_EQ(below.band.at(7, 10), 0);
+    }
 }
 
 }  // namespace
