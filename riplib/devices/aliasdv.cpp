@@ -112,8 +112,21 @@ int add_union(kit_device* self, AliasState* a) {
 int anti_alias(kit_device* self, AliasState* a, const dualres_state* s) {
     const kit_band_rasters* bands = nullptr;
     state_of(self, &bands);
-    if (a->run != nullptr && !kit_region_empty(a->run) && bands != nullptr && bands->band.data != nullptr)
-        aliasdv_ramp_edges(bands->band, a->run, s->act, a->painted != 0 ? s->acw : s->acw2, a->stop != 0);
+    if (a->run != nullptr && !kit_region_empty(a->run) && bands != nullptr && bands->band.data != nullptr) {
+        const int width = a->painted != 0 ? s->acw : s->acw2;
+        const kit_band* planes = bands->planes;
+        if (bands->band.bits == 8 && planes != nullptr && planes->nplanes > 1) {
+            // Separated planes: each plate's band is ramped alike.
+            for (int p = 0; p < planes->nplanes; ++p) {
+                kit_band_raster plane = bands->band;
+                plane.data = planes->planes[p].data + (bands->band.data - planes->planes[0].data);
+                plane.stride = planes->planes[p].stride;
+                aliasdv_ramp_edges(plane, a->run, s->act, width, a->stop != 0);
+            }
+        } else {
+            aliasdv_ramp_edges(bands->band, a->run, s->act, width, a->stop != 0);
+        }
+    }
     drop(a->run);
     a->run = kit_shape_new(0);
     return a->run != nullptr ? 0 : KIT_E_VMerror;

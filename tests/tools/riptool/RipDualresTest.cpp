@@ -1,11 +1,13 @@
 // The dual-resolution device end to end, through the host tool on the real
-// library: a page with linework and an image gives its linework raster at the
-// linework resolution and, once the split filters sort the page, its contone
-// raster at the contone resolution.
+// library with its recording and playback filters: a page with linework and an
+// image gives its linework raster at the linework resolution, where the image
+// leaves only the transparent marker, and its contone raster at the contone
+// resolution, the image's edges ramped into the page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -50,32 +52,43 @@ void RipPage(const tess_test::TempDir& dir, Rasters* r) {
     }
 }
 
-// Without the plate and mark filters nothing sends an object to the contone
-// raster: the image (its red sample at the top left) is linework and the page
-// has no contone raster.
-TEST(RipDualres, LineworkRasterAtTheLineworkResolution) {
-    tess_test::TempDir dir;
-    Rasters r;
-    RipPage(dir, &r);
-    EXPECT_EQ(r.magenta.At(700, 200), 255);
-    EXPECT_EQ(r.black.At(700, 200), 0);
-    EXPECT_FALSE(r.has_ct);
-}
-
-// With the plate and mark filters on the device's chains (run and passing with
-// them before they were wired in; it takes the place of the test above then):
-// the image is transparent in the linework raster (the marker is next to no
+// The image is transparent in the linework raster (the marker is next to no
 // ink) and drawn in the contone raster at 300 dpi, which holds no stroke.
-TEST(RipDualres, DISABLED_TheImageOnlyInTheContoneRasterTheLineworkOnlyInTheLineworkRaster) {
+TEST(RipDualres, TheImageOnlyInTheContoneRasterTheLineworkOnlyInTheLineworkRaster) {
     tess_test::TempDir dir;
     Rasters r;
     RipPage(dir, &r);
-    EXPECT_LE(r.magenta.At(700, 200), 1);
+    for (const auto& [x, y] : {std::pair{700, 200}, {1000, 500}, {700, 500}}) {
+        EXPECT_LE(r.magenta.At(x, y), 1) << x << "," << y;
+        EXPECT_LE(r.black.At(x, y), 1) << x << "," << y;
+    }
     ASSERT_TRUE(r.has_ct);
     EXPECT_EQ(r.ct_magenta.width, 300);
     EXPECT_EQ(r.ct_magenta.height, 300);
     EXPECT_EQ(r.ct_magenta.At(175, 50), 255);  // red
     EXPECT_EQ(r.ct_black.At(150, 267), 0);     // no stroke
+}
+
+// The image's edges are ramped into the page: left of its left edge (36 points
+// at 300 dpi: column 150) half and a quarter of the edge's ink, then nothing
+// (with the default stop the ramp ends after the pixel beyond the first one
+// holding a byte, which the paper does); above its top edge alike.
+TEST(RipDualres, TheContoneEdgesAreRamped) {
+    tess_test::TempDir dir;
+    Rasters r;
+    RipPage(dir, &r);
+    ASSERT_TRUE(r.has_ct);
+    const rip_test::Plane& m = r.ct_magenta;
+    const int edge = m.At(150, 50);
+    EXPECT_GE(edge, 250);
+    EXPECT_NEAR(m.At(149, 50), edge / 2, 2);
+    EXPECT_NEAR(m.At(148, 50), edge / 4, 2);
+    EXPECT_EQ(m.At(147, 50), 0);
+    int top = 0;
+    while (top < 100 && m.At(170, top) < 250) ++top;
+    ASSERT_GT(top, 2);
+    EXPECT_NEAR(m.At(170, top - 1), m.At(170, top) / 2, 2);
+    EXPECT_NEAR(m.At(170, top - 2), m.At(170, top) / 4, 2);
 }
 
 }  // namespace

@@ -329,7 +329,15 @@ int main(int argc, char** argv) {
     config.device = g_options.dualres       ? KELV_DEVICE_DUALRES
                     : g_options.page_device ? KELV_DEVICE_FRAME
                                             : KELV_DEVICE_BAND;
-    if (g_options.dualres) config.ctdpi = float(g_options.ctdpi);
+    if (g_options.dualres) {
+        config.ctdpi = float(g_options.ctdpi);
+        // The program's defaults for the split: vignette detection and anti-aliased contone edges.
+        config.vignetteDetection = 1;
+        config.vignettePolygons = 3;
+        config.vignetteColorDiff = 80;
+        config.aliasct = 0x80;
+        config.alias_width = 3;
+    }
     config.bits = uint8_t(g_options.bits);
     config.color = KELV_COLOR_CMYK;
     config.lwdpi = float(g_options.dpi);
