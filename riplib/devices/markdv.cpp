@@ -59,10 +59,13 @@ int in_marker_colour(kit_device* self, Paint paint) {
     kit_gstate* gs = kit_current_gstate();
     const kit_colour colour = gs->colour;
     const uint32_t flags = gs->paint.flags;
+    // The marker is a device CMYK colour whatever the object's space: every
+    // linework plate reads 254 there.
+    gs->colour = kit_colour{};
+    gs->colour.space = KIT_CS_CMYK;
     gs->colour.gray = DUALRES_MARKER_COMPONENT;
     for (uint16_t& v : gs->colour.rgb) v = DUALRES_MARKER_COMPONENT;
     for (uint16_t& v : gs->colour.cmyk) v = DUALRES_MARKER_COMPONENT;
-    for (int i = 0; i < gs->colour.ntints && i < KIT_MAX_COLORANTS; ++i) gs->colour.tints[i] = DUALRES_MARKER_COMPONENT;
     gs->paint.flags &= ~uint32_t(KIT_PAINT_OVERPRINT_FILL | KIT_PAINT_OVERPRINT_STROKE);
     int rc = kit_forward(&device_procs::color, self, 0);
     if (rc == 0) rc = paint();
