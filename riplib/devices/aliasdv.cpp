@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "riplib/devices/dualres.h"
+#include "riplib/devices/dualres_filter.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
@@ -48,10 +49,7 @@ void drop_geometry(AliasState* a) {
 
 // The device record and, while a band plays, its raster.
 dualres_state* state_of(kit_device* self, const kit_band_rasters** bands = nullptr) {
-    kit_page_device_reply reply{};
-    if (kit_forward_message(KIT_MSG_PAGE_DEVICE, &reply, int(sizeof reply), self) != 0) return nullptr;
-    if (bands != nullptr) *bands = reply.bands;
-    return static_cast<dualres_state*>(reply.priv);
+    return dualres_state_of(self, bands);
 }
 
 // Collecting happens in the contone pass with a threshold.

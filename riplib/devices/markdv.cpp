@@ -5,6 +5,7 @@
 
 #include "riplib/devices/dualres.h"
 #include "riplib/devices/dualres_colour.h"
+#include "riplib/devices/dualres_filter.h"
 #include "riplib/devices/dualres_geometry.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
@@ -25,11 +26,7 @@ struct MarkState {
 
 MarkState* mark_of(kit_device* self) { return static_cast<MarkState*>(self->priv); }
 
-dualres_state* state_of(kit_device* self) {
-    void* record = nullptr;
-    if (kit_forward_message(KIT_MSG_PAGE_DEVICE, &record, int(sizeof record), self) != 0) return nullptr;
-    return static_cast<dualres_state*>(record);
-}
+dualres_state* state_of(kit_device* self) { return dualres_state_of(self); }
 
 void set_path(kit_path*& slot, kit_path* path) {
     if (slot != nullptr) kit_destroy(&slot->header);
@@ -162,13 +159,8 @@ int mark_clip(kit_device* self, int kind) {
 }
 
 void add_ct_box(dualres_state* s, const kit_box& d) {
-    const double grow = s->act != 0 ? s->acw2 : 1;
-    const dualres_ct_box b = {int32_t(std::floor(d.x0 - grow)), int32_t(std::ceil(d.x1 + grow)),
-                              int32_t(std::floor(d.y0 - grow)), int32_t(std::ceil(d.y1 + grow))};
-    dualres_ct_box& ct = s->ct_box;
-    ct = ct.x1 < ct.x0 ? b
-                       : dualres_ct_box{std::min(ct.x0, b.x0), std::max(ct.x1, b.x1), std::min(ct.y0, b.y0),
-                                        std::max(ct.y1, b.y1)};
+    const double grow = dualres_image_margin(*s);
+    dualres_grow_ct_box(s->ct_box, {d.x0 - grow, d.y0 - grow, d.x1 + grow, d.y1 + grow});
 }
 
 bool sampled(const kit_image* image) { return image->kind == KIT_IMAGE_SAMPLED && image->ncomponents > 0; }

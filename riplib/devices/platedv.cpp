@@ -7,6 +7,7 @@
 #include "riplib/api/kelv3nt.h"
 #include "riplib/devices/dualres.h"
 #include "riplib/devices/dualres_colour.h"
+#include "riplib/devices/dualres_filter.h"
 #include "riplib/filters/comment_keys.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_messages.h"
@@ -21,11 +22,7 @@ int g_erase_pending = 0;
 enum ColourResend { kResendNone = 0, kResendPending = 1, kResendDone = 2 };
 enum { kAliasLinework = 2 };
 
-dualres_state* state_of(kit_device* self) {
-    void* record = nullptr;
-    if (kit_forward_message(KIT_MSG_PAGE_DEVICE, &record, int(sizeof record), self) != 0) return nullptr;
-    return static_cast<dualres_state*>(record);
-}
+dualres_state* state_of(kit_device* self) { return dualres_state_of(self); }
 
 void forget(dualres_state* s) {
     if (s->last_path != nullptr) kit_destroy(&s->last_path->header);
@@ -156,15 +153,7 @@ void add_ct_box(kit_device* self, dualres_state* s, kit_box box) {
         box = {std::max(box.x0, clip.box.x0), std::max(box.y0, clip.box.y0), std::min(box.x1, clip.box.x1),
                std::min(box.y1, clip.box.y1)};
     }
-    if (!(box.x0 < box.x1 && box.y0 < box.y1)) return;
-    const dualres_ct_box b = {int32_t(std::floor(box.x0)), int32_t(std::ceil(box.x1)), int32_t(std::floor(box.y0)),
-                              int32_t(std::ceil(box.y1))};
-    dualres_ct_box& ct = s->ct_box;
-    if (ct.x1 < ct.x0) {
-        ct = b;
-        return;
-    }
-    ct = {std::min(ct.x0, b.x0), std::max(ct.x1, b.x1), std::min(ct.y0, b.y0), std::max(ct.y1, b.y1)};
+    dualres_grow_ct_box(s->ct_box, box);
 }
 
 int plate_preimage(kit_device* self, kit_image* image) {
@@ -172,7 +161,7 @@ int plate_preimage(kit_device* self, kit_image* image) {
     if (const int rc = mark(self, contone ? KIT_MSG_SPLIT_CT : KIT_MSG_SPLIT_LW); rc != 0) return rc;
     if (dualres_state* s = state_of(self); contone && s != nullptr) {
         // The anti-alias ramps reach beyond the image: so does its box.
-        const double grow = s->act != 0 ? s->acw2 : 1;
+        const double grow = dualres_image_margin(*s);
         const kit_box& d = image->device_box;
         add_ct_box(self, s, {d.x0 - grow, d.y0 - grow, d.x1 + grow, d.y1 + grow});
     }
