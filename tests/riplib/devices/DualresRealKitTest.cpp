@@ -13,12 +13,7 @@ TEST(DualresRealKit, ALineworkRasterOfPaletteIndicesThroughQbxras) {
     tess_test::TempDir temp;
     realkit_test::Library lib;
     ASSERT_TRUE(lib.ok());
-    kelv_config config = realkit_test::BandConfig(temp.path().c_str());
-    config.device = KELV_DEVICE_DUALRES;
-    config.lwdpi = 96.0f;
-    config.ctdpi = 24.0f;
-    config.ofn = "page%p%n";
-    config.format = 3;
+    const kelv_config config = realkit_test::DualresConfig(temp.path().c_str(), 96.0f, 24.0f);
     recorder().line_bytes = 96;
     ASSERT_EQ(lib.Start(config, false), 0) << recorder().out << recorder().err;
     // Cyan on the left half of a one-inch page, then magenta on the right half of the next.

@@ -18,12 +18,7 @@ TEST(DualresSplitRealKit, AnImageIsTransparentInTheLineworkRasterAndBlackOverItT
     tess_test::TempDir temp;
     realkit_test::Library lib;
     ASSERT_TRUE(lib.ok());
-    kelv_config config = realkit_test::BandConfig(temp.path().c_str());
-    config.device = KELV_DEVICE_DUALRES;
-    config.lwdpi = 72.0f;
-    config.ctdpi = 18.0f;
-    config.ofn = "page%p%n";
-    config.format = 3;
+    const kelv_config config = realkit_test::DualresConfig(temp.path().c_str(), 72.0f, 18.0f);
     recorder().line_bytes = 100;
     ASSERT_EQ(lib.Start(config, false), 0) << recorder().out << recorder().err;
     const std::string pdf = realkit_test::OnePagePdf(

@@ -167,6 +167,16 @@ kelv_config BandConfig(const char* tmpdir) {
     return config;
 }
 
+kelv_config DualresConfig(const char* tmpdir, float lwdpi, float ctdpi) {
+    kelv_config config = BandConfig(tmpdir);
+    config.device = KELV_DEVICE_DUALRES;
+    config.lwdpi = lwdpi;
+    config.ctdpi = ctdpi;
+    config.ofn = "page%p%n";
+    config.format = 3;
+    return config;
+}
+
 std::string PageJob(const std::vector<std::string>& spots, double width, double height, const std::string& body) {
     std::vector<gsbridge_test::Channel> channels;
     for (const char* process : {"Cyan", "Magenta", "Yellow", "Black"}) channels.push_back({process, process});

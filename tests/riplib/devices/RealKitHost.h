@@ -59,6 +59,9 @@ class Library {
 
 // A band-device record for small test pages: 1-bit CMYK at 72 dpi, no compression.
 kelv_config BandConfig(const char* tmpdir);
+// A dual-resolution record at these resolutions, the handshake format and files
+// named "page<n>.LW", "page<n>.CT".
+kelv_config DualresConfig(const char* tmpdir, float lwdpi, float ctdpi);
 
 // The program's set-up for the plates (process plates, then the spots) and a
 // page of `width` x `height` points around the PostScript body.
