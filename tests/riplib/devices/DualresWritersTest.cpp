@@ -305,4 +305,15 @@ TEST_F(DualresWriters, QvrasStreamsAndThePageRecord) {
     EXPECT_TRUE(page.closed);
 }
 
+TEST_F(DualresWriters, QvrasWithoutPageSendsNoPageRecordStream) {
+    UseQvras();
+    dualres_state* s = Open("dualres;lwdpi=96;ctdpi=24;filename=job");
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(CyanSquarePage(s, true), 0) << lib.host.out;
+    ASSERT_EQ(host.streams.size(), 2u);
+    EXPECT_EQ(host.streams[0].attributes.at("format_type"), "lw");
+    EXPECT_EQ(host.streams[1].attributes.at("format_type"), "ct");
+    EXPECT_EQ(host.streams[1].attributes.at("colorspace"), "cmyk");
+}
+
 }  // namespace
