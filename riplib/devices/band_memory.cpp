@@ -1,6 +1,7 @@
 #include "riplib/devices/band_memory.h"
 
 #include <cstddef>
+#include <cstdlib>
 
 #include "riplib/kit/api/kit_memory.h"
 
@@ -15,5 +16,12 @@ kit_bandspec device_bandspec(const char* temp_folder, void* memory, int band_siz
     const bool no_total = total_size < 1;
     return {
         temp_folder, memory, 0, no_total ? 1 : 0, no_total ? band_size : total_size, no_total ? threshold : band_size,
-        buffer_size};
+        buffer_size, 0};
+}
+
+int device_band_workers(int configured) {
+    if (configured > 0) return configured;
+    const char* text = std::getenv("KELV_BAND_WORKERS");
+    const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
+    return value > 0 && value <= 1024 ? int(value) : 0;
 }

@@ -12,3 +12,8 @@ void* device_band_memory(int band_size, int* total_size);
 // (band size, threshold) when no total size is set, else (total size, band size).
 kit_bandspec device_bandspec(const char* temp_folder, void* memory, int band_size, int threshold, int total_size,
                              int buffer_size);
+
+// The threads that render bands: the device string's count, else the host's
+// KELV_BAND_WORKERS (the configuration record has no field for it), else 0: the
+// kit takes one per core.
+int device_band_workers(int configured);

@@ -186,8 +186,9 @@ kit_device* qbxband_open(const char* options, int* error) {
     if (record->alpha && o.color != 1) return fail();
     if (!configure_icc(o, record)) return fail();
 
-    const kit_bandspec spec = device_bandspec(record->temp_folder, band_memory, record->band_size, record->threshold,
-                                              record->total_size, record->buffer_size);
+    kit_bandspec spec = device_bandspec(record->temp_folder, band_memory, record->band_size, record->threshold,
+                                        record->total_size, record->buffer_size);
+    spec.workers = device_band_workers(o.bandworkers);
     const device_procs* filters[4] = {};
     int nfilters = 0;
     if (record->icc_out != nullptr && qbxband_hooks.colordv != nullptr) filters[nfilters++] = qbxband_hooks.colordv;

@@ -64,6 +64,7 @@ const Key kKeys[] = {
     I(";threshold=", Kind::Integer, &qbxband_options::threshold),
     I(";bufsize=", Kind::Integer, &qbxband_options::bufsize),
     I(";totalsize=", Kind::Integer, &qbxband_options::totalsize),
+    I(";bandworkers=", Kind::Integer, &qbxband_options::bandworkers),
     I(";supersample=", Kind::Integer, &qbxband_options::supersample),
     I(";ncolors=", Kind::Integer, &qbxband_options::ncolors),
     T(";filename=", Kind::Text, &qbxband_options::filename),

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "riplib/api/kelv_hooks.h"
+#include "riplib/devices/qbxband_platecolor_filter.h"
 #include "riplib/devices/qbxband_writers.h"
 
 namespace {
@@ -19,7 +20,8 @@ int qbxband_write_qbxras(kit_band_context* context) {
     qbxband_record* record = qbxband_of(context);
     const kit_band* band = context->band;
     const qbxband_colour colour = qbxband_colour_of(context, false);
-    const char* colour_name = colour.kind == 100 && qbxband_plate_color[0] != '\0' ? qbxband_plate_color : nullptr;
+    const std::string plate_color = qbxband_plate_color_now();
+    const char* colour_name = colour.kind == 100 && !plate_color.empty() ? plate_color.c_str() : nullptr;
     const char* progress_name = colour_name != nullptr ? colour_name : colour.progress_name;
 
     if (record->qbxras == nullptr) {

@@ -9,6 +9,7 @@
 #include "riplib/api/kelv_hooks.h"
 #include "riplib/api/kelv_raster_trampolines.h"
 #include "riplib/api/kelv_state.h"
+#include "riplib/devices/qbxband_platecolor_filter.h"
 #include "riplib/devices/qbxband_writers.h"
 
 namespace {
@@ -64,7 +65,8 @@ int open_file(qbxband_record* record, const kit_band_context* context, const cha
         rc = qbxband_qbx_open(record, context, 100, record->bits, 1, 201, file_colour.c_str());
     } else {
         if (single_gray) {
-            names = std::string(qbxband_plate_color[0] != '\0' ? qbxband_plate_color : "Gray") + '\0';
+            const std::string plate_color = qbxband_plate_color_now();
+            names = (plate_color.empty() ? std::string("Gray") : plate_color) + '\0';
         } else {
             for (int i = 0; i < context->ncolorants; ++i) {
                 const char* colorant = context->colorants[i]->text;

@@ -39,6 +39,7 @@ struct kit_bandspec {
     int size_mode;            // 1: (band size, threshold) follow; 0: (total size, band size)
     int size1, size2;
     int buffer_size;
+    int workers;  // threads that render bands, each with its own band memory; 0: one per core
 };
 
 // The HWResolution entry of a page-device request: the resolution procedure may

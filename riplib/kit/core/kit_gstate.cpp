@@ -18,9 +18,12 @@ kit_gstate fresh_gstate() {
 
 kit_gstate g_gstate = fresh_gstate();
 std::vector<std::string> g_separations;
+
+thread_local kit_gstate* t_bound_gstate = nullptr;
 }  // namespace
 
-kit_gstate* kit_current_gstate() { return &g_gstate; }
+kit_gstate* kit_current_gstate() { return t_bound_gstate != nullptr ? t_bound_gstate : &g_gstate; }
+void kit_bind_thread_gstate(kit_gstate* gs) { t_bound_gstate = gs; }
 
 // Mask bits select fields: 0x1 overprint flags, 0x2 fill rule, 0x4 rendering
 // intent, 0x8 flatness, 0x10 smoothness; other bits are for fields not kept here.

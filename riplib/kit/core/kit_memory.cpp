@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "riplib/kit/core/kit_core_state.h"
 
@@ -18,6 +19,8 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
     size_t size;
 };
 
+// Bands rendered in parallel allocate too: the list and its counts are locked.
+std::mutex g_blocks_lock;
 BlockHeader* g_blocks = nullptr;
 size_t g_live = 0;
 size_t g_live_bytes = 0;
@@ -37,7 +40,9 @@ bool injected_failure() {
 }  // namespace
 
 void* kit_alloc(size_t size) {
-    if (injected_failure() || size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+    if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+    std::lock_guard<std::mutex> lock(g_blocks_lock);
+    if (injected_failure()) return nullptr;
     if (g_main_limit != 0 && size > g_main_limit - std::min(g_live_bytes, g_main_limit)) return nullptr;
     auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
     if (header == nullptr) return nullptr;
@@ -66,6 +71,7 @@ void* kit_memdup(const void* data, size_t size) {
 void kit_free(void* block) {
     if (block == nullptr) return;
     BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
+    std::lock_guard<std::mutex> lock(g_blocks_lock);
     if (header->prev != nullptr) header->prev->next = header->next;
     else g_blocks = header->next;
     if (header->next != nullptr) header->next->prev = header->prev;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -44,19 +45,22 @@ T* new_object(int type, void (*destroy)(kit_object*)) {
 
 }  // namespace
 
+// Bands rendered in parallel share the recorded objects: counts change atomically.
 kit_object* kit_ref(kit_object* object) {
-    if (object != nullptr) ++object->refcount;
+    if (object != nullptr) __atomic_add_fetch(&object->refcount, 1, __ATOMIC_RELAXED);
     return object;
 }
 
 void kit_destroy(kit_object* object) {
-    if (object == nullptr || --object->refcount > 0) return;
+    if (object == nullptr || __atomic_sub_fetch(&object->refcount, 1, __ATOMIC_ACQ_REL) > 0) return;
     if (object->destroy != nullptr) object->destroy(object);
     kit_free(object);
 }
 
 const kit_nameobj* kit_name(const char* text) {
     if (text == nullptr) return nullptr;
+    static std::mutex lock_of_names;
+    std::lock_guard<std::mutex> lock(lock_of_names);
     auto& table = names();
     auto found = table.find(std::string_view(text));
     if (found != table.end()) return &found->second->name;

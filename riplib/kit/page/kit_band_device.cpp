@@ -4,7 +4,9 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
+#include <thread>
 #include <utility>
 
 #include "riplib/kit/api/kit_interpreter.h"
@@ -14,6 +16,7 @@
 #include "riplib/kit/api/kit_queries.h"
 #include "riplib/kit/api/kit_region.h"
 #include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/page/kit_band_workers.h"
 #include "riplib/kit/page/kit_raster_format.h"
 
 namespace {
@@ -51,7 +54,9 @@ struct BandCanvas {
     // The devices the recorded page is played back through: the filters handed
     // to createbandprintercanvas, the first on top, over the painter.
     kit_chain playback{};
+    std::vector<const device_procs*> filters;  // the playback chain's filters, the first on top
     Sink sink;
+    int workers = 1;  // threads that may render bands
     kit_band_canvas_procs procs{};
     kit_bandspec spec{};
     kit_device* node = nullptr;
@@ -417,9 +422,10 @@ kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_ban
     auto* c = new (std::nothrow) BandCanvas;
     if (c == nullptr) return nullptr;
     if (spec != nullptr) c->spec = *spec;
+    c->workers = kit_band_workers(c->spec);
     c->list = kit_dlist_new();
     if (c->list == nullptr ||
-        kit_dlist_set_store(c->list, kit_band_store_limit(c->spec),
+        kit_dlist_set_store(c->list, kit_band_store_limit(c->spec, c->workers),
                             kit_band_spill_name(spec != nullptr ? spec->temp_folder : nullptr).c_str()) != 0) {
         kit_dlist_free(c->list);
         delete c;
@@ -444,6 +450,7 @@ kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_ban
     // the first entry gets the played-back page first.
     size_t count = 0;
     while (filters != nullptr && filters[count] != nullptr) ++count;
+    c->filters.assign(filters, filters + count);
     int installed = kit_install(&c->playback, &kSinkProcs, &c->sink, nullptr);
     for (size_t i = count; installed == 0 && i > 0; --i)
         installed = kit_install(&c->playback, filters[i - 1], nullptr, nullptr);
@@ -501,11 +508,11 @@ void invert(kit_band& band) {
 // being rendered), from the pass's first column. 1-bit planes are screened
 // only once the band is played back, so they are handed out only with their
 // contone bands, whose bits the filter then screens itself.
-kit_band_rasters band_rasters(BandCanvas& c, kit_raster* raster, const kit_band& band, int x0) {
+kit_band_rasters band_rasters(const BandCanvas& c, Sink& sink, kit_raster* raster, const kit_band& band, int x0) {
     const kit_raster_layout& layout = c.layout;
     kit_band_rasters r{};
     r.planes = &band;
-    std::vector<kit_band_raster>& pairs = c.sink.pairs;
+    std::vector<kit_band_raster>& pairs = sink.pairs;
     pairs.clear();
     if (band.nplanes < 1) return r;
     if (layout.bits == 1 && c.contone_bands) {
@@ -542,36 +549,133 @@ kit_band_rasters band_rasters(BandCanvas& c, kit_raster* raster, const kit_band&
     return r;
 }
 
-// Renders one band into its planes (the engine erases them first); the pass
-// starts at column x0.
-int render_band(BandCanvas& c, kit_raster* raster, kit_band& band, int x0) {
-    int rc = g_engine->begin_band(raster, &band);
+// Runs a step of the band loop, an allocation failure becoming the kit's error.
+template <class F>
+int guarded_call(F&& step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+}
+
+// One renderer of the band loop: an engine, the playback chain that ends in its
+// painter, the band memory it paints into and the band it holds. The loop's own
+// renderer plays back through the device's chain; those on threads of their
+// own have a painter, chain, memory and graphics state of their own.
+struct BandWorker {
+    kit_raster* raster = nullptr;
+    Sink* sink = nullptr;
+    kit_chain* chain = nullptr;
+    uint8_t* memory = nullptr;
+    std::vector<kit_plane> planes;
+    kit_band band{};
+
+    Sink own_sink;
+    kit_chain own_chain{};
+    std::vector<uint8_t> own_memory;
+    kit_gstate gs{};
+
+    BandWorker() = default;
+    BandWorker(const BandWorker&) = delete;
+    BandWorker& operator=(const BandWorker&) = delete;
+    ~BandWorker() {
+        kit_remove_all(&own_chain);
+        if (raster != nullptr) g_engine->destroy(raster);
+    }
+};
+
+// Renders the worker's band into its planes (the engine erases them first);
+// the pass starts at column x0.
+int render_band(BandCanvas& c, BandWorker& w, int x0) {
+    kit_band& band = w.band;
+    Sink& sink = *w.sink;
+    int rc = g_engine->begin_band(w.raster, &band);
     // What a contone filter leaves unscreened in its area of a 1-bit plane is no ink.
     if (rc == 0 && c.contone_bands && c.layout.bits == 1) {
         for (int p = 0; p < band.nplanes; ++p) std::memset(band.planes[p].data, 0, band.planes[p].bytes);
     }
     const kit_box box = {double(x0), double(band.first_line), double(band.columns), double(band.last_line + 1)};
     // Every playback starts on an erased page for the playback chain's devices.
-    c.sink.path = nullptr;
-    c.sink.image = nullptr;
-    c.sink.contone_mode = false;
-    c.sink.image_painted = false;
-    c.sink.rasters = band_rasters(c, raster, band, x0);
-    c.sink.in_band = rc == 0;
-    if (rc == 0) rc = kit_call(&device_procs::page, &c.playback);
-    if (rc == 0) rc = kit_dlist_play(c.list, &c.playback, &box);
-    c.sink.in_band = false;
-    c.sink.ClearClips();
-    const int end = g_engine->end_band(raster);
+    sink.path = nullptr;
+    sink.image = nullptr;
+    sink.contone_mode = false;
+    sink.image_painted = false;
+    sink.rasters = band_rasters(c, sink, w.raster, band, x0);
+    sink.in_band = rc == 0;
+    if (rc == 0) rc = kit_call(&device_procs::page, w.chain);
+    if (rc == 0) rc = kit_dlist_play(c.list, w.chain, &box);
+    sink.in_band = false;
+    sink.ClearClips();
+    const int end = g_engine->end_band(w.raster);
     if (rc == 0) rc = end;
     if (rc == 0 && c.job.negative) invert(band);
     return rc;
 }
 
-// One playback of the recorded page, band by band, as the page device's record
-// now says: its clip box is the pass's area in device pixels (lines numbered as
-// in device space), at its resolution and granularity, in the layout of the last
-// raster-format request. *again: the band procedure asked for another pass.
+// A band of a pass: the separation it renders (a pass of its own under
+// by-separation rendering) and its lines.
+struct BandSlot {
+    int separation;
+    int first, count;
+};
+
+// How many threads render the pass's bands. Bands go to several threads only
+// with the raster engine (a stand-in's calls stay on one thread), when every
+// playback filter says it can play several bands at once, and when the display
+// list holds all its blocks in memory (spilled blocks are read through shared
+// buffers).
+int band_threads(const BandCanvas& c, size_t bands) {
+    if (c.workers <= 1 || bands <= 1 || g_engine != &kRasterEngine) return 1;
+    if (kit_dlist_store_spilled_bytes(kit_dlist_blocks(c.list)) != 0) return 1;
+    for (const device_procs* filter : c.filters) {
+        if ((filter->flags & KIT_DEV_CONCURRENT) == 0) return 1;
+    }
+    return int(std::min(size_t(c.workers), bands));
+}
+
+// Makes the workers of a pass: one that plays back through the device's chain
+// into the reserved band memory, or `count` with chains and memory of their own.
+int make_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_bytes, int count,
+                 std::vector<std::unique_ptr<BandWorker>>& workers) {
+    for (int i = 0; i < count; ++i) {
+        workers.push_back(std::make_unique<BandWorker>());
+        BandWorker& w = *workers.back();
+        int error = 0;
+        w.raster = g_engine->create(&setup, &error);
+        if (w.raster == nullptr) return error != 0 ? error : KIT_E_VMerror;
+        if (i == 0) {
+            // The planes live in the band memory the device reserved when it opened; a
+            // band of one line larger than that asks the kit for a larger block.
+            const bool reserved = c.spec.memory != nullptr && band_bytes <= kit_band_memory_size();
+            w.memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(band_bytes));
+            if (w.memory == nullptr) return KIT_E_VMerror;
+            c.spec.memory = w.memory;
+        } else {
+            w.own_memory.assign(band_bytes, 0);
+            w.memory = w.own_memory.data();
+        }
+        if (count == 1) {
+            w.sink = &c.sink;
+            w.chain = &c.playback;
+            c.sink.raster = w.raster;
+            c.sink.path = nullptr;
+            continue;
+        }
+        w.sink = &w.own_sink;
+        w.chain = &w.own_chain;
+        w.own_sink.raster = w.raster;
+        w.gs = *kit_current_gstate();
+        int rc = kit_install(&w.own_chain, &kSinkProcs, &w.own_sink, nullptr);
+        for (size_t f = c.filters.size(); rc == 0 && f > 0; --f)
+            rc = kit_install(&w.own_chain, c.filters[f - 1], nullptr, nullptr);
+        // The engines share the page's screens, which are made ready here, once.
+        if (rc == 0) rc = kit_raster_prepare(w.raster);
+        if (rc != 0) return rc;
+    }
+    return 0;
+}
+
 int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* again) {
     *again = false;
     const kit_raster_layout layout = c.layout;
@@ -622,100 +726,118 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     setup.black_generation = c.job.black_generation.empty() ? nullptr : c.job.black_generation.data();
     setup.undercolor_removal = c.job.undercolor_removal.empty() ? nullptr : c.job.undercolor_removal.data();
     setup.transparency = kit_dlist_transparency(c.list);
-    int error = 0;
-    kit_raster* raster = g_engine->create(&setup, &error);
-    if (raster == nullptr) return error != 0 ? error : KIT_E_VMerror;
-
-    c.sink.raster = raster;
-    c.sink.path = nullptr;
-    int rc = 0;
-    // The planes live in the band memory the device reserved when it opened; a
-    // band of one line larger than that asks the kit for a larger block.
-    const size_t plane_bytes = stride * size_t(band_lines);
-    uint8_t* memory = nullptr;
-    if (rc == 0) {
-        const size_t needed = plane_bytes * size_t(band_planes);
-        const bool reserved = c.spec.memory != nullptr && needed <= kit_band_memory_size();
-        memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(needed));
-        if (memory == nullptr) rc = KIT_E_VMerror;
-        else c.spec.memory = memory;
+    // The bands of the pass in page order, separation after separation.
+    std::vector<BandSlot> slots;
+    for (int separation = 0; separation < passes; ++separation) {
+        for (int first = y0; first < y1; first += band_lines)
+            slots.push_back({separation, first, std::min(band_lines, y1 - first)});
     }
-    std::vector<kit_plane> planes(static_cast<size_t>(band_planes));
-    for (int pass = 0; rc == 0 && pass < passes && !*again; ++pass) {
-        bool done = false;
-        for (int first = y0; rc == 0 && first < y1 && !done; first += band_lines) {
-            const int count = std::min(band_lines, y1 - first);
-            for (int p = 0; p < band_planes; ++p) {
-                const int plane = by_separation ? pass : p;
-                planes[size_t(p)] = {memory + size_t(p) * plane_bytes, int(stride), stride * size_t(count),
-                                     layout.separated ? plane + 1 : 0};
-            }
-            kit_band band{};
-            band.first_line = first;
-            band.last_line = first + count - 1;
-            band.page_first = y0;
-            band.page_last = y1 - 1;
-            band.columns = columns;
-            band.nplanes = band_planes;
-            band.planes = planes.data();
-            band.separation = by_separation ? pass : -1;
-            band.last_band = first + count >= y1;
-            band.pass_box = {double(x0), double(y0), double(x1), double(y1)};
+    const size_t plane_bytes = stride * size_t(band_lines);
+    std::vector<std::unique_ptr<BandWorker>> workers;
+    int rc = guarded_call([&] {
+        return make_workers(c, setup, plane_bytes * size_t(band_planes), band_threads(c, slots.size()), workers);
+    });
+    // The band a worker renders, in its own memory.
+    const auto place = [&](BandWorker& w, const BandSlot& slot) {
+        w.planes.resize(size_t(band_planes));
+        for (int p = 0; p < band_planes; ++p) {
+            const int plane = by_separation ? slot.separation : p;
+            w.planes[size_t(p)] = {w.memory + size_t(p) * plane_bytes, int(stride), stride * size_t(slot.count),
+                                   layout.separated ? plane + 1 : 0};
+        }
+        kit_band& band = w.band;
+        band = kit_band{};
+        band.first_line = slot.first;
+        band.last_line = slot.first + slot.count - 1;
+        band.page_first = y0;
+        band.page_last = y1 - 1;
+        band.columns = columns;
+        band.nplanes = band_planes;
+        band.planes = w.planes.data();
+        band.separation = by_separation ? slot.separation : -1;
+        band.last_band = slot.first + slot.count >= y1;
+        band.pass_box = {double(x0), double(y0), double(x1), double(y1)};
+    };
+    // Out of memory while painting fails the page where the engines and the
+    // playback chains are still released.
+    const auto render = [&](int worker, size_t k) {
+        BandWorker& w = *workers[size_t(worker)];
+        if (workers.size() > 1) kit_bind_thread_gstate(&w.gs);
+        place(w, slots[k]);
+        return guarded_call([&] { return render_band(c, w, x0); });
+    };
+    // Bands are rendered ahead on the workers' threads and handed to the band
+    // procedure here, in page order.
+    BandWorkers pool(rc == 0 ? int(workers.size()) : 1, rc == 0 ? slots.size() : 0, render);
+    int done_separation = -1;
+    for (size_t k = 0; rc == 0 && k < slots.size() && !*again; ++k) {
+        int worker = 0;
+        const bool wanted = slots[k].separation != done_separation;
+        const int rendered = pool.Take(k, &worker);
+        if (!wanted) {
+            pool.Release(k);
+            continue;
+        }
+        BandWorker& w = *workers[size_t(worker)];
+        const bool last_band = w.band.last_band;
 
-            // The band procedure gets the pass's columns, from x0 on.
-            kit_band view = band;
-            std::vector<kit_plane> view_planes(planes.begin(), planes.begin() + band_planes);
-            const size_t skip = layout.bits == 1 ? size_t(x0) * size_t(layout.samples) / 8
-                                                 : size_t(x0) * size_t(layout.separated ? 1 : layout.samples);
-            for (kit_plane& p : view_planes) {
-                p.data += skip;
-                p.bytes -= skip;
-            }
-            view.columns = x1 - x0;
-            view.planes = view_planes.data();
+        // The band procedure gets the pass's columns, from x0 on.
+        kit_band view = w.band;
+        std::vector<kit_plane> view_planes(w.planes.begin(), w.planes.end());
+        const size_t skip = layout.bits == 1 ? size_t(x0) * size_t(layout.samples) / 8
+                                             : size_t(x0) * size_t(layout.separated ? 1 : layout.samples);
+        for (kit_plane& p : view_planes) {
+            p.data += skip;
+            p.bytes -= skip;
+        }
+        view.columns = x1 - x0;
+        view.planes = view_planes.data();
 
-            kit_band_context context{};
-            context.device = device;
-            context.page = &c.page;
-            context.band = &view;
-            context.colour_model = setup.colour_model;
-            context.xres = xres;
-            context.yres = yres;
-            context.ncolorants = int(colorants.size());
-            context.colorants = colorants.data();
+        kit_band_context context{};
+        context.device = device;
+        context.page = &c.page;
+        context.band = &view;
+        context.colour_model = setup.colour_model;
+        context.xres = xres;
+        context.yres = yres;
+        context.ncolorants = int(colorants.size());
+        context.colorants = colorants.data();
 
-            int status = KIT_BAND_RENDER;
-            // A procedure that keeps asking for the same band again is a fault.
-            for (int renders = 0; rc == 0 && status == KIT_BAND_RENDER; ++renders) {
-                if (renders > 8) {
-                    rc = KIT_E_limitcheck;
-                    break;
-                }
-                // Out of memory while painting or in the device's procedure fails the
-                // page here, where the engine and the playback chain are still released.
-                try {
-                    rc = render_band(c, raster, band, x0);
-                    if (rc != 0) break;
-                    context.consumed = 0;
-                    context.page_done = 0;
-                    status = proc(&context);
-                } catch (const std::bad_alloc&) {
-                    rc = KIT_E_VMerror;
-                    break;
-                }
-                // The host is asked after every band; its abort stops the page here.
-                kit_poll10();
-                if (kit_interrupt_pending() != 0) rc = KIT_E_interrupt;
+        int status = KIT_BAND_RENDER;
+        // A procedure that keeps asking for the same band again is a fault.
+        for (int renders = 0; rc == 0 && status == KIT_BAND_RENDER; ++renders) {
+            if (renders > 8) {
+                rc = KIT_E_limitcheck;
+                break;
             }
-            // Another pass is asked for when this one is over: at its last band.
-            if (rc == 0 && status == KIT_BAND_NEW_PASS && band.last_band) *again = true;
-            else if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
-            done = context.page_done != 0 || *again;
+            // The band is rendered again here, on this thread: its worker waits
+            // until it is released.
+            rc = renders == 0 ? rendered : guarded_call([&] { return render_band(c, w, x0); });
+            if (rc != 0) break;
+            context.consumed = 0;
+            context.page_done = 0;
+            rc = guarded_call([&] {
+                status = proc(&context);
+                return 0;
+            });
+            // The host is asked after every band; its abort stops the page here.
+            kit_poll10();
+            if (kit_interrupt_pending() != 0) rc = KIT_E_interrupt;
+        }
+        pool.Release(k);
+        // Another pass is asked for when this one is over: at its last band.
+        if (rc == 0 && status == KIT_BAND_NEW_PASS && last_band) *again = true;
+        else if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
+        if (context.page_done != 0 && rc == 0 && !*again) {
+            // The rest of this separation is not wanted.
+            done_separation = slots[k].separation;
+            size_t end = k + 1;
+            while (end < slots.size() && slots[end].separation == done_separation) ++end;
+            pool.Skip(k + 1, end);
         }
     }
     c.sink.raster = nullptr;
     c.sink.path = nullptr;
-    g_engine->destroy(raster);
     return rc;
 }
 
@@ -774,6 +896,7 @@ int erase() {
 const kit_band_services kServices = {create, loop, erase};
 
 constexpr size_t kDefaultBandBytes = 8u << 20;
+constexpr int kMaxBandWorkers = 64;
 
 // Quarter turns and mirroring act on the page in its default user space, so
 // device space keeps its origin at the top-left corner of the turned page.
@@ -810,11 +933,23 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines) 
     return int(std::clamp<size_t>(lines, 1, size_t(std::max(page_lines, 1))));
 }
 
-size_t kit_band_store_limit(const kit_bandspec& spec) {
+size_t kit_band_store_limit(const kit_bandspec& spec, int workers) {
     if (spec.size_mode == 1) return spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes;
-    const size_t band = spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes;
-    const size_t total = spec.size1 > 0 ? size_t(spec.size1) : band;
-    return total > band ? total - band : 0;
+    const size_t bands = (spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes) * size_t(std::max(workers, 1));
+    const size_t total = spec.size1 > 0 ? size_t(spec.size1) : bands;
+    return total > bands ? total - bands : 0;
+}
+
+int kit_band_workers(const kit_bandspec& spec) {
+    int workers = spec.workers > 0 ? spec.workers : int(std::thread::hardware_concurrency());
+    workers = std::clamp(workers, 1, kMaxBandWorkers);
+    // Beside a total size every worker's band memory comes out of the total,
+    // which keeps one band's worth for the display list at least.
+    if (spec.size_mode == 0 && spec.size1 > 0) {
+        const size_t band = spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes;
+        workers = std::clamp(int(size_t(spec.size1) / band) - 1, 1, workers);
+    }
+    return workers;
 }
 
 std::string kit_band_spill_name(const char* temp) {

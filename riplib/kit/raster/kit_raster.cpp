@@ -290,17 +290,36 @@ int screen_chunky(kit_raster& r, size_t colorant, const Target& t) {
 
 }  // namespace
 
+namespace {
+
+// The screen of a colorant, found on first use.
+kit_screen* screen_of(kit_raster& r, size_t colorant, int* error) {
+    if (r.screens[colorant] == nullptr) {
+        const kit_nameobj* name = r.colorants[colorant];
+        r.screens[colorant] = kit_screen_set_find(r.setup.screens, name != nullptr ? name->text : nullptr, error);
+    }
+    return r.screens[colorant];
+}
+
+}  // namespace
+
+int kit_raster_prepare(kit_raster* r) {
+    if (r == nullptr) return KIT_E_rangecheck;
+    int result = 0;
+    for (size_t c = 0; r->Binary() && c < r->colorants.size() && result == 0; ++c) {
+        kit_screen* screen = screen_of(*r, c, &result);
+        if (screen != nullptr) result = kit_screen_prepare(screen, r->setup.columns);
+    }
+    return result;
+}
+
 int kit_raster_end_band(kit_raster* r) {
     if (r == nullptr || r->band == nullptr) return KIT_E_rangecheck;
     int result = 0;
     if (r->Binary()) {
         for (size_t c = 0; c < r->colorants.size() && result == 0; ++c) {
             if (r->plates[c] == nullptr) continue;
-            if (r->screens[c] == nullptr) {
-                const kit_nameobj* name = r->colorants[c];
-                r->screens[c] = kit_screen_set_find(r->setup.screens, name != nullptr ? name->text : nullptr, &result);
-                if (r->screens[c] == nullptr) break;
-            }
+            if (screen_of(*r, c, &result) == nullptr) break;
             const Target& t = r->targets[c];
             if (r->setup.composite && r->setup.samples > 1) {
                 result = screen_chunky(*r, c, t);

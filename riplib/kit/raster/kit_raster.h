@@ -61,6 +61,11 @@ struct kit_raster_setup {
 // KIT_E_rangecheck for a setup it cannot paint).
 kit_raster* kit_raster_new(const kit_raster_setup* setup, int* error);
 void kit_raster_free(kit_raster* raster);
+// Finds and readies the screens of a 1-bit page's colorants ahead of its bands,
+// which then read the shared screens only: engines of one page may then paint
+// bands on several threads at once (each engine on one thread). 0 or the
+// screens' error.
+int kit_raster_prepare(kit_raster* raster);
 
 // Starts a band: erases its planes (the page's erase colour: no ink), empties the
 // clip stack and drops the band clip. The band (and its planes) must stay valid

@@ -49,6 +49,10 @@ struct kit_screen {
 kit_screen* kit_screen_new(const kit_screen_spec* spec, double xres, double yres, int* error);
 void kit_screen_free(kit_screen* screen);
 
+// Makes the screen ready for lines of `columns` pixels, so that screening them
+// changes nothing in it (bands screened on several threads share a screen).
+// 0, or KIT_E_VMerror.
+int kit_screen_prepare(kit_screen* screen, int columns);
 // Screens `lines` lines of an 8-bit ink plane (0 no ink .. 255 full ink) whose
 // first line is page line `first_line` into 1-bit lines: pixel x is bit (x mod 64)
 // of the little-endian 64-bit word x / 64 (LSB first), a set bit is ink. The

@@ -54,6 +54,10 @@ inline uint64_t screen_word(const uint8_t* ink, const uint8_t* threshold) {
 
 }  // namespace
 
+int kit_screen_prepare(kit_screen* screen, int columns) {
+    return columns <= 0 || repeat_rows(screen, columns) ? 0 : KIT_E_VMerror;
+}
+
 int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns, int first_line,
                      int lines, uint8_t* out, size_t out_stride) {
     if (columns <= 0 || lines <= 0) return 0;

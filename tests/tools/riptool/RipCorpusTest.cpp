@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/Corpus.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/riptool/RipPlates.h"
 
@@ -62,6 +63,34 @@ TEST(RipPageDeviceTest, TheWholePageDeviceGivesTheBandedDevicesPlates) {
 const char* const kCorpusFiles[] = {
     "tiger.eps", "golfer.eps", "colorcir.ps", "spots.ps", "escher.ps", "text_graphic_image.pdf", "annots.pdf"};
 INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest, ::testing::ValuesIn(kCorpusFiles), NameOf);
+
+// Bands rendered on several threads, and bands of any height, give the plates
+// a single thread gives with the default band memory, byte for byte: every
+// corpus file, 1-bit and 8-bit. Small band memory makes many bands even at this
+// resolution (from a few lines to a few dozen).
+TEST(RipBandWorkersTest, PlatesAreTheSameWhateverTheWorkersAndTheBandSize) {
+    struct Setting {
+        int workers, bandsize;
+    };
+    const Setting kSettings[] = {{1, 20000}, {4, 20000}, {3, 200000}, {8, 0}};
+    tess_test::TempDir dir;
+    for (const char* file : kCorpusFiles) {
+        for (const char* bits : {"1", "8"}) {
+            SCOPED_TRACE(std::string(file) + " " + bits + "-bit");
+            const std::string input = tess_test::CorpusFile(file);
+            const std::string options = std::string("--bits ") + bits;
+            ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("one.tif"), dir.file("one.log"), options + " --workers 1"),
+                      0);
+            const std::string one = tess_test::ReadFileBytes(dir.file("one.tif"));
+            for (const Setting& s : kSettings) {
+                const std::string these = options + " --workers " + std::to_string(s.workers) +
+                                          (s.bandsize > 0 ? " --bandsize " + std::to_string(s.bandsize) : "");
+                ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("many.tif"), dir.file("many.log"), these), 0) << these;
+                EXPECT_TRUE(tess_test::ReadFileBytes(dir.file("many.tif")) == one) << these;
+            }
+        }
+    }
+}
 
 // A file added to the corpus is compared too.
 TEST(RipCorpusList, EveryCorpusFileIsCompared) {

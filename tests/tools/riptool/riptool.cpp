@@ -4,7 +4,8 @@
 // one plane per plate, with the ink names.
 //
 //   riptool --lib libkelv3nt.so --libdir riplib [--dpi 300] [--bits 1|8]
-//           [--bandsize BYTES] [--spot NAME]... [--device band|page|dualres] [--ctdpi N] --out plates.tif input
+//           [--bandsize BYTES] [--workers N] [--spot NAME]... [--device band|page|dualres] [--ctdpi N] --out plates.tif
+//           input
 //   riptool ... --discard input
 //   riptool ... --abort-after MS input
 //   riptool ... [--extract text.xml] [--cut cut.txt] [--ucr] --out plates.tif input
@@ -14,6 +15,8 @@
 // A PostScript file is printed on US Letter, an EPS file on its bounding box,
 // a PDF file page by page, each page at its own media box.
 // --bits 8 asks for unscreened 8-bit separated planes (ink coverage).
+// --workers renders bands on N threads (the host's KELV_BAND_WORKERS; by default
+// one per core).
 // --device page rips through the whole-page device instead of the banded one:
 // one composite CMYK page (chunky samples), written as a CMYK TIFF.
 // --device dualres rips through the dual-resolution device: its linework raster
@@ -69,6 +72,7 @@ struct Options {
     double ctdpi = 300;
     int bits = 1;
     int bandsize = 0;
+    int workers = 0;  // 0: the library's default
     bool discard = false;
     bool page_device = false;
     bool dualres = false;
@@ -262,6 +266,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--ctdpi" && has_value) o.ctdpi = std::atof(argv[++i]);
         else if (a == "--bits" && has_value) o.bits = std::atoi(argv[++i]);
         else if (a == "--bandsize" && has_value) o.bandsize = std::atoi(argv[++i]);
+        else if (a == "--workers" && has_value) o.workers = std::atoi(argv[++i]);
         else if (a == "--spot" && has_value) o.spots.push_back(argv[++i]);
         else if (a == "--device" && has_value) {
             const std::string device = argv[++i];
@@ -296,7 +301,7 @@ T symbol(void* library, const char* name) {
 int main(int argc, char** argv) {
     if (!parse(argc, argv, g_options)) {
         std::fputs(
-            "usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] "
+            "usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] [--workers N] "
             "[--spot NAME]... [--device band|page|dualres] [--ctdpi N] [--abort-after MS] [--extract FILE.xml] [--cut "
             "FILE] [--ucr] "
             "[--password TEXT] [--iccout FILE --iccin FILE,FILE] [--colorsfill [--bluenoise PERCENT]] "
@@ -304,6 +309,7 @@ int main(int argc, char** argv) {
             stderr);
         return 2;
     }
+    if (g_options.workers > 0) setenv("KELV_BAND_WORKERS", std::to_string(g_options.workers).c_str(), 1);
     void* library = dlopen(g_options.lib.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         std::fprintf(stderr, "riptool: %s\n", dlerror());

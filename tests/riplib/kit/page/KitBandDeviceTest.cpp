@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "riplib/kit/api/kit_interpreter.h"
@@ -435,6 +436,34 @@ TEST(KitBandStore, TheDisplayListKeepsWhatTheBandMemoryLeaves) {
         spec.size2 = c.size2;
         EXPECT_EQ(kit_band_store_limit(spec), c.limit) << c.mode << " " << c.size1 << " " << c.size2;
     }
+}
+
+// Every band renderer has band memory of the band size; beside a total size
+// they take it from the total, which keeps a band's worth for the display list.
+TEST(KitBandStore, BandWorkersTakeTheirBandMemoryFromTheTotal) {
+    struct Case {
+        int mode, size1, size2, asked, workers;
+        size_t limit;
+    };
+    const Case cases[] = {
+        {1, 2000000, 1500000, 6, 6, 1500000},     // no total: the threshold stays
+        {0, 33554432, 2000000, 4, 4, 25554432},   // the total less four bands
+        {0, 33554432, 2000000, 40, 15, 3554432},  // no more than the total holds with a band left
+        {0, 4000000, 2000000, 8, 1, 2000000},     // room for one
+    };
+    for (const Case& c : cases) {
+        kit_bandspec spec{};
+        spec.size_mode = c.mode;
+        spec.size1 = c.size1;
+        spec.size2 = c.size2;
+        spec.workers = c.asked;
+        const int workers = kit_band_workers(spec);
+        EXPECT_EQ(workers, c.workers) << c.mode << " " << c.size1 << " " << c.asked;
+        EXPECT_EQ(kit_band_store_limit(spec, workers), c.limit) << c.mode << " " << c.size1 << " " << c.asked;
+    }
+    kit_bandspec spec{};
+    spec.size_mode = 1;
+    EXPECT_EQ(kit_band_workers(spec), std::clamp(int(std::thread::hardware_concurrency()), 1, 64));
 }
 
 TEST(KitBandStore, TheSpillFileIsTheDevicesNameWithItsRootResolved) {

@@ -1,0 +1,67 @@
+#include "riplib/kit/page/kit_band_workers.h"
+
+#include <utility>
+
+#include "riplib/kit/api/kit_guard.h"
+
+BandWorkers::BandWorkers(int workers, size_t bands, Render render)
+    : m_count(workers < 1 ? 1 : workers), m_bands(bands), m_render(std::move(render)), m_slots(size_t(m_count)) {
+    if (m_count == 1) return;
+    for (int w = 0; w < m_count; ++w) m_threads.emplace_back([this, w] { Run(w); });
+}
+
+BandWorkers::~BandWorkers() {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    for (std::thread& t : m_threads) t.join();
+}
+
+void BandWorkers::Run(int worker) {
+    Slot& slot = m_slots[size_t(worker)];
+    for (size_t band = size_t(worker); band < m_bands; band += size_t(m_count)) {
+        bool skip;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [&] { return m_stop || slot.released; });
+            if (m_stop) return;
+            slot = {band, false, false, 0};
+            skip = Skipped(band);
+        }
+        // Whatever is thrown ends as the band's error: a thread cannot unwind into the kit.
+        const int result = skip ? 0 : kit_guarded([&] { return m_render(worker, band); });
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            slot.ready = true;
+            slot.result = result;
+        }
+        m_changed.notify_all();
+    }
+}
+
+int BandWorkers::Take(size_t band, int* worker) {
+    *worker = int(band % size_t(m_count));
+    if (m_count == 1) return Skipped(band) ? 0 : m_render(0, band);
+    Slot& slot = m_slots[size_t(*worker)];
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [&] { return slot.band == band && slot.ready; });
+    return slot.result;
+}
+
+void BandWorkers::Release(size_t band) {
+    if (m_count == 1) return;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        Slot& slot = m_slots[band % size_t(m_count)];
+        if (slot.band == band) slot.released = true;
+    }
+    m_changed.notify_all();
+}
+
+void BandWorkers::Skip(size_t first, size_t last) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_skip_first = first;
+    m_skip_last = last;
+}
