@@ -61,13 +61,14 @@ int check_setup(const kit_raster_setup& s) {
 
 // The planes a colour paints in this band and the bytes it puts there; empty
 // when it paints nothing here.
-std::vector<PlateWriter::Stroke> strokes_for(const kit_raster& r, const kit_colour& colour, bool overprint, bool opm) {
+std::vector<PlateWriter::Stroke> strokes_for(kit_raster& r, const kit_colour& colour, bool overprint, bool opm) {
     int16_t ink[kMaxPlanes];
     r.inks.Resolve(colour, overprint, opm, ink);
     std::vector<PlateWriter::Stroke> strokes;
     for (int c = 0; c < r.inks.Count(); ++c) {
         if (ink[c] == kLeave || r.targets[size_t(c)].origin == nullptr) continue;
         const uint8_t value = uint8_t(r.Additive(c) ? 255 - ink[c] : ink[c]);
+        r.Paints(c);
         strokes.push_back({&r.targets[size_t(c)], value});
     }
     if (!strokes.empty() && r.alpha.origin != nullptr) strokes.push_back({&r.alpha, 255});
@@ -189,15 +190,26 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         const size_t width = size_t(r->columns), lines = size_t(r->lines);
         if (r->Binary()) {
             // 1-bit plates are painted in 8-bit planes of our own, screened at the end.
-            const size_t used =
-                every ? n : size_t(std::count_if(planes.begin(), planes.end(), [](auto* p) { return p != nullptr; }));
-            r->contone.assign(used * width * lines, 0);
-            size_t slot = 0;
+            std::vector<int> held;
             for (size_t c = 0; c < n; ++c) {
                 if (planes[c] == nullptr && !every) continue;
                 if (planes[c] != nullptr && (planes[c]->data == nullptr || size_t(planes[c]->stride) < (width + 7) / 8))
                     return int(KIT_E_rangecheck);
-                r->targets[c] = {r->contone.data() + slot++ * width * lines, width, 1};
+                held.push_back(int(c));
+            }
+            const size_t plane = width * lines;
+            // Planes of the last band in the same places are clear unless painted.
+            if (r->contone.size() == held.size() * plane && r->contone_colorants == held) {
+                for (size_t slot = 0; slot < held.size(); ++slot) {
+                    if (r->painted[size_t(held[slot])] != 0) std::memset(r->contone.data() + slot * plane, 0, plane);
+                }
+            } else {
+                r->contone.assign(held.size() * plane, 0);
+                r->contone_colorants = held;
+            }
+            for (size_t slot = 0; slot < held.size(); ++slot) {
+                const size_t c = size_t(held[slot]);
+                r->targets[c] = {r->contone.data() + slot * plane, width, 1};
                 r->plates[c] = planes[c];
             }
         } else {
@@ -249,6 +261,8 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         }
         if (r->scanner) r->scanner->Band(r->columns, r->top, band->last_line, band->page_first, band->page_last);
         else r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
+        // Under transparency the compositor paints every plane.
+        r->painted.assign(n, every ? 1 : 0);
         if (every) {
             // The shadow planes hold ink; the band's own planes of light hold light.
             std::vector<bool> light(n);
@@ -323,6 +337,14 @@ int kit_raster_end_band(kit_raster* r) {
             const Target& t = r->targets[c];
             if (r->setup.composite && r->setup.samples > 1) {
                 result = screen_chunky(*r, c, t);
+                continue;
+            }
+            if (r->painted[c] == 0) {
+                // No ink: the lines screen to clear bits.
+                for (int y = 0; y < r->lines; ++y) {
+                    std::memset(r->plates[c]->data + size_t(y) * size_t(r->plates[c]->stride), 0,
+                                (size_t(r->columns) + 7) / 8);
+                }
                 continue;
             }
             result = kit_screen_lines(r->screens[c], t.origin, t.stride, r->columns, r->top, r->lines,

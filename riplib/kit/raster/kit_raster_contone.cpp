@@ -25,6 +25,8 @@ int kit_raster_contone_plane(kit_raster* r, const kit_plane* plane, uint8_t** da
     if (r == nullptr || data == nullptr || stride == nullptr) return KIT_E_rangecheck;
     const int c = plate_colorant(*r, plane);
     if (c < 0) return KIT_E_rangecheck;
+    // Whoever has the plane may paint it.
+    r->Paints(c);
     *data = r->targets[size_t(c)].origin;
     *stride = r->targets[size_t(c)].stride;
     return 0;
@@ -39,6 +41,7 @@ int kit_raster_keep_screened(kit_raster* r, const kit_shape* region) {
         const kit_plane* plate = r->plates[c];
         const kitraster::Target& t = r->targets[c];
         if (plate == nullptr || t.origin == nullptr) continue;
+        r->Paints(int(c));
         for (int i = 0; i < region->nspans; ++i) {
             const kit_span& s = region->spans[i];
             const int row = s.y - r->top;

@@ -277,7 +277,9 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
         composite->Prepare(image.gs, false);
     } else {
         for (int c = 0; c < r.inks.Count(); ++c) {
-            if (r.targets[size_t(c)].origin != nullptr) plates.push_back({c, &r.targets[size_t(c)], r.Additive(c)});
+            if (r.targets[size_t(c)].origin == nullptr) continue;
+            r.Paints(c);
+            plates.push_back({c, &r.targets[size_t(c)], r.Additive(c)});
         }
         if (plates.empty()) return;
     }

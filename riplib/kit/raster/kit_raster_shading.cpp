@@ -129,7 +129,9 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
         std::vector<Plane> planes;
         for (int c = 0; c < n && composite == nullptr; ++c) {
             const Target& t = r->targets[size_t(c)];
-            if (t.origin != nullptr) planes.push_back({c, t.origin, t.stride, size_t(t.step), r->Additive(c)});
+            if (t.origin == nullptr) continue;
+            r->Paints(c);
+            planes.push_back({c, t.origin, t.stride, size_t(t.step), r->Additive(c)});
         }
         int16_t pixel[kMaxPlanes];
         // Pixels whose centres lie inside the clip, the shading's box and its outline's box.

@@ -62,8 +62,13 @@ struct kit_raster {
     // RGB pixels of four samples: the fourth is alpha, 255 where something is
     // painted (on pages with transparency, what the objects cover), 0 elsewhere.
     kitraster::Target alpha;
-    std::vector<const kit_plane*> plates;              // 1-bit: the band plane each colorant is screened into
-    std::vector<uint8_t> contone;                      // 1-bit: the 8-bit planes painted before screening
+    std::vector<const kit_plane*> plates;  // 1-bit: the band plane each colorant is screened into
+    std::vector<uint8_t> contone;          // 1-bit: the 8-bit planes painted before screening
+    // 1-bit: the colorant each 8-bit plane holds, and whether anything painted
+    // it in this band. A plane nothing painted is screened as blank and is still
+    // clear for the next band.
+    std::vector<int> contone_colorants;
+    std::vector<uint8_t> painted;
     std::vector<uint8_t> shadow;                       // with transparency: planes of colorants the band lacks
     std::unique_ptr<kitraster::Compositor> composite;  // with transparency: every object goes through it
     std::optional<kitraster::Scanner> scanner;
@@ -73,6 +78,9 @@ struct kit_raster {
     std::unique_ptr<kitraster::ImageColours, kitraster::ImageColoursDeleter> image_colours;
 
     bool Binary() const { return setup.bits == 1; }
+    void Paints(int colorant) {
+        if (size_t(colorant) < painted.size()) painted[size_t(colorant)] = 1;
+    }
     // The inks objects are painted in: the page's, or the gray of a soft mask's content.
     const kitraster::InkTable& Inks() const { return composite ? composite->Inks() : inks; }
     // The Red, Green and Blue planes of an 8-bit page hold light, not ink.
