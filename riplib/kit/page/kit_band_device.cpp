@@ -1,6 +1,7 @@
 #include "riplib/kit/page/kit_band_device.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -42,7 +43,11 @@ struct Sink {
     bool in_band = false;
     bool contone_mode = false;   // a filter passes an image's rows on in contone mode
     bool image_painted = false;  // the image was painted at its last row, in contone mode
+    // On a band worker's thread: set when the band loop stops, which ends the
+    // band's playback at its next object.
+    const std::atomic<bool>* stopping = nullptr;
 
+    bool Stopping() const { return stopping != nullptr && stopping->load(std::memory_order_relaxed); }
     void ClearClips() {
         for (auto& [path, rule] : clips) kit_destroy(&path->header);
         clips.clear();
@@ -250,8 +255,9 @@ const device_procs kRecordProcs = make_record_procs();
 
 // ---- Playback: the last device of the band's chain paints ---------------------------
 int sink_path(kit_device* d, kit_path* path, int) {
-    static_cast<Sink*>(d->priv)->path = path;
-    return 0;
+    auto* s = static_cast<Sink*>(d->priv);
+    s->path = path;
+    return s->Stopping() ? KIT_E_interrupt : 0;
 }
 // The kit's erase of the page is the band's erase, which the engine has done.
 int sink_fill(kit_device* d, int rule) {
@@ -299,11 +305,13 @@ int sink_clip(kit_device* d, int kind) {
 
 int sink_shading(kit_device* d, kit_shading* shading) {
     auto* s = static_cast<Sink*>(d->priv);
+    if (s->Stopping()) return KIT_E_interrupt;
     return g_engine->shading != nullptr ? g_engine->shading(s->raster, shading, kit_current_gstate()) : 0;
 }
 
 int sink_preimage(kit_device* d, kit_image* image) {
     auto* s = static_cast<Sink*>(d->priv);
+    if (s->Stopping()) return KIT_E_interrupt;
     s->image = image;
     return g_engine->image_begin != nullptr ? g_engine->image_begin(s->raster, image, kit_current_gstate()) : 0;
 }
@@ -314,6 +322,7 @@ int sink_preimage(kit_device* d, kit_image* image) {
 int sink_image(kit_device* d, kit_image*, kit_image_row* row) {
     auto* s = static_cast<Sink*>(d->priv);
     if (g_engine->image_row == nullptr) return 0;
+    if (s->Stopping()) return KIT_E_interrupt;
     int rc = g_engine->image_row(s->raster, row);
     if (rc == 0 && s->contone_mode && s->image != nullptr && row != nullptr &&
         int64_t(row->y) + row->nrows >= s->image->height && g_engine->image_end != nullptr) {
@@ -637,7 +646,7 @@ int band_threads(const BandCanvas& c, size_t bands) {
 // Makes the workers of a pass: one that plays back through the device's chain
 // into the reserved band memory, or `count` with chains and memory of their own.
 int make_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_bytes, int count,
-                 std::vector<std::unique_ptr<BandWorker>>& workers) {
+                 const std::atomic<bool>* stopping, std::vector<std::unique_ptr<BandWorker>>& workers) {
     for (int i = 0; i < count; ++i) {
         workers.push_back(std::make_unique<BandWorker>());
         BandWorker& w = *workers.back();
@@ -665,6 +674,7 @@ int make_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_bytes
         w.sink = &w.own_sink;
         w.chain = &w.own_chain;
         w.own_sink.raster = w.raster;
+        w.own_sink.stopping = stopping;
         w.gs = *kit_current_gstate();
         int rc = kit_install(&w.own_chain, &kSinkProcs, &w.own_sink, nullptr);
         for (size_t f = c.filters.size(); rc == 0 && f > 0; --f)
@@ -733,9 +743,13 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             slots.push_back({separation, first, std::min(band_lines, y1 - first)});
     }
     const size_t plane_bytes = stride * size_t(band_lines);
+    // Set when the loop stops early (an error, the host's abort, another pass):
+    // the workers end the bands they are playing at once.
+    std::atomic<bool> stopping{false};
     std::vector<std::unique_ptr<BandWorker>> workers;
     int rc = guarded_call([&] {
-        return make_workers(c, setup, plane_bytes * size_t(band_planes), band_threads(c, slots.size()), workers);
+        return make_workers(c, setup, plane_bytes * size_t(band_planes), band_threads(c, slots.size()), &stopping,
+                            workers);
     });
     // The band a worker renders, in its own memory.
     const auto place = [&](BandWorker& w, const BandSlot& slot) {
@@ -773,8 +787,13 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     for (size_t k = 0; rc == 0 && k < slots.size() && !*again; ++k) {
         int worker = 0;
         const bool wanted = slots[k].separation != done_separation;
-        const int rendered = pool.Take(k, &worker);
+        // The host is asked while the loop waits for a band too: its abort need not wait for it.
+        const int rendered = pool.Take(k, &worker, [] {
+            kit_poll10();
+            return kit_interrupt_pending() != 0 ? int(KIT_E_interrupt) : 0;
+        });
         if (!wanted) {
+            if (rendered == KIT_E_interrupt) rc = rendered;
             pool.Release(k);
             continue;
         }
@@ -836,6 +855,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             pool.Skip(k + 1, end);
         }
     }
+    stopping = true;
     c.sink.raster = nullptr;
     c.sink.path = nullptr;
     return rc;

@@ -1,5 +1,6 @@
 #include "riplib/kit/page/kit_band_workers.h"
 
+#include <chrono>
 #include <utility>
 
 #include "riplib/kit/api/kit_guard.h"
@@ -41,12 +42,17 @@ void BandWorkers::Run(int worker) {
     }
 }
 
-int BandWorkers::Take(size_t band, int* worker) {
+int BandWorkers::Take(size_t band, int* worker, const std::function<int()>& waiting) {
     *worker = int(band % size_t(m_count));
     if (m_count == 1) return Skipped(band) ? 0 : m_render(0, band);
     Slot& slot = m_slots[size_t(*worker)];
     std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [&] { return slot.band == band && slot.ready; });
+    while (!m_changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return slot.band == band && slot.ready; })) {
+        lock.unlock();
+        const int rc = waiting();
+        lock.lock();
+        if (rc != 0) return rc;
+    }
     return slot.result;
 }
 

@@ -25,8 +25,9 @@ class BandWorkers {
 
     // Waits until the band (taken in page order) is rendered; gives the worker
     // holding it and the result of its rendering. A band skipped before it was
-    // rendered gives 0 and holds nothing.
-    int Take(size_t band, int* worker);
+    // rendered gives 0 and holds nothing. While it waits, `waiting` is called
+    // every few milliseconds; its non-zero result ends the wait with that result.
+    int Take(size_t band, int* worker, const std::function<int()>& waiting);
     // The caller is done with the band: its worker goes on to its next one.
     void Release(size_t band);
     // Bands first .. last - 1 are not wanted any more and are not rendered.
