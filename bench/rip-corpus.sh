@@ -67,9 +67,9 @@ measure() {
 run() {
     case $1 in
     kelv3nt) measure "$1" "$tool" --lib "$lib" --libdir "$root/riplib" --dpi "$dpi" --bits "$bits" \
-        --out "$out/page.tif" "$input" ;;
+        --workers "$cores" --out "$out/page.tif" "$input" ;;
     kelv3nt-null) measure "$1" "$tool" --lib "$lib" --libdir "$root/riplib" --dpi "$dpi" --bits "$bits" \
-        --discard "$input" ;;
+        --workers "$cores" --discard "$input" ;;
     tiffsep*) measure "$1" gs $gs_options -r"$dpi" -sDEVICE="$1" -sOutputFile="$out/page%d.tif" "$input" ;;
     bitcmyk) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" -sOutputFile=/dev/null "$input" ;;
     bitcmyk-mt) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" \

@@ -63,8 +63,10 @@ enum kit_device_flags : uint32_t {
     KIT_DEV_LINEWORK_PASS = 0x2000,  // set on a node while the linework pass plays back
     // In a playback filter's procs: it keeps nothing between calls that bands
     // played back at the same time on other threads could disturb, so the band
-    // loop may play several bands through copies of it at once.
-    KIT_DEV_CONCURRENT = 0x4000,
+    // loop may play several bands through copies of it at once. A bit of its own:
+    // the filters' procs carry flag words of their own (0x6002, 0x50006002), which
+    // must not read as this.
+    KIT_DEV_CONCURRENT = 0x00800000,
 };
 
 struct kit_device {

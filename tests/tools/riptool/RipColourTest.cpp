@@ -65,4 +65,24 @@ TEST(RipColourTest, TheWholePageDeviceIsManagedAsTheBandedOne) {
     EXPECT_TRUE(differs);
 }
 
+// Colour management keeps state between calls (its transform cache), so a
+// managed page stays on one thread whatever number of band workers is asked for:
+// the plates are the same as with one worker (under the sanitizers, no race).
+TEST(RipColourTest, AManagedPageAskedForSeveralBandWorkersRipsAsWithOne) {
+    tess_test::TempDir dir;
+    const std::string rgb = dir.file("srgb.icc"), cmyk = dir.file("cmyk.icc");
+    tess_test::SaveSrgbProfile(rgb);
+    tess_test::SaveCmykProfile(cmyk);
+    const std::string input = tess_test::CorpusFile("text_graphic_image.pdf");
+    const std::string managed = "--iccout '" + cmyk + "' --iccin '" + rgb + "," + cmyk + "'";
+    ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("one.tif"), dir.file("one.log"), managed + " --workers 1"), 0);
+    ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("four.tif"), dir.file("four.log"), managed + " --workers 4"), 0);
+    for (int p = 0; p < 4; ++p) {
+        rip_test::Plane one, four;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("one.tif"), p, false, &one)) << p;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("four.tif"), p, false, &four)) << p;
+        EXPECT_TRUE(one.ink == four.ink) << p;
+    }
+}
+
 }  // namespace
