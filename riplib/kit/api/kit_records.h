@@ -172,8 +172,8 @@ struct kit_gstate {
 kit_gstate* kit_current_gstate();
 // Bands rendered on other threads play back under graphics states of their own:
 // `gs` becomes the calling thread's current graphics state (NULL: the
-// interpreter's again).
-void kit_bind_thread_gstate(kit_gstate* gs);
+// interpreter's again). 0, or KIT_E_VMerror when the thread cannot hold it.
+int kit_bind_thread_gstate(kit_gstate* gs);
 
 // Whether a colorant is one of the output device's separations: a plate of the
 // page being rendered (its process colorants among them). Exact names.

@@ -1,7 +1,10 @@
+#include <pthread.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/core/kit_core_state.h"
 
@@ -19,11 +22,27 @@ kit_gstate fresh_gstate() {
 kit_gstate g_gstate = fresh_gstate();
 std::vector<std::string> g_separations;
 
-thread_local kit_gstate* t_bound_gstate = nullptr;
+// The state a band worker's thread plays back with. A thread key, not a
+// thread_local: the library is loaded and unloaded for each job, and the dynamic
+// TLS a thread_local of an unloaded library leaves in the threads that touched it
+// is a dangling block (the leak checker crashed on it at exit).
+struct BoundGstate {
+    pthread_key_t key{};
+    bool made = pthread_key_create(&key, nullptr) == 0;
+    ~BoundGstate() {
+        if (made) pthread_key_delete(key);
+    }
+};
+BoundGstate g_bound;
 }  // namespace
 
-kit_gstate* kit_current_gstate() { return t_bound_gstate != nullptr ? t_bound_gstate : &g_gstate; }
-void kit_bind_thread_gstate(kit_gstate* gs) { t_bound_gstate = gs; }
+kit_gstate* kit_current_gstate() {
+    void* bound = g_bound.made ? pthread_getspecific(g_bound.key) : nullptr;
+    return bound != nullptr ? static_cast<kit_gstate*>(bound) : &g_gstate;
+}
+int kit_bind_thread_gstate(kit_gstate* gs) {
+    return g_bound.made && pthread_setspecific(g_bound.key, gs) == 0 ? 0 : KIT_E_VMerror;
+}
 
 // Mask bits select fields: 0x1 overprint flags, 0x2 fill rule, 0x4 rendering
 // intent, 0x8 flatness, 0x10 smoothness; other bits are for fields not kept here.

@@ -776,7 +776,9 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     // playback chains are still released.
     const auto render = [&](int worker, size_t k) {
         BandWorker& w = *workers[size_t(worker)];
-        if (workers.size() > 1) kit_bind_thread_gstate(&w.gs);
+        if (workers.size() > 1) {
+            if (const int bound = kit_bind_thread_gstate(&w.gs); bound != 0) return bound;
+        }
         place(w, slots[k]);
         return guarded_call([&] { return render_band(c, w, x0); });
     };
