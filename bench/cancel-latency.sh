@@ -9,14 +9,10 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
-case $build in /*) ;; *) build=$root/$build ;; esac
-tool=$build/tests/tools/riptool/riptool
-lib=$build/riplib/libkelv3nt.so
+. "$root/bench/host-tool.sh"
 corpus=${TESS_CORPUS_DIR:-$root/../shared/corpus}
 largest=$(ls -S "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null | head -n 1)
-for f in "$tool" "$lib" "$corpus/tiger.eps" "$largest"; do
-    [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
-done
+require "$tool" "$lib" "$corpus/tiger.eps" "$largest"
 
 printf '%-24s %10s %12s %14s\n' file cancel_ms latency_s asked_after_s
 for input in "$corpus/tiger.eps" "$largest"; do

@@ -17,12 +17,8 @@ while getopts B:n: option; do
     *) echo "usage: $0 [-B BUILD_DIR] [-n N]" >&2; exit 2 ;;
     esac
 done
-case $build in /*) ;; *) build=$root/$build ;; esac
-tool=$build/tests/tools/riptool/riptool
-lib=$build/riplib/libkelv3nt.so
-for f in "$tool" "$lib"; do
-    [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
-done
+. "$root/bench/host-tool.sh"
+require "$tool" "$lib"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 printf '%%!PS\n/Helvetica findfont 24 scalefont setfont 72 700 moveto (Hello) show showpage\n' >"$out/page.ps"

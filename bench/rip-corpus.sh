@@ -36,15 +36,11 @@ while getopts B:c:n:f: option; do
 done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || set -- 300 720 1200 2400
-case $build in /*) ;; *) build=$root/$build ;; esac
+. "$root/bench/host-tool.sh"
 [ -n "$files" ] || files=$(ls "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null)
 [ -n "$files" ] || { echo "no corpus files in $corpus" >&2; exit 1; }
-tool=$build/tests/tools/riptool/riptool
-lib=$build/riplib/libkelv3nt.so
 cores=$(nproc)
-for f in "$tool" "$lib" $files; do
-    [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
-done
+require "$tool" "$lib" $files
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

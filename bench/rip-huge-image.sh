@@ -9,13 +9,9 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
-case $build in /*) ;; *) build=$root/$build ;; esac
-tool=$build/tests/tools/riptool/riptool
-lib=$build/riplib/libkelv3nt.so
+. "$root/bench/host-tool.sh"
 runs=${RUNS:-3}
-for f in "$tool" "$lib"; do
-    [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
-done
+require "$tool" "$lib"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 pdf=$out/huge-image.pdf

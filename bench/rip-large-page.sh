@@ -11,12 +11,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
 dpi=${2:-720}
-case $build in /*) ;; *) build=$root/$build ;; esac
-tool=$build/tests/tools/riptool/riptool
-lib=$build/riplib/libkelv3nt.so
-for f in "$tool" "$lib"; do
-    [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
-done
+. "$root/bench/host-tool.sh"
+require "$tool" "$lib"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 

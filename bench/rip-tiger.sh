@@ -7,13 +7,9 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
-case $build in /*) ;; *) build=$root/$build ;; esac
-tool=$build/tests/tools/riptool/riptool
-lib=$build/riplib/libkelv3nt.so
+. "$root/bench/host-tool.sh"
 input=$root/../shared/corpus/tiger.eps
-for f in "$tool" "$lib" "$input"; do
-    [ -e "$f" ] || { echo "missing: $f" >&2; exit 1; }
-done
+require "$tool" "$lib" "$input"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
