@@ -43,8 +43,8 @@ struct Sink {
     bool in_band = false;
     bool contone_mode = false;   // a filter passes an image's rows on in contone mode
     bool image_painted = false;  // the image was painted at its last row, in contone mode
-    // On a band worker's thread: set when the band loop stops, which ends the
-    // band's playback at its next object.
+    // On a band worker's thread: set when its band is not wanted any more,
+    // which ends the band's playback at its next object.
     const std::atomic<bool>* stopping = nullptr;
 
     bool Stopping() const { return stopping != nullptr && stopping->load(std::memory_order_relaxed); }
@@ -644,12 +644,16 @@ int band_threads(const BandCanvas& c, size_t bands) {
 }
 
 // Makes the workers of a pass: one that plays back through the device's chain
-// into the reserved band memory, or `count` with chains and memory of their own.
-int make_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_bytes, int count,
-                 const std::atomic<bool>* stopping, std::vector<std::unique_ptr<BandWorker>>& workers) {
+// into the reserved band memory, or one per thread of the pool, with chains and
+// memory of their own, that stop painting when the pool says.
+int make_workers(BandCanvas& c, const kit_raster_setup& page_setup, size_t band_bytes, const BandWorkers& pool,
+                 int count, std::vector<std::unique_ptr<BandWorker>>& workers) {
     for (int i = 0; i < count; ++i) {
         workers.push_back(std::make_unique<BandWorker>());
         BandWorker& w = *workers.back();
+        const std::atomic<bool>* stop = count > 1 ? pool.StopFlag(i) : nullptr;
+        kit_raster_setup setup = page_setup;
+        setup.stop = stop;
         int error = 0;
         w.raster = g_engine->create(&setup, &error);
         if (w.raster == nullptr) return error != 0 ? error : KIT_E_VMerror;
@@ -674,7 +678,7 @@ int make_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_bytes
         w.sink = &w.own_sink;
         w.chain = &w.own_chain;
         w.own_sink.raster = w.raster;
-        w.own_sink.stopping = stopping;
+        w.own_sink.stopping = stop;
         w.gs = *kit_current_gstate();
         int rc = kit_install(&w.own_chain, &kSinkProcs, &w.own_sink, nullptr);
         for (size_t f = c.filters.size(); rc == 0 && f > 0; --f)
@@ -743,14 +747,8 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             slots.push_back({separation, first, std::min(band_lines, y1 - first)});
     }
     const size_t plane_bytes = stride * size_t(band_lines);
-    // Set when the loop stops early (an error, the host's abort, another pass):
-    // the workers end the bands they are playing at once.
-    std::atomic<bool> stopping{false};
+    // They outlive the pool's threads, which are stopped and joined first.
     std::vector<std::unique_ptr<BandWorker>> workers;
-    int rc = guarded_call([&] {
-        return make_workers(c, setup, plane_bytes * size_t(band_planes), band_threads(c, slots.size()), &stopping,
-                            workers);
-    });
     // The band a worker renders, in its own memory.
     const auto place = [&](BandWorker& w, const BandSlot& slot) {
         w.planes.resize(size_t(band_planes));
@@ -783,8 +781,13 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
         return guarded_call([&] { return render_band(c, w, x0); });
     };
     // Bands are rendered ahead on the workers' threads and handed to the band
-    // procedure here, in page order.
-    BandWorkers pool(rc == 0 ? int(workers.size()) : 1, rc == 0 ? slots.size() : 0, render);
+    // procedure here, in page order. When the loop stops early (an error, the
+    // host's abort, another pass) the workers end the bands they paint at once.
+    const int threads = band_threads(c, slots.size());
+    BandWorkers pool(threads, slots.size());
+    int rc =
+        guarded_call([&] { return make_workers(c, setup, plane_bytes * size_t(band_planes), pool, threads, workers); });
+    if (rc == 0) pool.Start(render);
     int done_separation = -1;
     for (size_t k = 0; rc == 0 && k < slots.size() && !*again; ++k) {
         int worker = 0;
@@ -857,7 +860,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             pool.Skip(k + 1, end);
         }
     }
-    stopping = true;
+    pool.Stop();
     c.sink.raster = nullptr;
     c.sink.path = nullptr;
     return rc;

@@ -5,23 +5,35 @@
 
 #include "riplib/kit/api/kit_guard.h"
 
-BandWorkers::BandWorkers(int workers, size_t bands, Render render)
-    : m_count(workers < 1 ? 1 : workers), m_bands(bands), m_render(std::move(render)), m_slots(size_t(m_count)) {
-    if (m_count == 1) return;
+BandWorkers::BandWorkers(int workers, size_t bands)
+    : m_count(workers < 1 ? 1 : workers),
+      m_bands(bands),
+      m_slots(size_t(m_count)),
+      m_stops(new std::atomic<bool>[size_t(m_count)]()) {}
+
+void BandWorkers::Start(Render render) {
+    m_render = std::move(render);
+    if (m_count == 1 || !m_threads.empty()) return;
     for (int w = 0; w < m_count; ++w) m_threads.emplace_back([this, w] { Run(w); });
 }
 
 BandWorkers::~BandWorkers() {
+    Stop();
+    for (std::thread& t : m_threads) t.join();
+}
+
+void BandWorkers::Stop() {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_stop = true;
+        for (int w = 0; w < m_count; ++w) m_stops[size_t(w)].store(true, std::memory_order_relaxed);
     }
     m_changed.notify_all();
-    for (std::thread& t : m_threads) t.join();
 }
 
 void BandWorkers::Run(int worker) {
     Slot& slot = m_slots[size_t(worker)];
+    std::atomic<bool>& stop = m_stops[size_t(worker)];
     for (size_t band = size_t(worker); band < m_bands; band += size_t(m_count)) {
         bool skip;
         {
@@ -30,6 +42,7 @@ void BandWorkers::Run(int worker) {
             if (m_stop) return;
             slot = {band, false, false, 0};
             skip = Skipped(band);
+            stop.store(false, std::memory_order_relaxed);
         }
         // Whatever is thrown ends as the band's error: a thread cannot unwind into the kit.
         const int result = skip ? 0 : kit_guarded([&] { return m_render(worker, band); });
@@ -53,7 +66,8 @@ int BandWorkers::Take(size_t band, int* worker, const std::function<int()>& wait
         lock.lock();
         if (rc != 0) return rc;
     }
-    return slot.result;
+    // A band skipped while it was rendered may have been stopped half-way.
+    return Skipped(band) ? 0 : slot.result;
 }
 
 void BandWorkers::Release(size_t band) {
@@ -70,4 +84,9 @@ void BandWorkers::Skip(size_t first, size_t last) {
     std::lock_guard<std::mutex> lock(m_lock);
     m_skip_first = first;
     m_skip_last = last;
+    for (int w = 0; w < m_count; ++w) {
+        const Slot& slot = m_slots[size_t(w)];
+        if (!slot.released && !slot.ready && Skipped(slot.band))
+            m_stops[size_t(w)].store(true, std::memory_order_relaxed);
+    }
 }

@@ -89,16 +89,14 @@ int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour,
         r->scanner->Reset(rule);
         if (!add(*r->scanner)) return KIT_E_rangecheck;
         CompositePainter painter(CompositeWriter(r->composite.get(), ink), r->Clip(), threshold);
-        r->scanner->Sweep(painter);
-        return 0;
+        return r->scanner->Sweep(painter) ? 0 : KIT_E_interrupt;
     }
     auto strokes = strokes_for(*r, colour, op, opm);
     if (strokes.empty()) return 0;
     r->scanner->Reset(rule);
     if (!add(*r->scanner)) return KIT_E_rangecheck;
     Painter painter(PlateWriter(std::move(strokes), r->top), r->Clip(), threshold);
-    r->scanner->Sweep(painter);
-    return 0;
+    return r->scanner->Sweep(painter) ? 0 : KIT_E_interrupt;
 }
 
 int fill_path(kit_raster* r, const kit_path* path, int rule, const kit_gstate* gs, const kit_colour& colour,
@@ -156,6 +154,7 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         (band->nplanes > 0 && band->planes == nullptr)) {
         return KIT_E_rangecheck;
     }
+    if (r->Stopped()) return KIT_E_interrupt;
     return guarded([&] {
         r->band = nullptr;
         r->top = band->first_line;
@@ -261,6 +260,7 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         }
         if (r->scanner) r->scanner->Band(r->columns, r->top, band->last_line, band->page_first, band->page_last);
         else r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
+        r->scanner->StopOn(r->setup.stop);
         // Under transparency the compositor paints every plane.
         r->painted.assign(n, every ? 1 : 0);
         if (every) {
@@ -329,8 +329,10 @@ int kit_raster_prepare(kit_raster* r) {
 
 int kit_raster_end_band(kit_raster* r) {
     if (r == nullptr || r->band == nullptr) return KIT_E_rangecheck;
-    int result = 0;
-    if (r->Binary()) {
+    // A stopped band is not screened: nobody takes it.
+    const bool stopped = r->Stopped();
+    int result = stopped ? int(KIT_E_interrupt) : 0;
+    if (r->Binary() && !stopped) {
         for (size_t c = 0; c < r->colorants.size() && result == 0; ++c) {
             if (r->plates[c] == nullptr) continue;
             if (screen_of(*r, c, &result) == nullptr) break;
@@ -352,7 +354,7 @@ int kit_raster_end_band(kit_raster* r) {
         }
     }
     // On a composited page the alpha is what the page's objects cover.
-    if (r->alpha.origin != nullptr && r->composite) {
+    if (r->alpha.origin != nullptr && r->composite && !stopped) {
         for (int y = 0; y < r->lines; ++y) {
             uint8_t* p = r->alpha.origin + size_t(y) * r->alpha.stride;
             for (int x = 0; x < r->columns; ++x)
@@ -442,7 +444,7 @@ int kit_raster_clip_push(kit_raster* r, const kit_path* path, int rule) {
         RegionBuilder builder(&region, kAnyPart);
         r->scanner->Reset(rule);
         if (!AddFill(*r->scanner, *path, agg::trans_affine())) return int(KIT_E_rangecheck);
-        r->scanner->Sweep(builder);
+        if (!r->scanner->Sweep(builder)) return int(KIT_E_interrupt);
         region.Finish();
         return push_region(r, std::move(region));
     });

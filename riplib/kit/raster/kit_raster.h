@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "riplib/kit/api/kit_paint.h"
@@ -55,6 +56,10 @@ struct kit_raster_setup {
     // band paints every colorant, also those whose plates it does not hold.
     // 0: objects paint opaque, straight into the planes.
     int transparency;
+    // Set from another thread when the band being painted is not wanted any
+    // more: painting then ends within a line, and the band ends unscreened with
+    // KIT_E_interrupt. Borrowed; NULL: bands are always painted whole.
+    const std::atomic<bool>* stop;
 };
 
 // A new engine for a page (or a pass); NULL with *error set (KIT_E_VMerror,
@@ -73,7 +78,8 @@ int kit_raster_prepare(kit_raster* raster);
 // plane of that colorant. Its page line range (page_first, page_last) bounds
 // what is painted and must be the same for every band of a page.
 int kit_raster_begin_band(kit_raster* raster, const kit_band* band);
-// Finishes the band: 1-bit pages are screened into the band's planes.
+// Finishes the band: 1-bit pages are screened into the band's planes. A band
+// whose stop was set gives KIT_E_interrupt and its planes hold nothing useful.
 int kit_raster_end_band(kit_raster* raster);
 
 // Painting. Each takes the colour and painting parameters of the graphics state;

@@ -54,6 +54,7 @@ kit_shape* kit_raster_path_region(kit_raster* r, const kit_path* path, int rule)
         RegionBuilder builder(&region, kAnyPart);
         r->scanner->Reset(rule);
         if (!AddFill(*r->scanner, *path, agg::trans_affine())) return nullptr;
+        // A stopped sweep leaves the region short: the band it is for is not taken.
         r->scanner->Sweep(builder);
         region.Finish();
         return area_shape({0, r->top, r->columns, r->top + r->lines, &region});

@@ -248,7 +248,7 @@ void for_each_run(const kit_raster& r, const kit_matrix& m, const Inverse& inv, 
     const ClipArea clip = r.Clip();
     const int first = std::max(clip.y0, int(std::clamp(std::floor(strip.y0), -1e9, 1e9)));
     const int last = std::min(clip.y1, int(std::clamp(std::ceil(strip.y1), -1e9, 1e9)) + 1);
-    for (int y = first; y < last; ++y) {
+    for (int y = first; y < last && !r.Stopped(); ++y) {
         const double cy = y + 0.5;
         int x0 = clip.x0, x1 = clip.x1;
         narrow(inv.uy * cy + inv.u0, inv.ux, 0, width, &x0, &x1);
@@ -389,5 +389,5 @@ int kit_raster_image_end(kit_raster* r) {
     if (!r->image || r->band == nullptr) return 0;
     std::unique_ptr<ImageSampler> image = std::move(r->image);
     for (const ImageSampler::Strip& s : image->strips) paint_strip(*r, *image, s);
-    return 0;
+    return r->Stopped() ? KIT_E_interrupt : 0;
 }

@@ -48,13 +48,15 @@ void Scanner::Segment(double x0, double y0, double x1, double y1) {
     m_any = true;
 }
 
-void Scanner::Sweep(CoverageSink& sink) {
-    if (!m_any || !m_rasterizer.rewind_scanlines()) return;
+bool Scanner::Sweep(CoverageSink& sink) {
+    if (!m_any || !m_rasterizer.rewind_scanlines()) return true;
     const int first = std::max(m_top, m_rasterizer.min_y());
-    if (first > m_bottom || first > m_rasterizer.max_y()) return;
-    if (first > m_rasterizer.min_y() && !m_rasterizer.navigate_scanline(first)) return;
+    if (first > m_bottom || first > m_rasterizer.max_y()) return true;
+    if (first > m_rasterizer.min_y() && !m_rasterizer.navigate_scanline(first)) return true;
     m_scanline.reset(m_rasterizer.min_x(), m_rasterizer.max_x());
     while (m_rasterizer.sweep_scanline(m_scanline)) {
+        // Once a line: a page-wide outline takes long enough to hold up a stop.
+        if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) return false;
         const int y = m_scanline.y();
         if (y > m_bottom) break;
         unsigned spans = m_scanline.num_spans();
@@ -76,6 +78,7 @@ void Scanner::Sweep(CoverageSink& sink) {
             }
         }
     }
+    return true;
 }
 
 }  // namespace kitraster

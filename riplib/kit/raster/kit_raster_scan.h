@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 
@@ -44,8 +45,11 @@ class Scanner {
     // checked when they are converted).
     template <class VertexSource>
     void Add(VertexSource& source);
-    // Delivers the coverage of the band's lines.
-    void Sweep(CoverageSink& sink);
+    // The flag that ends a sweep early (set from another thread); NULL: none.
+    void StopOn(const std::atomic<bool>* stop) { m_stop = stop; }
+    // Delivers the coverage of the band's lines; false when the stop ended it
+    // before the last of them.
+    bool Sweep(CoverageSink& sink);
     // The pixels a sweep can deliver: columns 0 .. x1 - 1 of lines y0 .. y1 - 1.
     kit_box Area() const { return {0, double(m_top), double(m_columns), double(m_bottom + 1)}; }
 
@@ -56,6 +60,7 @@ class Scanner {
     agg::scanline_p8 m_scanline;  // edge cells one by one, insides as solid runs
     int m_columns = 0, m_top = 0, m_bottom = 0;
     bool m_any = false;
+    const std::atomic<bool>* m_stop = nullptr;
 };
 
 template <class VertexSource>

@@ -188,6 +188,7 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
             }
         };
         for (int y = area.y0; y < area.y1; ++y) {
+            if (r->Stopped()) return int(KIT_E_interrupt);
             if (area.region == nullptr) {
                 paint(y, area.x0, area.x1);
                 continue;

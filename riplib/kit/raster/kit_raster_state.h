@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -78,6 +79,8 @@ struct kit_raster {
     std::unique_ptr<kitraster::ImageColours, kitraster::ImageColoursDeleter> image_colours;
 
     bool Binary() const { return setup.bits == 1; }
+    // The band is not wanted any more: painting ends early.
+    bool Stopped() const { return setup.stop != nullptr && setup.stop->load(std::memory_order_relaxed); }
     void Paints(int colorant) {
         if (size_t(colorant) < painted.size()) painted[size_t(colorant)] = 1;
     }
