@@ -83,8 +83,13 @@ std::vector<std::string> DeviceArguments(const GsStartOptions& options) {
          }) {
         args.push_back(setting);
     }
-    if (options.kind == GsKind::Render && options.resolution >= 1 && options.resolution <= 10000)
+    if (options.kind != GsKind::Render) return args;
+    if (options.resolution >= 1 && options.resolution <= 10000)
         args.push_back("-r" + std::to_string(int(options.resolution + 0.5)));
+    // The page writer leaves every colour as the job gave it and the kit converts
+    // them itself, so Ghostscript's colour management would only build links for
+    // nothing: the first CMYK or Separation colour of a load cost about 80 ms.
+    args.push_back("-dUseFastColor");
     return args;
 }
 
