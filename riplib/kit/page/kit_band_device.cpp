@@ -4,6 +4,7 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -582,7 +583,10 @@ struct BandWorker {
 
     Sink own_sink;
     kit_chain own_chain{};
-    std::vector<uint8_t> own_memory;
+    // From calloc: a large block comes zeroed from the system, its pages taken
+    // as the worker first writes them rather than all at once on the loop's
+    // thread, which held up the first band (and a host's cancel) for them.
+    std::unique_ptr<uint8_t, decltype(&std::free)> own_memory{nullptr, &std::free};
     kit_gstate gs{};
 
     BandWorker() = default;
@@ -665,8 +669,9 @@ int make_workers(BandCanvas& c, const kit_raster_setup& page_setup, size_t band_
             if (w.memory == nullptr) return KIT_E_VMerror;
             c.spec.memory = w.memory;
         } else {
-            w.own_memory.assign(band_bytes, 0);
-            w.memory = w.own_memory.data();
+            w.own_memory.reset(static_cast<uint8_t*>(std::calloc(band_bytes, 1)));
+            w.memory = w.own_memory.get();
+            if (w.memory == nullptr) return KIT_E_VMerror;
         }
         if (count == 1) {
             w.sink = &c.sink;
