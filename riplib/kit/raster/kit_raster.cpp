@@ -370,6 +370,8 @@ int kit_raster_end_band(kit_raster* r) {
 int kit_raster_group(kit_raster* r, const kit_group* group, const kit_gstate* gs) {
     if (r == nullptr || group == nullptr || gs == nullptr) return KIT_E_rangecheck;
     if (r->band == nullptr || !r->composite) return 0;
+    // A group's end composites its whole area: not for a band nobody takes.
+    if (r->Stopped()) return KIT_E_interrupt;
     return guarded([&] {
         // The inks objects paint in may change: images resolve their colours again.
         r->image_colours.reset();

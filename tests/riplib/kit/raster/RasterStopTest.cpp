@@ -53,28 +53,47 @@ int Shade(kit_raster* r) {
     return kit_raster_shading(r, &s, &gs);
 }
 
+// A transparency group over the page (only pages with transparency have them).
+int Group(kit_raster* r) {
+    kit_group group{};
+    group.op = KIT_GROUP_BEGIN;
+    group.box = {0, 0, 64, 64};
+    const kit_gstate gs = State(Gray(0));
+    return kit_raster_group(r, &group, &gs);
+}
+
 struct Paint {
     const char* name;
     int (*paint)(kit_raster*);
+    bool transparent_only;
 };
-const Paint kPaints[] = {{"fill", Fill}, {"clip", Clip}, {"image", Image}, {"shading", Shade}};
+const Paint kPaints[] = {{"fill", Fill, false},
+                         {"clip", Clip, false},
+                         {"image", Image, false},
+                         {"shading", Shade, false},
+                         {"group", Group, true}};
 
 TEST(RasterStopTest, AStoppedBandEndsEveryPaintAndIsNotScreened) {
-    for (int bits : {1, 8}) {
-        for (const Paint& p : kPaints) {
-            SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(bits) + "-bit");
-            RasterPage page(kPlates, 64, 64, bits);
-            std::atomic<bool> stop{false};
-            page.setup.stop = &stop;
-            int painted = 0;
-            // The stop comes in the second band: its paint and its end give interrupt.
-            const bool whole = page.Render(32, [&](kit_raster* r) {
-                stop = painted > 0;
-                EXPECT_EQ(p.paint(r), painted > 0 ? int(KIT_E_interrupt) : 0);
-                ++painted;
-            });
-            EXPECT_FALSE(whole);
-            EXPECT_EQ(painted, 2);
+    for (int transparency : {0, 1}) {
+        for (int bits : {1, 8}) {
+            for (const Paint& p : kPaints) {
+                if (p.transparent_only && transparency == 0) continue;
+                SCOPED_TRACE(std::string(p.name) + ", " + std::to_string(bits) + "-bit" +
+                             (transparency ? ", with transparency" : ""));
+                RasterPage page(kPlates, 64, 64, bits);
+                std::atomic<bool> stop{false};
+                page.setup.stop = &stop;
+                page.setup.transparency = transparency;
+                int painted = 0;
+                // The stop comes in the second band: its paint and its end give interrupt.
+                const bool whole = page.Render(32, [&](kit_raster* r) {
+                    stop = painted > 0;
+                    EXPECT_EQ(p.paint(r), painted > 0 ? int(KIT_E_interrupt) : 0);
+                    ++painted;
+                });
+                EXPECT_FALSE(whole);
+                EXPECT_EQ(painted, 2);
+            }
         }
     }
 }
@@ -83,7 +102,11 @@ TEST(RasterStopTest, AStopThatStaysClearPaintsThePlatesAsWithoutOne) {
     for (int bits : {1, 8}) {
         SCOPED_TRACE(bits);
         const auto draw = [](kit_raster* r) {
-            for (const Paint& p : kPaints) EXPECT_EQ(p.paint(r), 0) << p.name;
+            for (const Paint& p : kPaints) {
+                if (!p.transparent_only) {
+                    EXPECT_EQ(p.paint(r), 0) << p.name;
+                }
+            }
         };
         RasterPage plain(kPlates, 64, 64, bits), watched(kPlates, 64, 64, bits);
         std::atomic<bool> stop{false};
