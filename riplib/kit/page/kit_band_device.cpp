@@ -4,7 +4,6 @@
 #include <atomic>
 #include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -17,6 +16,7 @@
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_queries.h"
 #include "riplib/kit/api/kit_region.h"
+#include "riplib/kit/api/kit_zeroed_block.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/page/kit_band_workers.h"
 #include "riplib/kit/page/kit_raster_format.h"
@@ -583,10 +583,7 @@ struct BandWorker {
 
     Sink own_sink;
     kit_chain own_chain{};
-    // From calloc: a large block comes zeroed from the system, its pages taken
-    // as the worker first writes them rather than all at once on the loop's
-    // thread, which held up the first band (and a host's cancel) for them.
-    std::unique_ptr<uint8_t, decltype(&std::free)> own_memory{nullptr, &std::free};
+    KitZeroedBlock own_memory;  // its pages are taken by the worker as it writes them
     kit_gstate gs{};
 
     BandWorker() = default;
@@ -669,9 +666,8 @@ int make_workers(BandCanvas& c, const kit_raster_setup& page_setup, size_t band_
             if (w.memory == nullptr) return KIT_E_VMerror;
             c.spec.memory = w.memory;
         } else {
-            w.own_memory.reset(static_cast<uint8_t*>(std::calloc(band_bytes, 1)));
-            w.memory = w.own_memory.get();
-            if (w.memory == nullptr) return KIT_E_VMerror;
+            w.own_memory.Reset(band_bytes);
+            w.memory = w.own_memory.data();
         }
         if (count == 1) {
             w.sink = &c.sink;

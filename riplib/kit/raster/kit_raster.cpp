@@ -203,7 +203,7 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
                     if (r->painted[size_t(held[slot])] != 0) std::memset(r->contone.data() + slot * plane, 0, plane);
                 }
             } else {
-                r->contone.assign(held.size() * plane, 0);
+                r->contone.Reset(held.size() * plane);
                 r->contone_colorants = held;
             }
             for (size_t slot = 0; slot < held.size(); ++slot) {

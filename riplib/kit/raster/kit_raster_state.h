@@ -9,6 +9,7 @@
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_page.h"
+#include "riplib/kit/api/kit_zeroed_block.h"
 #include "riplib/kit/raster/kit_raster.h"
 #include "riplib/kit/raster/kit_raster_composite.h"
 #include "riplib/kit/raster/kit_raster_image.h"
@@ -64,7 +65,7 @@ struct kit_raster {
     // painted (on pages with transparency, what the objects cover), 0 elsewhere.
     kitraster::Target alpha;
     std::vector<const kit_plane*> plates;  // 1-bit: the band plane each colorant is screened into
-    std::vector<uint8_t> contone;          // 1-bit: the 8-bit planes painted before screening
+    KitZeroedBlock contone;                // 1-bit: the 8-bit planes painted before screening
     // 1-bit: the colorant each 8-bit plane holds, and whether anything painted
     // it in this band. A plane nothing painted is screened as blank and is still
     // clear for the next band.
