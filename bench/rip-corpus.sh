@@ -15,8 +15,8 @@
 # separation devices, which write theirs) and keeping nothing ("kelv3nt-null",
 # beside bitcmyk's null output). ratio is the wall time of the kelv3nt run of
 # the same kind over that renderer's. Peak memory is the largest single process
-# (the host tool or its interpreter), as GNU time reports it; kelv3nt's file
-# run holds the whole page in the host tool, the null run shows the library's own.
+# (the host tool or its interpreter), as GNU time reports it; the host tool
+# writes its file strip by strip as the bands come, so both runs show about the library's own.
 # A run that fails is reported on standard error and its row says "failed".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)

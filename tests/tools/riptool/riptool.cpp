@@ -1,6 +1,7 @@
 // riptool: rips a PostScript, EPS or PDF file through libkelv3nt.so the way the
 // program does (dlopen, a configuration record, the program's set-up PostScript
-// around the file) and writes the plates it receives through qvras into a TIFF:
+// around the file) and writes the plates it receives through qvras into a TIFF
+// as they come (PlateTiff):
 // one plane per plate, with the ink names.
 //
 //   riptool --lib libkelv3nt.so --libdir riplib [--dpi 300] [--bits 1|8]
@@ -38,7 +39,6 @@
 // --colorsfill screens images by colors-fill error diffusion (1-bit plates),
 // with Poisson noise of the percentage given by --bluenoise around a mean of 5000.
 #include <dlfcn.h>
-#include <tiffio.h>
 
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
@@ -60,6 +60,7 @@
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/riptool/PlateTiff.h"
 
 // fontconfig keeps its configuration for the life of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -86,14 +87,14 @@ struct Options {
     std::vector<std::string> spots;
 };
 
-// The page as the bands arrive.
+// The page as the bands arrive: its plates go into the file strip by strip.
 struct Page {
     int width = 0, height = 0, stride = 0;
     int samples = 1;     // per pixel of a plane: more than one for a composite page
     bool light = false;  // 255 is no ink: the samples are turned into ink
     double xres = 0, yres = 0;
     std::vector<std::string> inks;
-    std::vector<std::vector<uint8_t>> planes;
+    std::unique_ptr<PlateTiff> file;
     int lines_received = 0;
     int pages = 0;
 };
@@ -146,76 +147,57 @@ int new_stream(QBXopt_db* a, void*) {
     return 0;
 }
 
+// The file of the page in progress: each page goes into its own TIFF, the
+// name, then "-<page>" before the suffix from page 2 on.
+std::string page_file_name(int page) {
+    std::string name = g_options.out;
+    if (page > 1)
+        name.insert(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'), "-" + std::to_string(page));
+    return name;
+}
+
 int write_band(uint8_t** planes, int nplanes, int first_line, int lines, int, void*) {
     Page& p = g_page;
-    if (g_options.discard) {
-        p.lines_received += lines;
-        return 0;
-    }
+    p.lines_received += lines;
+    if (g_options.discard) return 0;
     if (p.stride <= 0) p.stride = g_options.bits == 1 ? (p.width + 7) / 8 : p.width;
-    // The plates are made once per page: a resize with a fill value would build and zero a
-    // whole plate on every band only to throw it away.
-    if (p.planes.size() != size_t(nplanes))
-        p.planes.resize(size_t(nplanes), std::vector<uint8_t>(size_t(p.stride) * size_t(p.height)));
-    for (int i = 0; i < nplanes; ++i) {
-        for (int y = 0; y < lines && first_line + y < p.height; ++y) {
-            uint8_t* line = p.planes[size_t(i)].data() + size_t(first_line + y) * size_t(p.stride);
-            std::memcpy(line, planes[i] + size_t(y) * size_t(p.stride), size_t(p.stride));
-            if (p.light)
-                for (int x = 0; x < p.stride; ++x) line[x] = uint8_t(255 - line[x]);
+    if (!p.file) {
+        PlateTiff::Layout layout;
+        layout.width = p.width;
+        layout.height = p.height;
+        layout.bits = g_options.bits;
+        layout.samples = p.samples;
+        layout.planes = nplanes;
+        layout.light = p.light;
+        layout.xres = p.xres;
+        layout.yres = p.yres;
+        layout.inks = p.inks;
+        p.file = std::make_unique<PlateTiff>();
+        if (!p.file->Open(page_file_name(p.pages + 1), layout)) {
+            g_failed = true;
+            return 1;
         }
     }
-    p.lines_received += lines;
+    if (!p.file->IsOpen() || !p.file->WriteBand(planes, nplanes, first_line, lines, p.stride)) {
+        g_failed = true;
+        return 1;
+    }
     return 0;
 }
 
 int write_page(void*) { return 0; }
 
-// A stream closed with every line of the page in it is a finished page. Each
-// page goes into its own TIFF: the name, then "-<page>" before the suffix from page 2 on.
+// A stream closed with every line of the page in it is a finished page; an
+// unfinished one leaves no file.
 int close_stream(void*) {
     Page& p = g_page;
-    if ((p.planes.empty() && !g_options.discard) || p.lines_received < p.height) {
+    const bool complete = p.lines_received >= p.height && (g_options.discard || (p.file && p.file->Close()));
+    p.file.reset();
+    if (!complete) {
         g_failed = true;
         return 0;
     }
     ++p.pages;
-    if (g_options.discard) return 0;
-    std::string name = g_options.out;
-    if (p.pages > 1)
-        name.insert(name.rfind('.') == std::string::npos ? name.size() : name.rfind('.'),
-                    "-" + std::to_string(p.pages));
-    TIFF* tif = TIFFOpen(name.c_str(), "w");
-    if (tif == nullptr) {
-        g_failed = true;
-        return 1;
-    }
-    std::string inknames;
-    for (const std::string& ink : p.inks) inknames += ink + '\0';
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(p.width));
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(p.height));
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(g_options.bits));
-    const bool composite = p.samples > 1;
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(composite ? p.samples : int(p.planes.size())));
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, composite ? PLANARCONFIG_CONTIG : PLANARCONFIG_SEPARATE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
-    TIFFSetField(tif, TIFFTAG_INKSET, composite ? INKSET_CMYK : INKSET_MULTIINK);
-    if (!composite) {
-        TIFFSetField(tif, TIFFTAG_NUMBEROFINKS, uint16_t(p.inks.size()));
-        if (!inknames.empty()) TIFFSetField(tif, TIFFTAG_INKNAMES, int(inknames.size()), inknames.data());
-    }
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(p.xres));
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(p.yres));
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, g_options.bits == 1 ? COMPRESSION_CCITTFAX4 : COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(64));
-    for (size_t s = 0; s < p.planes.size(); ++s) {
-        for (int y = 0; y < p.height; ++y) {
-            if (TIFFWriteScanline(tif, p.planes[s].data() + size_t(y) * size_t(p.stride), uint32_t(y), uint16_t(s)) < 0)
-                g_failed = true;
-        }
-    }
-    TIFFClose(tif);
     return 0;
 }
 
