@@ -132,8 +132,15 @@ struct RasterEverglaze::Impl {
     int filledTo = 0;
     std::vector<uint8_t> strip;
 
+    // Read a word at a time: an unused plate is scanned on every line of the page.
     bool HasInk(const uint8_t* line) const {
-        for (int i = 0; i < wholeBytes; ++i)
+        int i = 0;
+        for (; i + int(sizeof(uint64_t)) <= wholeBytes; i += int(sizeof(uint64_t))) {
+            uint64_t word;
+            std::memcpy(&word, line + i, sizeof word);
+            if (word != 0) return true;
+        }
+        for (; i < wholeBytes; ++i)
             if (line[i]) return true;
         return lastBits && (line[wholeBytes] & lastMask);
     }

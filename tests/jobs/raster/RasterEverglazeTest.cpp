@@ -264,6 +264,25 @@ TEST_F(RasterEverglazeTest, InkIdsByUseAndTheCutPath) {
     EXPECT_FALSE(std::ifstream(cut).good());
 }
 
+TEST_F(RasterEverglazeTest, AnInkAnywhereInAWideLineMarksItsPlateUsed) {
+    QBXOptsDb& job = plugin.GetJobOptions();
+    job.SetString("printing_ink_ids", "1|2|3|4");
+    job.SetString("chanHandling", "as-is|as-is|as-is|as-is");
+    RasterEverglaze sink(plugin);
+    // 203 pixels: 25 whole bytes, read a word at a time and then byte by byte, and 3 bits.
+    Page page = MakePage(203, 4, 4, false);
+    for (auto& plane : page.planes) std::fill(plane.begin(), plane.end(), 0);
+    page.planes[0][size_t(3 * page.stride + 24)] = 0x01;  // the byte after the last whole word, last line
+    page.planes[1][size_t(2 * page.stride + 25)] = 0x80;  // the last pixel but two
+    for (int y = 0; y < 4; ++y) {
+        page.planes[2][size_t(y * page.stride + 25)] = 0x1F;  // bits past the width and the line's padding
+        std::fill_n(page.planes[2].begin() + y * page.stride + 26, page.stride - 26, 0xFF);
+    }
+    Attributes a = PageAttributes(page, "multi", "A|B|C|D");
+    Write(sink, a, page, {3, 1});
+    EXPECT_STREQ(job.GetString("printing_ink_ids_by_use", ""), "1|2|-1|-1");
+}
+
 TEST_F(RasterEverglazeTest, EmptyCutFileLeavesThePlaceholder) {
     QBXOptsDb& job = plugin.GetJobOptions();
     job.SetString("printing_ink_ids", "1");
