@@ -48,6 +48,22 @@ bool IsTempVariable(const char* entry) {
     return false;
 }
 
+// Ghostscript's start-up faults in a few thousand pages of heap, a tenth of its
+// time on a virtual machine: the interpreter's C library takes its heap in huge
+// pages where the system offers them on request. Tunables the host set come
+// after, so theirs win.
+const char kTunables[] = "GLIBC_TUNABLES=";
+const char kHugePageHeap[] = "glibc.malloc.hugetlb=1";
+
+std::string InterpreterTunables() {
+    std::string tunables = std::string(kTunables) + kHugePageHeap;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (std::strncmp(*entry, kTunables, sizeof kTunables - 1) == 0 && (*entry)[sizeof kTunables - 1] != '\0')
+            tunables += std::string(":") + (*entry + sizeof kTunables - 1);
+    }
+    return tunables;
+}
+
 void SetLimit(int resource, rlim_t value) {
     struct rlimit limit = {value, value};
     ::setrlimit(resource, &limit);
@@ -75,9 +91,11 @@ bool GsProcess::Start(const Settings& settings, std::string& error) {
     // are safe in a child of a threaded process are made.
     std::vector<std::string> environment;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (!IsTempVariable(*entry)) environment.push_back(*entry);
+        if (!IsTempVariable(*entry) && std::strncmp(*entry, kTunables, sizeof kTunables - 1) != 0)
+            environment.push_back(*entry);
     }
     environment.push_back("TMPDIR=" + settings.folder);
+    environment.push_back(InterpreterTunables());
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
