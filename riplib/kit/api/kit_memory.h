@@ -18,6 +18,13 @@ size_t kit_alloc_live_blocks();
 // Test aid: the n-th allocation from now on (1 = the next) fails; 0 switches it off.
 void kit_alloc_fail_at(size_t n);
 
+// Large working memory (band planes): a zeroed block of its own mapping, in huge
+// pages where the system gives them on request, so that a band's first touch
+// faults in a few pages instead of thousands. NULL when it cannot be had;
+// kit_unmap takes the block with the size it was mapped with.
+void* kit_map_zeroed(size_t size);
+void kit_unmap(void* block, size_t size);
+
 // Band memory: one block, replaced only when a larger one is asked for; NULL when
 // it cannot be had. kit_band_memory_release gives it back.
 void* kit_band_memory(size_t size);

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <mutex>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "riplib/kit/core/kit_core_state.h"
 
 namespace {
@@ -31,6 +34,17 @@ size_t g_fail_countdown = 0;
 
 void* g_band_block = nullptr;
 size_t g_band_size = 0;
+
+// Huge pages are 2 MiB on the machines we run on; a block gets them only where
+// its mapping covers whole aligned ones, so a large block is mapped aligned.
+constexpr size_t kHugePage = size_t(2) << 20;
+
+// A block of no bytes is mapped as one.
+size_t mapped_size(size_t size) {
+    if (size == 0) size = 1;
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    return size >= kHugePage ? (size + kHugePage - 1) / kHugePage * kHugePage : (size + page - 1) / page * page;
+}
 
 bool injected_failure() {
     if (g_fail_countdown == 0) return false;
@@ -84,19 +98,42 @@ size_t kit_alloc_live_blocks() { return g_live; }
 
 void kit_alloc_fail_at(size_t n) { g_fail_countdown = n; }
 
+void* kit_map_zeroed(size_t size) {
+    if (size > SIZE_MAX / 2) return nullptr;
+    const size_t length = mapped_size(size);
+    const size_t slack = length >= kHugePage ? kHugePage : 0;
+    void* mapping = ::mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    auto* start = static_cast<uint8_t*>(mapping);
+    if (slack != 0) {
+        // Only the aligned part is kept.
+        auto* aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(start) + kHugePage - 1) &
+                                                   ~uintptr_t(kHugePage - 1));
+        if (aligned > start) ::munmap(start, size_t(aligned - start));
+        if (const size_t tail = slack - size_t(aligned - start); tail > 0) ::munmap(aligned + length, tail);
+        start = aligned;
+        ::madvise(start, length, MADV_HUGEPAGE);  // a system without huge pages maps small ones
+    }
+    return start;
+}
+
+void kit_unmap(void* block, size_t size) {
+    if (block != nullptr) ::munmap(block, mapped_size(size));
+}
+
 void* kit_band_memory(size_t size) {
     if (g_band_block != nullptr && size <= g_band_size) return g_band_block;
     if (g_band_limit != 0 && size > g_band_limit) return nullptr;
-    void* block = std::malloc(size == 0 ? 1 : size);
+    void* block = kit_map_zeroed(size);
     if (block == nullptr) return nullptr;
-    std::free(g_band_block);
+    kit_unmap(g_band_block, g_band_size);
     g_band_block = block;
     g_band_size = size;
     return block;
 }
 
 void kit_band_memory_release() {
-    std::free(g_band_block);
+    kit_unmap(g_band_block, g_band_size);
     g_band_block = nullptr;
     g_band_size = 0;
 }
