@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/fake/FakeKit.h"
 
 using fake_kit::FakeKit;
@@ -83,6 +85,25 @@ TEST(KitMemory, BandMemoryKeepsOneBlockAndGrowsOnlyWhenAsked) {
     void* larger = kit_band_memory(1 << 20);
     ASSERT_NE(larger, nullptr);
     EXPECT_EQ(kit_band_memory(1000), larger);
+}
+
+// Working memory is mapped on its own: zero and writable to its last byte, a
+// large block on a huge-page boundary with nothing of its mapping lost at either end.
+TEST(KitMemory, MappedBlocksAreZeroWritableAndLargeOnesHugePageAligned) {
+    constexpr size_t kHuge = size_t(2) << 20;
+    for (size_t size : {size_t(0), size_t(1), size_t(4097), kHuge, 5 * kHuge + 123}) {
+        SCOPED_TRACE(size);
+        auto* block = static_cast<uint8_t*>(kit_map_zeroed(size));
+        ASSERT_NE(block, nullptr);
+        const size_t used = std::max<size_t>(size, 1);
+        EXPECT_TRUE(std::all_of(block, block + used, [](uint8_t b) { return b == 0; }));
+        std::memset(block, 0xA5, used);
+        EXPECT_EQ(block[used - 1], 0xA5);
+        if (size >= kHuge) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHuge, 0u);
+        }
+        kit_unmap(block, size);
+    }
 }
 
 TEST(KitObjects, CountedObjectsLiveUntilTheLastReference) {
