@@ -116,6 +116,7 @@ struct kit_dlist {
     kit_dlist_store* store = nullptr;
     std::shared_ptr<kitdlist::RecordedImage> open_image;  // between its set-up and its end
     bool transparency = false;
+    bool blends = false;  // an image's mask blends it with what lies below
 };
 
 kit_box kit_path_box(const kit_path* path) {
@@ -177,6 +178,7 @@ void kit_dlist_clear(kit_dlist* list) {
     list->bytes = 0;
     list->box = empty_box();
     list->transparency = false;
+    list->blends = false;
     kit_dlist_store_clear(list->store);
 }
 
@@ -287,6 +289,7 @@ int kit_dlist_image_end(kit_dlist* list) {
     image->record.ordinal = int(list->objects.size()) + 1;
     Object object{Kind::Image, nullptr, nullptr, 0, list->current_clip, image->box, image->gs, nullptr, image};
     const int rc = is_empty(image->box) ? 0 : add(list, object);
+    if (rc == 0 && !is_empty(image->box) && image->blends) list->blends = true;
     // Kept only by the list's object: its outline goes with it.
     if (rc != 0 || is_empty(image->box)) kitdlist::ReleaseImage(*image);
     return rc;
@@ -428,6 +431,7 @@ int kit_dlist_count(const kit_dlist* list) { return int(list->objects.size()); }
 size_t kit_dlist_bytes(const kit_dlist* list) { return list->bytes + kit_dlist_store_memory_bytes(list->store); }
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
 int kit_dlist_transparency(const kit_dlist* list) { return list->transparency ? 1 : 0; }
+int kit_dlist_blends(const kit_dlist* list) { return list->blends ? 1 : 0; }
 
 namespace {
 

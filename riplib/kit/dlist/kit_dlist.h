@@ -78,6 +78,9 @@ kit_box kit_dlist_box(const kit_dlist* list);
 // Whether the page paints with transparency: a call was recorded under a
 // graphics state with transparency active, or a group or soft mask message.
 int kit_dlist_transparency(const kit_dlist* list);
+// Whether an image of the page blends with what lies below it: its explicit or
+// soft mask holds alpha between none and full.
+int kit_dlist_blends(const kit_dlist* list);
 
 // Plays back into `chain` for one band (device space). The band's box goes in
 // first as the band clip (clip kind 4), then every recorded call in the order it

@@ -41,6 +41,10 @@ int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* st
         r.mask = *image.mask;
         const size_t bytes = size_t(std::max(0, r.mask.width)) * size_t(std::max(0, r.mask.height));
         if (r.mask.mask_samples == nullptr && bytes > 0) return KIT_E_rangecheck;
+        if (image.mask_kind == KIT_IMAGE_EXPLICIT_MASK || image.mask_kind == KIT_IMAGE_SOFT_MASK) {
+            r.blends = std::any_of(r.mask.mask_samples, r.mask.mask_samples + bytes,
+                                   [](uint8_t alpha) { return alpha != 0 && alpha != 255; });
+        }
         if (const int rc = kit_dlist_store_append(store, r.mask.mask_samples, bytes, &r.mask_block); rc != 0) return rc;
         r.mask.mask_samples = nullptr;
     }

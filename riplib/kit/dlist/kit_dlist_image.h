@@ -19,6 +19,8 @@ struct RecordedImage {
     kit_image record{};
     kit_image mask{};  // used when record.mask is set
     kit_dlist_block mask_block = 0;
+    // The mask has alpha between none and full: the image blends with what lies below it.
+    bool blends = false;
     std::vector<Row> rows;
     kit_box box{1, 1, 0, 0};  // device box of the outline and of every row
     // The graphics state at the set-up: a filter may change the colour for the

@@ -28,7 +28,7 @@ const kit_band_engine kRasterEngine = {
     kit_raster_fill,        kit_raster_stroke,        kit_raster_clip_push,     kit_raster_clip_pop,
     kit_raster_band_clip,   kit_raster_shading,       kit_raster_image_begin,   kit_raster_image_row,
     kit_raster_image_end,   kit_raster_glyph,         kit_raster_group,         kit_raster_clip_region,
-    kit_raster_path_region, kit_raster_contone_plane, kit_raster_keep_screened,
+    kit_raster_path_region, kit_raster_contone_plane, kit_raster_keep_screened, kit_raster_line_bytes,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
@@ -716,11 +716,6 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     const int passes = by_separation ? nplanes : 1;
     const int band_planes = by_separation ? 1 : nplanes;
     const size_t stride = plane_stride(layout, columns);
-    // The band memory holds the planes of a band as the device gets them, so the
-    // band count follows the page's pixels; the engine's 8-bit planes that
-    // 1-bit bands are painted in before screening are the engine's own.
-    int band_lines = kit_band_lines(c.spec, stride * size_t(band_planes), lines);
-    if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
 
     kit_raster_setup setup{};
     setup.colour_model = layout.separated ? model : layout.colour_model;
@@ -741,6 +736,14 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     setup.black_generation = c.job.black_generation.empty() ? nullptr : c.job.black_generation.data();
     setup.undercolor_removal = c.job.undercolor_removal.empty() ? nullptr : c.job.undercolor_removal.data();
     setup.transparency = kit_dlist_transparency(c.list);
+    // Contone bands and masks that blend read the 8-bit values a 1-bit page is painted in.
+    setup.contone_planes = c.contone_bands || kit_dlist_blends(c.list) != 0;
+    // The band memory holds the planes of a band as the device gets them and
+    // what the engine paints them with, so the band count follows the page's
+    // pixels and a worker's memory stays within the band size.
+    const size_t engine_bytes = g_engine->line_bytes != nullptr ? g_engine->line_bytes(&setup, band_planes) : 0;
+    int band_lines = kit_band_lines(c.spec, stride * size_t(band_planes) + engine_bytes, lines);
+    if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
     // The bands of the pass in page order, separation after separation.
     std::vector<BandSlot> slots;
     for (int separation = 0; separation < passes; ++separation) {

@@ -81,6 +81,8 @@ struct kit_band_engine {
     // kit_raster_keep_screened); NULL: the kit offers none.
     int (*contone_plane)(kit_raster* raster, const kit_plane* plane, uint8_t** data, size_t* stride);
     int (*keep_screened)(kit_raster* raster, const kit_shape* region);
+    // The engine's own bytes per band line (kit_raster_line_bytes); NULL: none.
+    size_t (*line_bytes)(const kit_raster_setup* setup, int planes);
 };
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);

@@ -119,6 +119,61 @@ struct Quad {
     }
 };
 
+// The screen of a colorant, found on first use.
+kit_screen* screen_of(kit_raster& r, size_t colorant, int* error) {
+    if (r.screens[colorant] == nullptr) {
+        const kit_nameobj* name = r.colorants[colorant];
+        r.screens[colorant] = kit_screen_set_find(r.setup.screens, name != nullptr ? name->text : nullptr, error);
+    }
+    return r.screens[colorant];
+}
+
+// A 1-bit band screened as painted: the plates of the colorants `held` are
+// cleared and screened into by each paint, through a line of 8-bit values per
+// plate for the runs of images and shadings.
+int begin_screened(kit_raster& r, const std::vector<int>& held, const std::vector<const kit_plane*>& planes) {
+    const size_t width = size_t(r.columns), lines = size_t(r.lines);
+    r.run_lines.resize(held.size() * width);
+    r.thresholds.resize(held.size() * lines);
+    for (size_t slot = 0; slot < held.size(); ++slot) {
+        const size_t c = size_t(held[slot]);
+        int error = 0;
+        kit_screen* screen = screen_of(r, c, &error);
+        if (screen == nullptr) return error != 0 ? error : int(KIT_E_VMerror);
+        if (const int rc = kit_screen_prepare(screen, r.columns); rc != 0) return rc;
+        const kit_plane& plate = *planes[c];
+        const uint8_t** rows = r.thresholds.data() + slot * lines;
+        for (size_t y = 0; y < lines; ++y) {
+            rows[y] = kit_screen_row(screen, r.top + int(y));
+            std::memset(plate.data + y * size_t(plate.stride), 0, (width + 7) / 8);
+        }
+        r.targets[c] = {r.run_lines.data() + slot * width, 0, 1, plate.data, size_t(plate.stride), rows};
+        r.plates[c] = &plate;
+    }
+    return 0;
+}
+
+// A 1-bit band painted in 8-bit planes of the engine's own, one for each of the
+// colorants `held`, screened at the band's end.
+int begin_contone(kit_raster& r, const std::vector<int>& held, const std::vector<const kit_plane*>& planes) {
+    const size_t width = size_t(r.columns), plane = width * size_t(r.lines);
+    // Planes of the last band in the same places are clear unless painted.
+    if (r.contone.size() == held.size() * plane && r.contone_colorants == held) {
+        for (size_t slot = 0; slot < held.size(); ++slot) {
+            if (r.painted[size_t(held[slot])] != 0) std::memset(r.contone.data() + slot * plane, 0, plane);
+        }
+    } else {
+        r.contone.Reset(held.size() * plane);
+        r.contone_colorants = held;
+    }
+    for (size_t slot = 0; slot < held.size(); ++slot) {
+        const size_t c = size_t(held[slot]);
+        r.targets[c] = {r.contone.data() + slot * plane, width, 1};
+        r.plates[c] = planes[c];
+    }
+    return 0;
+}
+
 int push_region(kit_raster* r, Region region) {
     if (!r->clips.empty()) region = region.Intersect(r->clips.back());
     r->clips.push_back(std::move(region));
@@ -148,6 +203,25 @@ kit_raster* kit_raster_new(const kit_raster_setup* setup, int* error) {
 }
 
 void kit_raster_free(kit_raster* raster) { delete raster; }
+
+size_t kit_raster_line_bytes(const kit_raster_setup* setup, int planes) {
+    if (setup == nullptr || planes <= 0 || setup->columns <= 0) return 0;
+    const kit_raster_setup& s = *setup;
+    const size_t columns = size_t(s.columns);
+    const size_t colorants =
+        s.composite ? composite_colorants(s.colour_model).size() : size_t(std::max(s.ncolorants, 0));
+    // The plates a band holds, and the colorants painted: under transparency every one.
+    const size_t held = s.composite ? colorants : std::min(size_t(planes), colorants);
+    const size_t painted = s.transparency ? colorants : held;
+    // With transparency the compositor keeps the page's alpha.
+    const size_t alpha = s.transparency ? columns : 0;
+    if (s.bits != 1) return (painted - held) * columns + alpha;
+    // Screened as painted: nothing a pixel.
+    if (!contone_planes(s)) return 0;
+    // Chunky pixels of several samples are screened a colorant at a time through a 1-bit line.
+    const size_t chunky = s.composite && s.samples > 1 ? (columns + 63) / 64 * 8 : 0;
+    return painted * columns + alpha + chunky;
+}
 
 int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
     if (r == nullptr || band == nullptr || band->last_line < band->first_line || band->nplanes < 0 ||
@@ -188,7 +262,6 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         }
         const size_t width = size_t(r->columns), lines = size_t(r->lines);
         if (r->Binary()) {
-            // 1-bit plates are painted in 8-bit planes of our own, screened at the end.
             std::vector<int> held;
             for (size_t c = 0; c < n; ++c) {
                 if (planes[c] == nullptr && !every) continue;
@@ -196,21 +269,8 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
                     return int(KIT_E_rangecheck);
                 held.push_back(int(c));
             }
-            const size_t plane = width * lines;
-            // Planes of the last band in the same places are clear unless painted.
-            if (r->contone.size() == held.size() * plane && r->contone_colorants == held) {
-                for (size_t slot = 0; slot < held.size(); ++slot) {
-                    if (r->painted[size_t(held[slot])] != 0) std::memset(r->contone.data() + slot * plane, 0, plane);
-                }
-            } else {
-                r->contone.Reset(held.size() * plane);
-                r->contone_colorants = held;
-            }
-            for (size_t slot = 0; slot < held.size(); ++slot) {
-                const size_t c = size_t(held[slot]);
-                r->targets[c] = {r->contone.data() + slot * plane, width, 1};
-                r->plates[c] = planes[c];
-            }
+            const int rc = r->ContonePlanes() ? begin_contone(*r, held, planes) : begin_screened(*r, held, planes);
+            if (rc != 0) return rc;
         } else {
             const int step = r->setup.composite ? r->setup.samples : 1;
             for (size_t c = 0; c < n; ++c) {
@@ -304,19 +364,6 @@ int screen_chunky(kit_raster& r, size_t colorant, const Target& t) {
 
 }  // namespace
 
-namespace {
-
-// The screen of a colorant, found on first use.
-kit_screen* screen_of(kit_raster& r, size_t colorant, int* error) {
-    if (r.screens[colorant] == nullptr) {
-        const kit_nameobj* name = r.colorants[colorant];
-        r.screens[colorant] = kit_screen_set_find(r.setup.screens, name != nullptr ? name->text : nullptr, error);
-    }
-    return r.screens[colorant];
-}
-
-}  // namespace
-
 int kit_raster_prepare(kit_raster* r) {
     if (r == nullptr) return KIT_E_rangecheck;
     int result = 0;
@@ -332,7 +379,7 @@ int kit_raster_end_band(kit_raster* r) {
     // A stopped band is not screened: nobody takes it.
     const bool stopped = r->Stopped();
     int result = stopped ? int(KIT_E_interrupt) : 0;
-    if (r->Binary() && !stopped) {
+    if (r->ContonePlanes() && !stopped) {
         for (size_t c = 0; c < r->colorants.size() && result == 0; ++c) {
             if (r->plates[c] == nullptr) continue;
             if (screen_of(*r, c, &result) == nullptr) break;

@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "riplib/kit/api/kit_paint.h"
@@ -17,10 +18,12 @@
 // Planes hold ink: 0 no ink, 255 full ink (8-bit), a set bit (1-bit). The one
 // exception are the Red, Green and Blue planes of an 8-bit RGB page, which hold
 // light (255 = no ink), as the writers announce them; their pixels of four
-// samples carry alpha in the fourth (255 painted, 0 paper). 1-bit pages are painted
-// into 8-bit planes of the engine's own and screened into the band's planes at
-// the end of each band: pixel x is bit (x mod 64) of the little-endian 64-bit
-// word x / 64 (LSB first).
+// samples carry alpha in the fourth (255 painted, 0 paper). On 1-bit pages pixel x
+// is bit (x mod 64) of the little-endian 64-bit word x / 64 (LSB first); each
+// pixel is screened into its plate as it is painted, as a pixel's bit depends
+// on its last value only, except where the 8-bit values are read back
+// (kit_raster_setup's contone_planes): there the page is painted into 8-bit
+// planes of the engine's own, screened into the band's planes at the band's end.
 
 struct kit_raster;
 
@@ -60,12 +63,23 @@ struct kit_raster_setup {
     // more: painting then ends within a line, and the band ends unscreened with
     // KIT_E_interrupt. Borrowed; NULL: bands are always painted whole.
     const std::atomic<bool>* stop;
+    // 1-bit: the 8-bit values are read back, by a device through the contone
+    // bands (kit_raster_contone_plane) or by images whose masks blend them with
+    // what lies below; a page with transparency or chunky pixels of several
+    // samples reads them back too. The page is then painted in 8-bit planes of
+    // the engine's own. 0: screened as painted.
+    int contone_planes;
 };
 
 // A new engine for a page (or a pass); NULL with *error set (KIT_E_VMerror,
 // KIT_E_rangecheck for a setup it cannot paint).
 kit_raster* kit_raster_new(const kit_raster_setup* setup, int* error);
 void kit_raster_free(kit_raster* raster);
+// The bytes of the engine's own it paints a band line of `planes` plates of the
+// page with (the 8-bit planes 1-bit pages are painted in before they are
+// screened, the planes of the colorants a band lacks on pages with
+// transparency), which a band memory holds beside the band's planes.
+size_t kit_raster_line_bytes(const kit_raster_setup* setup, int planes);
 // Finds and readies the screens of a 1-bit page's colorants ahead of its bands,
 // which then read the shared screens only: engines of one page may then paint
 // bands on several threads at once (each engine on one thread). 0 or the
@@ -78,8 +92,9 @@ int kit_raster_prepare(kit_raster* raster);
 // plane of that colorant. Its page line range (page_first, page_last) bounds
 // what is painted and must be the same for every band of a page.
 int kit_raster_begin_band(kit_raster* raster, const kit_band* band);
-// Finishes the band: 1-bit pages are screened into the band's planes. A band
-// whose stop was set gives KIT_E_interrupt and its planes hold nothing useful.
+// Finishes the band: 1-bit pages painted in 8-bit planes are screened into the
+// band's planes. A band whose stop was set gives KIT_E_interrupt and its planes
+// hold nothing useful.
 int kit_raster_end_band(kit_raster* raster);
 
 // Painting. Each takes the colour and painting parameters of the graphics state;
@@ -107,7 +122,8 @@ int kit_raster_image_end(kit_raster* raster);
 // Contone bands of a 1-bit page: the 8-bit plane painted for a plane of the
 // band before it is screened (its column 0 on the band's first line, and its
 // stride), for a device that screens part of it itself. KIT_E_rangecheck when
-// the page is not 1-bit or the plane is not one of the band's plates.
+// the page is not 1-bit, is screened as painted (contone_planes) or the plane is
+// not one of the band's plates.
 int kit_raster_contone_plane(kit_raster* raster, const kit_plane* plane, uint8_t** data, size_t* stride);
 // Keeps what such a device screened: the bits of the band's plates within the
 // region (page lines and columns) become full or no ink in their 8-bit planes,

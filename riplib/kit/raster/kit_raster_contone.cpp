@@ -10,9 +10,11 @@
 namespace {
 
 // The colorant screened into `plane`, or -1. Chunky 1-bit pixels hold every
-// colorant in one plane and have no contone band of their own.
+// colorant in one plane and have no contone band of their own; a page screened
+// as it is painted has no 8-bit planes.
 int plate_colorant(const kit_raster& r, const kit_plane* plane) {
-    if (!r.Binary() || r.band == nullptr || plane == nullptr || (r.setup.composite && r.setup.samples > 1)) return -1;
+    if (!r.ContonePlanes() || r.band == nullptr || plane == nullptr || (r.setup.composite && r.setup.samples > 1))
+        return -1;
     for (size_t c = 0; c < r.plates.size(); ++c) {
         if (r.plates[c] == plane && r.targets[c].origin != nullptr) return int(c);
     }
@@ -34,7 +36,8 @@ int kit_raster_contone_plane(kit_raster* r, const kit_plane* plane, uint8_t** da
 
 int kit_raster_keep_screened(kit_raster* r, const kit_shape* region) {
     if (r == nullptr || r->band == nullptr) return KIT_E_rangecheck;
-    if (region == nullptr || region->nspans <= 0 || !r->Binary() || (r->setup.composite && r->setup.samples > 1))
+    // Plates screened as painted keep their bits until something paints over them.
+    if (region == nullptr || region->nspans <= 0 || !r->ContonePlanes() || (r->setup.composite && r->setup.samples > 1))
         return 0;
     if (region->spans == nullptr) return KIT_E_rangecheck;
     for (size_t c = 0; c < r->plates.size(); ++c) {

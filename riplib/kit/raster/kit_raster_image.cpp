@@ -298,6 +298,7 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
         colours = r.image_colours.get();
     }
     for_each_run(r, f.matrix, inv, f.width, f.y, s.rows, [&](int y, int x0, int x1) {
+        for (const Plate& plate : plates) OpenRun(*plate.target, r.top, y, x0, x1);
         const double cx = x0 + 0.5, cy = y + 0.5;
         double u = inv.ux * cx + inv.uy * cy + inv.u0, v = inv.vx * cx + inv.vy * cy + inv.v0 - f.y;
         int last_col = -1, last_row = -1;
@@ -322,6 +323,7 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
             if (composite != nullptr) composite->Pixel(y, x, inks, alpha);
             else put(plates, r.alpha, r.top, x, y, inks, alpha);
         }
+        for (const Plate& plate : plates) CloseRun(*plate.target, r.top, y, x0, x1);
     });
 }
 

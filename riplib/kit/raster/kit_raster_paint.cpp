@@ -1,11 +1,43 @@
 #include "riplib/kit/raster/kit_raster_paint.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "riplib/kit/raster/kit_raster_composite.h"
+#include "riplib/kit/screen/kit_screen.h"
 
 namespace kitraster {
+
+namespace {
+
+// The eight pixels of a byte of bits as no (0) or full (255) ink, pixel 0 first.
+constexpr std::array<uint64_t, 256> kBitsAsInk = [] {
+    std::array<uint64_t, 256> table{};
+    for (int byte = 0; byte < 256; ++byte) {
+        for (int i = 0; i < 8; ++i) {
+            if ((byte >> i) & 1) table[size_t(byte)] |= uint64_t(0xFF) << (8 * i);
+        }
+    }
+    return table;
+}();
+
+}  // namespace
+
+void OpenRun(const Target& t, int top, int y, int x0, int x1) {
+    if (t.bits == nullptr) return;
+    const uint8_t* bits = t.bits + size_t(y - top) * t.bits_stride;
+    const auto pixel = [&](int x) { t.origin[x] = (bits[x / 8] >> (x % 8)) & 1 ? 255 : 0; };
+    int x = x0;
+    for (; x < x1 && x % 8 != 0; ++x) pixel(x);
+    for (; x + 8 <= x1; x += 8) std::memcpy(t.origin + x, &kBitsAsInk[bits[x / 8]], 8);  // little-endian
+    for (; x < x1; ++x) pixel(x);
+}
+
+void CloseRun(const Target& t, int top, int y, int x0, int x1) {
+    if (t.bits == nullptr) return;
+    kit_screen_span(t.thresholds[y - top], t.origin + x0, x0, x1, t.bits + size_t(y - top) * t.bits_stride);
+}
 
 template <class Writer>
 void BasicPainter<Writer>::Span(int y, int x, int len, const uint8_t* covers) {
@@ -48,6 +80,10 @@ void PlateWriter::Fill(int y, int x0, int x1) {
     const size_t n = size_t(x1 - x0);
     for (const Stroke& s : m_strokes) {
         const Target& t = *s.target;
+        if (t.bits != nullptr) {
+            kit_screen_run(t.thresholds[y - m_top], s.value, x0, x1, t.bits + size_t(y - m_top) * t.bits_stride);
+            continue;
+        }
         uint8_t* p = t.origin + size_t(y - m_top) * t.stride + size_t(x0) * size_t(t.step);
         if (t.step == 1) {
             std::memset(p, s.value, n);

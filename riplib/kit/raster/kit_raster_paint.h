@@ -19,7 +19,22 @@ struct Target {
     uint8_t* origin = nullptr;  // NULL: the colorant has no plane in this band
     size_t stride = 0;
     int step = 1;
+    // A 1-bit plate screened as it is painted: its bits at pixel (0, band top),
+    // the bytes from line to line and the thresholds of each band line. `origin`
+    // is then one line of 8-bit values of the engine's own (stride 0) that
+    // images and shadings put a run's pixels into (OpenRun, CloseRun).
+    uint8_t* bits = nullptr;
+    size_t bits_stride = 0;
+    const uint8_t* const* thresholds = nullptr;
 };
+
+// Images and shadings put a value into each pixel of a run. On a plate screened
+// as it is painted (Target::bits) OpenRun puts the run's bits into the target's
+// line as no or full ink, which screen back to the same bits where the run
+// puts nothing, and CloseRun screens the run into the plate; on other planes
+// they do nothing.
+void OpenRun(const Target& target, int top, int y, int x0, int x1);
+void CloseRun(const Target& target, int top, int y, int x0, int x1);
 
 // The clip of a paint: a box (x0 <= x < x1, y0 <= y < y1) and, when set, a region.
 struct ClipArea {

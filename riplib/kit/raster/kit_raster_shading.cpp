@@ -122,6 +122,7 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
         // The planes painted here: where each pixel's byte lies, and whether it holds light.
         struct Plane {
             int colorant;
+            const Target* target;
             uint8_t* origin;
             size_t stride, step;
             bool light;
@@ -131,7 +132,7 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
             const Target& t = r->targets[size_t(c)];
             if (t.origin == nullptr) continue;
             r->Paints(c);
-            planes.push_back({c, t.origin, t.stride, size_t(t.step), r->Additive(c)});
+            planes.push_back({c, &t, t.origin, t.stride, size_t(t.step), r->Additive(c)});
         }
         int16_t pixel[kMaxPlanes];
         // Pixels whose centres lie inside the clip, the shading's box and its outline's box.
@@ -149,7 +150,9 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
         const double last = (s.nsamples - 1) * 256.0;
         const int top_sample = std::max(s.nsamples - 2, 0);
         auto paint = [&](int y, int x0, int x1) {
+            if (x0 >= x1) return;
             const size_t line = size_t(y - r->top);
+            for (const Plane& plane : planes) OpenRun(*plane.target, r->top, y, x0, x1);
             for (int x = x0; x < x1; ++x) {
                 double t;
                 if (!parameter.At(x + 0.5, y + 0.5, &t)) continue;
@@ -186,6 +189,7 @@ int kit_raster_shading(kit_raster* r, const kit_shading* shading, const kit_gsta
                 if (painted && r->alpha.origin != nullptr)
                     r->alpha.origin[line * r->alpha.stride + size_t(x) * size_t(r->alpha.step)] = 255;
             }
+            for (const Plane& plane : planes) CloseRun(*plane.target, r->top, y, x0, x1);
         };
         for (int y = area.y0; y < area.y1; ++y) {
             if (r->Stopped()) return int(KIT_E_interrupt);

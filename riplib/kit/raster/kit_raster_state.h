@@ -29,6 +29,12 @@ struct ScreenSetDeleter {
 // The first device pixel whose centre lies at or beyond `edge`.
 inline int pixel_edge(double edge) { return int(std::clamp(std::ceil(edge - 0.5), -1e9, 1e9)); }
 
+// Whether a 1-bit page is painted in 8-bit planes screened at the band's end
+// (see kit_raster_setup's contone_planes): where they are read back.
+inline bool contone_planes(const kit_raster_setup& s) {
+    return s.bits == 1 && (s.contone_planes != 0 || s.transparency != 0 || (s.composite != 0 && s.samples > 1));
+}
+
 // Runs painting work, turning an allocation failure into the kit's error.
 template <class F>
 inline int guarded(F&& work) {
@@ -66,6 +72,10 @@ struct kit_raster {
     kitraster::Target alpha;
     std::vector<const kit_plane*> plates;  // 1-bit: the band plane each colorant is screened into
     KitZeroedBlock contone;                // 1-bit: the 8-bit planes painted before screening
+    // 1-bit, screened as painted: per plate one line for the runs of images and
+    // shadings, and the thresholds of each band line.
+    std::vector<uint8_t> run_lines;
+    std::vector<const uint8_t*> thresholds;
     // 1-bit: the colorant each 8-bit plane holds, and whether anything painted
     // it in this band. A plane nothing painted is screened as blank and is still
     // clear for the next band.
@@ -82,6 +92,7 @@ struct kit_raster {
     bool Binary() const { return setup.bits == 1; }
     // The band is not wanted any more: painting ends early.
     bool Stopped() const { return setup.stop != nullptr && setup.stop->load(std::memory_order_relaxed); }
+    bool ContonePlanes() const { return kitraster::contone_planes(setup); }
     void Paints(int colorant) {
         if (size_t(colorant) < painted.size()) painted[size_t(colorant)] = 1;
     }

@@ -61,6 +61,17 @@ int kit_screen_prepare(kit_screen* screen, int columns);
 int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns, int first_line,
                      int lines, uint8_t* out, size_t out_stride);
 
+// Screening as a page is painted, one run of a line at a time. The thresholds
+// of page line y from column 0 on, as far as the screen was made ready for
+// (kit_screen_prepare); reading them changes nothing in the screen.
+const uint8_t* kit_screen_row(const kit_screen* screen, int y);
+// Pixels x0 <= x < x1 of a 1-bit line (laid out as kit_screen_lines writes
+// them) take the bits of one ink value, or of the ink values from `ink` on
+// (ink[0] for pixel x0), against the line's thresholds; the line's other bits
+// and its bytes past pixel x1 are kept. The same bits as kit_screen_lines gives.
+void kit_screen_run(const uint8_t* thresholds, uint8_t ink, int x0, int x1, uint8_t* line);
+void kit_screen_span(const uint8_t* thresholds, const uint8_t* ink, int x0, int x1, uint8_t* line);
+
 // The screens of a page, one per colorant, with "Default" for every other
 // colorant. Colorants the job set no screen for (and no "Default") get the
 // program's default screening: Cyan 50 lpi 108, Magenta 50 lpi 162, Yellow

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstring>
 
 #include "riplib/kit/api/kit_errors.h"
@@ -13,22 +14,25 @@
 
 namespace {
 
-// Repeats each brick row to at least columns + width thresholds, so that a line
-// reads its thresholds from one offset without wrapping.
+// Repeats each brick row to at least columns + width thresholds, the columns
+// taken to whole words of 64 pixels, so that a line reads its thresholds a word
+// at a time from one offset without wrapping.
 bool repeat_rows(kit_screen* screen, int columns) {
-    const int width = screen->width;
-    const int needed = ((columns + width - 1) / width + 1) * width;
+    const long width = screen->width;
+    const long words = (long(columns) + 63) / 64 * 64;
+    const long needed = ((words + width - 1) / width + 1) * width;
     if (screen->rows != nullptr && screen->row_length >= needed) return true;
+    if (needed > INT_MAX) return false;
     auto* rows = static_cast<uint8_t*>(kit_alloc(size_t(needed) * size_t(screen->height)));
     if (rows == nullptr) return false;
-    for (int r = 0; r < screen->height; ++r) {
+    for (long r = 0; r < screen->height; ++r) {
         uint8_t* row = rows + size_t(r) * size_t(needed);
-        for (int x = 0; x < needed; x += width)
-            std::memcpy(row + x, screen->thresholds + size_t(r) * width, size_t(width));
+        for (long x = 0; x < needed; x += width)
+            std::memcpy(row + x, screen->thresholds + size_t(r) * size_t(width), size_t(width));
     }
     kit_free(screen->rows);
     screen->rows = rows;
-    screen->row_length = needed;
+    screen->row_length = int(needed);
     return true;
 }
 
@@ -52,27 +56,98 @@ inline uint64_t screen_word(const uint8_t* ink, const uint8_t* threshold) {
 #endif
 }
 
+// 64 pixels of one ink value: bit i set when ink > threshold[i].
+inline uint64_t run_word(uint8_t ink, const uint8_t* threshold) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), v = _mm_set1_epi8(char(ink));
+    uint64_t word = 0;
+    for (int k = 0; k < 4; ++k) {
+        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold + 16 * k));
+        const __m128i none = _mm_cmpeq_epi8(_mm_subs_epu8(v, t), zero);
+        word |= uint64_t(uint16_t(~_mm_movemask_epi8(none))) << (16 * k);
+    }
+    return word;
+#else
+    uint64_t word = 0;
+    for (int i = 0; i < 64; ++i) word |= uint64_t(ink > threshold[i]) << i;
+    return word;
+#endif
+}
+
+// Pixels a <= i < b (0 <= a < b <= 64) of 64-bit word `w` of a line take the
+// bits of `word`; only the word's bytes up to pixel b are read and written.
+inline void put_bits(uint8_t* line, int w, int a, int b, uint64_t word) {
+    uint8_t* at = line + 8 * size_t(w);
+    if (a == 0 && b == 64) {
+        std::memcpy(at, &word, 8);
+        return;
+    }
+    const uint64_t mask = (b == 64 ? ~uint64_t(0) : (uint64_t(1) << b) - 1) & ~((uint64_t(1) << a) - 1);
+    const size_t bytes = size_t(b + 7) / 8;
+    uint64_t old = 0;
+    std::memcpy(&old, at, bytes);
+    old = (old & ~mask) | (word & mask);
+    std::memcpy(at, &old, bytes);
+}
+
+// The thresholds of page line y at column 0.
+const uint8_t* threshold_row(const kit_screen* screen, long y) {
+    const long width = screen->width, height = screen->height;
+    // Each brick row down moves the bricks `shift` pixels to the right.
+    const long row = ((y % height) + height) % height;
+    const long bricks = (y - row) / height;
+    long offset = (-(bricks % width) * screen->shift) % width;
+    if (offset < 0) offset += width;
+    return screen->rows + size_t(row) * size_t(screen->row_length) + size_t(offset);
+}
+
+// Calls put(w, a, b) for the pixels a <= i < b of each 64-bit word w that
+// pixels x0 <= x < x1 fall in.
+template <class Put>
+void for_each_word(int x0, int x1, Put&& put) {
+    if (x1 <= x0) return;
+    const int first = x0 / 64, last = (x1 - 1) / 64;
+    for (int w = first; w <= last; ++w) put(w, w == first ? x0 - 64 * w : 0, w == last ? x1 - 64 * w : 64);
+}
+
 }  // namespace
 
 int kit_screen_prepare(kit_screen* screen, int columns) {
     return columns <= 0 || repeat_rows(screen, columns) ? 0 : KIT_E_VMerror;
 }
 
+const uint8_t* kit_screen_row(const kit_screen* screen, int y) { return threshold_row(screen, y); }
+
+void kit_screen_run(const uint8_t* thresholds, uint8_t ink, int x0, int x1, uint8_t* line) {
+    for_each_word(x0, x1, [&](int w, int a, int b) {
+        // No threshold lies below 0 or reaches 255.
+        const uint64_t word = ink == 0 ? 0 : ink == 255 ? ~uint64_t(0) : run_word(ink, thresholds + 64 * w);
+        put_bits(line, w, a, b, word);
+    });
+}
+
+void kit_screen_span(const uint8_t* thresholds, const uint8_t* ink, int x0, int x1, uint8_t* line) {
+    for_each_word(x0, x1, [&](int w, int a, int b) {
+        const uint8_t* from = ink + (64 * w + a - x0);
+        if (a == 0 && b == 64) {
+            put_bits(line, w, a, b, screen_word(from, thresholds + 64 * w));
+            return;
+        }
+        // A word the span covers in part: the pixels outside it are put back as they were.
+        uint8_t values[64] = {};
+        std::memcpy(values + a, from, size_t(b - a));
+        put_bits(line, w, a, b, screen_word(values, thresholds + 64 * w));
+    });
+}
+
 int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns, int first_line,
                      int lines, uint8_t* out, size_t out_stride) {
     if (columns <= 0 || lines <= 0) return 0;
     if (!repeat_rows(screen, columns)) return KIT_E_VMerror;
-    const long width = screen->width, height = screen->height;
     const int words = columns / 64;
     const int tail = columns - words * 64;
     for (int l = 0; l < lines; ++l) {
-        const long y = long(first_line) + l;
-        // Each brick row down moves the bricks `shift` pixels to the right.
-        const long row = ((y % height) + height) % height;
-        const long bricks = (y - row) / height;
-        long offset = (-(bricks % width) * screen->shift) % width;
-        if (offset < 0) offset += width;
-        const uint8_t* thresholds = screen->rows + size_t(row) * size_t(screen->row_length) + size_t(offset);
+        const uint8_t* thresholds = threshold_row(screen, long(first_line) + l);
         const uint8_t* ink = contone + size_t(l) * contone_stride;
         uint8_t* line = out + size_t(l) * out_stride;
         for (int w = 0; w < words; ++w) {

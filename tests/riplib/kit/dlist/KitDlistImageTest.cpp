@@ -146,4 +146,34 @@ TEST_F(KitDlistImageTest, MasksWithoutSamplesAndShortRowsAreRefused) {
     EXPECT_EQ(kit_dlist_image_row(list, &row), KIT_E_rangecheck);
 }
 
+// A 1-bit page is painted in 8-bit planes where an image's mask blends it with
+// what lies below: a mask of alpha between none and full, explicit or soft.
+TEST_F(KitDlistImageTest, APageBlendsWhereAMaskHoldsAlphaBetweenNoneAndFull) {
+    EXPECT_EQ(kit_dlist_blends(list), 0);  // the unmasked image of the set-up
+    struct Case {
+        int kind;
+        uint8_t alpha[4];
+        int blends;
+    };
+    for (const Case& c :
+         {Case{KIT_IMAGE_EXPLICIT_MASK, {0, 255, 255, 0}, 0}, Case{KIT_IMAGE_SOFT_MASK, {0, 255, 0, 0}, 0},
+          Case{KIT_IMAGE_SOFT_MASK, {0, 255, 128, 0}, 1}, Case{KIT_IMAGE_EXPLICIT_MASK, {1, 0, 0, 0}, 1},
+          Case{KIT_IMAGE_COLOUR_KEY, {128, 0, 0, 0}, 0}}) {
+        kit_dlist_clear(list);
+        kit_image image = four_rows();
+        kit_image mask{};
+        mask.kind = KIT_IMAGE_MASK;
+        mask.width = mask.height = 2;
+        mask.mask_samples = c.alpha;
+        image.mask = &mask;
+        image.mask_kind = c.kind;
+        kit_gstate gs{};
+        ASSERT_EQ(kit_dlist_image_begin(list, &image, &gs), 0);
+        ASSERT_EQ(kit_dlist_image_end(list), 0);
+        EXPECT_EQ(kit_dlist_blends(list), c.blends) << c.kind << " " << int(c.alpha[0]) << " " << int(c.alpha[2]);
+    }
+    kit_dlist_clear(list);
+    EXPECT_EQ(kit_dlist_blends(list), 0);
+}
+
 }  // namespace

@@ -347,10 +347,12 @@ void draw_half_cyan_image() {
 
 constexpr uint32_t kOneBit = 1u << 23 | 0x78142Fu;
 constexpr int kOneBitBands = 16 * 5 * 40;  // 1-bit bands of 40 lines
+// With contone bands the band memory holds the 8-bit planes the plates are painted in too.
+constexpr int kContoneBands = (16 + 100) * 5 * 40;
 
 TEST_F(KitBandQueriesTest, AContoneFiltersScreenedImageIsWhatThePlateKeeps) {
     TearDown();
-    SetUpWith(kOneBitBands);
+    SetUpWith(kContoneBands);
     g_format = kOneBit;
     g_contone_bands = g_screen = true;
     draw_half_cyan_image();

@@ -147,6 +147,55 @@ TEST(ScreenTest, LineTailIsClear) {
     EXPECT_EQ(out[8], 0x3F);  // pixels 64..69
 }
 
+// A run or span screened into part of a line gets the bits kit_screen_lines
+// gives there and keeps every other bit of the line: runs and spans that start
+// and end mid-byte and mid-word, on lines not a whole number of bytes or words,
+// on lines across the brick rows and the brick's shift, for every kind of value.
+TEST(ScreenTest, RunsAndSpansScreenAsWholeLinesDo) {
+    struct Case {
+        double frequency, angle, resolution;
+    };
+    const std::vector<std::pair<int, int>> ranges = {{0, 1},   {3, 5},    {0, 64},  {7, 9},     {60, 70},
+                                                     {63, 64}, {64, 128}, {5, 191}, {130, 131}, {1, 199}};
+    const uint8_t values[] = {0, 1, 77, 128, 200, 254, 255};
+    uint32_t seed = 12345;
+    const auto random_byte = [&seed] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 24); };
+    for (const Case c : {Case{50, 45, 300}, Case{85, 15, 600}, Case{50, 108, 720}, Case{133, 0, 2400}}) {
+        ScreenPtr screen = Make(c.frequency, c.angle, "Ellipse", c.resolution);
+        for (const int columns : {1, 9, 64, 65, 130, 131, 199}) {
+            ASSERT_EQ(kit_screen_prepare(screen.get(), columns), 0);
+            const size_t stride = (size_t(columns) + 63) / 64 * 8;
+            for (const int y : {0, 1, screen->height - 1, screen->height, 7 * screen->height + 3, 4000}) {
+                const uint8_t* row = kit_screen_row(screen.get(), y);
+                for (int kind = -1; kind < int(sizeof values); ++kind) {
+                    // kind -1: ink values of every kind; else one value over the line.
+                    std::vector<uint8_t> ink(static_cast<size_t>(columns));
+                    for (uint8_t& v : ink) v = kind < 0 ? random_byte() : values[kind];
+                    std::vector<uint8_t> whole(stride, 0);
+                    ASSERT_EQ(
+                        kit_screen_lines(screen.get(), ink.data(), ink.size(), columns, y, 1, whole.data(), stride), 0);
+                    for (auto [x0, x1] : ranges) {
+                        if (x1 > columns) continue;
+                        std::vector<uint8_t> line(stride, 0);
+                        for (uint8_t& b : line) b = random_byte();
+                        const std::vector<uint8_t> before = line;
+                        if (kind < 0) kit_screen_span(row, ink.data() + x0, x0, x1, line.data());
+                        else kit_screen_run(row, values[kind], x0, x1, line.data());
+                        for (int x = 0; x < int(stride) * 8; ++x) {
+                            const auto bit = [x](const std::vector<uint8_t>& b) {
+                                return (b[size_t(x / 8)] >> (x % 8)) & 1;
+                            };
+                            ASSERT_EQ(bit(line), bit(x >= x0 && x < x1 ? whole : before))
+                                << "angle " << c.angle << " columns " << columns << " line " << y << " kind " << kind
+                                << " run " << x0 << ".." << x1 << " pixel " << x;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 // A spot function the job defined goes over as samples and screens as well.
 TEST(ScreenTest, SampledSpotFunction) {
     std::vector<double> samples;
