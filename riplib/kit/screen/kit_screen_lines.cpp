@@ -36,13 +36,14 @@ bool repeat_rows(kit_screen* screen, int columns) {
     return true;
 }
 
-// 64 pixels: bit i set when ink[i] > threshold[i].
-inline uint64_t screen_word(const uint8_t* ink, const uint8_t* threshold) {
+// 64 pixels: bit i set when ink[i * step] > threshold[i]; `step` 1 reads 64
+// ink values, 0 one value for all of them.
+inline uint64_t compare_word(const uint8_t* ink, int step, const uint8_t* threshold) {
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(char(*ink));
     uint64_t word = 0;
     for (int k = 0; k < 4; ++k) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + 16 * k));
+        const __m128i v = step != 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(ink + 16 * k)) : one;
         const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold + 16 * k));
         // ink > threshold exactly when the saturated difference is not zero.
         const __m128i none = _mm_cmpeq_epi8(_mm_subs_epu8(v, t), zero);
@@ -51,28 +52,12 @@ inline uint64_t screen_word(const uint8_t* ink, const uint8_t* threshold) {
     return word;
 #else
     uint64_t word = 0;
-    for (int i = 0; i < 64; ++i) word |= uint64_t(ink[i] > threshold[i]) << i;
+    for (int i = 0; i < 64; ++i) word |= uint64_t(ink[i * step] > threshold[i]) << i;
     return word;
 #endif
 }
-
-// 64 pixels of one ink value: bit i set when ink > threshold[i].
-inline uint64_t run_word(uint8_t ink, const uint8_t* threshold) {
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), v = _mm_set1_epi8(char(ink));
-    uint64_t word = 0;
-    for (int k = 0; k < 4; ++k) {
-        const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(threshold + 16 * k));
-        const __m128i none = _mm_cmpeq_epi8(_mm_subs_epu8(v, t), zero);
-        word |= uint64_t(uint16_t(~_mm_movemask_epi8(none))) << (16 * k);
-    }
-    return word;
-#else
-    uint64_t word = 0;
-    for (int i = 0; i < 64; ++i) word |= uint64_t(ink > threshold[i]) << i;
-    return word;
-#endif
-}
+inline uint64_t screen_word(const uint8_t* ink, const uint8_t* threshold) { return compare_word(ink, 1, threshold); }
+inline uint64_t run_word(uint8_t ink, const uint8_t* threshold) { return compare_word(&ink, 0, threshold); }
 
 // Pixels a <= i < b (0 <= a < b <= 64) of 64-bit word `w` of a line take the
 // bits of `word`; only the word's bytes up to pixel b are read and written.

@@ -36,17 +36,7 @@ kit_colour_space g_indexed{KIT_CS_INDEXED | KIT_CS_CMYK, 0, {}, nullptr, -1, ind
 // A w x h image of the space over the 20 x 20 pixels at (10, 10), sample (0, 0)
 // top left, Decode [0 1] per component (index values for Indexed).
 kit_image Image(int w, int h, uint32_t space, int ncomponents, int bits, kit_colour_space* cs = nullptr) {
-    kit_image image{};
-    image.kind = KIT_IMAGE_SAMPLED;
-    image.width = w;
-    image.height = h;
-    image.bits = bits;
-    image.ncomponents = ncomponents;
-    image.space = space;
-    image.cs = cs;
-    image.matrix = {20.0 / w, 0, 0, 20.0 / h, 10, 10};
-    for (int i = 0; i < ncomponents; ++i) image.decode[2 * i + 1] = space & KIT_CS_INDEXED ? float((1 << bits) - 1) : 1;
-    return image;
+    return SampledImage(w, h, space, ncomponents, bits, {20.0 / w, 0, 0, 20.0 / h, 10, 10}, cs);
 }
 
 // A 1 x 1 image under a 2 x 1 mask of the given alphas.

@@ -71,6 +71,21 @@ kit_band BandOf(kit_plane* planes, int nplanes, int top, int last, int lines, in
     return band;
 }
 
+kit_image SampledImage(int w, int h, uint32_t space, int ncomponents, int bits, const kit_matrix& matrix,
+                       kit_colour_space* cs) {
+    kit_image image{};
+    image.kind = KIT_IMAGE_SAMPLED;
+    image.width = w;
+    image.height = h;
+    image.bits = bits;
+    image.ncomponents = ncomponents;
+    image.space = space;
+    image.cs = cs;
+    image.matrix = matrix;
+    for (int i = 0; i < ncomponents; ++i) image.decode[2 * i + 1] = space & KIT_CS_INDEXED ? float((1 << bits) - 1) : 1;
+    return image;
+}
+
 kit_gstate State(const kit_colour& colour, uint32_t paint_flags) {
     kit_gstate gs{};
     gs.colour = colour;

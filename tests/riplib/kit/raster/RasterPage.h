@@ -46,6 +46,11 @@ kit_colour Gray(double gray);
 // A Separation colour whose alternate CMYK value (the tint transform's result) is given.
 kit_colour Separation(const char* name, double tint, double c = 0, double m = 0, double y = 0, double k = 0);
 
+// A sampled image of w x h samples of the space through `matrix`, Decode [0 1]
+// per component (index values for Indexed).
+kit_image SampledImage(int w, int h, uint32_t space, int ncomponents, int bits, const kit_matrix& matrix,
+                       kit_colour_space* cs = nullptr);
+
 // An image through the engine: its set-up, its packed samples one row per call
 // (rows of the image's width, components and bits, with its matrix), its end.
 // The first non-zero result.

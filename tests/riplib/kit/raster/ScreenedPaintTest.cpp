@@ -15,19 +15,6 @@ namespace {
 
 const std::vector<std::string> kPlates = {"Cyan", "Magenta", "Yellow", "Black", "Spot"};
 
-kit_image Sampled(int w, int h, uint32_t space, int ncomponents, kit_matrix matrix) {
-    kit_image image{};
-    image.kind = KIT_IMAGE_SAMPLED;
-    image.width = w;
-    image.height = h;
-    image.bits = 8;
-    image.ncomponents = ncomponents;
-    image.space = space;
-    image.matrix = matrix;
-    for (int i = 0; i < ncomponents; ++i) image.decode[2 * i + 1] = 1;
-    return image;
-}
-
 // Every kind of paint, overlapping, over lines and columns that are no whole
 // number of bytes or words: tints, knockout and overprint, clips, a dashed
 // stroke, glyphs, shapes, images (sampled, stencil, colour-keyed, under an
@@ -73,7 +60,8 @@ void draw(kit_raster* r) {
                 samples.push_back(v);
         }
     }
-    ASSERT_EQ(DrawImage(r, Sampled(16, 12, KIT_CS_CMYK, 4, {5.1, 1.2, -0.9, 5.3, 95.3, 11.9}), samples, tint), 0);
+    ASSERT_EQ(DrawImage(r, SampledImage(16, 12, KIT_CS_CMYK, 4, 8, {5.1, 1.2, -0.9, 5.3, 95.3, 11.9}), samples, tint),
+              0);
     kit_raster_clip_pop(r);
 
     kit_image stencil{};
@@ -84,7 +72,7 @@ void draw(kit_raster* r) {
     stencil.polarity = 1;
     stencil.matrix = {3.7, 0, 0, 9.1, 9.3, 70.2};
     ASSERT_EQ(DrawImage(r, stencil, {0xA5, 0x3C}, spot), 0);
-    kit_image keyed = Sampled(4, 4, KIT_CS_GRAY, 1, {6.3, 0, 0, 6.1, 150.7, 5.2});
+    kit_image keyed = SampledImage(4, 4, KIT_CS_GRAY, 1, 8, {6.3, 0, 0, 6.1, 150.7, 5.2});
     keyed.mask_kind = KIT_IMAGE_COLOUR_KEY;
     keyed.key[1] = 90;  // samples 0 .. 90 are not painted
     ASSERT_EQ(DrawImage(r, keyed, {0, 40, 100, 200, 250, 30, 91, 120, 60, 180, 10, 255, 140, 70, 220, 5}, tint), 0);
@@ -97,7 +85,7 @@ void draw(kit_raster* r) {
     mask.ncomponents = 1;
     mask.matrix = {9.5, 0, 0, 8.5, 20.5, 40.5};
     mask.mask_samples = checker;
-    kit_image masked = Sampled(1, 1, KIT_CS_GRAY, 1, mask.matrix);
+    kit_image masked = SampledImage(1, 1, KIT_CS_GRAY, 1, 8, mask.matrix);
     masked.matrix.a *= 3;
     masked.matrix.d *= 3;
     masked.mask_kind = KIT_IMAGE_EXPLICIT_MASK;
