@@ -3,7 +3,9 @@
 # moment of the input call on with an abort, as the program's cancel does, and
 # reports the time from that answer to the return of kelv_input ("latency")
 # and from the moment of the cancel to the poll that took it ("asked after").
-# On tiger.eps and the largest corpus file, for cancels at several moments.
+# On tiger.eps, the largest corpus file and escher.ps and colorcir.ps (whose
+# bands held a cancel longest), for cancels at several moments, with the band
+# workers the library takes (KELV_BAND_WORKERS=N in the environment asks for N).
 #
 #   bench/cancel-latency.sh [BUILD_DIR]      (default build/release; TESS_CORPUS_DIR names the corpus)
 set -eu
@@ -12,10 +14,11 @@ build=${1:-$root/build/release}
 . "$root/bench/host-tool.sh"
 corpus=${TESS_CORPUS_DIR:-$root/../shared/corpus}
 largest=$(ls -S "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null | head -n 1)
-require "$tool" "$lib" "$corpus/tiger.eps" "$largest"
+require "$tool" "$lib" "$corpus/tiger.eps" "$largest" "$corpus/escher.ps" "$corpus/colorcir.ps"
 
+echo "band workers: ${KELV_BAND_WORKERS:-one per core}; load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-24s %10s %12s %14s\n' file cancel_ms latency_s asked_after_s
-for input in "$corpus/tiger.eps" "$largest"; do
+for input in "$corpus/tiger.eps" "$largest" "$corpus/escher.ps" "$corpus/colorcir.ps"; do
     for ms in 0 50 100 150 200 300 400; do
         line=$("$tool" --lib "$lib" --libdir "$root/riplib" --dpi 720 --discard --abort-after "$ms" "$input" 2>/dev/null |
                sed -n 's/^abort latency: \([0-9.]*\) s (asked \([-0-9.]*\) s.*/\1 \2/p')

@@ -23,5 +23,5 @@ int device_band_workers(int configured) {
     if (configured > 0) return configured;
     const char* text = std::getenv("KELV_BAND_WORKERS");
     const long value = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
-    return value > 0 && value <= 1024 ? int(value) : 1;
+    return value > 0 && value <= 1024 ? int(value) : 0;
 }

@@ -14,7 +14,6 @@ kit_bandspec device_bandspec(const char* temp_folder, void* memory, int band_siz
                              int buffer_size);
 
 // The threads that render bands: the device string's count, else the host's
-// KELV_BAND_WORKERS (the configuration record has no field for it), else 1. Not
-// one per core by default: on a loaded machine the workers' bands, which end only
-// at their next object, held a host's cancel past half a second.
+// KELV_BAND_WORKERS (the configuration record has no field for it), else 0: the
+// kit takes one per core.
 int device_band_workers(int configured);

@@ -28,7 +28,7 @@ struct qbxband_options {
     int threshold = 1500000;
     int bufsize = 0;
     int totalsize = -1;
-    int bandworkers = 0;  // threads rendering bands; 0: the host's or 1
+    int bandworkers = 0;  // threads rendering bands; 0: the host's or one per core
     int supersample = 1;
     int ncolors = 255;
     std::string filename = "output.%3p";

@@ -972,11 +972,14 @@ size_t kit_band_store_limit(const kit_bandspec& spec, int workers) {
 int kit_band_workers(const kit_bandspec& spec) {
     int workers = spec.workers > 0 ? spec.workers : int(std::thread::hardware_concurrency());
     workers = std::clamp(workers, 1, kMaxBandWorkers);
-    // Beside a total size every worker's band memory comes out of the total,
-    // which keeps one band's worth for the display list at least.
+    // Beside a total size every worker's band memory comes out of the total:
+    // as many as asked for keep one band's worth for the display list at least;
+    // one per core keeps half the total for it, so that a page's list does not
+    // spill (and render on one thread) for want of room on a machine of many cores.
     if (spec.size_mode == 0 && spec.size1 > 0) {
-        const size_t band = spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes;
-        workers = std::clamp(int(size_t(spec.size1) / band) - 1, 1, workers);
+        const long long band = spec.size2 > 0 ? spec.size2 : static_cast<long long>(kDefaultBandBytes);
+        const long long room = spec.workers > 0 ? spec.size1 / band - 1 : spec.size1 / 2 / band;
+        workers = int(std::clamp<long long>(room, 1, workers));
     }
     return workers;
 }

@@ -98,8 +98,9 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines);
 size_t kit_band_store_limit(const kit_bandspec& spec, int workers = 1);
 // How many threads render a page's bands once its display list is complete: the
 // band description's count, else one per core; beside a total size no more than
-// the total holds bands for with one band's worth left to the display list. Each
-// has band memory of the band size; one renders as a single thread does.
+// the total holds bands for with one band's worth left to the display list (one
+// per core: with half the total left to it). Each has band memory of the band
+// size; one renders as a single thread does.
 int kit_band_workers(const kit_bandspec& spec);
 // The display list's temporary file for the device's temporary-file name: a
 // leading root ("%temp%jaws") is replaced by that root's folder (the temporary

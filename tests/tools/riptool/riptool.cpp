@@ -17,7 +17,7 @@
 // a PDF file page by page, each page at its own media box.
 // --bits 8 asks for unscreened 8-bit separated planes (ink coverage).
 // --workers renders bands on N threads (the host's KELV_BAND_WORKERS; by default
-// one).
+// one per core).
 // --device page rips through the whole-page device instead of the banded one:
 // one composite CMYK page (chunky samples), written as a CMYK TIFF.
 // --device dualres rips through the dual-resolution device: its linework raster

@@ -439,8 +439,10 @@ TEST(KitBandStore, TheDisplayListKeepsWhatTheBandMemoryLeaves) {
 }
 
 // Every band renderer has band memory of the band size; beside a total size
-// they take it from the total, which keeps a band's worth for the display list.
+// they take it from the total, which keeps a band's worth for the display list
+// when a count is asked for, and half the total with one per core.
 TEST(KitBandStore, BandWorkersTakeTheirBandMemoryFromTheTotal) {
+    const int cores = std::clamp(int(std::thread::hardware_concurrency()), 1, 64), two = std::min(cores, 2);
     struct Case {
         int mode, size1, size2, asked, workers;
         size_t limit;
@@ -450,6 +452,8 @@ TEST(KitBandStore, BandWorkersTakeTheirBandMemoryFromTheTotal) {
         {0, 33554432, 2000000, 4, 4, 25554432},   // the total less four bands
         {0, 33554432, 2000000, 40, 15, 3554432},  // no more than the total holds with a band left
         {0, 4000000, 2000000, 8, 1, 2000000},     // room for one
+        {0, 8000000, 2000000, 0, two, 8000000 - size_t(two) * 2000000},  // one per core: half the total stays
+        {0, 3000000, 2000000, 0, 1, 1000000},  // one per core, room for none: one worker still
     };
     for (const Case& c : cases) {
         kit_bandspec spec{};
@@ -463,7 +467,7 @@ TEST(KitBandStore, BandWorkersTakeTheirBandMemoryFromTheTotal) {
     }
     kit_bandspec spec{};
     spec.size_mode = 1;
-    EXPECT_EQ(kit_band_workers(spec), std::clamp(int(std::thread::hardware_concurrency()), 1, 64));
+    EXPECT_EQ(kit_band_workers(spec), cores);
 }
 
 TEST(KitBandStore, TheSpillFileIsTheDevicesNameWithItsRootResolved) {
