@@ -797,12 +797,14 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
         int worker = 0;
         const bool wanted = slots[k].separation != done_separation;
         // The host is asked while the loop waits for a band too: its abort need not wait for it.
-        const int rendered = pool.Take(k, &worker, [] {
+        rc = pool.Take(k, &worker, [] {
             kit_poll10();
             return kit_interrupt_pending() != 0 ? int(KIT_E_interrupt) : 0;
         });
+        // The band's error, or the host's abort while the loop waited: then
+        // the band may still be being rendered, and its worker's record is not read.
+        if (rc != 0) break;
         if (!wanted) {
-            if (rendered == KIT_E_interrupt) rc = rendered;
             pool.Release(k);
             continue;
         }
@@ -840,7 +842,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             }
             // The band is rendered again here, on this thread: its worker waits
             // until it is released.
-            rc = renders == 0 ? rendered : guarded_call([&] { return render_band(c, w, x0); });
+            if (renders > 0) rc = guarded_call([&] { return render_band(c, w, x0); });
             if (rc != 0) break;
             context.consumed = 0;
             context.page_done = 0;
