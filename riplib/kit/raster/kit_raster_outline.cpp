@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "agg_conv_curve.h"
 #include "agg_conv_dash.h"
@@ -23,6 +25,54 @@ constexpr double kFinestDashPeriod = 0.1;
 constexpr double kPixelInset = 0.25;
 
 bool finite(const kit_point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// What an outline is made from, as bytes: the path's segments and whatever else
+// its flattening takes. Equal keys give equal vertices.
+class OutlineKey {
+  public:
+    explicit OutlineKey(char kind) { m_bytes.push_back(kind); }
+    template <class T>
+    OutlineKey& Put(const T& value) {
+        m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    OutlineKey& Put(const agg::trans_affine& m) {
+        return Put(m.sx).Put(m.shy).Put(m.shx).Put(m.sy).Put(m.tx).Put(m.ty);
+    }
+    OutlineKey& Put(const kit_path& path) {
+        Put(path.nsegments);
+        for (int i = 0; i < path.nsegments; ++i) {
+            const kit_segment& s = path.segments[i];
+            Put(s.kind);
+            const int points = s.kind == KIT_SEG_CURVE ? 3 : s.kind == KIT_SEG_CLOSE ? 0 : 1;
+            for (int k = 0; k < points; ++k) Put(s.p[k].x).Put(s.p[k].y);
+        }
+        return *this;
+    }
+    std::string Take() { return std::move(m_bytes); }
+
+  private:
+    std::string m_bytes;
+};
+
+// Replays the outline's vertices when an earlier band of the page kept them.
+bool replayed(Scanner& scanner, const std::string& key) {
+    const OutlineVertices* vertices = scanner.Outlines().Find(key);
+    if (vertices == nullptr) return false;
+    OutlineReplay replay(*vertices);
+    scanner.Add(replay);
+    return true;
+}
+
+// Adds the source's outline, kept for later bands when it reaches past this one.
+template <class Source>
+void add_kept(Scanner& scanner, Source& source, std::string key) {
+    OutlineRecorder<Source> recorder(source);
+    scanner.Add(recorder);
+    const kit_box area = scanner.Area();
+    if (recorder.low() < area.y0 || recorder.high() >= area.y1)
+        scanner.Outlines().Store(std::move(key), recorder.Take());
+}
 
 bool build_path(const kit_path& path, const agg::trans_affine& transform, agg::path_storage* out) {
     if (path.nsegments < 0 || (path.nsegments > 0 && path.segments == nullptr)) return false;
@@ -49,7 +99,7 @@ bool build_path(const kit_path& path, const agg::trans_affine& transform, agg::p
 // The stroke in user space, its outline brought to device space.
 template <class Source>
 void add_stroke(Scanner& scanner, Source& source, const kit_stroke_params& params, double width, double scale,
-                agg::trans_affine ctm) {
+                agg::trans_affine ctm, std::string key) {
     agg::conv_stroke<Source> stroke(source);
     stroke.width(width);
     static constexpr agg::line_cap_e kCaps[] = {agg::butt_cap, agg::round_cap, agg::square_cap};
@@ -60,7 +110,7 @@ void add_stroke(Scanner& scanner, Source& source, const kit_stroke_params& param
     stroke.miter_limit(std::isfinite(params.miter_limit) && params.miter_limit >= 1 ? params.miter_limit : 10.0);
     stroke.approximation_scale(scale);
     agg::conv_transform<agg::conv_stroke<Source>> device(stroke, ctm);
-    scanner.Add(device);
+    add_kept(scanner, device, std::move(key));
 }
 
 // A line thinner than a device pixel is drawn as the press expects a hairline:
@@ -192,9 +242,11 @@ void stretch(const kit_matrix& m, double* smallest, double* largest) {
 bool AddFill(Scanner& scanner, const kit_path& path, const agg::trans_affine& transform) {
     agg::path_storage storage;
     if (!build_path(path, transform, &storage)) return false;
+    std::string key = OutlineKey('f').Put(transform).Put(path).Take();
+    if (replayed(scanner, key)) return true;
     agg::conv_curve<agg::path_storage> curves(storage);
     curves.approximation_scale(kCurveScale);
-    scanner.Add(curves);
+    add_kept(scanner, curves, std::move(key));
     return true;
 }
 
@@ -222,6 +274,16 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
 
     agg::path_storage storage;
     if (!build_path(path, to_user, &storage)) return false;
+    // A thin line's pixels depend on the band's lines; only wider outlines are kept.
+    std::string key;
+    if (!*thin) {
+        OutlineKey k('s');
+        k.Put(ctm.a).Put(ctm.b).Put(ctm.c).Put(ctm.d).Put(ctm.tx).Put(ctm.ty);
+        k.Put(stroke.width).Put(stroke.cap).Put(stroke.join).Put(stroke.miter_limit).Put(stroke.ndash);
+        for (int i = 0; i < std::clamp(stroke.ndash, 0, 16); ++i) k.Put(stroke.dash[i]);
+        key = k.Put(stroke.dash_offset).Put(path).Take();
+        if (replayed(scanner, key)) return true;
+    }
     agg::conv_curve<agg::path_storage> curves(storage);
     const double scale = kCurveScale * largest;
     curves.approximation_scale(scale);
@@ -239,7 +301,7 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
         if (*thin) {
             add_thin_line(scanner, curves, to_device);
         } else {
-            add_stroke(scanner, curves, stroke, width, scale, to_device);
+            add_stroke(scanner, curves, stroke, width, scale, to_device, std::move(key));
         }
         return true;
     }
@@ -260,7 +322,7 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
     if (*thin) {
         add_thin_line(scanner, dash, to_device);
     } else {
-        add_stroke(scanner, dash, stroke, width, scale, to_device);
+        add_stroke(scanner, dash, stroke, width, scale, to_device, std::move(key));
     }
     return true;
 }

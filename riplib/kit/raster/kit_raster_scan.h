@@ -7,6 +7,7 @@
 #include "agg_rasterizer_scanline_aa.h"
 #include "agg_scanline_p.h"
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/raster/kit_raster_outline_cache.h"
 
 // Scan conversion of outlines into pixel coverage for the lines of one band.
 //
@@ -52,6 +53,8 @@ class Scanner {
     bool Sweep(CoverageSink& sink);
     // The pixels a sweep can deliver: columns 0 .. x1 - 1 of lines y0 .. y1 - 1.
     kit_box Area() const { return {0, double(m_top), double(m_columns), double(m_bottom + 1)}; }
+    // The page's outlines that more than one band paints (the scanner lives as long as its page).
+    OutlineCache& Outlines() { return m_outlines; }
 
   private:
     void Segment(double x0, double y0, double x1, double y1);
@@ -61,6 +64,7 @@ class Scanner {
     int m_columns = 0, m_top = 0, m_bottom = 0;
     bool m_any = false;
     const std::atomic<bool>* m_stop = nullptr;
+    OutlineCache m_outlines;
 };
 
 template <class VertexSource>

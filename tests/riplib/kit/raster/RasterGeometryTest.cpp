@@ -410,6 +410,35 @@ TEST(RasterGeometryTest, BandsEqualOnePageBand) {
     }
 }
 
+// An outline that reaches past its band is flattened once and replayed in the
+// bands after; a replay is of that outline only: the same path at another
+// origin, filled after being stroked, or stroked wider paints its own pixels.
+TEST(RasterGeometryTest, AnOutlineReplayedInLaterBandsIsThatOutlineOnly) {
+    auto draw = [](kit_raster* r) {
+        Path bar = Rect(0, -30, 4, 0);
+        ASSERT_EQ(kit_raster_glyph(r, bar.get(), {2, 34}, &kBlack), 0);
+        ASSERT_EQ(kit_raster_glyph(r, bar.get(), {12, 34}, &kBlack), 0);
+        Path ring = Circle(40, 20, 8);
+        const kit_stroke_params thin = StrokeOf(2), wide = StrokeOf(6);
+        ASSERT_EQ(kit_raster_stroke(r, ring.get(), &thin, &kBlack), 0);
+        ASSERT_EQ(kit_raster_fill(r, ring.get(), 0, &kBlack), 0);
+        Path far_ring = Circle(70, 20, 8);
+        ASSERT_EQ(kit_raster_stroke(r, far_ring.get(), &thin, &kBlack), 0);
+        ASSERT_EQ(kit_raster_stroke(r, far_ring.get(), &wide, &kBlack), 0);
+    };
+    for (int band : {40, 7}) {
+        RasterPage page = BlackPage(84, 40, 8);
+        ASSERT_TRUE(page.Render(band, draw));
+        const std::string what = "bands of " + std::to_string(band);
+        EXPECT_EQ(page.At(kK, 3, 20), 255) << what;
+        EXPECT_EQ(page.At(kK, 13, 20), 255) << what << ": the bar at its second origin";
+        EXPECT_EQ(page.At(kK, 8, 20), 0) << what;
+        EXPECT_EQ(page.At(kK, 40, 20), 255) << what << ": the ring filled after its stroke";
+        EXPECT_EQ(page.At(kK, 70, 20), 0) << what;
+        EXPECT_EQ(page.At(kK, 70, 14), 255) << what << ": the wider stroke of the ring";
+    }
+}
+
 TEST(RasterGeometryTest, RefusedInput) {
     RasterPage page = BlackPage(10, 10, 8);
     page.setup.bits = 4;

@@ -1,0 +1,16 @@
+#include "riplib/kit/raster/kit_raster_outline_cache.h"
+
+namespace kitraster {
+
+const OutlineVertices* OutlineCache::Find(const std::string& key) const {
+    const auto found = m_entries.find(key);
+    return found == m_entries.end() ? nullptr : &found->second;
+}
+
+void OutlineCache::Store(std::string key, OutlineVertices vertices) {
+    const size_t bytes = vertices.size() * sizeof(OutlineVertex) + key.size();
+    if (m_bytes + bytes > kBudget) return;
+    if (m_entries.emplace(std::move(key), std::move(vertices)).second) m_bytes += bytes;
+}
+
+}  // namespace kitraster

@@ -1,0 +1,87 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "agg_basics.h"
+
+// Outlines flattened (and stroked) once per page. A path that reaches past the
+// band it is first painted in is painted again in every band it touches; those
+// bands replay the very vertices the first flattening gave, so each gets the
+// pixels it would have got from flattening the path itself.
+
+namespace kitraster {
+
+struct OutlineVertex {
+    double x, y;
+    unsigned cmd;
+};
+using OutlineVertices = std::vector<OutlineVertex>;
+
+// The vertices of a page's outlines by what made them (the path and every
+// parameter of its flattening, as bytes). One engine's, used on its thread only.
+class OutlineCache {
+  public:
+    // The vertices stored under `key`; NULL when there are none.
+    const OutlineVertices* Find(const std::string& key) const;
+    // Keeps the vertices while the cache is within its budget.
+    void Store(std::string key, OutlineVertices vertices);
+
+  private:
+    // Bytes of vertices an engine keeps for its page: a bound beside its band memory.
+    static constexpr size_t kBudget = size_t(4) << 20;
+
+    std::unordered_map<std::string, OutlineVertices> m_entries;
+    size_t m_bytes = 0;
+};
+
+// An AGG vertex source over stored vertices.
+class OutlineReplay {
+  public:
+    explicit OutlineReplay(const OutlineVertices& vertices) : m_vertices(vertices) {}
+    void rewind(unsigned) { m_next = 0; }
+    unsigned vertex(double* x, double* y) {
+        if (m_next == m_vertices.size()) return agg::path_cmd_stop;
+        const OutlineVertex& v = m_vertices[m_next++];
+        *x = v.x;
+        *y = v.y;
+        return v.cmd;
+    }
+
+  private:
+    const OutlineVertices& m_vertices;
+    size_t m_next = 0;
+};
+
+// An AGG vertex source that hands on another's vertices and keeps them, with
+// the lines they reach.
+template <class Source>
+class OutlineRecorder {
+  public:
+    explicit OutlineRecorder(Source& source) : m_source(source) {}
+    void rewind(unsigned path_id) {
+        m_vertices.clear();
+        m_source.rewind(path_id);
+    }
+    unsigned vertex(double* x, double* y) {
+        const unsigned cmd = m_source.vertex(x, y);
+        if (agg::is_stop(cmd)) return cmd;
+        m_vertices.push_back({*x, *y, cmd});
+        if (agg::is_vertex(cmd)) {
+            if (m_vertices.size() == 1 || *y < m_low) m_low = *y;
+            if (m_vertices.size() == 1 || *y > m_high) m_high = *y;
+        }
+        return cmd;
+    }
+    double low() const { return m_low; }
+    double high() const { return m_high; }
+    OutlineVertices Take() { return std::move(m_vertices); }
+
+  private:
+    Source& m_source;
+    OutlineVertices m_vertices;
+    double m_low = 0, m_high = 0;
+};
+
+}  // namespace kitraster
