@@ -29,14 +29,7 @@ int Clip(kit_raster* r) {
     return kit_raster_clip_push(r, circle.get(), 0);
 }
 int Image(kit_raster* r) {
-    kit_image image{};
-    image.kind = KIT_IMAGE_SAMPLED;
-    image.width = image.height = 2;
-    image.bits = 8;
-    image.ncomponents = 1;
-    image.space = KIT_CS_GRAY;
-    image.matrix = {32, 0, 0, 32, 0, 0};
-    image.decode[1] = 1;
+    const kit_image image = SampledImage(2, 2, KIT_CS_GRAY, 1, 8, {32, 0, 0, 32, 0, 0});
     return DrawImage(r, image, {0, 255, 128, 64}, State(Gray(0)));
 }
 int Shade(kit_raster* r) {
