@@ -134,7 +134,7 @@ kit_screen* screen_of(kit_raster& r, size_t colorant, int* error) {
 int begin_screened(kit_raster& r, const std::vector<int>& held, const std::vector<const kit_plane*>& planes) {
     const size_t width = size_t(r.columns), lines = size_t(r.lines);
     r.run_lines.resize(held.size() * width);
-    r.thresholds.resize(held.size() * lines);
+    r.screen_lines.resize(held.size() * lines);
     for (size_t slot = 0; slot < held.size(); ++slot) {
         const size_t c = size_t(held[slot]);
         int error = 0;
@@ -142,9 +142,9 @@ int begin_screened(kit_raster& r, const std::vector<int>& held, const std::vecto
         if (screen == nullptr) return error != 0 ? error : int(KIT_E_VMerror);
         if (const int rc = kit_screen_prepare(screen, r.columns); rc != 0) return rc;
         const kit_plane& plate = *planes[c];
-        const uint8_t** rows = r.thresholds.data() + slot * lines;
+        kit_screen_line* rows = r.screen_lines.data() + slot * lines;
         for (size_t y = 0; y < lines; ++y) {
-            rows[y] = kit_screen_row(screen, r.top + int(y));
+            rows[y] = kit_screen_line_of(screen, r.top + int(y));
             std::memset(plate.data + y * size_t(plate.stride), 0, (width + 7) / 8);
         }
         r.targets[c] = {r.run_lines.data() + slot * width, 0, 1, plate.data, size_t(plate.stride), rows};

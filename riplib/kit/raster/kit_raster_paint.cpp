@@ -36,7 +36,7 @@ void OpenRun(const Target& t, int top, int y, int x0, int x1) {
 
 void CloseRun(const Target& t, int top, int y, int x0, int x1) {
     if (t.bits == nullptr) return;
-    kit_screen_span(t.thresholds[y - top], t.origin + x0, x0, x1, t.bits + size_t(y - top) * t.bits_stride);
+    kit_screen_span(&t.screen_lines[y - top], t.origin + x0, x0, x1, t.bits + size_t(y - top) * t.bits_stride);
 }
 
 template <class Writer>
@@ -81,7 +81,7 @@ void PlateWriter::Fill(int y, int x0, int x1) {
     for (const Stroke& s : m_strokes) {
         const Target& t = *s.target;
         if (t.bits != nullptr) {
-            kit_screen_run(t.thresholds[y - m_top], s.value, x0, x1, t.bits + size_t(y - m_top) * t.bits_stride);
+            kit_screen_run(&t.screen_lines[y - m_top], s.value, x0, x1, t.bits + size_t(y - m_top) * t.bits_stride);
             continue;
         }
         uint8_t* p = t.origin + size_t(y - m_top) * t.stride + size_t(x0) * size_t(t.step);

@@ -5,6 +5,7 @@
 
 #include "riplib/kit/raster/kit_raster_region.h"
 #include "riplib/kit/raster/kit_raster_scan.h"
+#include "riplib/kit/screen/kit_screen.h"
 
 // The paint code: puts a value into the bytes of the planes a colour paints,
 // inside the clip. Painting is bilevel, as on a press: a pixel takes the whole
@@ -20,12 +21,12 @@ struct Target {
     size_t stride = 0;
     int step = 1;
     // A 1-bit plate screened as it is painted: its bits at pixel (0, band top),
-    // the bytes from line to line and the thresholds of each band line. `origin`
+    // the bytes from line to line and what each band line is screened against. `origin`
     // is then one line of 8-bit values of the engine's own (stride 0) that
     // images and shadings put a run's pixels into (OpenRun, CloseRun).
     uint8_t* bits = nullptr;
     size_t bits_stride = 0;
-    const uint8_t* const* thresholds = nullptr;
+    const kit_screen_line* screen_lines = nullptr;
 };
 
 // Images and shadings put a value into each pixel of a run. On a plate screened

@@ -73,9 +73,9 @@ struct kit_raster {
     std::vector<const kit_plane*> plates;  // 1-bit: the band plane each colorant is screened into
     KitZeroedBlock contone;                // 1-bit: the 8-bit planes painted before screening
     // 1-bit, screened as painted: per plate one line for the runs of images and
-    // shadings, and the thresholds of each band line.
+    // shadings, and what each band line is screened against.
     std::vector<uint8_t> run_lines;
-    std::vector<const uint8_t*> thresholds;
+    std::vector<kit_screen_line> screen_lines;
     // 1-bit: the colorant each 8-bit plane holds, and whether anything painted
     // it in this band. A plane nothing painted is screened as blank and is still
     // clear for the next band.

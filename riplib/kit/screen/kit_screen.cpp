@@ -183,5 +183,6 @@ void kit_screen_free(kit_screen* screen) {
     if (screen == nullptr) return;
     kit_free(screen->thresholds);
     kit_free(screen->rows);
+    kit_free(screen->bits);
     kit_free(screen);
 }

@@ -42,6 +42,11 @@ struct kit_screen {
     // The brick's rows repeated across the page, built by the first screening.
     uint8_t* rows;
     int row_length;
+    // Built when the screen is made ready, unless too large (`bit_words` -1):
+    // per brick row and ink value the bits of the row for that value,
+    // `bit_words` words of one period and a word on.
+    uint64_t* bits;
+    int bit_words;
 };
 
 // Builds the threshold array; NULL with *error set (KIT_E_VMerror, KIT_E_rangecheck
@@ -61,16 +66,23 @@ int kit_screen_prepare(kit_screen* screen, int columns);
 int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns, int first_line,
                      int lines, uint8_t* out, size_t out_stride);
 
-// Screening as a page is painted, one run of a line at a time. The thresholds
-// of page line y from column 0 on, as far as the screen was made ready for
-// (kit_screen_prepare); reading them changes nothing in the screen.
-const uint8_t* kit_screen_row(const kit_screen* screen, int y);
+// Screening as a page is painted, one run of a line at a time. What a page line
+// is screened against: its thresholds from column 0 on, as far as the screen was
+// made ready for (kit_screen_prepare), and its brick row's bits by ink value.
+struct kit_screen_line {
+    const uint8_t* thresholds;
+    const uint64_t* bits;  // NULL: compared with the thresholds
+    int phase;             // column 0's place in the brick row
+    int width, words;      // the brick's width, the words of its bits per value
+};
+// Reading a line's thresholds changes nothing in the screen.
+kit_screen_line kit_screen_line_of(const kit_screen* screen, int y);
 // Pixels x0 <= x < x1 of a 1-bit line (laid out as kit_screen_lines writes
 // them) take the bits of one ink value, or of the ink values from `ink` on
-// (ink[0] for pixel x0), against the line's thresholds; the line's other bits
-// and its bytes past pixel x1 are kept. The same bits as kit_screen_lines gives.
-void kit_screen_run(const uint8_t* thresholds, uint8_t ink, int x0, int x1, uint8_t* line);
-void kit_screen_span(const uint8_t* thresholds, const uint8_t* ink, int x0, int x1, uint8_t* line);
+// (ink[0] for pixel x0); the line's other bits and its bytes past pixel x1 are
+// kept. The same bits as kit_screen_lines gives.
+void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, uint8_t* line);
+void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line);
 
 // The screens of a page, one per colorant, with "Default" for every other
 // colorant. Colorants the job set no screen for (and no "Default") get the

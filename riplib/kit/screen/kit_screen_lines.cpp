@@ -14,6 +14,32 @@
 
 namespace {
 
+// The bits of each brick row for each ink value, for runs of one value: a
+// period of the row and the 64 bits past it, so that any 64 pixels of a line
+// are one shifted pair of words. Left out where the table would grow past
+// kMaxBitBytes (cells of tens of thousands of pixels); runs then compare.
+constexpr size_t kMaxBitBytes = 4u << 20;
+
+void build_bits(kit_screen* screen) {
+    const size_t width = size_t(screen->width), height = size_t(screen->height);
+    const size_t words = (width + 63) / 64 + 1;
+    // Tried once: without the table (too large, or no memory) runs compare.
+    screen->bit_words = -1;
+    if (height * 256 * words * 8 > kMaxBitBytes) return;
+    auto* bits = static_cast<uint64_t*>(kit_zalloc(height * 256 * words * 8));
+    if (bits == nullptr) return;
+    for (size_t r = 0; r < height; ++r) {
+        const uint8_t* row = screen->thresholds + r * width;
+        for (size_t i = 0, x = 0; i < words * 64; ++i, x = x + 1 < width ? x + 1 : 0) {
+            // The pixel takes ink at every value above its threshold.
+            for (size_t v = size_t(row[x]) + 1; v < 256; ++v)
+                bits[(r * 256 + v) * words + i / 64] |= uint64_t(1) << (i % 64);
+        }
+    }
+    screen->bits = bits;
+    screen->bit_words = int(words);
+}
+
 // Repeats each brick row to at least columns + width thresholds, the columns
 // taken to whole words of 64 pixels, so that a line reads its thresholds a word
 // at a time from one offset without wrapping.
@@ -60,7 +86,7 @@ inline uint64_t screen_word(const uint8_t* ink, const uint8_t* threshold) { retu
 inline uint64_t run_word(uint8_t ink, const uint8_t* threshold) { return compare_word(&ink, 0, threshold); }
 
 // Pixels a <= i < b (0 <= a < b <= 64) of 64-bit word `w` of a line take the
-// bits of `word`; only the word's bytes up to pixel b are read and written.
+// bits of `word`; only the word's bytes from pixel a to pixel b are read and written.
 inline void put_bits(uint8_t* line, int w, int a, int b, uint64_t word) {
     uint8_t* at = line + 8 * size_t(w);
     if (a == 0 && b == 64) {
@@ -68,22 +94,27 @@ inline void put_bits(uint8_t* line, int w, int a, int b, uint64_t word) {
         return;
     }
     const uint64_t mask = (b == 64 ? ~uint64_t(0) : (uint64_t(1) << b) - 1) & ~((uint64_t(1) << a) - 1);
-    const size_t bytes = size_t(b + 7) / 8;
-    uint64_t old = 0;
-    std::memcpy(&old, at, bytes);
-    old = (old & ~mask) | (word & mask);
-    std::memcpy(at, &old, bytes);
+    for (int i = a / 8; i <= (b - 1) / 8; ++i) {
+        const auto keep = uint8_t(~(mask >> (8 * i))), put = uint8_t((word & mask) >> (8 * i));
+        at[i] = uint8_t((at[i] & keep) | put);
+    }
 }
 
-// The thresholds of page line y at column 0.
-const uint8_t* threshold_row(const kit_screen* screen, long y) {
+// What page line y is screened against.
+kit_screen_line line_of(const kit_screen* screen, long y) {
     const long width = screen->width, height = screen->height;
     // Each brick row down moves the bricks `shift` pixels to the right.
     const long row = ((y % height) + height) % height;
     const long bricks = (y - row) / height;
     long offset = (-(bricks % width) * screen->shift) % width;
     if (offset < 0) offset += width;
-    return screen->rows + size_t(row) * size_t(screen->row_length) + size_t(offset);
+    kit_screen_line line{};
+    line.thresholds = screen->rows + size_t(row) * size_t(screen->row_length) + size_t(offset);
+    line.bits = screen->bits != nullptr ? screen->bits + size_t(row) * 256 * size_t(screen->bit_words) : nullptr;
+    line.phase = int(offset);
+    line.width = screen->width;
+    line.words = screen->bit_words;
+    return line;
 }
 
 // Calls put(w, a, b) for the pixels a <= i < b of each 64-bit word w that
@@ -98,20 +129,37 @@ void for_each_word(int x0, int x1, Put&& put) {
 }  // namespace
 
 int kit_screen_prepare(kit_screen* screen, int columns) {
-    return columns <= 0 || repeat_rows(screen, columns) ? 0 : KIT_E_VMerror;
+    if (columns > 0 && !repeat_rows(screen, columns)) return KIT_E_VMerror;
+    if (screen->bit_words == 0) build_bits(screen);
+    return 0;
 }
 
-const uint8_t* kit_screen_row(const kit_screen* screen, int y) { return threshold_row(screen, y); }
+kit_screen_line kit_screen_line_of(const kit_screen* screen, int y) { return line_of(screen, y); }
 
-void kit_screen_run(const uint8_t* thresholds, uint8_t ink, int x0, int x1, uint8_t* line) {
+void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, uint8_t* line) {
+    // No threshold lies below 0 or reaches 255. A run of a few words compares
+    // rather than find its place in the brick, which takes a division.
+    if (ink == 0 || ink == 255 || screen->bits == nullptr || x1 - x0 <= 4 * 64) {
+        for_each_word(x0, x1, [&](int w, int a, int b) {
+            const uint64_t word = ink == 0 ? 0 : ink == 255 ? ~uint64_t(0) : run_word(ink, screen->thresholds + 64 * w);
+            put_bits(line, w, a, b, word);
+        });
+        return;
+    }
+    // The row's bits for the value, read from each word's place in the brick.
+    const uint64_t* bits = screen->bits + size_t(ink) * size_t(screen->words);
+    const long width = screen->width, step = 64 % width;
+    long at = -1;
     for_each_word(x0, x1, [&](int w, int a, int b) {
-        // No threshold lies below 0 or reaches 255.
-        const uint64_t word = ink == 0 ? 0 : ink == 255 ? ~uint64_t(0) : run_word(ink, thresholds + 64 * w);
+        at = at < 0 ? (screen->phase + 64L * w) % width : (at + step >= width ? at + step - width : at + step);
+        const long q = at / 64, s = at % 64;
+        const uint64_t word = s == 0 ? bits[q] : (bits[q] >> s) | (bits[q + 1] << (64 - s));
         put_bits(line, w, a, b, word);
     });
 }
 
-void kit_screen_span(const uint8_t* thresholds, const uint8_t* ink, int x0, int x1, uint8_t* line) {
+void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line) {
+    const uint8_t* thresholds = screen->thresholds;
     for_each_word(x0, x1, [&](int w, int a, int b) {
         const uint8_t* from = ink + (64 * w + a - x0);
         if (a == 0 && b == 64) {
@@ -132,7 +180,7 @@ int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_
     const int words = columns / 64;
     const int tail = columns - words * 64;
     for (int l = 0; l < lines; ++l) {
-        const uint8_t* thresholds = threshold_row(screen, long(first_line) + l);
+        const uint8_t* thresholds = line_of(screen, long(first_line) + l).thresholds;
         const uint8_t* ink = contone + size_t(l) * contone_stride;
         uint8_t* line = out + size_t(l) * out_stride;
         for (int w = 0; w < words; ++w) {

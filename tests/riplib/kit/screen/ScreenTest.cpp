@@ -162,11 +162,13 @@ TEST(ScreenTest, RunsAndSpansScreenAsWholeLinesDo) {
     const auto random_byte = [&seed] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 24); };
     for (const Case c : {Case{50, 45, 300}, Case{85, 15, 600}, Case{50, 108, 720}, Case{133, 0, 2400}}) {
         ScreenPtr screen = Make(c.frequency, c.angle, "Ellipse", c.resolution);
+        ASSERT_EQ(kit_screen_prepare(screen.get(), 1), 0);
+        ASSERT_NE(screen->bits, nullptr);
         for (const int columns : {1, 9, 64, 65, 130, 131, 199}) {
             ASSERT_EQ(kit_screen_prepare(screen.get(), columns), 0);
             const size_t stride = (size_t(columns) + 63) / 64 * 8;
             for (const int y : {0, 1, screen->height - 1, screen->height, 7 * screen->height + 3, 4000}) {
-                const uint8_t* row = kit_screen_row(screen.get(), y);
+                const kit_screen_line row = kit_screen_line_of(screen.get(), y);
                 for (int kind = -1; kind < int(sizeof values); ++kind) {
                     // kind -1: ink values of every kind; else one value over the line.
                     std::vector<uint8_t> ink(static_cast<size_t>(columns));
@@ -179,15 +181,26 @@ TEST(ScreenTest, RunsAndSpansScreenAsWholeLinesDo) {
                         std::vector<uint8_t> line(stride, 0);
                         for (uint8_t& b : line) b = random_byte();
                         const std::vector<uint8_t> before = line;
-                        if (kind < 0) kit_screen_span(row, ink.data() + x0, x0, x1, line.data());
-                        else kit_screen_run(row, values[kind], x0, x1, line.data());
+                        // Runs read the brick row's bits; without them they compare.
+                        std::vector<uint8_t> compared = line;
+                        kit_screen_line thresholds_only = row;
+                        thresholds_only.bits = nullptr;
+                        if (kind < 0) {
+                            kit_screen_span(&row, ink.data() + x0, x0, x1, line.data());
+                            compared = line;
+                        } else {
+                            kit_screen_run(&row, values[kind], x0, x1, line.data());
+                            kit_screen_run(&thresholds_only, values[kind], x0, x1, compared.data());
+                        }
                         for (int x = 0; x < int(stride) * 8; ++x) {
                             const auto bit = [x](const std::vector<uint8_t>& b) {
                                 return (b[size_t(x / 8)] >> (x % 8)) & 1;
                             };
-                            ASSERT_EQ(bit(line), bit(x >= x0 && x < x1 ? whole : before))
+                            const int expected = bit(x >= x0 && x < x1 ? whole : before);
+                            ASSERT_EQ(bit(line), expected)
                                 << "angle " << c.angle << " columns " << columns << " line " << y << " kind " << kind
                                 << " run " << x0 << ".." << x1 << " pixel " << x;
+                            ASSERT_EQ(bit(compared), expected) << "compared, pixel " << x;
                         }
                     }
                 }
