@@ -86,6 +86,22 @@ kit_image SampledImage(int w, int h, uint32_t space, int ncomponents, int bits, 
     return image;
 }
 
+kit_shading ShadingOf(int type, kit_colour_space* cs, const std::vector<uint16_t>& samples,
+                      const std::vector<double>& coords, bool extend, const kit_box& box) {
+    kit_shading s{};
+    s.type = type;
+    s.space = cs != nullptr ? cs->word : KIT_CS_GRAY;
+    s.cs = cs;
+    s.ncomponents = 1;
+    s.bits = 16;
+    s.nsamples = int(samples.size());
+    s.samples = samples.data();
+    std::copy(coords.begin(), coords.begin() + std::min<size_t>(coords.size(), 6), s.coords);
+    s.extend[0] = s.extend[1] = extend ? 1 : 0;
+    s.bbox = box;
+    return s;
+}
+
 kit_gstate State(const kit_colour& colour, uint32_t paint_flags) {
     kit_gstate gs{};
     gs.colour = colour;

@@ -51,6 +51,11 @@ kit_colour Separation(const char* name, double tint, double c = 0, double m = 0,
 kit_image SampledImage(int w, int h, uint32_t space, int ncomponents, int bits, const kit_matrix& matrix,
                        kit_colour_space* cs = nullptr);
 
+// A shading of one 16-bit component per sample (the space's record, or
+// DeviceGray), its six geometry values, extended at both ends or not, in its box.
+kit_shading ShadingOf(int type, kit_colour_space* cs, const std::vector<uint16_t>& samples,
+                      const std::vector<double>& coords, bool extend, const kit_box& box);
+
 // An image through the engine: its set-up, its packed samples one row per call
 // (rows of the image's width, components and bits, with its matrix), its end.
 // The first non-zero result.

@@ -94,16 +94,8 @@ void draw(kit_raster* r) {
 
     std::vector<uint16_t> ramp;
     for (int i = 0; i < 9; ++i) ramp.push_back(uint16_t(65535 * i / 8));
-    kit_shading shading{};
-    shading.type = KIT_SHADING_AXIAL;
-    shading.space = KIT_CS_GRAY;
-    shading.ncomponents = 1;
-    shading.bits = 16;
-    shading.nsamples = int(ramp.size());
-    shading.samples = ramp.data();
-    const double coords[6] = {100, 0, 190, 30, 0, 0};
-    std::copy(coords, coords + 6, shading.coords);
-    shading.bbox = {101.3, 2.2, 190.6, 58.9};
+    const kit_shading shading =
+        ShadingOf(KIT_SHADING_AXIAL, nullptr, ramp, {100, 0, 190, 30}, false, {101.3, 2.2, 190.6, 58.9});
     ASSERT_EQ(kit_raster_shading(r, &shading, &spot), 0);
 }
 

@@ -40,18 +40,7 @@ std::vector<uint16_t> Ramp(int count) {
 
 kit_shading Shading(int type, kit_colour_space* cs, const std::vector<uint16_t>& samples, std::vector<double> coords,
                     bool extend) {
-    kit_shading s{};
-    s.type = type;
-    s.space = cs != nullptr ? cs->word : KIT_CS_GRAY;
-    s.cs = cs;
-    s.ncomponents = 1;
-    s.bits = 16;
-    s.nsamples = int(samples.size());
-    s.samples = samples.data();
-    std::copy(coords.begin(), coords.end(), s.coords);
-    s.extend[0] = s.extend[1] = extend;
-    s.bbox = {0, 0, 100, 100};
-    return s;
+    return ShadingOf(type, cs, samples, coords, extend, {0, 0, 100, 100});
 }
 
 // A page with a 50 % cyan background and the shading over it.
