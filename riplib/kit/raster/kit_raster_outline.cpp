@@ -30,7 +30,7 @@ bool finite(const kit_point& p) { return std::isfinite(p.x) && std::isfinite(p.y
 // its flattening takes. Equal keys give equal vertices.
 class OutlineKey {
   public:
-    explicit OutlineKey(char kind) { m_bytes.push_back(kind); }
+    OutlineKey(std::string& bytes, char kind) : m_bytes(bytes) { m_bytes.push_back(kind); }
     template <class T>
     OutlineKey& Put(const T& value) {
         m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -49,10 +49,9 @@ class OutlineKey {
         }
         return *this;
     }
-    std::string Take() { return std::move(m_bytes); }
 
   private:
-    std::string m_bytes;
+    std::string& m_bytes;
 };
 
 // Replays the outline's vertices when an earlier band of the page kept them.
@@ -66,12 +65,12 @@ bool replayed(Scanner& scanner, const std::string& key) {
 
 // Adds the source's outline, kept for later bands when it reaches past this one.
 template <class Source>
-void add_kept(Scanner& scanner, Source& source, std::string key) {
-    OutlineRecorder<Source> recorder(source);
+void add_kept(Scanner& scanner, Source& source, const std::string& key) {
+    OutlineCache& cache = scanner.Outlines();
+    OutlineRecorder<Source> recorder(source, cache.Recording());
     scanner.Add(recorder);
     const kit_box area = scanner.Area();
-    if (recorder.low() < area.y0 || recorder.high() >= area.y1)
-        scanner.Outlines().Store(std::move(key), recorder.Take());
+    if (recorder.low() < area.y0 || recorder.high() >= area.y1) cache.Store(key, cache.Recording());
 }
 
 bool build_path(const kit_path& path, const agg::trans_affine& transform, agg::path_storage* out) {
@@ -99,7 +98,7 @@ bool build_path(const kit_path& path, const agg::trans_affine& transform, agg::p
 // The stroke in user space, its outline brought to device space.
 template <class Source>
 void add_stroke(Scanner& scanner, Source& source, const kit_stroke_params& params, double width, double scale,
-                agg::trans_affine ctm, std::string key) {
+                agg::trans_affine ctm, const std::string& key) {
     agg::conv_stroke<Source> stroke(source);
     stroke.width(width);
     static constexpr agg::line_cap_e kCaps[] = {agg::butt_cap, agg::round_cap, agg::square_cap};
@@ -110,7 +109,7 @@ void add_stroke(Scanner& scanner, Source& source, const kit_stroke_params& param
     stroke.miter_limit(std::isfinite(params.miter_limit) && params.miter_limit >= 1 ? params.miter_limit : 10.0);
     stroke.approximation_scale(scale);
     agg::conv_transform<agg::conv_stroke<Source>> device(stroke, ctm);
-    add_kept(scanner, device, std::move(key));
+    add_kept(scanner, device, key);
 }
 
 // A line thinner than a device pixel is drawn as the press expects a hairline:
@@ -242,11 +241,12 @@ void stretch(const kit_matrix& m, double* smallest, double* largest) {
 bool AddFill(Scanner& scanner, const kit_path& path, const agg::trans_affine& transform) {
     agg::path_storage storage;
     if (!build_path(path, transform, &storage)) return false;
-    std::string key = OutlineKey('f').Put(transform).Put(path).Take();
+    std::string& key = scanner.Outlines().Key();
+    OutlineKey(key, 'f').Put(transform).Put(path);
     if (replayed(scanner, key)) return true;
     agg::conv_curve<agg::path_storage> curves(storage);
     curves.approximation_scale(kCurveScale);
-    add_kept(scanner, curves, std::move(key));
+    add_kept(scanner, curves, key);
     return true;
 }
 
@@ -275,14 +275,15 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
     agg::path_storage storage;
     if (!build_path(path, to_user, &storage)) return false;
     // A thin line's pixels depend on the band's lines; only wider outlines are kept.
-    std::string key;
+    std::string* key = nullptr;
     if (!*thin) {
-        OutlineKey k('s');
+        key = &scanner.Outlines().Key();
+        OutlineKey k(*key, 's');
         k.Put(ctm.a).Put(ctm.b).Put(ctm.c).Put(ctm.d).Put(ctm.tx).Put(ctm.ty);
         k.Put(stroke.width).Put(stroke.cap).Put(stroke.join).Put(stroke.miter_limit).Put(stroke.ndash);
         for (int i = 0; i < std::clamp(stroke.ndash, 0, 16); ++i) k.Put(stroke.dash[i]);
-        key = k.Put(stroke.dash_offset).Put(path).Take();
-        if (replayed(scanner, key)) return true;
+        k.Put(stroke.dash_offset).Put(path);
+        if (replayed(scanner, *key)) return true;
     }
     agg::conv_curve<agg::path_storage> curves(storage);
     const double scale = kCurveScale * largest;
@@ -301,7 +302,7 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
         if (*thin) {
             add_thin_line(scanner, curves, to_device);
         } else {
-            add_stroke(scanner, curves, stroke, width, scale, to_device, std::move(key));
+            add_stroke(scanner, curves, stroke, width, scale, to_device, *key);
         }
         return true;
     }
@@ -322,7 +323,7 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
     if (*thin) {
         add_thin_line(scanner, dash, to_device);
     } else {
-        add_stroke(scanner, dash, stroke, width, scale, to_device, std::move(key));
+        add_stroke(scanner, dash, stroke, width, scale, to_device, *key);
     }
     return true;
 }

@@ -7,10 +7,10 @@ const OutlineVertices* OutlineCache::Find(const std::string& key) const {
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
-void OutlineCache::Store(std::string key, OutlineVertices vertices) {
+void OutlineCache::Store(const std::string& key, const OutlineVertices& vertices) {
     const size_t bytes = vertices.size() * sizeof(OutlineVertex) + key.size();
     if (m_bytes + bytes > kBudget) return;
-    if (m_entries.emplace(std::move(key), std::move(vertices)).second) m_bytes += bytes;
+    if (m_entries.emplace(key, vertices).second) m_bytes += bytes;
 }
 
 }  // namespace kitraster

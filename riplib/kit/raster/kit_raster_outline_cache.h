@@ -25,8 +25,15 @@ class OutlineCache {
   public:
     // The vertices stored under `key`; NULL when there are none.
     const OutlineVertices* Find(const std::string& key) const;
-    // Keeps the vertices while the cache is within its budget.
-    void Store(std::string key, OutlineVertices vertices);
+    // Keeps a copy of the vertices while the cache is within its budget.
+    void Store(const std::string& key, const OutlineVertices& vertices);
+    // Room for the key and the vertices of the outline being painted, kept
+    // from one outline to the next so that painting one allocates nothing.
+    std::string& Key() {
+        m_key.clear();
+        return m_key;
+    }
+    OutlineVertices& Recording() { return m_recording; }
 
   private:
     // Bytes of vertices an engine keeps for its page: a bound beside its band memory.
@@ -34,6 +41,8 @@ class OutlineCache {
 
     std::unordered_map<std::string, OutlineVertices> m_entries;
     size_t m_bytes = 0;
+    std::string m_key;
+    OutlineVertices m_recording;
 };
 
 // An AGG vertex source over stored vertices.
@@ -54,12 +63,12 @@ class OutlineReplay {
     size_t m_next = 0;
 };
 
-// An AGG vertex source that hands on another's vertices and keeps them, with
-// the lines they reach.
+// An AGG vertex source that hands on another's vertices and keeps them in
+// `into`, with the lines they reach.
 template <class Source>
 class OutlineRecorder {
   public:
-    explicit OutlineRecorder(Source& source) : m_source(source) {}
+    OutlineRecorder(Source& source, OutlineVertices& into) : m_source(source), m_vertices(into) {}
     void rewind(unsigned path_id) {
         m_vertices.clear();
         m_source.rewind(path_id);
@@ -69,18 +78,19 @@ class OutlineRecorder {
         if (agg::is_stop(cmd)) return cmd;
         m_vertices.push_back({*x, *y, cmd});
         if (agg::is_vertex(cmd)) {
-            if (m_vertices.size() == 1 || *y < m_low) m_low = *y;
-            if (m_vertices.size() == 1 || *y > m_high) m_high = *y;
+            if (!m_reached || *y < m_low) m_low = *y;
+            if (!m_reached || *y > m_high) m_high = *y;
+            m_reached = true;
         }
         return cmd;
     }
     double low() const { return m_low; }
     double high() const { return m_high; }
-    OutlineVertices Take() { return std::move(m_vertices); }
 
   private:
     Source& m_source;
-    OutlineVertices m_vertices;
+    OutlineVertices& m_vertices;
+    bool m_reached = false;
     double m_low = 0, m_high = 0;
 };
 
