@@ -20,7 +20,8 @@ void kit_alloc_fail_at(size_t n);
 
 // Large working memory (band planes): a zeroed block of its own mapping, in huge
 // pages where the system gives them on request, so that a band's first touch
-// faults in a few pages instead of thousands. NULL when it cannot be had;
+// faults in a few pages instead of thousands (under the address sanitizer a
+// block from calloc, whose end it guards). NULL when it cannot be had;
 // kit_unmap takes the block with the size it was mapped with.
 void* kit_map_zeroed(size_t size);
 void kit_unmap(void* block, size_t size);

@@ -9,6 +9,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "riplib/kit/api/kit_sanitizer.h"
 #include "riplib/kit/core/kit_core_state.h"
 
 namespace {
@@ -35,6 +36,7 @@ size_t g_fail_countdown = 0;
 void* g_band_block = nullptr;
 size_t g_band_size = 0;
 
+#ifndef TESS_ADDRESS_SANITIZER
 // Huge pages are 2 MiB on the machines we run on; a block gets them only where
 // its mapping covers whole aligned ones, so a large block is mapped aligned.
 constexpr size_t kHugePage = size_t(2) << 20;
@@ -45,6 +47,7 @@ size_t mapped_size(size_t size) {
     const size_t page = size_t(::sysconf(_SC_PAGESIZE));
     return size >= kHugePage ? (size + kHugePage - 1) / kHugePage * kHugePage : (size + page - 1) / page * page;
 }
+#endif
 
 bool injected_failure() {
     if (g_fail_countdown == 0) return false;
@@ -100,6 +103,10 @@ void kit_alloc_fail_at(size_t n) { g_fail_countdown = n; }
 
 void* kit_map_zeroed(size_t size) {
     if (size > SIZE_MAX / 2) return nullptr;
+#ifdef TESS_ADDRESS_SANITIZER
+    // The sanitizer sees past the end of a block from the C library, not of a mapping.
+    return std::calloc(size == 0 ? 1 : size, 1);
+#else
     const size_t length = mapped_size(size);
     const size_t slack = length >= kHugePage ? kHugePage : 0;
     void* mapping = ::mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -115,10 +122,16 @@ void* kit_map_zeroed(size_t size) {
         ::madvise(start, length, MADV_HUGEPAGE);  // a system without huge pages maps small ones
     }
     return start;
+#endif
 }
 
 void kit_unmap(void* block, size_t size) {
+#ifdef TESS_ADDRESS_SANITIZER
+    std::free(block);
+    (void)size;
+#else
     if (block != nullptr) ::munmap(block, mapped_size(size));
+#endif
 }
 
 void* kit_band_memory(size_t size) {

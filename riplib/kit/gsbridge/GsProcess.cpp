@@ -15,14 +15,7 @@
 #include <cstring>
 #include <vector>
 
-// gcc names the address sanitizer with a macro, clang with a feature.
-#if defined(__SANITIZE_ADDRESS__)
-#define TESS_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESS_ADDRESS_SANITIZER 1
-#endif
-#endif
+#include "riplib/kit/api/kit_sanitizer.h"
 
 extern char** environ;
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_sanitizer.h"
 #include "riplib/kit/fake/FakeKit.h"
 
 using fake_kit::FakeKit;
@@ -99,9 +100,11 @@ TEST(KitMemory, MappedBlocksAreZeroWritableAndLargeOnesHugePageAligned) {
         EXPECT_TRUE(std::all_of(block, block + used, [](uint8_t b) { return b == 0; }));
         std::memset(block, 0xA5, used);
         EXPECT_EQ(block[used - 1], 0xA5);
+#ifndef TESS_ADDRESS_SANITIZER  // there the blocks come from calloc
         if (size >= kHuge) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % kHuge, 0u);
         }
+#endif
         kit_unmap(block, size);
     }
 }
