@@ -738,11 +738,14 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     setup.transparency = kit_dlist_transparency(c.list);
     // Contone bands and masks that blend read the 8-bit values a 1-bit page is painted in.
     setup.contone_planes = c.contone_bands || kit_dlist_blends(c.list) != 0;
-    // The band memory holds the planes of a band as the device gets them and
-    // what the engine paints them with, so the band count follows the page's
-    // pixels and a worker's memory stays within the band size.
+    // The band memory holds the planes of a band as the device gets them, what
+    // the engine paints them with and the outlines it keeps for later bands, so
+    // the band count follows the page's pixels and a worker's memory stays
+    // within the band size.
+    // A stand-in engine keeps no outlines.
+    setup.outline_bytes = g_engine == &kRasterEngine ? kit_band_outline_bytes(c.spec) : 0;
     const size_t engine_bytes = g_engine->line_bytes != nullptr ? g_engine->line_bytes(&setup, band_planes) : 0;
-    int band_lines = kit_band_lines(c.spec, stride * size_t(band_planes) + engine_bytes, lines);
+    int band_lines = kit_band_lines(c.spec, stride * size_t(band_planes) + engine_bytes, lines, setup.outline_bytes);
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
     // The bands of the pass in page order, separation after separation.
     std::vector<BandSlot> slots;
@@ -955,14 +958,21 @@ std::string root_folder(const std::string& name) {
 
 int pixels(double points, double resolution) { return int(std::ceil(points * resolution / 72.0 - 1e-6)); }
 
+// A band renderer's band memory.
+size_t band_memory(const kit_bandspec& spec) {
+    const int size = spec.size_mode == 1 ? spec.size1 : spec.size2;
+    return size > 0 ? size_t(size) : kDefaultBandBytes;
+}
+
 }  // namespace
 
-int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines) {
-    const int size = spec.size_mode == 1 ? spec.size1 : spec.size2;
-    const size_t band_bytes = size > 0 ? size_t(size) : kDefaultBandBytes;
+int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, size_t reserved) {
+    const size_t band_bytes = band_memory(spec) - std::min(reserved, band_memory(spec));
     const size_t lines = line_bytes > 0 ? band_bytes / line_bytes : size_t(page_lines);
     return int(std::clamp<size_t>(lines, 1, size_t(std::max(page_lines, 1))));
 }
+
+size_t kit_band_outline_bytes(const kit_bandspec& spec) { return band_memory(spec) / 4; }
 
 size_t kit_band_store_limit(const kit_bandspec& spec, int workers) {
     if (spec.size_mode == 1) return spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes;

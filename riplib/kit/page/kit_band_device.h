@@ -90,7 +90,11 @@ void kit_band_set_engine(const kit_band_engine* engine);
 // The band height the band memory gives: the band size of the band description (mode 1) or
 // its second size (mode 0) over the bytes of one line of every plane, at least one
 // line, at most the page.
-int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines);
+// `reserved` bytes of the band memory are kept for what the engine holds for the whole page.
+int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, size_t reserved = 0);
+// What of a band renderer's band memory its engine may keep of the page's
+// flattened outlines: a quarter.
+size_t kit_band_outline_bytes(const kit_bandspec& spec);
 
 // What the display list keeps in memory before its blocks go to the temporary
 // file: beside a total size (mode 0), what the total leaves past the band memory

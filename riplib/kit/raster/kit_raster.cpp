@@ -319,7 +319,10 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
             }
         }
         if (r->scanner) r->scanner->Band(r->columns, r->top, band->last_line, band->page_first, band->page_last);
-        else r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
+        else {
+            r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
+            r->scanner->Outlines().Limit(r->setup.outline_bytes);
+        }
         r->scanner->StopOn(r->setup.stop);
         // Under transparency the compositor paints every plane.
         r->painted.assign(n, every ? 1 : 0);

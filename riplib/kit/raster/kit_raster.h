@@ -69,6 +69,10 @@ struct kit_raster_setup {
     // samples reads them back too. The page is then painted in 8-bit planes of
     // the engine's own. 0: screened as painted.
     int contone_planes;
+    // The bytes of flattened outlines the engine may keep for its page, so that
+    // bands after the first replay them: the band memory's share for them.
+    // 0: the engine's own bound.
+    size_t outline_bytes;
 };
 
 // A new engine for a page (or a pass); NULL with *error set (KIT_E_VMerror,

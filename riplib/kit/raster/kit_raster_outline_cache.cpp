@@ -9,7 +9,7 @@ const OutlineVertices* OutlineCache::Find(const std::string& key) const {
 
 void OutlineCache::Store(const std::string& key, const OutlineVertices& vertices) {
     const size_t bytes = vertices.size() * sizeof(OutlineVertex) + key.size();
-    if (m_bytes + bytes > kBudget) return;
+    if (m_bytes + bytes > m_budget) return;
     if (m_entries.emplace(key, vertices).second) m_bytes += bytes;
 }
 

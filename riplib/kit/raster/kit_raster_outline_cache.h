@@ -34,10 +34,14 @@ class OutlineCache {
         return m_key;
     }
     OutlineVertices& Recording() { return m_recording; }
+    // The bytes of keys and vertices kept at most; 0 puts the default back.
+    void Limit(size_t bytes) { m_budget = bytes > 0 ? bytes : kBudget; }
+
+    // Bytes of keys and vertices an engine keeps for its page unless told otherwise.
+    static constexpr size_t kBudget = size_t(4) << 20;
 
   private:
-    // Bytes of vertices an engine keeps for its page: a bound beside its band memory.
-    static constexpr size_t kBudget = size_t(4) << 20;
+    size_t m_budget = kBudget;
 
     std::unordered_map<std::string, OutlineVertices> m_entries;
     size_t m_bytes = 0;

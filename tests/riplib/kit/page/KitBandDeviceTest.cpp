@@ -173,6 +173,10 @@ TEST_F(KitBandDeviceTest, BandsAreOfEqualHeightExceptTheLastAndNumberedFromTheTo
     for (int y = 0; y < 100; ++y) EXPECT_EQ(r.planes[0][size_t(y) * 100 + 15], y >= 5 && y < 95 ? 255 : 0) << y;
 }
 
+// Band memory whose bands hold `bytes` of planes: a quarter of it goes to the
+// outlines the engine keeps for the page.
+int holding(int bytes) { return (bytes * 4 + 2) / 3; }
+
 TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
     const auto paint = [] {
         fill_box({10, 5, 20, 95}, 0xFFFF);
@@ -204,8 +208,8 @@ TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
     } else {
         kit_band_set_engine(&kStub);  // until the raster engine paints, the loop alone is checked
     }
-    const Received whole = Rip(5 * 100 * 100, paint);
-    const Received tenth = Rip(5 * 100 * 10, paint);
+    const Received whole = Rip(holding(5 * 100 * 100), paint);
+    const Received tenth = Rip(holding(5 * 100 * 10), paint);
     ASSERT_EQ(whole.first_lines.size(), 1u);
     ASSERT_EQ(tenth.first_lines.size(), 10u);
     EXPECT_EQ(whole.planes, tenth.planes);
@@ -250,10 +254,10 @@ TEST_F(KitBandDeviceTest, ImagesAcrossBandsAndSpilledRowsGiveTheOneBandPlates) {
         fill_box({0, 0, 100, 100}, 0x4000);
         draw_image(turned_gray_image(), gray_samples());
     };
-    const Received whole = Rip(5 * 100 * 100, paint);
-    const Received tenth = Rip(5 * 100 * 10, paint);
+    const Received whole = Rip(holding(5 * 100 * 100), paint);
+    const Received tenth = Rip(holding(5 * 100 * 10), paint);
     // Every row past the first few bytes goes to the temporary file.
-    const Received spilled = Rip(5 * 100 * 10, paint, {}, 16);
+    const Received spilled = Rip(holding(5 * 100 * 10), paint, {}, 16);
     ASSERT_EQ(tenth.first_lines.size(), 10u);
     EXPECT_EQ(whole.planes, tenth.planes);
     EXPECT_EQ(whole.planes, spilled.planes);
@@ -415,6 +419,10 @@ TEST(KitBandLines, BandMemoryOverLineBytesWithinOneLineAndThePage) {
     spec.size1 = 1 << 30;  // the total size does not set the band
     spec.size2 = 500;
     EXPECT_EQ(kit_band_lines(spec, 100, 50), 5);
+    // What the engine keeps for the page comes out of the same memory.
+    EXPECT_EQ(kit_band_outline_bytes(spec), 125u);
+    EXPECT_EQ(kit_band_lines(spec, 100, 50, kit_band_outline_bytes(spec)), 3);
+    EXPECT_EQ(kit_band_lines(spec, 100, 50, 5000), 1);
 }
 
 TEST(KitBandStore, TheDisplayListKeepsWhatTheBandMemoryLeaves) {

@@ -202,7 +202,8 @@ const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, null
 class KitBandQueriesTest : public ::testing::Test {
   protected:
     void SetUp() override { SetUpWith(100 * 5 * 40); }  // 8-bit bands of 40 lines
-    // The page again with bands of `band_bytes`.
+    // The page again with bands of `band_bytes`: the band memory holds a third
+    // more, the quarter the engine keeps for the page's outlines.
     void SetUpWith(int band_bytes) {
         kit_band_device_register();
         kit_set_current_chain(&chain);
@@ -215,7 +216,7 @@ class KitBandQueriesTest : public ::testing::Test {
         g_screened.clear();
         kit_bandspec spec{};
         spec.size_mode = 1;
-        spec.size1 = band_bytes;
+        spec.size1 = (band_bytes * 4 + 2) / 3;
         ASSERT_NE(createbandprintercanvas(&kProcs, &g_record, &spec, kFilters), nullptr);
         kit_job_page job;
         job.width_pt = job.height_pt = 72;
