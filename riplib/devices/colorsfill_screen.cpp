@@ -41,12 +41,11 @@ struct Screen {
     const colorsfill_band& band;
     qbxband_cf_entry& entry;
     const int32_t* noise;
-    int next_noise = 0;
 
     int32_t Noise() {
         if (noise == nullptr) return 0;
-        const int32_t value = noise[next_noise];
-        if (++next_noise == QBXBAND_NOISE_ENTRIES) next_noise = 0;
+        const int32_t value = noise[entry.next_noise];
+        if (++entry.next_noise == QBXBAND_NOISE_ENTRIES) entry.next_noise = 0;
         return value;
     }
 

@@ -56,6 +56,16 @@ int colorsfill_preimage(kit_device* self, kit_image* image) {
     r->active = image != nullptr && image->kind == KIT_IMAGE_SAMPLED;
     r->contone = 0;
     if (!r->active) return kit_forward(&device_procs::preimage, self, image);
+    // The kit takes the record of a colour image with its width multiplied by 4
+    // while it renders in contone mode; the rows keep their own width.
+    r->image = *image;
+    if (image->ncomponents > 1) r->image.width *= 4;
+    // The image's outline is known below only once its set-up has gone down;
+    // asked before, the query answers with whatever the band painted last.
+    if (const int rc = kit_forward(&device_procs::preimage, self, &r->image); rc != 0) {
+        r->active = 0;
+        return rc;
+    }
     kit_clip_reply clip{};
     if (const int rc = kit_forward_message(KIT_MSG_CLIP, &clip, int(sizeof clip), self); rc != 0) {
         r->active = 0;
@@ -69,11 +79,7 @@ int colorsfill_preimage(kit_device* self, kit_image* image) {
         r->active = 0;
         return KIT_E_VMerror;
     }
-    // The kit takes the record of a colour image with its width multiplied by 4
-    // while it renders in contone mode; the rows keep their own width.
-    r->image = *image;
-    if (image->ncomponents > 1) r->image.width *= 4;
-    return kit_forward(&device_procs::preimage, self, &r->image);
+    return 0;
 }
 
 int colorsfill_image(kit_device* self, kit_image* image, kit_image_row* row) {

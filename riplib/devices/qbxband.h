@@ -18,6 +18,7 @@ struct qbxband_cf_entry {
     int32_t* error_row;  // follows the entry in the same block
     int32_t error;
     int32_t carry[2];
+    int32_t next_noise;  // the noise table runs on across the bands of the image
 };
 
 struct qbxband_record {

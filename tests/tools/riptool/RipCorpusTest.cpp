@@ -66,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest, ::testing::ValuesIn(kCorpusFiles
 
 // Bands rendered on several threads, and bands of any height, give the plates
 // a single thread gives with the default band memory, byte for byte: every
-// corpus file, 1-bit and 8-bit. Small band memory makes many bands even at this
+// corpus file, 1-bit, 8-bit and colors-fill, whose error diffusion runs on
+// across the bands an image spans. Small band memory makes many bands even at this
 // resolution (from a few lines to a few dozen).
 TEST(RipBandWorkersTest, PlatesAreTheSameWhateverTheWorkersAndTheBandSize) {
     struct Setting {
@@ -75,10 +76,10 @@ TEST(RipBandWorkersTest, PlatesAreTheSameWhateverTheWorkersAndTheBandSize) {
     const Setting kSettings[] = {{1, 20000}, {4, 20000}, {3, 200000}, {8, 0}};
     tess_test::TempDir dir;
     for (const char* file : kCorpusFiles) {
-        for (const char* bits : {"1", "8"}) {
-            SCOPED_TRACE(std::string(file) + " " + bits + "-bit");
+        for (const char* mode : {"--bits 1", "--bits 8", "--bits 1 --colorsfill --bluenoise 25"}) {
+            SCOPED_TRACE(std::string(file) + " " + mode);
             const std::string input = tess_test::CorpusFile(file);
-            const std::string options = std::string("--bits ") + bits;
+            const std::string options = mode;
             ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("one.tif"), dir.file("one.log"), options + " --workers 1"),
                       0);
             const std::string one = tess_test::ReadFileBytes(dir.file("one.tif"));
