@@ -50,7 +50,8 @@ struct kelv_qbxras_handle {
     const char* plate_name;
     int32_t single_plate;
 };
-static_assert(sizeof(kelv_qbxras_handle) <= 19 * sizeof(int32_t));
+enum { KELV_QBXRAS_PALETTE_WORD = 19 };  // the palette size's 32-bit word in the record
+static_assert(sizeof(kelv_qbxras_handle) <= KELV_QBXRAS_PALETTE_WORD * sizeof(int32_t));
 
 // ---- Codes ---------------------------------------------------------------------------
 enum kelv_device_kind {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "riplib/api/fnsub.h"
+#include "riplib/api/kelv3nt.h"
 #include "riplib/api/kelv_raster_trampolines.h"
 #include "riplib/api/kelv_state.h"
 #include "riplib/devices/qbxband_writers.h"
@@ -15,9 +16,6 @@
 #include "viewer/rescaler/scale.h"
 
 namespace {
-
-// The host's handle record keeps the palette size in its twentieth word.
-constexpr int kPaletteWord = 19;
 
 void free_rescaler(qbxband_record* record) {
     if (record->rs != nullptr) scale_free(record->rs);
@@ -75,7 +73,7 @@ void* qbxras_open_file(const qbxras_file& f) {
     if (handle == nullptr) return nullptr;
     const kelv_qbxras_slots& qbx = kelv_state().qbx;
     qbx.geometry(handle, f.columns, f.lines, f.width_in, f.height_in, f.bits, f.samples, f.kind, f.unit);
-    static_cast<int32_t*>(handle)[kPaletteWord] = f.ncolors;
+    static_cast<int32_t*>(handle)[KELV_QBXRAS_PALETTE_WORD] = f.ncolors;
     qbx.compression(handle, f.compression, f.jpeg_quality);
     return handle;
 }

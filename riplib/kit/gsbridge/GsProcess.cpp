@@ -48,15 +48,6 @@ bool IsTempVariable(const char* entry) {
 const char kTunables[] = "GLIBC_TUNABLES=";
 const char kHugePageHeap[] = "glibc.malloc.hugetlb=1";
 
-std::string InterpreterTunables() {
-    std::string tunables = std::string(kTunables) + kHugePageHeap;
-    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (std::strncmp(*entry, kTunables, sizeof kTunables - 1) == 0 && (*entry)[sizeof kTunables - 1] != '\0')
-            tunables += std::string(":") + (*entry + sizeof kTunables - 1);
-    }
-    return tunables;
-}
-
 void SetLimit(int resource, rlim_t value) {
     struct rlimit limit = {value, value};
     ::setrlimit(resource, &limit);
@@ -83,12 +74,16 @@ bool GsProcess::Start(const Settings& settings, std::string& error) {
     // Everything the child needs is made before fork: after it only calls that
     // are safe in a child of a threaded process are made.
     std::vector<std::string> environment;
+    std::string tunables = std::string(kTunables) + kHugePageHeap;
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-        if (!IsTempVariable(*entry) && std::strncmp(*entry, kTunables, sizeof kTunables - 1) != 0)
+        if (std::strncmp(*entry, kTunables, sizeof kTunables - 1) == 0) {
+            if ((*entry)[sizeof kTunables - 1] != '\0') tunables += std::string(":") + (*entry + sizeof kTunables - 1);
+        } else if (!IsTempVariable(*entry)) {
             environment.push_back(*entry);
+        }
     }
     environment.push_back("TMPDIR=" + settings.folder);
-    environment.push_back(InterpreterTunables());
+    environment.push_back(tunables);
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -559,16 +559,6 @@ kit_band_rasters band_rasters(const BandCanvas& c, Sink& sink, kit_raster* raste
     return r;
 }
 
-// Runs a step of the band loop, an allocation failure becoming the kit's error.
-template <class F>
-int guarded_call(F&& step) {
-    try {
-        return step();
-    } catch (const std::bad_alloc&) {
-        return KIT_E_VMerror;
-    }
-}
-
 // One renderer of the band loop: an engine, the playback chain that ends in its
 // painter, the band memory it paints into and the band it holds. The loop's own
 // renderer plays back through the device's chain; those on threads of their
@@ -785,7 +775,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             if (const int bound = kit_bind_thread_gstate(&w.gs); bound != 0) return bound;
         }
         place(w, slots[k]);
-        return guarded_call([&] { return render_band(c, w, x0); });
+        return render_band(c, w, x0);
     };
     // Bands are rendered ahead on the workers' threads and handed to the band
     // procedure here, in page order. When the loop stops early (an error, the
@@ -793,7 +783,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     const int threads = band_threads(c, slots.size());
     BandWorkers pool(threads, slots.size());
     int rc =
-        guarded_call([&] { return make_workers(c, setup, plane_bytes * size_t(band_planes), pool, threads, workers); });
+        kit_guarded([&] { return make_workers(c, setup, plane_bytes * size_t(band_planes), pool, threads, workers); });
     if (rc == 0) pool.Start(render);
     int done_separation = -1;
     for (size_t k = 0; rc == 0 && k < slots.size() && !*again; ++k) {
@@ -845,11 +835,11 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             }
             // The band is rendered again here, on this thread: its worker waits
             // until it is released.
-            if (renders > 0) rc = guarded_call([&] { return render_band(c, w, x0); });
+            if (renders > 0) rc = kit_guarded([&] { return render_band(c, w, x0); });
             if (rc != 0) break;
             context.consumed = 0;
             context.page_done = 0;
-            rc = guarded_call([&] {
+            rc = kit_guarded([&] {
                 status = proc(&context);
                 return 0;
             });
@@ -958,16 +948,17 @@ std::string root_folder(const std::string& name) {
 
 int pixels(double points, double resolution) { return int(std::ceil(points * resolution / 72.0 - 1e-6)); }
 
+// A size of the band description; unset, the default band size.
+size_t or_default(int size) { return size > 0 ? size_t(size) : kDefaultBandBytes; }
+
 // A band renderer's band memory.
-size_t band_memory(const kit_bandspec& spec) {
-    const int size = spec.size_mode == 1 ? spec.size1 : spec.size2;
-    return size > 0 ? size_t(size) : kDefaultBandBytes;
-}
+size_t band_memory(const kit_bandspec& spec) { return or_default(spec.size_mode == 1 ? spec.size1 : spec.size2); }
 
 }  // namespace
 
 int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, size_t reserved) {
-    const size_t band_bytes = band_memory(spec) - std::min(reserved, band_memory(spec));
+    const size_t memory = band_memory(spec);
+    const size_t band_bytes = memory - std::min(reserved, memory);
     const size_t lines = line_bytes > 0 ? band_bytes / line_bytes : size_t(page_lines);
     return int(std::clamp<size_t>(lines, 1, size_t(std::max(page_lines, 1))));
 }
@@ -975,8 +966,8 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, 
 size_t kit_band_outline_bytes(const kit_bandspec& spec) { return band_memory(spec) / 4; }
 
 size_t kit_band_store_limit(const kit_bandspec& spec, int workers) {
-    if (spec.size_mode == 1) return spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes;
-    const size_t bands = (spec.size2 > 0 ? size_t(spec.size2) : kDefaultBandBytes) * size_t(std::max(workers, 1));
+    if (spec.size_mode == 1) return or_default(spec.size2);
+    const size_t bands = band_memory(spec) * size_t(std::max(workers, 1));
     const size_t total = spec.size1 > 0 ? size_t(spec.size1) : bands;
     return total > bands ? total - bands : 0;
 }
@@ -989,7 +980,7 @@ int kit_band_workers(const kit_bandspec& spec) {
     // one per core keeps half the total for it, so that a page's list does not
     // spill (and render on one thread) for want of room on a machine of many cores.
     if (spec.size_mode == 0 && spec.size1 > 0) {
-        const long long band = spec.size2 > 0 ? spec.size2 : static_cast<long long>(kDefaultBandBytes);
+        const auto band = static_cast<long long>(band_memory(spec));
         const long long room = spec.workers > 0 ? spec.size1 / band - 1 : spec.size1 / 2 / band;
         workers = int(std::clamp<long long>(room, 1, workers));
     }

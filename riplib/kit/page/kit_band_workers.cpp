@@ -57,7 +57,7 @@ void BandWorkers::Run(int worker) {
 
 int BandWorkers::Take(size_t band, int* worker, const std::function<int()>& waiting) {
     *worker = int(band % size_t(m_count));
-    if (m_count == 1) return Skipped(band) ? 0 : m_render(0, band);
+    if (m_count == 1) return Skipped(band) ? 0 : kit_guarded([&] { return m_render(0, band); });
     Slot& slot = m_slots[size_t(*worker)];
     std::unique_lock<std::mutex> lock(m_lock);
     while (!m_changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return slot.band == band && slot.ready; })) {

@@ -16,7 +16,7 @@
 class BandWorkers {
   public:
     // render(worker, band): renders the band with that worker's engine and
-    // memory; 0 or a kit error.
+    // memory; 0 or a kit error (what it throws becomes the kit's error for it).
     using Render = std::function<int(int worker, size_t band)>;
 
     // No thread runs before Start, so that the workers' renderers can be made

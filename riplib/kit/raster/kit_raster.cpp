@@ -47,6 +47,12 @@ std::vector<const kit_nameobj*> page_colorants(const kit_raster_setup& setup) {
 
 namespace {
 
+// A 1-bit plate's band lines, clear.
+void clear_plate(const kit_plane& plate, int lines, int columns) {
+    for (int y = 0; y < lines; ++y)
+        std::memset(plate.data + size_t(y) * size_t(plate.stride), 0, (size_t(columns) + 7) / 8);
+}
+
 int check_setup(const kit_raster_setup& s) {
     if (s.bits != 1 && s.bits != 8) return KIT_E_rangecheck;
     if (s.columns <= 0 || !(s.xres > 0) || !(s.yres > 0)) return KIT_E_rangecheck;
@@ -143,10 +149,8 @@ int begin_screened(kit_raster& r, const std::vector<int>& held, const std::vecto
         if (const int rc = kit_screen_prepare(screen, r.columns); rc != 0) return rc;
         const kit_plane& plate = *planes[c];
         kit_screen_line* rows = r.screen_lines.data() + slot * lines;
-        for (size_t y = 0; y < lines; ++y) {
-            rows[y] = kit_screen_line_of(screen, r.top + int(y));
-            std::memset(plate.data + y * size_t(plate.stride), 0, (width + 7) / 8);
-        }
+        for (size_t y = 0; y < lines; ++y) rows[y] = kit_screen_line_of(screen, r.top + int(y));
+        clear_plate(plate, r.lines, r.columns);
         r.targets[c] = {r.run_lines.data() + slot * width, 0, 1, plate.data, size_t(plate.stride), rows};
         r.plates[c] = &plate;
     }
@@ -322,8 +326,8 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         else {
             r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
             r->scanner->Outlines().Limit(r->setup.outline_bytes);
+            r->scanner->StopOn(r->setup.stop);
         }
-        r->scanner->StopOn(r->setup.stop);
         // Under transparency the compositor paints every plane.
         r->painted.assign(n, every ? 1 : 0);
         if (every) {
@@ -393,10 +397,7 @@ int kit_raster_end_band(kit_raster* r) {
             }
             if (r->painted[c] == 0) {
                 // No ink: the lines screen to clear bits.
-                for (int y = 0; y < r->lines; ++y) {
-                    std::memset(r->plates[c]->data + size_t(y) * size_t(r->plates[c]->stride), 0,
-                                (size_t(r->columns) + 7) / 8);
-                }
+                clear_plate(*r->plates[c], r->lines, r->columns);
                 continue;
             }
             result = kit_screen_lines(r->screens[c], t.origin, t.stride, r->columns, r->top, r->lines,

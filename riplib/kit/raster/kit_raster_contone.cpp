@@ -53,7 +53,7 @@ int kit_raster_keep_screened(kit_raster* r, const kit_shape* region) {
             const uint8_t* bits = plate->data + size_t(row) * size_t(plate->stride);
             uint8_t* ink = t.origin + size_t(row) * t.stride;
             // Every threshold lies below 255, so 255 always screens to a set bit and 0 never.
-            for (int x = x0; x < x1; ++x) ink[x] = (bits[x / 8] >> (x % 8)) & 1 ? 255 : 0;
+            kitraster::BitsToInk(bits, x0, x1, ink);
         }
     }
     return 0;

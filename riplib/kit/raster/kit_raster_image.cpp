@@ -211,7 +211,6 @@ struct Plate {
     bool additive;  // holds light
 };
 
-// Puts one pixel's inks into the plates, blended by alpha over what lies below.
 // A byte blended towards v by alpha (0..255).
 inline void blend(uint8_t* p, int v, int alpha) {
     if (alpha >= 255) {

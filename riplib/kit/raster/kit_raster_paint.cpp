@@ -24,14 +24,16 @@ constexpr std::array<uint64_t, 256> kBitsAsInk = [] {
 
 }  // namespace
 
-void OpenRun(const Target& t, int top, int y, int x0, int x1) {
-    if (t.bits == nullptr) return;
-    const uint8_t* bits = t.bits + size_t(y - top) * t.bits_stride;
-    const auto pixel = [&](int x) { t.origin[x] = (bits[x / 8] >> (x % 8)) & 1 ? 255 : 0; };
+void BitsToInk(const uint8_t* bits, int x0, int x1, uint8_t* ink) {
+    const auto pixel = [&](int x) { ink[x] = (bits[x / 8] >> (x % 8)) & 1 ? 255 : 0; };
     int x = x0;
     for (; x < x1 && x % 8 != 0; ++x) pixel(x);
-    for (; x + 8 <= x1; x += 8) std::memcpy(t.origin + x, &kBitsAsInk[bits[x / 8]], 8);  // little-endian
+    for (; x + 8 <= x1; x += 8) std::memcpy(ink + x, &kBitsAsInk[bits[x / 8]], 8);  // little-endian
     for (; x < x1; ++x) pixel(x);
+}
+
+void OpenRun(const Target& t, int top, int y, int x0, int x1) {
+    if (t.bits != nullptr) BitsToInk(t.bits + size_t(y - top) * t.bits_stride, x0, x1, t.origin);
 }
 
 void CloseRun(const Target& t, int top, int y, int x0, int x1) {

@@ -28,7 +28,6 @@ class PlateTiff {
 
     // Creates `path` with the page's tags; false when it cannot be created.
     bool Open(const std::string& path, const Layout& layout);
-    bool IsOpen() const { return m_tif != nullptr; }
     // Lines first_line .. first_line + lines - 1 of every plane, `stride` bytes
     // apart in planes[i]. Bands come in page order; lines past the page are
     // dropped. False on a band out of order or a failed write.

@@ -178,7 +178,7 @@ int write_band(uint8_t** planes, int nplanes, int first_line, int lines, int, vo
             return 1;
         }
     }
-    if (!p.file->IsOpen() || !p.file->WriteBand(planes, nplanes, first_line, lines, p.stride)) {
+    if (!p.file->WriteBand(planes, nplanes, first_line, lines, p.stride)) {
         g_failed = true;
         return 1;
     }
@@ -255,7 +255,6 @@ bool parse(int argc, char** argv, Options& o) {
             if (device != "band" && device != "page" && device != "dualres") return false;
             o.page_device = device == "page";
             o.dualres = device == "dualres";
-            if (o.dualres) o.bits = 8;
         } else if (a == "--discard") o.discard = true;
         else if (a == "--abort-after" && has_value) o.abort_after_ms = std::atoi(argv[++i]);
         else if (a == "--extract" && has_value) o.extract = argv[++i];
@@ -319,7 +318,7 @@ int main(int argc, char** argv) {
                                             : KELV_DEVICE_BAND;
     if (g_options.dualres) {
         config.ctdpi = float(g_options.ctdpi);
-        // The program's defaults for the split: vignette detection and anti-aliased contone edges.
+        // The library's option defaults for the split: vignette detection and anti-aliased contone edges.
         config.vignetteDetection = 1;
         config.vignettePolygons = 3;
         config.vignetteColorDiff = 80;

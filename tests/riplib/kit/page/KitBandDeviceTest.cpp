@@ -173,10 +173,6 @@ TEST_F(KitBandDeviceTest, BandsAreOfEqualHeightExceptTheLastAndNumberedFromTheTo
     for (int y = 0; y < 100; ++y) EXPECT_EQ(r.planes[0][size_t(y) * 100 + 15], y >= 5 && y < 95 ? 255 : 0) << y;
 }
 
-// Band memory whose bands hold `bytes` of planes: a quarter of it goes to the
-// outlines the engine keeps for the page.
-int holding(int bytes) { return (bytes * 4 + 2) / 3; }
-
 TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
     const auto paint = [] {
         fill_box({10, 5, 20, 95}, 0xFFFF);
@@ -208,8 +204,8 @@ TEST_F(KitBandDeviceTest, ATenthOfThePageInBandMemoryGivesTheOneBandPlates) {
     } else {
         kit_band_set_engine(&kStub);  // until the raster engine paints, the loop alone is checked
     }
-    const Received whole = Rip(holding(5 * 100 * 100), paint);
-    const Received tenth = Rip(holding(5 * 100 * 10), paint);
+    const Received whole = Rip(kit_page_test::holding(5 * 100 * 100), paint);
+    const Received tenth = Rip(kit_page_test::holding(5 * 100 * 10), paint);
     ASSERT_EQ(whole.first_lines.size(), 1u);
     ASSERT_EQ(tenth.first_lines.size(), 10u);
     EXPECT_EQ(whole.planes, tenth.planes);
@@ -254,10 +250,10 @@ TEST_F(KitBandDeviceTest, ImagesAcrossBandsAndSpilledRowsGiveTheOneBandPlates) {
         fill_box({0, 0, 100, 100}, 0x4000);
         draw_image(turned_gray_image(), gray_samples());
     };
-    const Received whole = Rip(holding(5 * 100 * 100), paint);
-    const Received tenth = Rip(holding(5 * 100 * 10), paint);
+    const Received whole = Rip(kit_page_test::holding(5 * 100 * 100), paint);
+    const Received tenth = Rip(kit_page_test::holding(5 * 100 * 10), paint);
     // Every row past the first few bytes goes to the temporary file.
-    const Received spilled = Rip(holding(5 * 100 * 10), paint, {}, 16);
+    const Received spilled = Rip(kit_page_test::holding(5 * 100 * 10), paint, {}, 16);
     ASSERT_EQ(tenth.first_lines.size(), 10u);
     EXPECT_EQ(whole.planes, tenth.planes);
     EXPECT_EQ(whole.planes, spilled.planes);

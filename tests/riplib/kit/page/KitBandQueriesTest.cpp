@@ -216,7 +216,7 @@ class KitBandQueriesTest : public ::testing::Test {
         g_screened.clear();
         kit_bandspec spec{};
         spec.size_mode = 1;
-        spec.size1 = (band_bytes * 4 + 2) / 3;
+        spec.size1 = kit_page_test::holding(band_bytes);
         ASSERT_NE(createbandprintercanvas(&kProcs, &g_record, &spec, kFilters), nullptr);
         kit_job_page job;
         job.width_pt = job.height_pt = 72;

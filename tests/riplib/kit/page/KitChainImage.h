@@ -8,6 +8,10 @@
 
 namespace kit_page_test {
 
+// Band memory whose bands hold `bytes` of planes: a quarter of it goes to the
+// outlines the raster engine keeps for the page.
+constexpr int holding(int bytes) { return (bytes * 4 + 2) / 3; }
+
 // A square sampled image of 8-bit samples: `size` samples a side in `space`
 // of `components` components, put on the page by `matrix`.
 inline kit_image sampled_image(int size, int components, uint32_t space, const kit_matrix& matrix) {
