@@ -2,10 +2,13 @@
 #include "platform/win32/win32_files.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -63,6 +66,9 @@ class FileObject : public HandleObject {
     const std::string path;
     const DWORD access;
     const bool deleteOnClose;
+
+    std::mutex timeoutLock;  // guards timeouts
+    COMMTIMEOUTS timeouts{};
 };
 
 // Registers the new handle's sharing; false (nothing registered) on a conflict.
@@ -145,9 +151,65 @@ bool CopyContents(const char* from, const char* to, bool failIfExists) {
     return ok;
 }
 
+// Milliseconds left of a transfer's time limit; -1 for none.
+class TransferClock {
+  public:
+    explicit TransferClock(long long limitMs) : m_limitMs(limitMs), m_start(std::chrono::steady_clock::now()) {}
+    bool limited() const { return m_limitMs >= 0; }
+    int left() const {
+        if (m_limitMs < 0) return -1;
+        const long long spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+        return spent >= m_limitMs ? 0 : static_cast<int>(std::min<long long>(m_limitMs - spent, 1 << 30));
+    }
+
+  private:
+    long long m_limitMs;
+    std::chrono::steady_clock::time_point m_start;
+};
+
+// The limit of one transfer under the handle's time limits: -1 waits without one.
+long long TransferLimit(const COMMTIMEOUTS& t, bool reading, DWORD count) {
+    const DWORD multiplier = reading ? t.ReadTotalTimeoutMultiplier : t.WriteTotalTimeoutMultiplier;
+    const DWORD constant = reading ? t.ReadTotalTimeoutConstant : t.WriteTotalTimeoutConstant;
+    if (reading && t.ReadIntervalTimeout == MAXDWORD && multiplier == 0 && constant == 0) return 0;
+    if (reading && t.ReadIntervalTimeout == MAXDWORD && multiplier == MAXDWORD) return constant;
+    if (multiplier == 0 && constant == 0) return -1;
+    return static_cast<long long>(multiplier) * count + constant;
+}
+
+// A device transfer within a time limit: the descriptor is non-blocking (SetCommTimeouts made it
+// so) and each step waits for it with poll. A read returns after the first bytes; a write takes
+// as much as the device takes in time.
+BOOL TimedTransfer(int fd, bool reading, char* bytes, DWORD count, long long limitMs, DWORD& done) {
+    const TransferClock clock(limitMs);
+    while (done < count) {
+        pollfd wait{fd, static_cast<short>(reading ? POLLIN : POLLOUT), 0};
+        const int ready = ::poll(&wait, 1, clock.left());
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return FailFromErrno();
+        if (ready == 0) return TRUE;  // out of time: what was moved is the result
+        const size_t left = count - done;
+        const ssize_t moved = reading ? ::read(fd, bytes + done, left) : ::write(fd, bytes + done, left);
+        if (moved < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (clock.left() == 0) return TRUE;
+            continue;
+        }
+        if (moved < 0) return FailFromErrno();
+        if (moved == 0 && !reading) {
+            Win32SetLastErrorFromErrno(ENOSPC, nullptr);
+            return FALSE;
+        }
+        done += static_cast<DWORD>(moved);
+        if (reading) return TRUE;
+    }
+    return TRUE;
+}
+
 // ReadFile and WriteFile: the whole count is moved, as Windows does for a file; a read stops
 // at the end of a file, or after one read of a device or pipe. With an OVERLAPPED record the
-// transfer happens at its offset.
+// transfer happens at its offset. A device with time limits (SetCommTimeouts) waits only as
+// long as they say.
 BOOL Transfer(HANDLE handle, bool reading, void* buffer, DWORD count, LPDWORD doneOut, LPOVERLAPPED overlapped) {
     if (doneOut) *doneOut = 0;
     auto file = LookUp<FileObject>(handle, HandleKind::File);
@@ -161,6 +223,19 @@ BOOL Transfer(HANDLE handle, bool reading, void* buffer, DWORD count, LPDWORD do
     struct stat st;
     bool regular = ::fstat(file->fd, &st) == 0 && S_ISREG(st.st_mode);
     DWORD done = 0;
+    if (!regular && offset < 0) {
+        COMMTIMEOUTS timeouts;
+        {
+            std::lock_guard guard(file->timeoutLock);
+            timeouts = file->timeouts;
+        }
+        const long long limit = TransferLimit(timeouts, reading, count);
+        if (limit >= 0) {
+            const BOOL ok = TimedTransfer(file->fd, reading, bytes, count, limit, done);
+            if (doneOut) *doneOut = done;
+            return ok;
+        }
+    }
     while (done < count) {
         size_t left = count - done;
         ssize_t moved = reading ? (offset >= 0 ? ::pread(file->fd, bytes + done, left, offset + done)
@@ -246,6 +321,40 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
                       LPOVERLAPPED lpOverlapped) {
     return Transfer(hFile, false, const_cast<LPVOID>(lpBuffer), nNumberOfBytesToWrite, lpNumberOfBytesWritten,
                     lpOverlapped);
+}
+
+BOOL WINAPI SetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
+    auto file = LookUp<FileObject>(hFile, HandleKind::File);
+    if (!file) return FALSE;
+    if (!lpCommTimeouts) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const COMMTIMEOUTS& t = *lpCommTimeouts;
+    const bool limited = t.ReadIntervalTimeout == MAXDWORD || t.ReadTotalTimeoutMultiplier ||
+                         t.ReadTotalTimeoutConstant || t.WriteTotalTimeoutMultiplier || t.WriteTotalTimeoutConstant;
+    // A limited transfer must never block in read or write; poll does the waiting.
+    struct stat st;
+    if (::fstat(file->fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        const int flags = ::fcntl(file->fd, F_GETFL);
+        if (flags < 0 || ::fcntl(file->fd, F_SETFL, limited ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) != 0)
+            return FailFromErrno();
+    }
+    std::lock_guard guard(file->timeoutLock);
+    file->timeouts = t;
+    return TRUE;
+}
+
+BOOL WINAPI GetCommTimeouts(HANDLE hFile, LPCOMMTIMEOUTS lpCommTimeouts) {
+    auto file = LookUp<FileObject>(hFile, HandleKind::File);
+    if (!file) return FALSE;
+    if (!lpCommTimeouts) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard guard(file->timeoutLock);
+    *lpCommTimeouts = file->timeouts;
+    return TRUE;
 }
 
 DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) {

@@ -178,6 +178,41 @@ TEST(FileHandles, BadHandlesFailWithoutCrashing) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
 }
 
+TEST(FileHandles, DeviceTimeLimitsBoundReadsAndWrites) {
+    tess_test::TempDir dir;
+    const std::string fifo = dir.file("device");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Read and write on one handle: a FIFO opened both ways never blocks in the open.
+    HANDLE device = Open(fifo, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
+    ASSERT_NE(device, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS limits{MAXDWORD, 0, 0, 0, 20};
+    ASSERT_TRUE(SetCommTimeouts(device, &limits));
+    COMMTIMEOUTS back{};
+    ASSERT_TRUE(GetCommTimeouts(device, &back));
+    EXPECT_EQ(back.WriteTotalTimeoutConstant, 20u);
+
+    char buffer[16];
+    DWORD done = 99;
+    EXPECT_TRUE(ReadFile(device, buffer, sizeof buffer, &done, nullptr)) << "nothing there: the read returns at once";
+    EXPECT_EQ(done, 0u);
+    // A write larger than the FIFO takes what fits and returns when time runs out.
+    const std::vector<char> big(4 << 20, 'x');
+    EXPECT_TRUE(WriteFile(device, big.data(), static_cast<DWORD>(big.size()), &done, nullptr));
+    EXPECT_GT(done, 0u);
+    EXPECT_LT(done, big.size());
+    EXPECT_TRUE(ReadFile(device, buffer, sizeof buffer, &done, nullptr));
+    EXPECT_EQ(done, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, 4), "xxxx");
+
+    COMMTIMEOUTS firstBytes{MAXDWORD, MAXDWORD, 20, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(device, &firstBytes));
+    EXPECT_TRUE(ReadFile(device, buffer, sizeof buffer, &done, nullptr));
+    EXPECT_EQ(done, sizeof buffer) << "bytes that are there come at once";
+    EXPECT_TRUE(CloseHandle(device));
+    EXPECT_FALSE(SetCommTimeouts(device, &limits));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST(FileOperations, DeleteMoveCopyAndFolders) {
     tess_test::TempDir dir;
     std::string a = dir.file("a.txt"), b = dir.file("b.txt"), sub = dir.file("sub");
