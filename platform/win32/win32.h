@@ -5,6 +5,7 @@
 #include "platform/win32/win32_env.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_files.h"
+#include "platform/win32/win32_memory.h"
 #include "platform/win32/win32_messagebox.h"
 #include "platform/win32/win32_messages.h"
 #include "platform/win32/win32_module.h"
