@@ -6,6 +6,8 @@
 # On tiger.eps, the largest corpus file and escher.ps and colorcir.ps (whose
 # bands held a cancel longest), for cancels at several moments, with the band
 # workers the library takes (KELV_BAND_WORKERS=N in the environment asks for N).
+# Then a job's own time limit while its page renders: four hundred page-sized fills
+# at 600 dpi under a limit of one second, from the job's start to its return.
 #
 #   bench/cancel-latency.sh [BUILD_DIR]      (default build/release; TESS_CORPUS_DIR names the corpus)
 set -eu
@@ -27,3 +29,20 @@ for input in "$corpus/tiger.eps" "$largest" "$corpus/escher.ps" "$corpus/colorci
         printf '%-24s %10s %12s %14s\n' "$(basename "$input")" "$ms" "$1" "$2"
     done
 done
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+{
+    echo '%!PS'
+    echo '<< /PageSize [1440 1440] >> setpagedevice statusdict begin 1 setjobtimeout end'
+    i=0
+    while [ $i -lt 400 ]; do
+        echo "$((i % 4)) 4 div 0.5 0.3 0.1 setcmykcolor 0 0 1440 1440 rectfill"
+        i=$((i + 1))
+    done
+    echo showpage
+} >"$tmp/limit.ps"
+start=$(date +%s.%N)
+"$tool" --lib "$lib" --libdir "$root/riplib" --dpi 600 --discard "$tmp/limit.ps" >/dev/null 2>&1 || true
+end=$(date +%s.%N)
+awk -v s="$start" -v e="$end" 'BEGIN { printf "time limit 1 s, a page of 400 fills at 600 dpi: the job returned after %.2f s\n", e - s }'

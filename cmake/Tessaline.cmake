@@ -14,6 +14,10 @@ elseif(TESS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+elseif(TESS_TSAN)
+  # Only the test binaries marked TSAN are built and run in this configuration.
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
 endif()
 
 # Applied to every target of ours; third-party headers come in as system includes.
@@ -42,13 +46,22 @@ include(${CMAKE_CURRENT_LIST_DIR}/VersionBlock.cmake)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-# tess_test(name SOURCES ... [LIBS ...]): one GoogleTest binary, its cases discovered by CTest.
+# tess_test(name [TSAN] SOURCES ... [LIBS ...]): one GoogleTest binary, its cases discovered by CTest.
+# TSAN marks a binary of threaded tests for the ThreadSanitizer configuration (TESS_TSAN), which
+# builds and runs only those (target tsan_tests).
 function(tess_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   tess_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tests_support GTest::gmock GTest::gtest_main)
   tess_embed_version(${name})
+  if(TESS_TSAN)
+    if(NOT ARG_TSAN)
+      set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+      return()
+    endif()
+    add_dependencies(tsan_tests ${name})
+  endif()
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TESS_CORPUS_DIR=${TESS_CORPUS_DIR}")
 endfunction()
 

@@ -70,8 +70,8 @@ class TestMonitor : public PIProgress {
     HWND GetWindow() override { return m_hwnd; }
 
     // Handles queued messages until `done` holds or the time is up; false on time-out.
-    bool PumpUntil(const std::function<bool()>& done, int milliseconds = 20000);
-    bool PumpUntilFinished(size_t count = 1, int milliseconds = 20000) {
+    bool PumpUntil(const std::function<bool()>& done, int milliseconds = 120000);
+    bool PumpUntilFinished(size_t count = 1, int milliseconds = 120000) {
         return PumpUntil([&] { return finished.size() >= count; }, milliseconds);
     }
 

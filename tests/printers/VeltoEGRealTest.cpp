@@ -64,7 +64,7 @@ std::string Rip(const std::string& input, tess_test::TempDir& temp,
 // Waits for the fake printer to have the whole stream of one tile.
 DecodedStream ReceivedTile(const tess_test::FakeNetworkPrinter& fake) {
     DecodedStream stream;
-    for (int wait = 0; wait < 100; ++wait) {
+    for (int wait = 0; wait < 600; ++wait) {
         stream = printers_test::DecodeStream(fake.ReceivedData());
         if (stream.error.empty() && !stream.tiles.empty() && !stream.tiles[0].endText.empty()) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

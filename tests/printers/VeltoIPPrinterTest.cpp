@@ -8,6 +8,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -105,18 +106,21 @@ TEST_F(NetworkPrinter, WriteAllDeliversEveryByteAndTheCloseAsksForTheStatus) {
 }
 
 TEST_F(NetworkPrinter, ACachedReadDoesNotWaitForARunningQuery) {
-    fake.SetAnswerDelayMs(1500);
-    printer->SetReceiveTimeout(3000);
+    // The answer comes long after the reads below, however loaded the machine: had
+    // they waited for the running query, it would have ended before them.
+    fake.SetAnswerDelayMs(5000);
+    printer->SetReceiveTimeout(10000);
+    std::atomic<bool> answered{false};
     std::thread query([&] {
         PrinterStatus status;
         EXPECT_EQ(printer->GetStatus(status, false, nullptr), PrinterStatus::kOnline);
+        answered = true;
     });
     while (fake.Requests() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const auto start = std::chrono::steady_clock::now();
     PrinterStatus cached;
     EXPECT_EQ(printer->GetStatus(cached, true, nullptr), PrinterStatus::kUnknown);
     EXPECT_EQ(printer->GetStatus(cached, false, nullptr), PrinterStatus::kUnknown) << "a query runs already";
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(answered) << "the reads waited for the running query";
     query.join();
     EXPECT_EQ(printer->GetStatus(cached, true, nullptr), PrinterStatus::kOnline);
 }

@@ -73,7 +73,7 @@ class CupsServer {
             ::execl("/usr/sbin/cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr);
             ::_exit(127);
         }
-        for (int i = 0; i < 100 && m_pid > 0 && !m_running; ++i) {
+        for (int i = 0; i < 600 && m_pid > 0 && !m_running; ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             m_running = CanConnect(m_port);
             if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid) m_pid = -1;
@@ -134,7 +134,7 @@ TEST(WindowsPrinter, ARawQueueDeliversTheBytesToItsDevice) {
     EXPECT_EQ(printer.WriteAll(bytes.data(), static_cast<int>(bytes.size())), 10000);
     EXPECT_TRUE(printer.EndDocument()) << errs.Format("|");
     printer.Close();
-    for (int i = 0; i < 200 && device.ReceivedData().size() < bytes.size(); ++i)
+    for (int i = 0; i < 600 && device.ReceivedData().size() < bytes.size(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(device.ReceivedData(), bytes) << cups.Log();
     printer.Detach(&errs);

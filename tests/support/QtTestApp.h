@@ -6,6 +6,6 @@
 namespace tess_test {
 // Creates the application once per test binary.
 void EnsureQtApp();
-// Runs the event loop until done() holds or timeoutMs passes; true when done() held.
-bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+// Runs the event loop until done() holds or timeoutMs passes (a hang bound); true when done() held.
+bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 }  // namespace tess_test

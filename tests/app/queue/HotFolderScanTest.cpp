@@ -81,7 +81,7 @@ TEST(HotFolderScan, AFileCopiedInSlowlyIsQueuedOnlyOnceItIsStable) {
         EXPECT_EQ(job->GetState(), kJobArriving) << "still growing after write " << i;
     }
     const auto stable = std::chrono::steady_clock::now();
-    while (job->GetState() == kJobArriving && std::chrono::steady_clock::now() - stable < std::chrono::seconds(5)) {
+    while (job->GetState() == kJobArriving && std::chrono::steady_clock::now() - stable < std::chrono::seconds(60)) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         s.Monitor();
     }

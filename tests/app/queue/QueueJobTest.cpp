@@ -100,7 +100,7 @@ TEST(QueueJob, ACompletedJobMovesItsFilesAndRunsThePostProcessingProgramWithItsO
     EXPECT_STREQ(job->GetInputPath(0), q.dir.file("save/page.ps").c_str());
     const std::string moved = q.dir.file("out/out \"q\".prn");
     EXPECT_TRUE(Exists(moved));
-    for (int wait = 0; wait < 100 && !Exists(args); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int wait = 0; wait < 500 && !Exists(args); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(tess_test::ReadFileBytes(args), moved + "\n");
     // One line: title, hot folder, queued and end time, verdict.
     const std::string line = q.MonthlyLog();

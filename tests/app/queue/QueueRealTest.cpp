@@ -118,11 +118,11 @@ struct PrintHotFolder {
         EXPECT_EQ(manager.LoadHotFolders(&errs, dir.file("Resources").c_str()), 0) << errs.Format("|");
         EXPECT_EQ(manager.GetHotFolders().size(), 1u);
     }
-    // Monitor steps with scans until done holds (at most ten seconds): whether it held.
+    // Monitor steps with scans until done holds (at most two minutes, a hang bound): whether it held.
     bool TickUntil(const std::function<bool()>& done) {
         ErrStack errs;
         const auto start = std::chrono::steady_clock::now();
-        while (!done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10)) {
+        while (!done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
             EXPECT_EQ(driver.Tick(errs, true), 0) << errs.Format("|");
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }

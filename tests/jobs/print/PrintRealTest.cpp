@@ -122,7 +122,7 @@ class PrintRealTest : public ::testing::Test {
             ip->SetReceiveTimeout(200);
             PrintFile(input, {"eg3", "ethernet"}, "127.0.0.1", spotPage);
             DecodedStream stream;
-            for (int wait = 0; wait < 100; ++wait) {
+            for (int wait = 0; wait < 600; ++wait) {
                 stream = printers_test::DecodeStream(fake.ReceivedData());
                 if (stream.error.empty() && !stream.tiles.empty() && !stream.tiles[0].endText.empty()) break;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

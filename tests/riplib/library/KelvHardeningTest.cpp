@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "riplib/kit/api/kit_sanitizer.h"
+
 namespace {
 
 struct ElfFacts {
@@ -62,7 +64,7 @@ TEST(KelvHardening, LibraryAndInterpreterAreBuiltHardened) {
         EXPECT_TRUE(facts.bindNow);
         EXPECT_TRUE(facts.stackProtector);
     }
-#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__OPTIMIZE__) && !defined(TESS_ADDRESS_SANITIZER)
     // The interpreter process only starts Ghostscript and calls no checked libc function; the
     // library does.
     EXPECT_TRUE(Read(KELV3NT_PATH).fortified);

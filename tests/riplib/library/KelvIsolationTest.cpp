@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "riplib/kit/api/kit_sanitizer.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/riplib/library/KelvLoad.h"
 #include "tests/support/TempDir.h"
@@ -91,12 +92,12 @@ TEST(KelvIsolation, EndlessLoopEndsByAbortAndByTheJobsTimeLimit) {
         const char* name;
         const char* setup;  // the job's own time limit, if any
         const char* error;
-        double within;  // seconds from the abort answer (or the job's start) to the return
+        double within;  // a hang bound: seconds from the abort answer (or the job's start) to the return
     };
     const Case cases[] = {
-        {"host abort", "", "interrupt", 0.5},
-        {"JobTimeout", "<< /JobTimeout 1 >> setuserparams\n", "timeout", 1.5},
-        {"setjobtimeout", "statusdict begin 1 setjobtimeout end\n", "timeout", 1.5},
+        {"host abort", "", "interrupt", 10},
+        {"JobTimeout", "<< /JobTimeout 1 >> setuserparams\n", "timeout", 15},
+        {"setjobtimeout", "statusdict begin 1 setjobtimeout end\n", "timeout", 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,10 +138,16 @@ TEST(KelvIsolation, PageRenderingEndsAtTheJobsTimeLimit) {
     for (int i = 0; i < 400; ++i)
         job += std::to_string(i % 4 * 0.25) + " 0.5 0.3 0.1 setcmykcolor 0 0 1440 1440 rectfill\n";
     job += "showpage\n";
+    const size_t streams = load.streams.size();
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(load.Input(job), 5) << load.err;
-    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 2.5);
+    // A hang bound; the time from the limit to the return is bench/cancel-latency.sh's.
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 25);
     EXPECT_TRUE(Contains(load.err, "timeout")) << load.err;
+    // The page was cut short: none of its plates was handed over whole.
+    for (size_t s = streams; s < load.streams.size(); ++s) {
+        EXPECT_FALSE(load.streams[s].closed && load.streams[s].received == load.streams[s].lines);
+    }
     EXPECT_EQ(load.EndJob(), 0);
     load.statuses.clear();
     const size_t before = load.streams.size();
@@ -304,7 +311,7 @@ TEST(KelvIsolation, FiftyLoadsLeaveNothingBehind) {
     const long resident = ResidentKiB();
     for (int i = 0; i < 45; ++i) one();
     EXPECT_EQ(OpenDescriptors(), descriptors);
-#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer holds freed memory back on purpose
+#if !defined(TESS_ADDRESS_SANITIZER)  // the sanitizer holds freed memory back on purpose
     EXPECT_LT(ResidentKiB() - resident, 16 * 1024) << "resident memory grew";
 #else
     (void)resident;

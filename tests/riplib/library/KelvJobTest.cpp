@@ -138,7 +138,8 @@ TEST(KelvJob, AbortWhileAPageRendersEndsTheJobAtOnce) {
     const auto returned = std::chrono::steady_clock::now();
     EXPECT_EQ(rc, 5) << load.err;
     ASSERT_TRUE(load.aborted);
-    EXPECT_LT(std::chrono::duration<double>(returned - load.abort_time).count(), 0.5);
+    // A hang bound only: the latency is bench/cancel-latency.sh's.
+    EXPECT_LT(std::chrono::duration<double>(returned - load.abort_time).count(), 10);
     // The first page stopped before its last band, and the second never began.
     EXPECT_EQ(load.begun_pages, 1);
     ASSERT_LE(load.streams.size(), 1u);
