@@ -17,6 +17,8 @@ bool Matches(const MessageMapEntry& e, MsgKind kind, UINT message, UINT id) {
         return (e.kind == MsgKind::UpdateUI && e.firstId == id) ||
                (e.kind == MsgKind::UpdateUIRange && e.firstId <= id && id <= e.lastId);
     case MsgKind::Notify: return e.kind == MsgKind::Notify && e.message == message && e.firstId == id;
+    case MsgKind::NotifyReflect:
+    case MsgKind::ControlReflect: return e.kind == kind && e.message == message;
     default: return false;
     }
 }

@@ -12,7 +12,19 @@ class CWnd;
 
 namespace tess_mfc {
 
-enum class MsgKind { End, Message, Command, CommandEx, CommandRange, UpdateUI, UpdateUIRange, Notify };
+// NotifyReflect and ControlReflect: a control's own notifications, reflected back to it.
+enum class MsgKind {
+    End,
+    Message,
+    Command,
+    CommandEx,
+    CommandRange,
+    UpdateUI,
+    UpdateUIRange,
+    Notify,
+    NotifyReflect,
+    ControlReflect
+};
 
 using MsgHandler = LRESULT (*)(CCmdTarget* target, WPARAM wParam, LPARAM lParam);
 

@@ -271,7 +271,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         *result = e->handler(this, wParam, lParam);
         return TRUE;
     }
-    return FALSE;
+    return tess_mfc::DefaultControlRequest(this, message, wParam, lParam, result);
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -281,11 +281,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
-BOOL CWnd::OnCommand(WPARAM wParam, LPARAM) { return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr); }
+BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
+    // A control's notification goes to the control first.
+    if (lParam && tess_mfc::ReflectToControl(this, WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
+    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr);
+}
 
-BOOL CWnd::OnNotify(WPARAM, LPARAM lParam, LRESULT* result) {
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (!header) return FALSE;
+    if (tess_mfc::ReflectToControl(this, WM_NOTIFY, wParam, lParam, result)) return TRUE;
     const auto* e = tess_mfc::FindEntry(GetMessageMap(), tess_mfc::MsgKind::Notify, header->code,
                                         static_cast<UINT>(header->idFrom));
     if (!e) return FALSE;

@@ -9,6 +9,7 @@
 
 #include "platform/mfc/CCmdTarget.h"
 #include "platform/mfc/CString.h"
+#include "platform/mfc/OwnerDraw.h"
 #include "platform/mfc/WindowHandles.h"
 
 class QTimer;
@@ -53,6 +54,9 @@ class CWnd : public CCmdTarget {
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // A parent's message about this control (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_CTLCOLOR...)
+    // handed back to it: true when the control handled it itself (its reflected map entries).
+    virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     // Tells the parent about a control's event, as WM_COMMAND with the notification code.
     void NotifyParent(UINT code);
     void NotifyParent(NMHDR& header);
@@ -104,6 +108,13 @@ class CWnd : public CCmdTarget {
     virtual void OnClose();
     virtual void OnDestroy() {}
     virtual void OnTimer(UINT_PTR) {}
+    // The defaults of a parent's drawing and colour handlers: the control draws itself, and
+    // keeps its standard colours (null brush).
+    void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
+    void OnMeasureItem(int id, LPMEASUREITEMSTRUCT item);
+    HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);
+    // The reflected entries of this window's map for message.
+    BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     void SetClientWidget(QWidget* client);
 
     DECLARE_MESSAGE_MAP()
