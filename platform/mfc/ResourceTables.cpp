@@ -72,4 +72,26 @@ const ResToolBar* FindToolBar(unsigned id) {
                   [id](const ResToolBar& r) { return r.id == id; });
 }
 
+const ResVersionInfo* FindVersionInfo(unsigned id) {
+    return Search(&ResourceTables::versions, &ResourceTables::versionCount,
+                  [id](const ResVersionInfo& r) { return r.id == id; });
+}
+
+std::vector<const ResDlgInit*> FindDlgInit(unsigned dialogId) {
+    std::lock_guard guard(g_lock);
+    std::vector<const ResDlgInit*> found;
+    for (const ResourceTables* module : Modules()) {
+        for (int i = 0; i < module->dlgInitCount; ++i)
+            if (module->dlgInits[i].dialogId == dialogId) found.push_back(&module->dlgInits[i]);
+        if (!found.empty()) break;  // one module's dialog
+    }
+    return found;
+}
+
+const ResData* FindPicture(unsigned id) {
+    for (const char* type : {"BITMAP", "PNG", "ICON"})
+        if (const ResData* data = FindData(id, type)) return data;
+    return nullptr;
+}
+
 }  // namespace tess_mfc

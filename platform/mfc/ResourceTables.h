@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace tess_mfc {
 
@@ -32,9 +33,10 @@ struct ResControl {
     const char* windowClass;  // "Button", "Edit", "ComboBox", "Static", "SysListView32", ...
     const char* text;
     unsigned id;
-    int x, y, cx, cy;
+    int x, y, cx, cy;  // cx and cy 0 for a picture that takes its own size
     std::uint32_t style;
     std::uint32_t exStyle;
+    unsigned pictureId;  // the ICON, BITMAP or PNG resource a picture control shows; 0 for none
 };
 
 struct ResDialog {
@@ -42,10 +44,37 @@ struct ResDialog {
     const char* caption;
     int x, y, cx, cy;
     std::uint32_t style;
+    std::uint32_t exStyle;
     const char* fontName;
-    int fontSize;
+    int fontSize;    // points
+    int fontWeight;  // 0 for the normal weight, else 100 (thin) to 900 (heavy)
+    bool fontItalic;
     const ResControl* controls;
     int controlCount;
+};
+
+// A message a dialog sends one of its controls as it is made (DLGINIT): combo and list box
+// entries, in the order given.
+struct ResDlgInit {
+    unsigned dialogId;
+    unsigned controlId;
+    unsigned message;  // CB_ADDSTRING or LB_ADDSTRING
+    const char* text;
+};
+
+// A version resource: the numbers and the string values of each language block.
+struct ResVersionValue {
+    const char* block;  // language and code page, as "040904b0"
+    const char* key;
+    const char* value;
+};
+
+struct ResVersionInfo {
+    unsigned id;
+    unsigned fileVersion[4];
+    unsigned productVersion[4];
+    const ResVersionValue* values;
+    int count;
 };
 
 struct ResAccelerator {
@@ -60,10 +89,10 @@ struct ResAcceleratorTable {
     int count;
 };
 
-// PNG, BITMAP and ICON resources: the file's bytes.
+// PNG, BITMAP, ICON and CURSOR resources: the file's bytes.
 struct ResData {
     unsigned id;
-    const char* type;  // "PNG", "BITMAP", "ICON"
+    const char* type;  // "PNG", "BITMAP", "ICON", "CURSOR"
     const unsigned char* bytes;
     std::size_t size;
 };
@@ -90,6 +119,10 @@ struct ResourceTables {
     int dataCount;
     const ResToolBar* toolBars;
     int toolBarCount;
+    const ResDlgInit* dlgInits;
+    int dlgInitCount;
+    const ResVersionInfo* versions;
+    int versionCount;
 };
 
 // Adds a module's tables; look-ups search the modules in the order they were added.
@@ -102,6 +135,11 @@ const ResDialog* FindDialog(unsigned id);
 const ResAcceleratorTable* FindAccelerators(unsigned id);
 const ResData* FindData(unsigned id, const char* type);
 const ResToolBar* FindToolBar(unsigned id);
+const ResVersionInfo* FindVersionInfo(unsigned id);
+// The initial messages of a dialog's controls, in the order the script gives them.
+std::vector<const ResDlgInit*> FindDlgInit(unsigned dialogId);
+// The picture a template's control names: the first of its BITMAP, PNG and ICON resources.
+const ResData* FindPicture(unsigned id);
 
 }  // namespace tess_mfc
 
@@ -110,6 +148,26 @@ const ResToolBar* FindToolBar(unsigned id);
 #define MF_CHECKED 0x0008u
 #define MF_POPUP 0x0010u
 #define MF_SEPARATOR 0x0800u
+
+// MENUEX items: a type and a state instead of the flags.
+#define MFT_STRING 0x0000u
+#define MFT_SEPARATOR 0x0800u
+#define MFT_RIGHTJUSTIFY 0x4000u
+#define MFS_ENABLED 0x0000u
+#define MFS_GRAYED 0x0003u
+#define MFS_DISABLED MFS_GRAYED
+#define MFS_CHECKED 0x0008u
+#define MFS_DEFAULT 0x1000u
+
+namespace tess_mfc {
+constexpr unsigned MenuExFlags(unsigned type, unsigned state) {
+    return ((type & MFT_SEPARATOR) ? MF_SEPARATOR : 0u) | ((state & MFS_GRAYED) ? MF_GRAYED : 0u) |
+           ((state & MFS_CHECKED) ? MF_CHECKED : 0u);
+}
+}  // namespace tess_mfc
+
+#define CB_ADDSTRING 0x0143u
+#define LB_ADDSTRING 0x0180u
 
 #define FVIRTKEY 0x01u
 #define FSHIFT 0x04u

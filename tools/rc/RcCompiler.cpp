@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
+
+#include "platform/mfc/ControlClasses.h"
 
 namespace tess_rc {
 namespace {
@@ -29,7 +32,9 @@ class Lexer {
             if (m_pos >= m_text.size()) break;
             char c = m_text[m_pos];
             if (c == '#') {  // preprocessor lines: the generated file includes the headers itself
+                size_t start = m_pos;
                 while (m_pos < m_text.size() && m_text[m_pos] != '\n') ++m_pos;
+                m_directives.push_back(m_text.substr(start, m_pos - start));
                 continue;
             }
             if (c == '"') {
@@ -53,6 +58,9 @@ class Lexer {
         tokens.push_back({Token::End, "", m_line});
         return tokens;
     }
+
+    // The #include and #define lines, in order.
+    const std::vector<std::string>& Directives() const { return m_directives; }
 
   private:
     [[noreturn]] void Fail(const std::string& message) {
@@ -94,6 +102,14 @@ class Lexer {
                 }
                 return out;
             }
+            if (c == '\\' && m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '7') {
+                int value = 0;  // up to three octal digits, as the NUL of DLGINIT data
+                for (int digits = 0;
+                     digits < 3 && m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '7'; ++digits)
+                    value = value * 8 + (m_text[m_pos++] - '0');
+                out += static_cast<char>(value);
+                continue;
+            }
             if (c == '\\' && m_pos < m_text.size()) {
                 char e = m_text[m_pos];
                 const char* table = "t\tn\nr\r\\\\\"\"";
@@ -116,6 +132,7 @@ class Lexer {
     std::string m_file;
     size_t m_pos = 0;
     int m_line = 1;
+    std::vector<std::string> m_directives;
 };
 
 // What a control keyword stands for: its window class, its own style and whether it has a text.
@@ -134,18 +151,27 @@ constexpr ControlKeyword kControlKeywords[] = {
     {"DEFPUSHBUTTON", "Button", "BS_DEFPUSHBUTTON | WS_TABSTOP", true},
     {"CHECKBOX", "Button", "BS_CHECKBOX | WS_TABSTOP", true},
     {"AUTOCHECKBOX", "Button", "BS_AUTOCHECKBOX | WS_TABSTOP", true},
+    {"STATE3", "Button", "BS_3STATE | WS_TABSTOP", true},
+    {"AUTO3STATE", "Button", "BS_AUTO3STATE | WS_TABSTOP", true},
     {"RADIOBUTTON", "Button", "BS_RADIOBUTTON", true},
     {"AUTORADIOBUTTON", "Button", "BS_AUTORADIOBUTTON", true},
     {"GROUPBOX", "Button", "BS_GROUPBOX", true},
     {"EDITTEXT", "Edit", "ES_LEFT | WS_BORDER | WS_TABSTOP", false},
     {"COMBOBOX", "ComboBox", "CBS_SIMPLE | WS_TABSTOP", false},
     {"LISTBOX", "ListBox", "LBS_NOTIFY | WS_BORDER", false},
+    {"SCROLLBAR", "ScrollBar", "SBS_HORZ", false},
     {"ICON", "Static", "SS_ICON", true},
 };
 
+// The resource kinds, each with its own space of ids.
+enum class Kind { String, Menu, Dialog, Accelerators, ToolBar, Png, Bitmap, Icon, Cursor, DlgInit, Version };
+
 class Parser {
   public:
-    Parser(std::vector<Token> tokens, const RcOptions& options) : m_tokens(std::move(tokens)), m_options(options) {}
+    Parser(std::vector<Token> tokens, const std::vector<std::string>& directives, const RcOptions& options)
+        : m_tokens(std::move(tokens)), m_options(options) {
+        ReadDirectives(directives, 0);
+    }
 
     std::string Run() {
         while (Peek().kind != Token::End) Statement();
@@ -153,6 +179,15 @@ class Parser {
     }
 
   private:
+    struct VersionRec {
+        std::string id;
+        std::array<std::string, 4> fileVersion, productVersion;
+        struct Value {
+            std::string block, key, value;
+        };
+        std::vector<Value> values;
+    };
+
     const Token& Peek(int ahead = 0) const {
         size_t at = std::min(m_pos + static_cast<size_t>(ahead), m_tokens.size() - 1);
         return m_tokens[at];
@@ -173,12 +208,13 @@ class Parser {
     bool IsWord(const char* word, int ahead = 0) const {
         return Peek(ahead).kind == Token::Word && Peek(ahead).text == word;
     }
+    bool IsComma() const { return Peek().kind == Token::Punct && Peek().text == ","; }
     void Expect(const char* word) {
         if (!IsWord(word)) Fail(std::string("expected ") + word);
         Next();
     }
     void SkipComma() {
-        if (Peek().kind == Token::Punct && Peek().text == ",") Next();
+        if (IsComma()) Next();
     }
     std::string String() {
         if (Peek().kind != Token::String) Fail("expected a string");
@@ -189,8 +225,8 @@ class Parser {
         std::string out;
         while (true) {
             const Token& t = Peek();
-            if (t.kind == Token::Punct &&
-                (t.text == "(" || t.text == ")" || t.text == "-" || t.text == "+" || t.text == "~")) {
+            if (t.kind == Token::Punct && (t.text == "(" || t.text == ")" || t.text == "-" || t.text == "+" ||
+                                           t.text == "~" || (t.text == "|" && !out.empty() && out.back() != '|'))) {
                 out += Next().text;
                 continue;
             }
@@ -226,6 +262,86 @@ class Parser {
         return Next().text;
     }
 
+    // The #define lines of the script and of the headers it includes (named beside it): what
+    // the duplicate-id check reads the ids with.
+    void ReadDirectives(const std::vector<std::string>& directives, int depth) {
+        for (const std::string& line : directives) {
+            std::istringstream in(line.substr(1));
+            std::string directive, name;
+            in >> directive;
+            if (directive == "define" && in >> name && name.find('(') == std::string::npos) {
+                std::string value;
+                std::getline(in, value);
+                size_t comment = value.find("//");
+                if (comment != std::string::npos) value.erase(comment);
+                m_defines[name] = value;
+            } else if (directive == "include" && depth < 8) {
+                std::string file;
+                std::getline(in, file);
+                size_t open = file.find('"'), close = file.rfind('"');
+                if (open == std::string::npos || close <= open) continue;  // <system> headers
+                std::string folder = m_options.scriptPath.substr(0, m_options.scriptPath.find_last_of('/') + 1);
+                std::ifstream header(folder + file.substr(open + 1, close - open - 1));
+                if (!header) continue;  // the C++ build names what is missing
+                std::vector<std::string> nested;
+                for (std::string text; std::getline(header, text);) {
+                    size_t first = text.find_first_not_of(" \t");
+                    if (first != std::string::npos && text[first] == '#') nested.push_back(text.substr(first));
+                }
+                ReadDirectives(nested, depth + 1);
+            }
+        }
+    }
+
+    // An id's number where the script's defines give one: sums and differences of numbers and
+    // defined names, in parentheses or not; nullopt for anything else.
+    std::optional<long long> Evaluate(const std::string& expression, int depth = 0) const {
+        if (depth > 16) return std::nullopt;
+        long long total = 0;
+        int sign = 1;
+        bool any = false;
+        for (size_t i = 0; i < expression.size();) {
+            char c = expression[i];
+            if (std::isspace(static_cast<unsigned char>(c)) || c == '(' || c == ')') {
+                ++i;
+            } else if (c == '+' || c == '-') {
+                sign = c == '-' ? -sign : sign;
+                ++i;
+            } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '_') {
+                size_t end = i;
+                while (end < expression.size() &&
+                       (std::isalnum(static_cast<unsigned char>(expression[end])) || expression[end] == '_'))
+                    ++end;
+                std::string word = expression.substr(i, end - i);
+                std::optional<long long> value;
+                if (std::isdigit(static_cast<unsigned char>(word[0]))) {
+                    char* stop = nullptr;
+                    long long number = std::strtoll(word.c_str(), &stop, 0);
+                    if (stop && (*stop == '\0' || *stop == 'u' || *stop == 'U' || *stop == 'L')) value = number;
+                } else if (auto it = m_defines.find(word); it != m_defines.end()) {
+                    value = Evaluate(it->second, depth + 1);
+                }
+                if (!value) return std::nullopt;
+                total += sign * *value;
+                sign = 1;
+                any = true;
+                i = end;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (!any) return std::nullopt;
+        return total;
+    }
+
+    // A resource kind's id may name one resource only.
+    void Claim(Kind kind, const std::string& id) {
+        std::optional<long long> value = Evaluate(id);
+        std::string key = value ? std::to_string(*value) : id;
+        auto [it, fresh] = m_claimed.emplace(std::make_pair(kind, key), id);
+        if (!fresh) FailRead("resource id " + id + " is given twice (first as " + it->second + ")");
+    }
+
     void Statement() {
         if (IsWord("STRINGTABLE")) {
             Next();
@@ -233,6 +349,7 @@ class Parser {
             Next();
             while (!IsWord("END")) {
                 std::string id = Value();
+                Claim(Kind::String, id);
                 SkipComma();
                 m_strings.push_back({id, String()});
             }
@@ -242,14 +359,29 @@ class Parser {
         std::string id = Value();
         std::string kind = Word();
         if (kind == "MENU" || kind == "MENUEX") {
-            m_menus.push_back({id, Menu()});
+            Claim(Kind::Menu, id);
+            m_menus.push_back({id, Menu(kind == "MENUEX")});
         } else if (kind == "DIALOG" || kind == "DIALOGEX") {
-            Dialog(id);
+            Claim(Kind::Dialog, id);
+            Dialog(id, kind == "DIALOGEX");
         } else if (kind == "ACCELERATORS") {
+            Claim(Kind::Accelerators, id);
             Accelerators(id);
         } else if (kind == "TOOLBAR") {
+            Claim(Kind::ToolBar, id);
             ToolBar(id);
-        } else if (kind == "PNG" || kind == "BITMAP" || kind == "ICON") {
+        } else if (kind == "DLGINIT") {
+            Claim(Kind::DlgInit, id);
+            DlgInit(id);
+        } else if (kind == "VERSIONINFO") {
+            Claim(Kind::Version, id);
+            VersionInfo(id);
+        } else if (kind == "PNG" || kind == "BITMAP" || kind == "ICON" || kind == "CURSOR") {
+            Claim(kind == "PNG"      ? Kind::Png
+                  : kind == "BITMAP" ? Kind::Bitmap
+                  : kind == "ICON"   ? Kind::Icon
+                                     : Kind::Cursor,
+                  id);
             m_data.push_back({id, kind, ReadFile(String())});
         } else {
             FailRead("unknown resource kind " + kind);
@@ -261,40 +393,51 @@ class Parser {
         std::vector<MenuItem> children;
     };
 
-    std::vector<MenuItem> Menu() {
+    // MENU items take option words (GRAYED, CHECKED); MENUEX items an id, a type and a state.
+    std::vector<MenuItem> Menu(bool extended) {
         while (!IsWord("BEGIN")) Next();
         Next();
         std::vector<MenuItem> items;
         while (!IsWord("END")) {
-            if (IsWord("POPUP")) {
+            bool popup = IsWord("POPUP");
+            if (!popup && !IsWord("MENUITEM")) Fail("expected POPUP, MENUITEM or END");
+            Next();
+            if (!popup && IsWord("SEPARATOR")) {
                 Next();
-                MenuItem item{String(), "0", "MF_POPUP", {}};
-                item.flags = MenuFlags(item.flags);
-                item.children = Menu();
-                items.push_back(std::move(item));
-            } else if (IsWord("MENUITEM")) {
-                Next();
-                if (IsWord("SEPARATOR")) {
-                    Next();
-                    items.push_back({"", "0", "MF_SEPARATOR", {}});
-                    continue;
-                }
-                MenuItem item{String(), "0", "MF_STRING", {}};
-                SkipComma();
-                item.id = Value();
-                item.flags = MenuFlags(item.flags);
-                items.push_back(std::move(item));
-            } else {
-                Fail("expected POPUP, MENUITEM or END");
+                items.push_back({"", "0", "MF_SEPARATOR", {}});
+                continue;
             }
+            MenuItem item{String(), "0", popup ? "MF_POPUP" : "MF_STRING", {}};
+            if (extended) {
+                std::string type = "0", state = "0";
+                for (std::string* field : {&item.id, &type, &state}) {
+                    if (!IsComma()) break;
+                    Next();
+                    *field = Value();
+                }
+                if (popup && IsComma()) {  // help id
+                    Next();
+                    Value();
+                }
+                item.flags += " | tess_mfc::MenuExFlags(" + type + ", " + state + ")";
+            } else {
+                if (!popup) {
+                    SkipComma();
+                    item.id = Value();
+                }
+                item.flags = MenuFlags(item.flags);
+            }
+            if (popup) item.children = Menu(extended);
+            items.push_back(std::move(item));
         }
         Next();
         return items;
     }
 
     std::string MenuFlags(std::string flags) {
-        while (Peek().kind == Token::Punct && Peek().text == ",") {
-            Next();
+        while (IsComma() ||
+               (Peek().kind == Token::Word && !IsKeyword(Peek().text) && !IsWord("MENUITEM") && !IsWord("POPUP"))) {
+            SkipComma();
             std::string w = Word();
             if (w == "GRAYED" || w == "INACTIVE") flags += " | MF_GRAYED";
             else if (w == "CHECKED") flags += " | MF_CHECKED";
@@ -304,11 +447,11 @@ class Parser {
     }
 
     struct Control {
-        std::string cls, text, id, x, y, cx, cy, style, exStyle;
+        std::string cls, text, id, x, y, cx, cy, style, exStyle, picture = "0";
     };
     struct DialogRec {
-        std::string id, caption, x, y, cx, cy, style = "0", font = "MS Shell Dlg";
-        std::string fontSize = "8";
+        std::string id, caption, x, y, cx, cy, style = "0", exStyle = "0", font = "MS Shell Dlg";
+        std::string fontSize = "8", fontWeight = "0", fontItalic = "false";
         std::vector<Control> controls;
     };
 
@@ -322,26 +465,34 @@ class Parser {
         cy = Value();
     }
 
-    void Dialog(const std::string& id) {
+    void Dialog(const std::string& id, bool extended) {
         DialogRec d;
         d.id = id;
         Rect(d.x, d.y, d.cx, d.cy);
-        if (Peek().kind == Token::Punct && Peek().text == ",") {  // help id of DIALOGEX
+        if (extended && IsComma()) {  // help id
             Next();
             Value();
         }
         while (!IsWord("BEGIN")) {
             std::string w = Word();
             if (w == "STYLE") d.style = Style("0");
-            else if (w == "EXSTYLE") Style("0");
+            else if (w == "EXSTYLE") d.exStyle = Style("0");
             else if (w == "CAPTION") d.caption = String();
             else if (w == "FONT") {
                 d.fontSize = Value();
                 SkipComma();
                 d.font = String();
-                while (Peek().kind == Token::Punct && Peek().text == ",") {  // weight, italic, charset
-                    Next();
-                    Value();
+                if (extended) {  // weight, italic, character set
+                    for (std::string* field : {&d.fontWeight, &d.fontItalic}) {
+                        if (!IsComma()) break;
+                        Next();
+                        *field = "(" + Value() + ")";
+                    }
+                    if (d.fontItalic != "false") d.fontItalic += " != 0";
+                    if (IsComma()) {
+                        Next();
+                        Value();
+                    }
                 }
             } else if (w == "LANGUAGE") {
                 Value();
@@ -359,21 +510,28 @@ class Parser {
         m_dialogs.push_back(std::move(d));
     }
 
+    // A control's text: a string, or the id of the picture an ICON or a bitmap static shows.
+    void ControlText(Control& c) {
+        if (Peek().kind == Token::String) c.text = Next().text;
+        else c.picture = Value();
+    }
+
     Control DialogControl() {
         std::string keyword = Word();
         Control c;
+        c.exStyle = "0";
         if (keyword == "CONTROL") {
-            c.text = String();
+            ControlText(c);
             SkipComma();
             c.id = Value();
             SkipComma();
             c.cls = String();
+            if (!tess_mfc::IsControlClass(c.cls.c_str())) FailRead("unknown control class \"" + c.cls + "\"");
             SkipComma();
             c.style = Style("WS_CHILD | WS_VISIBLE");
             SkipComma();
             Rect(c.x, c.y, c.cx, c.cy);
-            c.exStyle = "0";
-            if (Peek().kind == Token::Punct && Peek().text == ",") {
+            if (IsComma()) {
                 Next();
                 c.exStyle = Style("0");
             }
@@ -385,18 +543,26 @@ class Parser {
         if (!k) FailRead("unknown control " + keyword);
         c.cls = k->windowClass;
         if (k->hasText) {
-            c.text = String();
+            ControlText(c);
             SkipComma();
         }
         c.id = Value();
         SkipComma();
-        Rect(c.x, c.y, c.cx, c.cy);
+        c.x = Value();
+        SkipComma();
+        c.y = Value();
+        c.cx = c.cy = "0";  // an ICON may leave its size to its picture
+        if (keyword != "ICON" || IsComma()) {
+            SkipComma();
+            c.cx = Value();
+            SkipComma();
+            c.cy = Value();
+        }
         c.style = std::string("WS_CHILD | WS_VISIBLE | ") + k->style;
-        c.exStyle = "0";
-        if (Peek().kind == Token::Punct && Peek().text == ",") {
+        if (IsComma()) {
             Next();
             c.style = Style(c.style);
-            if (Peek().kind == Token::Punct && Peek().text == ",") {
+            if (IsComma()) {
                 Next();
                 c.exStyle = Style("0");
             }
@@ -421,7 +587,7 @@ class Parser {
             SkipComma();
             std::string cmd = Value();
             std::string flags = "0";
-            while (Peek().kind == Token::Punct && Peek().text == ",") {
+            while (IsComma()) {
                 Next();
                 std::string w = Word();
                 if (w == "VIRTKEY") flags += " | FVIRTKEY";
@@ -452,6 +618,79 @@ class Parser {
         m_toolBars.push_back(std::move(t));
     }
 
+    // DLGINIT BEGIN control, message, length, 0, data..., ..., 0 END: the data are words (two
+    // bytes each, low byte first) and strings, length bytes in all; the text ends at its NUL.
+    void DlgInit(const std::string& id) {
+        Expect("BEGIN");
+        while (!IsWord("END")) {
+            std::string control = Value();
+            if (IsWord("END")) break;  // the closing 0
+            SkipComma();
+            std::string message = Value();
+            SkipComma();
+            std::optional<long long> length = Evaluate(Value());
+            SkipComma();
+            Value();  // the length's high word
+            if (!length || *length < 0 || *length > 65535) FailRead("DLGINIT data length is not a number");
+            std::string bytes;
+            while (static_cast<long long>(bytes.size()) < *length) {
+                SkipComma();
+                if (Peek().kind == Token::String) {
+                    bytes += Next().text;
+                    continue;
+                }
+                std::optional<long long> word = Evaluate(Value());
+                if (!word) FailRead("DLGINIT data is not a number");
+                bytes += static_cast<char>(*word & 0xFF);
+                bytes += static_cast<char>((*word >> 8) & 0xFF);
+            }
+            SkipComma();
+            m_dlgInits.push_back({id, control, message, bytes.substr(0, bytes.find('\0'))});
+        }
+        Next();
+    }
+
+    // VERSIONINFO: the fixed numbers, then StringFileInfo blocks of VALUE "key", "value".
+    void VersionInfo(const std::string& id) {
+        VersionRec v{id, {"0", "0", "0", "0"}, {"0", "0", "0", "0"}, {}};
+        while (!IsWord("BEGIN")) {
+            std::string w = Word();
+            if (w == "FILEVERSION" || w == "PRODUCTVERSION") {
+                auto& numbers = w == "FILEVERSION" ? v.fileVersion : v.productVersion;
+                for (size_t i = 0; i < numbers.size(); ++i) {
+                    if (i) SkipComma();
+                    numbers[i] = Value();
+                }
+            } else if (w == "FILEFLAGSMASK" || w == "FILEFLAGS" || w == "FILEOS" || w == "FILETYPE" ||
+                       w == "FILESUBTYPE") {
+                Value();
+            } else FailRead("unknown version statement " + w);
+        }
+        VersionBlock(v, "", "");
+        m_versions.push_back(std::move(v));
+    }
+
+    // The values of the language blocks inside "StringFileInfo"; "VarFileInfo" holds numbers.
+    void VersionBlock(VersionRec& v, const std::string& outer, const std::string& block) {
+        Expect("BEGIN");
+        while (!IsWord("END")) {
+            std::string w = Word();
+            if (w == "BLOCK") {
+                VersionBlock(v, block, String());
+            } else if (w == "VALUE") {
+                std::string key = String();
+                std::string value;
+                while (IsComma()) {
+                    Next();
+                    if (Peek().kind == Token::String) value += Next().text;
+                    else Value();  // the numbers of "Translation"
+                }
+                if (outer == "StringFileInfo") v.values.push_back({block, key, value});
+            } else FailRead("expected BLOCK, VALUE or END, not " + w);
+        }
+        Next();
+    }
+
     std::string ReadFile(const std::string& name) {
         if (name.find("..") != std::string::npos || (!name.empty() && name[0] == '/'))
             FailRead("resource files are named inside the resource folder: " + name);
@@ -471,6 +710,8 @@ class Parser {
     size_t m_pos = 0;
     int m_lastLine = 1;
     const RcOptions& m_options;
+    std::map<std::string, std::string> m_defines;
+    std::map<std::pair<Kind, std::string>, std::string> m_claimed;
     std::vector<std::pair<std::string, std::string>> m_strings;
     std::vector<std::pair<std::string, std::vector<MenuItem>>> m_menus;
     std::vector<DialogRec> m_dialogs;
@@ -484,6 +725,11 @@ class Parser {
         std::vector<std::string> buttons;
     };
     std::vector<ToolBarRec> m_toolBars;
+    struct DlgInitRec {
+        std::string dialog, control, message, text;
+    };
+    std::vector<DlgInitRec> m_dlgInits;
+    std::vector<VersionRec> m_versions;
 };
 
 std::string Parser::EmitMenu(const std::vector<MenuItem>& items, const std::string& name, std::ostringstream& out,
@@ -528,17 +774,19 @@ std::string Parser::Emit() const {
         for (const Control& c : m_dialogs[d].controls)
             out << "    {" << CppLiteral(c.cls) << ", " << CppLiteral(c.text) << ", static_cast<unsigned>(" << c.id
                 << "), " << c.x << ", " << c.y << ", " << c.cx << ", " << c.cy << ", static_cast<std::uint32_t>("
-                << c.style << "), static_cast<std::uint32_t>(" << c.exStyle << ")},\n";
-        out << "    {nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0}};\n";
+                << c.style << "), static_cast<std::uint32_t>(" << c.exStyle << "), static_cast<unsigned>(" << c.picture
+                << ")},\n";
+        out << "    {nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0}};\n";
     }
     out << "const tess_mfc::ResDialog dialogs[] = {\n";
     for (size_t d = 0; d < m_dialogs.size(); ++d) {
         const DialogRec& r = m_dialogs[d];
         out << "    {static_cast<unsigned>(" << r.id << "), " << CppLiteral(r.caption) << ", " << r.x << ", " << r.y
-            << ", " << r.cx << ", " << r.cy << ", static_cast<std::uint32_t>(" << r.style << "), " << CppLiteral(r.font)
-            << ", " << r.fontSize << ", controls" << d << ", " << r.controls.size() << "},\n";
+            << ", " << r.cx << ", " << r.cy << ", static_cast<std::uint32_t>(" << r.style
+            << "), static_cast<std::uint32_t>(" << r.exStyle << "), " << CppLiteral(r.font) << ", " << r.fontSize
+            << ", " << r.fontWeight << ", " << r.fontItalic << ", controls" << d << ", " << r.controls.size() << "},\n";
     }
-    out << "    {0, nullptr, 0, 0, 0, 0, 0, nullptr, 0, nullptr, 0}};\n\n";
+    out << "    {0, nullptr, 0, 0, 0, 0, 0, 0, nullptr, 0, 0, false, nullptr, 0}};\n\n";
 
     for (size_t a = 0; a < m_accels.size(); ++a) {
         out << "const tess_mfc::ResAccelerator accel" << a << "[] = {\n";
@@ -577,9 +825,33 @@ std::string Parser::Emit() const {
             << m_toolBars[t].cy << ", toolBarIds" << t << ", " << m_toolBars[t].buttons.size() << "},\n";
     out << "    {0, 0, 0, nullptr, 0}};\n\n";
 
+    out << "const tess_mfc::ResDlgInit dlgInits[] = {\n";
+    for (const DlgInitRec& r : m_dlgInits)
+        out << "    {static_cast<unsigned>(" << r.dialog << "), static_cast<unsigned>(" << r.control
+            << "), static_cast<unsigned>(" << r.message << "), " << CppLiteral(r.text) << "},\n";
+    out << "    {0, 0, 0, nullptr}};\n\n";
+
+    for (size_t v = 0; v < m_versions.size(); ++v) {
+        out << "const tess_mfc::ResVersionValue versionValues" << v << "[] = {\n";
+        for (const auto& value : m_versions[v].values)
+            out << "    {" << CppLiteral(value.block) << ", " << CppLiteral(value.key) << ", "
+                << CppLiteral(value.value) << "},\n";
+        out << "    {nullptr, nullptr, nullptr}};\n";
+    }
+    auto numbers = [](const std::array<std::string, 4>& n) {
+        return "{" + n[0] + ", " + n[1] + ", " + n[2] + ", " + n[3] + "}";
+    };
+    out << "const tess_mfc::ResVersionInfo versions[] = {\n";
+    for (size_t v = 0; v < m_versions.size(); ++v)
+        out << "    {static_cast<unsigned>(" << m_versions[v].id << "), " << numbers(m_versions[v].fileVersion) << ", "
+            << numbers(m_versions[v].productVersion) << ", versionValues" << v << ", " << m_versions[v].values.size()
+            << "},\n";
+    out << "    {0, {0, 0, 0, 0}, {0, 0, 0, 0}, nullptr, 0}};\n\n";
+
     out << "const tess_mfc::ResourceTables tables = {strings, " << m_strings.size() << ", menus, " << m_menus.size()
         << ", dialogs, " << m_dialogs.size() << ", accelerators, " << m_accels.size() << ", data, " << m_data.size()
-        << ", toolBars, " << m_toolBars.size() << "};\n\n}  // namespace\n\n";
+        << ", toolBars, " << m_toolBars.size() << ", dlgInits, " << m_dlgInits.size() << ", versions, "
+        << m_versions.size() << "};\n\n}  // namespace\n\n";
     out << "const tess_mfc::ResourceTables& " << m_options.functionName << "() { return tables; }\n";
     return out.str();
 }
@@ -610,7 +882,8 @@ std::string CppLiteral(const std::string& text) {
 
 std::string CompileResources(const std::string& script, const RcOptions& options) {
     Lexer lexer(script, options.scriptPath);
-    Parser parser(lexer.Run(), options);
+    std::vector<Token> tokens = lexer.Run();
+    Parser parser(std::move(tokens), lexer.Directives(), options);
     return parser.Run();
 }
 
