@@ -2,9 +2,9 @@
 #include "printers/VeltoEG.h"
 
 #include "core/base/ErrStack.h"
+#include "core/base/SplitString.h"
 #include "core/tiff/TIFFFile.h"
 #include "jobs/PIProgress.h"
-#include "jobs/SplitString.h"
 #include "printers/ComputeTiling.h"
 #include "printers/PrintFileValidator.h"
 #include "printers/SpotCassetteTable.h"

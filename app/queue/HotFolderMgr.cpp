@@ -6,7 +6,7 @@
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
 #include "jobs/Plugin.h"
-#include "jobs/PluginManager.h"
+#include "printing/PluginManager.h"
 
 #include <dirent.h>
 #include <strings.h>

@@ -4,7 +4,7 @@
 #include "app/queue/HotFolderMgr.h"
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
-#include "jobs/PluginManager.h"
+#include "printing/PluginManager.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/support/TempDir.h"
 

@@ -7,7 +7,7 @@
 #include "app/queue/QueueDriver.h"
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
-#include "jobs/PluginManager.h"
+#include "printing/PluginManager.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedEnv.h"

@@ -4,11 +4,11 @@
 #include <tiffio.h>
 
 #include "core/base/ErrStack.h"
-#include "jobs/print/PluginPrint.h"
 #include "jobs/rip/PSText.h"
 #include "printers/VeltoEG.h"
-#include "tests/jobs/print/PrintTestSupport.h"
+#include "printing/PluginPrint.h"
 #include "tests/printers/RasterFixture.h"
+#include "tests/printing/PrintTestSupport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "jobs/print/PluginPrint.h"
+#include "printing/PluginPrint.h"
 
 // "reprint": prints an existing ripped raster file again, never ripping.
 class PluginReprint : public PluginPrint {

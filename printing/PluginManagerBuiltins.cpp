@@ -1,6 +1,6 @@
 // The program's built-in plug-ins, in the order the shell lists them.
-#include "jobs/PluginManager.h"
-#include "jobs/print/PluginReprint.h"
+#include "printing/PluginManager.h"
+#include "printing/PluginReprint.h"
 
 int PluginManager::CreateBuiltins(ErrStack* errors) {
     using Factory = Plugin* (*)();

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <map>
 
+#include "core/base/SplitString.h"
 #include "core/tiff/TIFFFile.h"
-#include "jobs/SplitString.h"
-#include "jobs/print/PluginPrint.h"
 #include "jobs/rip/PSText.h"
 #include "printers/VeltoEG.h"
+#include "printing/PluginPrint.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <thread>
 
 #include "core/base/ErrStack.h"
+#include "core/base/SplitString.h"
 #include "core/base/VirtualLog.h"
-#include "jobs/SplitString.h"
-#include "jobs/print/PluginPrint.h"
 #include "printers/PrintFileValidator.h"
 #include "printers/VeltoIPPrinter.h"
+#include "printing/PluginPrint.h"
 #include "tests/jobs/TestPdf.h"
 #include "tests/jobs/TestPlugin.h"
-#include "tests/jobs/print/PrintTestSupport.h"
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/printers/RasterFixture.h"
 #include "tests/printers/StreamDecoder.h"
+#include "tests/printing/PrintTestSupport.h"
 #include "tests/support/Corpus.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
 

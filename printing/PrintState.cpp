@@ -1,8 +1,8 @@
-#include "jobs/print/PrintState.h"
+#include "printing/PrintState.h"
 
-#include "jobs/print/PluginPrint.h"
-#include "jobs/print/PrintOptionSheet.h"
 #include "platform/win32/win32_errors.h"
+#include "printing/PluginPrint.h"
+#include "printing/PrintOptionSheet.h"
 
 PrintState::~PrintState() { JoinStatusThread(); }
 

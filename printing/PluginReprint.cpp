@@ -1,4 +1,4 @@
-#include "jobs/print/PluginReprint.h"
+#include "printing/PluginReprint.h"
 
 #include <cstring>
 

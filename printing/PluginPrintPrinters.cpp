@@ -6,13 +6,13 @@
 
 #include <cstring>
 
-#include "jobs/PluginManager.h"
-#include "jobs/print/PluginPrint.h"
-#include "jobs/print/PrintOptionSheet.h"
-#include "jobs/print/PrintState.h"
 #include "platform/win32/win32_files.h"
 #include "printers/PrinterStatus.h"
 #include "printers/VeltoPrinter.h"
+#include "printing/PluginManager.h"
+#include "printing/PluginPrint.h"
+#include "printing/PrintOptionSheet.h"
+#include "printing/PrintState.h"
 
 namespace {
 

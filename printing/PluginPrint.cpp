@@ -1,5 +1,5 @@
 // The print plug-in's identity, preferences and job options, and how a job starts.
-#include "jobs/print/PluginPrint.h"
+#include "printing/PluginPrint.h"
 
 #include <strings.h>
 #include <boost/make_shared.hpp>
@@ -9,8 +9,6 @@
 #include "core/base/ErrStack.h"
 #include "core/base/PathParts.h"
 #include "core/base/StringResource.h"
-#include "jobs/PluginManager.h"
-#include "jobs/print/PrintState.h"
 #include "jobs/raster/RasterEverglaze.h"
 #include "jobs/rip/PUnitFromName.h"
 #include "jobs/rip/RIPOptions.h"
@@ -19,6 +17,8 @@
 #include "printers/SpotCassetteTable.h"
 #include "printers/VeltoEG.h"
 #include "printers/VeltoUSBPrinter.h"
+#include "printing/PluginManager.h"
+#include "printing/PrintState.h"
 
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_files.h"

@@ -1,12 +1,12 @@
 // The plug-in manager with the built-in print plug-ins.
-#include "jobs/PluginManager.h"
+#include "printing/PluginManager.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include "core/base/ErrStack.h"
-#include "jobs/print/PluginReprint.h"
-#include "tests/jobs/print/PrintTestSupport.h"
+#include "printing/PluginReprint.h"
+#include "tests/printing/PrintTestSupport.h"
 
 namespace {
 

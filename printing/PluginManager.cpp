@@ -1,4 +1,4 @@
-#include "jobs/PluginManager.h"
+#include "printing/PluginManager.h"
 
 #include <strings.h>
 

@@ -7,9 +7,9 @@
 
 #include "core/base/ErrStack.h"
 #include "core/base/VirtualLog.h"
-#include "jobs/print/PluginPrint.h"
-#include "jobs/print/PluginReprint.h"
 #include "printers/VeltoEG.h"
+#include "printing/PluginPrint.h"
+#include "printing/PluginReprint.h"
 
 // After the printer headers: the window layer's toolkit defines "slots".
 #include "platform/mfc/CString.h"
@@ -17,8 +17,8 @@
 #include "platform/mfc/CWnd.h"
 #include "platform/win32/win32_messages.h"
 #include "tests/jobs/TestPlugin.h"
-#include "tests/jobs/print/PrintTestSupport.h"
 #include "tests/jobs/rip/KelvFolder.h"
+#include "tests/printing/PrintTestSupport.h"
 #include "tests/tools/fakekelv/FakeKelvHost.h"
 
 namespace {

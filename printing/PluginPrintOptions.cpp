@@ -7,12 +7,12 @@
 
 #include "core/base/ASCIIPathCheck.h"
 #include "core/base/PathParts.h"
+#include "core/base/SplitString.h"
 #include "core/base/StringResource.h"
-#include "jobs/SplitString.h"
-#include "jobs/print/PluginPrint.h"
-#include "jobs/print/PrintOptionSheet.h"
-#include "jobs/print/PrintState.h"
 #include "printers/VeltoEG.h"
+#include "printing/PluginPrint.h"
+#include "printing/PrintOptionSheet.h"
+#include "printing/PrintState.h"
 
 // After the printer headers: the window layer's toolkit defines "slots".
 #include "platform/mfc/CWnd.h"

@@ -1,16 +1,16 @@
 // The print plug-in's identity, options, printers and option sheet.
-#include "jobs/print/PluginPrint.h"
+#include "printing/PluginPrint.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "core/base/ErrStack.h"
-#include "jobs/print/PluginReprint.h"
 #include "platform/win32/win32_messagebox.h"
 #include "printers/VeltoEG.h"
-#include "tests/jobs/print/PrintTestSupport.h"
+#include "printing/PluginReprint.h"
 #include "tests/jobs/rip/KelvFolder.h"
+#include "tests/printing/PrintTestSupport.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "jobs/print/PluginPrint.h"
-#include "jobs/print/PrintOptionSheet.h"
+#include "printing/PluginPrint.h"
+#include "printing/PrintOptionSheet.h"
 #include "tests/printers/RecordingPrinter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"

@@ -5,13 +5,13 @@
 
 #include <cstring>
 
+#include "core/base/SplitString.h"
 #include "core/base/StringResource.h"
 #include "core/base/VirtualLog.h"
-#include "jobs/SplitString.h"
-#include "jobs/print/PluginPrint.h"
-#include "jobs/print/PrintState.h"
 #include "printers/MediaEntry.h"
 #include "printers/VeltoEG.h"
+#include "printing/PluginPrint.h"
+#include "printing/PrintState.h"
 
 // After the printer headers: the window layer's toolkit defines "slots".
 #include "platform/mfc/CString.h"

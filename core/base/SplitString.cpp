@@ -1,12 +1,13 @@
-#include "jobs/SplitString.h"
+#include "core/base/SplitString.h"
 
 bool SplitString(const std::string& text, std::vector<std::string>& parts, const std::string& delimiters) {
-    parts.clear();
     if (text.empty()) return false;
-    size_t begin = 0;
-    for (;;) {
-        size_t end = text.find_first_of(delimiters, begin);
-        parts.push_back(text.substr(begin, end == std::string::npos ? std::string::npos : end - begin));
+    size_t index = 0, begin = 0;
+    for (;; ++index) {
+        const size_t end = text.find_first_of(delimiters, begin);
+        std::string part = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (index < parts.size()) parts[index] = std::move(part);
+        else parts.push_back(std::move(part));
         if (end == std::string::npos) return true;
         begin = end + 1;
     }
