@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace viewer_test {
@@ -56,20 +57,26 @@ bool QPMFixture::Write(const std::string& path) const {
     }
     if (!cmykEquivalent.empty())
         TIFFSetField(t, kTagCMYKEquivalent, uint16_t(cmykEquivalent.size()), cmykEquivalent.data());
-    const tmsize_t line = TIFFScanlineSize(t);
-    std::vector<uint8_t> row(static_cast<size_t>(line));
+    const size_t line = static_cast<size_t>(TIFFScanlineSize(t));
     const int planes = separate ? samples : 1;
+    const uint32_t rows = std::min(rowsPerStrip, height);
+    std::vector<uint8_t> strip;
     for (int p = 0; p < planes; ++p) {
-        for (uint32_t y = 0; y < height; ++y) {
-            std::fill(row.begin(), row.end(), 0);
-            for (uint32_t x = 0; x < width; ++x) {
-                if (bits == 1) {
-                    if (InkAt(p, x, y)) row[x / 8] |= uint8_t(0x80 >> (x % 8));
-                } else if (bits == 8 && separate) {
-                    row[x] = InkAt(p, x, y) ? 255 : 0;
+        for (uint32_t top = 0; top < height; top += rows) {
+            const uint32_t count = std::min(rows, height - top);
+            strip.assign(line * count, 0);
+            for (uint32_t y = 0; y < count; ++y) {
+                uint8_t* row = strip.data() + line * y;
+                for (uint32_t x = 0; x < width; ++x) {
+                    if (bits == 1 && InkAt(p, x, top + y)) row[x / 8] |= uint8_t(0x80 >> (x % 8));
+                    if (bits == 8 && separate) row[x] = InkAt(p, x, top + y) ? 255 : 0;
                 }
             }
-            if (TIFFWriteScanline(t, row.data(), y, uint16_t(p)) < 0) return false;
+            const tstrip_t index = TIFFComputeStrip(t, top, uint16_t(p));
+            const bool cut = int(index) == shortStrip;
+            if ((cut ? TIFFWriteRawStrip(t, index, strip.data(), tmsize_t(strip.size() / 2))
+                     : TIFFWriteEncodedStrip(t, index, strip.data(), tmsize_t(strip.size()))) < 0)
+                return false;
         }
     }
     return true;

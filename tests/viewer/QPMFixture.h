@@ -19,6 +19,9 @@ struct QPMFixture {
     uint16_t compression = 1;
     std::vector<uint16_t> cmykEquivalent;  // empty: no tag
     float dpi = 720;
+    // A strip (as libtiff numbers them) stored with only half its bytes, uncompressed: reading
+    // it fails.
+    int shortStrip = -1;
     // Whether plane p has ink at (x, y); the default draws a different pattern per plane.
     std::function<bool(int plane, uint32_t x, uint32_t y)> ink;
 
