@@ -1,6 +1,7 @@
 #include "platform/mfc/CCmdTarget.h"
 
 #include "platform/mfc/CCmdUI.h"
+#include "platform/mfc/Cursors.h"
 
 namespace tess_mfc {
 
@@ -16,7 +17,10 @@ bool Matches(const MessageMapEntry& e, MsgKind kind, UINT message, UINT id) {
     case MsgKind::UpdateUI:
         return (e.kind == MsgKind::UpdateUI && e.firstId == id) ||
                (e.kind == MsgKind::UpdateUIRange && e.firstId <= id && id <= e.lastId);
-    case MsgKind::Notify: return e.kind == MsgKind::Notify && e.message == message && e.firstId == id;
+    case MsgKind::Notify:
+        return e.message == message &&
+               ((e.kind == MsgKind::Notify && e.firstId == id) ||
+                ((e.kind == MsgKind::NotifyRange || e.kind == MsgKind::NotifyEx) && e.firstId <= id && id <= e.lastId));
     case MsgKind::NotifyReflect:
     case MsgKind::ControlReflect: return e.kind == kind && e.message == message;
     default: return false;
@@ -30,6 +34,14 @@ const MessageMapEntry* FindEntry(const MessageMap* map, MsgKind kind, UINT messa
         for (const MessageMapEntry* e = map->entries; e && e->kind != MsgKind::End; ++e)
             if (Matches(*e, kind, message, id)) return e;
     return nullptr;
+}
+
+std::vector<const MessageMapEntry*> FindEntries(const MessageMap* map, MsgKind kind, UINT message, UINT id) {
+    std::vector<const MessageMapEntry*> found;
+    for (; map; map = map->base ? map->base() : nullptr)
+        for (const MessageMapEntry* e = map->entries; e && e->kind != MsgKind::End; ++e)
+            if (Matches(*e, kind, message, id)) found.push_back(e);
+    return found;
 }
 
 }  // namespace tess_mfc
@@ -62,3 +74,6 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
     }
     return FALSE;
 }
+
+void CCmdTarget::BeginWaitCursor() { AfxBeginWaitCursor(); }
+void CCmdTarget::EndWaitCursor() { AfxEndWaitCursor(); }

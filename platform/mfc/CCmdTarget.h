@@ -3,6 +3,8 @@
 // the message for the member it calls. Maps chain to their base class's map.
 #pragma once
 
+#include <vector>
+
 #include "platform/mfc/CObject.h"
 #include "platform/mfc/mfc_messages.h"
 
@@ -22,6 +24,8 @@ enum class MsgKind {
     UpdateUI,
     UpdateUIRange,
     Notify,
+    NotifyRange,
+    NotifyEx,
     NotifyReflect,
     ControlReflect
 };
@@ -41,8 +45,11 @@ struct MessageMap {
     const MessageMapEntry* entries;
 };
 
-// The handler of the first entry of the chain that matches, or null.
+// The handler of the first entry of the chain that matches, or null. A Notify search finds the
+// entries of every notification kind.
 const MessageMapEntry* FindEntry(const MessageMap* map, MsgKind kind, UINT message, UINT id);
+// Every entry of the chain that matches, most derived first.
+std::vector<const MessageMapEntry*> FindEntries(const MessageMap* map, MsgKind kind, UINT message, UINT id);
 
 }  // namespace tess_mfc
 
@@ -60,6 +67,11 @@ class CCmdTarget : public CObject {
 
     static const tess_mfc::MessageMap* GetThisMessageMap();
     virtual const tess_mfc::MessageMap* GetMessageMap() const { return GetThisMessageMap(); }
+
+    // The wait cursor over the whole program while a long step runs; the calls nest.
+    void BeginWaitCursor();
+    void EndWaitCursor();
+    void RestoreWaitCursor() {}
 };
 
 #define DECLARE_MESSAGE_MAP()                                   \
@@ -134,6 +146,29 @@ class CCmdTarget : public CObject {
          return result;                                                                                               \
      }},
 
+// BOOL fn(UINT id, NMHDR*, LRESULT* result): FALSE lets the next entry (or the base class's)
+// have the notification. The ranges take every control id from first to last.
+#define TESS_ON_NOTIFY_KIND(kind, code, first, last, call)                                                \
+    {tess_mfc::MsgKind::kind, static_cast<UINT>(code), static_cast<UINT>(first), static_cast<UINT>(last), \
+     [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT {                                                   \
+         auto* header = reinterpret_cast<NMHDR*>(l);                                                      \
+         auto* result = reinterpret_cast<LRESULT*>(w);                                                    \
+         (void)header;                                                                                    \
+         (void)result;                                                                                    \
+         call;                                                                                            \
+     }},
+#define ON_NOTIFY_EX(code, id, fn)              \
+    TESS_ON_NOTIFY_KIND(NotifyEx, code, id, id, \
+                        return TESS_MSG_THIS(t)->fn(static_cast<UINT>(header->idFrom), header, result))
+#define ON_NOTIFY_EX_RANGE(code, first, last, fn)    \
+    TESS_ON_NOTIFY_KIND(NotifyEx, code, first, last, \
+                        return TESS_MSG_THIS(t)->fn(static_cast<UINT>(header->idFrom), header, result))
+// void fn(UINT id, NMHDR*, LRESULT* result).
+#define ON_NOTIFY_RANGE(code, first, last, fn)                                                   \
+    TESS_ON_NOTIFY_KIND(NotifyRange, code, first, last,                                          \
+                        TESS_MSG_THIS(t)->fn(static_cast<UINT>(header->idFrom), header, result); \
+                        return TRUE)
+
 #define TESS_ON_WM(msg, call)                                                                    \
     {tess_mfc::MsgKind::Message, (msg), 0, 0, [](CCmdTarget* t, WPARAM w, LPARAM l) -> LRESULT { \
          (void)w;                                                                                \
@@ -169,3 +204,71 @@ class CCmdTarget : public CObject {
                TESS_MSG_THIS(t)->OnMDIActivate(activated == static_cast<CWnd*>(TESS_MSG_THIS(t)), activated, \
                                                CWnd::FromHandle(reinterpret_cast<HWND>(w)));                 \
                return 0)
+
+// Mouse and keyboard. Points are client coordinates, flags MK_*; a key handler gets the virtual
+// key, the repeat count and the key flags (the high word of lParam).
+#define TESS_ON_MOUSE(msg, fn) TESS_ON_WM(msg, TESS_MSG_THIS(t)->fn(static_cast<UINT>(w), CPoint(l)); return 0)
+#define ON_WM_LBUTTONDOWN() TESS_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() TESS_ON_MOUSE(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() TESS_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() TESS_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_RBUTTONUP() TESS_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_RBUTTONDBLCLK() TESS_ON_MOUSE(WM_RBUTTONDBLCLK, OnRButtonDblClk)
+#define ON_WM_MBUTTONDOWN() TESS_ON_MOUSE(WM_MBUTTONDOWN, OnMButtonDown)
+#define ON_WM_MBUTTONUP() TESS_ON_MOUSE(WM_MBUTTONUP, OnMButtonUp)
+#define ON_WM_MOUSEMOVE() TESS_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_NCLBUTTONDOWN() TESS_ON_MOUSE(WM_NCLBUTTONDOWN, OnNcLButtonDown)
+// BOOL OnMouseWheel(UINT flags, short delta, CPoint screenPoint).
+#define ON_WM_MOUSEWHEEL()    \
+    TESS_ON_WM(WM_MOUSEWHEEL, \
+               return TESS_MSG_THIS(t)->OnMouseWheel(LOWORD(w), static_cast<short>(HIWORD(w)), CPoint(l)))
+// BOOL OnSetCursor(CWnd* window under the pointer, UINT hit-test code, UINT mouse message):
+// TRUE when the handler set the cursor.
+#define ON_WM_SETCURSOR()                                                                                      \
+    TESS_ON_WM(WM_SETCURSOR, return TESS_MSG_THIS(t)->OnSetCursor(CWnd::FromHandle(reinterpret_cast<HWND>(w)), \
+                                                                  LOWORD(l), HIWORD(l)))
+#define TESS_ON_KEY(msg, fn) TESS_ON_WM(msg, TESS_MSG_THIS(t)->fn(static_cast<UINT>(w), LOWORD(l), HIWORD(l)); return 0)
+#define ON_WM_KEYDOWN() TESS_ON_KEY(WM_KEYDOWN, OnKeyDown)
+#define ON_WM_KEYUP() TESS_ON_KEY(WM_KEYUP, OnKeyUp)
+#define ON_WM_CHAR() TESS_ON_KEY(WM_CHAR, OnChar)
+#define ON_WM_SYSKEYDOWN() TESS_ON_KEY(WM_SYSKEYDOWN, OnSysKeyDown)
+#define ON_WM_SYSKEYUP() TESS_ON_KEY(WM_SYSKEYUP, OnSysKeyUp)
+#define ON_WM_SYSCHAR() TESS_ON_KEY(WM_SYSCHAR, OnSysChar)
+// void OnCaptureChanged(CWnd* window taking the capture, or null).
+#define ON_WM_CAPTURECHANGED()                                                                                     \
+    TESS_ON_WM(WM_CAPTURECHANGED, TESS_MSG_THIS(t)->OnCaptureChanged(CWnd::FromHandle(reinterpret_cast<HWND>(l))); \
+               return 0)
+#define ON_WM_KILLFOCUS() \
+    TESS_ON_WM(WM_KILLFOCUS, TESS_MSG_THIS(t)->OnKillFocus(CWnd::FromHandle(reinterpret_cast<HWND>(w))); return 0)
+
+// System commands, menus and the context menu.
+// void OnSysCommand(UINT command, LPARAM lParam): lParam is the screen point of a mouse choice,
+// 0 from the keyboard (SC_KEYMENU: the menu key's character, 0 for Alt alone).
+#define ON_WM_SYSCOMMAND() TESS_ON_WM(WM_SYSCOMMAND, TESS_MSG_THIS(t)->OnSysCommand(static_cast<UINT>(w), l); return 0)
+// void OnContextMenu(CWnd* window clicked, CPoint screenPoint).
+#define ON_WM_CONTEXTMENU()                                                                             \
+    TESS_ON_WM(WM_CONTEXTMENU,                                                                          \
+               TESS_MSG_THIS(t)->OnContextMenu(CWnd::FromHandle(reinterpret_cast<HWND>(w)), CPoint(l)); \
+               return 0)
+// void OnInitMenuPopup(CMenu* popup, UINT index in its parent, BOOL system menu): before a popup
+// opens; its items may still change.
+#define ON_WM_INITMENUPOPUP()                                                                                          \
+    TESS_ON_WM(WM_INITMENUPOPUP,                                                                                       \
+               TESS_MSG_THIS(t)->OnInitMenuPopup(CMenu::FromHandle(reinterpret_cast<HMENU>(w)), LOWORD(l), HIWORD(l)); \
+               return 0)
+// void OnMenuSelect(UINT item, UINT flags, HMENU menu): flags 0xFFFF with a null menu when the
+// menu closed.
+#define ON_WM_MENUSELECT()                                                                                      \
+    TESS_ON_WM(WM_MENUSELECT, TESS_MSG_THIS(t)->OnMenuSelect(LOWORD(w), HIWORD(w), reinterpret_cast<HMENU>(l)); \
+               return 0)
+
+// Window state.
+#define ON_WM_SHOWWINDOW() \
+    TESS_ON_WM(WM_SHOWWINDOW, TESS_MSG_THIS(t)->OnShowWindow(static_cast<BOOL>(w), static_cast<UINT>(l)); return 0)
+#define ON_WM_ENABLE() TESS_ON_WM(WM_ENABLE, TESS_MSG_THIS(t)->OnEnable(static_cast<BOOL>(w)); return 0)
+#define ON_WM_GETMINMAXINFO() \
+    TESS_ON_WM(WM_GETMINMAXINFO, TESS_MSG_THIS(t)->OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(l)); return 0)
+#define ON_WM_WINDOWPOSCHANGING() \
+    TESS_ON_WM(WM_WINDOWPOSCHANGING, TESS_MSG_THIS(t)->OnWindowPosChanging(reinterpret_cast<WINDOWPOS*>(l)); return 0)
+#define ON_WM_WINDOWPOSCHANGED() \
+    TESS_ON_WM(WM_WINDOWPOSCHANGED, TESS_MSG_THIS(t)->OnWindowPosChanged(reinterpret_cast<WINDOWPOS*>(l)); return 0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/mfc/CWnd.h"
+#include "platform/mfc/Cursors.h"
 
 class CDocTemplate;
 class CDocument;
@@ -35,6 +36,10 @@ class CWinApp : public CCmdTarget {
     void CloseAllDocuments(BOOL endSession);
     virtual void AddToRecentFileList(const char*) {}
 
+    // The CURSOR resource id, or a standard cursor (IDC_*).
+    HCURSOR LoadCursor(UINT id) const { return ::LoadCursor(m_hInstance, MAKEINTRESOURCE(id)); }
+    HCURSOR LoadStandardCursor(LPCSTR name) const { return ::LoadCursor(nullptr, name); }
+
     // The profile: an INI file at m_pszProfileName (nothing is kept without one).
     BOOL WriteProfileString(const char* section, const char* entry, const char* value);
     std::string GetProfileString(const char* section, const char* entry, const char* fallback = "") const;
@@ -44,6 +49,7 @@ class CWinApp : public CCmdTarget {
     BOOL GetProfileBinary(const char* section, const char* entry, std::vector<BYTE>& bytes) const;
 
     CWnd* m_pMainWnd = nullptr;
+    HINSTANCE m_hInstance = nullptr;
     const char* m_pszAppName = nullptr;
     const char* m_pszProfileName = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;

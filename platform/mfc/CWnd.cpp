@@ -12,11 +12,28 @@
 #include <QWindow>
 
 #include "platform/mfc/CDC.h"
+#include "platform/mfc/Cursors.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/MessageQueue.h"
+#include "platform/mfc/VirtualKeys.h"
+#include "platform/mfc/WindowInput.h"
 
 namespace {
 const char kWndProperty[] = "tess_mfc_wnd";
+
+// The messages being handled, innermost last: what Default() and GetCurrentMessage() answer.
+struct CurrentMessage {
+    const CWnd* wnd;
+    MSG msg;
+};
+thread_local std::vector<CurrentMessage> g_current;
+
+// The size type of WM_SIZE for the window's state.
+WPARAM SizeType(const QWidget* widget) {
+    if (widget->isMinimized()) return SIZE_MINIMIZED;
+    if (widget->isMaximized()) return SIZE_MAXIMIZED;
+    return SIZE_RESTORED;
+}
 }  // namespace
 
 namespace tess_mfc {
@@ -27,22 +44,33 @@ class WndBridge : public QObject {
     explicit WndBridge(CWnd* wnd) : m_wnd(wnd) {}
 
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (e->type() == QEvent::Paint && watched == m_wnd->ClientWidget()) return Paint();
+        QWidget* client = m_wnd->ClientWidget();
+        if (e->type() == QEvent::Paint && watched == client) return Paint();
+        if (watched != m_wnd->GetWidget() && watched != client) return false;
+        if (TranslateInputEvent(m_wnd, static_cast<QWidget*>(watched), e)) return true;
+        // The client area's size is the window's (a frame's client area lies inside its widget).
+        if (e->type() == QEvent::Resize && watched == client && m_wnd->m_hWnd) {
+            QSize size = static_cast<QResizeEvent*>(e)->size();
+            m_wnd->SendMessage(WM_SIZE, SizeType(m_wnd->GetWidget()), MAKELPARAM(size.width(), size.height()));
+            return false;
+        }
         if (watched != m_wnd->GetWidget()) return false;
         switch (e->type()) {
         case QEvent::Close:
-            // The window decides: its WM_CLOSE handler destroys it or keeps it open.
+            // The window decides: its WM_CLOSE handler destroys it or keeps it open. The user's
+            // close of a window goes through its system command first, as the close box does.
             if (m_wnd->m_hWnd) {
                 e->ignore();
-                m_wnd->SendMessage(WM_CLOSE);
+                if (e->spontaneous()) {
+                    POINT at;
+                    GetCursorPos(&at);
+                    m_wnd->SendMessage(WM_SYSCOMMAND, SC_CLOSE, MAKELPARAM(at.x, at.y));
+                } else {
+                    m_wnd->SendMessage(WM_CLOSE);
+                }
                 return true;
             }
             return false;
-        case QEvent::Resize: {
-            QSize size = static_cast<QResizeEvent*>(e)->size();
-            m_wnd->SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(size.width(), size.height()));
-            return false;
-        }
         case QEvent::Move: {
             QPoint at = m_wnd->GetWidget()->pos();
             m_wnd->SendMessage(WM_MOVE, 0, MAKELPARAM(at.x(), at.y()));
@@ -95,12 +123,7 @@ class WndBridge : public QObject {
         return true;
     }
 
-    // The window or one it took over has a handler.
-    bool Handles(UINT message) const {
-        for (const CWnd* w = m_wnd; w; w = w->m_superWnd)
-            if (FindEntry(w->GetMessageMap(), MsgKind::Message, message, 0)) return true;
-        return false;
-    }
+    bool Handles(UINT message) const { return m_wnd->HandlesMessage(message); }
 
     CWnd* m_wnd;
 };
@@ -148,6 +171,7 @@ BOOL CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned) {
     widget->setProperty(kWndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(m_hWnd)));
     m_bridge = new WndBridge(this);
     widget->installEventFilter(m_bridge);
+    tess_mfc::PrepareInputWidget(widget);
     if (parent) parent->AddChild(this);
     return TRUE;
 }
@@ -155,6 +179,7 @@ BOOL CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned) {
 BOOL CWnd::DestroyWindow() {
     if (!m_hWnd) return FALSE;
     if (m_subclass) return m_subclass->DestroyWindow();
+    if (::GetCapture() == m_hWnd) ReleaseCapture();
     SendMessage(WM_DESTROY);
     for (auto& [id, timer] : m_timers) delete timer;
     m_timers.clear();
@@ -234,6 +259,7 @@ QWidget* CWnd::ClientWidget() const { return m_client ? m_client.data() : m_widg
 void CWnd::SetClientWidget(QWidget* client) {
     m_client = client;
     if (client && client != m_widget && m_bridge) client->installEventFilter(m_bridge);
+    tess_mfc::PrepareInputWidget(client);
 }
 
 void CWnd::AddChild(CWnd* child) {
@@ -255,9 +281,27 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    g_current.push_back({this, MSG{m_hWnd, message, wParam, lParam, 0}});
+    struct Pop {
+        ~Pop() { g_current.pop_back(); }
+    } pop;
     LRESULT result = 0;
     if (!OnWndMsg(message, wParam, lParam, &result)) result = DefWindowProc(message, wParam, lParam);
     return result;
+}
+
+LRESULT CWnd::Default() {
+    if (g_current.empty() || g_current.back().wnd != this) return 0;
+    MSG msg = g_current.back().msg;
+    return DefWindowProc(msg.message, msg.wParam, msg.lParam);
+}
+
+const MSG* CWnd::GetCurrentMessage() { return g_current.empty() ? nullptr : &g_current.back().msg; }
+
+bool CWnd::HandlesMessage(UINT message) const {
+    for (const CWnd* w = this; w; w = w->m_superWnd)
+        if (tess_mfc::FindEntry(w->GetMessageMap(), tess_mfc::MsgKind::Message, message, 0)) return true;
+    return false;
 }
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
@@ -276,9 +320,48 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (m_superWnd) return m_superWnd->WindowProc(message, wParam, lParam);
-    // Nobody took the drop: its record is still ours to free.
-    if (message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(wParam));
-    return 0;
+    // An input message from the widget's own event: the widget does its part.
+    tess_mfc::PassOnToWidget(m_hWnd, message);
+    switch (message) {
+    case WM_DROPFILES:
+        // Nobody took the drop: its record is still ours to free.
+        DragFinish(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_SETCURSOR:
+        // The parent may set the cursor for its children.
+        return m_parent ? m_parent->SendMessage(WM_SETCURSOR, wParam, lParam) : FALSE;
+    case WM_RBUTTONUP: {
+        POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+        ClientToScreen(&at);
+        SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(m_hWnd), MAKELPARAM(at.x, at.y));
+        return 0;
+    }
+    case WM_CONTEXTMENU: return m_parent ? m_parent->SendMessage(WM_CONTEXTMENU, wParam, lParam) : 0;
+    case WM_SYSKEYDOWN:
+        if (wParam == VK_F4 && (lParam & (1 << 29)) && TopLevel()) TopLevel()->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    case WM_SYSKEYUP:
+        // Alt pressed and released alone: the keyboard's way to the menu bar.
+        if (wParam == VK_MENU && tess_mfc::TakeAltAlone() && TopLevel())
+            TopLevel()->SendMessage(WM_SYSCOMMAND, SC_KEYMENU, 0);
+        return 0;
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_CLOSE: SendMessage(WM_CLOSE); break;
+        case SC_MINIMIZE: ShowWindow(SW_MINIMIZE); break;
+        case SC_MAXIMIZE: ShowWindow(SW_MAXIMIZE); break;
+        case SC_RESTORE: ShowWindow(SW_RESTORE); break;
+        default: break;
+        }
+        return 0;
+    default: return 0;
+    }
+}
+
+CWnd* CWnd::TopLevel() {
+    CWnd* top = this;
+    while (top->m_parent && top->m_widget && !top->m_widget->isWindow()) top = top->m_parent;
+    return top;
 }
 
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
@@ -288,14 +371,22 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    using tess_mfc::MsgKind;
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (!header) return FALSE;
     if (tess_mfc::ReflectToControl(this, WM_NOTIFY, wParam, lParam, result)) return TRUE;
-    const auto* e = tess_mfc::FindEntry(GetMessageMap(), tess_mfc::MsgKind::Notify, header->code,
-                                        static_cast<UINT>(header->idFrom));
-    if (!e) return FALSE;
-    *result = e->handler(this, 0, lParam);
-    return TRUE;
+    for (const auto* e :
+         tess_mfc::FindEntries(GetMessageMap(), MsgKind::Notify, header->code, static_cast<UINT>(header->idFrom))) {
+        switch (e->kind) {
+        case MsgKind::Notify: *result = e->handler(this, 0, lParam); return TRUE;
+        case MsgKind::NotifyRange: e->handler(this, reinterpret_cast<WPARAM>(result), lParam); return TRUE;
+        default:
+            // An extended handler may decline; the next entry is asked then.
+            if (e->handler(this, reinterpret_cast<WPARAM>(result), lParam)) return TRUE;
+            break;
+        }
+    }
+    return FALSE;
 }
 
 void CWnd::NotifyParent(UINT code) {
@@ -391,8 +482,33 @@ void CWnd::GetWindowRect(LPRECT rect) const {
 }
 
 void CWnd::GetClientRect(LPRECT rect) const {
-    QSize s = m_widget ? m_widget->size() : QSize();
+    QWidget* client = ClientWidget();
+    QSize s = client ? client->size() : QSize();
     *rect = {0, 0, s.width(), s.height()};
+}
+
+void CWnd::ClientToScreen(LPPOINT point) const {
+    QWidget* client = ClientWidget();
+    if (!client || !point) return;
+    QPoint at = client->mapToGlobal(QPoint(point->x, point->y));
+    *point = {at.x(), at.y()};
+}
+
+void CWnd::ClientToScreen(LPRECT rect) const {
+    ClientToScreen(reinterpret_cast<LPPOINT>(&rect->left));
+    ClientToScreen(reinterpret_cast<LPPOINT>(&rect->right));
+}
+
+void CWnd::ScreenToClient(LPPOINT point) const {
+    QWidget* client = ClientWidget();
+    if (!client || !point) return;
+    QPoint at = client->mapFromGlobal(QPoint(point->x, point->y));
+    *point = {at.x(), at.y()};
+}
+
+void CWnd::ScreenToClient(LPRECT rect) const {
+    ScreenToClient(reinterpret_cast<LPPOINT>(&rect->left));
+    ScreenToClient(reinterpret_cast<LPPOINT>(&rect->right));
 }
 
 CWnd* CWnd::SetFocus() {
@@ -437,3 +553,17 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void PostQuitMessage(int exitCode) { tess_mfc::PostWindowMessage(nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0); }
+
+BOOL ClientToScreen(HWND hwnd, LPPOINT point) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    if (!wnd) return FALSE;
+    wnd->ClientToScreen(point);
+    return TRUE;
+}
+
+BOOL ScreenToClient(HWND hwnd, LPPOINT point) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    if (!wnd) return FALSE;
+    wnd->ScreenToClient(point);
+    return TRUE;
+}

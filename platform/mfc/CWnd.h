@@ -9,9 +9,13 @@
 
 #include "platform/mfc/CCmdTarget.h"
 #include "platform/mfc/CString.h"
+#include "platform/mfc/GeometryTypes.h"
 #include "platform/mfc/OwnerDraw.h"
 #include "platform/mfc/WindowHandles.h"
+#include "platform/mfc/WindowInput.h"
 
+class CDC;
+class CMenu;
 class QTimer;
 class QObject;
 class QPainter;
@@ -52,6 +56,16 @@ class CWnd : public CCmdTarget {
     virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // The default handling of the message being handled now (DefWindowProc with it); what a
+    // handler calls to keep the standard behaviour. 0 outside a message of this window.
+    LRESULT Default();
+    // The message the window is handling now, null outside one.
+    static const MSG* GetCurrentMessage();
+    // Input messages pass here, for the window and then its parents, before they are
+    // dispatched; TRUE takes the message away from the window.
+    virtual BOOL PreTranslateMessage(MSG*) { return FALSE; }
+    // The window, or one it took over, has a handler for the message in its map.
+    bool HandlesMessage(UINT message) const;
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
     // A parent's message about this control (WM_COMMAND, WM_NOTIFY, WM_DRAWITEM, WM_CTLCOLOR...)
@@ -85,6 +99,14 @@ class CWnd : public CCmdTarget {
     void GetWindowRect(LPRECT rect) const;
     void GetClientRect(LPRECT rect) const;
     CWnd* SetFocus();
+    // The mouse capture (see WindowInput.h): the window that had it, or null.
+    CWnd* SetCapture() { return FromHandle(::SetCapture(m_hWnd)); }
+    static CWnd* GetCapture() { return FromHandle(::GetCapture()); }
+    // Client coordinates (of ClientWidget) to screen coordinates and back.
+    void ClientToScreen(LPPOINT point) const;
+    void ClientToScreen(LPRECT rect) const;
+    void ScreenToClient(LPPOINT point) const;
+    void ScreenToClient(LPRECT rect) const;
     void SetForegroundWindow();
     void Invalidate(BOOL erase = TRUE);
     void UpdateWindow();
@@ -117,6 +139,41 @@ class CWnd : public CCmdTarget {
     BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
     void SetClientWidget(QWidget* client);
 
+    // The standard handling of the messages that the maps' ON_WM_* entries name: a derived
+    // handler calls its base's (CWnd::OnLButtonDown(flags, point)) to keep it.
+    void OnLButtonDown(UINT, CPoint) { Default(); }
+    void OnLButtonUp(UINT, CPoint) { Default(); }
+    void OnLButtonDblClk(UINT, CPoint) { Default(); }
+    void OnRButtonDown(UINT, CPoint) { Default(); }
+    void OnRButtonUp(UINT, CPoint) { Default(); }
+    void OnRButtonDblClk(UINT, CPoint) { Default(); }
+    void OnMButtonDown(UINT, CPoint) { Default(); }
+    void OnMButtonUp(UINT, CPoint) { Default(); }
+    void OnMouseMove(UINT, CPoint) { Default(); }
+    BOOL OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+    BOOL OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
+    void OnKeyDown(UINT, UINT, UINT) { Default(); }
+    void OnKeyUp(UINT, UINT, UINT) { Default(); }
+    void OnChar(UINT, UINT, UINT) { Default(); }
+    void OnSysKeyDown(UINT, UINT, UINT) { Default(); }
+    void OnSysKeyUp(UINT, UINT, UINT) { Default(); }
+    void OnSysChar(UINT, UINT, UINT) { Default(); }
+    void OnSysCommand(UINT, LPARAM) { Default(); }
+    void OnContextMenu(CWnd*, CPoint) { Default(); }
+    void OnNcLButtonDown(UINT, CPoint) { Default(); }
+    void OnCaptureChanged(CWnd*) { Default(); }
+    void OnSetFocus(CWnd*) { Default(); }
+    void OnKillFocus(CWnd*) { Default(); }
+    void OnShowWindow(BOOL, UINT) { Default(); }
+    void OnEnable(BOOL) { Default(); }
+    void OnGetMinMaxInfo(MINMAXINFO*) { Default(); }
+    void OnWindowPosChanging(WINDOWPOS*) { Default(); }
+    void OnWindowPosChanged(WINDOWPOS*) { Default(); }
+    void OnSize(UINT, int, int) { Default(); }
+    void OnMove(int, int) { Default(); }
+    void OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
+    void OnMenuSelect(UINT, UINT, HMENU) { Default(); }
+
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -124,6 +181,8 @@ class CWnd : public CCmdTarget {
     friend CWnd* tess_mfc::WindowFromHandle(HWND hwnd);
     void AddChild(CWnd* child);
     void RemoveChild(CWnd* child);
+    // The window of its own (not a child) that this one lies in.
+    CWnd* TopLevel();
 
     QPointer<QWidget> m_widget;  // Qt may delete it first (with its parent)
     QPointer<QWidget> m_client;
@@ -147,6 +206,8 @@ BOOL SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, U
                         LRESULT* result);
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
+BOOL ClientToScreen(HWND hwnd, LPPOINT point);
+BOOL ScreenToClient(HWND hwnd, LPPOINT point);
 
 #define SMTO_NORMAL 0x0000u
 #define SMTO_BLOCK 0x0001u

@@ -68,6 +68,28 @@
 #ifndef WM_CONTEXTMENU
 #define WM_CONTEXTMENU 0x007B
 #endif
+#ifndef WM_SETREDRAW
+#define WM_SETREDRAW 0x000B
+#endif
+#ifndef WM_SETCURSOR
+#define WM_SETCURSOR 0x0020
+#endif
+#ifndef WM_CANCELMODE
+#define WM_CANCELMODE 0x001F
+#endif
+#ifndef WM_WINDOWPOSCHANGING
+#define WM_WINDOWPOSCHANGING 0x0046
+#define WM_WINDOWPOSCHANGED 0x0047
+#endif
+#ifndef WM_NCHITTEST
+#define WM_NCHITTEST 0x0084
+#endif
+#ifndef WM_NCMOUSEMOVE
+#define WM_NCMOUSEMOVE 0x00A0
+#define WM_NCLBUTTONDOWN 0x00A1
+#define WM_NCLBUTTONUP 0x00A2
+#define WM_NCLBUTTONDBLCLK 0x00A3
+#endif
 #ifndef WM_KEYDOWN
 #define WM_KEYDOWN 0x0100
 #endif
@@ -82,6 +104,9 @@
 #endif
 #ifndef WM_SYSKEYUP
 #define WM_SYSKEYUP 0x0105
+#endif
+#ifndef WM_SYSCHAR
+#define WM_SYSCHAR 0x0106
 #endif
 #ifndef WM_INITDIALOG
 #define WM_INITDIALOG 0x0110
@@ -101,6 +126,18 @@
 #ifndef WM_VSCROLL
 #define WM_VSCROLL 0x0115
 #endif
+#ifndef WM_INITMENU
+#define WM_INITMENU 0x0116
+#endif
+#ifndef WM_INITMENUPOPUP
+#define WM_INITMENUPOPUP 0x0117
+#endif
+#ifndef WM_MENUSELECT
+#define WM_MENUSELECT 0x011F
+#endif
+#ifndef WM_ENTERIDLE
+#define WM_ENTERIDLE 0x0121
+#endif
 #ifndef WM_MOUSEMOVE
 #define WM_MOUSEMOVE 0x0200
 #endif
@@ -110,11 +147,32 @@
 #ifndef WM_LBUTTONUP
 #define WM_LBUTTONUP 0x0202
 #endif
+#ifndef WM_LBUTTONDBLCLK
+#define WM_LBUTTONDBLCLK 0x0203
+#endif
 #ifndef WM_RBUTTONDOWN
 #define WM_RBUTTONDOWN 0x0204
 #endif
 #ifndef WM_RBUTTONUP
 #define WM_RBUTTONUP 0x0205
+#endif
+#ifndef WM_RBUTTONDBLCLK
+#define WM_RBUTTONDBLCLK 0x0206
+#endif
+#ifndef WM_MBUTTONDOWN
+#define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define WM_MBUTTONDBLCLK 0x0209
+#endif
+#ifndef WM_MOUSEWHEEL
+#define WM_MOUSEWHEEL 0x020A
+#endif
+#ifndef WM_CAPTURECHANGED
+#define WM_CAPTURECHANGED 0x0215
+#endif
+#ifndef WM_EXITMENULOOP
+#define WM_ENTERMENULOOP 0x0211
+#define WM_EXITMENULOOP 0x0212
 #endif
 #ifndef WM_MDIACTIVATE
 #define WM_MDIACTIVATE 0x0222
@@ -228,14 +286,67 @@
 #ifndef SB_LINERIGHT
 #define SB_LINERIGHT 1
 #endif
+#ifndef SB_LINEUP
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGELEFT 2
+#define SB_PAGEDOWN 3
+#define SB_PAGERIGHT 3
+#endif
 #ifndef SB_THUMBPOSITION
 #define SB_THUMBPOSITION 4
 #endif
 #ifndef SB_THUMBTRACK
 #define SB_THUMBTRACK 5
 #endif
+#ifndef SB_TOP
+#define SB_TOP 6
+#define SB_LEFT 6
+#define SB_BOTTOM 7
+#define SB_RIGHT 7
+#endif
 #ifndef SB_ENDSCROLL
 #define SB_ENDSCROLL 8
+#endif
+
+// Key and button flags of the mouse messages' wParam.
+#ifndef MK_LBUTTON
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+#endif
+#ifndef WHEEL_DELTA
+#define WHEEL_DELTA 120
+#endif
+
+// Hit-test codes of WM_NCHITTEST and WM_SETCURSOR.
+#ifndef HTCLIENT
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTBORDER 18
+#endif
+
+// System commands of WM_SYSCOMMAND (the low four bits are the system's own).
+#ifndef SC_SIZE
+#define SC_SIZE 0xF000
+#define SC_MOVE 0xF010
+#define SC_MINIMIZE 0xF020
+#define SC_MAXIMIZE 0xF030
+#define SC_NEXTWINDOW 0xF040
+#define SC_PREVWINDOW 0xF050
+#define SC_CLOSE 0xF060
+#define SC_KEYMENU 0xF100
+#define SC_RESTORE 0xF120
 #endif
 
 #ifndef SW_HIDE
@@ -305,6 +416,14 @@ struct tagPOINT {
     LONG y;
 };
 typedef tagPOINT POINT;
+typedef POINT* LPPOINT;
+
+struct tagSIZE {
+    LONG cx;
+    LONG cy;
+};
+typedef tagSIZE SIZE;
+typedef SIZE* LPSIZE;
 
 struct tagRECT {
     LONG left;
@@ -341,3 +460,28 @@ typedef CREATESTRUCT* LPCREATESTRUCT;
 // The dropped files of WM_DROPFILES: a handle the receiver reads with DragQueryFile and frees
 // with DragFinish.
 TESS_DECLARE_HANDLE(HDROP);
+
+// What WM_GETMINMAXINFO lets a window change: its largest size and where it goes maximized,
+// and the limits of the user's resizing.
+struct tagMINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+typedef tagMINMAXINFO MINMAXINFO;
+
+// The new place of a window in WM_WINDOWPOSCHANGING (which may change it) and
+// WM_WINDOWPOSCHANGED; flags are SetWindowPos's.
+struct tagWINDOWPOS {
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x;
+    int y;
+    int cx;
+    int cy;
+    UINT flags;
+};
+typedef tagWINDOWPOS WINDOWPOS;
+typedef WINDOWPOS* LPWINDOWPOS;
