@@ -11,13 +11,25 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
+#include "riplib/kit/dlist/kit_dlist_arena.h"
 #include "riplib/kit/dlist/kit_dlist_image.h"
+#include "riplib/kit/dlist/kit_dlist_paths.h"
 #include "riplib/kit/dlist/kit_dlist_shading.h"
+#include "riplib/kit/dlist/kit_dlist_states.h"
+
+// Each recorded call is a record of a few bytes in the list's arena: its kind,
+// the state and clip it was made under where they changed since the record
+// before, its argument, and its body (a packed path, or the place of what it
+// carries in the list's side tables). A colour call, the path call after it and
+// the fill, stroke or clip of that path (what a front end sends for every
+// object) go into one record, played back as the same three calls.
+
+using kitdlist::StateTable;
 
 namespace {
 
 // Painting objects, culled by band, and the calls that paint nothing themselves.
-enum class Kind {
+enum class Kind : uint8_t {
     Fill,
     Stroke,
     Shading,
@@ -37,6 +49,19 @@ enum class Kind {
 };
 
 bool paints(Kind kind) { return kind <= Kind::Text; }
+bool carries_path(Kind kind) { return kind == Kind::Fill || kind == Kind::Stroke || kind == Kind::Path; }
+
+// The calls a record carries before its own, and the fields its header holds.
+enum : uint8_t {
+    kColourCall = 0x01,  // a colour call, its reason in `reason`
+    kPathCall = 0x02,    // a path call of the record's path, argument 0
+    kHasColour = 0x04,
+    kHasRest = 0x08,
+    kHasClip = 0x10,
+    kHasValue = 0x20,
+    kHasReason = 0x40,
+    kHasBox = 0x80,
+};
 
 // What a call that is not a painting object carries beyond its arguments.
 struct Payload {
@@ -49,27 +74,31 @@ struct Payload {
     bool is_profile = false;
 };
 
-// One clip of the clip tree: its path and the clip it was pushed on.
+size_t payload_bytes(const Payload& p) {
+    return sizeof(Payload) + p.bytes.size() + p.codes.size() * (sizeof(uint32_t) + sizeof(kit_point));
+}
+
+// One clip of the clip tree: its packed path (in the arena) and the clip it was pushed on.
 struct ClipNode {
-    kit_path* path;
+    const uint8_t* path;
     int rule;
     int parent;  // -1: the band clip alone
-    int depth;
 };
 
-struct Object {
-    Kind kind;
-    kit_path* path;             // fills, strokes, path calls, text outlines, clip pushes
-    kit_stroke_params* stroke;  // strokes only
-    int rule;                   // fill rule, clip kind, slot argument or reason, slot number of an extra
-    int clip;                   // clip node, -1 for none
-    kit_box box;
-    kit_gstate gs;
-    std::shared_ptr<const kitdlist::RecordedShading> shading;  // shadings only
-    std::shared_ptr<kitdlist::RecordedImage> image;            // images only
-    std::shared_ptr<const Payload> payload;                    // glyphs, text, patterns, messages
-    kit_shape* shape = nullptr;                                // shape calls only
-    intptr_t argument = 0;                                     // extra slots; message number
+// A record as it is written and read back.
+struct Record {
+    Kind kind = Kind::Fill;
+    uint8_t calls = 0;  // kColourCall, kPathCall
+    StateTable::Id state{};
+    int32_t clip = -1;
+    int32_t value = 0;   // the call's argument: fill rule, clip kind, reason, slot, message length
+    int32_t reason = 0;  // of the colour call it carries
+    bool has_box = false;
+    float box[4] = {};              // the culling box, where the path does not give it
+    const uint8_t* path = nullptr;  // packed path (Fill, Stroke, Path, ClipPush, Text with an outline)
+    kit_stroke_params* stroke = nullptr;
+    uint32_t index = 0;    // in a side table (shadings, images, payloads, shapes)
+    int64_t argument = 0;  // an extra slot's argument, a message's number
 };
 
 kit_box empty_box() { return {1, 1, 0, 0}; }
@@ -91,6 +120,16 @@ bool meets(const kit_box& a, const kit_box& b) {
     return !is_empty(a) && !is_empty(b) && a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
+// A float no further inside than v: culling by it never drops what the exact box keeps.
+float down(double v) {
+    const float f = float(v);
+    return double(f) > v ? std::nextafter(f, -INFINITY) : f;
+}
+float up(double v) {
+    const float f = float(v);
+    return double(f) < v ? std::nextafter(f, INFINITY) : f;
+}
+
 // A stroke reaches half its width out (further at mitred joins and square caps),
 // the width scaled by the larger axis of the CTM; a zero-width stroke one pixel.
 kit_box stroke_box(const kit_path* path, const kit_stroke_params* stroke, const kit_matrix& ctm) {
@@ -105,18 +144,135 @@ kit_box stroke_box(const kit_path* path, const kit_stroke_params* stroke, const 
     return {box.x0 - reach, box.y0 - reach, box.x1 + reach, box.y1 + reach};
 }
 
+template <typename T>
+void put(std::vector<uint8_t>& out, const T& value) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+template <typename T>
+const uint8_t* take(const uint8_t* at, T* value) {
+    std::memcpy(value, at, sizeof *value);
+    return at + sizeof *value;
+}
+
+// The running state of a record stream: what a record leaves out is as the one before left it.
+struct Running {
+    StateTable::Id state{kitdlist::HashIndex::kNone, kitdlist::HashIndex::kNone};
+    int32_t clip = -1;
+};
+
+// The header and body of `r` after `before`, its packed path (if any) last.
+void encode(const Record& r, const Running& before, const uint8_t* packed, size_t packed_size,
+            std::vector<uint8_t>& out) {
+    out.clear();
+    uint8_t flags = r.calls;
+    if (r.state.colour != before.state.colour) flags |= kHasColour;
+    if (r.state.rest != before.state.rest) flags |= kHasRest;
+    if (r.clip != before.clip) flags |= kHasClip;
+    if (r.value != 0) flags |= kHasValue;
+    if (r.reason != 0) flags |= kHasReason;
+    if (r.has_box) flags |= kHasBox;
+    out.push_back(uint8_t(r.kind));
+    out.push_back(flags);
+    if (flags & kHasColour) put(out, r.state.colour);
+    if (flags & kHasRest) put(out, r.state.rest);
+    if (flags & kHasClip) put(out, r.clip);
+    if (flags & kHasValue) put(out, r.value);
+    if (flags & kHasReason) put(out, r.reason);
+    if (flags & kHasBox) put(out, r.box);
+    switch (r.kind) {
+    case Kind::Stroke: put(out, r.stroke); break;
+    case Kind::Text: put(out, r.index), out.push_back(packed != nullptr ? 1 : 0); break;
+    case Kind::Shading:
+    case Kind::Image:
+    case Kind::Shape:
+    case Kind::Pattern:
+    case Kind::Glyphs: put(out, r.index); break;
+    case Kind::Extra: put(out, r.argument); break;
+    case Kind::Message: put(out, r.argument), put(out, r.index); break;
+    default: break;
+    }
+    if (packed != nullptr) out.insert(out.end(), packed, packed + packed_size);
+}
+
+// Reads the record at `at` after `running` (which it moves on); the end of the record.
+const uint8_t* decode(const uint8_t* at, Running& running, Record* r) {
+    *r = Record{};
+    r->kind = Kind(*at++);
+    const uint8_t flags = *at++;
+    r->calls = flags & (kColourCall | kPathCall);
+    if (flags & kHasColour) at = take(at, &running.state.colour);
+    if (flags & kHasRest) at = take(at, &running.state.rest);
+    if (flags & kHasClip) at = take(at, &running.clip);
+    if (flags & kHasValue) at = take(at, &r->value);
+    if (flags & kHasReason) at = take(at, &r->reason);
+    if (flags & kHasBox) at = take(at, &r->box), r->has_box = true;
+    r->state = running.state;
+    r->clip = running.clip;
+    bool path = carries_path(r->kind) || r->kind == Kind::ClipPush;
+    switch (r->kind) {
+    case Kind::Stroke: at = take(at, &r->stroke); break;
+    case Kind::Text:
+        at = take(at, &r->index);
+        path = *at++ != 0;
+        break;
+    case Kind::Shading:
+    case Kind::Image:
+    case Kind::Shape:
+    case Kind::Pattern:
+    case Kind::Glyphs: at = take(at, &r->index); break;
+    case Kind::Extra: at = take(at, &r->argument); break;
+    case Kind::Message: at = take(at, &r->argument), at = take(at, &r->index); break;
+    default: break;
+    }
+    if (path) {
+        r->path = at;
+        at += kitdlist::PackedPathSize(at);
+    }
+    return at;
+}
+
+// The box a band culls the record by.
+kit_box culling_box(const Record& r) {
+    if (r.has_box) return {r.box[0], r.box[1], r.box[2], r.box[3]};
+    if (r.path != nullptr) return kitdlist::PackedPathBox(r.path);
+    return empty_box();
+}
+
 }  // namespace
 
 struct kit_dlist {
-    std::vector<Object> objects;
+    kitdlist::RecordArena arena;
+    StateTable states;
     std::vector<ClipNode> clips;
     int current_clip = -1;
-    size_t bytes = 0;
+    // The paths of the clips in force, outermost first (counted), for the questions asked while recording.
+    std::vector<kit_path*> clip_paths;
+    std::vector<std::unique_ptr<Payload>> payloads;
+    std::vector<std::unique_ptr<kitdlist::RecordedShading>> shadings;
+    std::vector<std::shared_ptr<kitdlist::RecordedImage>> images;
+    std::vector<kit_shape*> shapes;  // counted
+    size_t side_bytes = 0;           // of the side tables' contents
+    int count = 0;                   // calls recorded
     kit_box box = empty_box();
     kit_dlist_store* store = nullptr;
     std::shared_ptr<kitdlist::RecordedImage> open_image;  // between its set-up and its end
     bool transparency = false;
     bool blends = false;  // an image's mask blends it with what lies below
+
+    // Writing: the running state after the last record, and that record while
+    // the calls that follow may still go into it (a colour or path call): its
+    // fields, its packed path, the path object it was made from (counted, so
+    // that no other path takes its place while it is compared) and the running
+    // state before it.
+    Running written;
+    bool last_open = false;
+    Record last;
+    std::vector<uint8_t> last_packed;
+    kit_path* last_path = nullptr;
+    Running before_last;
+    std::vector<uint8_t> packed, encoded;  // scratch
 };
 
 kit_box kit_path_box(const kit_path* path) {
@@ -162,23 +318,40 @@ int kit_dlist_set_store(kit_dlist* list, size_t limit_bytes, const char* temp_pa
 
 kit_dlist_store* kit_dlist_blocks(kit_dlist* list) { return list->store; }
 
+namespace {
+
+void close_last(kit_dlist* list) {
+    list->last_open = false;
+    if (list->last_path != nullptr) kit_destroy(&list->last_path->header);
+    list->last_path = nullptr;
+}
+
+}  // namespace
+
 void kit_dlist_clear(kit_dlist* list) {
-    for (Object& o : list->objects) {
-        if (o.path != nullptr) kit_destroy(&o.path->header);
-        if (o.stroke != nullptr) kit_destroy(&o.stroke->header);
-        if (o.shape != nullptr) kit_destroy(&o.shape->header);
-        if (o.image != nullptr) kitdlist::ReleaseImage(*o.image);
+    close_last(list);
+    for (kit_path* p : list->clip_paths) kit_destroy(&p->header);
+    for (kit_shape* s : list->shapes) {
+        if (s != nullptr) kit_destroy(&s->header);
     }
+    for (auto& image : list->images) kitdlist::ReleaseImage(*image);
     if (list->open_image != nullptr) kitdlist::ReleaseImage(*list->open_image);
     list->open_image.reset();
-    for (ClipNode& c : list->clips) kit_destroy(&c.path->header);
-    list->objects.clear();
+    list->arena.Clear();
+    list->states.Clear();
     list->clips.clear();
+    list->clip_paths.clear();
+    list->payloads.clear();
+    list->shadings.clear();
+    list->images.clear();
+    list->shapes.clear();
+    list->side_bytes = 0;
+    list->count = 0;
     list->current_clip = -1;
-    list->bytes = 0;
     list->box = empty_box();
     list->transparency = false;
     list->blends = false;
+    list->written = Running{};
     kit_dlist_store_clear(list->store);
 }
 
@@ -191,73 +364,147 @@ void kit_dlist_free(kit_dlist* list) {
 
 namespace {
 
-size_t path_bytes(const kit_path* path) { return sizeof(kit_path) + size_t(path->nsegments) * sizeof(kit_segment); }
+bool same_state(const Record& a, const Record& b) {
+    return a.state.colour == b.state.colour && a.state.rest == b.state.rest;
+}
 
-int add(kit_dlist* list, Object object) {
-    if (paints(object.kind) && object.kind != Kind::Text) {
-        if (object.path == nullptr && object.shading == nullptr && object.image == nullptr) return 0;
-        // Nothing to see: no point would be painted.
-        if (is_empty(object.box)) return 0;
-    }
+// Whether `r` (of `path`) goes into the list's last record, and how.
+bool folds(const kit_dlist& list, const Record& r, const kit_path* path) {
+    if (!list.last_open || !same_state(list.last, r)) return false;
+    const Record& l = list.last;
+    if (l.kind == Kind::Colour && l.calls == 0) return r.kind == Kind::Path && r.value == 0 && r.clip == l.clip;
+    if (l.kind != Kind::Path || l.value != 0 || path == nullptr || path != list.last_path) return false;
+    // A clip push names the clip it makes; the path before it was made under the one before.
+    return ((r.kind == Kind::Fill || r.kind == Kind::Stroke) && r.clip == l.clip) || r.kind == Kind::ClipPush;
+}
+
+// Writes `r` with the packed path `packed` (may be NULL); the record's bytes in the arena, or NULL.
+const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size) {
+    encode(r, list->written, packed, packed_size, list->encoded);
+    const uint8_t* at = list->arena.Append(list->encoded.data(), list->encoded.size());
+    if (at == nullptr) return nullptr;
+    list->before_last = list->written;
+    list->written.state = r.state;
+    list->written.clip = r.clip;
+    return at;
+}
+
+// Records one call made under `gs` (`path`: the path it names, if any): a
+// record of its own, or the last record and this call together. `box` is the
+// painting object's device box. The record's packed path in the arena (NULL
+// for none) goes to *where when asked for. 0 or KIT_E_VMerror.
+int record(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs, const kit_box& box,
+           const uint8_t** where = nullptr) {
     try {
-        list->objects.push_back(object);
+        r.state = list->states.Intern(gs);
+        if (r.kind == Kind::Stroke) r.stroke = list->states.Stroke(r.stroke);
+        // Path calls keep the path they name, if any; the others theirs when they have one.
+        const bool packs =
+            r.kind == Kind::Path ||
+            (path != nullptr && (carries_path(r.kind) || r.kind == Kind::ClipPush || r.kind == Kind::Text));
+        list->packed.clear();
+        if (packs) kitdlist::PackPath(path, list->packed);
+        // Culling needs a box a packed rectangle does not give by itself.
+        const bool rect_fill = r.kind == Kind::Fill && kitdlist::PackedPathIsRect(list->packed.data());
+        if (paints(r.kind) && !rect_fill && !is_empty(box)) {
+            r.has_box = true;
+            r.box[0] = down(box.x0), r.box[1] = down(box.y0), r.box[2] = up(box.x1), r.box[3] = up(box.y1);
+        }
+        const std::vector<uint8_t>* body = packs ? &list->packed : nullptr;
+        if (folds(*list, r, path)) {
+            // The last record's calls come first, and its path is this call's.
+            r.calls = uint8_t(list->last.calls | (list->last.kind == Kind::Colour ? kColourCall : kPathCall));
+            r.reason = list->last.kind == Kind::Colour ? list->last.value : list->last.reason;
+            if (list->last.kind == Kind::Path) body = &list->last_packed;
+            list->arena.DropLast();
+            list->written = list->before_last;
+        }
+        const uint8_t* at =
+            write(list, r, body != nullptr ? body->data() : nullptr, body != nullptr ? body->size() : 0);
+        if (at == nullptr) {
+            close_last(list);
+            return KIT_E_VMerror;
+        }
+        // The next call may go into a colour or path record.
+        const bool open = r.kind == Kind::Colour || (r.kind == Kind::Path && r.value == 0);
+        if (open) {
+            if (r.kind == Kind::Path && body != &list->last_packed) list->last_packed = *body;
+            if (path != list->last_path) {
+                if (path != nullptr) kit_ref(&path->header);
+                if (list->last_path != nullptr) kit_destroy(&list->last_path->header);
+                list->last_path = path;
+            }
+            list->last = r;
+            list->last_open = true;
+        } else {
+            close_last(list);
+        }
+        if (where != nullptr) *where = body != nullptr ? at + list->encoded.size() - body->size() : nullptr;
     } catch (const std::bad_alloc&) {
+        close_last(list);
         return KIT_E_VMerror;
     }
-    if (object.path != nullptr) kit_ref(&object.path->header);
-    if (object.stroke != nullptr) kit_ref(&object.stroke->header);
-    if (object.shape != nullptr) kit_ref(&object.shape->header);
-    // A path that more than one call names is counted once, at its first call.
-    const bool path_counted = object.kind != Kind::Path && object.kind != Kind::ClipPush;
-    list->bytes +=
-        sizeof(Object) + (object.path != nullptr && path_counted ? path_bytes(object.path) : 0) +
-        (object.shape != nullptr ? sizeof(kit_shape) + size_t(object.shape->nspans) * sizeof(kit_span) : 0) +
-        (object.payload != nullptr ? sizeof(Payload) + object.payload->bytes.size() +
-                                         object.payload->codes.size() * (sizeof(uint32_t) + sizeof(kit_point))
-                                   : 0) +
-        (object.shading != nullptr ? kitdlist::ShadingBytes(*object.shading) : 0) +
-        (object.image != nullptr ? kitdlist::ImageBytes(*object.image) : 0);
-    if (paints(object.kind)) include(list->box, object.box);
-    if (object.gs.transparency.active != 0 || (object.kind == Kind::Message && object.argument == KIT_MSG_GROUP))
+    ++list->count;
+    if (paints(r.kind)) include(list->box, box);
+    if (gs.transparency.active != 0 || (r.kind == Kind::Message && r.argument == KIT_MSG_GROUP))
         list->transparency = true;
     return 0;
 }
 
-Object call(Kind kind, const kit_gstate* gs, int clip) {
-    Object o{kind, nullptr, nullptr, 0, clip, empty_box(), *gs};
-    return o;
+Record call(Kind kind, int clip, int32_t value = 0) {
+    Record r;
+    r.kind = kind;
+    r.clip = clip;
+    r.value = value;
+    return r;
 }
 
-int add_payload(kit_dlist* list, Object object, const std::function<void(Payload&)>& fill) {
+// A call whose payload `fill` makes; 0 or KIT_E_VMerror.
+int record_payload(kit_dlist* list, Record r, const kit_gstate& gs, const kit_box& box, kit_path* path,
+                   const std::function<void(Payload&)>& fill) {
     try {
-        auto payload = std::make_shared<Payload>();
+        auto payload = std::make_unique<Payload>();
         fill(*payload);
-        object.payload = std::move(payload);
+        list->side_bytes += payload_bytes(*payload);
+        r.index = uint32_t(list->payloads.size());
+        list->payloads.push_back(std::move(payload));
     } catch (const std::bad_alloc&) {
         return KIT_E_VMerror;
     }
-    return add(list, std::move(object));
+    return record(list, r, path, gs, box);
 }
 
 }  // namespace
 
 int kit_dlist_fill(kit_dlist* list, kit_path* path, int rule, const kit_gstate* gs) {
-    return add(list, {Kind::Fill, path, nullptr, rule, list->current_clip, kit_path_box(path), *gs});
+    const kit_box box = kit_path_box(path);
+    // Nothing to see: no point would be painted.
+    if (path == nullptr || is_empty(box)) return 0;
+    return record(list, call(Kind::Fill, list->current_clip, rule), path, *gs, box);
 }
 
 int kit_dlist_stroke(kit_dlist* list, kit_path* path, kit_stroke_params* stroke, const kit_gstate* gs) {
-    return add(list, {Kind::Stroke, path, stroke, 0, list->current_clip, stroke_box(path, stroke, gs->ctm), *gs});
+    const kit_box box = stroke_box(path, stroke, gs->ctm);
+    if (path == nullptr || is_empty(box)) return 0;
+    Record r = call(Kind::Stroke, list->current_clip);
+    r.stroke = stroke;
+    return record(list, r, path, *gs, box);
 }
 
 int kit_dlist_shading(kit_dlist* list, const kit_shading* shading, const kit_gstate* gs) {
     if (shading == nullptr) return 0;
+    Record r = call(Kind::Shading, list->current_clip);
+    kit_box box;
     try {
-        kit_box box;
-        auto copy = std::make_shared<kitdlist::RecordedShading>(kitdlist::CopyShading(*shading, &box));
-        return add(list, {Kind::Shading, nullptr, nullptr, 0, list->current_clip, box, *gs, std::move(copy)});
+        auto copy = std::make_unique<kitdlist::RecordedShading>(kitdlist::CopyShading(*shading, &box));
+        if (is_empty(box)) return 0;
+        list->side_bytes += kitdlist::ShadingBytes(*copy);
+        r.index = uint32_t(list->shadings.size());
+        list->shadings.push_back(std::move(copy));
     } catch (const std::bad_alloc&) {
         return KIT_E_VMerror;
     }
+    return record(list, r, nullptr, *gs, box);
 }
 
 int kit_dlist_image_begin(kit_dlist* list, const kit_image* image, const kit_gstate* gs) {
@@ -286,13 +533,29 @@ int kit_dlist_image_row(kit_dlist* list, const kit_image_row* row) {
 int kit_dlist_image_end(kit_dlist* list) {
     if (list->open_image == nullptr) return 0;
     std::shared_ptr<kitdlist::RecordedImage> image = std::move(list->open_image);
-    image->record.ordinal = int(list->objects.size()) + 1;
-    Object object{Kind::Image, nullptr, nullptr, 0, list->current_clip, image->box, image->gs, nullptr, image};
-    const int rc = is_empty(image->box) ? 0 : add(list, object);
-    if (rc == 0 && !is_empty(image->box) && image->blends) list->blends = true;
-    // Kept only by the list's object: its outline goes with it.
-    if (rc != 0 || is_empty(image->box)) kitdlist::ReleaseImage(*image);
-    return rc;
+    if (is_empty(image->box)) {
+        kitdlist::ReleaseImage(*image);
+        return 0;
+    }
+    image->record.ordinal = list->count + 1;
+    Record r = call(Kind::Image, list->current_clip);
+    try {
+        r.index = uint32_t(list->images.size());
+        list->images.push_back(image);
+    } catch (const std::bad_alloc&) {
+        kitdlist::ReleaseImage(*image);
+        return KIT_E_VMerror;
+    }
+    const int rc = record(list, r, nullptr, image->gs, image->box);
+    if (rc != 0) {
+        // Kept only by the list's record: its outline goes with it.
+        list->images.pop_back();
+        kitdlist::ReleaseImage(*image);
+        return rc;
+    }
+    list->side_bytes += kitdlist::ImageBytes(*image);
+    if (image->blends) list->blends = true;
+    return 0;
 }
 
 int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule) {
@@ -305,87 +568,94 @@ int kit_dlist_clip_push(kit_dlist* list, kit_path* path, int rule) {
         kit_destroy(&empty->header);
         return rc;
     }
-    const int depth = list->current_clip < 0 ? 1 : list->clips[size_t(list->current_clip)].depth + 1;
     try {
-        list->clips.push_back({path, rule, list->current_clip, depth});
+        list->clips.push_back({nullptr, rule, list->current_clip});
+        list->clip_paths.push_back(path);
     } catch (const std::bad_alloc&) {
+        if (list->clips.size() > list->clip_paths.size()) list->clips.pop_back();
         return KIT_E_VMerror;
     }
     kit_ref(&path->header);
-    list->bytes += sizeof(ClipNode) + path_bytes(path);
-    list->current_clip = int(list->clips.size()) - 1;
-    Object push = call(Kind::ClipPush, kit_current_gstate(), list->current_clip);
-    push.path = path;
-    push.rule = rule;
-    return add(list, push);
+    const int node = int(list->clips.size()) - 1;
+    const uint8_t* packed = nullptr;
+    const int rc = record(list, call(Kind::ClipPush, node, rule), path, *kit_current_gstate(), empty_box(), &packed);
+    if (rc != 0) {
+        kit_destroy(&list->clip_paths.back()->header);
+        list->clip_paths.pop_back();
+        list->clips.pop_back();
+        return rc;
+    }
+    list->clips.back().path = packed;
+    list->current_clip = node;
+    return 0;
 }
 
 kit_path* kit_dlist_current_clip(const kit_dlist* list, int* rule, kit_box* box) {
     kit_box b{-INFINITY, -INFINITY, INFINITY, INFINITY};
-    for (int n = list->current_clip; n >= 0; n = list->clips[size_t(n)].parent) {
-        const kit_box p = kit_path_box(list->clips[size_t(n)].path);
+    for (const kit_path* path : list->clip_paths) {
+        const kit_box p = kit_path_box(path);
         b = {std::max(b.x0, p.x0), std::max(b.y0, p.y0), std::min(b.x1, p.x1), std::min(b.y1, p.y1)};
     }
     if (box != nullptr) *box = b;
     if (list->current_clip < 0) return nullptr;
-    const ClipNode& node = list->clips[size_t(list->current_clip)];
-    if (rule != nullptr) *rule = node.rule;
-    return node.path;
+    if (rule != nullptr) *rule = list->clips[size_t(list->current_clip)].rule;
+    return list->clip_paths.back();
 }
 
 void kit_dlist_clip_pop(kit_dlist* list) {
     if (list->current_clip < 0) return;
     list->current_clip = list->clips[size_t(list->current_clip)].parent;
+    kit_destroy(&list->clip_paths.back()->header);
+    list->clip_paths.pop_back();
     // Out of memory the pop is still made in the clip tree, which the painter's playback follows.
-    add(list, call(Kind::ClipPop, kit_current_gstate(), list->current_clip));
+    record(list, call(Kind::ClipPop, list->current_clip), nullptr, *kit_current_gstate(), empty_box());
 }
 
 int kit_dlist_path(kit_dlist* list, kit_path* path, int argument, const kit_gstate* gs) {
-    Object o = call(Kind::Path, gs, list->current_clip);
-    o.path = path;
-    o.rule = argument;
-    return add(list, o);
+    return record(list, call(Kind::Path, list->current_clip, argument), path, *gs, empty_box());
 }
 
 int kit_dlist_shape(kit_dlist* list, kit_shape* shape, const kit_gstate* gs) {
-    Object o = call(Kind::Shape, gs, list->current_clip);
-    o.shape = shape;
-    return add(list, o);
+    Record r = call(Kind::Shape, list->current_clip);
+    try {
+        r.index = uint32_t(list->shapes.size());
+        list->shapes.push_back(shape);
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+    if (shape != nullptr) {
+        kit_ref(&shape->header);
+        list->side_bytes += sizeof(kit_shape) + size_t(shape->nspans) * sizeof(kit_span);
+    }
+    return record(list, r, nullptr, *gs, empty_box());
 }
 
 int kit_dlist_clip_other(kit_dlist* list, int kind, const kit_gstate* gs) {
-    Object o = call(Kind::Clip, gs, list->current_clip);
-    o.rule = kind;
-    return add(list, o);
+    return record(list, call(Kind::Clip, list->current_clip, kind), nullptr, *gs, empty_box());
 }
 
 int kit_dlist_colour(kit_dlist* list, int reason, const kit_gstate* gs) {
-    Object o = call(Kind::Colour, gs, list->current_clip);
-    o.rule = reason;
-    return add(list, o);
+    return record(list, call(Kind::Colour, list->current_clip, reason), nullptr, *gs, empty_box());
 }
 
 int kit_dlist_setfont(kit_dlist* list, int reason, const kit_gstate* gs) {
-    Object o = call(Kind::Font, gs, list->current_clip);
-    o.rule = reason;
-    return add(list, o);
+    return record(list, call(Kind::Font, list->current_clip, reason), nullptr, *gs, empty_box());
 }
 
 int kit_dlist_extra(kit_dlist* list, int slot, intptr_t argument, const kit_gstate* gs) {
-    Object o = call(Kind::Extra, gs, list->current_clip);
-    o.rule = slot;
-    o.argument = argument;
-    return add(list, o);
+    Record r = call(Kind::Extra, list->current_clip, slot);
+    r.argument = argument;
+    return record(list, r, nullptr, *gs, empty_box());
 }
 
 int kit_dlist_setpattern(kit_dlist* list, const kit_pattern* pattern, const kit_gstate* gs) {
-    return add_payload(list, call(Kind::Pattern, gs, list->current_clip), [&](Payload& p) {
+    return record_payload(list, call(Kind::Pattern, list->current_clip), *gs, empty_box(), nullptr, [&](Payload& p) {
         if (pattern != nullptr) p.pattern = *pattern;
     });
 }
 
 int kit_dlist_glyphs(kit_dlist* list, const kit_glyphs* glyphs, const kit_gstate* gs) {
-    return add_payload(list, call(Kind::Glyphs, gs, list->current_clip), [&](Payload& p) {
+    return record_payload(list, call(Kind::Glyphs, list->current_clip), *gs, empty_box(), nullptr, [&](Payload& p) {
         if (glyphs == nullptr || glyphs->count <= 0) return;
         if (glyphs->codes != nullptr) p.codes.assign(glyphs->codes, glyphs->codes + glyphs->count);
         if (glyphs->positions != nullptr) p.positions.assign(glyphs->positions, glyphs->positions + glyphs->count);
@@ -393,25 +663,23 @@ int kit_dlist_glyphs(kit_dlist* list, const kit_glyphs* glyphs, const kit_gstate
 }
 
 int kit_dlist_text(kit_dlist* list, const kit_text* text, int argument, const kit_gstate* gs) {
-    Object o = call(Kind::Text, gs, list->current_clip);
-    o.rule = argument;
-    if (argument == KIT_TEXT_WITH_OUTLINE && text != nullptr) {
-        o.path = reinterpret_cast<const kit_text_paint*>(text)->outline;
-        o.box = kit_path_box(o.path);
-    }
+    kit_path* outline = argument == KIT_TEXT_WITH_OUTLINE && text != nullptr
+                            ? reinterpret_cast<const kit_text_paint*>(text)->outline
+                            : nullptr;
     // Text without an outline paints nothing; it is kept for the devices all the same.
-    return add_payload(list, o, [&](Payload& p) {
-        if (text == nullptr) return;
-        p.text = *text;
-        if (text->bytes != nullptr && text->length > 0) p.bytes.assign(text->bytes, text->bytes + text->length);
-    });
+    return record_payload(list, call(Kind::Text, list->current_clip, argument), *gs, kit_path_box(outline), outline,
+                          [&](Payload& p) {
+                              if (text == nullptr) return;
+                              p.text = *text;
+                              if (text->bytes != nullptr && text->length > 0)
+                                  p.bytes.assign(text->bytes, text->bytes + text->length);
+                          });
 }
 
 int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int length, const kit_gstate* gs) {
-    Object o = call(Kind::Message, gs, list->current_clip);
-    o.argument = intptr_t(number);
-    o.rule = length;
-    return add_payload(list, o, [&](Payload& p) {
+    Record r = call(Kind::Message, list->current_clip, length);
+    r.argument = int64_t(number);
+    return record_payload(list, r, *gs, empty_box(), nullptr, [&](Payload& p) {
         if (number == KIT_MSG_ICC_PROFILE && data != nullptr && length >= int(sizeof(kit_icc_profile))) {
             // The offer points to the profile's bytes, which are the sender's for the call only.
             std::memcpy(&p.profile, data, sizeof p.profile);
@@ -427,22 +695,36 @@ int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int le
     });
 }
 
-int kit_dlist_count(const kit_dlist* list) { return int(list->objects.size()); }
-size_t kit_dlist_bytes(const kit_dlist* list) { return list->bytes + kit_dlist_store_memory_bytes(list->store); }
+int kit_dlist_count(const kit_dlist* list) { return list->count; }
+
+size_t kit_dlist_bytes(const kit_dlist* list) {
+    return list->arena.Bytes() + list->states.Bytes() + list->clips.size() * sizeof(ClipNode) + list->side_bytes +
+           kit_dlist_store_memory_bytes(list->store);
+}
+
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
 int kit_dlist_transparency(const kit_dlist* list) { return list->transparency ? 1 : 0; }
 int kit_dlist_blends(const kit_dlist* list) { return list->blends ? 1 : 0; }
 
 namespace {
 
+// The paths a playback hands to its chain: the current path (what the path
+// slot gets) and text outlines apart, so that an outline never changes the
+// path a device was given as current.
+struct PlayPaths {
+    kitdlist::PathScratch current, outline;
+};
+
 // The clips pushed into the playback chain, outermost first.
 class ClipReplay {
   public:
-    ClipReplay(const kit_dlist& list, kit_chain* chain) : m_list(list), m_chain(chain) {}
+    ClipReplay(const kit_dlist& list, kit_chain* chain, PlayPaths& paths)
+        : m_list(list), m_chain(chain), m_paths(paths) {}
 
     // Pops and pushes until the chain's clip is `target`.
     int MoveTo(int target) {
-        std::vector<int> wanted;
+        std::vector<int>& wanted = m_wanted;
+        wanted.clear();
         for (int n = target; n >= 0; n = m_list.clips[size_t(n)].parent) wanted.push_back(n);
         std::reverse(wanted.begin(), wanted.end());
         size_t common = 0;
@@ -453,7 +735,9 @@ class ClipReplay {
         }
         for (size_t i = common; i < wanted.size(); ++i) {
             const ClipNode& node = m_list.clips[size_t(wanted[i])];
-            int rc = kit_call(&device_procs::path, m_chain, node.path, 0);
+            kit_path* path = m_paths.current.Unpack(node.path);
+            if (path == nullptr) return KIT_E_VMerror;
+            int rc = kit_call(&device_procs::path, m_chain, path, 0);
             if (rc == 0) rc = kit_call(&device_procs::clip, m_chain, node.rule);
             if (rc != 0) return rc;
             m_pushed.push_back(wanted[i]);
@@ -464,12 +748,9 @@ class ClipReplay {
   private:
     const kit_dlist& m_list;
     kit_chain* m_chain;
-    std::vector<int> m_pushed;
+    PlayPaths& m_paths;
+    std::vector<int> m_pushed, m_wanted;
 };
-
-}  // namespace
-
-namespace {
 
 kit_extra_proc device_procs::*extra_slot(int slot) {
     switch (slot) {
@@ -527,85 +808,133 @@ class Audience {
     bool m_painter_clips = false;
 };
 
-// One recorded call again, as the recording chain got it.
-int play_call(kit_dlist* list, kit_chain* chain, const Object& o, const kit_box& band, kit_gstate* live,
-              std::vector<uint8_t>& scratch) {
-    *live = o.gs;
-    switch (o.kind) {
-    case Kind::Fill: return kit_call(&device_procs::fill, chain, o.rule);
-    case Kind::Stroke: return kit_call(&device_procs::stroke, chain, o.stroke);
-    case Kind::Shading: return kitdlist::PlayShading(*o.shading, chain);
-    case Kind::Image: return kitdlist::PlayImage(*o.image, list->store, chain, band);
-    case Kind::Text: {
-        kit_text_paint paint{o.payload->text, o.path};
-        paint.text.bytes = o.payload->bytes.empty() ? nullptr : reinterpret_cast<const char*>(o.payload->bytes.data());
-        return kit_call(&device_procs::text, chain, &paint.text, o.rule);
-    }
-    case Kind::Path: return kit_call(&device_procs::path, chain, o.path, o.rule);
-    case Kind::Shape: return kit_call(&device_procs::shape, chain, o.shape);
-    case Kind::Clip: return kit_call(&device_procs::clip, chain, o.rule);
-    case Kind::ClipPush: {
-        // A clip that had no current path clips everything away: its empty path goes first.
-        const kit_path* path = list->clips[size_t(o.clip)].path;
-        if (path->nsegments == 0) {
-            if (const int rc = kit_call(&device_procs::path, chain, o.path, 0); rc != 0) return rc;
+// One playback into a chain for one band.
+class Playback {
+  public:
+    Playback(kit_dlist* list, kit_chain* chain, const kit_box& band)
+        : m_list(list),
+          m_chain(chain),
+          m_band(band),
+          m_live(kit_current_gstate()),
+          m_audience(chain),
+          m_painter_clips(m_audience.PainterClips()),
+          m_clips(*list, chain, m_paths) {}
+
+    int Play(const Record& r) {
+        m_list->states.Put(r.state, m_live);
+        // The calls it carries, as they were recorded before it.
+        if ((r.calls & kColourCall) != 0 && m_audience.Of(Kind::Colour) != Reach::Nobody) {
+            if (const int rc = kit_call(&device_procs::color, m_chain, int(r.reason)); rc != 0) return rc;
         }
-        return kit_call(&device_procs::clip, chain, o.rule);
+        if ((r.calls & kPathCall) != 0 && m_audience.Of(Kind::Path) != Reach::Nobody && !m_painter_clips) {
+            if (const int rc = Path(r.path, 0); rc != 0) return rc;
+        }
+        const Reach reach = m_audience.Of(r.kind);
+        if (reach == Reach::Nobody) return 0;
+        if (!paints(r.kind)) {
+            const bool clip_or_path =
+                r.kind == Kind::Path || r.kind == Kind::ClipPush || r.kind == Kind::ClipPop || r.kind == Kind::Clip;
+            return m_painter_clips && clip_or_path ? 0 : Call(r);
+        }
+        if (reach == Reach::Painter && !meets(culling_box(r), m_band)) return 0;
+        if (!m_painter_clips) return Call(r);
+        // For the painter alone: under its clip, through the path slot and its fill or stroke slot.
+        if (const int rc = m_clips.MoveTo(r.clip); rc != 0) return rc;
+        if (r.kind == Kind::Fill || r.kind == Kind::Stroke) {
+            m_list->states.Put(r.state, m_live);
+            if (const int rc = Path(r.path, 0); rc != 0) return rc;
+        }
+        return Call(r);
     }
-    case Kind::ClipPop: return kit_call(&device_procs::clip, chain, int(KIT_CLIP_POP));
-    case Kind::Colour: return kit_call(&device_procs::color, chain, o.rule);
-    case Kind::Pattern: {
-        kit_pattern pattern = o.payload->pattern;
-        live->colour.pattern = &pattern;
-        const int rc = kit_call(&device_procs::setpattern, chain, &pattern);
-        live->colour.pattern = nullptr;
-        return rc;
+
+    int Finish() { return m_painter_clips ? m_clips.MoveTo(-1) : 0; }
+
+  private:
+    int Path(const uint8_t* packed, int argument) {
+        // A path call without a path goes down as it came.
+        kit_path* path = nullptr;
+        if (!kitdlist::PackedPathIsNone(packed) && (path = m_paths.current.Unpack(packed)) == nullptr)
+            return KIT_E_VMerror;
+        return kit_call(&device_procs::path, m_chain, path, argument);
     }
-    case Kind::Font: return kit_call(&device_procs::setfont, chain, o.rule);
-    case Kind::Glyphs: {
-        const Payload& p = *o.payload;
-        kit_glyphs glyphs{int(p.codes.size()), p.codes.empty() ? nullptr : p.codes.data(),
-                          p.positions.empty() ? nullptr : p.positions.data()};
-        return kit_call(&device_procs::glyphs, chain, &glyphs);
+
+    // The record's own call, as the recording chain got it.
+    int Call(const Record& r) {
+        m_list->states.Put(r.state, m_live);
+        switch (r.kind) {
+        case Kind::Fill: return kit_call(&device_procs::fill, m_chain, int(r.value));
+        case Kind::Stroke: return kit_call(&device_procs::stroke, m_chain, r.stroke);
+        case Kind::Shading: return kitdlist::PlayShading(*m_list->shadings[r.index], m_chain);
+        case Kind::Image: return kitdlist::PlayImage(*m_list->images[r.index], m_list->store, m_chain, m_band);
+        case Kind::Text: {
+            const Payload& p = *m_list->payloads[r.index];
+            kit_path* outline = nullptr;
+            if (r.path != nullptr && (outline = m_paths.outline.Unpack(r.path)) == nullptr) return KIT_E_VMerror;
+            kit_text_paint paint{p.text, outline};
+            paint.text.bytes = p.bytes.empty() ? nullptr : reinterpret_cast<const char*>(p.bytes.data());
+            return kit_call(&device_procs::text, m_chain, &paint.text, int(r.value));
+        }
+        case Kind::Path: return Path(r.path, r.value);
+        case Kind::Shape: return kit_call(&device_procs::shape, m_chain, m_list->shapes[r.index]);
+        case Kind::Clip: return kit_call(&device_procs::clip, m_chain, int(r.value));
+        case Kind::ClipPush: {
+            // A clip that had no current path clips everything away: its empty path goes first.
+            if (kitdlist::PackedPathSegments(r.path) == 0) {
+                if (const int rc = Path(r.path, 0); rc != 0) return rc;
+            }
+            return kit_call(&device_procs::clip, m_chain, int(r.value));
+        }
+        case Kind::ClipPop: return kit_call(&device_procs::clip, m_chain, int(KIT_CLIP_POP));
+        case Kind::Colour: return kit_call(&device_procs::color, m_chain, int(r.value));
+        case Kind::Pattern: {
+            kit_pattern pattern = m_list->payloads[r.index]->pattern;
+            m_live->colour.pattern = &pattern;
+            const int rc = kit_call(&device_procs::setpattern, m_chain, &pattern);
+            m_live->colour.pattern = nullptr;
+            return rc;
+        }
+        case Kind::Font: return kit_call(&device_procs::setfont, m_chain, int(r.value));
+        case Kind::Glyphs: {
+            const Payload& p = *m_list->payloads[r.index];
+            kit_glyphs glyphs{int(p.codes.size()), p.codes.empty() ? nullptr : p.codes.data(),
+                              p.positions.empty() ? nullptr : p.positions.data()};
+            return kit_call(&device_procs::glyphs, m_chain, &glyphs);
+        }
+        case Kind::Extra: return kit_call(extra_slot(r.value), m_chain, intptr_t(r.argument));
+        case Kind::Message: return Message(r);
+        }
+        return 0;
     }
-    case Kind::Extra: return kit_call(extra_slot(o.rule), chain, o.argument);
-    case Kind::Message: {
+
+    int Message(const Record& r) {
         // Devices may write into a message; each band sends a fresh copy.
-        const Payload& p = *o.payload;
-        const uint32_t number = uint32_t(o.argument);
+        const Payload& p = *m_list->payloads[r.index];
+        const uint32_t number = uint32_t(r.argument);
         if (p.is_profile) {
             kit_icc_profile profile = p.profile;
             profile.data = p.bytes.data();
             profile.result = -1;
-            return kit_call(&device_procs::user, chain, number, static_cast<void*>(&profile), o.rule);
+            return kit_call(&device_procs::user, m_chain, number, static_cast<void*>(&profile), int(r.value));
         }
         if (p.bytes.empty()) {
             void* value;
             std::memcpy(&value, &p.text.bytes, sizeof value);
-            return kit_call(&device_procs::user, chain, number, value, o.rule);
+            return kit_call(&device_procs::user, m_chain, number, value, int(r.value));
         }
-        scratch.assign(p.bytes.begin(), p.bytes.end());
-        return kit_call(&device_procs::user, chain, number, static_cast<void*>(scratch.data()), o.rule);
+        m_scratch.assign(p.bytes.begin(), p.bytes.end());
+        return kit_call(&device_procs::user, m_chain, number, static_cast<void*>(m_scratch.data()), int(r.value));
     }
-    }
-    return 0;
-}
 
-}  // namespace
-
-namespace {
-
-// A painting object for the painter alone: under its clip, through the path slot
-// and its fill or stroke slot (the rest through their own slots).
-int play_painting(kit_dlist* list, kit_chain* chain, const Object& o, const kit_box& band, kit_gstate* live,
-                  ClipReplay& clips, std::vector<uint8_t>& scratch) {
-    if (const int rc = clips.MoveTo(o.clip); rc != 0) return rc;
-    if (o.kind == Kind::Fill || o.kind == Kind::Stroke) {
-        *live = o.gs;
-        if (const int rc = kit_call(&device_procs::path, chain, o.path, 0); rc != 0) return rc;
-    }
-    return play_call(list, chain, o, band, live, scratch);
-}
+    kit_dlist* m_list;
+    kit_chain* m_chain;
+    kit_box m_band;
+    kit_gstate* m_live;
+    Audience m_audience;
+    bool m_painter_clips;
+    PlayPaths m_paths;
+    ClipReplay m_clips;
+    std::vector<uint8_t> m_scratch;
+};
 
 }  // namespace
 
@@ -616,28 +945,19 @@ int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
     if (band_path == nullptr) return KIT_E_VMerror;
     int rc = kit_call(&device_procs::path, chain, band_path, 0);
     if (rc == 0) rc = kit_call(&device_procs::clip, chain, int(KIT_CLIP_BAND));
-    // Calls nobody takes are left out, and so are painting objects off the band
-    // that only the painter would get: it would paint nothing of them here.
-    const Audience audience(chain);
-    const bool painter_clips = audience.PainterClips();
-    ClipReplay clips(*list, chain);
     try {
-        std::vector<uint8_t> scratch;
-        for (const Object& o : list->objects) {
-            if (rc != 0) break;
-            const Reach reach = audience.Of(o.kind);
-            if (reach == Reach::Nobody) continue;
-            if (!paints(o.kind)) {
-                const bool clip_or_path =
-                    o.kind == Kind::Path || o.kind == Kind::ClipPush || o.kind == Kind::ClipPop || o.kind == Kind::Clip;
-                if (!(painter_clips && clip_or_path)) rc = play_call(list, chain, o, *band, live, scratch);
-                continue;
+        // Calls nobody takes are left out, and so are painting objects off the band
+        // that only the painter would get: it would paint nothing of them here.
+        Playback playback(list, chain, *band);
+        Running running;
+        Record r;
+        for (const kitdlist::RecordArena::Chunk& chunk : list->arena.Chunks()) {
+            for (const uint8_t *at = chunk.data, *end = chunk.data + chunk.used; rc == 0 && at < end;) {
+                at = decode(at, running, &r);
+                rc = playback.Play(r);
             }
-            if (reach == Reach::Painter && !meets(o.box, *band)) continue;
-            rc = painter_clips ? play_painting(list, chain, o, *band, live, clips, scratch)
-                               : play_call(list, chain, o, *band, live, scratch);
         }
-        if (rc == 0 && painter_clips) rc = clips.MoveTo(-1);
+        if (rc == 0) rc = playback.Finish();
     } catch (const std::bad_alloc&) {
         rc = KIT_E_VMerror;
     }

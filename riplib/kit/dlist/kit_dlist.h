@@ -10,7 +10,9 @@
 // kept with the graphics state each object was painted with and its device-space
 // bounding box, and played back band by band into another chain. Each object
 // remembers the clip it was painted under, so a band replays only the clips its
-// objects need.
+// objects need. Objects share the states they have in common and keep their
+// paths packed, so its memory grows with what the page draws, not with the
+// state each call carries.
 
 struct kit_dlist;
 

@@ -199,6 +199,12 @@ device_procs make_filter() {
         g_filter.push_back("clip " + std::to_string(kind));
         return kit_forward(&device_procs::clip, d, kind);
     };
+    p.stroke = [](kit_device* d, kit_stroke_params* s) {
+        const kit_stroke_params* state = kit_current_gstate()->stroke;
+        g_filter.push_back("stroke " + std::to_string(s->width) + " " +
+                           (state != nullptr ? std::to_string(state->width) : "-") + " " + colour_of());
+        return kit_forward(&device_procs::stroke, d, s);
+    };
     p.text = [](kit_device* d, kit_text* t, int a) {
         const auto* paint = reinterpret_cast<kit_text_paint*>(t);
         g_filter.push_back("text " + std::string(t->bytes, size_t(t->length)) + " " + std::to_string(a) +
@@ -340,4 +346,81 @@ TEST_F(KitDlistTest, AFilterOfMessagesAloneLeavesThePainterOnlyWhatMeetsTheBand)
     g_filter.clear();
     EXPECT_EQ(Play(40, 70), (V{"clip 4 40-70", "fill 50-60 rule 1 gray 2"}));
     EXPECT_EQ(g_filter, heard);
+}
+
+// What a front end sends for every object (its colour when it changed, its
+// path, then the fill, stroke or clip of that path) is kept compactly and comes
+// back as the same calls, in order, with the same arguments and states.
+TEST_F(KitDlistTest, AFrontEndsColourPathAndPaintComeBackAsTheyWentIn) {
+    kit_gstate gs = *kit_current_gstate();
+    auto* params = static_cast<kit_stroke_params*>(kit_zalloc(sizeof(kit_stroke_params)));
+    params->header = {1, KIT_OBJ_OTHER, nullptr};
+    params->width = 3;
+    kit_path* a = rect(0, 5);
+    kit_path* b = rect(10, 20);
+    kit_path* c = rect(30, 40);
+    gs.colour.gray = 1;
+    ASSERT_EQ(kit_dlist_colour(list, 2, &gs), 0);
+    ASSERT_EQ(kit_dlist_path(list, a, 0, &gs), 0);
+    ASSERT_EQ(kit_dlist_fill(list, a, 1, &gs), 0);
+    gs.colour.gray = 2;
+    gs.stroke = params;
+    ASSERT_EQ(kit_dlist_colour(list, 0, &gs), 0);
+    ASSERT_EQ(kit_dlist_path(list, b, 0, &gs), 0);
+    ASSERT_EQ(kit_dlist_stroke(list, b, params, &gs), 0);
+    gs.stroke = nullptr;
+    // A colour after the path, a path of its own argument, a fill of another path.
+    ASSERT_EQ(kit_dlist_path(list, c, 0, &gs), 0);
+    gs.colour.gray = 3;
+    ASSERT_EQ(kit_dlist_colour(list, 1, &gs), 0);
+    ASSERT_EQ(kit_dlist_fill(list, c, 0, &gs), 0);
+    ASSERT_EQ(kit_dlist_path(list, a, 5, &gs), 0);
+    ASSERT_EQ(kit_dlist_fill(list, b, 0, &gs), 0);
+    // A clip of the path just sent.
+    ASSERT_EQ(kit_dlist_path(list, c, 0, kit_current_gstate()), 0);
+    ASSERT_EQ(kit_dlist_clip_push(list, c, 1), 0);
+    kit_dlist_clip_pop(list);
+    EXPECT_EQ(kit_dlist_count(list), 14);
+    kit_destroy(&a->header);
+    kit_destroy(&b->header);
+    kit_destroy(&c->header);
+    kit_destroy(&params->header);
+
+    kit_chain filtered{};
+    ASSERT_EQ(kit_install(&filtered, &kProcs, nullptr, nullptr), 0);
+    ASSERT_EQ(kit_install(&filtered, &kFilter, nullptr, nullptr), 0);
+    g_filter.clear();
+    const kit_box band = {0, 0, 100, 100};
+    ASSERT_EQ(kit_dlist_play(list, &filtered, &band), 0);
+    const std::vector<std::string> expected = {
+        "path 0-100 0", "clip 4",  // the band
+        "color 2 1",    "path 0-5 0", "fill 1 1", "color 0 2",  "path 10-20 0", "stroke 3.000000 3.000000 2",
+        "path 30-40 0", "color 1 3",  "fill 0 3", "path 0-5 5", "fill 0 3",     "path 30-40 0",
+        "clip 1",       "clip 2"};
+    EXPECT_EQ(g_filter, expected);
+    kit_remove_all(&filtered);
+    // The painter alone gets each painting object's path just before it.
+    using V = std::vector<std::string>;
+    EXPECT_EQ(Play(0, 100),
+              (V{"clip 4 0-100", "fill 0-5 rule 1 gray 1", "fill 30-40 rule 0 gray 3", "fill 10-20 rule 0 gray 3"}));
+}
+
+// A page of many small fills under a few states holds a few dozen bytes for
+// each: the states are shared and the rectangles packed.
+TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {
+    constexpr int kFills = 10000;
+    kit_gstate gs = *kit_current_gstate();
+    for (int i = 0; i < kFills; ++i) {
+        gs.colour.cmyk[i % 4] = uint16_t(i % 16);
+        const kit_box b = {i % 40 * 2.5 + 0.25, i / 40 * 3.1, i % 40 * 2.5 + 2.1, i / 40 * 3.1 + 2.9};
+        kit_path* p = kit_path_rect(&b);
+        ASSERT_EQ(kit_dlist_colour(list, 0, &gs), 0);
+        ASSERT_EQ(kit_dlist_path(list, p, 0, &gs), 0);
+        ASSERT_EQ(kit_dlist_fill(list, p, 0, &gs), 0);
+        kit_destroy(&p->header);
+    }
+    EXPECT_EQ(kit_dlist_count(list), 3 * kFills);
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 48);
+    // And they all come back.
+    EXPECT_EQ(Play(0, 1000).size(), size_t(kFills) + 1);
 }

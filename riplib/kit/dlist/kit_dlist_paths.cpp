@@ -1,0 +1,198 @@
+#include "riplib/kit/dlist/kit_dlist_paths.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/dlist/kit_dlist.h"
+
+namespace kitdlist {
+
+namespace {
+
+// The first byte of a packing.
+enum Form : uint8_t {
+    kGeneral = 0,  // u32 bytes, i32 segments, u8 charpath, the bbox (4 doubles), then per segment its kind and points
+    // Closed rectangles of corners (a, b) and (c, d), x0 y0 x1 y1 as 4 doubles,
+    // whose bbox is their points' box: going along x first (a b, c b, c d, a d)
+    // or along y first (a b, a d, c d, c b).
+    kRectAlongX = 1,
+    kRectAlongY = 2,
+    kNone = 3,  // no path at all
+    // Added to a rectangle's form: a line back to its first corner comes before
+    // the close (as a front end that closes subpaths explicitly makes them).
+    kReturns = 0x10,
+};
+
+constexpr size_t kRectBytes = 1 + 4 * sizeof(double);
+constexpr size_t kGeneralHead = 1 + sizeof(uint32_t) + sizeof(int32_t) + 1 + 4 * sizeof(double);
+
+template <typename T>
+void put(std::vector<uint8_t>& out, const T& value) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+    out.insert(out.end(), bytes, bytes + sizeof value);
+}
+
+template <typename T>
+T get(const uint8_t* at) {
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+
+int points_of(int kind) { return kind == KIT_SEG_CURVE ? 3 : kind == KIT_SEG_CLOSE ? 0 : 1; }
+
+bool same_box(const kit_box& a, const kit_box& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool eq(double u, double v) { return std::memcmp(&u, &v, sizeof u) == 0; }
+
+// The rectangle form of a path, or kGeneral.
+int rect_form(const kit_path& path) {
+    const int n = path.nsegments;
+    if ((n != 5 && n != 6) || path.charpath != 0) return kGeneral;
+    const kit_segment* s = path.segments;
+    if (s[0].kind != KIT_SEG_MOVE || s[n - 1].kind != KIT_SEG_CLOSE) return kGeneral;
+    for (int i = 1; i < n - 1; ++i) {
+        if (s[i].kind != KIT_SEG_LINE) return kGeneral;
+    }
+    const kit_point &p0 = s[0].p[0], &p1 = s[1].p[0], &p2 = s[2].p[0], &p3 = s[3].p[0];
+    if (n == 6 && !(eq(s[4].p[0].x, p0.x) && eq(s[4].p[0].y, p0.y))) return kGeneral;
+    int form = kGeneral;
+    if (eq(p1.y, p0.y) && eq(p2.x, p1.x) && eq(p3.x, p0.x) && eq(p3.y, p2.y)) form = kRectAlongX;
+    else if (eq(p1.x, p0.x) && eq(p2.y, p1.y) && eq(p3.y, p0.y) && eq(p3.x, p2.x)) form = kRectAlongY;
+    // The box is kept only where it is the points' own.
+    if (form == kGeneral || !same_box(path.bbox, kit_path_box(&path))) return kGeneral;
+    return n == 6 ? form | kReturns : form;
+}
+
+int rect_segments(const uint8_t* packed) { return (packed[0] & kReturns) != 0 ? 6 : 5; }
+
+}  // namespace
+
+bool PackedPathIsNone(const uint8_t* packed) { return packed[0] == kNone; }
+bool PackedPathIsRect(const uint8_t* packed) {
+    const int form = packed[0] & ~kReturns;
+    return form == kRectAlongX || form == kRectAlongY;
+}
+
+void PackPath(const kit_path* p, std::vector<uint8_t>& out) {
+    if (p == nullptr) {
+        out.push_back(kNone);
+        return;
+    }
+    const kit_path& path = *p;
+    const int form = rect_form(path);
+    out.push_back(uint8_t(form));
+    if (form != kGeneral) {
+        const kit_point &p0 = path.segments[0].p[0], &p2 = path.segments[2].p[0];
+        for (double v : {p0.x, p0.y, p2.x, p2.y}) put(out, v);
+        return;
+    }
+    const size_t start = out.size() - 1;
+    put(out, uint32_t(0));  // the size, once known
+    put(out, int32_t(path.nsegments));
+    out.push_back(path.charpath != 0 ? 1 : 0);
+    put(out, path.bbox);
+    for (int i = 0; i < path.nsegments; ++i) {
+        const kit_segment& s = path.segments[i];
+        out.push_back(uint8_t(s.kind));
+        for (int p = 0; p < points_of(s.kind); ++p) put(out, s.p[p]);
+    }
+    const uint32_t bytes = uint32_t(out.size() - start);
+    std::memcpy(out.data() + start + 1, &bytes, sizeof bytes);
+}
+
+size_t PackedPathSize(const uint8_t* packed) {
+    return packed[0] == kGeneral ? get<uint32_t>(packed + 1) : packed[0] == kNone ? 1 : kRectBytes;
+}
+
+int PackedPathSegments(const uint8_t* packed) {
+    return packed[0] == kGeneral ? get<int32_t>(packed + 5) : packed[0] == kNone ? 0 : rect_segments(packed);
+}
+
+kit_box PackedPathBox(const uint8_t* packed) {
+    if (packed[0] == kNone) return {1, 1, 0, 0};
+    if (PackedPathIsRect(packed)) {
+        const double x0 = get<double>(packed + 1), y0 = get<double>(packed + 9);
+        const double x1 = get<double>(packed + 17), y1 = get<double>(packed + 25);
+        return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+    }
+    // The points' box, as kit_path_box finds it.
+    kit_box box{1, 1, 0, 0};
+    const int n = get<int32_t>(packed + 5);
+    const uint8_t* at = packed + kGeneralHead;
+    for (int i = 0; i < n; ++i) {
+        const int kind = *at++;
+        for (int p = 0; p < points_of(kind); ++p, at += sizeof(kit_point)) {
+            const kit_point q = get<kit_point>(at);
+            if (box.x0 > box.x1) {
+                box = {q.x, q.y, q.x, q.y};
+            } else {
+                box = {std::min(box.x0, q.x), std::min(box.y0, q.y), std::max(box.x1, q.x), std::max(box.y1, q.y)};
+            }
+        }
+    }
+    return box;
+}
+
+void UnpackPath(const uint8_t* packed, kit_path* path) {
+    if (packed[0] == kNone) {
+        path->nsegments = 0;
+        path->charpath = 0;
+        path->bbox = {1, 1, 0, 0};
+        return;
+    }
+    if (PackedPathIsRect(packed)) {
+        const double a = get<double>(packed + 1), b = get<double>(packed + 9);
+        const double c = get<double>(packed + 17), d = get<double>(packed + 25);
+        const bool along_x = (packed[0] & ~kReturns) == kRectAlongX;
+        const kit_point corners[5] = {{a, b},
+                                      along_x ? kit_point{c, b} : kit_point{a, d},
+                                      {c, d},
+                                      along_x ? kit_point{a, d} : kit_point{c, b},
+                                      {a, b}};
+        const int n = rect_segments(packed);
+        for (int i = 0; i < n - 1; ++i)
+            path->segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {corners[i], {}, {}}};
+        path->segments[n - 1] = {KIT_SEG_CLOSE, {}};
+        path->nsegments = n;
+        path->charpath = 0;
+        path->bbox = PackedPathBox(packed);
+        return;
+    }
+    const int n = get<int32_t>(packed + 5);
+    path->charpath = packed[9];
+    path->bbox = get<kit_box>(packed + 10);
+    const uint8_t* at = packed + kGeneralHead;
+    for (int i = 0; i < n; ++i) {
+        kit_segment& s = path->segments[i];
+        s = {*at++, {}};
+        for (int p = 0; p < points_of(s.kind); ++p, at += sizeof(kit_point)) s.p[p] = get<kit_point>(at);
+    }
+    path->nsegments = n;
+}
+
+PathScratch::~PathScratch() {
+    if (m_path != nullptr) kit_destroy(&m_path->header);
+}
+
+kit_path* PathScratch::Unpack(const uint8_t* packed) {
+    const int n = PackedPathSegments(packed);
+    // A path a device still holds is left to it.
+    if (m_path != nullptr && __atomic_load_n(&m_path->header.refcount, __ATOMIC_ACQUIRE) > 1) {
+        kit_destroy(&m_path->header);
+        m_path = nullptr;
+    }
+    if (m_path == nullptr || n > m_capacity) {
+        if (m_path != nullptr) kit_destroy(&m_path->header);
+        // Room for the common small paths, so that the next ones fit.
+        const int capacity = std::max(n, 8);
+        m_path = kit_path_new(capacity);
+        m_capacity = m_path != nullptr ? capacity : 0;
+        if (m_path == nullptr) return nullptr;
+    }
+    UnpackPath(packed, m_path);
+    return m_path;
+}
+
+}  // namespace kitdlist

@@ -1,0 +1,144 @@
+#include "riplib/kit/dlist/kit_dlist_states.h"
+
+#include <cstring>
+
+namespace kitdlist {
+
+namespace {
+
+// The fields of each record that a call reads, in a fixed order: what is
+// hashed and compared (padding never is).
+template <typename F>
+void colour_fields(const kit_colour& c, F&& f) {
+    f(c.space), f(c.name), f(c.cs), f(c.gray), f(c.rgb), f(c.cmyk), f(c.ntints), f(c.tints), f(c.erase), f(c.pattern);
+}
+
+template <typename F>
+void rest_fields(const kit_gstate& g, F&& f) {
+    const kit_paint_params& p = g.paint;
+    const kit_transparency& t = g.transparency;
+    f(p.flags), f(p.rule), f(p.rendering_intent), f(p.flatness), f(p.smoothness);
+    f(g.stroke), f(g.font), f(g.ctm.a), f(g.ctm.b), f(g.ctm.c), f(g.ctm.d), f(g.ctm.tx), f(g.ctm.ty);
+    f(g.flags), f(g.use_cie_colour);
+    f(t.active), f(t.fill_alpha), f(t.stroke_alpha), f(t.blend_mode), f(t.soft_mask);
+}
+
+template <typename F>
+void stroke_fields(const kit_stroke_params& s, F&& f) {
+    f(s.width), f(s.cap), f(s.join), f(s.miter_limit), f(s.ndash), f(s.dash), f(s.dash_offset);
+}
+
+// FNV-1a over the fields' bytes.
+template <typename T, typename Fields>
+uint64_t hash_of(const T& value, Fields fields) {
+    uint64_t h = 1469598103934665603ull;
+    fields(value, [&](const auto& field) {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(&field);
+        for (size_t i = 0; i < sizeof field; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+    });
+    return h;
+}
+
+template <typename T, typename Fields>
+bool same(const T& a, const T& b, Fields fields) {
+    bool equal = true;
+    const uint8_t* base_b = reinterpret_cast<const uint8_t*>(&b);
+    const uint8_t* base_a = reinterpret_cast<const uint8_t*>(&a);
+    fields(a, [&](const auto& field) {
+        const size_t at = size_t(reinterpret_cast<const uint8_t*>(&field) - base_a);
+        equal = equal && std::memcmp(&field, base_b + at, sizeof field) == 0;
+    });
+    return equal;
+}
+
+const auto kColourFields = [](const kit_colour& c, auto&& f) { colour_fields(c, f); };
+const auto kRestFields = [](const kit_gstate& g, auto&& f) { rest_fields(g, f); };
+const auto kStrokeFields = [](const kit_stroke_params& s, auto&& f) { stroke_fields(s, f); };
+
+// The id of `value` in `values`, added when new.
+template <typename T, typename Fields>
+uint32_t intern(std::vector<T>& values, HashIndex& index, uint32_t last, const T& value, Fields fields) {
+    if (last != HashIndex::kNone && same(values[last], value, fields)) return last;
+    const uint64_t hash = hash_of(value, fields);
+    const uint32_t found = index.Find(hash, [&](uint32_t id) { return same(values[id], value, fields); });
+    if (found != HashIndex::kNone) return found;
+    values.push_back(value);
+    const uint32_t id = uint32_t(values.size() - 1);
+    try {
+        index.Add(hash, id);
+    } catch (...) {
+        values.pop_back();
+        throw;
+    }
+    return id;
+}
+
+}  // namespace
+
+void HashIndex::Add(uint64_t hash, uint32_t id) {
+    m_next.push_back(kNone);
+    const auto [at, fresh] = m_first.try_emplace(hash, id);
+    if (!fresh) {
+        // The newest id goes first in its chain.
+        m_next.back() = at->second;
+        at->second = id;
+    }
+}
+
+void HashIndex::Clear() {
+    // A page of many states gives its memory back.
+    m_first = {};
+    m_next = {};
+}
+
+size_t HashIndex::Bytes() const {
+    if (m_next.capacity() == 0) return 0;
+    // A node of the map holds its key, value and link; the buckets a pointer each.
+    return m_first.size() * (sizeof(uint64_t) * 2 + sizeof(void*)) + m_first.bucket_count() * sizeof(void*) +
+           m_next.capacity() * sizeof(uint32_t);
+}
+
+StateTable::Id StateTable::Intern(const kit_gstate& gs) {
+    kit_gstate rest = gs;
+    rest.colour = kit_colour{};
+    if (rest.stroke != nullptr) rest.stroke = Stroke(rest.stroke);
+    m_last.colour = intern(m_colours, m_colour_index, m_last.colour, gs.colour, kColourFields);
+    m_last.rest = intern(m_rests, m_rest_index, m_last.rest, rest, kRestFields);
+    return m_last;
+}
+
+kit_stroke_params* StateTable::Stroke(kit_stroke_params* params) {
+    if (params == nullptr) return nullptr;
+    const uint64_t hash = hash_of(*params, kStrokeFields);
+    const uint32_t found = m_stroke_index.Find(
+        hash, [&](uint32_t id) { return m_strokes[id] == params || same(*m_strokes[id], *params, kStrokeFields); });
+    if (found != HashIndex::kNone) return m_strokes[found];
+    m_strokes.push_back(params);
+    try {
+        m_stroke_index.Add(hash, uint32_t(m_strokes.size() - 1));
+    } catch (...) {
+        m_strokes.pop_back();
+        throw;
+    }
+    kit_ref(&params->header);
+    return params;
+}
+
+size_t StateTable::Bytes() const {
+    return m_colours.capacity() * sizeof(kit_colour) + m_rests.capacity() * sizeof(kit_gstate) +
+           m_strokes.size() * (sizeof(void*) + sizeof(kit_stroke_params)) + m_colour_index.Bytes() +
+           m_rest_index.Bytes() + m_stroke_index.Bytes();
+}
+
+void StateTable::Clear() {
+    for (kit_stroke_params* s : m_strokes) kit_destroy(&s->header);
+    m_strokes = {};
+    m_colours = {};
+    m_rests = {};
+    m_colour_index.Clear();
+    m_rest_index.Clear();
+    m_stroke_index.Clear();
+    m_last = {HashIndex::kNone, HashIndex::kNone};
+}
+
+}  // namespace kitdlist

@@ -1,0 +1,120 @@
+// Paths packed into the display list come back bit for bit: every form, with
+// its box, its glyph flag and its segment count, and the path objects a
+// playback hands out are only reused when no device holds on to them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/dlist/kit_dlist_paths.h"
+
+namespace {
+
+using kitdlist::PackPath;
+
+struct Case {
+    const char* name;
+    std::vector<kit_segment> segments;
+    int charpath;
+    bool own_bbox;  // the bbox is not the points' box
+    bool rect;      // packed as a rectangle
+};
+
+kit_segment move(double x, double y) { return {KIT_SEG_MOVE, {{x, y}, {}, {}}}; }
+kit_segment line(double x, double y) { return {KIT_SEG_LINE, {{x, y}, {}, {}}}; }
+kit_segment close() { return {KIT_SEG_CLOSE, {}}; }
+kit_segment curve(double x, double y) { return {KIT_SEG_CURVE, {{x, y + 1}, {x + 1, y}, {x, y}}}; }
+
+// Coordinates that a round trip through float or fixed point would change.
+constexpr double kA = 10.000000000000002, kB = -3.1e-9, kC = 1234567.890123, kD = 0.1;
+
+const Case kCases[] = {
+    {"AlongX", {move(kA, kB), line(kC, kB), line(kC, kD), line(kA, kD), close()}, 0, false, true},
+    {"AlongY", {move(kA, kB), line(kA, kD), line(kC, kD), line(kC, kB), close()}, 0, false, true},
+    {"ReturningToItsStart",
+     {move(kA, kB), line(kC, kB), line(kC, kD), line(kA, kD), line(kA, kB), close()},
+     0,
+     false,
+     true},
+    {"NotQuiteARectangle", {move(kA, kB), line(kC, kB), line(kC, kD), line(kA + 1e-12, kD), close()}, 0, false, false},
+    {"AGlyphRectangle", {move(kA, kB), line(kC, kB), line(kC, kD), line(kA, kD), close()}, 1, false, false},
+    {"ARectangleWithABoxOfItsOwn", {move(kA, kB), line(kC, kB), line(kC, kD), line(kA, kD), close()}, 0, true, false},
+    {"OpenRectangle", {move(kA, kB), line(kC, kB), line(kC, kD), line(kA, kD)}, 0, false, false},
+    {"Curves", {move(kA, kB), curve(kC, kD), line(-kC, kD), curve(kB, kA), close(), move(1, 2)}, 0, false, false},
+    {"Empty", {}, 0, false, false},
+};
+
+kit_path* make(const Case& c) {
+    kit_path* p = kit_path_new(int(c.segments.size()));
+    for (size_t i = 0; i < c.segments.size(); ++i) p->segments[i] = c.segments[i];
+    p->nsegments = int(c.segments.size());
+    p->charpath = c.charpath;
+    p->bbox = c.own_bbox ? kit_box{-5, -5, 5, 5} : kit_path_box(p);
+    return p;
+}
+
+bool same_bits(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n) == 0; }
+
+void expect_same(const kit_path& got, const kit_path& want, const std::string& name) {
+    ASSERT_EQ(got.nsegments, want.nsegments) << name;
+    EXPECT_EQ(got.charpath, want.charpath) << name;
+    EXPECT_TRUE(same_bits(&got.bbox, &want.bbox, sizeof got.bbox)) << name;
+    for (int i = 0; i < want.nsegments; ++i) {
+        EXPECT_EQ(got.segments[i].kind, want.segments[i].kind) << name << " segment " << i;
+        const int points = want.segments[i].kind == KIT_SEG_CURVE ? 3 : want.segments[i].kind == KIT_SEG_CLOSE ? 0 : 1;
+        EXPECT_TRUE(same_bits(got.segments[i].p, want.segments[i].p, sizeof(kit_point) * size_t(points)))
+            << name << " segment " << i;
+    }
+}
+
+TEST(KitDlistPaths, EveryFormComesBackBitForBit) {
+    kitdlist::PathScratch scratch;
+    for (const Case& c : kCases) {
+        kit_path* path = make(c);
+        std::vector<uint8_t> packed;
+        PackPath(path, packed);
+        EXPECT_EQ(kitdlist::PackedPathSize(packed.data()), packed.size()) << c.name;
+        EXPECT_EQ(kitdlist::PackedPathIsRect(packed.data()), c.rect) << c.name;
+        EXPECT_EQ(kitdlist::PackedPathSegments(packed.data()), path->nsegments) << c.name;
+        const kit_box box = kitdlist::PackedPathBox(packed.data()), want = kit_path_box(path);
+        EXPECT_TRUE(same_bits(&box, &want, sizeof box)) << c.name;
+        const kit_path* back = scratch.Unpack(packed.data());
+        ASSERT_NE(back, nullptr) << c.name;
+        expect_same(*back, *path, c.name);
+        kit_destroy(&path->header);
+    }
+    // A rectangle keeps only its corners.
+    std::vector<uint8_t> packed;
+    kit_path* rect = make(kCases[0]);
+    PackPath(rect, packed);
+    EXPECT_LE(packed.size(), 1 + 4 * sizeof(double));
+    kit_destroy(&rect->header);
+    packed.clear();
+    PackPath(nullptr, packed);
+    EXPECT_TRUE(kitdlist::PackedPathIsNone(packed.data()));
+    EXPECT_EQ(kitdlist::PackedPathSize(packed.data()), packed.size());
+}
+
+TEST(KitDlistPaths, APathADeviceHoldsIsNotUsedAgain) {
+    kitdlist::PathScratch scratch;
+    std::vector<uint8_t> first, second;
+    kit_path* a = make(kCases[0]);
+    kit_path* b = make(kCases[7]);
+    PackPath(a, first);
+    PackPath(b, second);
+    kit_path* held = scratch.Unpack(first.data());
+    kit_ref(&held->header);  // a device keeps it
+    kit_path* next = scratch.Unpack(second.data());
+    EXPECT_NE(next, held);
+    expect_same(*held, *a, "held");
+    expect_same(*next, *b, "next");
+    kit_destroy(&held->header);
+    // Nobody holds the second: the third packing goes into it.
+    EXPECT_EQ(scratch.Unpack(first.data()), next);
+    kit_destroy(&a->header);
+    kit_destroy(&b->header);
+}
+
+}  // namespace

@@ -1,0 +1,74 @@
+// The display list keeps each distinct graphics state once: calls under the
+// same state share it, a new colour leaves the rest shared, stroke parameters
+// are shared by value, and a state comes back bit for bit.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/dlist/kit_dlist_states.h"
+
+namespace {
+
+using kitdlist::StateTable;
+
+kit_stroke_params* stroke(float width) {
+    auto* s = static_cast<kit_stroke_params*>(kit_zalloc(sizeof(kit_stroke_params)));
+    s->header = {1, KIT_OBJ_OTHER, nullptr};
+    s->width = width;
+    return s;
+}
+
+TEST(KitDlistStates, EqualStatesShareOneEntryAndNewColoursLeaveTheRestShared) {
+    StateTable table;
+    kit_gstate gs = *kit_current_gstate();
+    gs.ctm = {4, 0, 0, -4, 0, 3300};
+    const StateTable::Id first = table.Intern(gs);
+    EXPECT_EQ(table.Intern(gs).colour, first.colour);
+    EXPECT_EQ(table.Intern(gs).rest, first.rest);
+    gs.colour.cmyk[2] = 0x1234;
+    const StateTable::Id coloured = table.Intern(gs);
+    EXPECT_NE(coloured.colour, first.colour);
+    EXPECT_EQ(coloured.rest, first.rest);
+    // Back to an earlier state: found again, not added.
+    gs.colour.cmyk[2] = kit_current_gstate()->colour.cmyk[2];
+    EXPECT_EQ(table.Intern(gs).colour, first.colour);
+    const size_t bytes = table.Bytes();
+    for (int i = 0; i < 1000; ++i) table.Intern(gs);
+    EXPECT_EQ(table.Bytes(), bytes);
+    // Values compare by their bits: a negative zero is a state of its own.
+    gs.ctm.tx = -0.0;
+    const StateTable::Id negative = table.Intern(gs);
+    EXPECT_NE(negative.rest, first.rest);
+    kit_gstate out{};
+    table.Put(negative, &out);
+    EXPECT_TRUE(std::signbit(out.ctm.tx));
+    EXPECT_EQ(out.ctm.d, -4);
+    table.Put(coloured, &out);
+    EXPECT_EQ(out.colour.cmyk[2], 0x1234);
+}
+
+TEST(KitDlistStates, StrokeParametersAreSharedByTheirValues) {
+    StateTable table;
+    kit_stroke_params* a = stroke(2.5f);
+    kit_stroke_params* b = stroke(2.5f);
+    kit_stroke_params* c = stroke(3);
+    kit_stroke_params* kept = table.Stroke(a);
+    EXPECT_EQ(kept, a);
+    EXPECT_EQ(table.Stroke(b), a);
+    EXPECT_EQ(table.Stroke(c), c);
+    // A state naming a stroke record names the shared one.
+    kit_gstate gs = *kit_current_gstate();
+    gs.stroke = b;
+    kit_gstate out{};
+    table.Put(table.Intern(gs), &out);
+    EXPECT_EQ(out.stroke, a);
+    // The table holds its own references: the records outlive their makers' references.
+    kit_destroy(&a->header);
+    kit_destroy(&b->header);
+    kit_destroy(&c->header);
+    EXPECT_EQ(out.stroke->width, 2.5f);
+}
+
+}  // namespace
