@@ -1,25 +1,99 @@
 #include "platform/mfc/CDialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEventLoop>
+#include <QIcon>
+#include <QImage>
 #include <QKeyEvent>
-#include <QShortcut>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <cstdio>
+#include <cstring>
 
+#include "platform/mfc/CDC.h"
 #include "platform/mfc/DialogUnits.h"
 
 namespace tess_mfc {
+namespace {
 
-std::vector<std::unique_ptr<CWnd>> BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font,
-                                                         const DialogBaseUnits& base) {
-    std::vector<std::unique_ptr<CWnd>> items;
+// The template's picture for a picture control.
+bool LoadPicture(CWnd* item, const ResControl& c) {
+    const ResData* data = FindPicture(c.pictureId);
+    QImage image;
+    if (!data || !image.loadFromData(data->bytes, static_cast<int>(data->size))) return false;
+    if (auto* picture = dynamic_cast<CStatic*>(item)) picture->SetImage(&image);
+    else if (auto* button = qobject_cast<QAbstractButton*>(item->GetWidget()))
+        button->setIcon(QIcon(QPixmap::fromImage(image)));
+    if (c.cx == 0 && c.cy == 0) item->GetWidget()->resize(image.size());  // a picture of its own size
+    return true;
+}
+
+// Enter and Escape in a dialog that is a window of its own. A push button with the focus is
+// pressed by Enter; from elsewhere Enter presses the default button, except in a multi-line
+// edit, which takes the line break.
+class DialogWidget : public QWidget {
+  public:
+    DialogWidget() : QWidget(nullptr, Qt::Dialog) {}
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        CWnd* dialog = CWnd::FromWidget(this);
+        bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (!dialog || (!enter && e->key() != Qt::Key_Escape) || e->modifiers() & ~Qt::KeypadModifier)
+            return QWidget::keyPressEvent(e);
+        UINT id = IDCANCEL;
+        if (enter) {
+            QWidget* focus = QApplication::focusWidget();
+            if (qobject_cast<QPlainTextEdit*>(focus)) return;
+            CWnd* focused = CWnd::FromWidget(focus);
+            if (qobject_cast<QPushButton*>(focus) && focused) id = static_cast<UINT>(focused->GetDlgCtrlID());
+            else {
+                DWORD def = static_cast<DWORD>(dialog->SendMessage(DM_GETDEFID));
+                id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+            }
+        }
+        CWnd* button = dialog->GetDlgItem(static_cast<int>(id));
+        if (button && !button->IsWindowEnabled()) return;  // a disabled default button does nothing
+        e->accept();
+        dialog->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(button ? button->GetSafeHwnd() : nullptr));
+    }
+};
+
+}  // namespace
+
+QWidget* NewDialogWindow() { return new DialogWidget; }
+
+QFont TemplateFont(const ResDialog& tpl) { return DialogFont(tpl.fontName, tpl.fontSize, tpl.fontWeight, tpl.fontItalic); }
+
+bool BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font, const DialogBaseUnits& base,
+                           std::vector<std::unique_ptr<CWnd>>& items) {
+    items.clear();
     auto px = [&base](int units) { return DialogUnitsToPixelsX(units, base); };
     auto py = [&base](int units) { return DialogUnitsToPixelsY(units, base); };
     QWidget* lastRadio = nullptr;
+    CWnd* previous = nullptr;
     for (int i = 0; i < tpl.controlCount; ++i) {
         const ResControl& c = tpl.controls[i];
         auto item = CreateControl(c.windowClass, c.text, c.style, owner, c.id);
+        if (!item) {
+            std::fprintf(stderr, "dialog %u: control %u has the unknown window class \"%s\"\n", tpl.id, c.id,
+                         c.windowClass ? c.windowClass : "");
+            items.clear();
+            return false;
+        }
+        item->SetCreateStyle(c.style & ~(WS_VISIBLE | WS_DISABLED), c.exStyle);
         item->GetWidget()->setGeometry(px(c.x), py(c.y), px(c.cx), py(c.cy));
         item->GetWidget()->setFont(font);
+        if (c.pictureId && !LoadPicture(item.get(), c)) {
+            std::fprintf(stderr, "dialog %u: control %u shows the picture %u, which the resources lack\n", tpl.id,
+                         c.id, c.pictureId);
+            items.clear();
+            return false;
+        }
+        if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(item.get())) spin->AttachAutoBuddy(previous);
         // Radio buttons of one group (from a WS_GROUP item to the next) exclude each other.
         if (qobject_cast<QAbstractButton*>(item->GetWidget()) && ((c.style & BS_TYPEMASK) == BS_AUTORADIOBUTTON)) {
             if (!(c.style & WS_GROUP) && lastRadio)
@@ -41,9 +115,18 @@ std::vector<std::unique_ptr<CWnd>> BuildTemplateControls(const ResDialog& tpl, C
         } else if (c.style & WS_GROUP) {
             lastRadio = nullptr;
         }
+        previous = item.get();
         items.push_back(std::move(item));
     }
-    return items;
+    // The combo and list entries the template gives.
+    for (const ResDlgInit* init : FindDlgInit(tpl.id)) {
+        CWnd* item = owner->GetDlgItem(static_cast<int>(init->controlId));
+        if (auto* combo = dynamic_cast<CComboBox*>(item); combo && init->message == CB_ADDSTRING)
+            combo->AddString(init->text);
+        else if (auto* list = dynamic_cast<CListBox*>(item); list && init->message == LB_ADDSTRING)
+            list->AddString(init->text);
+    }
+    return true;
 }
 
 }  // namespace tess_mfc
@@ -62,32 +145,59 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, QWidget* contain
     const tess_mfc::ResDialog* tpl = tess_mfc::FindDialog(templateId);
     if (!tpl || GetWidget()) return FALSE;
     m_idTemplate = templateId;
-    QFont font = tess_mfc::DialogFont(tpl->fontName, tpl->fontSize);
+    QFont font = tess_mfc::TemplateFont(*tpl);
     m_base = tess_mfc::BaseUnitsOf(font);
     auto px = [this](int units) { return tess_mfc::DialogUnitsToPixelsX(units, m_base); };
     auto py = [this](int units) { return tess_mfc::DialogUnitsToPixelsY(units, m_base); };
 
-    QWidget* widget = container ? container : new QWidget(nullptr, Qt::Dialog);
+    // A child template inside its parent's client area; a page inside the container it is given.
+    bool child = !container && (tpl->style & WS_CHILD) && parent && parent->ClientWidget();
+    QWidget* widget = container ? container : child ? new QWidget(parent->ClientWidget()) : tess_mfc::NewDialogWindow();
+    if (!child && !container) {
+        if (tpl->exStyle & WS_EX_TOPMOST) widget->setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (tpl->exStyle & WS_EX_TOOLWINDOW) widget->setWindowFlag(Qt::Tool);
+    }
     widget->setFont(font);
     widget->setWindowTitle(QString::fromUtf8(tpl->caption ? tpl->caption : ""));
     widget->setFixedSize(px(tpl->cx), py(tpl->cy));
-    AttachWidget(widget, container ? parent : nullptr, container ? GetDlgCtrlID() : 0, container == nullptr);
+    if (child) widget->move(px(tpl->x), py(tpl->y));
+    AttachWidget(widget, container || child ? parent : nullptr, container ? GetDlgCtrlID() : 0,
+                 container == nullptr);
+    SetCreateStyle(tpl->style & ~(WS_VISIBLE | WS_DISABLED), tpl->exStyle);
     m_parentWnd = parent;
 
-    m_items = tess_mfc::BuildTemplateControls(*tpl, this, font, m_base);
-    if (!container) {
-        // Enter is the default button (or OK), Escape is Cancel, as in any dialog.
-        HWND self = GetSafeHwnd();
-        auto* enter = new QShortcut(QKeySequence(Qt::Key_Return), widget);
-        QObject::connect(enter, &QShortcut::activated, [self] {
-            if (CWnd* wnd = CWnd::FromHandle(self)) wnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        });
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), widget);
-        QObject::connect(escape, &QShortcut::activated, [self] {
-            if (CWnd* wnd = CWnd::FromHandle(self)) wnd->SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-        });
+    m_defId = IDOK;
+    for (int i = 0; i < tpl->controlCount; ++i)
+        if (std::strcmp(tpl->controls[i].windowClass, "Button") == 0 &&
+            (tpl->controls[i].style & BS_TYPEMASK) == BS_DEFPUSHBUTTON) {
+            m_defId = tpl->controls[i].id;
+            break;
+        }
+    if (!tess_mfc::BuildTemplateControls(*tpl, this, font, m_base, m_items)) {
+        DestroyWindow();
+        return FALSE;
     }
+    if (child) widget->setVisible(tpl->style & WS_VISIBLE);
     return TRUE;
+}
+
+DWORD CDialog::GetDefID() const { return MAKELONG(m_defId, DC_HASDEFID); }
+
+void CDialog::SetDefID(UINT id) {
+    // The default look moves with the default button.
+    for (UINT old : {m_defId, id})
+        if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(static_cast<int>(old)) ? GetDlgItem(static_cast<int>(old))->GetWidget() : nullptr))
+            button->setDefault(old == id);
+    m_defId = id;
+}
+
+LRESULT CDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == DM_GETDEFID) return static_cast<LRESULT>(GetDefID());
+    if (message == DM_SETDEFID) {
+        SetDefID(static_cast<UINT>(wParam));
+        return TRUE;
+    }
+    return CWnd::WindowProc(message, wParam, lParam);
 }
 
 INT_PTR CDialog::DoModal() {
@@ -110,7 +220,8 @@ INT_PTR CDialog::DoModal() {
 
 BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     if (!CreateFromTemplate(templateId, parent, nullptr)) return FALSE;
-    if (parent && parent->GetWidget()) GetWidget()->setParent(parent->GetWidget(), Qt::Dialog);
+    if (parent && parent->GetWidget() && GetWidget()->isWindow())
+        GetWidget()->setParent(parent->GetWidget(), Qt::Dialog);
     OnInitDialog();
     return TRUE;
 }
@@ -120,10 +231,11 @@ BOOL CDialog::DestroyWindow() {
     return CWnd::DestroyWindow();
 }
 
+// The dialog goes from the screen at once; a modal one's loop returns the result.
 void CDialog::EndDialog(int result) {
     m_modalResult = result;
+    if (GetWidget()) GetWidget()->hide();
     if (m_loop) m_loop->exit(result);
-    else if (GetWidget()) GetWidget()->hide();
 }
 
 BOOL CDialog::OnInitDialog() {
@@ -159,4 +271,23 @@ int CDialog::GetCheckedRadioButton(int first, int last) const {
     for (int id = first; id <= last; ++id)
         if (IsDlgButtonChecked(id) == BST_CHECKED) return id;
     return 0;
+}
+
+void CDialogEx::SetBackgroundColor(COLORREF colour, BOOL repaint) {
+    m_background = colour;
+    if (GetWidget()) ApplyBackground();
+    if (repaint) Invalidate();
+}
+
+BOOL CDialogEx::OnInitDialog() {
+    if (m_background != 0xFFFFFFFFu) ApplyBackground();
+    return CDialog::OnInitDialog();
+}
+
+// The dialog's surface and its labels' (which show the dialog through) take the colour.
+void CDialogEx::ApplyBackground() {
+    QPalette palette = GetWidget()->palette();
+    palette.setColor(QPalette::Window, QColor(GetRValue(m_background), GetGValue(m_background), GetBValue(m_background)));
+    GetWidget()->setPalette(palette);
+    GetWidget()->setAutoFillBackground(true);
 }

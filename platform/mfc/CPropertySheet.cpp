@@ -1,11 +1,8 @@
 #include "platform/mfc/CPropertySheet.h"
 
 #include <QEventLoop>
-#include <QHBoxLayout>
-#include <QPushButton>
-#include <QStackedWidget>
-#include <QTabBar>
-#include <QVBoxLayout>
+#include <QWidget>
+#include <algorithm>
 
 CPropertyPage::CPropertyPage(UINT templateId, UINT captionId) : CDialog(templateId), m_captionId(captionId) {}
 
@@ -26,7 +23,12 @@ BOOL CPropertyPage::OnApply() {
 
 void CPropertyPage::SetModified(BOOL changed) {
     m_modified = changed;
-    if (m_sheet) m_sheet->PageChanged();
+    if (m_sheet && m_sheet->GetSafeHwnd())
+        m_sheet->SendMessage(changed ? PSM_CHANGED : PSM_UNCHANGED, reinterpret_cast<WPARAM>(GetSafeHwnd()));
+}
+
+LRESULT CPropertyPage::QuerySiblings(WPARAM wParam, LPARAM lParam) {
+    return m_sheet && m_sheet->GetSafeHwnd() ? m_sheet->SendMessage(PSM_QUERYSIBLINGS, wParam, lParam) : 0;
 }
 
 CString CPropertyPage::GetCaption() const {
@@ -36,17 +38,34 @@ CString CPropertyPage::GetCaption() const {
     return CString(tpl && tpl->caption ? tpl->caption : "");
 }
 
+BEGIN_MESSAGE_MAP(CPropertySheet, CWnd)
+ON_COMMAND(IDOK, OnOK)
+ON_COMMAND(IDCANCEL, OnCancel)
+ON_COMMAND(ID_APPLY_NOW, OnApplyNow)
+END_MESSAGE_MAP()
+
 CPropertySheet::CPropertySheet(const char* caption, CWnd* parent, UINT selectPage)
     : m_caption(caption ? caption : ""), m_parentWnd(parent), m_selectPage(selectPage) {}
+
+CPropertySheet::CPropertySheet(UINT captionId, CWnd* parent, UINT selectPage)
+    : m_parentWnd(parent), m_selectPage(selectPage) {
+    CString caption;
+    if (caption.LoadString(captionId)) m_caption = caption.GetString();
+}
 
 CPropertySheet::~CPropertySheet() {
     if (m_loop) m_loop->exit(IDCANCEL);
 }
 
+void CPropertySheet::SetTitle(const char* title) {
+    m_caption = title ? title : "";
+    if (GetWidget()) SetWindowText(m_caption.c_str());
+}
+
 void CPropertySheet::AddPage(CPropertyPage* page) {
     page->m_sheet = this;
     m_pages.push_back(page);
-    if (m_tabs) m_tabs->addTab(QString::fromUtf8(page->GetCaption().GetString()));
+    if (m_tabs) m_tabs->InsertItem(GetPageCount() - 1, page->GetCaption());
 }
 
 void CPropertySheet::RemovePage(int index) {
@@ -55,37 +74,50 @@ void CPropertySheet::RemovePage(int index) {
     page->DestroyWindow();
     page->m_sheet = nullptr;
     m_pages.erase(m_pages.begin() + index);
-    if (m_tabs) {
-        QSignalBlocker quiet(m_tabs);
-        m_tabs->removeTab(index);
-    }
+    if (m_tabs) m_tabs->DeleteItem(index);
     if (m_active == index) m_active = -1;
+    else if (m_active > index) --m_active;
 }
 
 CPropertyPage* CPropertySheet::GetPage(int index) const {
     return index >= 0 && index < GetPageCount() ? m_pages[static_cast<size_t>(index)] : nullptr;
 }
 
+int CPropertySheet::GetPageIndex(const CPropertyPage* page) const {
+    auto it = std::find(m_pages.begin(), m_pages.end(), page);
+    return it == m_pages.end() ? -1 : static_cast<int>(it - m_pages.begin());
+}
+
 CPropertyPage* CPropertySheet::GetActivePage() const { return GetPage(m_active); }
+
+// A page lies over the tab control's display area, above the tab control.
+void CPropertySheet::PlacePage(CPropertyPage* page) {
+    QRect tab = m_tabs->GetWidget()->geometry();
+    RECT area{tab.left(), tab.top(), tab.left() + tab.width(), tab.top() + tab.height()};
+    m_tabs->AdjustRect(FALSE, &area);
+    page->GetWidget()->move(area.left, area.top);
+    page->GetWidget()->raise();
+}
 
 bool CPropertySheet::EnsurePage(int index) {
     CPropertyPage* page = GetPage(index);
     if (!page) return false;
     if (page->GetWidget()) return true;
-    auto* container = new QWidget;
+    auto* container = new QWidget(GetWidget());
+    container->hide();
     page->SetDlgCtrlID(0);
     if (!page->CreateFromTemplate(page->GetTemplateId(), this, container)) {
         delete container;
         return false;
     }
-    m_stack->addWidget(container);
+    PlacePage(page);
     page->OnInitDialog();
     return true;
 }
 
 BOOL CPropertySheet::SetActivePage(int index) {
     if (!GetPage(index)) return FALSE;
-    if (!m_stack) {  // not shown yet: the page to start with
+    if (!m_tabs) {  // not shown yet: the page to start with
         m_selectPage = static_cast<UINT>(index);
         return TRUE;
     }
@@ -95,27 +127,23 @@ BOOL CPropertySheet::SetActivePage(int index) {
     if (!EnsurePage(index)) return FALSE;
     CPropertyPage* page = GetPage(index);
     if (!page->OnSetActive()) return FALSE;
+    if (CPropertyPage* current = GetActivePage()) current->GetWidget()->hide();
     m_active = index;
-    m_stack->setCurrentWidget(page->GetWidget());
-    QSignalBlocker quiet(m_tabs);
-    m_tabs->setCurrentIndex(index);
+    page->GetWidget()->show();
+    m_tabs->SetCurSel(index);
     return TRUE;
 }
 
-BOOL CPropertySheet::SetActivePage(CPropertyPage* page) {
-    for (int i = 0; i < GetPageCount(); ++i)
-        if (m_pages[static_cast<size_t>(i)] == page) return SetActivePage(i);
-    return FALSE;
-}
+BOOL CPropertySheet::SetActivePage(CPropertyPage* page) { return SetActivePage(GetPageIndex(page)); }
 
 void CPropertySheet::PageChanged() {
-    if (!m_apply) return;
+    CWnd* apply = GetDlgItem(ID_APPLY_NOW);
+    if (!apply) return;
     bool any = false;
     for (CPropertyPage* page : m_pages) any = any || page->IsModified();
-    m_apply->setEnabled(any);
+    apply->EnableWindow(any);
 }
 
-// Every page that has been built applies; the first that refuses is shown and stops the rest.
 BOOL CPropertySheet::Apply() {
     if (CPropertyPage* current = GetActivePage())
         if (!current->OnKillActive()) return FALSE;
@@ -131,81 +159,170 @@ BOOL CPropertySheet::Apply() {
     return TRUE;
 }
 
+void CPropertySheet::OnOK() {
+    if (Apply()) EndDialog(IDOK);
+}
+
+void CPropertySheet::OnApplyNow() { Apply(); }
+
+void CPropertySheet::OnCancel() {
+    for (CPropertyPage* page : m_pages)
+        if (page->GetWidget() && !page->OnQueryCancel()) return;
+    for (CPropertyPage* page : m_pages)
+        if (page->GetWidget()) page->OnReset();
+    EndDialog(IDCANCEL);
+}
+
 BOOL CPropertySheet::PressButton(int button) {
-    switch (button) {
-    case PSBTN_OK:
-        if (!Apply()) return FALSE;
-        EndDialog(IDOK);
-        return TRUE;
-    case PSBTN_APPLYNOW: return Apply();
-    case PSBTN_CANCEL:
-        for (CPropertyPage* page : m_pages)
-            if (page->GetWidget() && !page->OnQueryCancel()) return FALSE;
-        for (CPropertyPage* page : m_pages)
-            if (page->GetWidget()) page->OnReset();
-        EndDialog(IDCANCEL);
-        return TRUE;
-    default: return FALSE;
-    }
+    static const std::pair<int, UINT> kIds[] = {{PSBTN_OK, IDOK}, {PSBTN_CANCEL, IDCANCEL}, {PSBTN_APPLYNOW, ID_APPLY_NOW}};
+    for (auto [which, id] : kIds)
+        if (which == button) {
+            CWnd* control = GetDlgItem(static_cast<int>(id));
+            if (control && !control->IsWindowEnabled()) return FALSE;
+            SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                        reinterpret_cast<LPARAM>(control ? control->GetSafeHwnd() : nullptr));
+            return TRUE;
+        }
+    return FALSE;
 }
 
 void CPropertySheet::EndDialog(int result) {
     m_result = result;
+    m_ended = true;
+    if (GetWidget()) GetWidget()->hide();
     if (m_loop) m_loop->exit(result);
 }
 
+LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case PSM_GETTABCONTROL: return reinterpret_cast<LRESULT>(m_tabs ? m_tabs->GetSafeHwnd() : nullptr);
+    case PSM_GETCURRENTPAGEHWND:
+        return reinterpret_cast<LRESULT>(GetActivePage() ? GetActivePage()->GetSafeHwnd() : nullptr);
+    case PSM_SETCURSEL: return SetActivePage(static_cast<int>(wParam));
+    case PSM_PRESSBUTTON: return PressButton(static_cast<int>(wParam) + 1);
+    case PSM_CHANGED:
+    case PSM_UNCHANGED: PageChanged(); return 0;
+    case PSM_QUERYSIBLINGS:
+        for (CPropertyPage* page : m_pages)
+            if (page->GetSafeHwnd())
+                if (LRESULT answer = page->SendMessage(PSM_QUERYSIBLINGS, wParam, lParam)) return answer;
+        return 0;
+    case DM_GETDEFID: return MAKELONG(IDOK, DC_HASDEFID);
+    case WM_SETREDRAW:
+        if (GetWidget()) GetWidget()->setUpdatesEnabled(wParam != 0);
+        return 0;
+    default: return CWnd::WindowProc(message, wParam, lParam);
+    }
+}
+
+// The tab control asks before a page is left and tells when another is chosen.
+BOOL CPropertySheet::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header && m_tabs && header->hwndFrom == m_tabs->GetSafeHwnd()) {
+        if (CWnd::OnNotify(wParam, lParam, result)) return TRUE;  // a derived sheet's own handler
+        if (header->code == TCN_SELCHANGING) {
+            CPropertyPage* current = GetActivePage();
+            *result = current && !current->OnKillActive();
+            return TRUE;
+        }
+        if (header->code == TCN_SELCHANGE) {
+            int wanted = m_tabs->GetCurSel();
+            int from = m_active;
+            m_active = -1;  // the old page has been asked already
+            if (CPropertyPage* old = GetPage(from)) old->GetWidget()->hide();
+            if (!EnsurePage(wanted) || !GetPage(wanted)->OnSetActive()) {
+                m_tabs->SetCurSel(from);
+                m_active = from;
+                if (CPropertyPage* old = GetPage(from)) old->GetWidget()->show();
+            } else {
+                m_active = wanted;
+                GetPage(wanted)->GetWidget()->show();
+            }
+            *result = 0;
+            return TRUE;
+        }
+    }
+    return CWnd::OnNotify(wParam, lParam, result);
+}
+
 void CPropertySheet::Build() {
-    auto* widget = new QWidget(m_parentWnd ? m_parentWnd->GetWidget() : nullptr, Qt::Dialog);
+    // The sheet's size follows its largest page, in the first page's font.
+    const tess_mfc::ResDialog* first = tess_mfc::FindDialog(m_pages.front()->GetTemplateId());
+    QFont font = first ? tess_mfc::TemplateFont(*first) : QFont();
+    tess_mfc::DialogBaseUnits base = tess_mfc::BaseUnitsOf(font);
+    auto px = [&base](int units) { return tess_mfc::DialogUnitsToPixelsX(units, base); };
+    auto py = [&base](int units) { return tess_mfc::DialogUnitsToPixelsY(units, base); };
+    int pageWidth = 0, pageHeight = 0;
+    for (CPropertyPage* page : m_pages)
+        if (const tess_mfc::ResDialog* tpl = tess_mfc::FindDialog(page->GetTemplateId())) {
+            tess_mfc::DialogBaseUnits units = tess_mfc::BaseUnitsOf(tess_mfc::TemplateFont(*tpl));
+            pageWidth = std::max(pageWidth, tess_mfc::DialogUnitsToPixelsX(tpl->cx, units));
+            pageHeight = std::max(pageHeight, tess_mfc::DialogUnitsToPixelsY(tpl->cy, units));
+        }
+
+    QWidget* widget = tess_mfc::NewDialogWindow();
+    if (m_parentWnd && m_parentWnd->GetWidget()) widget->setParent(m_parentWnd->GetWidget(), Qt::Dialog);
+    widget->setFont(font);
     widget->setWindowTitle(QString::fromUtf8(m_caption));
     AttachWidget(widget, nullptr, 0);
-    auto* layout = new QVBoxLayout(widget);
-    m_tabs = new QTabBar;
-    m_stack = new QStackedWidget;
-    layout->addWidget(m_tabs);
-    layout->addWidget(m_stack);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* ok = new QPushButton("OK");
-    auto* cancel = new QPushButton("Cancel");
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    if (!(m_psh.dwFlags & PSH_NOAPPLYNOW)) {
-        m_apply = new QPushButton("&Apply");
-        m_apply->setEnabled(false);
-        buttons->addWidget(m_apply);
-        QObject::connect(m_apply, &QPushButton::clicked, [this] { PressButton(PSBTN_APPLYNOW); });
+    SetCreateStyle(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 0);
+
+    int margin = px(7);
+    auto tabs = CreateControl("SysTabControl32", "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, this, AFX_IDC_TAB_CONTROL);
+    m_tabs = static_cast<CTabCtrl*>(tabs.get());
+    m_tabs->GetWidget()->setFont(font);
+    for (int i = 0; i < GetPageCount(); ++i) m_tabs->InsertItem(i, m_pages[static_cast<size_t>(i)]->GetCaption());
+    RECT tabRect{margin, margin, margin + pageWidth, margin + pageHeight};
+    m_tabs->AdjustRect(TRUE, &tabRect);
+    int shift = margin - tabRect.left;  // the frame stays inside the margin
+    tabRect = {tabRect.left + shift, tabRect.top + shift, tabRect.right + shift, tabRect.bottom + shift};
+    m_tabs->MoveWindow(tabRect.left, tabRect.top, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top);
+    m_controls.push_back(std::move(tabs));
+
+    // OK, Cancel and Apply at the bottom right, in that order.
+    struct Button {
+        UINT id;
+        const char* text;
+    };
+    std::vector<Button> buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    if (!(m_psh.dwFlags & PSH_NOAPPLYNOW)) buttons.push_back({ID_APPLY_NOW, "&Apply"});
+    int width = px(50), height = py(14), gap = px(4), top = tabRect.bottom + py(7);
+    int x = tabRect.right - static_cast<int>(buttons.size()) * width - static_cast<int>(buttons.size() - 1) * gap;
+    for (const Button& b : buttons) {
+        DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (b.id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        auto button = CreateControl("Button", b.text, style, this, b.id);
+        button->MoveWindow(x, top, width, height);
+        button->GetWidget()->setFont(font);
+        if (b.id == ID_APPLY_NOW) button->EnableWindow(FALSE);
+        x += width + gap;
+        m_controls.push_back(std::move(button));
     }
-    layout->addLayout(buttons);
-    QObject::connect(ok, &QPushButton::clicked, [this] { PressButton(PSBTN_OK); });
-    QObject::connect(cancel, &QPushButton::clicked, [this] { PressButton(PSBTN_CANCEL); });
-    for (CPropertyPage* page : m_pages) m_tabs->addTab(QString::fromUtf8(page->GetCaption().GetString()));
-    QObject::connect(m_tabs, &QTabBar::currentChanged, [this](int index) {
-        // A refused change puts the tab back on the page that stays.
-        if (!SetActivePage(index)) {
-            QSignalBlocker quiet(m_tabs);
-            m_tabs->setCurrentIndex(m_active);
-        }
-    });
+    widget->setFixedSize(tabRect.right + margin, top + height + margin);
 }
 
 INT_PTR CPropertySheet::DoModal() {
     if (m_pages.empty()) return -1;
     Build();
     int first = static_cast<int>(m_selectPage) < GetPageCount() ? static_cast<int>(m_selectPage) : 0;
-    if (!EnsurePage(first)) return -1;
-    m_active = -1;
-    SetActivePage(first);
     m_result = IDCANCEL;
-    GetWidget()->setWindowModality(Qt::ApplicationModal);
-    GetWidget()->show();
-    QEventLoop loop;
-    m_loop = &loop;
-    loop.exec();
-    m_loop = nullptr;
+    m_active = -1;
+    INT_PTR answer = -1;
+    m_ended = false;
+    if (EnsurePage(first) && SetActivePage(first)) {
+        GetWidget()->setWindowModality(Qt::ApplicationModal);
+        OnInitDialog();
+        if (!m_ended && GetWidget()) {  // not ended during its set-up
+            QEventLoop loop;
+            m_loop = &loop;
+            GetWidget()->show();
+            loop.exec();
+            m_loop = nullptr;
+        }
+        answer = m_result;
+    }
     for (CPropertyPage* page : m_pages) page->DestroyWindow();
     m_tabs = nullptr;
-    m_stack = nullptr;
-    m_apply = nullptr;
+    m_controls.clear();
     DestroyWindow();
-    return m_result;
+    return answer;
 }

@@ -75,13 +75,12 @@ CFormView::~CFormView() { m_items.clear(); }
 BOOL CFormView::Create(CWnd* parent, UINT id, CCreateContext* context) {
     const tess_mfc::ResDialog* tpl = tess_mfc::FindDialog(m_idTemplate);
     if (!tpl || !CView::Create(parent, id, context)) return FALSE;
-    QFont font = tess_mfc::DialogFont(tpl->fontName, tpl->fontSize);
+    QFont font = tess_mfc::TemplateFont(*tpl);
     tess_mfc::DialogBaseUnits base = tess_mfc::BaseUnitsOf(font);
     GetWidget()->setFont(font);
     GetWidget()->setMinimumSize(tess_mfc::DialogUnitsToPixelsX(tpl->cx, base),
                                 tess_mfc::DialogUnitsToPixelsY(tpl->cy, base));
-    m_items = tess_mfc::BuildTemplateControls(*tpl, this, font, base);
-    return TRUE;
+    return tess_mfc::BuildTemplateControls(*tpl, this, font, base, m_items);
 }
 
 BOOL CFormView::UpdateData(BOOL save) {

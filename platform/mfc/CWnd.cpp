@@ -223,6 +223,9 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
     m_widget = old->m_widget;
     m_client = old->m_client;
     m_id = old->m_id;
+    m_style = old->m_style;
+    m_exStyle = old->m_exStyle;
+    PreSubclassWindow();
     m_bridge = new WndBridge(this);
     if (m_widget) {
         m_widget->removeEventFilter(old->m_bridge);

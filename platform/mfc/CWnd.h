@@ -115,6 +115,21 @@ class CWnd : public CCmdTarget {
 
     virtual void PostNcDestroy() {}
 
+    // Styles: the WS_ bits and the class's own bits the window was made with, as changed since.
+    // WS_VISIBLE and WS_DISABLED follow the widget.
+    DWORD GetStyle() const;
+    DWORD GetExStyle() const { return m_exStyle; }
+    BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
+    BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
+    // What the window was made with; no window reacts to it.
+    void SetCreateStyle(DWORD style, DWORD exStyle) {
+        m_style = style;
+        m_exStyle = exStyle;
+    }
+    // Called as a window object takes over an existing window (SubclassWindow, SubclassDlgItem),
+    // before any message of it reaches the new object's map.
+    virtual void PreSubclassWindow() {}
+
     // The widget that holds the window's children and is painted on (a frame's client area);
     // the window's own widget unless a derived class sets another.
     QWidget* ClientWidget() const;
@@ -130,6 +145,8 @@ class CWnd : public CCmdTarget {
     virtual void OnClose();
     virtual void OnDestroy() {}
     virtual void OnTimer(UINT_PTR) {}
+    // A style changed by ModifyStyle or ModifyStyleEx (which: GWL_STYLE or GWL_EXSTYLE).
+    virtual void OnStyleChanged(int which, DWORD oldStyle, DWORD newStyle);
     // The defaults of a parent's drawing and colour handlers: the control draws itself, and
     // keeps its standard colours (null brush).
     void OnDrawItem(int id, LPDRAWITEMSTRUCT item);
@@ -192,6 +209,8 @@ class CWnd : public CCmdTarget {
     bool m_ownsWidget = false;
     CWnd* m_parent = nullptr;
     UINT m_id = 0;
+    DWORD m_style = 0;
+    DWORD m_exStyle = 0;
     std::map<CWnd*, bool> m_children;
     std::map<UINT_PTR, QTimer*> m_timers;
     QObject* m_bridge = nullptr;

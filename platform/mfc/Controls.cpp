@@ -1,5 +1,8 @@
 #include "platform/mfc/Controls.h"
 
+#include "platform/mfc/ControlClasses.h"
+#include "platform/mfc/ControlMakers.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -14,12 +17,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
-#include <QSpinBox>
-#include <QTabBar>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTreeWidget>
 #include <cstring>
 
 namespace {
+
+using tess_mfc::Made;
 
 template <class W>
 W* As(const CWnd* wnd) {
@@ -39,11 +44,98 @@ Qt::Alignment StaticAlignment(std::uint32_t style) {
     }
 }
 
-// What a template's window class and style make; each maker returns the window and its widget.
-struct Made {
-    std::unique_ptr<CWnd> wnd;
-    QWidget* widget;
+// The item state of a control's drawing request.
+UINT ItemState(const QAbstractButton* button) {
+    UINT state = 0;
+    if (button->isDown()) state |= ODS_SELECTED;
+    if (!button->isEnabled()) state |= ODS_DISABLED;
+    if (button->hasFocus()) state |= ODS_FOCUS;
+    if (auto* push = qobject_cast<const QPushButton*>(button); push && push->isDefault()) state |= ODS_DEFAULT;
+    if (button->isChecked()) state |= ODS_CHECKED;
+    return state;
+}
+
+// Custom drawing's item states have the owner-draw bits' meaning, plus the mouse over it.
+UINT CustomDrawState(const QAbstractButton* button) {
+    UINT state = ItemState(button) & (CDIS_SELECTED | CDIS_DISABLED | CDIS_FOCUS | CDIS_DEFAULT | CDIS_CHECKED);
+    if (button->underMouse()) state |= CDIS_HOT;
+    return state;
+}
+
+// A push button: BS_OWNERDRAW buttons are drawn by their owner's WM_DRAWITEM (reflected to the
+// button class's DrawItem), the others ask their owner at each custom-draw stage first.
+class PushButtonWidget : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        CWnd* wnd = CWnd::FromWidget(this);
+        if (!wnd) return QPushButton::paintEvent(e);
+        QPainter painter(this);
+        RECT rc{0, 0, width(), height()};
+        if ((wnd->GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW) {
+            tess_mfc::DrawThroughDC(this, painter, [&](CDC* dc) {
+                DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(wnd->GetDlgCtrlID()), 0, ODA_DRAWENTIRE,
+                                    ItemState(this), wnd->GetSafeHwnd(), tess_mfc::DCHandle(dc), rc, 0};
+                tess_mfc::SendToOwner(wnd, WM_DRAWITEM, static_cast<WPARAM>(wnd->GetDlgCtrlID()),
+                                      reinterpret_cast<LPARAM>(&item));
+            });
+            return;
+        }
+        LRESULT answer = CDRF_DODEFAULT;
+        for (DWORD stage : {CDDS_PREERASE, CDDS_PREPAINT}) {
+            tess_mfc::DrawThroughDC(this, painter, [&](CDC* dc) {
+                NMCUSTOMDRAW draw{{wnd->GetSafeHwnd(), static_cast<UINT_PTR>(wnd->GetDlgCtrlID()), NM_CUSTOMDRAW},
+                                  stage, tess_mfc::DCHandle(dc), rc, 0, CustomDrawState(this), 0};
+                answer = tess_mfc::NotifyOwner(wnd, draw.hdr);
+            });
+            if (answer & CDRF_SKIPDEFAULT) return;  // the owner drew the whole face
+        }
+        painter.end();
+        QPushButton::paintEvent(e);
+    }
+    void enterEvent(QEnterEvent* e) override {
+        HotChange(HICF_ENTERING);
+        QPushButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override {
+        HotChange(HICF_LEAVING);
+        QPushButton::leaveEvent(e);
+    }
+
+  private:
+    void HotChange(DWORD flags) {
+        if (CWnd* wnd = CWnd::FromWidget(this)) {
+            NMBCHOTITEM hot{{wnd->GetSafeHwnd(), static_cast<UINT_PTR>(wnd->GetDlgCtrlID()), BCN_HOTITEMCHANGE},
+                            flags};
+            tess_mfc::NotifyOwner(wnd, hot.hdr);
+        }
+        update();
+    }
 };
+
+// A static: SS_OWNERDRAW statics are drawn by their owner; picture statics show their image,
+// centred with SS_CENTERIMAGE.
+class StaticWidget : public QLabel {
+  public:
+    using QLabel::QLabel;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        CWnd* wnd = CWnd::FromWidget(this);
+        if (!wnd || (wnd->GetStyle() & SS_TYPEMASK) != SS_OWNERDRAW) return QLabel::paintEvent(e);
+        QPainter painter(this);
+        RECT rc{0, 0, width(), height()};
+        tess_mfc::DrawThroughDC(this, painter, [&](CDC* dc) {
+            DRAWITEMSTRUCT item{ODT_STATIC, static_cast<UINT>(wnd->GetDlgCtrlID()), 0, ODA_DRAWENTIRE,
+                                isEnabled() ? 0u : ODS_DISABLED, wnd->GetSafeHwnd(), tess_mfc::DCHandle(dc), rc, 0};
+            tess_mfc::SendToOwner(wnd, WM_DRAWITEM, static_cast<WPARAM>(wnd->GetDlgCtrlID()),
+                                  reinterpret_cast<LPARAM>(&item));
+        });
+    }
+};
+
 
 Made MakeButton(const char* text, std::uint32_t style) {
     auto wnd = std::make_unique<CButton>();
@@ -64,7 +156,7 @@ Made MakeButton(const char* text, std::uint32_t style) {
     }
     case BS_GROUPBOX: return {std::move(wnd), new QGroupBox(Q(text))};
     default: {
-        auto* button = new QPushButton(Q(text));
+        auto* button = new PushButtonWidget(Q(text));
         button->setDefault((style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
         button->setAutoDefault(false);
         return {std::move(wnd), button};
@@ -88,14 +180,22 @@ Made MakeEdit(const char* text, std::uint32_t style) {
 
 Made MakeStatic(const char* text, std::uint32_t style) {
     auto wnd = std::make_unique<CStatic>();
-    auto* label = new QLabel(Q(text));
+    auto* label = new StaticWidget(Q(text));
     label->setAlignment(StaticAlignment(style));
     label->setWordWrap((style & SS_TYPEMASK) <= SS_RIGHT);
     if ((style & SS_TYPEMASK) == SS_ETCHEDHORZ || (style & SS_TYPEMASK) == SS_ETCHEDFRAME ||
         (style & SS_TYPEMASK) == SS_BLACKFRAME)
         label->setFrameStyle(QFrame::Box | QFrame::Sunken);
-    if ((style & SS_TYPEMASK) == SS_BITMAP || (style & SS_TYPEMASK) == SS_ICON) label->setText(QString());
+    if ((style & SS_TYPEMASK) == SS_BITMAP || (style & SS_TYPEMASK) == SS_ICON) {
+        label->setText(QString());
+        label->setAlignment(style & SS_CENTERIMAGE ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
+    }
     return {std::move(wnd), label};
+}
+
+Made MakeScrollBar(const char*, std::uint32_t style) {
+    auto* bar = new QScrollBar((style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal);
+    return {std::make_unique<CScrollBar>(), bar};
 }
 
 Made MakeCombo(const char*, std::uint32_t style) {
@@ -130,15 +230,6 @@ Made MakeTreeView(const char*, std::uint32_t style) {
     return {std::make_unique<CTreeCtrl>(), view};
 }
 
-Made MakeTab(const char*, std::uint32_t) { return {std::make_unique<CTabCtrl>(), new QTabBar}; }
-
-Made MakeSpin(const char*, std::uint32_t style) {
-    auto* spin = new QSpinBox;
-    spin->setRange(0, 100);
-    spin->setWrapping(style & UDS_WRAP);
-    return {std::make_unique<CSpinButtonCtrl>(), spin};
-}
-
 Made MakeSlider(const char*, std::uint32_t style) {
     auto* slider = new QSlider((style & TBS_VERT) ? Qt::Vertical : Qt::Horizontal);
     slider->setRange(0, 100);
@@ -166,13 +257,16 @@ constexpr ClassMaker kMakers[] = {
     {"Static", MakeStatic},
     {"ComboBox", MakeCombo},
     {"ListBox", MakeList},
+    {"ScrollBar", MakeScrollBar},
     {"SysListView32", MakeListView},
     {"SysTreeView32", MakeTreeView},
-    {"SysTabControl32", MakeTab},
-    {"msctls_updown32", MakeSpin},
+    {"SysTabControl32", tess_mfc::MakeTabControl},
+    {"msctls_updown32", tess_mfc::MakeUpDown},
     {"msctls_trackbar32", MakeSlider},
     {"msctls_progress32", MakeProgress},
+    {"SysIPAddress32", tess_mfc::MakeIPAddress},
 };
+static_assert(std::size(kMakers) == std::size(tess_mfc::kControlClasses), "every template class has its maker");
 
 // Qt's signals become the notifications the parent's message map expects. The window is looked
 // up by handle each time, so a signal after the window has gone does nothing.
@@ -192,9 +286,8 @@ void ConnectNotifications(CWnd* wnd) {
         CWnd* target = CWnd::FromHandle(hwnd);
         if (!target || !target->GetParent()) return;
         bool vertical = false;
-        if (auto* slider = qobject_cast<QSlider*>(target->GetWidget()))
+        if (auto* slider = qobject_cast<QAbstractSlider*>(target->GetWidget()))
             vertical = slider->orientation() == Qt::Vertical;
-        if (qobject_cast<QSpinBox*>(target->GetWidget())) vertical = true;
         target->GetParent()->SendMessage(vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(code, pos),
                                          reinterpret_cast<LPARAM>(hwnd));
     };
@@ -216,17 +309,19 @@ void ConnectNotifications(CWnd* wnd) {
         QObject::connect(tree, &QTreeWidget::itemSelectionChanged,
                          [notifyHeader, isTree] { notifyHeader(isTree ? TVN_SELCHANGED : LVN_ITEMCHANGED); });
         QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [notifyHeader] { notifyHeader(NM_DBLCLK); });
-    } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
-        QObject::connect(tabs, &QTabBar::currentChanged, [notifyHeader] { notifyHeader(TCN_SELCHANGE); });
+    } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
+        QObject::connect(bar, &QScrollBar::actionTriggered, [scroll, bar](int action) {
+            static const std::pair<int, UINT> kCodes[] = {
+                {QAbstractSlider::SliderSingleStepSub, SB_LINELEFT}, {QAbstractSlider::SliderSingleStepAdd, SB_LINERIGHT},
+                {QAbstractSlider::SliderPageStepSub, SB_PAGELEFT},   {QAbstractSlider::SliderPageStepAdd, SB_PAGERIGHT},
+                {QAbstractSlider::SliderMove, SB_THUMBTRACK}};
+            for (auto [qt, code] : kCodes)
+                if (qt == action) scroll(code, bar->sliderPosition());
+        });
+        QObject::connect(bar, &QScrollBar::sliderReleased, [scroll, bar] { scroll(SB_THUMBPOSITION, bar->value()); });
     } else if (auto* slider = qobject_cast<QSlider*>(w)) {
         QObject::connect(slider, &QSlider::sliderMoved, [scroll](int pos) { scroll(SB_THUMBTRACK, pos); });
         QObject::connect(slider, &QSlider::valueChanged, [scroll](int pos) { scroll(SB_THUMBPOSITION, pos); });
-    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
-        QObject::connect(spin, &QSpinBox::valueChanged, [scroll, hwnd](int pos) {
-            if (auto* self = dynamic_cast<CSpinButtonCtrl*>(CWnd::FromHandle(hwnd)))
-                if (CWnd* buddy = self->GetBuddy()) buddy->SetWindowText(std::to_string(pos).c_str());
-            scroll(SB_THUMBPOSITION, pos);
-        });
     }
 }
 
@@ -237,27 +332,81 @@ std::unique_ptr<CWnd> CreateControl(const char* windowClass, const char* text, s
     Made made{nullptr, nullptr};
     for (const ClassMaker& maker : kMakers)
         if (windowClass && strcasecmp(windowClass, maker.windowClass) == 0) made = maker.make(text, style);
-    if (!made.wnd) {  // a class we do not know still takes its place in the dialog
-        made.wnd = std::make_unique<CWnd>();
-        made.widget = new QWidget;
-    }
+    if (!made.wnd) return nullptr;  // never a blank area in place of a control
     if (parent && parent->ClientWidget()) made.widget->setParent(parent->ClientWidget());
     made.wnd->AttachWidget(made.widget, parent, id);
+    made.wnd->SetCreateStyle(style & ~(WS_VISIBLE | WS_DISABLED), 0);
     made.widget->setVisible(style & WS_VISIBLE);
     made.widget->setEnabled(!(style & WS_DISABLED));
     ConnectNotifications(made.wnd.get());
     return std::move(made.wnd);
 }
 
+BOOL CreateControlWindow(CWnd& control, const char* windowClass, const char* text, std::uint32_t style,
+                         const RECT& rect, CWnd* parent, UINT id) {
+    if (control.GetWidget()) return FALSE;
+    std::unique_ptr<CWnd> made = CreateControl(windowClass, text, style, parent, id);
+    if (!made) return FALSE;
+    DWORD madeStyle = made->GetStyle();
+    QWidget* widget = made->ReleaseWidget();  // the widget is the control object's from now on
+    control.AttachWidget(widget, parent, id);
+    control.SetCreateStyle(madeStyle & ~(WS_VISIBLE | WS_DISABLED), 0);
+    widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (parent && parent->GetWidget()) widget->setFont(parent->GetWidget()->font());
+    ConnectNotifications(&control);
+    return TRUE;
+}
+
 BOOL SubclassDlgItem(CWnd& control, UINT id, CWnd* parent) {
     if (control.GetWidget()) return control.GetDlgCtrlID() == static_cast<int>(id);  // already taken over
     CWnd* item = parent ? parent->GetDlgItem(static_cast<int>(id)) : nullptr;
     if (!item || !item->GetWidget()) return FALSE;
+    DWORD style = item->GetStyle(), exStyle = item->GetExStyle();
     QWidget* widget = item->ReleaseWidget();
     control.AttachWidget(widget, parent, id, false);
+    control.SetCreateStyle(style & ~(WS_VISIBLE | WS_DISABLED), exStyle);
+    control.PreSubclassWindow();
     ConnectNotifications(&control);
+    widget->update();
     return TRUE;
 }
+
+// Buttons and statics answer their owner-draw requests themselves.
+BOOL CButton::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, result);
+    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (result) *result = TRUE;
+    return TRUE;
+}
+
+BOOL CStatic::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
+    if (message != WM_DRAWITEM) return CWnd::OnChildNotify(message, wParam, lParam, result);
+    DrawItem(reinterpret_cast<LPDRAWITEMSTRUCT>(lParam));
+    if (result) *result = TRUE;
+    return TRUE;
+}
+
+// Scroll bars.
+void CScrollBar::SetScrollRange(int minimum, int maximum, BOOL) {
+    if (auto* bar = As<QScrollBar>(this)) {
+        QSignalBlocker quiet(bar);
+        bar->setRange(minimum, maximum);
+    }
+}
+void CScrollBar::GetScrollRange(int* minimum, int* maximum) const {
+    auto* bar = As<QScrollBar>(this);
+    if (minimum) *minimum = bar ? bar->minimum() : 0;
+    if (maximum) *maximum = bar ? bar->maximum() : 0;
+}
+int CScrollBar::SetScrollPos(int pos, BOOL) {
+    auto* bar = As<QScrollBar>(this);
+    if (!bar) return 0;
+    int previous = bar->value();
+    QSignalBlocker quiet(bar);  // moved by the program: no scroll message
+    bar->setValue(pos);
+    return previous;
+}
+int CScrollBar::GetScrollPos() const { return As<QScrollBar>(this) ? As<QScrollBar>(this)->value() : 0; }
 
 // Buttons.
 int CButton::GetCheck() const {
@@ -770,86 +919,6 @@ UINT CTreeCtrl::GetCount() const {
     UINT count = 0;
     for (QTreeWidgetItemIterator it(view); *it; ++it) ++count;
     return count;
-}
-
-// Tabs.
-int CTabCtrl::InsertItem(int index, const char* text) {
-    auto* tabs = As<QTabBar>(this);
-    if (!tabs) return -1;
-    QSignalBlocker quiet(tabs);  // adding the first tab is no selection by the user
-    return tabs->insertTab(index, Q(text));
-}
-
-BOOL CTabCtrl::DeleteItem(int index) {
-    auto* tabs = As<QTabBar>(this);
-    if (!tabs || index < 0 || index >= tabs->count()) return FALSE;
-    QSignalBlocker quiet(tabs);
-    tabs->removeTab(index);
-    return TRUE;
-}
-
-BOOL CTabCtrl::DeleteAllItems() {
-    auto* tabs = As<QTabBar>(this);
-    if (!tabs) return FALSE;
-    QSignalBlocker quiet(tabs);
-    while (tabs->count()) tabs->removeTab(0);
-    return TRUE;
-}
-
-int CTabCtrl::GetItemCount() const {
-    auto* tabs = As<QTabBar>(this);
-    return tabs ? tabs->count() : 0;
-}
-
-int CTabCtrl::GetCurSel() const {
-    auto* tabs = As<QTabBar>(this);
-    return tabs ? tabs->currentIndex() : -1;
-}
-
-// Selecting from the program sends no TCN_SELCHANGE, as with the system's control.
-int CTabCtrl::SetCurSel(int index) {
-    auto* tabs = As<QTabBar>(this);
-    if (!tabs || index < 0 || index >= tabs->count()) return -1;
-    int previous = tabs->currentIndex();
-    QSignalBlocker quiet(tabs);
-    tabs->setCurrentIndex(index);
-    return previous;
-}
-
-CString CTabCtrl::GetItemText(int index) const {
-    auto* tabs = As<QTabBar>(this);
-    return tabs ? C(tabs->tabText(index)) : CString();
-}
-
-// Spin buttons.
-void CSpinButtonCtrl::SetRange32(int lower, int upper) {
-    if (auto* spin = As<QSpinBox>(this)) spin->setRange(std::min(lower, upper), std::max(lower, upper));
-}
-
-void CSpinButtonCtrl::GetRange32(int& lower, int& upper) const {
-    auto* spin = As<QSpinBox>(this);
-    lower = spin ? spin->minimum() : 0;
-    upper = spin ? spin->maximum() : 0;
-}
-
-int CSpinButtonCtrl::SetPos32(int pos) {
-    auto* spin = As<QSpinBox>(this);
-    if (!spin) return 0;
-    int previous = spin->value();
-    spin->setValue(pos);
-    return previous;
-}
-
-int CSpinButtonCtrl::GetPos32(BOOL* error) const {
-    auto* spin = As<QSpinBox>(this);
-    if (error) *error = spin == nullptr;
-    return spin ? spin->value() : 0;
-}
-
-CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
-    CWnd* previous = m_buddy;
-    m_buddy = buddy;
-    return previous;
 }
 
 // Sliders.

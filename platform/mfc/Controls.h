@@ -5,6 +5,9 @@
 
 #include <memory>
 
+#include "platform/mfc/CIPAddressCtrl.h"
+#include "platform/mfc/CSpinButtonCtrl.h"
+#include "platform/mfc/CTabCtrl.h"
 #include "platform/mfc/CWnd.h"
 #include "platform/mfc/WindowStyles.h"
 
@@ -29,18 +32,30 @@ class QTreeWidgetItem;
 
 typedef struct _TREEITEM* HTREEITEM;
 
-// Makes the window of a template control; the dialog owns it.
+// Makes the window of a template control; the dialog owns it. Null for a window class the layer
+// does not know (kControlClasses names those it knows).
 std::unique_ptr<CWnd> CreateControl(const char* windowClass, const char* text, std::uint32_t style, CWnd* parent,
                                     UINT id);
+
+// Makes the window of a control object the program made itself (MFC's Create of a control), at
+// rect in the parent's client coordinates.
+BOOL CreateControlWindow(CWnd& control, const char* windowClass, const char* text, std::uint32_t style,
+                         const RECT& rect, CWnd* parent, UINT id);
 
 // Takes over a dialog item's widget: a member control of a dialog class becomes the item.
 BOOL SubclassDlgItem(CWnd& control, UINT id, CWnd* parent);
 
 class CButton : public CWnd {
   public:
+    BOOL Create(const char* caption, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CreateControlWindow(*this, "Button", caption, style, rect, parent, id);
+    }
     int GetCheck() const;
     void SetCheck(int check);
     UINT GetButtonStyle() const;
+    // A BS_OWNERDRAW button's face: the owner's WM_DRAWITEM comes here unless the owner draws it.
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   protected:
     void SetWidgetText(const char* text) override;
@@ -49,6 +64,9 @@ class CButton : public CWnd {
 
 class CEdit : public CWnd {
   public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CreateControlWindow(*this, "Edit", "", style, rect, parent, id);
+    }
     void SetSel(int start, int end, BOOL noScroll = FALSE);
     void SetReadOnly(BOOL readOnly = TRUE);
     void LimitText(int chars);
@@ -61,8 +79,14 @@ class CEdit : public CWnd {
 
 class CStatic : public CWnd {
   public:
+    BOOL Create(const char* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF) {
+        return CreateControlWindow(*this, "Static", text, style, rect, parent, id);
+    }
     // Static pictures (SS_BITMAP, SS_ICON): shows image; null clears it.
     void SetImage(const QImage* image);
+    // An SS_OWNERDRAW static's face.
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
+    BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 
   protected:
     void SetWidgetText(const char* text) override;
@@ -71,6 +95,9 @@ class CStatic : public CWnd {
 
 class CComboBox : public CWnd {
   public:
+    BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
+        return CreateControlWindow(*this, "ComboBox", "", style, rect, parent, id);
+    }
     int AddString(const char* text);
     int InsertString(int index, const char* text);
     int DeleteString(UINT index);
@@ -146,32 +173,12 @@ class CTreeCtrl : public CWnd {
     UINT GetCount() const;
 };
 
-class CTabCtrl : public CWnd {
+class CScrollBar : public CWnd {
   public:
-    int InsertItem(int index, const char* text);
-    BOOL DeleteItem(int index);
-    BOOL DeleteAllItems();
-    int GetItemCount() const;
-    int GetCurSel() const;
-    int SetCurSel(int index);
-    CString GetItemText(int index) const;
-};
-
-class CSpinButtonCtrl : public CWnd {
-  public:
-    void SetRange32(int lower, int upper);
-    void SetRange(short lower, short upper) { SetRange32(lower, upper); }
-    void GetRange32(int& lower, int& upper) const;
-    int SetPos32(int pos);
-    int SetPos(int pos) { return SetPos32(pos); }
-    int GetPos32(BOOL* error = nullptr) const;
-    int GetPos() const { return GetPos32(); }
-    // The edit that shows the position (with UDS_SETBUDDYINT it is kept up to date).
-    CWnd* SetBuddy(CWnd* buddy);
-    CWnd* GetBuddy() const { return m_buddy; }
-
-  private:
-    CWnd* m_buddy = nullptr;
+    void SetScrollRange(int minimum, int maximum, BOOL redraw = TRUE);
+    void GetScrollRange(int* minimum, int* maximum) const;
+    int SetScrollPos(int pos, BOOL redraw = TRUE);
+    int GetScrollPos() const;
 };
 
 class CSliderCtrl : public CWnd {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <algorithm>
 #include <cstring>
 
 namespace tess_mfc {
@@ -12,7 +13,7 @@ DialogBaseUnits BaseUnitsOf(const QFont& font) {
     return {std::max(1, (width / 26 + 1) / 2), std::max(1, metrics.height())};
 }
 
-QFont DialogFont(const char* name, int pointSize) {
+QFont DialogFont(const char* name, int pointSize, int weight, bool italic) {
     QFont font = QApplication::font();
     static const char* const kSystemNames[] = {"MS Shell Dlg", "MS Shell Dlg 2", "MS Sans Serif",
                                                "Microsoft Sans Serif"};
@@ -20,6 +21,8 @@ QFont DialogFont(const char* name, int pointSize) {
     for (const char* s : kSystemNames) system = system || std::strcmp(name, s) == 0;
     if (!system) font.setFamily(QString::fromUtf8(name));
     if (pointSize > 0) font.setPointSize(pointSize);
+    if (weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
+    font.setItalic(italic);
     return font;
 }
 

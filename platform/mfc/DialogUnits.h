@@ -13,7 +13,8 @@ struct DialogBaseUnits {
 
 DialogBaseUnits BaseUnitsOf(const QFont& font);
 // The font a template names: the system's dialog font names stand for the application's font.
-QFont DialogFont(const char* name, int pointSize);
+// weight 0 is the normal weight; otherwise 100 (thin) to 900 (heavy) as templates give it.
+QFont DialogFont(const char* name, int pointSize, int weight = 0, bool italic = false);
 int DialogUnitsToPixelsX(int units, const DialogBaseUnits& base);
 int DialogUnitsToPixelsY(int units, const DialogBaseUnits& base);
 

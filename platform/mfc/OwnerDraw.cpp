@@ -1,5 +1,6 @@
 #include "platform/mfc/OwnerDraw.h"
 
+#include "platform/mfc/CDC.h"
 #include "platform/mfc/CWnd.h"
 
 namespace tess_mfc {
@@ -42,6 +43,24 @@ BOOL DefaultControlRequest(CWnd* parent, UINT message, WPARAM wParam, LPARAM lPa
         return FALSE;
     }
     return ReflectToControl(parent, message, wParam, lParam, result);
+}
+
+LRESULT SendToOwner(CWnd* control, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (CWnd* parent = control->GetParent()) return parent->SendMessage(message, wParam, lParam);
+    LRESULT result = 0;  // no parent: the control answers its own request
+    control->OnChildNotify(message, wParam, lParam, &result);
+    return result;
+}
+
+LRESULT NotifyOwner(CWnd* control, NMHDR& header) {
+    header.hwndFrom = control->GetSafeHwnd();
+    header.idFrom = static_cast<UINT_PTR>(control->GetDlgCtrlID());
+    return SendToOwner(control, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
+}
+
+void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(CDC*)>& draw) {
+    CDC dc(&painter, widget);
+    draw(&dc);
 }
 
 }  // namespace tess_mfc

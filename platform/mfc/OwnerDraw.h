@@ -4,10 +4,14 @@
 // window object, so that a control class draws and handles itself whatever its parent does.
 #pragma once
 
+#include <functional>
+
 #include "platform/mfc/CCmdTarget.h"
 
 class CDC;
 class CWnd;
+class QPainter;
+class QWidget;
 TESS_DECLARE_HANDLE(HBRUSH);
 
 #ifndef WM_SETREDRAW
@@ -139,6 +143,14 @@ namespace tess_mfc {
 // The device context a drawing record carries, and back.
 inline HDC DCHandle(CDC* dc) { return reinterpret_cast<HDC>(dc); }
 inline CDC* DCFromHandle(HDC dc) { return reinterpret_cast<CDC*>(dc); }
+
+// A control's drawing and notification requests go to its parent; a control without one
+// answers them itself.
+LRESULT SendToOwner(CWnd* control, UINT message, WPARAM wParam, LPARAM lParam);
+// WM_NOTIFY with the control's handle and id filled in.
+LRESULT NotifyOwner(CWnd* control, NMHDR& header);
+// Runs draw with a device context over widget, during its paint event.
+void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(CDC*)>& draw);
 
 // What an ON_WM_CTLCOLOR handler is called with: the control's window and its kind.
 struct CtlColorRequest {

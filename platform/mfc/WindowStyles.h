@@ -28,6 +28,8 @@
 #define WS_EX_STATICEDGE 0x00020000u
 #define WS_EX_ACCEPTFILES 0x00000010u
 #define WS_EX_TOOLWINDOW 0x00000080u
+#define WS_EX_TOPMOST 0x00000008u
+#define WS_EX_CONTEXTHELP 0x00000400u
 
 #define DS_SETFONT 0x40u
 #define DS_MODALFRAME 0x80u
@@ -87,6 +89,7 @@
 #define SS_BLACKRECT 0x4u
 #define SS_BLACKFRAME 0x7u
 #define SS_LEFTNOWORDWRAP 0xCu
+#define SS_OWNERDRAW 0xDu
 #define SS_BITMAP 0xEu
 #define SS_ETCHEDHORZ 0x10u
 #define SS_ETCHEDFRAME 0x12u
@@ -110,11 +113,14 @@
 #define TVS_SHOWSELALWAYS 0x20u
 
 #define TCS_BUTTONS 0x100u
+#define TCS_FIXEDWIDTH 0x400u
+#define TCS_OWNERDRAWFIXED 0x2000u
 #define TCS_MULTILINE 0x200u
 
 #define UDS_WRAP 0x1u
 #define UDS_SETBUDDYINT 0x2u
 #define UDS_ALIGNRIGHT 0x4u
+#define UDS_ALIGNLEFT 0x8u
 #define UDS_AUTOBUDDY 0x10u
 #define UDS_ARROWKEYS 0x20u
 #define UDS_HORZ 0x40u
@@ -126,9 +132,17 @@
 #define TBS_NOTICKS 0x10u
 #define TBS_BOTH 0x8u
 
+#define SBS_HORZ 0x0u
+#define SBS_VERT 0x1u
+
 #define PBS_SMOOTH 0x1u
 #define PBS_VERTICAL 0x4u
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)
+#endif
+
+#ifndef GWL_STYLE
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
 #endif
