@@ -1,7 +1,6 @@
 #include "platform/mfc/CDialog.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QEventLoop>
 #include <QIcon>
 #include <QImage>
@@ -45,7 +44,7 @@ class DialogWidget : public QWidget {
             return QWidget::keyPressEvent(e);
         UINT id = IDCANCEL;
         if (enter) {
-            QWidget* focus = QApplication::focusWidget();
+            QWidget* focus = focusWidget();  // this window's, active or not
             if (qobject_cast<QPlainTextEdit*>(focus)) return;
             CWnd* focused = CWnd::FromWidget(focus);
             if (qobject_cast<QPushButton*>(focus) && focused) id = static_cast<UINT>(focused->GetDlgCtrlID());
@@ -66,7 +65,9 @@ class DialogWidget : public QWidget {
 
 QWidget* NewDialogWindow() { return new DialogWidget; }
 
-QFont TemplateFont(const ResDialog& tpl) { return DialogFont(tpl.fontName, tpl.fontSize, tpl.fontWeight, tpl.fontItalic); }
+QFont TemplateFont(const ResDialog& tpl) {
+    return DialogFont(tpl.fontName, tpl.fontSize, tpl.fontWeight, tpl.fontItalic);
+}
 
 bool BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font, const DialogBaseUnits& base,
                            std::vector<std::unique_ptr<CWnd>>& items) {
@@ -88,8 +89,8 @@ bool BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font,
         item->GetWidget()->setGeometry(px(c.x), py(c.y), px(c.cx), py(c.cy));
         item->GetWidget()->setFont(font);
         if (c.pictureId && !LoadPicture(item.get(), c)) {
-            std::fprintf(stderr, "dialog %u: control %u shows the picture %u, which the resources lack\n", tpl.id,
-                         c.id, c.pictureId);
+            std::fprintf(stderr, "dialog %u: control %u shows the picture %u, which the resources lack\n", tpl.id, c.id,
+                         c.pictureId);
             items.clear();
             return false;
         }
@@ -118,13 +119,15 @@ bool BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font,
         previous = item.get();
         items.push_back(std::move(item));
     }
-    // The combo and list entries the template gives.
+    // The combo and list entries the template gives; the resource editor writes them with the
+    // old 16-bit message numbers.
+    constexpr unsigned kOldListAdd = 0x0401, kOldComboAdd = 0x0403;
     for (const ResDlgInit* init : FindDlgInit(tpl.id)) {
         CWnd* item = owner->GetDlgItem(static_cast<int>(init->controlId));
-        if (auto* combo = dynamic_cast<CComboBox*>(item); combo && init->message == CB_ADDSTRING)
-            combo->AddString(init->text);
-        else if (auto* list = dynamic_cast<CListBox*>(item); list && init->message == LB_ADDSTRING)
-            list->AddString(init->text);
+        bool combo = init->message == CB_ADDSTRING || init->message == kOldComboAdd;
+        bool list = init->message == LB_ADDSTRING || init->message == kOldListAdd;
+        if (auto* box = dynamic_cast<CComboBox*>(item); box && combo) box->AddString(init->text);
+        else if (auto* lines = dynamic_cast<CListBox*>(item); lines && list) lines->AddString(init->text);
     }
     return true;
 }
@@ -159,10 +162,11 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, QWidget* contain
     }
     widget->setFont(font);
     widget->setWindowTitle(QString::fromUtf8(tpl->caption ? tpl->caption : ""));
-    widget->setFixedSize(px(tpl->cx), py(tpl->cy));
+    // A window of its own keeps the template's size; a child is placed and sized by its host.
+    if (child || container) widget->resize(px(tpl->cx), py(tpl->cy));
+    else widget->setFixedSize(px(tpl->cx), py(tpl->cy));
     if (child) widget->move(px(tpl->x), py(tpl->y));
-    AttachWidget(widget, container || child ? parent : nullptr, container ? GetDlgCtrlID() : 0,
-                 container == nullptr);
+    AttachWidget(widget, container || child ? parent : nullptr, container ? GetDlgCtrlID() : 0, container == nullptr);
     SetCreateStyle(tpl->style & ~(WS_VISIBLE | WS_DISABLED), tpl->exStyle);
     m_parentWnd = parent;
 
@@ -186,7 +190,8 @@ DWORD CDialog::GetDefID() const { return MAKELONG(m_defId, DC_HASDEFID); }
 void CDialog::SetDefID(UINT id) {
     // The default look moves with the default button.
     for (UINT old : {m_defId, id})
-        if (auto* button = qobject_cast<QPushButton*>(GetDlgItem(static_cast<int>(old)) ? GetDlgItem(static_cast<int>(old))->GetWidget() : nullptr))
+        if (auto* button = qobject_cast<QPushButton*>(
+                GetDlgItem(static_cast<int>(old)) ? GetDlgItem(static_cast<int>(old))->GetWidget() : nullptr))
             button->setDefault(old == id);
     m_defId = id;
 }
@@ -287,7 +292,8 @@ BOOL CDialogEx::OnInitDialog() {
 // The dialog's surface and its labels' (which show the dialog through) take the colour.
 void CDialogEx::ApplyBackground() {
     QPalette palette = GetWidget()->palette();
-    palette.setColor(QPalette::Window, QColor(GetRValue(m_background), GetGValue(m_background), GetBValue(m_background)));
+    palette.setColor(QPalette::Window,
+                     QColor(GetRValue(m_background), GetGValue(m_background), GetBValue(m_background)));
     GetWidget()->setPalette(palette);
     GetWidget()->setAutoFillBackground(true);
 }

@@ -174,7 +174,8 @@ void CPropertySheet::OnCancel() {
 }
 
 BOOL CPropertySheet::PressButton(int button) {
-    static const std::pair<int, UINT> kIds[] = {{PSBTN_OK, IDOK}, {PSBTN_CANCEL, IDCANCEL}, {PSBTN_APPLYNOW, ID_APPLY_NOW}};
+    static const std::pair<int, UINT> kIds[] = {
+        {PSBTN_OK, IDOK}, {PSBTN_CANCEL, IDCANCEL}, {PSBTN_APPLYNOW, ID_APPLY_NOW}};
     for (auto [which, id] : kIds)
         if (which == button) {
             CWnd* control = GetDlgItem(static_cast<int>(id));

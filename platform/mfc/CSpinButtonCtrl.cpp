@@ -152,7 +152,8 @@ void CSpinButtonCtrl::Step(int delta) {
     arrows->pos = next;
     ShowInBuddy(arrows);
     tess_mfc::SendToOwner(this, (arrows->m_style & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL,
-                          MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(next)), reinterpret_cast<LPARAM>(GetSafeHwnd()));
+                          MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(next)),
+                          reinterpret_cast<LPARAM>(GetSafeHwnd()));
 }
 
 LRESULT CSpinButtonCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -142,7 +142,8 @@ CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
     if (m_superWnd) UnsubclassWindow();
-    for (auto& [child, unused] : m_children) child->m_parent = nullptr;
+    for (auto& [child, unused] : m_children)
+        for (CWnd* w = child; w; w = w->m_subclass) w->m_parent = nullptr;
     if (m_parent) m_parent->RemoveChild(this);
     for (auto& [id, timer] : m_timers) delete timer;
     m_timers.clear();
@@ -225,6 +226,7 @@ BOOL CWnd::SubclassWindow(HWND hwnd) {
     m_id = old->m_id;
     m_style = old->m_style;
     m_exStyle = old->m_exStyle;
+    m_parent = old->m_parent;  // the window's parent is this object's too
     PreSubclassWindow();
     m_bridge = new WndBridge(this);
     if (m_widget) {
@@ -251,6 +253,7 @@ HWND CWnd::UnsubclassWindow() {
     m_bridge = nullptr;
     old->m_subclass = nullptr;
     m_superWnd = nullptr;
+    m_parent = nullptr;
     m_hWnd = nullptr;
     m_widget = nullptr;
     m_client = nullptr;
@@ -425,7 +428,11 @@ BOOL CWnd::KillTimer(UINT_PTR id) {
 
 CWnd* CWnd::GetDlgItem(int id) const {
     for (auto& [child, unused] : m_children)
-        if (child->m_id == static_cast<UINT>(id)) return child;
+        if (child->m_id == static_cast<UINT>(id)) {
+            CWnd* item = child;
+            while (item->m_subclass) item = item->m_subclass;  // the object that took the window over
+            return item;
+        }
     return nullptr;
 }
 

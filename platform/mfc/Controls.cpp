@@ -11,14 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
-#include <QPainter>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTreeWidget>
 #include <cstring>
 
@@ -76,8 +76,15 @@ class PushButtonWidget : public QPushButton {
         RECT rc{0, 0, width(), height()};
         if ((wnd->GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW) {
             tess_mfc::DrawThroughDC(this, painter, [&](CDC* dc) {
-                DRAWITEMSTRUCT item{ODT_BUTTON, static_cast<UINT>(wnd->GetDlgCtrlID()), 0, ODA_DRAWENTIRE,
-                                    ItemState(this), wnd->GetSafeHwnd(), tess_mfc::DCHandle(dc), rc, 0};
+                DRAWITEMSTRUCT item{ODT_BUTTON,
+                                    static_cast<UINT>(wnd->GetDlgCtrlID()),
+                                    0,
+                                    ODA_DRAWENTIRE,
+                                    ItemState(this),
+                                    wnd->GetSafeHwnd(),
+                                    tess_mfc::DCHandle(dc),
+                                    rc,
+                                    0};
                 tess_mfc::SendToOwner(wnd, WM_DRAWITEM, static_cast<WPARAM>(wnd->GetDlgCtrlID()),
                                       reinterpret_cast<LPARAM>(&item));
             });
@@ -87,7 +94,12 @@ class PushButtonWidget : public QPushButton {
         for (DWORD stage : {CDDS_PREERASE, CDDS_PREPAINT}) {
             tess_mfc::DrawThroughDC(this, painter, [&](CDC* dc) {
                 NMCUSTOMDRAW draw{{wnd->GetSafeHwnd(), static_cast<UINT_PTR>(wnd->GetDlgCtrlID()), NM_CUSTOMDRAW},
-                                  stage, tess_mfc::DCHandle(dc), rc, 0, CustomDrawState(this), 0};
+                                  stage,
+                                  tess_mfc::DCHandle(dc),
+                                  rc,
+                                  0,
+                                  CustomDrawState(this),
+                                  0};
                 answer = tess_mfc::NotifyOwner(wnd, draw.hdr);
             });
             if (answer & CDRF_SKIPDEFAULT) return;  // the owner drew the whole face
@@ -107,8 +119,7 @@ class PushButtonWidget : public QPushButton {
   private:
     void HotChange(DWORD flags) {
         if (CWnd* wnd = CWnd::FromWidget(this)) {
-            NMBCHOTITEM hot{{wnd->GetSafeHwnd(), static_cast<UINT_PTR>(wnd->GetDlgCtrlID()), BCN_HOTITEMCHANGE},
-                            flags};
+            NMBCHOTITEM hot{{wnd->GetSafeHwnd(), static_cast<UINT_PTR>(wnd->GetDlgCtrlID()), BCN_HOTITEMCHANGE}, flags};
             tess_mfc::NotifyOwner(wnd, hot.hdr);
         }
         update();
@@ -128,14 +139,20 @@ class StaticWidget : public QLabel {
         QPainter painter(this);
         RECT rc{0, 0, width(), height()};
         tess_mfc::DrawThroughDC(this, painter, [&](CDC* dc) {
-            DRAWITEMSTRUCT item{ODT_STATIC, static_cast<UINT>(wnd->GetDlgCtrlID()), 0, ODA_DRAWENTIRE,
-                                isEnabled() ? 0u : ODS_DISABLED, wnd->GetSafeHwnd(), tess_mfc::DCHandle(dc), rc, 0};
+            DRAWITEMSTRUCT item{ODT_STATIC,
+                                static_cast<UINT>(wnd->GetDlgCtrlID()),
+                                0,
+                                ODA_DRAWENTIRE,
+                                isEnabled() ? 0u : ODS_DISABLED,
+                                wnd->GetSafeHwnd(),
+                                tess_mfc::DCHandle(dc),
+                                rc,
+                                0};
             tess_mfc::SendToOwner(wnd, WM_DRAWITEM, static_cast<WPARAM>(wnd->GetDlgCtrlID()),
                                   reinterpret_cast<LPARAM>(&item));
         });
     }
 };
-
 
 Made MakeButton(const char* text, std::uint32_t style) {
     auto wnd = std::make_unique<CButton>();
@@ -311,10 +328,11 @@ void ConnectNotifications(CWnd* wnd) {
         QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [notifyHeader] { notifyHeader(NM_DBLCLK); });
     } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
         QObject::connect(bar, &QScrollBar::actionTriggered, [scroll, bar](int action) {
-            static const std::pair<int, UINT> kCodes[] = {
-                {QAbstractSlider::SliderSingleStepSub, SB_LINELEFT}, {QAbstractSlider::SliderSingleStepAdd, SB_LINERIGHT},
-                {QAbstractSlider::SliderPageStepSub, SB_PAGELEFT},   {QAbstractSlider::SliderPageStepAdd, SB_PAGERIGHT},
-                {QAbstractSlider::SliderMove, SB_THUMBTRACK}};
+            static const std::pair<int, UINT> kCodes[] = {{QAbstractSlider::SliderSingleStepSub, SB_LINELEFT},
+                                                          {QAbstractSlider::SliderSingleStepAdd, SB_LINERIGHT},
+                                                          {QAbstractSlider::SliderPageStepSub, SB_PAGELEFT},
+                                                          {QAbstractSlider::SliderPageStepAdd, SB_PAGERIGHT},
+                                                          {QAbstractSlider::SliderMove, SB_THUMBTRACK}};
             for (auto [qt, code] : kCodes)
                 if (qt == action) scroll(code, bar->sliderPosition());
         });

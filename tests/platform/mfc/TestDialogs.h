@@ -21,3 +21,17 @@
 #define ID_TEST_GAMMA 9403
 #define ID_TEST_DELTA 9404
 #define ID_TEST_PANE 9405
+
+// Keys, pictures, child dialogs and the controls of their own.
+#define IDD_TEST_KEYS 9004
+#define IDD_TEST_CHILD 9005
+#define IDD_TEST_HOST 9006
+#define IDC_TEST_NOTES 9107
+#define IDC_TEST_CENTRED 9108
+#define IDC_TEST_LEFT 9109
+#define IDC_TEST_APPLY 9110
+#define IDC_TEST_PICTURE 9111
+#define IDC_TEST_SPIN 9112
+#define IDC_TEST_ADDRESS 9113
+#define IDC_TEST_FRAME 9114
+#define IDB_TEST_PICTURE 9304
