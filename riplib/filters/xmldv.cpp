@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "riplib/api/kelv_hooks.h"
 #include "riplib/filters/filter_text.h"
@@ -126,6 +127,34 @@ int character_of(const kit_font* font, uint32_t code) {
     return glyph != nullptr ? xmldv_glyph_code(glyph->text) : -1;
 }
 
+// The windows-1252 byte of a character; -1 for one the file's encoding lacks.
+int windows_1252(uint32_t c) {
+    if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return int(c);
+    static const uint16_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                       0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+    for (int i = 0; i < 32; ++i) {
+        if (kHigh[i] != 0 && kHigh[i] == c) return 0x80 + i;
+    }
+    return -1;
+}
+
+// The characters of a run's UTF-8 text, as windows-1252 bytes (-1: none).
+std::vector<int> characters_of_text(const char* text, int length) {
+    std::vector<int> out;
+    const auto* p = reinterpret_cast<const uint8_t*>(text);
+    const auto* end = p + (length > 0 ? length : 0);
+    while (p < end) {
+        uint32_t c = *p++;
+        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (more > 0) c &= 0x3F >> more;
+        for (; more > 0 && p < end && (*p & 0xC0) == 0x80; --more) c = c << 6 | (*p++ & 0x3F);
+        out.push_back(more == 0 ? windows_1252(c) : -1);
+    }
+    return out;
+}
+
 void append_attribute(std::string& out, const char* name, double value) {
     out += name;
     out += "=\"";
@@ -196,8 +225,14 @@ int write_run(const kit_glyphs* glyphs) {
     if (s.flags & XMLDV_CDATA) text += "<![CDATA[";
     s.text_open = 1;
     int brackets = 0;
-    for (int i = 0; i < glyphs->count; ++i) {
-        const int c = character_of(gs->font, glyphs->codes[i]);
+    // A composite font's run brings its text; the others' characters come from their codes.
+    std::vector<int> characters;
+    if (glyphs->text != nullptr) {
+        characters = characters_of_text(glyphs->text, glyphs->text_length);
+    } else {
+        for (int i = 0; i < glyphs->count; ++i) characters.push_back(character_of(gs->font, glyphs->codes[i]));
+    }
+    for (const int c : characters) {
         if (c < 0) continue;
         if (s.flags & XMLDV_CDATA) append_cdata(text, unsigned(c), brackets);
         else append_escaped(text, unsigned(c));

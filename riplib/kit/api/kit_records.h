@@ -230,6 +230,10 @@ struct kit_glyphs {
     int count;
     const uint32_t* codes;
     const kit_point* positions;
+    // A composite font's codes name glyphs, not characters: the run's text as
+    // the font maps it to Unicode (UTF-8), when it does; NULL otherwise.
+    const char* text;
+    int text_length;
 };
 
 // What setpattern (slot 20) announces. During the call the graphics state's

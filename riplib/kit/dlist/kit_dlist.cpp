@@ -72,6 +72,7 @@ struct Payload {
     kit_text text{};
     kit_icc_profile profile{};  // a profile offer: its bytes are `bytes`
     bool is_profile = false;
+    bool is_text = false;  // a glyph run's text: its bytes are `bytes`
 };
 
 size_t payload_bytes(const Payload& p) {
@@ -659,6 +660,10 @@ int kit_dlist_glyphs(kit_dlist* list, const kit_glyphs* glyphs, const kit_gstate
         if (glyphs == nullptr || glyphs->count <= 0) return;
         if (glyphs->codes != nullptr) p.codes.assign(glyphs->codes, glyphs->codes + glyphs->count);
         if (glyphs->positions != nullptr) p.positions.assign(glyphs->positions, glyphs->positions + glyphs->count);
+        if (glyphs->text != nullptr) {
+            p.bytes.assign(glyphs->text, glyphs->text + glyphs->text_length);
+            p.is_text = true;
+        }
     });
 }
 
@@ -897,7 +902,8 @@ class Playback {
         case Kind::Glyphs: {
             const Payload& p = *m_list->payloads[r.index];
             kit_glyphs glyphs{int(p.codes.size()), p.codes.empty() ? nullptr : p.codes.data(),
-                              p.positions.empty() ? nullptr : p.positions.data()};
+                              p.positions.empty() ? nullptr : p.positions.data(),
+                              p.is_text ? reinterpret_cast<const char*>(p.bytes.data()) : nullptr, int(p.bytes.size())};
             return kit_call(&device_procs::glyphs, m_chain, &glyphs);
         }
         case Kind::Extra: return kit_call(extra_slot(r.value), m_chain, intptr_t(r.argument));

@@ -53,6 +53,8 @@ class KitOutputDev : public SplashOutputDev {
                   CharCode code, int nBytes, const Unicode* u, int uLen) override;
     void beginTextObject(GfxState* state) override;
     void endTextObject(GfxState* state) override;
+    void beginStringOp(GfxState* state) override;
+    void endStringOp(GfxState* state) override;
     bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code, const Unicode* u,
                         int uLen) override;
     void endType3Char(GfxState* state) override;
@@ -141,7 +143,8 @@ class KitOutputDev : public SplashOutputDev {
     // The outline of a glyph of the current font, placed with its origin at
     // (x, y) of user space, in device space; NULL when the glyph has none.
     kit_path* GlyphPath(GfxState* state, CharCode code, double x, double y);
-    void SendGlyphRun(CharCode code, const kit_point& origin);
+    // A glyph joins the run of the text operator being shown (alone when none is).
+    void AddToGlyphRun(GfxState* state, CharCode code, const kit_point& origin, const Unicode* u, int uLen);
     // The font record (kept for the page) made current and announced (setfont).
     void SetFont(const kit_font& record);
     static void FontMatrix(GfxState* state, double out[6]);
@@ -205,6 +208,17 @@ class KitOutputDev : public SplashOutputDev {
     // outline (spaces) clip too, to the nothing they cover.
     std::vector<kit_segment> m_text_clip;
     bool m_text_clips = false;  // a glyph was shown in a clip mode
+    // The glyph runs of the text operators being shown (Tj, TJ, ' and "; a
+    // Type 3 glyph's procedure may show text of its own), innermost last: each
+    // goes down the chain as one run when its operator ends.
+    struct GlyphRun {
+        std::vector<uint32_t> codes;
+        std::vector<kit_point> positions;
+        std::string text;  // the run's characters (UTF-8), for a composite font
+        bool composite = false;
+    };
+    std::vector<GlyphRun> m_runs;
+    void SendGlyphRun(const GlyphRun& run);
     // Type 3 glyphs being run, innermost last. An uncoloured glyph (d1) paints in
     // the colour the text was shown in, whatever colours its procedure sets.
     // A glyph shown in a clip render mode adds the fills of its procedure to

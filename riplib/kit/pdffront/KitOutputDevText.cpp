@@ -1,5 +1,6 @@
-// Fonts and text: each glyph as a glyph run and as its outline, filled, stroked
-// or clipping as the render mode says; Type 3 glyphs run as content.
+// Fonts and text: each text operator's glyphs as one glyph run, and each glyph
+// as its outline, filled, stroked or clipping as the render mode says; Type 3
+// glyphs run as content.
 #include <algorithm>
 #include <string>
 
@@ -45,6 +46,24 @@ std::string without_subset_tag(const std::string& name) {
 bool fills(int render) { return render == 0 || render == 2 || render == 4 || render == 6; }
 bool strokes(int render) { return render == 1 || render == 2 || render == 5 || render == 6; }
 bool clips(int render) { return render >= 4; }
+
+void append_utf8(std::string& out, Unicode c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
 
 kit_path* path_of(const kit_segment* segments, size_t count) {
     kit_path* path = kit_path_new(int(count));
@@ -140,10 +159,35 @@ void KitOutputDev::updateAll(GfxState* state) {
     m_font_changed = true;
 }
 
-void KitOutputDev::SendGlyphRun(CharCode code, const kit_point& origin) {
-    const uint32_t codes[1] = {uint32_t(code)};
-    kit_glyphs glyphs = {1, codes, &origin};
+void KitOutputDev::SendGlyphRun(const GlyphRun& run) {
+    if (run.codes.empty() || m_error != 0 || kit_current_chain() == nullptr) return;
+    kit_glyphs glyphs = {int(run.codes.size()), run.codes.data(), run.positions.data(),
+                         run.composite ? run.text.c_str() : nullptr, int(run.text.size())};
     m_error = kit_call(&device_procs::glyphs, kit_current_chain(), &glyphs);
+}
+
+void KitOutputDev::AddToGlyphRun(GfxState* state, CharCode code, const kit_point& origin, const Unicode* u, int uLen) {
+    GlyphRun single;
+    GlyphRun& run = m_runs.empty() ? single : m_runs.back();
+    run.composite = state->getFont() && state->getFont()->isCIDFont();
+    run.codes.push_back(uint32_t(code));
+    run.positions.push_back(origin);
+    for (int i = 0; run.composite && u != nullptr && i < uLen; ++i) append_utf8(run.text, u[i]);
+    if (m_runs.empty()) SendGlyphRun(single);
+}
+
+void KitOutputDev::beginStringOp(GfxState*) { m_runs.emplace_back(); }
+
+// The run goes down in the text's fill colour and under its CTM, whatever the
+// glyphs' strokes and procedures set since.
+void KitOutputDev::endStringOp(GfxState* state) {
+    if (m_runs.empty()) return;
+    const GlyphRun run = std::move(m_runs.back());
+    m_runs.pop_back();
+    if (run.codes.empty() || m_error != 0 || kit_current_chain() == nullptr) return;
+    if (!SetColour(state, false)) return;
+    kit_current_gstate()->ctm = DeviceCtm(state);
+    SendGlyphRun(run);
 }
 
 // Outlines are cached by font, by the matrices the font engine scaled the font
@@ -181,12 +225,13 @@ kit_path* KitOutputDev::GlyphPath(GfxState* state, CharCode code, double x, doub
     return path;
 }
 
-// Each glyph goes down the chain as a glyph run of its own (for the devices
-// that read text, whatever the render mode), as text with its outline placed in
-// device space when the mode fills, and as a stroke of that outline when it
-// strokes; in the clip modes the outline is kept for the end of the text object.
+// Each glyph joins the glyph run of its text operator (for the devices that
+// read text, whatever the render mode), and goes down as text with its outline
+// placed in device space when the mode fills, and as a stroke of that outline
+// when it strokes; in the clip modes the outline is kept for the end of the
+// text object.
 void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double, double originX, double originY,
-                            CharCode code, int nBytes, const Unicode*, int) {
+                            CharCode code, int nBytes, const Unicode* u, int uLen) {
     if (m_error != 0 || kit_current_chain() == nullptr) return;
     const int render = state->getRender() & 7;
     const double ux = x - originX, uy = y - originY;
@@ -198,7 +243,7 @@ void KitOutputDev::drawChar(GfxState* state, double x, double y, double, double,
     gs->ctm = device;
     FollowFontMatrix(state);
     if (m_error != 0) return;
-    SendGlyphRun(code, origin);
+    AddToGlyphRun(state, code, origin, u, uLen);
     if (m_error != 0 || render == 3) return;
 
     m_text_clips = m_text_clips || clips(render);
@@ -250,12 +295,13 @@ void KitOutputDev::endTextObject(GfxState*) {
 // A Type 3 glyph is its glyph procedure run as content under the glyph matrix
 // (Poppler's interpreter has set the CTM); it is never taken from a glyph bitmap,
 // so every fill, stroke and image of the procedure goes down the chain.
-bool KitOutputDev::beginType3Char(GfxState* state, double, double, double, double, CharCode code, const Unicode*, int) {
+bool KitOutputDev::beginType3Char(GfxState* state, double, double, double, double, CharCode code, const Unicode* u,
+                                  int uLen) {
     if (m_error != 0 || kit_current_chain() == nullptr) return true;
     const double* ctm = state->getCTM();
     if (!SetColour(state, false)) return true;
     kit_current_gstate()->ctm = DeviceCtm(state);
-    SendGlyphRun(code, apply(m_user_to_device, ctm[4], ctm[5]));
+    AddToGlyphRun(state, code, apply(m_user_to_device, ctm[4], ctm[5]), u, uLen);
     const int render = state->getRender() & 7;
     if (m_error != 0 || render == 3) return true;
     Type3Glyph glyph;

@@ -151,14 +151,15 @@ TEST_F(KitOutputDevTextTest, RenderModesFillStrokeAndClipTheGlyphOutline) {
         int mode;
         V calls;
     } kModes[] = {
-        {0, {"glyphs", "text"}},
-        {1, {"glyphs", "stroke"}},
-        {2, {"glyphs", "text", "stroke"}},
+        // The text operator's glyph run follows its glyphs.
+        {0, {"text", "glyphs"}},
+        {1, {"stroke", "glyphs"}},
+        {2, {"text", "stroke", "glyphs"}},
         {3, {"glyphs"}},  // invisible: only the glyph run
         // The clip modes clip at the end of the text object, until the page's restore.
-        {4, {"glyphs", "text", "clip 0", "clip 2"}},
-        {5, {"glyphs", "stroke", "clip 0", "clip 2"}},
-        {6, {"glyphs", "text", "stroke", "clip 0", "clip 2"}},
+        {4, {"text", "glyphs", "clip 0", "clip 2"}},
+        {5, {"stroke", "glyphs", "clip 0", "clip 2"}},
+        {6, {"text", "stroke", "glyphs", "clip 0", "clip 2"}},
         {7, {"glyphs", "clip 0", "clip 2"}},
     };
     for (const auto& m : kModes) {
@@ -191,9 +192,9 @@ TEST_F(KitOutputDevTextTest, RenderModesFillStrokeAndClipTheGlyphOutline) {
 TEST_F(KitOutputDevTextTest, ClippingTextClipsLaterPaintingUntilTheRestore) {
     Paint("q BT /F1 50 Tf 7 Tr 10 20 Td (HI) Tj ET 0 0 200 100 re f Q 0 0 200 100 re f", kHelvetica);
     using V = std::vector<std::string>;
-    EXPECT_EQ(Names(g_calls), (V{"glyphs", "glyphs", "clip 0", "fill", "clip 2", "fill"}));
+    EXPECT_EQ(Names(g_calls), (V{"glyphs", "clip 0", "fill", "clip 2", "fill"}));
     // One clip of both glyphs: from the H's left stem to the I's right edge.
-    const kit_box& clip = g_calls[3].box;  // after the font
+    const kit_box& clip = g_calls[2].box;  // after the font
     EXPECT_GT(clip.x0, 2 * 10);
     EXPECT_NEAR(clip.x1, 2 * (10 + 36 + 14), 10);
     EXPECT_NEAR(clip.y0, 200 - 2 * (20 + 36), 4);
@@ -201,7 +202,7 @@ TEST_F(KitOutputDevTextTest, ClippingTextClipsLaterPaintingUntilTheRestore) {
     // A text object without clipping glyphs leaves the clip alone.
     g_calls.clear();
     Paint("BT /F1 50 Tf 7 Tr ET BT 0 Tr /F1 50 Tf (H) Tj ET", kHelvetica);
-    EXPECT_EQ(Names(g_calls), (V{"glyphs", "text"}));
+    EXPECT_EQ(Names(g_calls), (V{"text", "glyphs"}));
 }
 
 // Glyphs without an outline (spaces) shown in a clip mode clip to what they
@@ -232,10 +233,11 @@ TEST_F(KitOutputDevTextTest, GlyphOutlinesAreTakenOncePerFontSizeAndGlyph) {
     Paint("BT /F1 50 Tf (HHIH) Tj /F1 20 Tf (H) Tj ET", kHelvetica);
     EXPECT_EQ(misses, 3u);  // H and I at 50, H at 20
     EXPECT_EQ(hits, 2u);
-    ASSERT_EQ(Names(g_calls).size(), 10u);
+    // A glyph run per text operator.
+    ASSERT_EQ(Names(g_calls), (std::vector<std::string>{"text", "text", "text", "text", "glyphs", "text", "glyphs"}));
     // The cached outline is placed at each glyph's own origin.
-    const kit_box& first = g_calls[2].box;
-    const kit_box& second = g_calls[4].box;
+    const kit_box& first = g_calls[1].box;
+    const kit_box& second = g_calls[2].box;
     EXPECT_NEAR(second.x1 - second.x0, first.x1 - first.x0, 1e-9);
     EXPECT_GT(second.x0, first.x1);
 }
@@ -256,9 +258,9 @@ TEST_F(KitOutputDevTextTest, Type3GlyphsRunTheirProceduresUnderTheGlyphMatrix) {
     // 20 pt glyphs at (10, 20), shown twice: each showing paints again.
     Paint("0 0 1 rg BT /T3 20 Tf 10 20 Td (aab) Tj ET", kType3Resources, kType3Procs);
     using V = std::vector<std::string>;
-    EXPECT_EQ(Names(g_calls), (V{"glyphs", "fill", "stroke", "glyphs", "fill", "stroke", "glyphs", "fill"}));
+    EXPECT_EQ(Names(g_calls), (V{"fill", "stroke", "fill", "stroke", "fill", "glyphs"}));
     // The d0 glyph's square: 20 pt at the origin, in its own red.
-    const Call& square = g_calls[2];
+    const Call& square = g_calls[1];
     EXPECT_DOUBLE_EQ(square.box.x0, 2 * 10);
     EXPECT_DOUBLE_EQ(square.box.x1, 2 * 30);
     EXPECT_DOUBLE_EQ(square.box.y0, 200 - 2 * 40);
@@ -266,9 +268,9 @@ TEST_F(KitOutputDevTextTest, Type3GlyphsRunTheirProceduresUnderTheGlyphMatrix) {
     EXPECT_EQ(square.colour.rgb[0], 0xFFFF);
     EXPECT_EQ(square.colour.rgb[2], 0);
     // The second "a" one glyph width (20 pt) further on.
-    EXPECT_DOUBLE_EQ(g_calls[5].box.x0, 2 * 30);
+    EXPECT_DOUBLE_EQ(g_calls[3].box.x0, 2 * 30);
     // The d1 glyph paints in the text's blue, not the green its procedure sets.
-    const Call& uncoloured = g_calls.back();
+    const Call& uncoloured = g_calls[g_calls.size() - 2];
     EXPECT_DOUBLE_EQ(uncoloured.box.x0, 2 * 50);
     EXPECT_DOUBLE_EQ(uncoloured.box.x1, 2 * 60);
     EXPECT_EQ(uncoloured.colour.rgb[1], 0);
@@ -277,7 +279,7 @@ TEST_F(KitOutputDevTextTest, Type3GlyphsRunTheirProceduresUnderTheGlyphMatrix) {
     // glyph's own clip ends with the glyph.
     g_calls.clear();
     Paint("0 0 1 rg BT /T3 20 Tf 10 20 Td (c) Tj ET 0 0 5 5 re f", kType3Resources, kType3Procs);
-    EXPECT_EQ(Names(g_calls), (V{"glyphs", "clip 0", "image", "clip 2", "fill"}));
+    EXPECT_EQ(Names(g_calls), (V{"clip 0", "image", "clip 2", "glyphs", "fill"}));
     for (const Call& c : g_calls) {
         if (c.what != "image") continue;
         EXPECT_EQ(c.colour.rgb[0], 0);
