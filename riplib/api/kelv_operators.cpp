@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "riplib/api/job_device_string.h"
 #include "riplib/api/kelv_raster_trampolines.h"
 #include "riplib/api/kelv_state.h"
 #include "riplib/api/qbxdevice_string.h"
@@ -44,6 +45,7 @@ int op_qbxdevice(void*) {
     char buffer[QBXDEVICE_STRING_SIZE];
     int rc = qbxdevice_string(&kelv_state().config, buffer, sizeof buffer);
     if (rc != 0) return rc;
+    kelv_device_string_issued(buffer);
     return kit_push_string(kit_operands(), kit_string(buffer));
 }
 

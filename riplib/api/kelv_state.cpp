@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "riplib/api/job_device_string.h"
 #include "riplib/api/kelv_hooks.h"
 
 namespace {
@@ -10,6 +11,9 @@ kelv_library_state g_state{};
 
 kelv_library_state& kelv_state() { return g_state; }
 
-void kelv_state_reset() { g_state = kelv_library_state{}; }
+void kelv_state_reset() {
+    g_state = kelv_library_state{};
+    kelv_device_strings_reset();
+}
 
 void kelv_message(const char* text) { kelv_out_hook(text, int(std::strlen(text))); }

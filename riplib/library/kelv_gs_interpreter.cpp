@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "riplib/api/job_device_string.h"
 #include "riplib/api/kelv_state.h"
 #include "riplib/api/qbxdevice_string.h"
 #include "riplib/kit/api/kit.h"
@@ -83,8 +84,18 @@ GsReply run_operator(const std::string& name, const std::vector<GsToken>& operan
     return reply;
 }
 
-// Ghostscript's own writers stand behind the distill and ps2ps devices.
-int open_device(const std::string& device_string) {
+// Ghostscript's own writers stand behind the distill and ps2ps devices. A
+// string the job wrote itself stays within what the configuration allows.
+int open_device(const std::string& requested) {
+    std::string device_string = requested;
+    if (!kelv_device_string_is_issued(requested.c_str())) {
+        const std::string problem = kelv_job_device_string_problem(requested, kelv_state().config, &device_string);
+        if (!problem.empty()) {
+            const std::string text = "The job's device string is refused: " + problem + "\n";
+            kit_err(text.c_str(), int(text.size()));
+            return KIT_E_configurationerror;
+        }
+    }
     const std::string name = device_string.substr(0, device_string.find(';'));
     if (name == "distill" || name == "xlat") return 0;
     const kit_device_entry* entry = kit_find_device(device_string.c_str());
@@ -194,13 +205,6 @@ gsbridge::GsHooks hooks() {
     return h;
 }
 
-std::string folder_of(const char* path) {
-    if (path == nullptr) return {};
-    std::string p = path;
-    size_t slash = p.rfind('/');
-    return slash == std::string::npos ? std::string(".") : p.substr(0, slash == 0 ? 1 : slash);
-}
-
 // A root's folder as an absolute path ending in '/': the interpreter may run in
 // another working folder than the host.
 std::string absolute_folder(const char* path) {
@@ -211,6 +215,13 @@ std::string absolute_folder(const char* path) {
         if (::getcwd(cwd, sizeof cwd) != nullptr) folder = std::string(cwd) + "/" + folder;
     }
     if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
+// A file's path as an absolute one.
+std::string absolute_path(const char* path) {
+    std::string folder = absolute_folder(path);
+    folder.pop_back();
     return folder;
 }
 
@@ -228,6 +239,17 @@ std::string library_folder() {
 // What the interpreter process may take beyond Ghostscript's own memory: its
 // libraries, fonts and the writer's buffers.
 constexpr size_t kProcessOverhead = size_t(1) << 30;
+
+// What a load's interpreter may keep on disk: "OSTRELPSDISKPGS" pages of 4096
+// bytes, 4 GiB when unset or below 256 pages (1 MiB).
+size_t disk_budget() {
+    constexpr long long kDefaultPages = 1 << 20, kLeastPages = 256;
+    const char* text = std::getenv("OSTRELPSDISKPGS");
+    char* end = nullptr;
+    const long long pages = text != nullptr ? std::strtoll(text, &end, 10) : 0;
+    const bool valid = text != nullptr && end != text && *end == '\0' && pages >= kLeastPages;
+    return size_t(valid ? pages : kDefaultPages) * 4096;
+}
 
 int gs_mem_init(size_t main, size_t band, size_t, size_t) {
     g_gs.main_memory = main;
@@ -262,14 +284,11 @@ int gs_start(const char* init_command) {
         return -1;
     }
     options.tempFolder = g_gs.folder->path();
-    if (c.tmpdir != nullptr && *c.tmpdir != '\0') options.pdfFolders.push_back(absolute_folder(c.tmpdir));
+    options.diskBudget = disk_budget();
     options.interpreter = library_folder() + "/kelv3nt-gs";
     options.interpreterMemory = g_gs.main_memory;
     if (g_gs.main_memory > 0) options.processMemory = g_gs.main_memory + g_gs.band_memory + kProcessOverhead;
-    if (c.ofn != nullptr && *c.ofn != '\0') {
-        options.outputFolders.push_back(folder_of(c.ofn));
-        options.outputFile = c.ofn;
-    }
+    if (c.ofn != nullptr && *c.ofn != '\0') options.outputFile = absolute_path(c.ofn);
     if (options.kind == gsbridge::GsKind::Ps2ps) {
         // Ghostscript's PostScript writer takes the xlat options of the device string.
         kelv_config record = c;

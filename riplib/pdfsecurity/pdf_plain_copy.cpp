@@ -273,7 +273,22 @@ int PlainWriter::Write(int fd) {
 
 // The handler of the first password that opens the document: the owner
 // password (all permissions), then the open password (which may be empty).
-int open_handler(const Object& encrypt, const Object& id, const pdf_credentials& c, pdf_security** handler) {
+// What the user is told of a refused document: what the last set-up refused.
+std::string refusal_text(const pdf_security_context& context, const pdf_credentials& c) {
+    switch (context.refusal) {
+    case PDF_REFUSED_PASSWORD:
+        return c.open_password.empty() && c.owner_password.empty() ? "it is protected by a password, and none was given"
+                                                                   : "the password given does not open it";
+    case PDF_REFUSED_PRINTING: return "its security settings do not allow printing";
+    case PDF_REFUSED_UNSUPPORTED:
+        return "it is encrypted with a method that cannot be opened here (" + context.unsupported + ")";
+    case PDF_REFUSED_CERTIFICATE: return "no certificate of the configured PKCS#12 file opens it";
+    default: return {};
+    }
+}
+
+int open_handler(const Object& encrypt, const Object& id, const pdf_credentials& c, pdf_security** handler,
+                 std::string* reason) {
     std::vector<const std::string*> passwords;
     if (!c.owner_password.empty()) passwords.push_back(&c.owner_password);
     passwords.push_back(&c.open_password);
@@ -290,13 +305,15 @@ int open_handler(const Object& encrypt, const Object& id, const pdf_credentials&
             *handler = context.handler;
             return 0;
         }
+        if (reason != nullptr) *reason = refusal_text(context, c);
         // Only a refused password leaves another one to try.
         if (rc != KIT_E_invalidaccess) return rc;
     }
     return rc;
 }
 
-int copy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials, bool* encrypted) {
+int copy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials, bool* encrypted,
+         std::string* reason) {
     pdf_raw_document document;
     if (!document.open(path)) return KIT_E_ioerror;
     const Object& reference = document.encrypt_entry();
@@ -305,7 +322,7 @@ int copy(const std::string& path, const std::string& copy_path, const pdf_creden
     Object encrypt = document.encrypt();
     Object id = document.id();
     pdf_security* handler = nullptr;
-    if (const int rc = open_handler(encrypt, id, credentials, &handler); rc != 0) return rc;
+    if (const int rc = open_handler(encrypt, id, credentials, &handler, reason); rc != 0) return rc;
     std::unique_ptr<pdf_security, void (*)(pdf_security*)> owned(handler, pdf_security_release);
 
     const int fd = ::open(copy_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -320,10 +337,11 @@ int copy(const std::string& path, const std::string& copy_path, const pdf_creden
 }  // namespace
 
 int pdf_plain_copy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials,
-                   bool* encrypted) {
+                   bool* encrypted, std::string* reason) {
     *encrypted = false;
+    if (reason != nullptr) reason->clear();
     try {
-        return copy(path, copy_path, credentials, encrypted);
+        return copy(path, copy_path, credentials, encrypted, reason);
     } catch (const std::bad_alloc&) {
         ::unlink(copy_path.c_str());
         return KIT_E_VMerror;

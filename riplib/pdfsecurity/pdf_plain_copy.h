@@ -10,6 +10,7 @@
 // 0 with *encrypted false when the file has no /Encrypt (nothing is written);
 // 0 with the plain copy at copy_path (created new, mode 0600); or the kit's
 // error code: invalidaccess for a wrong password or a document that may not be
-// printed, ioerror for a file that cannot be read or written.
+// printed, ioerror for a file that cannot be read or written. A refused
+// document's reason, for the user, goes into reason when one is given.
 int pdf_plain_copy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials,
-                   bool* encrypted);
+                   bool* encrypted, std::string* reason = nullptr);

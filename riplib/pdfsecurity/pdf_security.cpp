@@ -64,15 +64,32 @@ std::string first_id(const Object* id) {
     return bytes;
 }
 
+// The refusal for a failed set-up step: a method of a crypt filter not built
+// here, else the given kind.
+int refused(pdf_security_context* c, int rc, pdf_security_refusal kind) {
+    if (rc == KIT_E_invalidaccess && c->refusal == PDF_REFUSED_NONE) {
+        c->refusal = c->error_info.empty() ? kind : PDF_REFUSED_UNSUPPORTED;
+        if (!c->error_info.empty()) c->unsupported = "crypt filter method " + c->error_info.substr(6);
+    }
+    return rc;
+}
+
+int unsupported(pdf_security_context* c, const std::string& what) {
+    c->refusal = PDF_REFUSED_UNSUPPORTED;
+    c->unsupported = what;
+    return KIT_E_invalidaccess;
+}
+
 int open_public_key(pdf_security* s, const Dict* encrypt, pdf_security_context* c) {
     const pdf_public_key_input input{c->pkcs12_file, c->password, c->password_length};
     if (s->subfilter == PDF_SUBFILTER_S3 || s->subfilter == PDF_SUBFILTER_S4) {
         Object recipients = encrypt->lookup("Recipients");
         if (const int rc = pdf_public_key_digest(recipients, true, input, &s->document_key, &s->permissions); rc != 0)
-            return rc;
+            return refused(c, rc, PDF_REFUSED_CERTIFICATE);
     } else {
         if (s->version != 4) return KIT_E_typecheck;
-        if (const int rc = pdf_crypt_filters_build(s, encrypt, &input, &c->error_info); rc != 0) return rc;
+        if (const int rc = pdf_crypt_filters_build(s, encrypt, &input, &c->error_info); rc != 0)
+            return refused(c, rc, PDF_REFUSED_CERTIFICATE);
     }
     s->document_key.length = std::min(s->document_key.length, size_t(s->key_length));
     // The store's key is gone with the recipients; decryption gets a provider of its own.
@@ -81,17 +98,19 @@ int open_public_key(pdf_security* s, const Dict* encrypt, pdf_security_context* 
 
 int open_standard(pdf_security* s, const Dict* encrypt, pdf_security_context* c) {
     if (s->version == 4) {
-        if (const int rc = pdf_crypt_filters_build(s, encrypt, nullptr, &c->error_info); rc != 0) return rc;
+        if (const int rc = pdf_crypt_filters_build(s, encrypt, nullptr, &c->error_info); rc != 0)
+            return refused(c, rc, PDF_REFUSED_UNSUPPORTED);
         if (pdf_entry_bool(encrypt, "EncryptMetadata", &s->encrypt_metadata) == PDF_ENTRY_WRONG_TYPE)
             return KIT_E_typecheck;
     }
     long long revision = 0;
     if (pdf_entry_int(encrypt, "R", &revision) != PDF_ENTRY_OK) return KIT_E_typecheck;
-    if (revision < 2 || revision > 4) return KIT_E_invalidaccess;
+    if (revision < 2 || revision > 4)
+        return unsupported(c, "the Standard security handler, revision " + std::to_string(revision));
     s->revision = int(revision);
     if (!s->provider.acquire()) return KIT_E_invalidaccess;
     const int rc = pdf_standard_open(s, encrypt, first_id(c->id), c->password, c->password_length);
-    if (rc != 0) return rc;
+    if (rc != 0) return refused(c, rc, PDF_REFUSED_PASSWORD);
     for (pdf_crypt_filter& filter : s->filters) filter.key = s->document_key;
     return 0;
 }
@@ -100,17 +119,28 @@ int setup(pdf_security_context* c) {
     if (c->encrypt == nullptr || !c->encrypt->isDict()) return KIT_E_typecheck;
     const Dict* encrypt = c->encrypt->getDict();
     std::string filter;
-    if (pdf_entry_name(encrypt, "Filter", &filter) != PDF_ENTRY_OK) return KIT_E_invalidaccess;
+    if (pdf_entry_name(encrypt, "Filter", &filter) != PDF_ENTRY_OK)
+        return unsupported(c, "a security handler without a name");
     auto s = std::make_unique<pdf_security>();
     long long version = 0;
     if (pdf_entry_int(encrypt, "V", &version) == PDF_ENTRY_WRONG_TYPE) return KIT_E_typecheck;
     s->version = int(version);
-    if (const int rc = read_subfilter(encrypt, &s->subfilter); rc != 0) return rc;
-    if (const int rc = read_key_length(encrypt, s->version, &s->key_length); rc != 0) return rc;
+    if (const int rc = read_subfilter(encrypt, &s->subfilter); rc != 0)
+        return unsupported(c, "the " + filter + " security handler with another SubFilter");
+    if (const int rc = read_key_length(encrypt, s->version, &s->key_length); rc != 0) {
+        if (rc != KIT_E_invalidaccess) return rc;
+        long long revision = 0;
+        const bool has_revision = pdf_entry_int(encrypt, "R", &revision) == PDF_ENTRY_OK;
+        return unsupported(c, "the " + filter + " security handler, version " + std::to_string(version) +
+                                  (has_revision ? ", revision " + std::to_string(revision) : std::string()));
+    }
     s->public_key = filter != "Standard";
     const int rc = s->public_key ? open_public_key(s.get(), encrypt, c) : open_standard(s.get(), encrypt, c);
     if (rc != 0) return rc;
-    if ((s->permissions & kPrintPermission) == 0) return KIT_E_invalidaccess;
+    if ((s->permissions & kPrintPermission) == 0) {
+        c->refusal = PDF_REFUSED_PRINTING;
+        return KIT_E_invalidaccess;
+    }
     if (const int reply = kit_send_message(kPermissionsMessage, reinterpret_cast<void*>(uintptr_t(s->permissions)), 0);
         reply != 0)
         return reply;

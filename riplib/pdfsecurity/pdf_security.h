@@ -12,6 +12,15 @@ class Object;
 struct pdf_security;
 struct pdf_security_state;
 
+// Why a set-up refused the document, for the job's message.
+enum pdf_security_refusal {
+    PDF_REFUSED_NONE = 0,
+    PDF_REFUSED_PASSWORD,     // the password does not open it
+    PDF_REFUSED_PRINTING,     // it opens, but its permissions do not allow printing
+    PDF_REFUSED_UNSUPPORTED,  // a handler, version, revision or method not built here
+    PDF_REFUSED_CERTIFICATE,  // no recipient opens with the PKCS#12 file's certificates
+};
+
 // What the reader hands to the set-up of one document.
 struct pdf_security_context {
     const Object* encrypt = nullptr;  // the /Encrypt dictionary
@@ -23,6 +32,9 @@ struct pdf_security_context {
     pdf_security* handler = nullptr;
     // Filled when the set-up fails on an unsupported crypt filter method: "/CFM /AESV3".
     std::string error_info;
+    // Why a failed set-up refused the document; what is unsupported in unsupported.
+    pdf_security_refusal refusal = PDF_REFUSED_NONE;
+    std::string unsupported;
 };
 
 enum pdf_security_kind { PDF_SECURITY_STRING = 1, PDF_SECURITY_STREAM = 2 };

@@ -2,6 +2,7 @@
 
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,8 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 
 #include "riplib/kit/gsbridge/GsCommentScanner.h"
+#include "riplib/kit/gsbridge/GsJobFolder.h"
 #include "riplib/kit/gsbridge/GsOutputRouter.h"
 #include "riplib/kit/gsbridge/GsPdfOriginals.h"
 #include "riplib/kit/gsbridge/GsProcess.h"
@@ -41,10 +44,14 @@ std::string OutputFilePattern(const std::string& path) {
     return pattern;
 }
 
-// What the device writes: one file per page (render) or the whole document.
+// The writers' document while the interpreter writes it.
+std::string DocumentFile(const GsStartOptions& options) { return options.tempFolder + "/qbxdocument"; }
+
+// What the device writes: one file per page (render) or the whole document,
+// all in the private folder.
 std::string OutputFileArgument(const GsStartOptions& options) {
     return options.kind == GsKind::Render ? OutputFilePattern(options.tempFolder) + kPagePattern
-                                          : OutputFilePattern(options.outputFile);
+                                          : OutputFilePattern(DocumentFile(options));
 }
 
 // A code no Ghostscript call returns: the interpreter process was lost.
@@ -131,7 +138,12 @@ class GsBridge::Impl {
     static const Verb kVerbs[];
 
     // Why a wait for the interpreter was given up.
-    enum class StopReason { None, Interrupt, Timeout };
+    enum class StopReason { None, Interrupt, Timeout, DiskBudget };
+
+    // How the job's own end (the init file's job procedure) found it.
+    struct JobEnd {
+        std::string error;  // the report of the job's error; empty: none
+    };
 
     int Call(GsFrameType type, std::string_view payload = {});
     GsProcess::Events Events();
@@ -139,7 +151,10 @@ class GsBridge::Impl {
     GsResult Launch();
     GsResult LostProcess();
     std::string TimeoutReport() const;
+    std::string DiskReport() const;
     void RemovePageFiles();
+    void ClearJobFiles();
+    void PlaceDocument();
 
     void Out(std::string_view text) {
         if (m_hooks.out) m_hooks.out(text);
@@ -151,7 +166,9 @@ class GsBridge::Impl {
 
     std::vector<std::string> ResourceFolders();
     bool AddControlPaths();
-    GsResult BeginJob();
+    GsResult BeginJob(bool wrapped);
+    GsResult JobError();
+    GsResult JobQuit();
     GsResult Interpret(const char* data, size_t length);
     GsResult AfterCall(int code);
     GsResult Flush(std::string report);
@@ -171,9 +188,9 @@ class GsBridge::Impl {
     GsReply PageDone(const std::string& verb, const std::vector<GsToken>& operands);
     GsReply SubstFont(const std::string& verb, const std::vector<GsToken>& operands);
     GsReply JobTimeout(const std::string& verb, const std::vector<GsToken>& operands);
+    GsReply JobEndVerb(const std::string& verb, const std::vector<GsToken>& operands);
 
     bool ApplyPageDeviceKey(const std::string& key, const GsToken& value);
-    bool InOtherPrivateFolder(const std::string& real) const;
     std::vector<std::string> ReadableFolders() const;
 
     GsHooks m_hooks;
@@ -185,7 +202,7 @@ class GsBridge::Impl {
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     double m_timeLimit = 0;
     bool m_started = false;
-    bool m_relaunch = false;  // the process was lost: the next job starts a new one
+    bool m_relaunch = false;  // the next job starts a new interpreter
     std::string m_token;
     GsOutputRouter m_router;
     GsCommentScanner m_comments;
@@ -197,6 +214,12 @@ class GsBridge::Impl {
     bool m_jobOpen = false;
     bool m_flushed = false;
     bool m_panicked = false;
+    JobEnd m_jobEnd;
+    bool m_wrapped = false;  // the open run is a job in the job procedure
+    // The job ended itself with quit: the rest of its input is not interpreted.
+    bool m_jobQuit = false;
+    // A writer's document was ended by a job's quit: later jobs have nothing to write to.
+    bool m_documentEnded = false;
 };
 
 const GsBridge::Impl::Verb GsBridge::Impl::kVerbs[] = {
@@ -217,6 +240,7 @@ const GsBridge::Impl::Verb GsBridge::Impl::kVerbs[] = {
     {"pagedone", &Impl::PageDone},
     {"substfont", &Impl::SubstFont},
     {"jobtimeout", &Impl::JobTimeout},
+    {"jobend", &Impl::JobEndVerb},
 };
 
 // ---- The interpreter process ----------------------------------------------------------
@@ -246,6 +270,10 @@ bool GsBridge::Impl::StopWaiting() {
         m_stopReason = StopReason::Timeout;
         return true;
     }
+    if (m_options.diskBudget > 0 && FolderBytes(m_options.tempFolder) > m_options.diskBudget) {
+        m_stopReason = StopReason::DiskBudget;
+        return true;
+    }
     if (Poll() != 0) {
         m_stopReason = StopReason::Interrupt;
         return true;
@@ -262,7 +290,15 @@ int GsBridge::Impl::Call(GsFrameType type, std::string_view payload) {
     }
     int code = 0;
     m_lost = m_process.Call(type, payload, Events(), code);
-    return m_lost == GsProcess::Outcome::Done ? code : kProcessLost;
+    if (m_lost != GsProcess::Outcome::Done) return kProcessLost;
+    // A job quicker than the checks while it runs is caught when its call ends.
+    if (m_options.diskBudget > 0 && FolderBytes(m_options.tempFolder) > m_options.diskBudget) {
+        m_process.Kill();
+        m_lost = GsProcess::Outcome::Stopped;
+        m_stopReason = StopReason::DiskBudget;
+        return kProcessLost;
+    }
+    return code;
 }
 
 // The job ends flushed with what happened to its interpreter; the next job gets a
@@ -277,6 +313,8 @@ GsResult GsBridge::Impl::LostProcess() {
     case GsProcess::Outcome::Stopped:
         if (m_stopReason == StopReason::Timeout) {
             report = TimeoutReport();
+        } else if (m_stopReason == StopReason::DiskBudget) {
+            report = DiskReport();
         } else {
             report = "Unrecoverable error: interrupt\n";
         }
@@ -284,7 +322,11 @@ GsResult GsBridge::Impl::LostProcess() {
     case GsProcess::Outcome::Broken:
         report = "Unrecoverable error: the interpreter was ended: " + m_process.reason() + "\n";
         break;
-    default: report = "Unrecoverable error: the interpreter ended unexpectedly (" + m_process.reason() + ")\n"; break;
+    default:
+        report = m_process.endSignal() == SIGXFSZ
+                     ? DiskReport()
+                     : "Unrecoverable error: the interpreter ended unexpectedly (" + m_process.reason() + ")\n";
+        break;
     }
     m_stopReason = StopReason::None;
     if (m_flushed) {
@@ -298,6 +340,33 @@ std::string GsBridge::Impl::TimeoutReport() const {
     char limit[32];
     std::snprintf(limit, sizeof limit, "%g", m_timeLimit);
     return std::string("Unrecoverable error: timeout: the job ran past its time limit of ") + limit + " s\n";
+}
+
+std::string GsBridge::Impl::DiskReport() const {
+    char limit[32];
+    std::snprintf(limit, sizeof limit, "%.1f", double(m_options.diskBudget) / (1024.0 * 1024.0));
+    return std::string("Unrecoverable error: the job wrote more to disk than its limit of ") + limit + " MiB\n";
+}
+
+// A new interpreter starts with nothing of the last one's files but the plain
+// copies of original PDF files the job may still place.
+void GsBridge::Impl::ClearJobFiles() {
+    std::set<std::string> keep;
+    for (const std::string& path : m_originals.Paths()) keep.insert(path);
+    ClearFolder(m_options.tempFolder, keep);
+    m_lastPage = 0;
+}
+
+// The writer's finished document goes where the host asked for it.
+void GsBridge::Impl::PlaceDocument() {
+    const std::string document = DocumentFile(m_options);
+    struct stat info;
+    if (m_options.kind == GsKind::Render || m_options.outputFile.empty() || ::lstat(document.c_str(), &info) != 0 ||
+        !S_ISREG(info.st_mode))
+        return;
+    std::string error;
+    if (!MoveFile(document, m_options.outputFile, error))
+        Err("The document could not be written to " + m_options.outputFile + ": " + error + "\n");
 }
 
 void GsBridge::Impl::RemovePageFiles() {
@@ -355,12 +424,10 @@ bool GsBridge::Impl::AddControlPaths() {
     bool ok = true;
     for (const std::string& folder : resources) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
     for (const std::string& folder : ReadableFolders()) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
-    std::vector<std::string> writable = m_options.outputFolders;
-    writable.push_back(m_options.tempFolder);
-    for (const std::string& folder : writable) {
-        ok = ok && permit(GS_PERMIT_FILE_READING, folder) && permit(GS_PERMIT_FILE_WRITING, folder) &&
-             permit(GS_PERMIT_FILE_CONTROL, folder);
-    }
+    // The interpreter writes in the private folder alone: its pages, its scratch
+    // files and a writer's document, which the bridge moves into place.
+    const std::string& own = m_options.tempFolder;
+    ok = ok && permit(GS_PERMIT_FILE_WRITING, own) && permit(GS_PERMIT_FILE_CONTROL, own);
     // The device's OutputFile as Ghostscript itself permits it: a restore that
     // reinstalls the page device checks it again.
     ok = ok && add(GS_PERMIT_FILE_WRITING, OutputFileArgument(m_options));
@@ -387,6 +454,7 @@ GsResult GsBridge::Impl::Launch() {
     settings.program = m_options.interpreter;
     settings.folder = m_options.tempFolder;
     settings.memoryLimit = m_options.processMemory;
+    settings.fileLimit = m_options.diskBudget;
     std::string error;
     if (!m_process.Start(settings, error)) {
         Out("The interpreter " + m_options.interpreter + " could not be started: " + error + "\n");
@@ -409,7 +477,7 @@ GsResult GsBridge::Impl::Launch() {
     }
 
     std::string init = Prologue(m_token, m_options.startCommand, m_options.roots);
-    GsResult result = BeginJob();
+    GsResult result = BeginJob(false);
     if (result == GsResult::Ok) result = Interpret(init.data(), init.size());
     GsResult ended = EndJob();
     return result == GsResult::Ok ? ended : result;
@@ -430,6 +498,7 @@ void GsBridge::Impl::Shutdown() {
         }
         m_process.Kill();
     }
+    PlaceDocument();
     // The page files were the kit's to render during the load; the temporary
     // folder keeps nothing of them.
     RemovePageFiles();
@@ -437,17 +506,53 @@ void GsBridge::Impl::Shutdown() {
 
 // ---- Jobs ------------------------------------------------------------------------------
 
-GsResult GsBridge::Impl::BeginJob() {
+// A job runs inside the init file's job procedure (wrapped), which reads the
+// job's input from the current file and checks its end by value, out of the
+// job's reach; the start-up files run as they are.
+GsResult GsBridge::Impl::BeginJob(bool wrapped) {
     int code = Call(GsFrameType::RunBegin);
     if (code < 0 && code != gs_error_NeedInput) return AfterCall(code);
     m_jobOpen = true;
-    // Whatever an earlier job left on the stacks is not this job's.
-    static const char kFreshStacks[] = "clear cleardictstack\n";
-    return Interpret(kFreshStacks, sizeof kFreshStacks - 1);
+    m_wrapped = wrapped;
+    m_jobEnd = JobEnd();
+    if (!wrapped) return GsResult::Ok;
+    static const char kJob[] = "qbxjob\n";
+    return Interpret(kJob, sizeof kJob - 1);
 }
 
 GsResult GsBridge::Impl::Interpret(const char* data, size_t length) {
-    return AfterCall(Call(GsFrameType::RunContinue, std::string_view(data, length)));
+    const GsResult result = AfterCall(Call(GsFrameType::RunContinue, std::string_view(data, length)));
+    if (result == GsResult::Ok && !m_jobEnd.error.empty()) return JobError();
+    return result;
+}
+
+// The job procedure caught an error of the job: the job is flushed, and the
+// procedure reads the rest of the input to its end, so nothing of it is run.
+GsResult GsBridge::Impl::JobError() {
+    std::string report = std::move(m_jobEnd.error);
+    m_jobEnd.error.clear();
+    if (m_flushed) return GsResult::Flushed;
+    return Flush(std::move(report));
+}
+
+// The job ran quit: that ends the job, not the load. Its pages so far stand;
+// the next job gets a new interpreter (a writer's document is finished).
+GsResult GsBridge::Impl::JobQuit() {
+    m_jobOpen = false;
+    m_wrapped = false;
+    m_jobQuit = true;
+    m_router.ReleaseErrorReport();
+    Out("The job ended the interpreter with quit; the rest of its input is not interpreted.\n");
+    if (m_options.kind == GsKind::Render) {
+        m_process.Kill();
+        m_relaunch = true;
+    } else {
+        Call(GsFrameType::Quit);
+        m_router.Flush();
+        m_process.Kill();
+        m_documentEnded = true;
+    }
+    return GsResult::Ok;
 }
 
 GsResult GsBridge::Impl::AfterCall(int code) {
@@ -457,13 +562,14 @@ GsResult GsBridge::Impl::AfterCall(int code) {
         m_router.ReleaseErrorReport();
         return GsResult::Ok;
     }
+    if (code == gs_error_Quit && m_wrapped) return JobQuit();
     std::string report = m_router.TakeErrorReport();
     if (code <= gs_error_Fatal) {
-        // Fatal, or the job ran quit: the instance cannot take another job.
+        // Fatal, or the start-up files ran quit: the instance cannot take another job.
         m_panicked = true;
         m_jobOpen = false;
         if (report.empty())
-            report = code == gs_error_Quit ? "The job ended the interpreter.\n" : "Fatal interpreter error.\n";
+            report = code == gs_error_Quit ? "The interpreter ended while it started.\n" : "Fatal interpreter error.\n";
         if (m_hooks.panic) m_hooks.panic(report);
         return GsResult::Panicked;
     }
@@ -491,6 +597,7 @@ void GsBridge::Impl::EndRun() {
     m_router.Flush();
     if (m_flushed) {
         m_router.TakeErrorReport();  // the rest of a flushed job says nothing new
+        m_jobEnd.error.clear();
         if (code <= gs_error_Fatal) {
             // The interpreter ended with the failed job. A render load gives the next job a
             // new one, as after any failed job; a writer's one document cannot go on, and the
@@ -505,6 +612,7 @@ void GsBridge::Impl::EndRun() {
         return;
     }
     AfterCall(code);
+    if (!m_jobEnd.error.empty()) JobError();
 }
 
 // A stopped job: the rest of its input is not interpreted. The interrupt error is
@@ -515,11 +623,18 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
     if (m_panicked) return GsResult::Panicked;
     if (!m_started) return GsResult::NotRunning;
     if (m_flushed) return GsResult::Flushed;
+    if (m_jobQuit) return GsResult::Ok;
+    if (m_documentEnded) {
+        // The one document of the load was finished: nothing of this job can be written.
+        Flush("Unrecoverable error: the document was ended by an earlier job's quit\n");
+        return GsResult::Flushed;
+    }
     if (!m_jobOpen && m_relaunch) {
-        // The last job failed or lost its interpreter: this one gets a new one.
+        // The last job failed, ended its interpreter or may have changed it: this
+        // one gets a new one.
         if (m_process.running()) Call(GsFrameType::Quit);
         m_process.Kill();
-        RemovePageFiles();
+        ClearJobFiles();
         GsResult launched = Launch();
         if (launched == GsResult::Failed) {
             m_panicked = true;
@@ -529,7 +644,7 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
         if (launched != GsResult::Ok) return launched;
     }
     if (!m_jobOpen) {
-        GsResult begun = BeginJob();
+        GsResult begun = BeginJob(true);
         if (begun != GsResult::Ok) return begun;
     }
     std::vector<GsCommentScanner::Comment> comments = m_comments.Scan(std::string_view(data, length));
@@ -542,7 +657,7 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
         size_t end = std::min(length, pos + kSubChunk);
         if (next < comments.size() && comments[next].end <= end) end = comments[next].end;
         GsResult result = Interpret(data + pos, end - pos);
-        if (result != GsResult::Ok) return result;
+        if (result != GsResult::Ok || m_jobQuit) return result;
         pos = end;
         // A comment reaches the kit after everything before it was interpreted.
         if (next < comments.size() && comments[next].end == pos) {
@@ -564,24 +679,22 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
 GsResult GsBridge::Impl::EndJob() {
     if (m_panicked) return GsResult::Panicked;
     if (!m_started) return GsResult::NotRunning;
-    GsResult result = GsResult::Ok;
-    if (m_jobOpen) {
-        // Text the job printed without flushing is still in Ghostscript's buffer.
-        // A job that left another device in place of the writer fails here even
-        // when it painted no page (its next job gets a new interpreter).
-        static const char kFlush[] = "\nflush /.qbxendjob where { pop .qbxendjob } if\n";
-        result = Interpret(kFlush, sizeof kFlush - 1);
-        if (m_jobOpen) EndRun();
-        if (m_panicked) result = GsResult::Panicked;
-        else if (m_flushed) result = GsResult::Flushed;
-    }
+    // The end of the input ends the job procedure, which checks the job's device
+    // and says how the job ended. A job flushed before has been reported then.
+    const bool flushedBefore = m_flushed;
+    if (m_jobOpen) EndRun();
+    GsResult result = m_panicked ? GsResult::Panicked : m_flushed && !flushedBefore ? GsResult::Flushed : GsResult::Ok;
     // Every page reached its BeginPage (pdfwrite starts the next page at each
     // showpage), so the last page was announced inside the call that ended it.
-    // A failed job may have left anything behind in its interpreter (another
-    // device, its own definitions): the next job gets a new one. The writers
-    // keep theirs, as their one document would start again.
-    if (m_flushed && m_options.kind == GsKind::Render) m_relaunch = true;
+    // A job may have left anything behind in its interpreter (another device,
+    // its own definitions, in local or global memory): the next job gets a new
+    // one, as a job of a printer's server starts afresh. The writers keep theirs,
+    // as their one document would start again.
+    if (m_options.kind == GsKind::Render && (m_flushed || m_wrapped)) m_relaunch = true;
     m_flushed = false;
+    m_wrapped = false;
+    m_jobQuit = false;
+    m_jobEnd = JobEnd();
     m_comments = GsCommentScanner();
     m_deadline.reset();
     m_timeLimit = 0;
@@ -595,7 +708,10 @@ void GsBridge::Impl::OnRequest(std::string_view line) {
     GsRequestParse parse = ParseRequest(line, m_token, request);
     if (parse == GsRequestParse::Foreign) return;
     GsReply reply;
-    if (pastTimeLimit()) {
+    if (parse == GsRequestParse::Ok && request.verb == "jobend") {
+        // The job is over: nothing is left to stop.
+        reply = JobEndVerb(request.verb, request.operands);
+    } else if (pastTimeLimit()) {
         reply = GsReply::Error("timeout");
     } else if (Poll() != 0) {
         reply = GsReply::Error("interrupt");
@@ -713,37 +829,19 @@ GsReply GsBridge::Impl::Halftone(const std::string&, const std::vector<GsToken>&
     return {"", {GsToken::Boolean(false)}};
 }
 
-// A real path inside a private folder (kelv3nt-*) of the shared folders that is
-// not this load's own.
-bool GsBridge::Impl::InOtherPrivateFolder(const std::string& real) const {
-    const std::string own = PermittedPath(m_options.tempFolder, {"/"});
-    for (const std::string& folder : m_options.pdfFolders) {
-        std::string root = PermittedPath(folder, {"/"});
-        if (root.empty()) continue;
-        if (root.back() != '/') root += '/';
-        if (real.compare(0, root.size(), root) != 0) continue;
-        const std::string rest = real.substr(root.size());
-        const size_t slash = rest.find('/');
-        if (slash == std::string::npos || rest.compare(0, 8, "kelv3nt-") != 0) continue;
-        if (root + rest.substr(0, slash) != own) return true;
-    }
-    return false;
-}
-
+// The job may place its own input and what lies in the library's folders and
+// its private folder; nothing else, whatever the path names.
 GsReply GsBridge::Impl::PdfFile(const std::string&, const std::vector<GsToken>& operands) {
     if (operands.size() != 2 || operands[0].type != GsToken::Type::String) return GsReply::Error("typecheck");
     std::string path = operands[0].text;
     static const std::string kOsRoot = "%os%";
     if (path.compare(0, kOsRoot.size(), kOsRoot) == 0) path.erase(0, kOsRoot.size());
-    // The configured temporary folder holds the other loads' private folders too:
-    // nothing in those may be placed.
-    const std::string inShared = PermittedPath(path, m_options.pdfFolders);
-    if (!inShared.empty() && InOtherPrivateFolder(inShared)) return GsReply::Error("invalidfileaccess");
-    std::vector<std::string> folders = ReadableFolders();
-    folders.insert(folders.end(), m_options.pdfFolders.begin(), m_options.pdfFolders.end());
-    std::string error;
-    int handle = m_originals.Open(path, folders, m_options.inputFiles, m_options.tempFolder, error);
-    if (handle == 0) return GsReply::Error(error);
+    std::string error, reason;
+    int handle = m_originals.Open(path, ReadableFolders(), m_options.inputFiles, m_options.tempFolder, error, reason);
+    if (handle == 0) {
+        if (!reason.empty()) Err("The PDF file cannot be opened: " + reason + "\n");
+        return GsReply::Error(error);
+    }
     GsToken document;
     document.type = GsToken::Type::PdfDocument;
     document.integer = handle;
@@ -793,6 +891,16 @@ GsReply GsBridge::Impl::JobTimeout(const std::string&, const std::vector<GsToken
     else
         m_deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                             std::chrono::duration<double>(seconds));
+    return {};
+}
+
+// The job procedure's end: [ error-name command ]; the error (null: none) fails the job.
+GsReply GsBridge::Impl::JobEndVerb(const std::string&, const std::vector<GsToken>& operands) {
+    if (operands.size() != 2) return GsReply::Error("syntaxerror");
+    if (operands[0].type != GsToken::Type::Null && m_jobEnd.error.empty()) {
+        const std::string command = operands[1].Text().empty() ? "--nostringval--" : operands[1].Text();
+        m_jobEnd.error = "Unrecoverable error: " + operands[0].Text() + " in " + command + "\n";
+    }
     return {};
 }
 

@@ -24,17 +24,17 @@ struct GsStartOptions {
     std::string startCommand;
     std::map<std::string, std::string> roots;
     // The load's private folder (GsJobFolder): the process's working folder and
-    // TMPDIR, the job's pages; readable and writable.
+    // TMPDIR, the job's pages; the only folder the interpreter may write in.
     std::string tempFolder;
     std::vector<std::string> inputFolders;  // readable (the job's input, original PDFs)
-    // Folders whose PDF files the job may place (the configured temporary folder),
-    // other loads' private folders in them excepted; the interpreter itself does
-    // not read them.
-    std::vector<std::string> pdfFolders;
-    std::vector<std::string> inputFiles;     // readable as original PDFs, these files alone
-    std::vector<std::string> outputFolders;  // writable
-    std::string outputFile;                  // distill and ps2ps: the document written
-    std::string writerOptions;               // ps2ps: the "xlat" device string of the job
+    std::vector<std::string> inputFiles;    // readable as original PDFs, these files alone
+    // distill and ps2ps: the document written. The writer writes it in the private
+    // folder; the bridge moves it here when the interpreter has finished it.
+    std::string outputFile;
+    // What the interpreter may keep in the private folder (bytes; 0: no limit): a
+    // job past it ends with an error, and no file it writes grows beyond it.
+    size_t diskBudget = 0;
+    std::string writerOptions;  // ps2ps: the "xlat" device string of the job
     // render: the resolution the job is ripped at, which the job sees as its
     // device's (HWResolution, the default matrix); 0: Ghostscript's default.
     double resolution = 0;

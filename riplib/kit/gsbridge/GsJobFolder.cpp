@@ -1,6 +1,9 @@
 #include "riplib/kit/gsbridge/GsJobFolder.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -29,6 +32,46 @@ GsJobFolder::~GsJobFolder() {
     // Links inside are removed, never followed.
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
+}
+
+size_t FolderBytes(const std::string& folder) {
+    DIR* entries = ::opendir(folder.c_str());
+    if (entries == nullptr) return 0;
+    size_t bytes = 0;
+    while (const dirent* entry = ::readdir(entries)) {
+        struct stat info;
+        // Blocks, not sizes: a file with holes takes only what was written.
+        if (::fstatat(::dirfd(entries), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            bytes += size_t(info.st_blocks) * 512;
+    }
+    ::closedir(entries);
+    return bytes;
+}
+
+void ClearFolder(const std::string& folder, const std::set<std::string>& keep) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        if (keep.count(it->path().string()) == 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(it->path(), ignored);
+        }
+    }
+}
+
+bool MoveFile(const std::string& from, const std::string& to, std::string& error) {
+    if (::rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EXDEV) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::error_code failed;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, failed);
+    if (failed) {
+        error = failed.message();
+        return false;
+    }
+    ::unlink(from.c_str());
+    return true;
 }
 
 }  // namespace gsbridge

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace gsbridge {
@@ -22,5 +24,16 @@ class GsJobFolder {
     explicit GsJobFolder(std::string path) : m_path(std::move(path)) {}
     std::string m_path;
 };
+
+// The disk space the files of the folder take (the interpreter makes no folders
+// in it, so its own entries are all there is).
+size_t FolderBytes(const std::string& folder);
+
+// Removes every entry of the folder but the named files (full paths).
+void ClearFolder(const std::string& folder, const std::set<std::string>& keep);
+
+// Puts the file at `to`, replacing what was there: renamed where both lie on one
+// file system, else copied and the original removed. False with the reason.
+bool MoveFile(const std::string& from, const std::string& to, std::string& error);
 
 }  // namespace gsbridge

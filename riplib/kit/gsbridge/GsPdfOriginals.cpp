@@ -60,7 +60,7 @@ std::string PermittedPath(const std::string& path, const std::vector<std::string
 
 int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>& readableFolders,
                          const std::vector<std::string>& readableFiles, const std::string& plainFolder,
-                         std::string& error) {
+                         std::string& error, std::string& reason) {
     std::string real = PermittedPath(path, readableFolders, readableFiles);
     if (real.empty()) {
         // Outside the readable folders a missing file and an existing one get the
@@ -73,7 +73,7 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
     // Poppler knows no security handler of ours: it reads the plain copy.
     const std::string copy = plainFolder + "/original-" + std::to_string(m_documents.size() + 1) + ".pdf";
     bool encrypted = false;
-    const int rc = pdf_plain_copy(real, copy, pdf_credentials_get(), &encrypted);
+    const int rc = pdf_plain_copy(real, copy, pdf_credentials_get(), &encrypted, &reason);
     // A table that only Poppler's fuller repair reads is left to it (below).
     if (rc != 0 && (encrypted || rc != KIT_E_ioerror)) {
         error = kit_error_name(rc);
@@ -96,6 +96,12 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
     for (int page = 1; page <= document.getNumPages(); ++page) entry.rotations.push_back(document.getPageRotate(page));
     m_documents.push_back(std::move(entry));
     return int(m_documents.size());
+}
+
+std::vector<std::string> GsPdfOriginals::Paths() const {
+    std::vector<std::string> paths;
+    for (const Document& document : m_documents) paths.push_back(document.path);
+    return paths;
 }
 
 const GsPdfOriginals::Document* GsPdfOriginals::Find(int handle) const {

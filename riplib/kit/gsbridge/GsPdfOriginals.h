@@ -17,11 +17,15 @@ class GsPdfOriginals {
     // readable folders; returns its handle (from 1), or 0 with the PostScript
     // error name in error. An encrypted file is opened through the security
     // handlers with the load's credentials, and its plain copy, written into
-    // plainFolder, stands in for it from then on.
+    // plainFolder, stands in for it from then on; why a security handler refused
+    // the file goes into reason.
     int Open(const std::string& path, const std::vector<std::string>& readableFolders,
-             const std::vector<std::string>& readableFiles, const std::string& plainFolder, std::string& error);
+             const std::vector<std::string>& readableFiles, const std::string& plainFolder, std::string& error,
+             std::string& reason);
     // NULL for an unknown handle.
     const Document* Find(int handle) const;
+    // The files the documents are read from.
+    std::vector<std::string> Paths() const;
 
   private:
     std::vector<Document> m_documents;

@@ -60,6 +60,7 @@ GsProcess::~GsProcess() { Kill(); }
 bool GsProcess::Start(const Settings& settings, std::string& error) {
     Kill();
     m_reason.clear();
+    m_signal = 0;
     int commands[2], events[2];
     if (::pipe2(commands, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
@@ -91,6 +92,7 @@ bool GsProcess::Start(const Settings& settings, std::string& error) {
     char* argv[] = {program.data(), nullptr};
     const std::string folder = settings.folder;
     [[maybe_unused]] const rlim_t memory = settings.memoryLimit > 0 ? rlim_t(settings.memoryLimit) : RLIM_INFINITY;
+    const rlim_t fileSize = settings.fileLimit > 0 ? rlim_t(settings.fileLimit) : RLIM_INFINITY;
     const pid_t parent = ::getpid();
 
     pid_t pid = ::fork();
@@ -110,6 +112,8 @@ bool GsProcess::Start(const Settings& settings, std::string& error) {
         // own limit (-K) still holds there.
         if (!kAddressSanitizer) SetLimit(RLIMIT_AS, memory);
         SetLimit(RLIMIT_CORE, 0);
+        // A write past it ends the process with SIGXFSZ.
+        SetLimit(RLIMIT_FSIZE, fileSize);
         ::execve(argv[0], argv, envp.data());
         ::_exit(127);
     }
@@ -233,8 +237,12 @@ bool GsProcess::Collect(bool wait) {
     pid_t done = ::waitpid(m_pid, &status, wait ? 0 : WNOHANG);
     if (done == 0) return false;
     if (done == m_pid && m_reason.empty()) {
-        if (WIFSIGNALED(status)) m_reason = std::string("it ended with signal ") + std::to_string(WTERMSIG(status));
-        else if (WIFEXITED(status)) m_reason = "it exited with code " + std::to_string(WEXITSTATUS(status));
+        if (WIFSIGNALED(status)) {
+            m_signal = WTERMSIG(status);
+            m_reason = std::string("it ended with signal ") + std::to_string(m_signal);
+        } else if (WIFEXITED(status)) {
+            m_reason = "it exited with code " + std::to_string(WEXITSTATUS(status));
+        }
     }
     m_pid = -1;
     CloseFds();

@@ -18,6 +18,7 @@ class GsProcess {
         std::string program;     // the kelv3nt-gs executable
         std::string folder;      // working folder and TMPDIR of the process
         size_t memoryLimit = 0;  // bytes of address space; 0: none
+        size_t fileLimit = 0;    // bytes the process may write into one file; 0: none
     };
 
     // What the interpreter sends while a command runs.
@@ -56,6 +57,8 @@ class GsProcess {
     bool running() const { return m_pid > 0; }
     // How the process ended, for the job's message.
     const std::string& reason() const { return m_reason; }
+    // The signal that ended the process; 0 when none did.
+    int endSignal() const { return m_signal; }
 
   private:
     bool Collect(bool wait);
@@ -66,6 +69,7 @@ class GsProcess {
     int m_toChild = -1;
     int m_fromChild = -1;
     std::string m_reason;
+    int m_signal = 0;
 };
 
 }  // namespace gsbridge

@@ -18,7 +18,9 @@ TEST(DualresSplitRealKit, AnImageIsTransparentInTheLineworkRasterAndBlackOverItT
     tess_test::TempDir temp;
     realkit_test::Library lib;
     ASSERT_TRUE(lib.ok());
-    const kelv_config config = realkit_test::DualresConfig(temp.path().c_str(), 72.0f, 18.0f);
+    kelv_config config = realkit_test::DualresConfig(temp.path().c_str(), 72.0f, 18.0f);
+    const std::string input = temp.file("input.pdf");
+    config.psfile = input.c_str();
     recorder().line_bytes = 100;
     ASSERT_EQ(lib.Start(config, false), 0) << recorder().out << recorder().err;
     const std::string pdf = realkit_test::OnePagePdf(
@@ -26,8 +28,7 @@ TEST(DualresSplitRealKit, AnImageIsTransparentInTheLineworkRasterAndBlackOverItT
         "/G1 gs 0 0 0 1 k 40 40 20 20 re f",
         "<< /ExtGState << /G1 << /OP true /op true /OPM 1 >> >> >>");
     // The job honours overprint of CMYK colours, as the program asks when the print options say so.
-    const std::string job =
-        "<< /CMYKOverprint true >> setuserparams\n" + realkit_test::PdfJob(temp.file("input.pdf"), pdf);
+    const std::string job = "<< /CMYKOverprint true >> setuserparams\n" + realkit_test::PdfJob(input, pdf);
     EXPECT_EQ(lib.Job(job), 0) << recorder().out << recorder().err;
     ASSERT_EQ(recorder().files.size(), 2u) << "a linework and a contone raster: " << recorder().out << recorder().err;
     const realkit_test::QbxFile& lw = recorder().files[0];

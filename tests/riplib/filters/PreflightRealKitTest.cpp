@@ -17,9 +17,12 @@ bool Reported(int code) {
 }
 
 // Runs a job on the band device; its result.
+// The job's input, if it is a PDF file, is the folder's "input.pdf".
 int RunJob(const tess_test::TempDir& temp, realkit_test::Library& lib, const std::string& job) {
     kelv_config config = realkit_test::BandConfig(temp.path().c_str());
     config.separations = 2;
+    const std::string input = temp.file("input.pdf");
+    config.psfile = input.c_str();
     if (lib.Start(config, false) != 0) return -1;
     return lib.Job(job);
 }

@@ -65,15 +65,18 @@ void ExpectNextJobRips(KelvLoad& load) {
     EXPECT_TRUE(load.streams.back().closed);
 }
 
-// The 2.4 GB row, from a file placed as the program places PDF input and from
-// a file the job itself writes into its folder: the page fails with
-// limitcheck and a plain message, and the process and the next job go on.
+// The 2.4 GB row, from the job's input file placed as the program places PDF
+// input and from a file the job itself writes into its folder: the page fails
+// with limitcheck and a plain message, and the process and the next job go on.
 TEST(KelvPdfInput, ImageRowPastTwoGigabytesFailsTheJobPlainly) {
     for (bool written_by_job : {false, true}) {
         tess_test::TempDir temp;
         KelvLoad load;
         ASSERT_TRUE(load.ok());
-        ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
+        const std::string input = temp.file("wide-row.pdf");
+        kelv_config record = KelvLoad::BandRecord(temp.path().c_str(), 72);
+        record.psfile = input.c_str();
+        ASSERT_EQ(load.Start(record), 0) << load.out << load.err;
         // The job writes only into the load's private folder under the temporary one.
         std::string folder = temp.path();
         for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
@@ -106,7 +109,9 @@ TEST(KelvPdfInput, ImageFarLargerThanThePageRips) {
         path, ImagePdf("/Width 100000 /Height 100000 /ColorSpace /DeviceGray /BitsPerComponent 8", "200 0 0 100 0 0"));
     KelvLoad load;
     ASSERT_TRUE(load.ok());
-    ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 300)), 0) << load.out << load.err;
+    kelv_config record = KelvLoad::BandRecord(temp.path().c_str(), 300);
+    record.psfile = path.c_str();
+    ASSERT_EQ(load.Start(record), 0) << load.out << load.err;
     EXPECT_EQ(load.Input(PlacePdf(path)), 0) << load.err;
     EXPECT_EQ(load.EndJob(), 0);
     ASSERT_EQ(load.streams.size(), 1u) << load.err;

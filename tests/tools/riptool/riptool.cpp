@@ -333,6 +333,8 @@ int main(int argc, char** argv) {
     config.bandsize = g_options.bandsize;
     if (!g_options.extract.empty()) config.corvella_extract_fn = g_options.extract.c_str();
     if (!g_options.cut.empty()) config.velto_extract_fn = g_options.cut.c_str();
+    // As the program does, the host names the job's input: a PDF job may open that file alone.
+    if (ends_with(g_options.input, ".pdf")) config.psfile = g_options.input.c_str();
     if (g_options.ucr) config.fmtoptions |= KELV_FMT_VELTOUCR;
     if (g_options.colorsfill) {
         config.dither = 1;
@@ -364,11 +366,7 @@ int main(int argc, char** argv) {
     std::string job =
         gsbridge_test::ChannelsText(channels, false) + "\n" + gsbridge_test::OverprintText(false, true, false);
     if (ends_with(g_options.input, ".pdf")) {
-        // The library reads original PDFs only from the folders of the job
-        // (its temporary folder among them), so the document is fed from there.
-        const std::string copy = temp.file("input.pdf");
-        std::error_code error;
-        if (!std::filesystem::copy_file(g_options.input, copy, error) || !pdf_job(copy, g_options.password, job)) {
+        if (!pdf_job(g_options.input, g_options.password, job)) {
             std::fprintf(stderr, "riptool: %s is not a readable PDF file\n", g_options.input.c_str());
             return 1;
         }

@@ -81,7 +81,6 @@ gsbridge::GsResult GsTestHost::Start(gsbridge::GsKind kind) {
     options.kind = kind;
     options.startCommand = StartCommand(kind);
     if (kind != gsbridge::GsKind::Render) {
-        options.outputFolders = {temp.path()};
         options.outputFile = temp.file(kind == gsbridge::GsKind::Distill ? "out.pdf" : "out.ps");
     }
     return bridge.Start(options);
