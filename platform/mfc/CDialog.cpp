@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -86,8 +87,11 @@ bool BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font,
             return false;
         }
         item->SetCreateStyle(c.style & ~(WS_VISIBLE | WS_DISABLED), c.exStyle);
-        item->GetWidget()->setGeometry(px(c.x), py(c.y), px(c.cx), py(c.cy));
         item->GetWidget()->setFont(font);
+        // A drop-down combo's height in the template includes its list; the box is one line.
+        bool dropDown = dynamic_cast<CComboBox*>(item.get()) && (c.style & CBS_TYPEMASK) != CBS_SIMPLE;
+        int height = dropDown ? std::min(py(c.cy), item->GetWidget()->sizeHint().height()) : py(c.cy);
+        item->GetWidget()->setGeometry(px(c.x), py(c.y), px(c.cx), height);
         if (c.pictureId && !LoadPicture(item.get(), c)) {
             std::fprintf(stderr, "dialog %u: control %u shows the picture %u, which the resources lack\n", tpl.id, c.id,
                          c.pictureId);

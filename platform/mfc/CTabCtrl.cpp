@@ -107,8 +107,15 @@ class TabStrip : public QWidget {
 
   private:
     QSize TabSize(int index) const {
-        QSize text(fontMetrics().horizontalAdvance(items[static_cast<size_t>(index)].text) + 16,
-                   fontMetrics().height() + 8);
+        QStyleOptionTab tab;
+        tab.initFrom(this);
+        tab.text = items[static_cast<size_t>(index)].text;
+        tab.shape = QTabBar::RoundedNorth;
+        // As Qt's own tab bar sizes its tabs: the text with the style's spacing around it.
+        QSize contents(
+            fontMetrics().horizontalAdvance(tab.text) + style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &tab, this),
+            fontMetrics().height() + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &tab, this));
+        QSize text = style()->sizeFromContents(QStyle::CT_TabBarTab, &tab, contents, this);
         int w = fixedSize.width() > 0 ? fixedSize.width() : text.width();
         int h = fixedSize.height() > 0 ? fixedSize.height() : text.height();
         return {std::max(w, minWidth), h};

@@ -1,5 +1,6 @@
-// Runs on an X server (the test runs under xvfb-run): the real program shows its main frame,
-// and the main frame and a dialog of the resources are photographed and checked.
+// Runs on an X server (a private Xvfb without a display): the real program shows its main
+// frame, and the main frame and a dialog of the resources are photographed and checked; the
+// screenshots are kept in the build tree's test-artefacts folder.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/XDisplay.h"
 
 extern char** environ;
 
@@ -37,51 +39,13 @@ int Colours(const QImage& image, const QRect& area) {
     return static_cast<int>(seen.size());
 }
 
-// Without a display (as under CTest), a private X server of our own; it ends by itself once
-// its last client, this process, has gone.
-void EnsureDisplay() {
-    if (std::getenv("DISPLAY")) return;
-    static bool started = false;
-    if (started) return;
-    started = true;
-    for (int n = 100 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (access(socket.c_str(), F_OK) == 0) continue;
-        std::string display = ":" + std::to_string(n);
-        char* argv[] = {const_cast<char*>("Xvfb"),
-                        display.data(),
-                        const_cast<char*>("-screen"),
-                        const_cast<char*>("0"),
-                        const_cast<char*>("1024x768x24"),
-                        const_cast<char*>("-nolisten"),
-                        const_cast<char*>("tcp"),
-                        const_cast<char*>("-terminate"),
-                        nullptr};
-        pid_t pid;
-        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0) return;
-        for (int wait = 0; wait < 100 && access(socket.c_str(), F_OK) != 0; ++wait) usleep(50000);
-        if (access(socket.c_str(), F_OK) == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            return;
-        }
-    }
-}
-
 class OnX : public testing::Test {
   protected:
     void SetUp() override {
-        EnsureDisplay();
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs Xvfb";
-        setenv("QT_QPA_PLATFORM", "xcb", 1);
-        tess_test::EnsureQtApp();
+        ASSERT_TRUE(tess_test::EnsureXApp()) << "needs Xvfb";
         tess_mfc::RegisterResources(&TessalineResources());
     }
-    static QImage Shoot(QWidget* widget) {
-        tess_test::RunEventsUntil(
-            [&] { return widget->isVisible() && widget->windowHandle() && widget->windowHandle()->isExposed(); });
-        tess_test::RunEventsUntil([] { return false; }, 200);
-        return widget->grab().toImage();
-    }
+    static QImage Shoot(QWidget* widget) { return tess_test::Shoot(widget); }
 };
 
 TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
@@ -98,7 +62,7 @@ TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
     QRect pane = frame.StatusBar().GetWidget()->geometry();
     pane.setWidth(std::min(100, pane.width()));
     EXPECT_GT(Colours(shot, pane), 2);
-    shot.save(QString::fromUtf8(::testing::TempDir().c_str()) + "tessaline-main-frame.png");
+    shot.save(QString::fromStdString(tess_test::ArtefactPath("tessaline-main-frame")));
     frame.DestroyWindow();
 }
 
@@ -120,7 +84,7 @@ TEST_F(OnX, TheAboutDialogDrawsItsButtonWhereTheTemplatePutsIt) {
         // The same size just left of it is empty dialog background.
         EXPECT_EQ(Colours(shot, button.translated(-button.width() - 4, 0)), 1);
     }
-    shot.save(QString::fromUtf8(::testing::TempDir().c_str()) + "tessaline-about.png");
+    shot.save(QString::fromStdString(tess_test::ArtefactPath("tessaline-about")));
     dialog.DestroyWindow();
 }
 
