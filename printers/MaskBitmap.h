@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // One 1-bit pattern that the printer model repeats in both directions over a rectangle of its
@@ -34,9 +35,11 @@ class MaskBitmap {
     // ((patternX + j) mod W, (patternY + i) mod H) is set. False, changing nothing, for a stride
     // that is not whole bytes or an empty mask.
     bool Apply(uint8_t* dst, int dstBit, int dstStride, int patternX, int patternY, int width, int rows);
-    // Renders the named mask of the mask library and loads it; false when the mask is unknown
-    // or cannot be rendered at these sizes.
-    bool LoadFromLibrary(const char* source, const char* name, int w, int h, int sw, int sh, bool inverted);
+    // Renders the named mask of the mask library and loads it; false when the mask is unknown,
+    // is an imported mask whose bitmap did not load, or cannot be rendered at these sizes, with
+    // the reason in failure when one is given.
+    bool LoadFromLibrary(const char* source, const char* name, int w, int h, int sw, int sh, bool inverted,
+                         std::string* failure = nullptr);
 
     int GetWidth() const { return m_width; }
     int GetHeight() const { return m_height; }

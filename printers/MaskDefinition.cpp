@@ -1,5 +1,7 @@
 #include "printers/MaskDefinition.h"
 
+#include <new>
+
 MaskDefinition::MaskDefinition(const char* name, int type) : m_type(type), m_name(name ? name : "") {}
 
 MaskDefinition::MaskDefinition(MonoBitmapPtr bitmap, const std::string& fileName)
@@ -30,6 +32,14 @@ int MaskRowRepeat(int w) {
     return r;
 }
 
+bool MaskCellFits(int w, long long height) {
+    // A cell is a few hundred pixels across; 16 MiB of bits is far beyond any real mask.
+    constexpr long long kMaxCellBytes = 1LL << 24;
+    if (w <= 0 || height <= 0) return false;
+    const long long rowBytes = (static_cast<long long>(MaskRowRepeat(w)) * w + 31) / 32 * 4;
+    return rowBytes <= kMaxCellBytes && height <= kMaxCellBytes / rowBytes;
+}
+
 MonoBitmap* PrepareMaskCellBitmap(int width, int height, MonoBitmapPtr& reusable, uint8_t** bits) {
     const bool whiteOnBlack = reusable && reusable->GetColour(0).red == 255 && reusable->GetColour(0).green == 255 &&
                               reusable->GetColour(0).blue == 255 && reusable->GetColour(1).red == 0 &&
@@ -38,7 +48,12 @@ MonoBitmap* PrepareMaskCellBitmap(int width, int height, MonoBitmapPtr& reusable
         if (bits) *bits = nullptr;
         return reusable.get();
     }
-    reusable = std::make_unique<MonoBitmap>(width, height);
+    try {
+        reusable = std::make_unique<MonoBitmap>(width, height);
+    } catch (const std::bad_alloc&) {
+        reusable.reset();
+        return nullptr;
+    }
     if (bits) *bits = reusable->GetBits();
     return reusable.get();
 }
@@ -47,9 +62,10 @@ MonoBitmap* MaskDefinition::Render(int w, int h, int sw, int sh, bool inverted, 
                                    uint8_t** bits) const {
     if (m_type == kShape) return DrawMaskShape(m_name, w, h, sw, sh, inverted, reusable, bits);
     if (w <= 0 || h <= 0 || sw > w || sh > h || sw < 0 || sh < 0) return nullptr;
+    if (!MaskCellFits(w, h)) return nullptr;
     const int r = MaskRowRepeat(w);
-    if (static_cast<long long>(r) * w > (1 << 24) || h > (1 << 24)) return nullptr;
     MonoBitmap* cell = PrepareMaskCellBitmap(r * w, h, reusable, bits);
+    if (!cell) return nullptr;
     cell->Fill(false);
     // The whole bitmap stretched into each cell; its dark pixels become black whatever its
     // palette. Without a bitmap (an imported file that did not load) the cell stays white. The

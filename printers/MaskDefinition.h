@@ -47,7 +47,11 @@ class MaskDefinition {
     MonoBitmapPtr m_bitmap;
 };
 
-// The bitmap of w repeated r times by height h for Render; reused when it has that size.
+// Whether the row of cells of width w by height rows that Render draws is small enough to
+// allocate: mask sizes come from job options and must not exhaust memory.
+bool MaskCellFits(int w, long long height);
+// The bitmap of w repeated r times by height h for Render; reused when it has that size. Null
+// when it cannot be allocated.
 MonoBitmap* PrepareMaskCellBitmap(int w, int height, MonoBitmapPtr& reusable, uint8_t** bits);
 // The number of side-by-side cells of width w that fill whole bytes.
 int MaskRowRepeat(int w);

@@ -42,8 +42,9 @@ MonoBitmap* DrawMaskShape(const std::string& name, int w, int h, int sw, int sh,
     // The offset circle's rows are packed hexagonally: a cell of sqrt(3) times the height holds
     // one full row and the halves of the rows above and below.
     const long long height = offsetCircle ? static_cast<long long>(std::sqrt(3.0) * h) : h;
-    if (static_cast<long long>(r) * w > (1 << 24) || height > (1 << 24) || height <= 0) return nullptr;
+    if (!MaskCellFits(w, height)) return nullptr;
     MonoBitmap* cell = PrepareMaskCellBitmap(r * w, static_cast<int>(height), reusable, bits);
+    if (!cell) return nullptr;
 
     const bool background = inverted, shape = !inverted;
     const bool ellipse = offsetCircle || strcasecmp(name.c_str(), "Circle") == 0;

@@ -20,6 +20,10 @@ bool IsNumberChar(char c) { return (c >= '0' && c <= '9') || c == '-' || c == '.
 // The cutter's rounding: half up, then the fraction dropped toward zero.
 long Round(double value) { return static_cast<long>(value + 0.5); }
 
+// The cutter reads its numbers as 32-bit integers; a value past them (or no number at all) is
+// no point it can cut.
+bool FitsCutter(double value) { return std::isfinite(value) && value >= -2147483648.0 && value <= 2147483647.0; }
+
 double ParseNumber(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 }  // namespace
@@ -78,9 +82,15 @@ void VeltoCutter::Error(const char* message) {
 }
 
 void VeltoCutter::EmitPoint(double x, double y) {
-    WriteNumber(Round(m_scaleAcross * x + m_originAcross + m_offset));
+    const double across = m_scaleAcross * x + m_originAcross + m_offset;
+    const double down = m_scaleDown * y + m_originDown;
+    if (!FitsCutter(across) || !FitsCutter(down)) {
+        Error("[VeltoCutter::InputPSPath] point outside the cutter's range");
+        return;
+    }
+    WriteNumber(Round(across));
     Write(",");
-    WriteNumber(Round(m_scaleDown * y + m_originDown));
+    WriteNumber(Round(down));
     Write(" ");
 }
 
@@ -109,6 +119,8 @@ void VeltoCutter::Replay() {
 }
 
 bool VeltoCutter::Flush(bool force) {
+    // After an error nothing more goes to the cutter: the tile's cut document fails whole.
+    if (m_state == kError) return false;
     if (m_output.empty() || (!force && m_output.size() < kFlushSize)) return true;
     const int sent = m_printer ? m_printer->WriteAll(m_output.data(), static_cast<int>(m_output.size())) : -1;
     m_output.clear();
@@ -148,6 +160,10 @@ bool VeltoCutter::ReadHeader(const char* text, size_t length, size_t& i, double&
         return false;
     }
     height = numbers[3];
+    if (!FitsCutter(height * std::fabs(m_scaleDown))) {
+        Error("[VeltoCutter::InputPSPath] path height outside the cutter's range");
+        return false;
+    }
     while (i < length && IsSeparator(text[i])) ++i;
     return true;
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace {
 
@@ -204,9 +205,17 @@ bool VeltoEG::SetSeeThroughMask(const char* source, const char* name, int maskW,
                                 bool inverted) {
     const double ratio = GetXResolution().ValueIn(Ostrel::UnitsDotsPerMillimetre()) /
                          GetYResolution().ValueIn(Ostrel::UnitsDotsPerMillimetre());
-    if (!m_seeThroughMask.LoadFromLibrary(source, name, static_cast<int>(maskW * ratio), maskH,
-                                          static_cast<int>(shapeW * ratio), shapeH, inverted))
+    // Widths from the job options, at double resolution across; past an int no mask fits.
+    auto across = [&](int width) {
+        const double scaled = width * ratio;
+        return scaled > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(scaled);
+    };
+    std::string failure;
+    if (!m_seeThroughMask.LoadFromLibrary(source, name, across(maskW), maskH, across(shapeW), shapeH, inverted,
+                                          &failure)) {
+        Warn(failure.c_str());
         return false;
+    }
     m_seeThroughInverted = inverted;
     return true;
 }

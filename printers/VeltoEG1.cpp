@@ -52,6 +52,11 @@ bool VeltoEG1::BeginTile(int index, int tiles, int x, int y, int width, int heig
 bool VeltoEG1::EndTile(int number, int tiles) {
     if (!VeltoEG::EndTile(number, tiles)) return false;
     if (!SendsCutDocument() || !m_printer || !m_printer->IsOpen()) return true;
+    // A cancelled tile is not cut; the printer's job still gets its end.
+    if (m_cancelled) {
+        WriteEndText();
+        return true;
+    }
     return SendCutDocument();
 }
 
@@ -79,11 +84,11 @@ bool VeltoEG1::SendCutDocument() {
     const bool sent = m_cutter.InputPath(text, length) && m_cutter.Flush(true) && m_cutter.EndPath();
     if (!sent) {
         m_cutter.EndPath();
-        Fail("Error sending path", true);
+        FailWrite("Error sending path");
         return false;
     }
     if (!WriteEndText()) {
-        Fail(nullptr, true);
+        FailWrite(nullptr);
         return false;
     }
     if (!m_printer->EndDocument()) {

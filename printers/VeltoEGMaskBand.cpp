@@ -141,7 +141,7 @@ bool VeltoEG::PrintMaskBand(int x, int first, int rows, int w, bool reverse) {
         const int entry = m_reverse ? m_cassetteChannels + v : v;
         const int passes = m_maskPasses[m_reverse ? m_maskCount - 1 - v : v];
         for (int k = 1; k <= passes && !m_cancelled; ++k) {
-            const uint8_t select[3] = {ESC, '2', static_cast<uint8_t>(entry * (m_twoPass ? 2 : 1) + k)};
+            const uint8_t select[3] = {ESC, '2', static_cast<uint8_t>(SelectEntry(entry, k))};
             Write(select, 3, false);
             uint8_t header[9] = {ESC,
                                  static_cast<uint8_t>(packed > 0 ? '1' : '0'),

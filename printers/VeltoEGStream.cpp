@@ -178,7 +178,11 @@ int VeltoEG::PrintRaster() {
     bool reverse = false;
     long long rowsDone = 0;
     while (rowsDone < totalRows) {
-        if (!IsNotCancelled()) return -1;
+        if (!IsNotCancelled()) {
+            if (!m_cancelled) Warn("Cancelled");
+            m_cancelled = true;
+            return -1;
+        }
         if (th <= 0) {
             Fail("Tiling error -- attempting to go past end of file", true);
             return -1;
@@ -238,7 +242,7 @@ int VeltoEG::BandLoop(int x, int y, int w, int th, bool reverse, int& rowsDone) 
             return -1;
         }
         if (m_reverse && !PrintMaskBand(x, first, rows, w, reverse)) return -1;
-        if (HasCassettes() && Write(&LF, 1, true) <= 0) return -1;
+        if (PrintsCassettes() && Write(&LF, 1, true) <= 0) return -1;
         rowsDone += bandHeight;
         o += bandHeight;
     }
@@ -281,7 +285,7 @@ bool VeltoEG::SendChannelBand(const Channel& channel, int width) {
     }
     const int packed = m_compression ? CompressBand(length) : -1;
     for (int k = 1; k <= channel.passes; ++k) {
-        const uint8_t select[3] = {ESC, '2', static_cast<uint8_t>(channel.slot * (m_twoPass ? 2 : 1) + k)};
+        const uint8_t select[3] = {ESC, '2', static_cast<uint8_t>(SelectEntry(channel.slot, k))};
         Write(select, 3, false);
         uint8_t header[9] = {ESC, static_cast<uint8_t>(packed > 0 ? '1' : '0')};
         Put16(header + 2, m_offsetDots);
@@ -289,7 +293,7 @@ bool VeltoEG::SendChannelBand(const Channel& channel, int width) {
         if (packed > 0) Put24(header + 6, packed);
         Write(header, packed > 0 ? 9 : 6, false);
         if (!SendData(packed > 0 ? m_packedBuffer.data() : band, packed > 0 ? packed : length)) return false;
-        if (HasCassettes() && Write(&CR, 1, true) <= 0) return false;
+        if (PrintsCassettes() && Write(&CR, 1, true) <= 0) return false;
     }
     ProgressSteps(1);
     return true;
@@ -337,13 +341,24 @@ int VeltoEG::Write(const void* data, int length, bool flush) {
             m_printer->WriteAll(reinterpret_cast<const char*>(m_queue.data()), static_cast<int>(m_queue.size()));
         m_queue.clear();
         if (sent < 0) {
-            Fail(nullptr, true);
+            FailWrite(nullptr);
             return sent;
         }
     }
     const int sent = m_printer->WriteAll(reinterpret_cast<const char*>(bytes), length);
-    if (sent <= 0) Fail(nullptr, true);
+    if (sent <= 0) FailWrite(nullptr);
     return sent;
+}
+
+void VeltoEG::FailWrite(const char* message) {
+    // The connection gives up a write when the job is cancelled: that is the job's end, not a
+    // fault of the printer.
+    if (!m_cancelled && !IsNotCancelled()) {
+        m_cancelled = true;
+        Fail("Cancelled", true);
+        return;
+    }
+    Fail(message, true);
 }
 
 std::string VeltoEG::TileName(int index, int tiles) const {
@@ -389,17 +404,18 @@ bool VeltoEG::BeginTile(int index, int tiles, int x, int y, int width, int heigh
         Fail(nullptr, true);
         return false;
     }
-    if (HasCassettes() && !WriteJobHeader(width, height, name.c_str())) return false;
+    if (PrintsCassettes() && !WriteJobHeader(width, height, name.c_str())) return false;
     if (m_progress && m_progressRow) {
         m_progressRow->text = name;
         m_progress->PostRowUpdate(*m_progressRow);
         if (!m_progress->CheckContinue()) {
-            if (HasCassettes()) WriteJobEnd();
+            m_cancelled = true;
+            if (PrintsCassettes()) WriteJobEnd();
             Fail("Cancelled", true);
             return false;
         }
     }
-    return WriteCassetteTable() && (!HasCassettes() || WriteGaps(index == tiles - 1));
+    return WriteCassetteTable() && (!PrintsCassettes() || WriteGaps(index == tiles - 1));
 }
 
 bool VeltoEG::WriteCassetteTable() {
@@ -429,7 +445,7 @@ bool VeltoEG::WriteCassetteTable() {
     int at = 4;
     for (int id : entries)
         for (int copy = 0; copy < multiple && at < 19; ++copy) table[at++] = static_cast<uint8_t>(id);
-    if (!HasCassettes()) return true;
+    if (!PrintsCassettes()) return true;
     Write(table, sizeof table, false);
     return true;
 }
@@ -447,10 +463,13 @@ bool VeltoEG::WriteGaps(bool lastTile) {
 bool VeltoEG::EndTile(int number, int tiles) {
     if (!m_printer || !m_printer->IsOpen()) return true;
     if (number == tiles) {
-        if (HasCassettes() && Write(&FF, 1, true) <= 0) return false;
+        if (PrintsCassettes() && Write(&FF, 1, true) <= 0) return false;
         if (tiles > 1 && m_log) m_log->Write("\n", false);
     }
-    if (HasCassettes() && !WriteJobEnd()) return false;
+    if (PrintsCassettes() && !WriteJobEnd()) return false;
+    // A cancelled tile's document stays open: closing the connection abandons it, so that a
+    // print queue cancels it and a print file is removed, while the printer's own job ended.
+    if (m_cancelled) return true;
     if (!m_printer->EndDocument()) {
         Fail(nullptr, true);
         return false;

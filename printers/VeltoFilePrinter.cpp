@@ -20,6 +20,7 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 bool VeltoFilePrinter::OpenHandle(const std::string& path) {
+    m_documentOpen = m_documentEnded = m_written = false;
     m_handle = CreatePrintFile(path);
     if (m_handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_PATH_NOT_FOUND && !FolderOf(path).empty()) {
         ErrStack folders;
@@ -32,5 +33,30 @@ bool VeltoFilePrinter::OpenHandle(const std::string& path) {
         const DWORD error = GetLastError();
         Error(("Problem opening File '" + path + "':  " + SystemText(error)).c_str(), static_cast<int>(error));
     }
+    return true;
+}
+
+bool VeltoFilePrinter::BeginDocument(const char*, const char*) {
+    m_documentOpen = true;
+    return true;
+}
+
+bool VeltoFilePrinter::EndDocument() {
+    if (m_documentOpen) m_documentEnded = true;
+    m_documentOpen = false;
+    return true;
+}
+
+int VeltoFilePrinter::WriteHandle(const char* bytes, int length) {
+    const int written = VeltoHandlePrinter::WriteHandle(bytes, length);
+    if (written > 0) m_written = true;
+    return written;
+}
+
+bool VeltoFilePrinter::CloseHandle() {
+    const bool open = m_handle != INVALID_HANDLE_VALUE;
+    VeltoHandlePrinter::CloseHandle();
+    if (open && (m_documentOpen || (!m_documentEnded && !m_written))) DeleteFileA(m_name.c_str());
+    m_documentOpen = false;
     return true;
 }

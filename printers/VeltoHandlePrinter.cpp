@@ -38,9 +38,9 @@ int VeltoHandlePrinter::WriteHandle(const char* bytes, int length) {
             Error(("Problem writing: " + SystemText(error)).c_str(), static_cast<int>(error));
             return -1;
         }
-        // A device that takes nothing now: WriteAll decides how long to wait for it.
-        if (written == 0) break;
         total += static_cast<int>(written);
+        // A device that takes nothing now, or a job that stops: WriteAll decides what follows.
+        if (written == 0 || IsCancelled()) break;
     }
     return total;
 }

@@ -1,5 +1,7 @@
 #include "printers/VeltoIPPrinter.h"
 
+#include "printers/DeviceWait.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -33,6 +35,19 @@ void VeltoIPPrinter::SetPorts(int queryPort, int dataPort) {
 
 bool VeltoIPPrinter::IsOpen() { return m_socketData >= 0; }
 
+bool VeltoIPPrinter::Wait(int sock, short events, int64_t deadlineMs, const char* timeoutMessage) {
+    switch (WaitForDevice(sock, events, deadlineMs, Clock(), [this] { return IsCancelled(); })) {
+    case DeviceWait::kReady: return true;
+    case DeviceWait::kCancelled: return false;
+    case DeviceWait::kTimedOut:
+        if (timeoutMessage) Error((std::string(timeoutMessage) + " printer " + m_name).c_str(), ETIMEDOUT);
+        return false;
+    case DeviceWait::kFailed: break;
+    }
+    Error("Error waiting for the printer", errno);
+    return false;
+}
+
 bool VeltoIPPrinter::Connect(int& sock, int port) {
     in_addr address{};
     // Dotted IPv4 only, no name look-up; anything else cannot be connected to.
@@ -40,7 +55,7 @@ bool VeltoIPPrinter::Connect(int& sock, int port) {
         Error("Error creating socket", EINVAL);
         return false;
     }
-    sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    sock = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, IPPROTO_TCP);
     if (sock < 0) {
         Error("Error creating socket", errno);
         return false;
@@ -49,27 +64,25 @@ bool VeltoIPPrinter::Connect(int& sock, int port) {
     peer.sin_family = AF_INET;
     peer.sin_port = htons(static_cast<uint16_t>(port));
     peer.sin_addr = address;
-    struct Option {
-        int level, name;
-        const void* value;
-        socklen_t size;
-        const char* message;
-    };
     const int on = 1;
-    const timeval noTimeout{0, 0};
-    const timeval receive{m_receiveTimeoutMs / 1000, (m_receiveTimeoutMs % 1000) * 1000};
-    const Option options[] = {
-        {SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on, "Error setting socket to keep-alive"},
-        {SOL_SOCKET, SO_SNDTIMEO, &noTimeout, sizeof noTimeout, "Error setting socket send timeout"},
-        {SOL_SOCKET, SO_RCVTIMEO, &receive, sizeof receive, "Error setting socket receive timeout"},
-    };
-    const char* failure = nullptr;
-    if (::connect(sock, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) failure = "Error creating socket";
-    for (const Option& option : options)
-        if (!failure && ::setsockopt(sock, option.level, option.name, option.value, option.size) != 0)
-            failure = option.message;
-    if (!failure) return true;
-    Error(failure, errno);
+    int error = 0;
+    socklen_t size = sizeof error;
+    bool connected = false;
+    if (::connect(sock, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+        connected = true;
+    } else if (errno != EINPROGRESS) {
+        Error("Error creating socket", errno);
+    } else if (Wait(sock, POLLOUT, WaitDeadline(m_timeouts.connectMs), "Timed out connecting to")) {
+        // The handshake's outcome.
+        if (::getsockopt(sock, SOL_SOCKET, SO_ERROR, &error, &size) != 0) error = errno;
+        if (error == 0) connected = true;
+        else Error("Error creating socket", error);
+    }
+    if (connected && ::setsockopt(sock, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0) {
+        Error("Error setting socket to keep-alive", errno);
+        connected = false;
+    }
+    if (connected) return true;
     ::close(sock);
     sock = -1;
     return false;
@@ -83,14 +96,13 @@ void VeltoIPPrinter::Disconnect(int& sock) {
         sock = -1;
         return;
     }
-    // Wait for the printer to close its side, so that it has taken everything, but not forever.
+    // Wait for the printer to close its side, so that it has taken everything, but not forever
+    // and not past a cancel.
     char sink[256];
-    for (int waited = 0; waited < m_disconnectTimeoutMs; waited += 50) {
-        pollfd fd{sock, POLLIN, 0};
-        if (::poll(&fd, 1, 50) > 0) {
-            const ssize_t n = ::recv(sock, sink, sizeof sink, 0);
-            if (n <= 0) break;
-        }
+    const int64_t deadline = Clock().NowMs() + m_timeouts.disconnectMs;
+    while (WaitForDevice(sock, POLLIN, deadline, Clock(), [this] { return IsCancelled(); }) == DeviceWait::kReady) {
+        const ssize_t n = ::recv(sock, sink, sizeof sink, 0);
+        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) break;
     }
     if (::close(sock) != 0) Error("close of socket failed", errno);
     sock = -1;
@@ -106,9 +118,11 @@ bool VeltoIPPrinter::Read(std::string& buffer, const char* terminator) {
     const size_t start = buffer.size();
     const size_t termLength = terminator ? std::strlen(terminator) : 0;
     char chunk[kReceiveSize];
-    for (;;) {
-        if (buffer.size() - start >= kMaxRead) break;
+    // Silence as long as the receive time limit ends the read; so does the query's deadline.
+    while (buffer.size() - start < kMaxRead &&
+           Wait(m_socketQuery, POLLIN, WaitDeadline(m_timeouts.receiveMs), nullptr)) {
         const ssize_t n = ::recv(m_socketQuery, chunk, sizeof chunk, 0);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) break;
         const size_t oldEnd = buffer.size();
         buffer.append(chunk, static_cast<size_t>(n));
@@ -121,11 +135,18 @@ bool VeltoIPPrinter::Read(std::string& buffer, const char* terminator) {
 }
 
 bool VeltoIPPrinter::SendQuery(const char* bytes, int length) {
-    if (m_socketQuery < 0 || ::send(m_socketQuery, bytes, static_cast<size_t>(length), MSG_NOSIGNAL) != length) {
-        Error("Error sending query", errno);
-        return false;
+    int sent = 0;
+    while (m_socketQuery >= 0 && sent < length &&
+           Wait(m_socketQuery, POLLOUT, WaitDeadline(m_timeouts.receiveMs), "Timed out sending the query to")) {
+        const ssize_t n = ::send(m_socketQuery, bytes + sent, static_cast<size_t>(length - sent), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n < 0) {
+            Error("Error sending query", errno);
+            return false;
+        }
+        sent += static_cast<int>(n);
     }
-    return true;
+    return sent == length;
 }
 
 bool VeltoIPPrinter::ListChannels(PrinterStatus& status) {
@@ -142,14 +163,19 @@ int VeltoIPPrinter::DoWrite(const char* bytes, int length) {
     if (m_socketData < 0) {
         if (!Connect(m_socketData, m_dataPort)) return -1;
         // The printer needs a moment after accepting before it takes data.
-        Clock().Sleep(1000);
+        if (!Pause(m_timeouts.firstWritePauseMs)) return -1;
     }
     std::fprintf(stderr, "VeltoIPPrinter::DoWrite called with %lu bytes\n", static_cast<unsigned long>(length));
     if (length <= 0) return 0;
     int sent = 0;
+    // A printer that stops reading fills the socket; it must take something within the time
+    // limit.
     while (sent < length) {
+        if (!Wait(m_socketData, POLLOUT, Clock().NowMs() + m_timeouts.writeStallMs, "Timed out sending data to"))
+            return -1;
         const int piece = length - sent < kMaxSend ? length - sent : kMaxSend;
         const ssize_t n = ::send(m_socketData, bytes + sent, static_cast<size_t>(piece), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n < 0) {
             const int error = errno;
             std::fprintf(stderr, "VeltoIPPrinter::DoWrite error (%d) sending data\n", error);

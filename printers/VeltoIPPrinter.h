@@ -23,19 +23,19 @@ class VeltoIPPrinter : public VeltoPrinter {
     int DoWrite(const char* bytes, int length) override;
     void DoClose() override;
 
-    // Other ports, receive time-out and disconnect bound than the printer's, for tests.
+    // Other ports than the printer's, for tests.
     void SetPorts(int queryPort, int dataPort);
-    void SetReceiveTimeout(int ms) { m_receiveTimeoutMs = ms; }
-    void SetDisconnectTimeout(int ms) { m_disconnectTimeoutMs = ms; }
 
   private:
+    // Both sockets are non-blocking: every wait on them is one of ours, bounded and cancellable.
     bool Connect(int& socket, int port);
     void Disconnect(int& socket);
+    // Waits for the socket until the deadline; false after reporting a time-out (unless
+    // cancelled, which reports nothing) or a failed wait.
+    bool Wait(int socket, short events, int64_t deadlineMs, const char* timeoutMessage);
 
     int m_socketQuery = -1;
     int m_socketData = -1;
     int m_queryPort = kQueryPort;
     int m_dataPort = kDataPort;
-    int m_receiveTimeoutMs = 10000;
-    int m_disconnectTimeoutMs = 5000;
 };

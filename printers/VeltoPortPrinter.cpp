@@ -4,6 +4,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -55,9 +56,22 @@ HANDLE VeltoPortPrinter::OpenFileWithTimeout(const std::string& name, DWORD acce
     }).detach();
 
     std::unique_lock<std::mutex> lock(record->mutex);
-    if (!record->done.wait_for(lock, std::chrono::milliseconds(m_openTimeoutMs), [&] { return record->finished; })) {
+    // In short steps, so that a cancelled job does not wait for the port's whole time limit.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeouts.portOpenMs);
+    bool cancelled = false;
+    while (!record->finished && !cancelled) {
+        const auto step = std::min<std::chrono::steady_clock::duration>(
+            deadline - std::chrono::steady_clock::now(), std::chrono::milliseconds(PrinterTimeouts::kCancelPollMs));
+        if (step <= std::chrono::steady_clock::duration::zero()) break;
+        record->done.wait_for(lock, step, [&] { return record->finished; });
+        // The job's cancel may wait while the job is paused: never with the record held.
+        lock.unlock();
+        cancelled = IsCancelled();
+        lock.lock();
+    }
+    if (!record->finished) {
         record->abandoned = true;
-        Error(("Timed out attempting to open port '" + name + "'").c_str(), -1);
+        if (!cancelled) Error(("Timed out attempting to open port '" + name + "'").c_str(), -1);
         return INVALID_HANDLE_VALUE;
     }
     if (record->handle == INVALID_HANDLE_VALUE) {
@@ -73,5 +87,10 @@ HANDLE VeltoPortPrinter::OpenFileWithTimeout(const std::string& name, DWORD acce
 
 bool VeltoPortPrinter::OpenHandle(const std::string& name) {
     m_handle = OpenFileWithTimeout(name, GENERIC_WRITE, 0, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
-    return m_handle != INVALID_HANDLE_VALUE;
+    if (m_handle == INVALID_HANDLE_VALUE) return false;
+    // A port that stops taking bytes must not hold a write: each write returns what the port
+    // took within a moment, and WriteAll bounds the wait and asks for the cancel.
+    COMMTIMEOUTS writes{0, 0, 0, 0, PrinterTimeouts::kCancelPollMs};
+    SetCommTimeouts(m_handle, &writes);
+    return true;
 }

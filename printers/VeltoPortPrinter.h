@@ -9,13 +9,9 @@ class VeltoPortPrinter : public VeltoHandlePrinter {
     int GetType() override { return kPort; }
     bool OpenHandle(const std::string& name) override;
 
-    void SetOpenTimeout(int ms) { m_openTimeoutMs = ms; }
-
     // The device file of a port name.
     static std::string DevicePath(const std::string& name);
 
   private:
     HANDLE OpenFileWithTimeout(const std::string& name, DWORD access, DWORD sharing, DWORD creation, DWORD attributes);
-
-    int m_openTimeoutMs = 15000;
 };

@@ -86,13 +86,29 @@ void VeltoPrinter::Detach(ErrStack* errs) {
 }
 
 bool VeltoPrinter::IsCancelled() {
-    CancelCheck cancel;
+    CancelCheck cancel, queryCancel;
     {
         std::lock_guard<std::mutex> guard(m_attachMutex);
         cancel = m_cancel;
+        queryCancel = m_queryCancel;
     }
-    return cancel && cancel();
+    return (cancel && cancel()) || (queryCancel && queryCancel());
 }
+
+bool VeltoPrinter::Pause(int ms) {
+    for (int left = ms; left > 0; left -= PrinterTimeouts::kCancelPollMs) {
+        if (IsCancelled()) return false;
+        Clock().Sleep(std::min(left, PrinterTimeouts::kCancelPollMs));
+    }
+    return !IsCancelled();
+}
+
+int64_t VeltoPrinter::WaitDeadline(int ms) {
+    const int64_t deadline = Clock().NowMs() + ms;
+    return m_queryDeadlineMs != 0 && m_queryDeadlineMs < deadline ? m_queryDeadlineMs : deadline;
+}
+
+bool VeltoPrinter::QueryTimedOut() { return m_queryDeadlineMs != 0 && Clock().NowMs() >= m_queryDeadlineMs; }
 
 void VeltoPrinter::Error(const char* message, int code) {
     std::lock_guard<std::mutex> guard(m_attachMutex);
@@ -105,7 +121,7 @@ int VeltoPrinter::WriteAll(const char* bytes, int length) {
     int total = 0;
     int64_t lastProgress = Clock().NowMs();
     auto timedOut = [&] {
-        if (Clock().NowMs() - lastProgress <= m_writeTimeoutMs) return false;
+        if (Clock().NowMs() - lastProgress <= m_timeouts.writeStallMs) return false;
         Error("Timed out writing to the printer", -1);
         return true;
     };
@@ -122,14 +138,13 @@ int VeltoPrinter::WriteAll(const char* bytes, int length) {
         // The printer took nothing: wait until it has room (or a moment, without flow control),
         // for as long as the time limit and the job allow.
         do {
-            if (IsCancelled() || timedOut()) return -1;
-            Clock().Sleep(100);
+            if (timedOut() || !Pause(PrinterTimeouts::kCancelPollMs)) return -1;
         } while (HasFlowControl() && GetBufferSpace() < chunk);
     }
     return total;
 }
 
-int VeltoPrinter::GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack*) {
+int VeltoPrinter::GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack*, CancelCheck cancel) {
     const int64_t now = Clock().Now();
     bool useCache;
     {
@@ -140,7 +155,15 @@ int VeltoPrinter::GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack*) {
         // A query already running (another thread's) leaves this caller the cached record.
         std::unique_lock<std::recursive_mutex> query(m_queryMutex, std::try_to_lock);
         if (query.owns_lock() && !FindHeld(typeid(PrinterResource)) && Acquire(typeid(PrinterResource)) == 2) {
+            {
+                std::lock_guard<std::mutex> guard(m_attachMutex);
+                m_queryCancel = std::move(cancel);
+            }
             QueryStatus(FindHeld(typeid(PrinterResource)));
+            {
+                std::lock_guard<std::mutex> guard(m_attachMutex);
+                m_queryCancel = nullptr;
+            }
             Release(typeid(PrinterResource));
         }
     }
@@ -150,8 +173,8 @@ int VeltoPrinter::GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack*) {
 }
 
 int GetPrinterStatus(PrinterStatus& out, bool cachedOnly, const std::string& type, const std::string& name,
-                     ErrStack* errs) {
+                     ErrStack* errs, VeltoPrinter::CancelCheck cancel) {
     VeltoPrinterPtr printer = GetPrinter(errs, type, name);
     if (!printer) return PrinterStatus::kNotImplemented;
-    return printer->GetStatus(out, cachedOnly, errs);
+    return printer->GetStatus(out, cachedOnly, errs, std::move(cancel));
 }

@@ -2,6 +2,7 @@
 #include "jobs/PluginResources.h"
 #include "printers/PrinterClock.h"
 #include "printers/PrinterStatus.h"
+#include "printers/PrinterTimeouts.h"
 
 #include <boost/shared_ptr.hpp>
 
@@ -66,7 +67,8 @@ class VeltoPrinter : public PluginResources::User {
     int WriteAll(const char* bytes, int length);
     // The status code, filling out: from the cache when cachedOnly, when the last query is under
     // 60 s old or when the printer is busy (a job or another query holds it), else asked anew.
-    int GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack* errs);
+    // A query it runs ends early when cancel says so.
+    int GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack* errs, CancelCheck cancel = {});
     // Asks the printer for its status under the given printer lock and updates the cache.
     void QueryStatus(const LockPtr& lock);
     // Reports a message to the attached error stack (code -1: no system error code).
@@ -80,18 +82,30 @@ class VeltoPrinter : public PluginResources::User {
 
     const std::string& GetName() const { return m_name; }
     void SetClock(PrinterClockPtr clock) { m_clock = std::move(clock); }
-    void SetWriteTimeout(int ms) { m_writeTimeoutMs = ms; }
+    // The connection's time limits; set before the connection is used.
+    PrinterTimeouts& Timeouts() { return m_timeouts; }
 
   protected:
     // The destination type text of GetType, or null for type 0.
     const char* GetTypeText();
+    // Whether the job (or the caller of a running status query) has asked to stop.
     bool IsCancelled();
     PrinterClock& Clock() { return *m_clock; }
+    // Sleeps ms in steps that ask for a cancel; false when cancelled.
+    bool Pause(int ms);
+    // The latest moment a wait may last until, ms from now: never past a running query's own
+    // deadline.
+    int64_t WaitDeadline(int ms);
+    // True once a running status query has used up its time.
+    bool QueryTimedOut();
 
     std::string m_name;
     int m_queryState = 0;
     LockPtr m_printerLock;
     bool m_inQuery = false;
+    // Set while a query reads away output nobody asked for: finding none is no failure.
+    bool m_draining = false;
+    PrinterTimeouts m_timeouts;
 
   private:
     // The query itself, on a local copy of the cache that is stored at every exit.
@@ -100,6 +114,10 @@ class VeltoPrinter : public PluginResources::User {
     std::mutex m_attachMutex;
     ErrStack* m_errStack = nullptr;
     CancelCheck m_cancel;
+    // The cancel of whoever runs the current status query (the status thread, a dialog).
+    CancelCheck m_queryCancel;
+    // When the running status query must end (the clock's NowMs); 0 while none runs.
+    int64_t m_queryDeadlineMs = 0;
     // Serialises queries and the connection's own resource holding; a cached read never waits
     // for it.
     std::recursive_mutex m_queryMutex;
@@ -107,7 +125,6 @@ class VeltoPrinter : public PluginResources::User {
     std::shared_mutex m_statusMutex;
     PrinterStatus m_status;
     PrinterClockPtr m_clock;
-    int m_writeTimeoutMs = 10 * 60 * 1000;
 };
 
 using VeltoPrinterPtr = boost::shared_ptr<VeltoPrinter>;
@@ -118,4 +135,4 @@ using VeltoPrinterPtr = boost::shared_ptr<VeltoPrinter>;
 VeltoPrinterPtr GetPrinter(ErrStack* errs, const std::string& type, const std::string& name);
 // GetPrinter, then GetStatus; 2 (not implemented) when no connection can be made.
 int GetPrinterStatus(PrinterStatus& out, bool cachedOnly, const std::string& type, const std::string& name,
-                     ErrStack* errs);
+                     ErrStack* errs, VeltoPrinter::CancelCheck cancel = {});

@@ -32,7 +32,10 @@ void VeltoPrinter::QueryStatus(const LockPtr& lock) {
     if (m_name.empty()) return;
     std::lock_guard<std::recursive_mutex> query(m_queryMutex);
     const bool wasInQuery = m_inQuery;
+    const int64_t outerDeadline = m_queryDeadlineMs;
     m_inQuery = true;
+    // However the printer answers, the query ends in its time.
+    if (outerDeadline == 0) m_queryDeadlineMs = Clock().NowMs() + m_timeouts.queryMs;
     PrinterStatus cache;
     {
         std::shared_lock<std::shared_mutex> status(m_statusMutex);
@@ -43,6 +46,7 @@ void VeltoPrinter::QueryStatus(const LockPtr& lock) {
         std::unique_lock<std::shared_mutex> status(m_statusMutex);
         m_status = cache;
     }
+    m_queryDeadlineMs = outerDeadline;
     m_inQuery = wasInQuery;
 }
 
@@ -69,6 +73,19 @@ void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
         cache.queryChannel = record.queryChannel;
     };
 
+    // A cancel ends the query at once; a query out of time says so once.
+    bool reported = false;
+    auto stopped = [&] {
+        if (IsCancelled()) return true;
+        if (!QueryTimedOut()) return false;
+        if (!reported) Error("Timed out reading the printer's status", -1);
+        reported = true;
+        return true;
+    };
+    auto readMore = [&](std::string& into, const char* until) {
+        return into.size() < kMaxAnswer && !stopped() && Read(into, until);
+    };
+
     PrinterStatus record(GetBufferSpace() >= 0 ? PrinterStatus::kOnline : PrinterStatus::kOffline);
     ListChannels(record);
     std::string buffer;
@@ -81,9 +98,11 @@ void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
             // Output nobody read stays in front of the answer; a printer never heard from may
             // send anything, one that answered before sends whole answers.
             const char* until = cache.code == PrinterStatus::kUnknown ? nullptr : kTerminator;
-            while (buffer.size() < kMaxAnswer && Read(buffer, until)) {}
+            m_draining = true;
+            while (readMore(buffer, until)) {}
+            m_draining = false;
         }
-        if (!SendQuery(kRequest, kRequestLength)) return finish();
+        if (stopped() || !SendQuery(kRequest, kRequestLength)) return finish();
         m_queryState = 1;
     }
     if (record.code == PrinterStatus::kOffline) {
@@ -91,10 +110,11 @@ void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
         return finish();
     }
 
-    size_t items = std::string::npos;
-    while (buffer.size() < kMaxAnswer && Read(buffer, kTerminator))
-        if ((items = buffer.find("INFO_ITEMS")) != std::string::npos) break;
-    if (items == std::string::npos) items = buffer.find("INFO_ITEMS");
+    size_t items = buffer.find("INFO_ITEMS");
+    for (size_t searched = buffer.size(); items == std::string::npos && readMore(buffer, kTerminator);) {
+        items = buffer.find("INFO_ITEMS", searched >= 10 ? searched - 10 : 0);
+        searched = buffer.size();
+    }
 
     long count = 0;
     if (items != std::string::npos) {
@@ -108,8 +128,8 @@ void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
         const size_t lineEnd = buffer.find("\r\n", digits);
         buffer.erase(0, lineEnd == std::string::npos ? buffer.size() : lineEnd + 2);
         for (int i = 0; buffer.find(kTerminator) == std::string::npos; ++i) {
-            if (i == kExtraReads || buffer.size() >= kMaxAnswer) return finish();
-            if (!Read(buffer, kTerminator)) Clock().Sleep(100);
+            if (i == kExtraReads || buffer.size() >= kMaxAnswer || stopped()) return finish();
+            if (!Read(buffer, kTerminator) && !Pause(100)) return finish();
         }
     }
     if (count <= 0) {
@@ -122,11 +142,12 @@ void VeltoPrinter::RunQuery(const LockPtr& lock, PrinterStatus& cache) {
     for (long item = 0; item < count; ++item) {
         size_t colon = buffer.find(':', at);
         for (int i = 0; colon == std::string::npos && i < kExtraReads && buffer.size() < kMaxAnswer; ++i) {
-            if (!Read(buffer, nullptr)) Clock().Sleep(100);
+            if (stopped()) return finish();
+            if (!Read(buffer, nullptr) && !Pause(100)) return finish();
             colon = buffer.find(':', at);
         }
         const size_t lineEnd = colon == std::string::npos ? colon : buffer.find("\r\n", colon);
-        if (lineEnd == std::string::npos) return finish();
+        if (lineEnd == std::string::npos || stopped()) return finish();
         const size_t equals = buffer.find('=', colon);
         if (equals < lineEnd) ApplyStatusItem(record, Strip(buffer, at, colon), Strip(buffer, equals + 1, lineEnd));
         at = lineEnd;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -120,6 +121,14 @@ bool VeltoUSBPrinter::OpenHandle(const std::string&) {
     m_pipes[kQuery] = open(kPipeNames[kQuery], 0);
     if (m_pipes[kQuery] != INVALID_HANDLE_VALUE && m_pipes[kQuery] == m_pipes[kWrite])
         Error("Query and write pipes are the same", -1);
+    // A device read returns what is there, at once; a write returns what the device took
+    // within a moment. Neither can then hang on a printer that stops, and the waits around
+    // them ask for the job's cancel.
+    COMMTIMEOUTS reads{MAXDWORD, 0, 0, 0, 0};
+    COMMTIMEOUTS writes{0, 0, 0, 0, PrinterTimeouts::kCancelPollMs};
+    SetCommTimeouts(m_pipes[kRead], &reads);
+    SetCommTimeouts(m_pipes[kWrite], &writes);
+    if (m_pipes[kQuery] != INVALID_HANDLE_VALUE) SetCommTimeouts(m_pipes[kQuery], &writes);
     m_handle = m_pipes[kWrite];
     return true;
 }
@@ -128,9 +137,15 @@ bool VeltoUSBPrinter::Read(std::string& buffer, const char* terminator) {
     const size_t start = buffer.size();
     const size_t termLength = terminator ? std::strlen(terminator) : 0;
     char chunk[1024];
-    for (int empty = 0; empty < 16 && buffer.size() - start < (1u << 20);) {
+    bool failed = false;
+    // Sixteen reads in a row without a byte (about 1.5 s) end the call, and so do a cancel
+    // and the query's deadline.
+    for (int empty = 0; empty < 16 && buffer.size() - start < (1u << 20) && !IsCancelled() && !QueryTimedOut();) {
         DWORD got = 0;
-        if (!ReadFile(m_pipes[kRead], chunk, sizeof chunk, &got, nullptr)) break;
+        if (!ReadFile(m_pipes[kRead], chunk, sizeof chunk, &got, nullptr)) {
+            failed = true;
+            break;
+        }
         if (got == 0) {
             if (++empty < 16) Clock().Sleep(100);
             continue;
@@ -143,14 +158,22 @@ bool VeltoUSBPrinter::Read(std::string& buffer, const char* terminator) {
             break;
     }
     if (buffer.size() > start) return true;
-    Error("[VeltoUSBPrinter::Read] Error reading from the read handle:  ", static_cast<int>(GetLastError()));
+    // Nothing to read away before a query is how it should be.
+    if (failed || !m_draining)
+        Error("[VeltoUSBPrinter::Read] Error reading from the read handle:  ", static_cast<int>(GetLastError()));
     return false;
 }
 
 bool VeltoUSBPrinter::SendQuery(const char* bytes, int length) {
     HANDLE pipe = m_pipes[kQuery] != INVALID_HANDLE_VALUE ? m_pipes[kQuery] : m_pipes[kWrite];
-    DWORD written = 0;
-    return WriteFile(pipe, bytes, static_cast<DWORD>(length), &written, nullptr) != 0;
+    // The request goes whole or not at all, for as long as the query may take.
+    int sent = 0;
+    while (sent < length && !IsCancelled() && !QueryTimedOut()) {
+        DWORD written = 0;
+        if (!WriteFile(pipe, bytes + sent, static_cast<DWORD>(length - sent), &written, nullptr)) return false;
+        sent += static_cast<int>(written);
+    }
+    return sent == length;
 }
 
 int VeltoUSBPrinter::GetBufferSpace() {
@@ -165,6 +188,8 @@ int VeltoUSBPrinter::GetBufferSpace() {
     text[got] = '\0';
     // The status file of a device is read from its start each time.
     SetFilePointer(m_pipes[kStatus], 0, nullptr, FILE_BEGIN);
+    // A device that does not tell its free space holds no write back: the write itself waits.
+    if (got == 0) return std::numeric_limits<int>::max();
     return static_cast<int>(std::atol(text));
 }
 

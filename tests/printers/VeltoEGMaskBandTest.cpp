@@ -158,8 +158,9 @@ TEST(VeltoEGMaskBand, ReversedMaskCassettesKeepTheirOwnPassCounts) {
     EXPECT_EQ(tile.table[6], 20);
     std::vector<int> entries;
     for (const auto& pass : tile.bands[0].passes) entries.push_back(pass.entry);
-    // Entry 1 (cassette 21) twice, entry 2 (cassette 20) once, after the ink.
-    EXPECT_EQ(entries, (std::vector<int>{1, 2, 3, 3}));
+    // After the ink (entry 1): entry 2 (cassette 21) twice, entry 3 (cassette 20) once. No
+    // channel has two passes, so each cassette has one entry and both passes select it.
+    EXPECT_EQ(entries, (std::vector<int>{1, 2, 2, 3}));
 }
 
 TEST(VeltoEGMaskBand, AMaskNarrowerThanAByteFails) {

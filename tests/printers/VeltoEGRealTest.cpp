@@ -80,7 +80,7 @@ VeltoPrinterPtr FakeConnection(tess_test::FakeNetworkPrinter& fake, const char* 
     EXPECT_NE(ip, nullptr);
     if (ip) {
         ip->SetPorts(fake.QueryPort(), fake.DataPort());
-        ip->SetReceiveTimeout(200);
+        ip->Timeouts().receiveMs = 200;
     }
     return connection;
 }

@@ -91,7 +91,7 @@ TEST(PortPrinter, APortThatHangsOnOpenTimesOutAndItsLateHandleIsClosed) {
     const std::string fifo = dir.file("hanging");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     VeltoPortPrinter port(fifo);
-    port.SetOpenTimeout(200);
+    port.Timeouts().portOpenMs = 200;
     ErrStack errs;
     port.Attach(&errs);
     EXPECT_FALSE(port.Open(AnyLock()));

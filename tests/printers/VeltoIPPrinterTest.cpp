@@ -19,8 +19,8 @@ class NetworkPrinter : public ::testing::Test {
   protected:
     NetworkPrinter() {
         printer->SetPorts(fake.QueryPort(), fake.DataPort());
-        printer->SetReceiveTimeout(200);
-        printer->SetDisconnectTimeout(2000);
+        printer->Timeouts().receiveMs = 200;
+        printer->Timeouts().disconnectMs = 2000;
         printer->SetClock(clock);
         printer->Attach(&errs);
         static bool registered = false;
@@ -87,11 +87,11 @@ TEST_F(NetworkPrinter, WriteAllDeliversEveryByteAndTheCloseAsksForTheStatus) {
     ASSERT_TRUE(printer->Open(job.FindHeld(typeid(PrinterResource))));
     std::string bytes(2500, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 13 + 1);
-    const int sleeps = clock->sleeps;
+    const int64_t slept = clock->slept;
     testing::internal::CaptureStderr();
     EXPECT_EQ(printer->WriteAll(bytes.data(), 2500), 2500);
     const std::string trace = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(clock->sleeps - sleeps, 1) << "one pause after connecting";
+    EXPECT_EQ(clock->slept - slept, 1000) << "one second's pause after connecting";
     for (const char* line : {"called with 1024 bytes", "called with 452 bytes", "452 bytes written"})
         EXPECT_NE(trace.find(line), std::string::npos) << line;
     EXPECT_TRUE(printer->IsOpen());
@@ -109,7 +109,7 @@ TEST_F(NetworkPrinter, ACachedReadDoesNotWaitForARunningQuery) {
     // The answer comes long after the reads below, however loaded the machine: had
     // they waited for the running query, it would have ended before them.
     fake.SetAnswerDelayMs(5000);
-    printer->SetReceiveTimeout(10000);
+    printer->Timeouts().receiveMs = 10000;
     std::atomic<bool> answered{false};
     std::thread query([&] {
         PrinterStatus status;
@@ -135,7 +135,7 @@ class PendingRequestPrinter : public VeltoIPPrinter {
 TEST_F(NetworkPrinter, APendingRequestIsReadWithoutAskingAgain) {
     auto pending = boost::make_shared<PendingRequestPrinter>("127.0.0.1");
     pending->SetPorts(fake.QueryPort(), fake.DataPort());
-    pending->SetReceiveTimeout(50);
+    pending->Timeouts().receiveMs = 50;
     pending->SetClock(clock);
     pending->Attach(&errs);
     // The connection's own resource calls take, find and give back its printer.

@@ -62,7 +62,7 @@ TEST(WriteAll, CancelAndTimeLimitEndFlowControlWaits) {
     for (bool flowControl : {true, false}) {
         ScriptedPrinter printer;
         printer.SetClock(clock);
-        printer.SetWriteTimeout(2000);
+        printer.Timeouts().writeStallMs = 2000;
         printer.flowControl = flowControl;
         printer.takeNothing = true;
         ErrStack errs;

@@ -119,7 +119,7 @@ class PrintRealTest : public ::testing::Test {
             auto* ip = dynamic_cast<VeltoIPPrinter*>(connection.get());
             ASSERT_NE(ip, nullptr);
             ip->SetPorts(fake.QueryPort(), fake.DataPort());
-            ip->SetReceiveTimeout(200);
+            ip->Timeouts().receiveMs = 200;
             PrintFile(input, {"eg3", "ethernet"}, "127.0.0.1", spotPage);
             DecodedStream stream;
             for (int wait = 0; wait < 600; ++wait) {
