@@ -98,8 +98,8 @@ bool MaskBitmap::LoadFromLibrary(const char* source, const char* name, int w, in
     };
     if (!source || !name) return fail("No printing mask is named");
     const std::string quoted = std::string("The printing mask \"") + name + "\"";
-    const std::string sizes = std::to_string(w) + " x " + std::to_string(h) + " with a shape of " +
-                              std::to_string(sw) + " x " + std::to_string(sh);
+    const std::string sizes = std::to_string(w) + " x " + std::to_string(h) + " with a shape of " + std::to_string(sw) +
+                              " x " + std::to_string(sh);
     MonoBitmapPtr rendered;
     {
         MaskLibraryLock library = GetMaskLibrary();
@@ -108,13 +108,13 @@ bool MaskBitmap::LoadFromLibrary(const char* source, const char* name, int w, in
         const MaskDefinition& mask = it->second;
         // Printed without its pattern, the mask would blank the whole page.
         if (mask.m_type != MaskDefinition::kShape && !mask.m_bitmap)
-            return fail(quoted + " has no bitmap: \"" + mask.m_fileName + "\" is missing or not a whole monochrome bitmap");
+            return fail(quoted + " has no bitmap: \"" + mask.m_fileName +
+                        "\" is missing or not a whole monochrome bitmap");
         if (w > 0 && !MaskCellFits(w, h)) return fail(quoted + " at " + sizes + " is too large");
         if (!mask.Render(w, h, sw, sh, inverted, rendered, nullptr))
             return fail(quoted + " cannot be made at " + sizes);
     }
-    if (!SetBits(rendered->GetBits(), 0, rendered->GetStride() * 8, rendered->GetWidth(), rendered->GetHeight(),
-                 false))
+    if (!SetBits(rendered->GetBits(), 0, rendered->GetStride() * 8, rendered->GetWidth(), rendered->GetHeight(), false))
         return fail(quoted + " at " + sizes + " cannot be loaded");
     return true;
 }

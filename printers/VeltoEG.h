@@ -151,13 +151,15 @@ class VeltoEG {
     // Whether the job prints with any cassette: a channel with one, or mask cassettes with a
     // mask band to print. Only such a job has a stream of its own (header, table, bands, end).
     bool PrintsCassettes() const {
-        return m_cassetteChannels > 0 || (m_maskCount > 0 && (m_seeThroughMask.GetBits() || m_maskCutout || m_maskHalftone));
+        return m_cassetteChannels > 0 ||
+               (m_maskCount > 0 && (m_seeThroughMask.GetBits() || m_maskCutout || m_maskHalftone));
     }
     // The cassette table entry (1-based, for ESC '2') of a pass of the cassette at a slot. Only
     // two-pass tables list each cassette twice; otherwise every pass selects its one entry.
     int SelectEntry(int slot, int pass) const { return m_twoPass ? slot * 2 + pass : slot + 1; }
-    // Reports a failed write, closing: "Cancelled" when the job's cancel ended it.
-    void FailWrite(const char* message);
+    // Reports a failure of the connection, closing: "Cancelled" when the job's cancel ended the
+    // connection's wait, else message (none when null).
+    void FailUnlessCancelled(const char* message);
     bool IsFileTemplate() const;
     void AttachPrinter(const VeltoPrinterPtr& printer);
     void DetachPrinter();

@@ -75,7 +75,7 @@ bool VeltoEG1::SendCutDocument() {
         length = count - header;
     }
     if (!m_printer->BeginDocument(m_documentName.c_str(), "Cut path")) {
-        Fail(nullptr, true);
+        FailUnlessCancelled(nullptr);
         return false;
     }
     m_cutter.SetPrinter(m_printer);
@@ -84,11 +84,11 @@ bool VeltoEG1::SendCutDocument() {
     const bool sent = m_cutter.InputPath(text, length) && m_cutter.Flush(true) && m_cutter.EndPath();
     if (!sent) {
         m_cutter.EndPath();
-        FailWrite("Error sending path");
+        FailUnlessCancelled("Error sending path");
         return false;
     }
     if (!WriteEndText()) {
-        FailWrite(nullptr);
+        FailUnlessCancelled(nullptr);
         return false;
     }
     if (!m_printer->EndDocument()) {

@@ -89,8 +89,12 @@ int VeltoEG::PrintRaster() {
     if (!CheckJobSetup()) return -1;
     CloseInput();
     // A per-tile file template is no file of its own: each tile opens its own connection.
-    if (!m_printer || (!IsFileTemplate() && !m_printer->IsOpen() && !m_printer->Open(m_printerLock))) {
+    if (!m_printer) {
         Fail("Unable to open output", true);
+        return -1;
+    }
+    if (!IsFileTemplate() && !m_printer->IsOpen() && !m_printer->Open(m_printerLock)) {
+        FailUnlessCancelled("Unable to open output");
         return -1;
     }
     m_input = std::make_unique<Ostrel::TIFFFile>();
@@ -341,16 +345,16 @@ int VeltoEG::Write(const void* data, int length, bool flush) {
             m_printer->WriteAll(reinterpret_cast<const char*>(m_queue.data()), static_cast<int>(m_queue.size()));
         m_queue.clear();
         if (sent < 0) {
-            FailWrite(nullptr);
+            FailUnlessCancelled(nullptr);
             return sent;
         }
     }
     const int sent = m_printer->WriteAll(reinterpret_cast<const char*>(bytes), length);
-    if (sent <= 0) FailWrite(nullptr);
+    if (sent <= 0) FailUnlessCancelled(nullptr);
     return sent;
 }
 
-void VeltoEG::FailWrite(const char* message) {
+void VeltoEG::FailUnlessCancelled(const char* message) {
     // The connection gives up a write when the job is cancelled: that is the job's end, not a
     // fault of the printer.
     if (!m_cancelled && !IsNotCancelled()) {
@@ -396,12 +400,12 @@ bool VeltoEG::BeginTile(int index, int tiles, int x, int y, int width, int heigh
             AttachPrinter(m_printer);
         }
         if (!m_printer->IsOpen() && !m_printer->Open(m_printerLock)) {
-            Fail(nullptr, true);
+            FailUnlessCancelled(nullptr);
             return false;
         }
     }
     if (!m_printer->BeginDocument(m_documentName.c_str(), name.c_str())) {
-        Fail(nullptr, true);
+        FailUnlessCancelled(nullptr);
         return false;
     }
     if (PrintsCassettes() && !WriteJobHeader(width, height, name.c_str())) return false;

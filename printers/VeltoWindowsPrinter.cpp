@@ -131,7 +131,7 @@ void VeltoWindowsPrinter::CancelDocument() {
     if (job <= 0) return;
     SpoolerDeadline deadline;
     if (http_t* http = ConnectUntil(m_timeouts.connectMs, deadline)) {
-        if (!cupsCancelJob2(http, m_name.c_str(), job, 0))
+        if (cupsCancelJob2(http, m_name.c_str(), job, 0) > IPP_STATUS_OK_EVENTS_COMPLETE)
             Error(("Problem cancelling the document on '" + m_name + "': " + LastCupsError()).c_str(),
                   static_cast<int>(cupsLastError()));
         httpClose(http);
@@ -160,10 +160,11 @@ bool ListSystemPrintQueues(std::vector<std::string>& names, ErrStack* errs) {
     const int count = http ? cupsGetDests2(http, &dests) : 0;
     // No queue at all is an answer too; anything else is the spooler failing.
     const ipp_status_t status = cupsLastError();
-    const bool failed = !http || (count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE &&
-                                  status != IPP_STATUS_ERROR_NOT_FOUND);
+    const bool failed =
+        !http || (count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND);
     if (failed && errs)
-        errs->Push(static_cast<int>(status), ("Error attempting to enumerate local printers: " + LastCupsError()).c_str());
+        errs->Push(static_cast<int>(status),
+                   ("Error attempting to enumerate local printers: " + LastCupsError()).c_str());
     for (int i = 0; i < count; ++i) names.push_back(dests[i].name);
     cupsFreeDests(count, dests);
     if (http) httpClose(http);

@@ -53,6 +53,22 @@ TEST_F(MaskRender, CellRowWidthsAndHeights) {
     }
 }
 
+// Mask sizes come from the job options: one that no memory holds is refused before anything is
+// allocated, for shapes and bitmaps alike.
+TEST_F(MaskRender, MaskSizesTooLargeToDrawAreRefusedWithAMessage) {
+    for (const char* name : {"Circle", "Offset circle", "Optimized (Color Offset OFF)"}) {
+        EXPECT_FALSE(RenderMask(name, 16777216, 16777216, 12, 12, false)) << name;
+        EXPECT_FALSE(RenderMask(name, 16, 1 << 30, 12, 12, false)) << name;
+        MaskBitmap mask;
+        std::string failure;
+        EXPECT_FALSE(mask.LoadFromLibrary("job", name, 16777216, 16777216, 12, 12, false, &failure));
+        EXPECT_EQ(failure, std::string("The printing mask \"") + name +
+                               "\" at 16777216 x 16777216 with a shape of 12 x 12 is too large");
+        EXPECT_EQ(mask.GetBits(), nullptr);
+    }
+    EXPECT_TRUE(RenderMask("Square", 4096, 4096, 12, 12, false)) << "a large cell that fits is drawn";
+}
+
 TEST_F(MaskRender, ShapesLargerThanTheirCellOrEmptyCellsGiveNoBitmap) {
     EXPECT_FALSE(RenderMask("Circle", 16, 16, 17, 12, false));
     EXPECT_FALSE(RenderMask("Square", 16, 16, 12, 17, false));

@@ -1,5 +1,7 @@
+#include "core/base/ErrStack.h"
 #include "platform/win32/win32.h"
 #include "printers/MaskLibrary.h"
+#include "printers/VeltoEG.h"
 #include "tests/core/base/MessageBoxCapture.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +184,30 @@ TEST_F(MaskRegistry, ImportedMaskWithoutItsFileRendersWhite) {
     MonoBitmapPtr cell;
     ASSERT_TRUE(library->at("Lost").Render(8, 8, 8, 8, false, cell, nullptr));
     for (int y = 0; y < 8; ++y) EXPECT_EQ(cell->GetBits()[y * cell->GetStride()], 0);
+}
+
+// Printed with a white cell the mask would blank every ink: a job asking for it fails instead.
+TEST_F(MaskRegistry, AnImportedMaskWithoutItsWholeBitmapIsRefusedForPrintingWithAMessage) {
+    const std::string cut = m_dir.file("cut.bmp");
+    WriteBitmapFile(cut, 8, 8, std::vector<std::string>(8, "##......"));
+    std::filesystem::resize_file(cut, 62 + 4 * 8 - 4);  // the last row is lost
+    const std::pair<std::string, std::string> masks[] = {{"Lost", m_dir.file("missing.bmp")}, {"Cut", cut}};
+    for (const auto& [name, file] : masks) {
+        WriteString("\\" + name, "type", "imported");
+        WriteString("\\" + name, "filename", file);
+        WriteFlags("\\" + name + "\\8 x 8\\8 x 8", 0, 1);
+    }
+    Reload();
+    for (const auto& [name, file] : masks) {
+        VeltoEG model;
+        ErrStack errs;
+        model.SetErrStack(&errs);
+        EXPECT_FALSE(model.SetSeeThroughMask("job", name.c_str(), 8, 8, 8, 8, false)) << name;
+        EXPECT_EQ(errs.Format("|"), "The printing mask \"" + name + "\" has no bitmap: \"" + file +
+                                        "\" is missing or not a whole monochrome bitmap|");
+        EXPECT_EQ(model.GetMask().GetBits(), nullptr);
+        model.SetErrStack(nullptr);
+    }
 }
 
 TEST_F(MaskRegistry, DeletedMasksStayDeletedAndUnreadMasksSurvive) {

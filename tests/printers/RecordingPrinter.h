@@ -62,4 +62,23 @@ class RecordingModel : public Model {
     }
 };
 
+// A printer model printing through a connection of the test's own, whatever the printer's name.
+template <class Model>
+class ModelOn : public Model {
+  public:
+    explicit ModelOn(VeltoPrinterPtr connection) : m_connection(std::move(connection)) {
+        this->SetPrinterLock(RecordingModel<Model>::AnyLock());
+    }
+    bool SetPrinter(const char* name, const char* type) override {
+        this->m_printer = m_connection;
+        this->AttachPrinter(this->m_printer);
+        this->m_printerName = name;
+        this->m_printerType = type;
+        return true;
+    }
+
+  private:
+    VeltoPrinterPtr m_connection;
+};
+
 }  // namespace printers_test

@@ -114,12 +114,19 @@ TEST(VeltoCutter, BadPathTextFailsWithItsMessage) {
         // A colour line must end within the text, and a name in brackets hold more than them.
         {"0 0 1000 2000\nContour sc", "[VeltoCutter::InputPSPath] Bad token \"C\""},
         {"0 0 1000 2000\n( sc\n", "[VeltoCutter::InputPSPath] Bad token \"(\""},
+        // Numbers the cutter's 32-bit numbers cannot hold, in the height or a point, even where
+        // the path's own numbers are small.
+        {"0 0 1000 99999999999999999999\n100 100 m\n",
+         "[VeltoCutter::InputPSPath] path height outside the cutter's range"},
+        {"0 0 1000 2000\n99999999999999999999 100 m\n", "[VeltoCutter::InputPSPath] point outside the cutter's range"},
+        {"0 0 1000 2000\n10 10 m 700000000 100 l\n", "[VeltoCutter::InputPSPath] point outside the cutter's range"},
     };
     for (const auto& k : cases) {
         Cutter c;
         EXPECT_EQ(c.Run(k.text), "") << k.text;
         EXPECT_EQ(c.errs.Format("|"), std::string(k.message) + "|") << k.text;
         EXPECT_EQ(c.cutter.GetState(), VeltoCutter::kIdle);
+        EXPECT_EQ(c.printer->written.find("-2"), std::string::npos) << "no wrapped number is sent: " << k.text;
     }
 }
 

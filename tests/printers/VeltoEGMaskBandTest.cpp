@@ -163,6 +163,40 @@ TEST(VeltoEGMaskBand, ReversedMaskCassettesKeepTheirOwnPassCounts) {
     EXPECT_EQ(entries, (std::vector<int>{1, 2, 2, 3}));
 }
 
+// Mask cassettes alone print a job of their own: header, table, gaps, bands and end, every
+// pass ended by its CR, and each pass of a two-pass mask cassette on its one table entry.
+TEST(VeltoEGMaskBand, MaskCassettesAloneSendAWholeStream) {
+    Plane ink(16, 1500);
+    std::fill(ink.dots.begin(), ink.dots.end(), 1);
+    MaskJob job({ink}, nullptr, {2});
+    const int unprinted = -1, order = 1, passes = 1;
+    const char* handling = "process";
+    ASSERT_TRUE(job.model.SetCassettes(1, &unprinted, &handling, &order, &passes, false));
+    const uint8_t pattern[2] = {0xF0, 0x0F};
+    ASSERT_TRUE(job.model.GetMask().SetBits(pattern, 0, 8, 8, 2, false));
+    const auto stream = job.Print();
+    ASSERT_EQ(stream.tiles.size(), 1u);
+    const auto& tile = stream.tiles[0];
+    EXPECT_EQ(tile.cassettes, 1);
+    EXPECT_EQ(tile.flags, 2);
+    EXPECT_EQ(tile.table[4], 20);
+    EXPECT_EQ(tile.table[5], 0);
+    EXPECT_EQ(tile.bandHeight, 1280);
+    ASSERT_EQ(tile.bands.size(), 2u);
+    for (const auto& band : tile.bands) {
+        ASSERT_EQ(band.passes.size(), 2u);
+        for (const auto& pass : band.passes) EXPECT_EQ(pass.entry, 1);
+    }
+    Plane expect(16, 1500);
+    for (int y = 0; y < 1500; ++y)
+        for (int x = 0; x < 16; ++x) expect.at(x, y) = (pattern[y % 2] >> (7 - x % 8)) & 1;
+    EXPECT_EQ(TilePlane(tile, 1, false), expect);
+    EXPECT_TRUE(tile.formFeed);
+    EXPECT_TRUE(tile.jobEnd);
+    const std::string& written = job.model.recorder->written;
+    EXPECT_EQ(written.substr(written.size() - 5), "\r\n\x0c\x1b:") << "the last pass's CR, the band's LF, FF, end";
+}
+
 TEST(VeltoEGMaskBand, AMaskNarrowerThanAByteFails) {
     MaskJob job({RandomPlane(6, 4, 1)}, nullptr, {1});
     ASSERT_TRUE(job.model.SetMaskHalftone(true));

@@ -1,5 +1,8 @@
 #include "core/base/ErrStack.h"
+#include "printers/VeltoEG.h"
 #include "printers/VeltoWindowsPrinter.h"
+#include "tests/printers/RasterFixture.h"
+#include "tests/printers/RecordingPrinter.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
 
@@ -14,6 +17,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -109,6 +113,37 @@ PluginResources::LockPtr AnyLock() {
     return boost::make_shared<PluginResources::Lock>(nullptr, PluginResources::ResourcePtr());
 }
 
+// The jobs of the queue "fake" once none is still pending or printing (title and state, in
+// job order); empty when they do not settle within a bound that only a hang reaches.
+std::vector<std::pair<std::string, ipp_jstate_t>> SettledJobs() {
+    for (int wait = 0; wait < 600; ++wait) {
+        cups_job_t* jobs = nullptr;
+        const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, "fake", 0, CUPS_WHICHJOBS_ALL);
+        std::vector<std::pair<int, std::pair<std::string, ipp_jstate_t>>> settled;
+        for (int i = 0; i < count; ++i)
+            if (jobs[i].state >= IPP_JSTATE_STOPPED) settled.push_back({jobs[i].id, {jobs[i].title, jobs[i].state}});
+        cupsFreeJobs(count, jobs);
+        if (count > 0 && int(settled.size()) == count) {
+            std::sort(settled.begin(), settled.end());
+            std::vector<std::pair<std::string, ipp_jstate_t>> byId;
+            for (const auto& job : settled) byId.push_back(job.second);
+            return byId;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return {};
+}
+
+// One ink on cassette 4, set up on any model; the job's name is the document's.
+void SetUpJob(VeltoEG& model, const std::string& path, ErrStack& errs) {
+    model.SetErrStack(&errs);
+    EXPECT_TRUE(model.OpenInput(path.c_str())) << errs.Format("|");
+    const int id = 4, order = 1, passes = 1;
+    const char* handling = "process";
+    EXPECT_TRUE(model.SetCassettes(1, &id, &handling, &order, &passes, false));
+    EXPECT_TRUE(model.SetDocumentName("job"));
+}
+
 TEST(WindowsPrinter, DocumentNamesNameTheTile) {
     EXPECT_EQ(VeltoWindowsPrinter::DocumentName("job", "tile 2"), "job (tile 2)");
     EXPECT_EQ(VeltoWindowsPrinter::DocumentName("job", ""), "job");
@@ -138,6 +173,95 @@ TEST(WindowsPrinter, ARawQueueDeliversTheBytesToItsDevice) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(device.ReceivedData(), bytes) << cups.Log();
     printer.Detach(&errs);
+    cupsSetServer(nullptr);
+}
+
+TEST(WindowsPrinter, AModelsJobArrivesByteForByteAndAFailedDocumentIsCancelled) {
+    tess_test::FakeNetworkPrinter device;
+    CupsServer cups(device.DataPort());
+    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
+    cupsSetServer(cups.Address().c_str());
+    tess_test::TempDir dir;
+    printers_test::RasterFile raster;
+    raster.planes = {printers_test::RandomPlane(300, 2000, 5)};
+    raster.inkNames = {"Black"};
+    // A curve, which the cutter cannot cut: the tile's raster document is printed, its cut
+    // document fails after it has begun.
+    raster.cutPath = "Cut path (ASCII)\n0 0 300 2000\r\n10 10 m\r\n20 20 30 30 40 40 c\r\n";
+    const std::string path = dir.file("job.qpm");
+    ASSERT_TRUE(WriteRasterFile(path, raster));
+
+    printers_test::RecordingModel<VeltoEG1> recording;
+    ErrStack ignored;
+    SetUpJob(recording, path, ignored);
+    recording.SetPrinter("fake", "Windows printer");
+    EXPECT_EQ(recording.Print(), -1);
+    const std::string expected = recording.recorder->written;
+    recording.SetErrStack(nullptr);
+    const std::string rasterDocument = expected.substr(0, expected.find(";: EC1"));
+    ASSERT_FALSE(rasterDocument.empty());
+
+    VeltoEG1 model;
+    ErrStack errs;
+    model.SetPrinterLock(printers_test::RecordingModel<VeltoEG>::AnyLock());
+    SetUpJob(model, path, errs);
+    ASSERT_TRUE(model.SetPrinter("fake", "Windows printer"));
+    EXPECT_EQ(model.Print(), -1);
+    model.Reset();
+    model.SetErrStack(nullptr);
+    EXPECT_NE(errs.Format("|").find("Error sending path"), std::string::npos) << errs.Format("|");
+    const auto jobs = SettledJobs();
+    ASSERT_EQ(jobs.size(), 2u) << cups.Log();
+    EXPECT_EQ(jobs[0], std::make_pair(std::string("job (@auto)"), IPP_JSTATE_COMPLETED));
+    EXPECT_EQ(jobs[1], std::make_pair(std::string("job (Cut path)"), IPP_JSTATE_CANCELED)) << "never printed";
+    for (int i = 0; i < 200 && device.ReceivedSize() < rasterDocument.size(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(device.ReceivedData(), rasterDocument) << "the raster document, and nothing of the cut one";
+    cupsSetServer(nullptr);
+}
+
+TEST(WindowsPrinter, ACancelledDocumentIsCancelledInTheQueueAndNoneOfItIsPrinted) {
+    tess_test::FakeNetworkPrinter device;
+    CupsServer cups(device.DataPort());
+    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
+    cupsSetServer(cups.Address().c_str());
+    VeltoWindowsPrinter printer("fake");
+    ErrStack errs;
+    bool cancelled = false;
+    printer.Attach(&errs, [&] { return cancelled; });
+    ASSERT_TRUE(printer.Open(AnyLock())) << errs.Format("|");
+    ASSERT_TRUE(printer.BeginDocument("job", "1")) << errs.Format("|");
+    const std::string bytes(2 << 20, 'x');
+    EXPECT_EQ(printer.WriteAll(bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()));
+    cancelled = true;
+    EXPECT_EQ(printer.WriteAll(bytes.data(), static_cast<int>(bytes.size())), -1);
+    printer.Close();
+    EXPECT_TRUE(errs.IsEmpty()) << "a cancel is no failure of the queue: " << errs.Format("|");
+    const auto jobs = SettledJobs();
+    ASSERT_EQ(jobs.size(), 1u) << cups.Log();
+    EXPECT_EQ(jobs[0].second, IPP_JSTATE_CANCELED);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(device.ReceivedSize(), 0u) << "no byte of a cancelled job is printed";
+    printer.Detach(&errs);
+    cupsSetServer(nullptr);
+}
+
+TEST(WindowsPrinter, TheQueuesAreListedAndASpoolerThatCannotBeAskedIsReported) {
+    tess_test::FakeNetworkPrinter device;
+    CupsServer cups(device.DataPort());
+    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
+    cupsSetServer(cups.Address().c_str());
+    std::vector<std::string> names;
+    ErrStack errs;
+    EXPECT_TRUE(ListSystemPrintQueues(names, &errs)) << errs.Format("|");
+    EXPECT_EQ(names, std::vector<std::string>{"fake"});
+    cups.Kill();
+    names.clear();
+    EXPECT_FALSE(ListSystemPrintQueues(names, &errs));
+    EXPECT_TRUE(names.empty());
+    ASSERT_EQ(errs.GetCount(), 1);
+    EXPECT_EQ(std::string(errs.GetEntry(0).GetText()).rfind("Error attempting to enumerate local printers: ", 0), 0u)
+        << errs.GetEntry(0).GetText();
     cupsSetServer(nullptr);
 }
 
