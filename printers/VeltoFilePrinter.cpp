@@ -4,6 +4,8 @@
 #include "core/base/ErrStack.h"
 #include "platform/win32/win32.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 HANDLE CreatePrintFile(const std::string& path) {
@@ -56,7 +58,11 @@ int VeltoFilePrinter::WriteHandle(const char* bytes, int length) {
 bool VeltoFilePrinter::CloseHandle() {
     const bool open = m_handle != INVALID_HANDLE_VALUE;
     VeltoHandlePrinter::CloseHandle();
-    if (open && (m_documentOpen || (!m_documentEnded && !m_written))) DeleteFileA(m_name.c_str());
+    // Only a plain file is removed: a print file named after a device or a link is left alone.
+    struct stat st;
+    if (open && (m_documentOpen || (!m_documentEnded && !m_written)) && ::lstat(m_name.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode))
+        DeleteFileA(m_name.c_str());
     m_documentOpen = false;
     return true;
 }

@@ -97,9 +97,9 @@ PluginPrint::PluginPrint() {
 }
 
 // The status thread uses the printer connections, which the process destroys at its end: it is
-// waited for while the last print plug-in goes, which the program deletes before it ends.
+// ended while the last print plug-in goes, which the program deletes before it ends.
 PluginPrint::~PluginPrint() {
-    if (--GetPrintState().instances == 0) JoinStatusThread();
+    if (--GetPrintState().instances == 0) GetPrintState().StopStatusThread();
 }
 
 void PluginPrint::ShowAbout(CWnd*) {}

@@ -1,6 +1,5 @@
 // The print plug-in's printers: the destinations offered, the configured printers, the status
 // thread, and the last ripped file kept in the print preferences.
-#include <cups/cups.h>
 #include <strings.h>
 #include <sys/stat.h>
 
@@ -9,6 +8,7 @@
 #include "platform/win32/win32_files.h"
 #include "printers/PrinterStatus.h"
 #include "printers/VeltoPrinter.h"
+#include "printers/VeltoWindowsPrinter.h"
 #include "printing/PluginManager.h"
 #include "printing/PluginPrint.h"
 #include "printing/PrintOptionSheet.h"
@@ -22,8 +22,9 @@ PluginPrint* RegisteredPrint() {
 }
 
 // The destinations a printer can be given: USB, the temporary print-file template when the
-// print settings use one, and the system's print queues.
-void ListPrinterDestinations(std::vector<std::string>& names, QBXOptsDb& prefs) {
+// print settings use one, and the system's print queues (a spooler that cannot be asked is
+// reported onto errs).
+void ListPrinterDestinations(std::vector<std::string>& names, QBXOptsDb& prefs, ErrStack* errs) {
     names.push_back("USB");
     if (strcasecmp(prefs.GetString("printing_printer_type", ""), "file") == 0 &&
         std::strstr(prefs.GetString("printing_printer", ""), "qpm_out%d.prn")) {
@@ -35,17 +36,14 @@ void ListPrinterDestinations(std::vector<std::string>& names, QBXOptsDb& prefs) 
         mkdir(folder.c_str(), 0700);
         names.push_back(folder + "/qpm_out%d.prn");
     }
-    cups_dest_t* dests = nullptr;
-    const int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-    for (int i = 0; i < count; ++i) names.push_back(dests[i].name);
-    cupsFreeDests(count, dests);
+    ListSystemPrintQueues(names, errs);
 }
 
 }  // namespace
 
-void PluginPrint::GetPrinterList(std::vector<std::string>& names, ErrStack*) {
+void PluginPrint::GetPrinterList(std::vector<std::string>& names, ErrStack* errors) {
     PluginPrint* registered = RegisteredPrint();
-    ListPrinterDestinations(names, registered ? registered->GetPrefs() : m_prefs);
+    ListPrinterDestinations(names, registered ? registered->GetPrefs() : m_prefs, errors);
     const std::vector<std::string> configured = GetConfiguredPrinters();
     names.insert(names.end(), configured.begin(), configured.end());
 }
@@ -70,10 +68,15 @@ bool PluginPrint::AddEthernetPrinter(const char* address) {
 
 int PluginPrint::StatusThreadProc(std::vector<std::string>* names) {
     if (!names) return 1;
+    // Each query holds its printer only within the connection's time limits, and a stop ends
+    // the running one at its next wait.
+    PrintState& state = GetPrintState();
+    auto stopped = [&state] { return state.stopStatus.load(); };
     for (const std::string& name : *names) {
+        if (stopped()) break;
         const bool network = name.size() > 1 && name.find('.', 1) != std::string::npos;
         PrinterStatus status;
-        GetPrinterStatus(status, false, network ? "ethernet" : "USB", name, nullptr);
+        GetPrinterStatus(status, false, network ? "ethernet" : "USB", name, nullptr, stopped);
     }
     delete names;
     return 0;

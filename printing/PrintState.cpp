@@ -4,7 +4,7 @@
 #include "printing/PluginPrint.h"
 #include "printing/PrintOptionSheet.h"
 
-PrintState::~PrintState() { JoinStatusThread(); }
+PrintState::~PrintState() { StopStatusThread(); }
 
 void PrintState::StartStatusThread(std::vector<std::string>* names) {
     JoinStatusThread();
@@ -13,6 +13,12 @@ void PrintState::StartStatusThread(std::vector<std::string>* names) {
 
 void PrintState::JoinStatusThread() {
     if (statusThread.joinable()) statusThread.join();
+}
+
+void PrintState::StopStatusThread() {
+    stopStatus = true;
+    JoinStatusThread();
+    stopStatus = false;
 }
 
 PrintState& GetPrintState() {

@@ -16,7 +16,10 @@ struct PrintState {
     ~PrintState();
     // Starts the status thread on the list (taking it over).
     void StartStatusThread(std::vector<std::string>* names);
+    // Waits for the status thread to end its queries.
     void JoinStatusThread();
+    // Ends the status thread: the query it runs stops at its next wait, the rest are not asked.
+    void StopStatusThread();
 
     std::mutex mutex;  // guards printers, lastRipped and sheet
     std::vector<std::string> printers;
@@ -27,6 +30,7 @@ struct PrintState {
     std::string lastRipped;
     std::shared_ptr<PrintOptionSheet> sheet;
     std::thread statusThread;
+    std::atomic<bool> stopStatus{false};
 };
 
 PrintState& GetPrintState();

@@ -100,7 +100,10 @@ TEST_P(DevicePrinter, AJobCompletesWithNoMessageAndItsStatusIsRead) {
     std::string expected;
     ASSERT_EQ(Print(64, 3000, PrinterTimeouts(), &expected), 0) << errs.Format("|");
     EXPECT_TRUE(errs.IsEmpty()) << errs.Format("|");
-    EXPECT_EQ(pty.ReceivedData(), expected) << "byte for byte";
+    // The job is done once the device took its last byte; the printer reads it a moment later.
+    for (int wait = 0; wait < 1000 && pty.ReceivedSize() < expected.size(); ++wait) std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(pty.ReceivedSize(), expected.size());
+    EXPECT_TRUE(pty.ReceivedData() == expected) << "byte for byte";
     PrinterStatus status;
     connection->GetStatus(status, true, nullptr);
     if (GetParam() == Device::kUSB) {

@@ -35,14 +35,15 @@ PrinterTimeouts Endless() {
     return t;
 }
 
-PrinterTimeouts Short() {
+// Limits that a healthy printer meets however loaded the machine, but for the one wait under
+// test, which is short.
+PrinterTimeouts OneShort(int PrinterTimeouts::*wait, int ms) {
     PrinterTimeouts t;
-    t.connectMs = 500;
-    t.receiveMs = 300;
-    t.queryMs = 1500;
-    t.writeStallMs = 500;
+    t.connectMs = t.receiveMs = t.queryMs = t.writeStallMs = 30000;
+    // A printer that never reads never closes either; waiting for its close is no failure.
     t.disconnectMs = 300;
     t.firstWritePauseMs = 0;
+    t.*wait = ms;
     return t;
 }
 
@@ -53,7 +54,8 @@ struct NetworkJob {
         : fake(misbehaviour, parameter) {
         printer->SetPorts(fake.QueryPort(), fake.DataPort());
         printer->Timeouts() = timeouts;
-        const bool stall = misbehaviour == Misbehaviour::kStallData;
+        // More than the sockets hold, so that the printer's stop (or its close) meets a write.
+        const bool stall = misbehaviour == Misbehaviour::kStallData || misbehaviour == Misbehaviour::kCloseMidStream;
         const int inks = stall ? 3 : 1;
         printers_test::RasterFile raster;
         for (int i = 0; i < inks; ++i) {
@@ -94,23 +96,26 @@ struct NetworkJob {
 };
 
 TEST(MisbehavingPrinter, EachEndsTheJobInItsTimeWithAClearMessage) {
+    using T = PrinterTimeouts;
     const struct {
         Misbehaviour misbehaviour;
         int parameter;
+        PrinterTimeouts timeouts;
         int result;
         const char* message;  // null: no message at all
     } cases[] = {
-        {Misbehaviour::kStallData, 0, -1, "Timed out sending data to printer 127.0.0.1"},
-        {Misbehaviour::kNoHandshake, 0, -1, "Timed out connecting to printer 127.0.0.1"},
-        {Misbehaviour::kCloseMidStream, 100000, -1, "Error sending data"},
+        {Misbehaviour::kStallData, 0, OneShort(&T::writeStallMs, 500), -1,
+         "Timed out sending data to printer 127.0.0.1"},
+        {Misbehaviour::kNoHandshake, 0, OneShort(&T::connectMs, 500), -1, "Timed out connecting to printer 127.0.0.1"},
+        {Misbehaviour::kCloseMidStream, 100000, OneShort(&T::connectMs, 30000), -1, "Error sending data"},
         // The status asked for at the close does not come, or never ends: the job has printed.
-        {Misbehaviour::kNeverAnswer, 0, 0, nullptr},
-        {Misbehaviour::kTrickle, 50, 0, "Timed out reading the printer's status"},
-        {Misbehaviour::kGarbage, 0, 0, "Timed out reading the printer's status"},
+        {Misbehaviour::kNeverAnswer, 0, OneShort(&T::receiveMs, 300), 0, nullptr},
+        {Misbehaviour::kTrickle, 50, OneShort(&T::queryMs, 1500), 0, "Timed out reading the printer's status"},
+        {Misbehaviour::kGarbage, 0, OneShort(&T::queryMs, 1500), 0, "Timed out reading the printer's status"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.misbehaviour));
-        NetworkJob job(c.misbehaviour, c.parameter, Short());
+        NetworkJob job(c.misbehaviour, c.parameter, c.timeouts);
         job.Run();
         EXPECT_EQ(job.result, c.result) << job.errs.Format("|");
         if (c.message) EXPECT_TRUE(job.Reported(c.message)) << job.errs.Format("|");
@@ -126,21 +131,22 @@ TEST(MisbehavingPrinter, EachEndsTheJobInItsTimeWithAClearMessage) {
 TEST(MisbehavingPrinter, ACancelEndsTheJobWhereverItWaits) {
     // Each printer holds the job in another wait: the handshake, a full socket, the status
     // answer of the close. With limits of an hour, only the cancel can end them.
+    using Fake = tess_test::FakeNetworkPrinter;
     const struct {
         Misbehaviour misbehaviour;
         int parameter;
+        int (Fake::*reached)() const;  // what shows the job in its wait; null: nothing can
     } cases[] = {
-        {Misbehaviour::kNoHandshake, 0},
-        {Misbehaviour::kStallData, 0},
-        {Misbehaviour::kNeverAnswer, 0},
-        {Misbehaviour::kTrickle, 200},
+        {Misbehaviour::kNoHandshake, 0, nullptr},
+        {Misbehaviour::kStallData, 0, &Fake::DataConnections},
+        {Misbehaviour::kNeverAnswer, 0, &Fake::Requests},
+        {Misbehaviour::kTrickle, 200, &Fake::Requests},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.misbehaviour));
         NetworkJob job(c.misbehaviour, c.parameter, Endless());
         std::thread cancel([&] {
-            // Into the wait first: the data (or the status request) has reached the printer.
-            for (int i = 0; i < 400 && job.fake.ReceivedSize() == 0 && job.fake.Requests() == 0; ++i)
+            for (int i = 0; i < 3000 && c.reached && (job.fake.*c.reached)() == 0; ++i)
                 std::this_thread::sleep_for(10ms);
             std::this_thread::sleep_for(300ms);
             job.progress.SetStatus(PIProgress::kCancel);

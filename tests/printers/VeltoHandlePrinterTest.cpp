@@ -1,8 +1,11 @@
 #include "core/base/ErrStack.h"
+#include "jobs/PIProgress.h"
+#include "printers/VeltoEG.h"
 #include "printers/VeltoFilePrinter.h"
 #include "printers/VeltoPortPrinter.h"
 #include "printers/VeltoUSBPrinter.h"
 #include "tests/printers/FakePrinterClock.h"
+#include "tests/printers/RasterFixture.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -12,6 +15,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -58,6 +62,53 @@ TEST(FilePrinter, AnUnwritablePathCannotBeOpened) {
     EXPECT_STREQ(errs.GetEntry(errs.GetCount() - 1).GetText(), "Can't open output");
     EXPECT_NE(Texts(errs).find("Problem opening File '"), std::string::npos) << Texts(errs);
     printer.Detach(&errs);
+}
+
+// A progress channel without a window: rows go nowhere, the status is the test's.
+struct SilentProgress : PIProgress {
+    HWND GetWindow() override { return nullptr; }
+};
+
+// A job that does not end leaves nothing under the output name: neither the half file of a
+// failure nor the empty file of a job cancelled before its first byte. A plain file is all
+// that is ever removed.
+TEST(FilePrinter, AFailedOrCancelledJobLeavesNoPrintFile) {
+    tess_test::TempDir dir;
+    printers_test::RasterFile raster;
+    raster.planes = {printers_test::RandomPlane(32, 20, 1)};
+    raster.inkNames = {"Black"};
+    // A curve the cutter cannot cut: the tile's print data is written, its cut document fails.
+    raster.cutPath = "Cut path (ASCII)\n0 0 32 20\r\n1 1 m\r\n2 2 3 3 4 4 c\r\n";
+    ASSERT_TRUE(WriteRasterFile(dir.file("job.qpm"), raster));
+    for (bool cancelled : {false, true}) {
+        const std::string out = dir.file(cancelled ? "cancelled.prn" : "failed.prn");
+        std::ofstream(out) << "an older print file";
+        VeltoEG1 model;
+        ErrStack errs;
+        SilentProgress progress;
+        PIProgressRow row;
+        model.SetErrStack(&errs);
+        model.SetPrinterLock(AnyLock());
+        ASSERT_TRUE(model.OpenInput(dir.file("job.qpm").c_str()));
+        const int id = 4, order = 1, passes = 1;
+        const char* handling = "process";
+        ASSERT_TRUE(model.SetCassettes(1, &id, &handling, &order, &passes, false));
+        ASSERT_TRUE(model.SetPrinter(out.c_str(), "file"));
+        model.SetProgress(&progress, &row);
+        if (cancelled) progress.SetStatus(PIProgress::kCancel);
+        EXPECT_EQ(model.Print(), -1);
+        model.Reset();
+        model.SetErrStack(nullptr);
+        EXPECT_EQ(Texts(errs),
+                  cancelled ? "Cancelled|" : "[VeltoCutter::InputPSPath] Bad token \"c\"|Error sending path|");
+        EXPECT_FALSE(std::filesystem::exists(out)) << out;
+    }
+    // Printed into a device, the failed job removes nothing.
+    VeltoFilePrinter device("/dev/null");
+    ASSERT_TRUE(device.Open(AnyLock()));
+    ASSERT_TRUE(device.BeginDocument("job", "tile"));
+    device.Close();
+    EXPECT_TRUE(std::filesystem::exists("/dev/null"));
 }
 
 TEST(PortPrinter, NamesOfParallelPorts) {

@@ -71,7 +71,9 @@ TEST_F(NetworkPrinter, AnswersWithoutItemsOrCutShortKeepTheCache) {
     PrinterStatus status;
     ASSERT_EQ(printer->GetStatus(status, false, nullptr), PrinterStatus::kOnline);
     const char* answers[] = {"INFO_MENU\r\n0 INFO_ITEMS\r\n>", "INFO_MENU\r\n-4 INFO_ITEMS\r\n>",
-                             "no items at all\r\n>", "INFO_MENU\r\n2 INFO_ITEMS\r\nMODEL: = cut\r\n>"};
+                             "no items at all\r\n>", "INFO_MENU\r\n2 INFO_ITEMS\r\nMODEL: = cut\r\n>",
+                             // A count no answer holds: the items run out, the query ends in its time.
+                             "INFO_MENU\r\n4000000000 INFO_ITEMS\r\nMODEL: = huge\r\n>"};
     for (const char* answer : answers) {
         fake.SetAnswer(answer);
         clock->AdvanceSeconds(61);

@@ -216,7 +216,8 @@ TEST(WindowsPrinter, AModelsJobArrivesByteForByteAndAFailedDocumentIsCancelled) 
     EXPECT_EQ(jobs[1], std::make_pair(std::string("job (Cut path)"), IPP_JSTATE_CANCELED)) << "never printed";
     for (int i = 0; i < 200 && device.ReceivedSize() < rasterDocument.size(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(device.ReceivedData(), rasterDocument) << "the raster document, and nothing of the cut one";
+    EXPECT_EQ(device.ReceivedSize(), rasterDocument.size()) << "the raster document, and nothing of the cut one";
+    EXPECT_TRUE(device.ReceivedData() == rasterDocument) << "byte for byte";
     cupsSetServer(nullptr);
 }
 

@@ -3,14 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "core/base/ErrStack.h"
 #include "platform/win32/win32_messagebox.h"
+#include "printers/PrinterResource.h"
 #include "printers/VeltoEG.h"
+#include "printers/VeltoIPPrinter.h"
 #include "printing/PluginReprint.h"
+#include "printing/PrintState.h"
 #include "tests/jobs/rip/KelvFolder.h"
+#include "tests/printers/HangGuard.h"
 #include "tests/printing/PrintTestSupport.h"
+#include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
 
 namespace {
 
@@ -96,6 +103,49 @@ TEST(PluginPrint, UsbRegistersFourPrintersAndTheJobTakesOnlyItsOwn) {
     plugin.GetJobOptions().SetString("printing_printer", "0");
     plugin.GetJobOptions().SetString("printing_printer_type", "ethernet");
     EXPECT_FALSE(plugin.TryAcquireResources());
+}
+
+TEST(PluginPrint, ASpoolerThatCannotListItsQueuesIsReported) {
+    PrintSandbox sandbox;  // its spooler does not exist
+    PluginPrint plugin;
+    std::vector<std::string> names;
+    ErrStack errors;
+    plugin.GetPrinterList(names, &errors);
+    EXPECT_EQ(names, std::vector<std::string>{"USB"});
+    ASSERT_EQ(errors.GetCount(), 1);
+    EXPECT_EQ(std::string(errors.GetEntry(0).GetText()).rfind("Error attempting to enumerate local printers: ", 0), 0u)
+        << errors.GetEntry(0).GetText();
+}
+
+// A network printer that never answers holds the status thread, and its printer, only within
+// the connection's time limits; stopping the thread ends its query at once whatever the limits.
+TEST(PluginPrint, TheStatusThreadHoldsASilentPrinterOnlyWithinItsTime) {
+    using tess_test::FakeNetworkPrinter;
+    using namespace std::chrono_literals;
+    struct Case {
+        const char* address;
+        int limitMs;
+        bool stop;
+    } cases[] = {{"127.0.0.3", 300, false}, {"127.0.0.4", 3600 * 1000, true}};
+    for (const Case& c : cases) {
+        FakeNetworkPrinter silent(FakeNetworkPrinter::Misbehaviour::kNeverAnswer, 0, c.address);
+        auto* ip = dynamic_cast<VeltoIPPrinter*>(GetPrinter(nullptr, "ethernet", c.address).get());
+        ASSERT_NE(ip, nullptr);
+        ip->SetPorts(silent.QueryPort(), silent.DataPort());
+        ip->Timeouts().receiveMs = ip->Timeouts().queryMs = c.limitMs;
+        PluginResources::User job;
+        job.RegisterResource(new PrinterResource("ethernet", c.address));
+        PrintState& state = GetPrintState();
+        state.StartStatusThread(new std::vector<std::string>{c.address});
+        printers_test::RunBounded(60s, [&] {
+            while (silent.Requests() == 0) std::this_thread::sleep_for(10ms);
+            if (c.stop) state.StopStatusThread();
+            else state.JoinStatusThread();
+        });
+        EXPECT_EQ(silent.Requests(), 1) << c.address;
+        EXPECT_EQ(job.Acquire(typeid(PrinterResource)), 2) << "the printer is free for a job: " << c.address;
+        job.Release(typeid(PrinterResource));
+    }
 }
 
 TEST(PluginPrint, JobOptionsAndSavedDefaults) {

@@ -22,11 +22,11 @@ int64_t NowMs() {
         .count();
 }
 
-int Listen(int& port, int backlog) {
+int Listen(const char* host, int& port, int backlog) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (inet_pton(AF_INET, host, &address.sin_addr) != 1) throw std::runtime_error("fake printer: bad address");
     socklen_t size = sizeof address;
     if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd, backlog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0)
@@ -36,11 +36,11 @@ int Listen(int& port, int backlog) {
 }
 
 // Connects without waiting; true when the handshake completed within a moment.
-bool ConnectFiller(int port, std::vector<int>& fillers) {
+bool ConnectFiller(const char* host, int port, std::vector<int>& fillers) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    inet_pton(AF_INET, host, &address.sin_addr);
     address.sin_port = htons(static_cast<uint16_t>(port));
     fillers.push_back(fd);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return true;
@@ -50,16 +50,16 @@ bool ConnectFiller(int port, std::vector<int>& fillers) {
 
 }  // namespace
 
-FakeNetworkPrinter::FakeNetworkPrinter(Misbehaviour misbehaviour, int parameter)
+FakeNetworkPrinter::FakeNetworkPrinter(Misbehaviour misbehaviour, int parameter, const char* address)
     : m_misbehaviour(misbehaviour), m_parameter(parameter) {
     const bool noHandshake = misbehaviour == Misbehaviour::kNoHandshake;
-    m_queryListener = Listen(m_queryPort, noHandshake ? 0 : 16);
-    m_dataListener = Listen(m_dataPort, noHandshake ? 0 : 16);
+    m_queryListener = Listen(address, m_queryPort, noHandshake ? 0 : 16);
+    m_dataListener = Listen(address, m_dataPort, noHandshake ? 0 : 16);
     if (noHandshake) {
         // A listener that never accepts takes one connection into its queue; after that the
         // system drops every handshake, as a printer that has hung does.
         for (int port : {m_queryPort, m_dataPort})
-            for (int i = 0; i < 8 && ConnectFiller(port, m_fillers); ++i) {}
+            for (int i = 0; i < 8 && ConnectFiller(address, port, m_fillers); ++i) {}
     }
     if (misbehaviour == Misbehaviour::kStallData) {
         // A small window, so that the sender's buffers fill soon.

@@ -31,7 +31,10 @@ class FakeNetworkPrinter {
         kNoHandshake,
     };
 
-    explicit FakeNetworkPrinter(Misbehaviour misbehaviour = Misbehaviour::kNone, int parameter = 0);
+    // Listens on the loopback address given (any of 127.0.0.0/8), so that tests can tell their
+    // printers apart by address as the printer registry does.
+    explicit FakeNetworkPrinter(Misbehaviour misbehaviour = Misbehaviour::kNone, int parameter = 0,
+                                const char* address = "127.0.0.1");
     ~FakeNetworkPrinter();
     FakeNetworkPrinter(const FakeNetworkPrinter&) = delete;
     FakeNetworkPrinter& operator=(const FakeNetworkPrinter&) = delete;
