@@ -73,12 +73,8 @@ run() {
     esac
 }
 
-# The median of one column of a renderer's runs; "failed" when any run failed.
-median() {
-    awk -v n="$1" '$1 == n { print ($2 == "failed" ? "failed" : $'"$2"') }' "$out/runs" | sort -n |
-        awk '$1 == "failed" { failed = 1 } { v[NR] = $1 }
-             END { if (failed || NR == 0) print "failed"; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
-}
+# median (the median of one column of a renderer's runs) and ratio.
+. "$root/bench/runs.sh"
 
 printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' file dpi bits renderer seconds cpu peak_kib ratio
 for input in $files; do
@@ -99,8 +95,7 @@ for input in $files; do
             for renderer in $renderers; do
                 case $renderer in bitcmyk* | *-null) ours=$(median kelv3nt-null 2) ;; *) ours=$(median kelv3nt 2) ;; esac
                 seconds=$(median "$renderer" 2)
-                ratio=$(awk -v a="$ours" -v b="$seconds" \
-                    'BEGIN { if (a == "failed" || b == "failed" || b <= 0) print "-"; else printf "%.2f", a / b }')
+                ratio=$(ratio "$ours" "$seconds")
                 printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' "$(basename "$input")" "$dpi" "$bits" "$renderer" \
                     "$seconds" "$(median "$renderer" 3)" "$(median "$renderer" 4)" "$ratio"
             done

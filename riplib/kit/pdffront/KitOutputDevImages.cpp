@@ -16,6 +16,7 @@
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/pdffront/KitImageSampling.h"
+#include "riplib/kit/pdffront/KitInflateStream.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
@@ -88,13 +89,20 @@ std::vector<uint8_t> read_soft_mask(Stream* str, int width, int height, GfxImage
     return alpha;
 }
 
-// The stream of the samples an image goes down with: the source itself, or the
-// grid over it, held in `holder` for the call.
+// The streams an image's samples are read through, held for the call.
+struct SampleStreams {
+    std::unique_ptr<kitpdf::InflateStream> inflate;
+    std::unique_ptr<kitpdf::GridStream> grid;
+};
+
+// The stream of the samples an image goes down with: the source (inflated by
+// zlib where it can be), or the grid over it.
 Stream* grid_stream(Stream* str, int width, int height, int sample_bits, const kitpdf::ImageGrid& grid,
-                    std::unique_ptr<kitpdf::GridStream>& holder) {
-    if (!grid.reduced()) return str;
-    holder = std::make_unique<kitpdf::GridStream>(str, width, height, sample_bits, grid);
-    return holder.get();
+                    SampleStreams& held) {
+    Stream* source = kitpdf::inflated(str, held.inflate);
+    if (!grid.reduced()) return source;
+    held.grid = std::make_unique<kitpdf::GridStream>(source, width, height, sample_bits, grid);
+    return held.grid.get();
 }
 
 // Rows past what a row record can count cannot go down the chain: the job is
@@ -167,7 +175,7 @@ void KitOutputDev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream* st
     const int paints = invert ? 1 : 0;
     std::vector<kit_segment> segments;
     m_error = kit_guarded([&] {
-        std::unique_ptr<kitpdf::GridStream> holder;
+        SampleStreams holder;
         Stream* samples = grid_stream(str, width, height, 1, grid, holder);
         const int w = grid.width, h = grid.height;
         const kit_matrix m = multiply(image_space(w, h), device);
@@ -219,7 +227,7 @@ void KitOutputDev::drawMaskedImage(GfxState* state, Object*, Stream* str, int wi
     if (maskWidth <= 0 || maskHeight <= 0) return;
     m_error = kit_guarded([&] {
         const kitpdf::ImageGrid grid = kitpdf::image_grid(maskWidth, maskHeight, DeviceCtm(state));
-        std::unique_ptr<kitpdf::GridStream> holder;
+        SampleStreams holder;
         Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, 1, grid, holder);
         const std::vector<uint8_t> alpha = read_explicit_mask(samples, grid.width, grid.height, maskInvert ? 1 : 0);
         kit_image record = SampledRecord(colorMap, width, height, interpolate);
@@ -236,7 +244,7 @@ void KitOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream* str, in
     m_error = kit_guarded([&] {
         const kitpdf::ImageGrid grid = kitpdf::image_grid(maskWidth, maskHeight, DeviceCtm(state));
         const int sample_bits = maskColorMap->getNumPixelComps() * maskColorMap->getBits();
-        std::unique_ptr<kitpdf::GridStream> holder;
+        SampleStreams holder;
         Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, sample_bits, grid, holder);
         const std::vector<uint8_t> alpha = read_soft_mask(samples, grid.width, grid.height, maskColorMap);
         kit_image record = SampledRecord(colorMap, width, height, interpolate);
@@ -271,7 +279,7 @@ int KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
     const int bits = record->kind == KIT_IMAGE_STENCIL ? 1 : record->bits;
     const kitpdf::ImageGrid grid = kitpdf::image_grid(record->width, record->height, device);
     if (!rows_fit(grid.width, components, bits)) return KIT_E_limitcheck;
-    std::unique_ptr<kitpdf::GridStream> holder;
+    SampleStreams holder;
     Stream* samples = grid_stream(str, record->width, record->height, components * bits, grid, holder);
     record->width = grid.width;
     record->height = grid.height;

@@ -307,7 +307,9 @@ int main(int argc, char** argv) {
     }
     // The dual-resolution rasters are 8-bit.
     if (g_options.dualres) g_options.bits = 8;
-    const std::string file = tess_test::ReadFileBytes(g_options.input);
+    // A PDF is fed by name: its bytes stay out of the tool's memory.
+    const bool pdf = ends_with(g_options.input, ".pdf");
+    const std::string file = pdf ? std::string() : tess_test::ReadFileBytes(g_options.input);
     tess_test::TempDir temp;
 
     kelv_config config{};
@@ -365,7 +367,7 @@ int main(int argc, char** argv) {
     for (const std::string& spot : g_options.spots) channels.push_back({spot, spot});
     std::string job =
         gsbridge_test::ChannelsText(channels, false) + "\n" + gsbridge_test::OverprintText(false, true, false);
-    if (ends_with(g_options.input, ".pdf")) {
+    if (pdf) {
         if (!pdf_job(g_options.input, g_options.password, job)) {
             std::fprintf(stderr, "riptool: %s is not a readable PDF file\n", g_options.input.c_str());
             return 1;

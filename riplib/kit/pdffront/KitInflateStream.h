@@ -1,0 +1,58 @@
+#pragma once
+// Image samples of a Flate stream, inflated by zlib rather than by Poppler's
+// own decoder: an image of ten thousand million samples spends most of its
+// time there, and zlib takes a fraction of it. Only a Flate filter without a
+// predictor is taken over; every other stream is read through Poppler.
+#include <memory>
+#include <vector>
+
+#include <poppler/Object.h>
+#include <poppler/Stream.h>
+#include <zlib.h>
+
+namespace kitpdf {
+
+class InflateStream : public Stream {
+  public:
+    // `flate` is a Flate stream of Poppler's without a predictor; its input is read.
+    explicit InflateStream(Stream* flate);
+    ~InflateStream() override;
+    InflateStream(const InflateStream&) = delete;
+    InflateStream& operator=(const InflateStream&) = delete;
+
+    // Whether `str` is a stream this one can stand for.
+    static bool Takes(Stream* str);
+
+    StreamKind getKind() const override { return strWeird; }
+    void reset() override;
+    void close() override { m_source->close(); }
+    int getChar() override;
+    int lookChar() override;
+    bool isBinary(bool) const override { return true; }
+    bool hasGetChars() override { return true; }
+    int getChars(int nChars, unsigned char* buffer) override;
+    int getUnfilteredChar() override { return m_source->getUnfilteredChar(); }
+    void unfilteredReset() override { m_source->unfilteredReset(); }
+    Goffset getPos() override { return m_source->getPos(); }
+    void setPos(Goffset, int) override {}
+    BaseStream* getBaseStream() override { return m_source->getBaseStream(); }
+    Stream* getUndecodedStream() override { return m_source->getUndecodedStream(); }
+    Dict* getDict() override { return m_flate->getDict(); }
+    Object* getDictObject() override { return m_flate->getDictObject(); }
+    Stream* getNextStream() const override { return m_source; }
+
+  private:
+    Stream* m_flate;   // borrowed
+    Stream* m_source;  // its input, borrowed
+    z_stream m_z{};
+    bool m_ready = false;  // inflateInit succeeded
+    bool m_ended = false;  // the data ended, or is broken: nothing more comes
+    std::vector<unsigned char> m_in;
+    int m_look = -1;  // a byte lookChar read ahead, or -1
+};
+
+// The stream to read an image's samples from: `str`, or zlib over its input
+// (held in `holder` for the call).
+Stream* inflated(Stream* str, std::unique_ptr<InflateStream>& holder);
+
+}  // namespace kitpdf
