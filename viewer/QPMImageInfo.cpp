@@ -93,6 +93,8 @@ bool QPMImageInfo::Open(ErrStack* errors, const char* path) {
         static const char* const kComplements[] = {"Cyan", "Magenta", "Yellow"};
         AddChannel(rgb && i < 3 ? kComplements[i] : inks[i], 0, 255, number);
     }
+    // Names beyond the planes have no plane to show.
+    if (m_vChannels.size() > samples) m_vChannels.resize(samples);
     ReadSimulations();
 
     std::uint32_t rows = 0;

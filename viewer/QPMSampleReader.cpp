@@ -1,10 +1,12 @@
 #include "viewer/QPMSampleReader.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "platform/win32/win32_memory.h"
 #include "viewer/QPMImageInfo.h"
 #include "viewer/rescaler/scale.h"
 
@@ -48,7 +50,16 @@ bool Fail(std::string& error, const char* text) {
     return false;
 }
 
+constexpr const char* kNoMemory = "Not enough memory to read the raster file";
+
 }  // namespace
+
+bool QPMSampleReader::Affordable(std::uint64_t bytes) {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status)) return true;  // no figures: the allocation decides
+    return bytes < status.ullAvailPageFile;
+}
 
 QPMSampleReader::QPMSampleReader(const QPMImageInfo& image, TIFF* tif, const RECT& rect, double zoom, int width,
                                  int height, bool quick)
@@ -103,13 +114,15 @@ bool QPMSampleReader::Read(std::uint8_t* samples, double start, double share, co
         const Step step = [&] { progress(start + share * ++done / std::max(steps, 1)); };
         return planeByPlane ? ReadPartial(samples, step, error) : ReadWhole(samples, step, error);
     } catch (const std::bad_alloc&) {
-        return Fail(error, "Not enough memory to read the raster file");
+        return Fail(error, kNoMemory);
     } catch (const std::length_error&) {
-        return Fail(error, "Not enough memory to read the raster file");
+        return Fail(error, kNoMemory);
     }
 }
 
 bool QPMSampleReader::ReadWhole(std::uint8_t* samples, const Step& step, std::string& error) {
+    const std::size_t stripBytes = std::size_t(m_nRowsPerStrip) * std::size_t(m_nScanline);
+    if (!Affordable(std::uint64_t(stripBytes) * std::uint64_t(m_nChannels))) return Fail(error, kNoMemory);
     const int width = m_rect.right - m_rect.left + 1, height = m_rect.bottom - m_rect.top + 1;
     // With one plane the rescaler takes the offsets as bit offsets in the rows and the pixels,
     // with several as the distances between the planes.
@@ -117,7 +130,6 @@ bool QPMSampleReader::ReadWhole(std::uint8_t* samples, const Step& step, std::st
     ScaledPlane plane{MakeScaler(Filter(), m_nScanline, width, height, m_nWidth, m_nHeight, m_nChannels, m_nChannels),
                       samples, std::size_t(m_nWidth) * std::size_t(m_nChannels), several ? 8 : 0};
     if (!plane.scaler) return Fail(error, "The tile cannot be scaled");
-    const std::size_t stripBytes = std::size_t(m_nRowsPerStrip) * std::size_t(m_nScanline);
     std::vector<std::uint8_t> strips(stripBytes * std::size_t(m_nChannels));
     for (std::uint32_t top = 0; top < std::uint32_t(height); top += m_nRowsPerStrip) {
         const std::uint32_t rows = std::min<std::uint32_t>(m_nRowsPerStrip, std::uint32_t(height) - top);
@@ -137,6 +149,11 @@ bool QPMSampleReader::ReadWhole(std::uint8_t* samples, const Step& step, std::st
 }
 
 bool QPMSampleReader::ReadPartial(std::uint8_t* samples, const Step& step, std::string& error) {
+    // A piece reaches at most from its strip's start to the rectangle's last row.
+    const std::uint64_t pieceBytes =
+        std::uint64_t(std::min<std::int64_t>(m_nRowsPerStrip, m_rect.bottom + 1)) * std::uint64_t(m_nScanline);
+    if (!Affordable(pieceBytes)) return Fail(error, kNoMemory);
+
     const int width = m_rect.right - m_rect.left + 1, height = m_rect.bottom - m_rect.top + 1;
     std::vector<ScaledPlane> planes;
     for (int c = 0; c < m_nChannels; ++c) {
@@ -144,7 +161,7 @@ bool QPMSampleReader::ReadPartial(std::uint8_t* samples, const Step& step, std::
                           samples, std::size_t(m_nWidth) * std::size_t(m_nChannels), c * 8});
         if (!planes.back().scaler) return Fail(error, "The tile cannot be scaled");
     }
-    std::vector<std::uint8_t> piece(std::size_t(m_nRowsPerStrip) * std::size_t(m_nScanline));
+    std::vector<std::uint8_t> piece(pieceBytes);
     for (int c = 0; c < m_nChannels; ++c) {
         for (int row = m_rect.top; row <= m_rect.bottom;) {
             const int stripEnd = int((row / m_nRowsPerStrip + 1) * m_nRowsPerStrip);

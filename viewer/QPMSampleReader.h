@@ -26,6 +26,11 @@ class QPMSampleReader {
     // False, with the reason, when a read, the scaling or an allocation fails.
     bool Read(std::uint8_t* samples, double start, double share, const Progress& progress, std::string& error);
 
+    // Whether a buffer of that many bytes fits into the memory and swap still free. Sizes come
+    // from the file's fields and the request; filling a buffer the machine cannot hold would
+    // end the program.
+    static bool Affordable(std::uint64_t bytes);
+
   private:
     using Step = std::function<void()>;
     bool ReadWhole(std::uint8_t* samples, const Step& step, std::string& error);

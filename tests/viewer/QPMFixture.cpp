@@ -61,6 +61,12 @@ bool QPMFixture::Write(const std::string& path) const {
     const int planes = separate ? samples : 1;
     const uint32_t rows = std::min(rowsPerStrip, height);
     std::vector<uint8_t> strip;
+    if (tinyStrips) {
+        const uint8_t bytes[16] = {};
+        for (tstrip_t strip = 0; strip < TIFFNumberOfStrips(t); ++strip)
+            if (TIFFWriteRawStrip(t, strip, const_cast<uint8_t*>(bytes), sizeof bytes) < 0) return false;
+        return true;
+    }
     for (int p = 0; p < planes; ++p) {
         for (uint32_t top = 0; top < height; top += rows) {
             const uint32_t count = std::min(rows, height - top);

@@ -22,6 +22,8 @@ struct QPMFixture {
     // A strip (as libtiff numbers them) stored with only half its bytes, uncompressed: reading
     // it fails.
     int shortStrip = -1;
+    // Every strip stored as 16 raw bytes whatever its size: for headers of huge images.
+    bool tinyStrips = false;
     // Whether plane p has ink at (x, y); the default draws a different pattern per plane.
     std::function<bool(int plane, uint32_t x, uint32_t y)> ink;
 

@@ -40,6 +40,7 @@ TEST(QPMImageInfo, ChannelsAndShortNames) {
         {"a lone spot named Red keeps its name", 5, 1, {"Red"}, "Red=R"},
         {"letters compared exactly", 5, 2, {"cyan", "White"}, "cyan=s1 White=W"},
         {"a single black plate", 0, 1, {}, "Black=K"},
+        {"names beyond the planes have none to show", 5, 2, {"Cyan", "Gold", "Silver"}, "Cyan=C Gold=s1"},
     };
     tess_test::TempDir temp;
     for (const Case& c : cases) {

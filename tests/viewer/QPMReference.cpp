@@ -2,6 +2,8 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace viewer_test {
@@ -26,43 +28,70 @@ bool Plates::Read(const std::string& path) {
 
 namespace {
 
-// The input samples [first, end) that one output sample averages along one axis.
-void Window(int out, int inSize, int outSize, bool point, int& first, int& end) {
+// The input samples [first, end) that one output sample averages along one axis, and whether
+// its first or last sample lies right on the box's edge, where the rounding of the scale
+// decides whether it counts.
+struct Window {
+    int first = 0, end = 0;
+    bool firstOnEdge = false, lastOnEdge = false;
+};
+
+Window WindowOf(int out, int inSize, int outSize, bool point) {
     const double scale = double(outSize) / inSize;
     const double centre = (out + 0.5) / scale;
+    Window w;
     if (point) {
-        first = int(centre);
-        end = first + 1;
-        return;
+        w.first = int(centre);
+        w.end = w.first + 1;
+        return w;
     }
     // The box: every input sample whose centre lies within half an output sample.
-    first = inSize;
-    end = 0;
+    w.first = inSize;
     for (int j = int(centre - 0.5 / scale) - 1; j <= int(centre + 0.5 / scale) + 1; ++j) {
         if (j < 0 || j >= inSize) continue;
         const double x = scale * (j + 0.5 - centre);
         if (x + 1e-7 > -0.5 && x - 1e-7 <= 0.5) {
-            first = std::min(first, j);
-            end = std::max(end, j + 1);
+            w.first = std::min(w.first, j);
+            w.end = std::max(w.end, j + 1);
         }
     }
+    auto onEdge = [&](int j) { return std::abs(std::abs(scale * (j + 0.5 - centre)) - 0.5) < 1e-6; };
+    w.firstOnEdge = w.end > w.first + 1 && onEdge(w.first);
+    w.lastOnEdge = w.end > w.first + 1 && onEdge(w.end - 1);
+    return w;
+}
+
+// The windows an axis may have: with and without its samples on the edge.
+std::vector<std::pair<int, int>> Choices(const Window& w) {
+    std::vector<std::pair<int, int>> choices = {{w.first, w.end}};
+    if (w.firstOnEdge) choices.push_back({w.first + 1, w.end});
+    if (w.lastOnEdge) choices.push_back({w.first, w.end - 1});
+    if (w.firstOnEdge && w.lastOnEdge && w.end - w.first > 2) choices.push_back({w.first + 1, w.end - 1});
+    return choices;
 }
 
 }  // namespace
 
-double ReferenceCoverage(const Plates& plates, size_t plane, const RECT& rect, int width, int height, bool point, int x,
-                         int y) {
-    int x0, x1, y0, y1;
-    Window(x, rect.right - rect.left + 1, width, point, x0, x1);
-    Window(y, rect.bottom - rect.top + 1, height, point, y0, y1);
-    int set = 0, all = 0;
-    for (int yy = y0; yy < y1; ++yy) {
-        for (int xx = x0; xx < x1; ++xx) {
-            set += plates.At(plane, uint32_t(rect.left + xx), uint32_t(rect.top + yy));
-            ++all;
+Coverage ReferenceCoverage(const Plates& plates, size_t plane, const RECT& rect, int width, int height, bool point,
+                           int x, int y) {
+    const Window across = WindowOf(x, rect.right - rect.left + 1, width, point);
+    const Window down = WindowOf(y, rect.bottom - rect.top + 1, height, point);
+    Coverage coverage{255, 0};
+    for (const auto& [x0, x1] : Choices(across)) {
+        for (const auto& [y0, y1] : Choices(down)) {
+            int set = 0, all = 0;
+            for (int yy = y0; yy < y1; ++yy) {
+                for (int xx = x0; xx < x1; ++xx) {
+                    set += plates.At(plane, uint32_t(rect.left + xx), uint32_t(rect.top + yy));
+                    ++all;
+                }
+            }
+            const double value = all ? 255.0 * set / all : 0;
+            coverage.low = std::min(coverage.low, value);
+            coverage.high = std::max(coverage.high, value);
         }
     }
-    return all ? 255.0 * set / all : 0;
+    return coverage;
 }
 
 }  // namespace viewer_test

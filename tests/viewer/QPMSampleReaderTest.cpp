@@ -25,6 +25,8 @@ struct Case {
     RECT rect;  // right or bottom -1: the image's last column or row
     double zoom;
     bool quick;
+    uint32_t width = 64, height = 48;
+    bool noise = false;  // scattered ink instead of bands
 };
 
 TEST(QPMSampleReader, TilesAgreeWithThePlates) {
@@ -40,6 +42,16 @@ TEST(QPMSampleReader, TilesAgreeWithThePlates) {
         {"piece, a third, one strip", COMPRESSION_LZW, 48, 3, {1, 2, 62, 46}, 0.333, false},
         {"piece, quick", COMPRESSION_PACKBITS, 6, 4, {13, 11, 63, 47}, 0.333, true},
         {"one row", COMPRESSION_NONE, 8, 4, {0, 17, 63, 17}, 1.0, false},
+        {"a wide piece whose boxes meet pixel centres",
+         COMPRESSION_LZW,
+         1184,
+         4,
+         {229, 172, 859, 789},
+         0.5,
+         false,
+         1000,
+         1184,
+         true},
     };
     tess_test::TempDir temp;
     for (const Case& c : cases) {
@@ -47,6 +59,12 @@ TEST(QPMSampleReader, TilesAgreeWithThePlates) {
         fixture.compression = c.compression;
         fixture.rowsPerStrip = c.rowsPerStrip;
         fixture.samples = c.samples;
+        fixture.width = c.width;
+        fixture.height = c.height;
+        if (c.noise)
+            fixture.ink = [](int p, uint32_t x, uint32_t y) {
+                return ((x * 7919u + y * 104729u + p * 31u) >> 5) % 3 == 0;
+            };
         if (c.samples != 4) {
             fixture.inkNames.clear();
             for (int i = 0; i < c.samples; ++i) fixture.inkNames.push_back("Spot " + std::to_string(i));
@@ -82,14 +100,15 @@ TEST(QPMSampleReader, TilesAgreeWithThePlates) {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 for (int p = 0; p < c.samples; ++p) {
-                    const double expected =
+                    const viewer_test::Coverage expected =
                         viewer_test::ReferenceCoverage(plates, size_t(p), rect, width, height, point, x, y);
                     const int got = samples[(size_t(y) * width + x) * c.samples + p];
                     // Point sampling copies a set bit as 254; averages are fixed-point.
                     if (point) {
-                        ASSERT_EQ(got, expected > 0 ? 254 : 0) << c.what << " at " << x << "," << y << " plane " << p;
+                        ASSERT_EQ(got, expected.high > 0 ? 254 : 0)
+                            << c.what << " at " << x << "," << y << " plane " << p;
                     }
-                    worst = std::max(worst, int(std::abs(got - expected)));
+                    worst = std::max(worst, int(expected.Distance(got)));
                 }
             }
         }
@@ -125,6 +144,29 @@ TEST(QPMSampleReader, ReadFailuresEndTheTile) {
             << c.rect.top;
         EXPECT_EQ(error.empty(), !c.fails);
     }
+}
+
+TEST(QPMSampleReader, BuffersTheMachineCannotHoldAreRefused) {
+    tess_test::TempDir temp;
+    QPMFixture fixture;
+    fixture.width = fixture.height = fixture.rowsPerStrip = 1000000;  // 125 GB a plane, one strip
+    fixture.tinyStrips = true;
+    ASSERT_TRUE(fixture.Write(temp.file("huge.qpm")));
+    QPMImageInfo image(nullptr, temp.file("huge.qpm").c_str());
+    ASSERT_TRUE(image.IsValid());
+    TIFF* tif = image.GetImpl()->file->GetTIFF().get();
+    std::vector<uint8_t> samples(100 * 100 * 4);
+    std::string error;
+    // The whole image at a small zoom would hold a strip of every plane.
+    QPMSampleReader whole(image, tif, image.m_rBounds, 0.0001, 100, 100, false);
+    EXPECT_FALSE(whole.Read(
+        samples.data(), 2, 68, [](double) {}, error));
+    EXPECT_EQ(error, "Not enough memory to read the raster file");
+    // A piece needs only its own rows: it gets as far as the strip, which is short.
+    QPMSampleReader piece(image, tif, {0, 0, 99, 99}, 1.0, 100, 100, false);
+    EXPECT_FALSE(piece.Read(
+        samples.data(), 2, 68, [](double) {}, error));
+    EXPECT_EQ(error, "Error reading the raster file");
 }
 
 }  // namespace
