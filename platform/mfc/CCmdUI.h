@@ -8,6 +8,8 @@
 #include "platform/win32/win32_types.h"
 
 class CCmdTarget;
+class CMenu;
+class CWnd;
 
 class CCmdUI {
   public:
@@ -15,7 +17,7 @@ class CCmdUI {
 
     virtual void Enable(BOOL on = TRUE);
     virtual void SetCheck(int check = 1);  // 0 clear, 1 checked, 2 indeterminate
-    virtual void SetRadio(BOOL on = TRUE) { SetCheck(on ? 1 : 0); }
+    virtual void SetRadio(BOOL on = TRUE);
     virtual void SetText(const char* text);
 
     // Asks target (and what it routes to); a command nobody handles is disabled when
@@ -24,6 +26,13 @@ class CCmdUI {
 
     UINT m_nID = 0;
     BOOL m_bEnableChanged = FALSE;
+    // A menu item's request: the menu, the item's position and the menu's item count (a handler
+    // that adds or removes items keeps them true), and for a popup's item the popup.
+    CMenu* m_pMenu = nullptr;
+    CMenu* m_pSubMenu = nullptr;
+    UINT m_nIndex = 0;
+    UINT m_nIndexMax = 0;
+    CWnd* m_pOther = nullptr;
     // What the handlers asked, for widgets that read it afterwards.
     BOOL m_enabled = TRUE;
     int m_check = 0;

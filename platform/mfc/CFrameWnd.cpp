@@ -7,86 +7,56 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CDocument.h"
+#include "platform/mfc/CMenu.h"
 #include "platform/mfc/CView.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/FrameworkStrings.h"
 #include "platform/mfc/ResourceTables.h"
+#include "platform/mfc/VirtualKeys.h"
 
 namespace {
 
-const char kIdProperty[] = "tess_command_id";
+const char kAcceleratorProperty[] = "tess_accelerator";
 // How often the bars ask the command route while the program runs.
 constexpr int kIdleUpdateMs = 250;
 
-// A menu item's update request passed on to its action.
-class ActionCmdUI : public CCmdUI {
-  public:
-    explicit ActionCmdUI(QAction* action) : m_action(action) {}
-    void Enable(BOOL on) override {
-        CCmdUI::Enable(on);
-        m_action->setEnabled(on);
-    }
-    void SetCheck(int check) override {
-        CCmdUI::SetCheck(check);
-        m_action->setCheckable(true);
-        m_action->setChecked(check != 0);
-    }
-    void SetText(const char* text) override {
-        CCmdUI::SetText(text);
-        m_action->setText(QString::fromUtf8(text ? text : ""));
-    }
-
-  private:
-    QAction* m_action;
-};
-
-// "&Open...\tCtrl+O": the item's text and the shortcut it shows.
-void SetItemText(QAction* action, const char* text) {
-    QString all = QString::fromUtf8(text ? text : "");
-    int tab = all.indexOf('\t');
-    action->setText(tab < 0 ? all : all.left(tab));
-}
-
+// An accelerator's keys: a virtual key with its modifiers, or a character; a control character
+// ("^C" in the script) is its letter with Ctrl.
 QKeySequence ShortcutOf(const tess_mfc::ResAccelerator& a) {
-    int key = static_cast<int>(a.key);
-    if (a.flags & FCONTROL) key |= Qt::CTRL;
-    if (a.flags & FSHIFT) key |= Qt::SHIFT;
-    if (a.flags & FALT) key |= Qt::ALT;
-    return QKeySequence(key);
-}
-
-bool MenuHolds(const tess_mfc::ResMenuItem* items, int count, unsigned id) {
-    for (int i = 0; i < count; ++i)
-        if ((!(items[i].flags & (MF_POPUP | MF_SEPARATOR)) && items[i].id == id) ||
-            MenuHolds(items[i].children, items[i].childCount, id))
-            return true;
-    return false;
-}
-
-void UpdateOnShow(HWND hwnd, QMenu* menu) {
-    QObject::connect(menu, &QMenu::aboutToShow, [hwnd, menu] {
-        if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(hwnd))) f->UpdateMenu(menu);
-    });
-    // The prompt of the item under the mouse, the idle message once the menu closes.
-    QObject::connect(menu, &QMenu::hovered, [hwnd](QAction* action) {
-        auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(hwnd));
-        QVariant id = action->property(kIdProperty);
-        if (f && id.isValid()) f->SetMessageText(id.toUInt());
-    });
-    QObject::connect(menu, &QMenu::aboutToHide, [hwnd] {
-        if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(hwnd))) f->SetMessageText(nullptr);
-    });
+    int modifiers = 0;
+    int key = 0;
+    if (a.flags & FVIRTKEY) {
+        key = tess_mfc::QtKeyOfVirtualKey(static_cast<int>(a.key));
+        if (a.flags & FCONTROL) modifiers |= Qt::CTRL;
+        if (a.flags & FSHIFT) modifiers |= Qt::SHIFT;
+    } else if (a.key >= 1 && a.key < 0x20) {
+        key = static_cast<int>(a.key) + '@';  // ^A is 1
+        modifiers |= Qt::CTRL;
+    } else if (a.key >= 'a' && a.key <= 'z') {
+        key = static_cast<int>(a.key - 'a' + 'A');
+    } else if (a.key >= 'A' && a.key <= 'Z') {
+        key = static_cast<int>(a.key);
+        modifiers |= Qt::SHIFT;  // a capital is typed with Shift
+    } else if (a.key > 0x20 && a.key < 0x7F) {
+        key = static_cast<int>(a.key);  // Qt's keys of the printable characters are their codes
+    }
+    if (!key) return {};
+    if (a.flags & FALT) modifiers |= Qt::ALT;
+    return QKeySequence(QKeyCombination(Qt::KeyboardModifiers(modifiers), static_cast<Qt::Key>(key)));
 }
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
 ON_WM_CREATE()
+ON_WM_INITMENUPOPUP()
+ON_WM_MENUSELECT()
 ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
@@ -95,6 +65,9 @@ END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd() {
     delete m_idle;
+    // The bar in the window goes with the window; the others are the frame's.
+    for (auto& [id, bar] : m_menuBars)
+        if (bar && !bar->parent()) delete bar.data();
     for (CControlBar* bar : m_bars) bar->m_frame = nullptr;
 }
 
@@ -174,63 +147,94 @@ CWnd* CFrameWnd::CreateView(CCreateContext* context, UINT id) {
     return view;
 }
 
-void CFrameWnd::AddItems(QMenu* menu, const void* itemsIn, int count, const void* keysIn) {
-    auto* items = static_cast<const tess_mfc::ResMenuItem*>(itemsIn);
-    auto* keys = static_cast<const tess_mfc::ResAcceleratorTable*>(keysIn);
-    HWND hwnd = GetSafeHwnd();
-    for (int i = 0; i < count; ++i) {
-        const tess_mfc::ResMenuItem& item = items[i];
-        if (item.flags & MF_SEPARATOR) {
-            menu->addSeparator();
-        } else if (item.flags & MF_POPUP) {
-            QMenu* sub = menu->addMenu(QString());
-            SetItemText(sub->menuAction(), item.text);
-            AddItems(sub, item.children, item.childCount, keys);
-            UpdateOnShow(hwnd, sub);
-        } else {
-            QAction* action = menu->addAction(QString());
-            SetItemText(action, item.text);
-            action->setProperty(kIdProperty, item.id);
-            action->setEnabled(!(item.flags & MF_GRAYED));
-            for (int k = 0; keys && k < keys->count; ++k)
-                if (keys->entries[k].id == item.id) action->setShortcut(ShortcutOf(keys->entries[k]));
-            UINT id = item.id;
-            QObject::connect(action, &QAction::triggered, [hwnd, id] { ::SendMessage(hwnd, WM_COMMAND, id, 0); });
-        }
-    }
-}
-
 void CFrameWnd::SetMenuBar(UINT menuId) {
     QMainWindow* window = MainWindow();
     if (!window) return;
     UINT id = menuId ? menuId : m_menuId;
-    auto* bar = new QMenuBar;
-    // Keys of commands that no menu item carries still work, through actions of the window.
+    // One bar per menu, kept while another shows, so that what the program changed in it stays.
+    QPointer<QMenuBar>& bar = m_menuBars[id];
+    if (!bar) {
+        CMenu menu;
+        menu.CreateMenu();
+        if (const tess_mfc::ResMenu* resource = tess_mfc::FindMenu(id))
+            tess_mfc::FillMenu(menu.m_hMenu, resource->items, resource->count);
+        bar = qobject_cast<QMenuBar*>(tess_mfc::MenuWidget(menu.Detach()));
+    }
+    SetMenu(CMenu::FromHandle(tess_mfc::MenuHandle(bar)));
+
     for (QAction* old : window->actions())
-        if (old->property(kIdProperty).isValid()) window->removeAction(old), old->deleteLater();
-    const tess_mfc::ResMenu* menu = tess_mfc::FindMenu(id);
+        if (old->property(kAcceleratorProperty).isValid()) window->removeAction(old), old->deleteLater();
     const tess_mfc::ResAcceleratorTable* keys = tess_mfc::FindAccelerators(id);
     if (!keys && id != m_menuId) keys = tess_mfc::FindAccelerators(m_menuId);
     HWND hwnd = GetSafeHwnd();
-    if (menu)
-        for (int i = 0; i < menu->count; ++i) {
-            const tess_mfc::ResMenuItem& top = menu->items[i];
-            QMenu* popup = bar->addMenu(QString());
-            SetItemText(popup->menuAction(), top.text);
-            AddItems(popup, top.children, top.childCount, keys);
-            UpdateOnShow(hwnd, popup);
-        }
     for (int k = 0; keys && k < keys->count; ++k) {
         const tess_mfc::ResAccelerator& key = keys->entries[k];
-        if (menu && MenuHolds(menu->items, menu->count, key.id)) continue;
+        QKeySequence shortcut = ShortcutOf(key);
+        if (shortcut.isEmpty()) continue;
         auto* action = new QAction(window);
-        action->setShortcut(ShortcutOf(key));
-        action->setProperty(kIdProperty, key.id);
+        action->setShortcut(shortcut);
+        action->setProperty(kAcceleratorProperty, key.id);
         UINT cmd = key.id;
-        QObject::connect(action, &QAction::triggered, [hwnd, cmd] { ::SendMessage(hwnd, WM_COMMAND, cmd, 0); });
+        QObject::connect(action, &QAction::triggered, [hwnd, cmd] {
+            if (auto* f = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(hwnd))) f->RunAccelerator(cmd);
+        });
         window->addAction(action);
     }
-    window->setMenuBar(bar);  // the old bar goes with it
+}
+
+// As the system does for a key of the table: a command that a menu item carries is sent only
+// when the item, brought up to date first, is enabled.
+void CFrameWnd::RunAccelerator(UINT id) {
+    if (CMenu* bar = GetMenu()) {
+        int position = 0;
+        if (HMENU holder = tess_mfc::FindMenuHolding(bar->m_hMenu, id, &position)) {
+            SendMessage(WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(holder),
+                        MAKELPARAM(tess_mfc::MenuIndex(holder), FALSE));
+            CMenu* popup = CMenu::FromHandle(holder);
+            UINT state = popup ? popup->GetMenuState(id, MF_BYCOMMAND) : 0xFFFFFFFFu;
+            if (state != 0xFFFFFFFFu && (state & MF_GRAYED)) return;
+        }
+    }
+    SendMessage(WM_COMMAND, MAKEWPARAM(id, 1), 0);
+}
+
+// Each item asks the command route before its popup opens; an item nobody handles is greyed
+// (system commands excepted). A popup's item follows its own first item. Handlers may add and
+// remove items meanwhile (the recent files do): the walk goes on after what they left.
+void CFrameWnd::OnInitMenuPopup(CMenu* popup, UINT, BOOL sysMenu) {
+    if (sysMenu || !popup) return;
+    CCmdUI state;
+    state.m_pMenu = popup;
+    state.m_nIndexMax = static_cast<UINT>(popup->GetMenuItemCount());
+    for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+        state.m_nID = popup->GetMenuItemID(static_cast<int>(state.m_nIndex));
+        if (state.m_nID == 0) continue;
+        if (state.m_nID == 0xFFFFFFFFu) {
+            state.m_pSubMenu = popup->GetSubMenu(static_cast<int>(state.m_nIndex));
+            if (!state.m_pSubMenu) continue;
+            state.m_nID = state.m_pSubMenu->GetMenuItemID(0);
+            if (state.m_nID == 0 || state.m_nID == 0xFFFFFFFFu) continue;
+            state.DoUpdate(this, FALSE);
+        } else {
+            state.m_pSubMenu = nullptr;
+            state.DoUpdate(this, state.m_nID < 0xF000);
+        }
+        UINT count = static_cast<UINT>(popup->GetMenuItemCount());
+        if (count < state.m_nIndexMax) {
+            state.m_nIndex -= std::min(state.m_nIndex, state.m_nIndexMax - count);
+            while (state.m_nIndex < count && popup->GetMenuItemID(static_cast<int>(state.m_nIndex)) == state.m_nID)
+                ++state.m_nIndex;
+        }
+        state.m_nIndexMax = count;
+    }
+}
+
+// The status bar shows the prompt of the item under the pointer, and the idle message again
+// when the menu closes.
+void CFrameWnd::OnMenuSelect(UINT item, UINT flags, HMENU menu) {
+    if (flags == 0xFFFF && !menu) SetMessageText(nullptr);
+    else if (flags & (MF_POPUP | MF_SEPARATOR)) SetMessageText("");
+    else SetMessageText(item);
 }
 
 BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
@@ -238,16 +242,6 @@ BOOL CFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
     if (CWnd::OnCmdMsg(id, code, ui)) return TRUE;
     CWinApp* app = AfxGetApp();
     return app && app->OnCmdMsg(id, code, ui);
-}
-
-void CFrameWnd::UpdateMenu(QMenu* menu) {
-    for (QAction* action : menu->actions()) {
-        QVariant id = action->property(kIdProperty);
-        if (!id.isValid()) continue;
-        ActionCmdUI ui(action);
-        ui.m_nID = id.toUInt();
-        ui.DoUpdate(this, TRUE);
-    }
 }
 
 void CFrameWnd::GetMessageString(UINT id, CString& text) const {

@@ -5,6 +5,8 @@
 // state (CCmdUI), and an item nobody handles is disabled; bars are asked likewise while idle.
 #pragma once
 
+#include <QPointer>
+#include <map>
 #include <vector>
 
 #include "platform/mfc/CWnd.h"
@@ -16,6 +18,7 @@ class CDocument;
 class CView;
 class QMainWindow;
 class QMenu;
+class QMenuBar;
 class QTimer;
 struct CCreateContext;
 
@@ -35,8 +38,6 @@ class CFrameWnd : public CWnd {
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
     BOOL DestroyWindow() override;
 
-    // Asks the route for every item of menu (enables, checks, retitles).
-    void UpdateMenu(QMenu* menu);
     // The status bar's first pane; null shows the idle message.
     void SetMessageText(const char* text);
     void SetMessageText(UINT id);
@@ -83,6 +84,9 @@ class CFrameWnd : public CWnd {
     CWnd* CreateView(CCreateContext* context, UINT id = AFX_IDW_PANE_FIRST);
     // The menu bar of menuId (the window's own when 0), with its accelerators.
     void SetMenuBar(UINT menuId);
+    void RunAccelerator(UINT id);
+    void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
+    void OnMenuSelect(UINT item, UINT flags, HMENU menu);
     QMainWindow* MainWindow() const;
 
     int OnCreate(LPCREATESTRUCT cs);
@@ -96,9 +100,8 @@ class CFrameWnd : public CWnd {
   private:
     friend class CControlBar;
     friend class CDocTemplate;
-    void AddItems(QMenu* menu, const void* items, int count, const void* keys);
-
     std::vector<CControlBar*> m_bars;
+    std::map<UINT, QPointer<QMenuBar>> m_menuBars;  // by menu resource
     CView* m_activeView = nullptr;
     UINT m_menuId = 0;
     QTimer* m_idle = nullptr;

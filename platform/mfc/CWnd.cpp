@@ -373,7 +373,10 @@ CWnd* CWnd::TopLevel() {
 BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
     // A control's notification goes to the control first.
     if (lParam && tess_mfc::ReflectToControl(this, WM_COMMAND, wParam, lParam, nullptr)) return TRUE;
-    return OnCmdMsg(LOWORD(wParam), HIWORD(wParam), nullptr);
+    // Menus send code 0, accelerators 1: both are commands.
+    UINT code = HIWORD(wParam);
+    if (!lParam && code == 1) code = CN_COMMAND;
+    return OnCmdMsg(LOWORD(wParam), static_cast<int>(code), nullptr);
 }
 
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -110,6 +110,15 @@ class CWnd : public CCmdTarget {
     void SetForegroundWindow();
     void Invalidate(BOOL erase = TRUE);
     void UpdateWindow();
+    // The window's menu bar (a frame's), null without one; SetMenu puts a bar (CreateMenu or
+    // LoadMenu) in its place, the window becoming its owner.
+    CMenu* GetMenu() const;
+    BOOL SetMenu(CMenu* menu);
+    void DrawMenuBar() {}
+    // The system menu of a window of its own: removing or greying SC_CLOSE, SC_MINIMIZE or
+    // SC_MAXIMIZE takes the matching button off the caption. revert gives the standard menu back
+    // and answers null.
+    CMenu* GetSystemMenu(BOOL revert) const;
     // WM_DROPFILES for files dropped on the window.
     void DragAcceptFiles(BOOL accept = TRUE);
 

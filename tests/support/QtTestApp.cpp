@@ -1,8 +1,12 @@
 #include "tests/support/QtTestApp.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QThread>
+#include <QTimer>
 #include <cstdlib>
 
 namespace tess_test {
@@ -25,6 +29,40 @@ bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs) {
         QThread::msleep(1);
     }
     return true;
+}
+
+void ClickPopupItemWhenShown(const std::string& text, std::string* seen) {
+    auto* poll = new QTimer;
+    poll->setInterval(0);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, text, seen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        poll->stop();
+        poll->deleteLater();
+        QAction* target = nullptr;
+        for (QAction* a : menu->actions()) {
+            QString label = a->text().remove('&');
+            if (seen) {
+                if (!seen->empty()) *seen += "|";
+                *seen += a->isSeparator() ? std::string("-") : (a->isChecked() ? "[x] " : "") + label.toStdString();
+            }
+            if (!a->isSeparator() && label.toStdString() == text) target = a;
+        }
+        if (!target) {
+            menu->hide();
+            return;
+        }
+        QPoint at = menu->actionGeometry(target).center();
+        menu->setActiveAction(target);
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, menu->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(menu, &click);
+        }
+        // A greyed item takes no click: the user leaves the menu then.
+        if (menu->isVisible()) menu->hide();
+    });
+    poll->start();
 }
 
 }  // namespace tess_test

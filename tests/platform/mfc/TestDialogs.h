@@ -35,3 +35,8 @@
 #define IDC_TEST_ADDRESS 9113
 #define IDC_TEST_FRAME 9114
 #define IDB_TEST_PICTURE 9304
+
+// Menus, accelerators and recent files.
+#define IDR_TEST_MENUS 9310
+#define ID_TEST_EPSILON 9406
+#define ID_TEST_ZETA 9407
