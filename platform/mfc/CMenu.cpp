@@ -19,14 +19,21 @@ const char kTrackingProperty[] = "tess_menu_tracking";
 const char kNoNotifyProperty[] = "tess_menu_no_notify";
 const char kRadioProperty[] = "tess_menu_radio";
 
-struct MenuEntry {
-    QPointer<QWidget> widget;
-    std::unique_ptr<CMenu> wrapper;  // what FromHandle answers; never destroys the menu
+// What FromHandle answers: it speaks for the menu and never destroys it.
+class HandleMenu : public CMenu {
+  public:
+    ~HandleMenu() override { m_hMenu = nullptr; }
 };
 
+struct MenuEntry {
+    QPointer<QWidget> widget;
+    std::unique_ptr<HandleMenu> wrapper;
+};
+
+// Kept until the process ends: menus may still go after static objects have.
 std::map<HMENU, MenuEntry>& Menus() {
-    static std::map<HMENU, MenuEntry> menus;
-    return menus;
+    static auto* menus = new std::map<HMENU, MenuEntry>;
+    return *menus;
 }
 UINT_PTR g_nextHandle = 0x4D00;
 
@@ -253,7 +260,7 @@ CMenu* CMenu::FromHandle(HMENU menu) {
     auto it = Menus().find(menu);
     if (it == Menus().end() || !it->second.widget) return nullptr;
     if (!it->second.wrapper) {
-        it->second.wrapper = std::make_unique<CMenu>();
+        it->second.wrapper = std::make_unique<HandleMenu>();
         it->second.wrapper->m_hMenu = menu;
     }
     return it->second.wrapper.get();
