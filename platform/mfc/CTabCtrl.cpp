@@ -80,19 +80,9 @@ class TabStrip : public QWidget {
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
             QRect r = ItemRect(i);
             if (ownerDrawn) {
-                DrawThroughDC(this, painter, [&](CDC* dc) {
-                    DRAWITEMSTRUCT item{ODT_TAB,
-                                        static_cast<UINT>(wnd->GetDlgCtrlID()),
-                                        static_cast<UINT>(i),
-                                        ODA_DRAWENTIRE,
-                                        i == current ? ODS_SELECTED : 0u,
-                                        wnd->GetSafeHwnd(),
-                                        DCHandle(dc),
-                                        {r.left(), r.top(), r.right() + 1, r.bottom() + 1},
-                                        static_cast<ULONG_PTR>(items[static_cast<size_t>(i)].data)};
-                    SendToOwner(wnd, WM_DRAWITEM, static_cast<WPARAM>(wnd->GetDlgCtrlID()),
-                                reinterpret_cast<LPARAM>(&item));
-                });
+                DrawByOwner(wnd, this, painter, ODT_TAB, static_cast<UINT>(i), i == current ? ODS_SELECTED : 0u,
+                            RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
+                            static_cast<ULONG_PTR>(items[static_cast<size_t>(i)].data));
                 continue;
             }
             QStyleOptionTab tab;

@@ -74,22 +74,8 @@ class PushButtonWidget : public QPushButton {
         if (!wnd) return QPushButton::paintEvent(e);
         QPainter painter(this);
         RECT rc{0, 0, width(), height()};
-        if ((wnd->GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW) {
-            tess_mfc::DrawThroughDC(this, painter, [&](CDC* dc) {
-                DRAWITEMSTRUCT item{ODT_BUTTON,
-                                    static_cast<UINT>(wnd->GetDlgCtrlID()),
-                                    0,
-                                    ODA_DRAWENTIRE,
-                                    ItemState(this),
-                                    wnd->GetSafeHwnd(),
-                                    tess_mfc::DCHandle(dc),
-                                    rc,
-                                    0};
-                tess_mfc::SendToOwner(wnd, WM_DRAWITEM, static_cast<WPARAM>(wnd->GetDlgCtrlID()),
-                                      reinterpret_cast<LPARAM>(&item));
-            });
-            return;
-        }
+        if ((wnd->GetStyle() & BS_TYPEMASK) == BS_OWNERDRAW)
+            return tess_mfc::DrawByOwner(wnd, this, painter, ODT_BUTTON, 0, ItemState(this), rc);
         LRESULT answer = CDRF_DODEFAULT;
         for (DWORD stage : {CDDS_PREERASE, CDDS_PREPAINT}) {
             tess_mfc::DrawThroughDC(this, painter, [&](CDC* dc) {
@@ -137,20 +123,8 @@ class StaticWidget : public QLabel {
         CWnd* wnd = CWnd::FromWidget(this);
         if (!wnd || (wnd->GetStyle() & SS_TYPEMASK) != SS_OWNERDRAW) return QLabel::paintEvent(e);
         QPainter painter(this);
-        RECT rc{0, 0, width(), height()};
-        tess_mfc::DrawThroughDC(this, painter, [&](CDC* dc) {
-            DRAWITEMSTRUCT item{ODT_STATIC,
-                                static_cast<UINT>(wnd->GetDlgCtrlID()),
-                                0,
-                                ODA_DRAWENTIRE,
-                                isEnabled() ? 0u : ODS_DISABLED,
-                                wnd->GetSafeHwnd(),
-                                tess_mfc::DCHandle(dc),
-                                rc,
-                                0};
-            tess_mfc::SendToOwner(wnd, WM_DRAWITEM, static_cast<WPARAM>(wnd->GetDlgCtrlID()),
-                                  reinterpret_cast<LPARAM>(&item));
-        });
+        tess_mfc::DrawByOwner(wnd, this, painter, ODT_STATIC, 0, isEnabled() ? 0u : ODS_DISABLED,
+                              RECT{0, 0, width(), height()});
     }
 };
 

@@ -63,6 +63,19 @@ void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(
     draw(&dc);
 }
 
+void DrawByOwner(CWnd* control, QWidget* widget, QPainter& painter, UINT type, UINT item, UINT state, const RECT& rect,
+                 ULONG_PTR data) {
+    DrawThroughDC(widget, painter, [&](CDC* dc) {
+        DRAWITEMSTRUCT request{type,         static_cast<UINT>(control->GetDlgCtrlID()),
+                               item,         ODA_DRAWENTIRE,
+                               state,        control->GetSafeHwnd(),
+                               DCHandle(dc), rect,
+                               data};
+        SendToOwner(control, WM_DRAWITEM, static_cast<WPARAM>(control->GetDlgCtrlID()),
+                    reinterpret_cast<LPARAM>(&request));
+    });
+}
+
 }  // namespace tess_mfc
 
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {

@@ -152,6 +152,11 @@ LRESULT NotifyOwner(CWnd* control, NMHDR& header);
 // Runs draw with a device context over widget, during its paint event.
 void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(CDC*)>& draw);
 
+// Asks the control's owner to draw one item of it (WM_DRAWITEM, which the owner's default
+// reflects to the control's DrawItem), during the control's paint event.
+void DrawByOwner(CWnd* control, QWidget* widget, QPainter& painter, UINT type, UINT item, UINT state, const RECT& rect,
+                 ULONG_PTR data = 0);
+
 // What an ON_WM_CTLCOLOR handler is called with: the control's window and its kind.
 struct CtlColorRequest {
     HWND control;

@@ -202,11 +202,7 @@ CGridCellBase* CGridCtrl::GetCell(int row, int column) const {
 }
 
 BOOL CGridCtrl::SetItemText(int row, int column, const char* text) {
-    CGridCellBase* cell = GetCell(row, column);
-    if (!cell) return FALSE;
-    cell->SetText(text);
-    Refresh();
-    return TRUE;
+    return ChangeCell(row, column, [&](CGridCellBase* cell) { cell->SetText(text); });
 }
 
 CString CGridCtrl::GetItemText(int row, int column) const {
@@ -215,11 +211,7 @@ CString CGridCtrl::GetItemText(int row, int column) const {
 }
 
 BOOL CGridCtrl::SetItemState(int row, int column, UINT state) {
-    CGridCellBase* cell = GetCell(row, column);
-    if (!cell) return FALSE;
-    cell->SetState(state);
-    Refresh();
-    return TRUE;
+    return ChangeCell(row, column, [&](CGridCellBase* cell) { cell->SetState(state); });
 }
 
 UINT CGridCtrl::GetItemState(int row, int column) const {
@@ -229,11 +221,7 @@ UINT CGridCtrl::GetItemState(int row, int column) const {
 }
 
 BOOL CGridCtrl::SetItemFormat(int row, int column, UINT format) {
-    CGridCellBase* cell = GetCell(row, column);
-    if (!cell) return FALSE;
-    cell->SetFormat(format);
-    Refresh();
-    return TRUE;
+    return ChangeCell(row, column, [&](CGridCellBase* cell) { cell->SetFormat(format); });
 }
 
 UINT CGridCtrl::GetItemFormat(int row, int column) const {
@@ -242,26 +230,16 @@ UINT CGridCtrl::GetItemFormat(int row, int column) const {
 }
 
 BOOL CGridCtrl::SetItemBkColour(int row, int column, COLORREF colour) {
-    CGridCellBase* cell = GetCell(row, column);
-    if (!cell) return FALSE;
-    cell->SetBackClr(colour);
-    Refresh();
-    return TRUE;
+    return ChangeCell(row, column, [&](CGridCellBase* cell) { cell->SetBackClr(colour); });
 }
 
 BOOL CGridCtrl::SetItemFgColour(int row, int column, COLORREF colour) {
-    CGridCellBase* cell = GetCell(row, column);
-    if (!cell) return FALSE;
-    cell->SetTextClr(colour);
-    Refresh();
-    return TRUE;
+    return ChangeCell(row, column, [&](CGridCellBase* cell) { cell->SetTextClr(colour); });
 }
 
 BOOL CGridCtrl::SetItemData(int row, int column, LPARAM data) {
-    CGridCellBase* cell = GetCell(row, column);
-    if (!cell) return FALSE;
-    cell->SetData(data);
-    return TRUE;
+    return ChangeCell(
+        row, column, [&](CGridCellBase* cell) { cell->SetData(data); }, false);
 }
 
 LPARAM CGridCtrl::GetItemData(int row, int column) const {
@@ -500,24 +478,36 @@ void StartText(QLineEdit* line, const CString& text, UINT firstChar) {
     }
 }
 
-template <class Editor>
-void SendEnd(Editor* editor, CWnd* grid, int row, int column, UINT lastKey) {
-    GV_DISPINFO info{{editor->GetSafeHwnd(), static_cast<UINT_PTR>(editor->GetDlgCtrlID()), GVN_ENDLABELEDIT},
-                     row,
-                     column,
-                     editor->GetWindowText(),
-                     lastKey};
-    if (grid) grid->SendMessage(WM_NOTIFY, info.hdr.idFrom, reinterpret_cast<LPARAM>(&info));
+void SendEnd(CWnd* grid, HWND editor, UINT id, int row, int column, const CString& text, UINT lastKey) {
+    GV_DISPINFO info{{editor, id, GVN_ENDLABELEDIT}, row, column, text, lastKey};
+    if (grid) grid->SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info));
+}
+
+// The editor's window could not be made: the grid hears the end of the edit at once.
+bool Created(bool made, CWnd* grid, UINT id, int row, int column, const CString& text) {
+    if (!made) SendEnd(grid, nullptr, id, row, column, text, 0);
+    return made;
 }
 
 }  // namespace
 
+namespace tess_mfc {
+
+void EndInPlaceEdit(CWnd* editor, QObject* keys, int row, int column, UINT lastKey) {
+    if (QWidget* widget = editor->GetWidget()) {  // the object goes with its window: no more keys
+        widget->removeEventFilter(keys);
+        for (QObject* child : widget->children()) child->removeEventFilter(keys);
+    }
+    SendEnd(editor->GetParent(), editor->GetSafeHwnd(), static_cast<UINT>(editor->GetDlgCtrlID()), row, column,
+            editor->GetWindowText(), lastKey);
+}
+
+}  // namespace tess_mfc
+
 CInPlaceEdit::CInPlaceEdit(CWnd* grid, const RECT& rect, DWORD style, UINT id, int row, int column, const char* text,
                            UINT firstChar)
-    : m_row(row), m_column(column), m_initial(text ? text : "") {
-    if (!Create(style | WS_BORDER, rect, grid, id)) {
-        GV_DISPINFO info{{nullptr, id, GVN_ENDLABELEDIT}, row, column, m_initial, 0};
-        if (grid) grid->SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info));
+    : CInPlaceEditor(row, column, text) {
+    if (!Created(Create(style | WS_BORDER, rect, grid, id), grid, id, row, column, m_initial)) {
         delete this;
         return;
     }
@@ -529,28 +519,11 @@ CInPlaceEdit::CInPlaceEdit(CWnd* grid, const RECT& rect, DWORD style, UINT id, i
     line->setFocus();
 }
 
-// The keys are no longer heard once the edit ends: the object goes with its window.
-template <class Editor>
-void StopKeys(Editor* editor, QObject* keys) {
-    if (!editor->GetWidget()) return;
-    editor->GetWidget()->removeEventFilter(keys);
-    for (QObject* child : editor->GetWidget()->children()) child->removeEventFilter(keys);
-}
-
-void CInPlaceEdit::EndEdit() {
-    if (m_ended) return;
-    m_ended = true;
-    StopKeys(this, m_keys);
-    SendEnd(this, GetParent(), m_row, m_column, m_lastKey);
-    DestroyWindow();
-}
-
 CInPlaceList::CInPlaceList(CWnd* grid, const RECT& rect, DWORD style, UINT id, int row, int column,
                            const std::vector<CString>& choices, const char* text, UINT firstChar)
-    : m_row(row), m_column(column), m_initial(text ? text : "") {
-    if (!Create(style & ~(ES_CENTER | ES_RIGHT | ES_AUTOHSCROLL), rect, grid, id)) {
-        GV_DISPINFO info{{nullptr, id, GVN_ENDLABELEDIT}, row, column, m_initial, 0};
-        if (grid) grid->SendMessage(WM_NOTIFY, id, reinterpret_cast<LPARAM>(&info));
+    : CInPlaceEditor(row, column, text) {
+    if (!Created(Create(style & ~(ES_CENTER | ES_RIGHT | ES_AUTOHSCROLL), rect, grid, id), grid, id, row, column,
+                 m_initial)) {
         delete this;
         return;
     }
@@ -564,12 +537,4 @@ CInPlaceList::CInPlaceList(CWnd* grid, const RECT& rect, DWORD style, UINT id, i
     combo->installEventFilter(m_keys);
     if (combo->lineEdit()) combo->lineEdit()->installEventFilter(m_keys);
     combo->setFocus();
-}
-
-void CInPlaceList::EndEdit() {
-    if (m_ended) return;
-    m_ended = true;
-    StopKeys(this, m_keys);
-    SendEnd(this, GetParent(), m_row, m_column, m_lastKey);
-    DestroyWindow();
 }

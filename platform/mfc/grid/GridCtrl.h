@@ -156,6 +156,15 @@ class CGridCtrl : public CWnd {
     friend class CInPlaceEdit;
     friend class CInPlaceList;
     void EndEdit(const GV_DISPINFO& info);
+    // A change to one cell; false when there is no such cell.
+    template <class Change>
+    BOOL ChangeCell(int row, int column, Change change, bool redraw = true) {
+        CGridCellBase* cell = GetCell(row, column);
+        if (!cell) return FALSE;
+        change(cell);
+        if (redraw) Refresh();
+        return TRUE;
+    }
     std::vector<std::unique_ptr<CGridCellBase>> MakeRow(int row);
 
     std::vector<std::vector<std::unique_ptr<CGridCellBase>>> m_cells;
@@ -169,19 +178,29 @@ class CGridCtrl : public CWnd {
     int m_defaultRowHeight = 20, m_defaultColumnWidth = 60;
 };
 
-// The kit's plain in-place editor: an edit over the cell. A click or Return leaves the caret
-// at the end; another character replaces the text. Return, Tab, Escape (which restores the
-// text) and leaving the edit end it; it deletes itself once its window is gone.
-class CInPlaceEdit : public CEdit {
+class InPlaceKeys;
+namespace tess_mfc {
+// Tells the grid the edit's text and last key; the editor hears no more keys.
+void EndInPlaceEdit(CWnd* editor, QObject* keys, int row, int column, UINT lastKey);
+}  // namespace tess_mfc
+
+// What both in-place editors keep: the cell, its text as it was and the key that ended the
+// edit. Return, Tab, Escape (which restores the text) and leaving the editor end it; it
+// deletes itself once its window is gone.
+template <class Control>
+class CInPlaceEditor : public Control {
   public:
-    CInPlaceEdit(CWnd* grid, const RECT& rect, DWORD style, UINT id, int row, int column, const char* text,
-                 UINT firstChar);
-    void EndEdit();
+    void EndEdit() {
+        if (m_ended) return;
+        m_ended = true;
+        tess_mfc::EndInPlaceEdit(this, m_keys, m_row, m_column, m_lastKey);
+        this->DestroyWindow();
+    }
 
   protected:
+    CInPlaceEditor(int row, int column, const char* text) : m_row(row), m_column(column), m_initial(text ? text : "") {}
     void PostNcDestroy() override { delete this; }
 
-  private:
     friend class InPlaceKeys;
     int m_row, m_column;
     CString m_initial;
@@ -190,22 +209,18 @@ class CInPlaceEdit : public CEdit {
     QObject* m_keys = nullptr;
 };
 
+// The kit's plain in-place editor: an edit over the cell. A click or Return leaves the caret
+// at the end; another character replaces the text.
+class CInPlaceEdit : public CInPlaceEditor<CEdit> {
+  public:
+    CInPlaceEdit(CWnd* grid, const RECT& rect, DWORD style, UINT id, int row, int column, const char* text,
+                 UINT firstChar);
+};
+
 // The kit's list editor: a combo box over the cell (the style's CBS_ bits choose simple,
 // drop-down or drop-down list) with the choices, the text selected or typed.
-class CInPlaceList : public CComboBox {
+class CInPlaceList : public CInPlaceEditor<CComboBox> {
   public:
     CInPlaceList(CWnd* grid, const RECT& rect, DWORD style, UINT id, int row, int column,
                  const std::vector<CString>& choices, const char* text, UINT firstChar);
-    void EndEdit();
-
-  protected:
-    void PostNcDestroy() override { delete this; }
-
-  private:
-    friend class InPlaceKeys;
-    int m_row, m_column;
-    CString m_initial;
-    UINT m_lastKey = 0;
-    bool m_ended = false;
-    QObject* m_keys = nullptr;
 };
