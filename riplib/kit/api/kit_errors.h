@@ -49,7 +49,7 @@ enum kit_error {
 #undef KIT_ERROR_CODE
 };
 
-// Codes the Parts name by number; the table above must keep them.
+// Codes the devices and the host test by number: the table above must keep them.
 static_assert(KIT_E_configurationerror == 26, "unusable colour set-up");
 static_assert(KIT_E_interrupt == 58);
 static_assert(KIT_E_invalidaccess == 66);

@@ -25,7 +25,7 @@ struct kit_value {
 };
 
 struct kit_operand_stack;
-kit_operand_stack* kit_operands();  // the Part's `kit_operand_stack`
+kit_operand_stack* kit_operands();  // the one operand stack the added operators work on
 
 int kit_stack_count(const kit_operand_stack* stack);
 // The n-th value from the top (0 = top), or NULL when the stack is shorter.
