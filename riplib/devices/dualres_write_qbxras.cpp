@@ -61,9 +61,10 @@ int open_raster(dualres_state* s, kit_band_context* context) {
     dualres_note_raster(s, context, r, s->filename);
 
     const kelv_qbxras_slots& qbx = kelv_state().qbx;
-    const int samples = s->pass == DUALRES_PASS_CT         ? (context->colour_model == KIT_MODEL_CMYK ? 4 : 1)
-                        : (s->mct || handle->single_plate) ? 1
-                                                           : 4;
+    // The geometry is that of the lines written: a contone pixel has its
+    // colour's samples, a linework pixel one palette index, and an HC pixel
+    // its four converted inks, whatever the plates.
+    const int samples = s->pass == DUALRES_PASS_CT ? (context->colour_model == KIT_MODEL_CMYK ? 4 : 1) : s->hc ? 4 : 1;
     qbx.geometry(s->qbxras, r.width, r.height, r.width / double(r.dpi), r.height / double(r.dpi), 8, samples, r.kind,
                  201);
     if (s->pass == DUALRES_PASS_CT) {

@@ -168,9 +168,12 @@ int plate_preimage(kit_device* self, kit_image* image) {
     return kit_forward(&device_procs::preimage, self, image);
 }
 
+// The image ends before the run of contone objects does: recorded the other
+// way round, the anti-alias device would close the run without the image, and
+// an image that ends its page would get no ramps at all.
 int plate_postimage(kit_device* self, kit_image* image) {
-    if (const int rc = mark(self, KIT_MSG_SPLIT_LW); rc != 0) return rc;
-    return kit_forward(&device_procs::postimage, self, image);
+    if (const int rc = kit_forward(&device_procs::postimage, self, image); rc != 0) return rc;
+    return mark(self, KIT_MSG_SPLIT_LW);
 }
 
 template <kit_shading_proc device_procs::*Slot>

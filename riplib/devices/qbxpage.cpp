@@ -238,6 +238,10 @@ kit_device* qbxpage_open(const char* options, int* error) {
     int rc = 0;
     if (record->icc_out != nullptr && qbxpage_install_colordv != nullptr) rc = qbxpage_install_colordv(chain);
     if (rc == 0) rc = preflightdv_install(chain);
+    // The colour-management device converts into the raster's colour model:
+    // the format goes through it as well.
+    if (rc == 0 && record->icc_out != nullptr)
+        rc = kit_send_message(uint32_t(KIT_MSG_RASTER_FORMAT), static_cast<void*>(&request), int(sizeof request));
     if (rc != 0) return fail(device, record, error, rc);
     return device;
 }

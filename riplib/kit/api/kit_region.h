@@ -16,3 +16,7 @@ kit_shape* kit_region_subtract(const kit_shape* a, const kit_shape* b);
 kit_shape* kit_region_box(const kit_box* box);
 // Whether the region holds no pixel.
 bool kit_region_empty(const kit_shape* region);
+
+// With the fill rule of a path's region: the pixels whose centres the path
+// covers (as an image paints them), not every pixel it touches (as a fill does).
+constexpr int KIT_REGION_PIXEL_CENTRES = 0x100;

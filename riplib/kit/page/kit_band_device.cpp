@@ -198,7 +198,10 @@ int record_user(kit_device* device, uint32_t number, void* data, int length) {
         if (data == nullptr || length < int(sizeof(uint32_t))) return KIT_E_rangecheck;
         uint32_t word;
         std::memcpy(&word, data, sizeof word);
-        return kit_decode_raster_format(word, &g_canvas->layout);
+        if (const int rc = kit_decode_raster_format(word, &g_canvas->layout); rc != 0) return rc;
+        // The playback filters paint into that raster (a colour-management device
+        // converts into its colour model): they hear the format too.
+        return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
     }
     case KIT_MSG_PAGE_DEVICE: return answer_page_device(device->priv, nullptr, data, length);
     case KIT_MSG_CLIP: {
@@ -215,6 +218,11 @@ int record_user(kit_device* device, uint32_t number, void* data, int length) {
     // The ends of the page and of the job reach the playback chain's devices too.
     case KIT_MSG_END_PAGE:
     case KIT_MSG_END_JOB: return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
+    // Pre-scaling is switched for the pass being played back, never as a part of
+    // the page: recorded, an "off" sent before the page would be played back in
+    // every band after the pass switched it on.
+    case KIT_MSG_PRESCALE_ON:
+    case KIT_MSG_PRESCALE_OFF: return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
     default:
         // What the device sends while its page renders (a pass switching a
         // playback filter on) is for the playback chain now, not a part of the page.
@@ -374,7 +382,8 @@ int answer_clip(Sink& s, void* data, int length) {
         reply.box = reply.clip->bbox;
         const kit_path* outline = s.image != nullptr ? s.image->outline : s.path;
         if (outline != nullptr && g_engine->path_region != nullptr) {
-            reply.outline = g_engine->path_region(s.raster, outline, 0);
+            // An image's area is the pixels it paints: those whose centres it covers.
+            reply.outline = g_engine->path_region(s.raster, outline, s.image != nullptr ? KIT_REGION_PIXEL_CENTRES : 0);
             if (reply.outline == nullptr) {
                 kit_destroy(&reply.clip->header);
                 return KIT_E_VMerror;

@@ -158,6 +158,7 @@ int kit_raster_band_clip(kit_raster* raster, const kit_box* box);
 // innermost clip pushed) as a region in canonical form: a new shape, or NULL
 // outside a band or out of memory.
 kit_shape* kit_raster_clip_region(kit_raster* raster);
-// The pixels a fill of the path (rule 0 non-zero, 1 even-odd) would paint in the
+// The pixels a fill of the path (rule 0 non-zero, 1 even-odd; with
+// KIT_REGION_PIXEL_CENTRES those an image inside it paints) would paint in the
 // band, unclipped, as a region: a new shape, or NULL.
 kit_shape* kit_raster_path_region(kit_raster* raster, const kit_path* path, int rule);

@@ -1,5 +1,6 @@
 #include <vector>
 
+#include "riplib/kit/api/kit_region.h"
 #include "riplib/kit/raster/kit_raster_outline.h"
 #include "riplib/kit/raster/kit_raster_state.h"
 
@@ -50,9 +51,10 @@ kit_shape* kit_raster_path_region(kit_raster* r, const kit_path* path, int rule)
     if (r == nullptr || r->band == nullptr || path == nullptr) return nullptr;
     try {
         Region region(r->top, r->lines);
-        // The pixels a fill of the path would paint, as a clip takes them.
-        RegionBuilder builder(&region, kAnyPart);
-        r->scanner->Reset(rule);
+        // The pixels a fill of the path would paint, as a clip takes them, or
+        // those an image in the path would.
+        RegionBuilder builder(&region, (rule & KIT_REGION_PIXEL_CENTRES) != 0 ? kCentre : kAnyPart);
+        r->scanner->Reset(rule & ~KIT_REGION_PIXEL_CENTRES);
         if (!AddFill(*r->scanner, *path, agg::trans_affine())) return nullptr;
         // A stopped sweep leaves the region short: the band it is for is not taken.
         r->scanner->Sweep(builder);

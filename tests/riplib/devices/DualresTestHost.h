@@ -90,7 +90,8 @@ struct Host {
     }
     static int WriteLine(void* handle, const uint8_t* line, int, int) {
         Raster& r = of(handle);
-        const int bytes = r.kind == 104 ? r.width : r.width * r.samples;
+        // Sized as the geometry announced it, as a host's writer sizes its lines.
+        const int bytes = r.width * r.samples;
         r.lines.emplace_back(line, line + bytes);
         return h().writeline_reply;
     }

@@ -86,7 +86,7 @@ TEST_F(DualresWriters, LineworkAloneWhenThePageHasNoContone) {
     EXPECT_EQ(lw.kind, 104);
     EXPECT_EQ(lw.width, 96);
     EXPECT_EQ(lw.height, 96);
-    EXPECT_EQ(lw.samples, 4);
+    EXPECT_EQ(lw.samples, 1);  // one palette index a pixel
     EXPECT_DOUBLE_EQ(lw.width_in, 1.0);
     EXPECT_TRUE(lw.closed);
     ASSERT_EQ(lw.lines.size(), 96u);
@@ -198,6 +198,7 @@ TEST_F(DualresWriters, HcModeWritesConvertedPixels) {
     ASSERT_EQ(host.rasters.size(), 1u);
     const dualres_test::Raster& hc = host.rasters[0];
     EXPECT_EQ(hc.kind, 105);
+    EXPECT_EQ(hc.samples, 4);  // four inks a pixel
     EXPECT_TRUE(hc.palette_sizes.empty());
     ASSERT_EQ(hc.lines.size(), 96u);
     EXPECT_EQ(std::vector<uint8_t>(hc.lines[48].begin() + 4 * 48, hc.lines[48].begin() + 4 * 49),

@@ -287,9 +287,13 @@ TEST_P(KitPlaybackCorpus, PlaybackDevicesSeeEveryRecordedCallInOrderInEachBand) 
         while (end < g_played.size() && g_played[end] != "user 0x2 0 ") ++end;
         ASSERT_LT(end, g_played.size()) << "page " << p << " has no end-of-page on the playback chain";
         auto bands = Bands(g_played, at, end);
-        // The page's erase reaches the playback chain's devices too, ahead of its bands.
+        // The page's erase reaches the playback chain's devices too, ahead of its
+        // bands, and so does the device's raster request, which says what they paint into.
         ASSERT_FALSE(bands.empty());
-        EXPECT_EQ(bands.front(), std::vector<std::string>{"page"}) << "page " << p;
+        ASSERT_FALSE(bands.front().empty());
+        EXPECT_EQ(bands.front()[0], "page") << "page " << p;
+        for (size_t i = 1; i < bands.front().size(); ++i)
+            EXPECT_EQ(bands.front()[i].rfind("user 0x10504 ", 0), 0u) << "page " << p << ": " << bands.front()[i];
         bands.erase(bands.begin());
         ASSERT_GE(bands.size(), 2u) << "page " << p;
         for (size_t b = 0; b < bands.size(); ++b) {
