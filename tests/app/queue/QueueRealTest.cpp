@@ -228,4 +228,61 @@ TEST(QueueReal, TwoFilesReadyAtOnceNeverRipTogether) {
     EXPECT_EQ(FilesIn(hot.dir.file("save")), (std::vector<std::string>{"a.eps", "b.eps"}));
 }
 
+// A hostile EPS dropped into a print hot folder tries to list, read, write,
+// rename and delete what lies in the output folder, the temporary folder and
+// another job's private folder there, and to place another job's PDF: it gets
+// nothing and changes nothing, and prints its own page alone.
+TEST(QueueReal, AHostileEpsInAPrintHotFolderReachesNoFileButItsOwn) {
+    PrintHotFolder hot;
+    tess_test::TempDir& dir = hot.dir;
+    const std::string other = dir.file("tmp/kelv3nt-other");
+    ::mkdir(other.c_str(), 0700);
+    const std::vector<std::string> folders = {dir.file("out"), dir.file("tmp"), other};
+    for (const std::string& folder : folders) {
+        tess_test::WriteFileBytes(folder + "/other.qpm", "another job's plates");
+        tess_test::WriteFileBytes(folder + "/other.pdf", "%PDF-1.4 another job's document");
+    }
+    std::string eps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n";
+    for (const std::string& f : folders) {
+        for (const std::string& attempt : {
+                 "(" + f + "/*) { (NAME ) print print (\\n) print } 1024 string filenameforall",
+                 "(" + f + "/other.qpm) (r) file 8 string readstring pop (LEAK ) print print",
+                 "(" + f + "/other.qpm) status { (LEAK exists) print } if",
+                 "(" + f + "/new.txt) (w) file (x) writestring (LEAK written) print",
+                 "(" + f + "/other.qpm) deletefile (LEAK deleted) print",
+                 "(" + f + "/other.qpm) (" + f + "/moved.qpm) renamefile (LEAK renamed) print",
+                 "(" + f + "/other.pdf) () cvn PDFfile (LEAK placed) print",
+             })
+            eps += "{ " + attempt + " } stopped pop clear\n";
+    }
+    eps += "(the attempts are over) print flush\n0 0 1 0 setcmykcolor 10 10 50 50 rectfill\n%%EOF\n";
+    tess_test::WriteFileBytes(dir.file("in/hostile.eps"), eps);
+
+    ASSERT_TRUE(hot.TickUntil([&] { return hot.manager.GetRunning() != nullptr; }));
+    HFJob* job = hot.manager.GetRunning();
+    ASSERT_TRUE(hot.monitor.PumpUntilFinished(1, 120000));
+    hot.driver.OnFinished(hot.monitor.finished[0].plugin, hot.monitor.finished[0].result);
+    const std::string log = PrintHotFolder::LogOf(*job);
+    // The interpreter's text is in the job's log.
+    EXPECT_NE(log.find("the attempts are over"), std::string::npos) << log;
+    EXPECT_EQ(log.find("LEAK"), std::string::npos) << log;
+    for (const char* name : {"other.qpm", "other.pdf", "kelv3nt-other"})
+        EXPECT_EQ(log.find(name), std::string::npos) << log;
+    // Its own page: the job completed with one page, or failed; nothing else came out.
+    if (hot.manager.GetCompleted() == job) {
+        EXPECT_NE(log.find("1 page generated."), std::string::npos) << log;
+    }
+    for (const std::string& folder : folders) {
+        EXPECT_EQ(tess_test::ReadFileBytes(folder + "/other.qpm"), "another job's plates") << folder;
+        EXPECT_EQ(tess_test::ReadFileBytes(folder + "/other.pdf"), "%PDF-1.4 another job's document") << folder;
+        for (const char* made : {"/new.txt", "/moved.qpm"})
+            EXPECT_FALSE(std::ifstream(folder + made)) << folder << made;
+    }
+    std::vector<std::string> outputs = FilesIn(dir.file("out"));
+    outputs.erase(std::remove(outputs.begin(), outputs.end(), "other.qpm"), outputs.end());
+    outputs.erase(std::remove(outputs.begin(), outputs.end(), "other.pdf"), outputs.end());
+    EXPECT_LE(outputs.size(), 1u);
+    for (const std::string& name : outputs) EXPECT_EQ(name.rfind("hostile", 0), 0u) << name;
+}
+
 }  // namespace
