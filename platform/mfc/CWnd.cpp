@@ -4,7 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QPainter>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QTimer>
@@ -17,6 +17,7 @@
 #include "platform/mfc/MessageQueue.h"
 #include "platform/mfc/VirtualKeys.h"
 #include "platform/mfc/WindowInput.h"
+#include "platform/mfc/WindowSurface.h"
 
 namespace {
 const char kWndProperty[] = "tess_mfc_wnd";
@@ -45,7 +46,7 @@ class WndBridge : public QObject {
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         QWidget* client = m_wnd->ClientWidget();
-        if (e->type() == QEvent::Paint && watched == client) return Paint();
+        if (e->type() == QEvent::Paint && watched == client) return Paint(static_cast<QPaintEvent*>(e));
         if (watched != m_wnd->GetWidget() && watched != client) return false;
         if (TranslateInputEvent(m_wnd, static_cast<QWidget*>(watched), e)) return true;
         // The client area's size is the window's (a frame's client area lies inside its widget).
@@ -101,26 +102,13 @@ class WndBridge : public QObject {
     bool m_acceptFiles = false;
 
   private:
-    // A window with a paint handler paints its client widget itself; others leave it to Qt.
-    // The erase handler gets the painter's device context in wParam.
-    bool Paint() {
+    // A window with a paint handler paints its client widget itself, through the window's
+    // backing store; others leave it to Qt.
+    bool Paint(QPaintEvent* e) {
         bool erase = Handles(WM_ERASEBKGND);
         bool paint = Handles(WM_PAINT);
         if (!m_wnd->m_hWnd || (!erase && !paint)) return false;
-        QPainter painter(m_wnd->ClientWidget());
-        m_wnd->m_painter = &painter;
-        if (erase) {
-            CDC dc(&painter, m_wnd->ClientWidget());
-            m_wnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc));
-        }
-        if (paint) m_wnd->SendMessage(WM_PAINT);
-        m_wnd->m_painter = nullptr;
-        // Without a paint handler the widget's own painting follows the erasing.
-        if (!paint) {
-            painter.end();
-            return false;
-        }
-        return true;
+        return tess_mfc::PaintWindow(m_wnd, m_wnd->ClientWidget(), e, erase, paint);
     }
 
     bool Handles(UINT message) const { return m_wnd->HandlesMessage(message); }
@@ -535,9 +523,17 @@ void CWnd::SetForegroundWindow() {
     m_widget->activateWindow();
 }
 
-void CWnd::Invalidate(BOOL) {
-    if (m_widget) m_widget->update();
-}
+void CWnd::Invalidate(BOOL erase) { ::InvalidateRect(m_hWnd, nullptr, erase); }
+
+void CWnd::InvalidateRect(LPCRECT rect, BOOL erase) { ::InvalidateRect(m_hWnd, rect, erase); }
+
+void CWnd::ValidateRect(LPCRECT rect) { ::ValidateRect(m_hWnd, rect); }
+
+CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
+
+CDC* CWnd::GetWindowDC() { return CDC::FromHandle(::GetWindowDC(m_hWnd)); }
+
+int CWnd::ReleaseDC(CDC* dc) { return dc ? ::ReleaseDC(m_hWnd, dc->GetSafeHdc()) : 0; }
 
 void CWnd::UpdateWindow() {
     if (m_widget) m_widget->repaint();

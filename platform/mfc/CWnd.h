@@ -18,7 +18,7 @@ class CDC;
 class CMenu;
 class QTimer;
 class QObject;
-class QPainter;
+class CDC;
 namespace tess_mfc {
 class WndBridge;
 }
@@ -109,6 +109,8 @@ class CWnd : public CCmdTarget {
     void ScreenToClient(LPRECT rect) const;
     void SetForegroundWindow();
     void Invalidate(BOOL erase = TRUE);
+    void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
+    void ValidateRect(LPCRECT rect);
     void UpdateWindow();
     // The window's menu bar (a frame's), null without one; SetMenu puts a bar (CreateMenu or
     // LoadMenu) in its place, the window becoming its owner.
@@ -119,6 +121,10 @@ class CWnd : public CCmdTarget {
     // SC_MAXIMIZE takes the matching button off the caption. revert gives the standard menu back
     // and answers null.
     CMenu* GetSystemMenu(BOOL revert) const;
+    // A context of the client area (see CClientDC), given back with ReleaseDC.
+    CDC* GetDC();
+    CDC* GetWindowDC();
+    int ReleaseDC(CDC* dc);
     // WM_DROPFILES for files dropped on the window.
     void DragAcceptFiles(BOOL accept = TRUE);
 
@@ -142,8 +148,6 @@ class CWnd : public CCmdTarget {
     // The widget that holds the window's children and is painted on (a frame's client area);
     // the window's own widget unless a derived class sets another.
     QWidget* ClientWidget() const;
-    // The painter of the paint event that is running for this window (WM_PAINT), else null.
-    QPainter* CurrentPainter() const { return m_painter; }
 
     HWND m_hWnd = nullptr;
 
@@ -214,7 +218,6 @@ class CWnd : public CCmdTarget {
     QPointer<QWidget> m_client;
     CWnd* m_superWnd = nullptr;  // the window this one took over
     CWnd* m_subclass = nullptr;  // the window that took this one over
-    QPainter* m_painter = nullptr;
     bool m_ownsWidget = false;
     CWnd* m_parent = nullptr;
     UINT m_id = 0;

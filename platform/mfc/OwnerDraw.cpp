@@ -58,10 +58,9 @@ LRESULT NotifyOwner(CWnd* control, NMHDR& header) {
     return SendToOwner(control, WM_NOTIFY, header.idFrom, reinterpret_cast<LPARAM>(&header));
 }
 
-void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(CDC*)>& draw) {
-    CDC dc(&painter, widget);
-    draw(&dc);
-}
+HDC DCHandle(CDC* dc) { return dc ? dc->GetSafeHdc() : nullptr; }
+
+CDC* DCFromHandle(HDC dc) { return CDC::FromHandle(dc); }
 
 void DrawByOwner(CWnd* control, QWidget* widget, QPainter& painter, UINT type, UINT item, UINT state, const RECT& rect,
                  ULONG_PTR data) {

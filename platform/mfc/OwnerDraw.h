@@ -141,15 +141,16 @@ typedef NMBCHOTITEM* LPNMBCHOTITEM;
 namespace tess_mfc {
 
 // The device context a drawing record carries, and back.
-inline HDC DCHandle(CDC* dc) { return reinterpret_cast<HDC>(dc); }
-inline CDC* DCFromHandle(HDC dc) { return reinterpret_cast<CDC*>(dc); }
+HDC DCHandle(CDC* dc);
+CDC* DCFromHandle(HDC dc);
 
 // A control's drawing and notification requests go to its parent; a control without one
 // answers them itself.
 LRESULT SendToOwner(CWnd* control, UINT message, WPARAM wParam, LPARAM lParam);
 // WM_NOTIFY with the control's handle and id filled in.
 LRESULT NotifyOwner(CWnd* control, NMHDR& header);
-// Runs draw with a device context over widget, during its paint event.
+// Runs draw with a device context over widget's own pixels during its paint event, and puts
+// what the context touched on painter (platform/mfc/WindowSurface.cpp).
 void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(CDC*)>& draw);
 
 // Asks the control's owner to draw one item of it (WM_DRAWITEM, which the owner's default

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/win32/win32_messages.h"
+#include "platform/win32/win32_rect.h"
 #include "platform/win32/win32_types.h"
 
 #ifndef WM_NULL
@@ -410,30 +411,6 @@ struct tagNMHDR {
 };
 typedef tagNMHDR NMHDR;
 typedef NMHDR* LPNMHDR;
-
-struct tagPOINT {
-    LONG x;
-    LONG y;
-};
-typedef tagPOINT POINT;
-typedef POINT* LPPOINT;
-
-struct tagSIZE {
-    LONG cx;
-    LONG cy;
-};
-typedef tagSIZE SIZE;
-typedef SIZE* LPSIZE;
-
-struct tagRECT {
-    LONG left;
-    LONG top;
-    LONG right;
-    LONG bottom;
-};
-typedef tagRECT RECT;
-typedef RECT* LPRECT;
-typedef const RECT* LPCRECT;
 
 // What a window is created with; PreCreateWindow may change it.
 struct tagCREATESTRUCTA {

@@ -1,0 +1,253 @@
+#include "platform/mfc/WindowSurface.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QThread>
+#include <QWidget>
+#include <optional>
+
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CWnd.h"
+#include "platform/mfc/OwnerDraw.h"
+#include "platform/win32/win32_gdi_objects.h"
+#include "platform/win32/win32_gdi_pixels.h"
+
+namespace {
+
+const char kSurfaceProperty[] = "tess_mfc_surface";
+
+QRegion RegionOf(const RECT& r) { return QRegion(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+
+RECT RectOf(const QRect& r) {
+    return r.isEmpty() ? RECT{0, 0, 0, 0} : RECT{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+bool OnUiThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The backing store of one widget, owned by the widget (as a child object).
+class Surface : public QObject {
+  public:
+    explicit Surface(QWidget* widget) : QObject(widget), m_widget(widget) {
+        m_pixels = tess_gdi::MakeSurface(0, 0, 32, true);
+        m_pixels->opaqueX = true;
+        widget->setProperty(kSurfaceProperty, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+        Sync();
+    }
+    ~Surface() override {
+        if (m_widget) m_widget->setProperty(kSurfaceProperty, QVariant());
+        if (m_font) DeleteObject(m_font);
+    }
+
+    static Surface* Of(QWidget* widget, bool create) {
+        if (!widget) return nullptr;
+        QVariant v = widget->property(kSurfaceProperty);
+        if (v.isValid()) return reinterpret_cast<Surface*>(v.value<quintptr>());
+        return create ? new Surface(widget) : nullptr;
+    }
+
+    // Follows the widget's size; a new size needs a whole new paint, as the layout of what a
+    // window shows often depends on its size.
+    void Sync() {
+        QSize size = m_widget ? m_widget->size() : QSize();
+        if (size.width() == m_pixels->width && size.height() == m_pixels->height) return;
+        QColor back = m_widget ? m_widget->palette().color(m_widget->backgroundRole()) : QColor(Qt::white);
+        m_pixels->Resize(size.width(), size.height(),
+                         tess_gdi::ColourToRaw(*m_pixels, RGB(back.red(), back.green(), back.blue())));
+        m_invalid = QRegion(0, 0, size.width(), size.height());
+        m_erase = true;
+    }
+
+    // A window context on the pixels, drawing only within visible.
+    HDC CreateDC(const QRegion& visible) {
+        Sync();
+        HDC hdc = tess_gdi::CreateSurfaceDC(m_pixels, tess_gdi::DC::kWindow);
+        auto dc = tess_gdi::FindDC(hdc);
+        dc->systemClip = visible & QRegion(0, 0, m_pixels->width, m_pixels->height);
+        QPointer<QWidget> widget = m_widget;
+        dc->damaged = [widget](const QRect& r) {
+            if (widget) widget->update(r);
+        };
+        ::SelectObject(hdc, Font());
+        return hdc;
+    }
+
+    QRegion Whole() const { return QRegion(0, 0, m_pixels->width, m_pixels->height); }
+
+    // The widget's font, as contexts of the window start with it.
+    HFONT Font() {
+        QFont f = m_widget ? m_widget->font() : QFont();
+        if (!m_font || f != m_fontKey) {
+            if (m_font) DeleteObject(m_font);
+            m_font = tess_gdi::CreateFontFromQFont(f);
+            m_fontKey = f;
+        }
+        return m_font;
+    }
+
+    QImage View() const {
+        return QImage(m_pixels->bits, m_pixels->width, m_pixels->height, m_pixels->stride, QImage::Format_RGB32);
+    }
+
+    QPointer<QWidget> m_widget;
+    std::shared_ptr<tess_gdi::Surface> m_pixels;
+    QRegion m_invalid;
+    bool m_erase = true;
+    bool m_needsErase = false;          // the erase handler left the background as it was
+    std::optional<QRegion> m_painting;  // the region of the paint that is running
+    HFONT m_font = nullptr;
+    QFont m_fontKey;
+};
+
+QWidget* ClientOf(HWND hwnd) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    return wnd ? wnd->ClientWidget() : nullptr;
+}
+
+// The default erasing: the widget's background colour.
+void EraseDefault(HDC hdc, QWidget* widget, const QRegion& region) {
+    QColor c = widget->palette().color(widget->backgroundRole());
+    HBRUSH brush = CreateSolidBrush(RGB(c.red(), c.green(), c.blue()));
+    for (const QRect& r : region) {
+        RECT rect = RectOf(r);
+        FillRect(hdc, &rect, brush);
+    }
+    DeleteObject(brush);
+}
+
+}  // namespace
+
+HDC WINAPI GetDC(HWND hwnd) {
+    if (!OnUiThread()) return nullptr;
+    if (!hwnd) return tess_gdi::CreateSurfaceDC(nullptr, tess_gdi::DC::kInfo);
+    QWidget* client = ClientOf(hwnd);
+    if (!client) return nullptr;
+    Surface* s = Surface::Of(client, true);
+    return s->CreateDC(s->Whole());
+}
+
+HDC WINAPI GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+
+int WINAPI ReleaseDC(HWND, HDC hdc) { return hdc && DeleteDC(hdc) ? 1 : 0; }
+
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint) {
+    QWidget* client = OnUiThread() ? ClientOf(hwnd) : nullptr;
+    if (!client || !paint) return nullptr;
+    Surface* s = Surface::Of(client, true);
+    s->Sync();
+    QRegion region = s->m_painting ? *s->m_painting : s->m_invalid;
+    if (!s->m_painting) s->m_invalid = QRegion();
+    *paint = PAINTSTRUCT{};
+    paint->hdc = s->CreateDC(region);
+    paint->fErase = s->m_needsErase;
+    paint->rcPaint = RectOf(region.boundingRect());
+    return paint->hdc;
+}
+
+BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* paint) { return paint && paint->hdc && DeleteDC(paint->hdc); }
+
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    QWidget* client = wnd ? wnd->ClientWidget() : nullptr;
+    if (!client) return FALSE;
+    if (Surface* s = Surface::Of(client, false)) {
+        s->Sync();
+        s->m_invalid += (rect ? RegionOf(*rect) : s->Whole()) & s->Whole();
+        s->m_erase = s->m_erase || erase;
+    }
+    if (rect) client->update(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top);
+    else client->update();
+    if (wnd->GetWidget() && wnd->GetWidget() != client) wnd->GetWidget()->update();
+    return TRUE;
+}
+
+BOOL WINAPI InvalidateRgn(HWND hwnd, HRGN region, BOOL erase) {
+    auto rgn = tess_gdi::FindAs<tess_gdi::Region>(region);
+    if (!region) return InvalidateRect(hwnd, nullptr, erase);
+    if (!rgn) return FALSE;
+    for (const QRect& r : rgn->region) {
+        RECT rect = RectOf(r);
+        InvalidateRect(hwnd, &rect, erase);
+    }
+    return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
+    QWidget* client = ClientOf(hwnd);
+    if (!client) return FALSE;
+    if (Surface* s = Surface::Of(client, false)) s->m_invalid -= rect ? RegionOf(*rect) : s->Whole();
+    return TRUE;
+}
+
+BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
+    QWidget* client = ClientOf(hwnd);
+    Surface* s = client ? Surface::Of(client, false) : nullptr;
+    QRect r = s ? s->m_invalid.boundingRect() : QRect();
+    if (rect) *rect = RectOf(r);
+    return !r.isEmpty();
+}
+
+namespace tess_mfc {
+
+bool PaintWindow(CWnd* wnd, QWidget* client, QPaintEvent* event, bool erase, bool paint) {
+    Surface* s = Surface::Of(client, true);
+    s->Sync();
+    if (!s->m_invalid.isEmpty() && wnd->GetSafeHwnd()) {
+        QRegion region = s->m_invalid;
+        s->m_invalid = QRegion();
+        bool eraseNow = s->m_erase;
+        s->m_erase = false;
+        s->m_painting = region;
+        s->m_needsErase = false;
+        if (eraseNow) {
+            HDC hdc = s->CreateDC(region);
+            {
+                CDC dc;
+                dc.Attach(hdc);
+                if (!erase) EraseDefault(hdc, client, region);
+                else s->m_needsErase = !wnd->SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(&dc));
+            }
+            DeleteDC(hdc);
+        }
+        if (paint) wnd->SendMessage(WM_PAINT);
+        s->m_painting.reset();
+    }
+    QPainter painter(client);
+    painter.setClipRegion(event->region());
+    painter.drawImage(QPoint(0, 0), s->View());
+    painter.end();
+    return paint;
+}
+
+void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(CDC*)>& draw) {
+    Surface* s = Surface::Of(widget, true);
+    HDC hdc = s->CreateDC(s->Whole());
+    // Only what the owner drew goes over what the toolkit painted.
+    QRegion touched;
+    tess_gdi::FindDC(hdc)->damaged = [&touched](const QRect& r) { touched += r; };
+    {
+        CDC dc;
+        dc.Attach(hdc);
+        draw(&dc);
+    }
+    DeleteDC(hdc);
+    if (touched.isEmpty()) return;
+    painter.save();
+    painter.resetTransform();
+    painter.setClipRegion(touched);
+    painter.drawImage(QPoint(0, 0), s->View());
+    painter.restore();
+}
+
+QImage WindowPixels(CWnd* wnd) {
+    QWidget* client = wnd ? wnd->ClientWidget() : nullptr;
+    Surface* s = client ? Surface::Of(client, false) : nullptr;
+    return s ? s->View().copy() : QImage();
+}
+
+}  // namespace tess_mfc

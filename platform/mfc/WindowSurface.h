@@ -1,0 +1,54 @@
+// The pixels of a window: each window that paints itself keeps its client area in a backing
+// store of its own (32 bits per pixel). Its paint handler draws there through a paint context
+// clipped to what needs painting; a client context draws there at any time and has the change
+// shown; the widget's paint event shows the pixels. So drawing outside a paint (rubber bands,
+// marks) reaches the screen under a compositing toolkit with the geometry it was drawn in, and
+// what a window shows can be read back pixel by pixel.
+#pragma once
+
+#include "platform/mfc/mfc_messages.h"
+#include "platform/win32/win32_gdi.h"
+
+class CWnd;
+class QImage;
+class QPaintEvent;
+class QWidget;
+
+// What BeginPaint gives the paint handler.
+struct tagPAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;  // the background still needs erasing: the erase handler did not
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+};
+typedef tagPAINTSTRUCT PAINTSTRUCT;
+typedef PAINTSTRUCT* LPPAINTSTRUCT;
+
+// The context of a window's client area; of the screen for a null window. Only on the
+// user-interface thread; elsewhere (and for a window that no longer exists) null.
+HDC WINAPI GetDC(HWND hwnd);
+HDC WINAPI GetWindowDC(HWND hwnd);
+int WINAPI ReleaseDC(HWND hwnd, HDC hdc);
+// The paint context: clipped to the part that needs painting, which it marks as painted.
+HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT paint);
+BOOL WINAPI EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+// Marks a part (all of it for a null rectangle) as needing a paint, erased first with erase.
+BOOL WINAPI InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase);
+BOOL WINAPI InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
+BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);
+// The bounds of what needs painting; FALSE when nothing does.
+BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+
+namespace tess_mfc {
+
+// The window layer's paint event for a window with an erase or paint handler: sends
+// WM_ERASEBKGND (a CDC* in wParam) and WM_PAINT for what needs painting, then shows the
+// pixels. False when the widget's own painting is to follow (the window has no paint handler).
+bool PaintWindow(CWnd* wnd, QWidget* client, QPaintEvent* event, bool erase, bool paint);
+
+// A copy of the pixels the window shows (its client area), as tests read them.
+QImage WindowPixels(CWnd* wnd);
+
+}  // namespace tess_mfc

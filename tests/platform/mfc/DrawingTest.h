@@ -1,0 +1,4 @@
+// Ids of the resources that only the drawing tests use.
+#pragma once
+
+#define IDB_TEST_STRIP 9501
