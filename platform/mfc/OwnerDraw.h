@@ -7,12 +7,12 @@
 #include <functional>
 
 #include "platform/mfc/CCmdTarget.h"
+#include "platform/win32/win32_gdi.h"
 
 class CDC;
 class CWnd;
 class QPainter;
 class QWidget;
-TESS_DECLARE_HANDLE(HBRUSH);
 
 #ifndef WM_SETREDRAW
 #define WM_SETREDRAW 0x000B
