@@ -6,10 +6,10 @@
 
 #include <memory>
 
-#include "platform/mfc/GeometryTypes.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/FrameControls.h"
 #include "platform/mfc/GdiObjects.h"
+#include "platform/mfc/GeometryTypes.h"
 #include "platform/mfc/WindowSurface.h"
 #include "platform/win32/win32_gdi.h"
 
