@@ -30,13 +30,9 @@ struct SilentProgress : PIProgress {
 
 enum class Device { kUSB, kPort };
 
-// One ink on cassette 4 of a raster of the given size, set up on any model.
+// The job of one ink on any model, uncompressed.
 void SetUpJob(VeltoEG& model, const std::string& path, ErrStack& errs) {
-    model.SetErrStack(&errs);
-    EXPECT_TRUE(model.OpenInput(path.c_str())) << errs.Format("|");
-    const int id = 4, order = 1, passes = 1;
-    const char* handling = "process";
-    EXPECT_TRUE(model.SetCassettes(1, &id, &handling, &order, &passes, false));
+    EXPECT_TRUE(printers_test::SetUpOneInkJob(model, path, errs)) << errs.Format("|");
     model.SetCompression(false);
     model.SetPrinter("device", "device");
 }

@@ -62,6 +62,15 @@ class RecordingModel : public Model {
     }
 };
 
+// Sets the model up for a job of the raster file at path whose one ink prints on cassette 4;
+// false when the file is refused or the channel table is.
+inline bool SetUpOneInkJob(VeltoEG& model, const std::string& path, ErrStack& errs) {
+    model.SetErrStack(&errs);
+    const int id = 4, order = 1, passes = 1;
+    const char* handling = "process";
+    return model.OpenInput(path.c_str()) && model.SetCassettes(1, &id, &handling, &order, &passes, false);
+}
+
 // A printer model printing through a connection of the test's own, whatever the printer's name.
 template <class Model>
 class ModelOn : public Model {

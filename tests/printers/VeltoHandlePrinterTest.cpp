@@ -6,6 +6,7 @@
 #include "printers/VeltoUSBPrinter.h"
 #include "tests/printers/FakePrinterClock.h"
 #include "tests/printers/RasterFixture.h"
+#include "tests/printers/RecordingPrinter.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -87,12 +88,8 @@ TEST(FilePrinter, AFailedOrCancelledJobLeavesNoPrintFile) {
         ErrStack errs;
         SilentProgress progress;
         PIProgressRow row;
-        model.SetErrStack(&errs);
         model.SetPrinterLock(AnyLock());
-        ASSERT_TRUE(model.OpenInput(dir.file("job.qpm").c_str()));
-        const int id = 4, order = 1, passes = 1;
-        const char* handling = "process";
-        ASSERT_TRUE(model.SetCassettes(1, &id, &handling, &order, &passes, false));
+        ASSERT_TRUE(printers_test::SetUpOneInkJob(model, dir.file("job.qpm"), errs));
         ASSERT_TRUE(model.SetPrinter(out.c_str(), "file"));
         model.SetProgress(&progress, &row);
         if (cancelled) progress.SetStatus(PIProgress::kCancel);

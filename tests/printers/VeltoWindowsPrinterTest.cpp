@@ -134,15 +134,25 @@ std::vector<std::pair<std::string, ipp_jstate_t>> SettledJobs() {
     return {};
 }
 
-// One ink on cassette 4, set up on any model; the job's name is the document's.
+// The job of one ink on any model, as the document "job".
 void SetUpJob(VeltoEG& model, const std::string& path, ErrStack& errs) {
-    model.SetErrStack(&errs);
-    EXPECT_TRUE(model.OpenInput(path.c_str())) << errs.Format("|");
-    const int id = 4, order = 1, passes = 1;
-    const char* handling = "process";
-    EXPECT_TRUE(model.SetCassettes(1, &id, &handling, &order, &passes, false));
+    EXPECT_TRUE(printers_test::SetUpOneInkJob(model, path, errs)) << errs.Format("|");
     EXPECT_TRUE(model.SetDocumentName("job"));
 }
+
+// A queue of a CUPS server of the test's own whose device is a loopback printer; the tests run
+// only where cupsd can start.
+class WindowsPrinterQueue : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
+        cupsSetServer(cups.Address().c_str());
+    }
+    void TearDown() override { cupsSetServer(nullptr); }
+
+    tess_test::FakeNetworkPrinter device;
+    CupsServer cups{device.DataPort()};
+};
 
 TEST(WindowsPrinter, DocumentNamesNameTheTile) {
     EXPECT_EQ(VeltoWindowsPrinter::DocumentName("job", "tile 2"), "job (tile 2)");
@@ -153,12 +163,7 @@ TEST(WindowsPrinter, DocumentNamesNameTheTile) {
               "j__b");
 }
 
-TEST(WindowsPrinter, ARawQueueDeliversTheBytesToItsDevice) {
-    tess_test::FakeNetworkPrinter device;
-    CupsServer cups(device.DataPort());
-    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
-    cupsSetServer(cups.Address().c_str());
-
+TEST_F(WindowsPrinterQueue, ARawQueueDeliversTheBytesToItsDevice) {
     VeltoWindowsPrinter printer("fake");
     ErrStack errs;
     printer.Attach(&errs);
@@ -173,14 +178,9 @@ TEST(WindowsPrinter, ARawQueueDeliversTheBytesToItsDevice) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(device.ReceivedData(), bytes) << cups.Log();
     printer.Detach(&errs);
-    cupsSetServer(nullptr);
 }
 
-TEST(WindowsPrinter, AModelsJobArrivesByteForByteAndAFailedDocumentIsCancelled) {
-    tess_test::FakeNetworkPrinter device;
-    CupsServer cups(device.DataPort());
-    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
-    cupsSetServer(cups.Address().c_str());
+TEST_F(WindowsPrinterQueue, AModelsJobArrivesByteForByteAndAFailedDocumentIsCancelled) {
     tess_test::TempDir dir;
     printers_test::RasterFile raster;
     raster.planes = {printers_test::RandomPlane(300, 2000, 5)};
@@ -218,14 +218,9 @@ TEST(WindowsPrinter, AModelsJobArrivesByteForByteAndAFailedDocumentIsCancelled) 
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(device.ReceivedSize(), rasterDocument.size()) << "the raster document, and nothing of the cut one";
     EXPECT_TRUE(device.ReceivedData() == rasterDocument) << "byte for byte";
-    cupsSetServer(nullptr);
 }
 
-TEST(WindowsPrinter, ACancelledDocumentIsCancelledInTheQueueAndNoneOfItIsPrinted) {
-    tess_test::FakeNetworkPrinter device;
-    CupsServer cups(device.DataPort());
-    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
-    cupsSetServer(cups.Address().c_str());
+TEST_F(WindowsPrinterQueue, ACancelledDocumentIsCancelledInTheQueueAndNoneOfItIsPrinted) {
     VeltoWindowsPrinter printer("fake");
     ErrStack errs;
     bool cancelled = false;
@@ -244,14 +239,9 @@ TEST(WindowsPrinter, ACancelledDocumentIsCancelledInTheQueueAndNoneOfItIsPrinted
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(device.ReceivedSize(), 0u) << "no byte of a cancelled job is printed";
     printer.Detach(&errs);
-    cupsSetServer(nullptr);
 }
 
-TEST(WindowsPrinter, TheQueuesAreListedAndASpoolerThatCannotBeAskedIsReported) {
-    tess_test::FakeNetworkPrinter device;
-    CupsServer cups(device.DataPort());
-    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
-    cupsSetServer(cups.Address().c_str());
+TEST_F(WindowsPrinterQueue, TheQueuesAreListedAndASpoolerThatCannotBeAskedIsReported) {
     std::vector<std::string> names;
     ErrStack errs;
     EXPECT_TRUE(ListSystemPrintQueues(names, &errs)) << errs.Format("|");
@@ -263,15 +253,9 @@ TEST(WindowsPrinter, TheQueuesAreListedAndASpoolerThatCannotBeAskedIsReported) {
     ASSERT_EQ(errs.GetCount(), 1);
     EXPECT_EQ(std::string(errs.GetEntry(0).GetText()).rfind("Error attempting to enumerate local printers: ", 0), 0u)
         << errs.GetEntry(0).GetText();
-    cupsSetServer(nullptr);
 }
 
-TEST(WindowsPrinter, UnknownQueuesAndWritesOutsideADocumentFail) {
-    tess_test::FakeNetworkPrinter device;
-    CupsServer cups(device.DataPort());
-    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
-    cupsSetServer(cups.Address().c_str());
-
+TEST_F(WindowsPrinterQueue, UnknownQueuesAndWritesOutsideADocumentFail) {
     VeltoWindowsPrinter missing("no such queue; echo");
     ErrStack errs;
     missing.Attach(&errs);
@@ -287,14 +271,9 @@ TEST(WindowsPrinter, UnknownQueuesAndWritesOutsideADocumentFail) {
     EXPECT_STREQ(writes.GetEntry(0).GetText(), "Printer document not started.");
     printer.Close();
     printer.Detach(&writes);
-    cupsSetServer(nullptr);
 }
 
-TEST(WindowsPrinter, AFailedWriteAbortsTheDocument) {
-    tess_test::FakeNetworkPrinter device;
-    CupsServer cups(device.DataPort());
-    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
-    cupsSetServer(cups.Address().c_str());
+TEST_F(WindowsPrinterQueue, AFailedWriteAbortsTheDocument) {
     VeltoWindowsPrinter printer("fake");
     ErrStack errs;
     printer.Attach(&errs);
@@ -306,14 +285,9 @@ TEST(WindowsPrinter, AFailedWriteAbortsTheDocument) {
     EXPECT_NE(errs.Format("|").find("Problem writing to output: "), std::string::npos) << errs.Format("|");
     EXPECT_FALSE(printer.IsOpen()) << "the queue is closed after the abort";
     printer.Detach(&errs);
-    cupsSetServer(nullptr);
 }
 
-TEST(WindowsPrinter, ADocumentTheSpoolerDidNotTakeEndsWithFalse) {
-    tess_test::FakeNetworkPrinter device;
-    CupsServer cups(device.DataPort());
-    if (!cups.Running()) GTEST_SKIP() << "cupsd could not be started in the foreground";
-    cupsSetServer(cups.Address().c_str());
+TEST_F(WindowsPrinterQueue, ADocumentTheSpoolerDidNotTakeEndsWithFalse) {
     VeltoWindowsPrinter printer("fake");
     ErrStack errs;
     printer.Attach(&errs);
@@ -325,7 +299,6 @@ TEST(WindowsPrinter, ADocumentTheSpoolerDidNotTakeEndsWithFalse) {
     EXPECT_FALSE(errs.IsEmpty());
     printer.Close();
     printer.Detach(&errs);
-    cupsSetServer(nullptr);
 }
 
 }  // namespace
