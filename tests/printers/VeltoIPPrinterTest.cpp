@@ -30,7 +30,7 @@ class NetworkPrinter : public ::testing::Test {
     ~NetworkPrinter() override { printer->Detach(&errs); }
 
     tess_test::FakeNetworkPrinter fake;
-    std::shared_ptr<FakePrinterClock> clock = std::make_shared<FakePrinterClock>();
+    std::shared_ptr<FakePrinterClock> clock = std::make_shared<FakePrinterClock>(true);
     boost::shared_ptr<VeltoIPPrinter> printer = boost::make_shared<VeltoIPPrinter>("127.0.0.1");
     ErrStack errs;
     PluginResources::User job;
