@@ -535,6 +535,10 @@ CDC* CWnd::GetWindowDC() { return CDC::FromHandle(::GetWindowDC(m_hWnd)); }
 
 int CWnd::ReleaseDC(CDC* dc) { return dc ? ::ReleaseDC(m_hWnd, dc->GetSafeHdc()) : 0; }
 
+BOOL CWnd::ScrollWindow(int dx, int dy, LPCRECT scroll, LPCRECT clip) {
+    return ::ScrollWindow(m_hWnd, dx, dy, scroll, clip);
+}
+
 void CWnd::UpdateWindow() {
     if (m_widget) m_widget->repaint();
 }

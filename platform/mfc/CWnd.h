@@ -18,7 +18,6 @@ class CDC;
 class CMenu;
 class QTimer;
 class QObject;
-class CDC;
 namespace tess_mfc {
 class WndBridge;
 }
@@ -125,6 +124,8 @@ class CWnd : public CCmdTarget {
     CDC* GetDC();
     CDC* GetWindowDC();
     int ReleaseDC(CDC* dc);
+    // Moves the client area's pixels (see ::ScrollWindow).
+    BOOL ScrollWindow(int dx, int dy, LPCRECT scroll = nullptr, LPCRECT clip = nullptr);
     // WM_DROPFILES for files dropped on the window.
     void DragAcceptFiles(BOOL accept = TRUE);
 

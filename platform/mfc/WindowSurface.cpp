@@ -1,10 +1,12 @@
 #include "platform/mfc/WindowSurface.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QThread>
 #include <QWidget>
 #include <optional>
@@ -104,6 +106,83 @@ class Surface : public QObject {
     QFont m_fontKey;
 };
 
+// The screen's overlay: a transparent window over the primary screen that shows what was drawn
+// on the screen's context. Its surface starts at 0; a pixel that is 0 shows the screen below,
+// and the inversion of the untouched screen (white) shows black, as the screen's real pixels
+// are not known.
+class ScreenOverlay : public QWidget {
+  public:
+    ScreenOverlay()
+        : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                               Qt::WindowTransparentForInput | Qt::X11BypassWindowManagerHint |
+                               Qt::WindowDoesNotAcceptFocus) {
+        setAttribute(Qt::WA_TranslucentBackground);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        setGeometry(screen ? screen->geometry() : QRect(0, 0, 1920, 1080));
+        m_pixels = tess_gdi::MakeSurface(width(), height(), 32, true);
+    }
+
+    static ScreenOverlay* Get() {
+        static QPointer<ScreenOverlay> overlay;
+        if (!overlay) overlay = new ScreenOverlay;
+        return overlay;
+    }
+
+    HDC CreateDC() {
+        HDC hdc = tess_gdi::CreateSurfaceDC(m_pixels, tess_gdi::DC::kWindow);
+        QPointer<ScreenOverlay> self = this;
+        tess_gdi::FindDC(hdc)->damaged = [self](const QRect& r) {
+            if (self) self->Changed(r);
+        };
+        return hdc;
+    }
+
+    QImage Shown() const {
+        QImage out(m_pixels->width, m_pixels->height, QImage::Format_ARGB32);
+        for (int y = 0; y < m_pixels->height; ++y) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(m_pixels->Row(y));
+            auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < m_pixels->width; ++x) {
+                uint32_t v = in[x] & 0xFFFFFFu;
+                line[x] = v == 0 ? 0u : v == 0xFFFFFFu ? 0xFF000000u : (0xFF000000u | v);
+            }
+        }
+        return out;
+    }
+
+    bool m_drawn = false;
+
+  protected:
+    void paintEvent(QPaintEvent* e) override {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setClipRegion(e->region());
+        painter.drawImage(QPoint(0, 0), Shown());
+    }
+
+  private:
+    // Shown while anything is drawn; hidden again once all of it has gone.
+    void Changed(const QRect& r) {
+        bool any = false;
+        for (int y = 0; y < m_pixels->height && !any; ++y) {
+            const uint32_t* in = reinterpret_cast<const uint32_t*>(m_pixels->Row(y));
+            for (int x = 0; x < m_pixels->width; ++x)
+                if (in[x] & 0xFFFFFFu) {
+                    any = true;
+                    break;
+                }
+        }
+        m_drawn = any;
+        if (any && !isVisible()) show();
+        else if (!any && isVisible()) hide();
+        update(r);
+    }
+
+    std::shared_ptr<tess_gdi::Surface> m_pixels;
+};
+
 QWidget* ClientOf(HWND hwnd) {
     CWnd* wnd = CWnd::FromHandle(hwnd);
     return wnd ? wnd->ClientWidget() : nullptr;
@@ -124,7 +203,7 @@ void EraseDefault(HDC hdc, QWidget* widget, const QRegion& region) {
 
 HDC WINAPI GetDC(HWND hwnd) {
     if (!OnUiThread()) return nullptr;
-    if (!hwnd) return tess_gdi::CreateSurfaceDC(nullptr, tess_gdi::DC::kInfo);
+    if (!hwnd) return ScreenOverlay::Get()->CreateDC();
     QWidget* client = ClientOf(hwnd);
     if (!client) return nullptr;
     Surface* s = Surface::Of(client, true);
@@ -192,6 +271,37 @@ BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL) {
     return !r.isEmpty();
 }
 
+BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    QWidget* client = ClientOf(hwnd);
+    if (!client) return FALSE;
+    Surface* s = Surface::Of(client, true);
+    s->Sync();
+    QRegion whole = s->Whole();
+    QRegion area = (scroll ? RegionOf(*scroll) : whole) & whole;
+    QRegion limit = (clip ? RegionOf(*clip) : whole) & whole;
+    QRegion moved = area.translated(dx, dy) & area & limit;
+    // Copied through a snapshot, so that overlapping source and target do not mix.
+    tess_gdi::Surface& px = *s->m_pixels;
+    std::vector<uint8_t> before(px.storage);
+    tess_gdi::Surface old = px;
+    old.storage.clear();
+    old.bits = before.data();
+    for (const QRect& r : moved)
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                tess_gdi::SetRaw(px, x, y, tess_gdi::GetRaw(old, x - dx, y - dy));
+    // What still needed painting moves along; what was uncovered needs painting.
+    QRegion pending = s->m_invalid & area;
+    s->m_invalid = (s->m_invalid - area) | (pending.translated(dx, dy) & area) | ((area & limit) - moved);
+    s->m_erase = true;
+    if (!scroll)
+        for (QObject* o : client->children())
+            if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow())
+                child->move(child->pos() + QPoint(dx, dy));
+    client->update();
+    return TRUE;
+}
+
 namespace tess_mfc {
 
 bool PaintWindow(CWnd* wnd, QWidget* client, QPaintEvent* event, bool erase, bool paint) {
@@ -243,6 +353,10 @@ void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(
     painter.drawImage(QPoint(0, 0), s->View());
     painter.restore();
 }
+
+QImage ScreenPixels() { return OnUiThread() ? ScreenOverlay::Get()->Shown() : QImage(); }
+
+bool ScreenOverlayShown() { return OnUiThread() && ScreenOverlay::Get()->isVisible(); }
 
 QImage WindowPixels(CWnd* wnd) {
     QWidget* client = wnd ? wnd->ClientWidget() : nullptr;

@@ -40,6 +40,10 @@ BOOL WINAPI InvalidateRgn(HWND hwnd, HRGN region, BOOL erase);
 BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect);
 // The bounds of what needs painting; FALSE when nothing does.
 BOOL WINAPI GetUpdateRect(HWND hwnd, LPRECT rect, BOOL erase);
+// Moves the pixels of the client area (of scroll, when given) by dx, dy within clip (the whole
+// client area without one) and marks what was uncovered as needing a paint; without scroll the
+// child windows move too.
+BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* clip);
 
 namespace tess_mfc {
 
@@ -50,5 +54,13 @@ bool PaintWindow(CWnd* wnd, QWidget* client, QPaintEvent* event, bool erase, boo
 
 // A copy of the pixels the window shows (its client area), as tests read them.
 QImage WindowPixels(CWnd* wnd);
+
+// What has been drawn on the screen's context (GetDC of no window): the screen's own pixels
+// cannot be read under a compositing window system, so that context draws on a transparent
+// overlay over the primary screen, in screen coordinates. A pixel shows once it is drawn on;
+// one that comes back to where it started (an inverted frame drawn again) is gone. Only on the
+// user-interface thread (elsewhere null and false).
+QImage ScreenPixels();
+bool ScreenOverlayShown();
 
 }  // namespace tess_mfc

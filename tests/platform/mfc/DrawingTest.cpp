@@ -128,6 +128,50 @@ TEST_F(Drawing, PaintingCoversOnlyWhatWasInvalidated) {
     wnd.DestroyWindow();
 }
 
+TEST_F(Drawing, ScrollingMovesThePixelsAndPaintsWhatItUncovers) {
+    Painted wnd;
+    Show(wnd);
+    {
+        CClientDC dc(&wnd);
+        dc.SetPixel(40, 10, RGB(0, 255, 0));
+    }
+    wnd.colour = RGB(0, 0, 250);
+    ASSERT_TRUE(wnd.ScrollWindow(-5, 3));
+    wnd.UpdateWindow();
+    EXPECT_EQ(wnd.paints, 2);
+    QImage pixels = tess_mfc::WindowPixels(&wnd);
+    EXPECT_EQ(pixels.pixelColor(35, 13), QColor(0, 255, 0));    // moved
+    EXPECT_EQ(pixels.pixelColor(35, 20), QColor(200, 30, 40));  // moved, not painted again
+    EXPECT_EQ(pixels.pixelColor(57, 20), QColor(0, 0, 250));    // uncovered on the right
+    EXPECT_EQ(pixels.pixelColor(20, 1), QColor(0, 0, 250));     // and at the top
+    EXPECT_EQ(pixels.pixelColor(10, 3 + 10), QColor(0, 0, 0));  // the diagonal moved along
+    wnd.DestroyWindow();
+}
+
+// The screen's context draws on an overlay: an inverted frame shows, and drawn again is gone.
+TEST_F(Drawing, TheScreensContextDrawsOnAnOverlayThatInvertsExactly) {
+    auto frame = [] {
+        HDC dc = GetDC(nullptr);
+        ASSERT_NE(dc, nullptr);
+        SetROP2(dc, R2_NOT);
+        SelectObject(dc, GetStockObject(NULL_BRUSH));
+        Rectangle(dc, 100, 80, 160, 120);
+        ReleaseDC(nullptr, dc);
+    };
+    frame();
+    QImage shown = tess_mfc::ScreenPixels();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(qAlpha(shown.pixel(100, 80)), 255);
+    EXPECT_EQ(qAlpha(shown.pixel(159, 100)), 255);
+    EXPECT_EQ(qAlpha(shown.pixel(130, 100)), 0);  // the screen shows through inside
+    EXPECT_EQ(qAlpha(shown.pixel(160, 100)), 0);
+    EXPECT_TRUE(tess_mfc::ScreenOverlayShown());
+    frame();
+    shown = tess_mfc::ScreenPixels();
+    EXPECT_EQ(qAlpha(shown.pixel(100, 80)), 0);
+    EXPECT_FALSE(tess_mfc::ScreenOverlayShown());
+}
+
 COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
