@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -43,12 +44,15 @@ int qbx_geometry(void* handle, int w, int h, double, double, int bits, int sampl
     char text[128];
     std::snprintf(text, sizeof text, "%d:%d:%d:%d:%d:%d", w, h, bits, samples, kind, unit);
     file_of(handle).geometry = text;
+    file_of(handle).line_size = (size_t(w) * size_t(samples) * size_t(bits) + 7) / 8;
     return 0;
 }
 int qbx_compression(void*, int, int) { return 0; }
+// A line is as long as the file's geometry says, as a host's writer takes it.
 int qbx_line(void* handle, const uint8_t* line, int, int plate) {
-    const size_t n = recorder().line_bytes;
-    file_of(handle).lines[plate].emplace_back(reinterpret_cast<const char*>(line), n);
+    QbxFile& f = file_of(handle);
+    const size_t n = f.line_size > 0 ? std::min(recorder().line_bytes, f.line_size) : recorder().line_bytes;
+    f.lines[plate].emplace_back(reinterpret_cast<const char*>(line), n);
     return 0;
 }
 int qbx_endplate(void* handle) {

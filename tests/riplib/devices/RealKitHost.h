@@ -14,6 +14,7 @@ struct QbxFile {
     std::string name;
     int fmtoptions = 0;
     std::string geometry;                           // "w:h:bits:samples:kind:unit"
+    size_t line_size = 0;                           // bytes of a line by the geometry
     std::vector<std::string> names;                 // names callback, in order
     std::map<int, std::vector<std::string>> lines;  // plane -> lines in order
     int end_plates = 0;
