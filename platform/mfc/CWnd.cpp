@@ -317,6 +317,7 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     // An input message from the widget's own event: the widget does its part.
     tess_mfc::PassOnToWidget(m_hWnd, message);
     switch (message) {
+    case WM_PAINT: return tess_mfc::DefaultPaint(this);
     case WM_DROPFILES:
         // Nobody took the drop: its record is still ours to free.
         DragFinish(reinterpret_cast<HDROP>(wParam));

@@ -102,6 +102,7 @@ class Surface : public QObject {
     bool m_erase = true;
     bool m_needsErase = false;          // the erase handler left the background as it was
     std::optional<QRegion> m_painting;  // the region of the paint that is running
+    bool m_rendering = false;           // the widget paints itself into the pixels (DefaultPaint)
     HFONT m_font = nullptr;
     QFont m_fontKey;
 };
@@ -306,6 +307,7 @@ namespace tess_mfc {
 
 bool PaintWindow(CWnd* wnd, QWidget* client, QPaintEvent* event, bool erase, bool paint) {
     Surface* s = Surface::Of(client, true);
+    if (s->m_rendering) return false;  // DefaultPaint: the widget's own painting, into the pixels
     s->Sync();
     if (!s->m_invalid.isEmpty() && wnd->GetSafeHwnd()) {
         QRegion region = s->m_invalid;
@@ -352,6 +354,21 @@ void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(
     painter.setClipRegion(touched);
     painter.drawImage(QPoint(0, 0), s->View());
     painter.restore();
+}
+
+LRESULT DefaultPaint(CWnd* wnd) {
+    QWidget* client = wnd ? wnd->ClientWidget() : nullptr;
+    Surface* s = client ? Surface::Of(client, false) : nullptr;
+    if (!s) return 0;
+    if (!s->m_painting) {
+        s->m_invalid = QRegion();
+        return 0;
+    }
+    QImage view = s->View();
+    s->m_rendering = true;
+    client->render(&view, QPoint(0, 0), *s->m_painting, QWidget::DrawWindowBackground);
+    s->m_rendering = false;
+    return 0;
 }
 
 QImage ScreenPixels() { return OnUiThread() ? ScreenOverlay::Get()->Shown() : QImage(); }

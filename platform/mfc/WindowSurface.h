@@ -52,6 +52,11 @@ namespace tess_mfc {
 // pixels. False when the widget's own painting is to follow (the window has no paint handler).
 bool PaintWindow(CWnd* wnd, QWidget* client, QPaintEvent* event, bool erase, bool paint);
 
+// What DefWindowProc does with WM_PAINT: the toolkit's own painting of the window's widget, put
+// into the window's pixels where the running paint paints (so that a paint handler can let a
+// control draw itself and then draw over it); outside a paint it marks the window painted.
+LRESULT DefaultPaint(CWnd* wnd);
+
 // A copy of the pixels the window shows (its client area), as tests read them.
 QImage WindowPixels(CWnd* wnd);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLabel>
 #include <QWidget>
 #include <cstdio>
 #include <vector>
@@ -43,6 +44,25 @@ class Painted : public CWnd {
 BEGIN_MESSAGE_MAP(Painted, CWnd)
 ON_WM_PAINT()
 ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
+// Lets its label paint itself, then marks a corner.
+class MarkedLabel : public CWnd {
+  public:
+    int paints = 0;
+
+  protected:
+    void OnPaint() {
+        Default();
+        CPaintDC dc(this);
+        dc.SetPixel(1, 1, RGB(255, 0, 255));
+        ++paints;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(MarkedLabel, CWnd)
+ON_WM_PAINT()
 END_MESSAGE_MAP()
 
 class Drawing : public testing::Test {
@@ -170,6 +190,21 @@ TEST_F(Drawing, TheScreensContextDrawsOnAnOverlayThatInvertsExactly) {
     shown = tess_mfc::ScreenPixels();
     EXPECT_EQ(qAlpha(shown.pixel(100, 80)), 0);
     EXPECT_FALSE(tess_mfc::ScreenOverlayShown());
+}
+
+TEST_F(Drawing, APaintHandlerCanLetTheWidgetPaintItselfFirst) {
+    MarkedLabel wnd;
+    ASSERT_TRUE(wnd.AttachWidget(new QLabel("Default look"), nullptr, 0));
+    wnd.GetWidget()->resize(90, 24);
+    wnd.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return wnd.paints > 0; }));
+    QLabel plain("Default look");
+    plain.resize(90, 24);
+    QImage expected = plain.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    expected.setPixelColor(1, 1, QColor(255, 0, 255));
+    EXPECT_EQ(tess_mfc::WindowPixels(&wnd), expected);
+    EXPECT_EQ(Shot(wnd), expected);
+    wnd.DestroyWindow();
 }
 
 COLORREF PixelOf(HBITMAP bitmap, int x, int y) {
