@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/win32/win32_gdi.h"
 #include "tests/platform/win32/GdiCanvas.h"
+#include "tests/support/QtTestApp.h"
 
 using tess_test::GdiCanvas;
 
@@ -247,6 +250,20 @@ TEST(GdiDrawing, ClippingKeepsDrawingInsideAndSavedStatesComeBack) {
     EXPECT_EQ(GetCurrentObject(canvas.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
     FillRect(canvas.dc, &all, red);
     EXPECT_EQ(canvas.Count(kRed), 400);
+    EXPECT_FALSE(RestoreDC(canvas.dc, saved));  // that level is gone
+
+    // Nested levels: -1 is the latest, and restoring an outer level drops the inner ones.
+    int outer = SaveDC(canvas.dc);
+    SetTextColor(canvas.dc, kRed);
+    int inner = SaveDC(canvas.dc);
+    EXPECT_EQ(inner, outer + 1);
+    SetTextColor(canvas.dc, kWhite);
+    ASSERT_TRUE(RestoreDC(canvas.dc, -1));
+    EXPECT_EQ(GetTextColor(canvas.dc), kRed);
+    SaveDC(canvas.dc);
+    ASSERT_TRUE(RestoreDC(canvas.dc, outer));
+    EXPECT_EQ(GetTextColor(canvas.dc), kBlack);
+    EXPECT_FALSE(RestoreDC(canvas.dc, -1));
 
     // An elliptic clip region lets only the ellipse through.
     canvas.Fill(kWhite);
@@ -291,6 +308,39 @@ TEST(GdiDrawing, RegionsCombineAndAnswerTheirKind) {
     EXPECT_EQ(CombineRgn(out, a, b, RGN_XOR), COMPLEXREGION);
     EXPECT_FALSE(PtInRegion(out, 7, 7));
     for (HRGN r : {a, b, out}) DeleteObject(r);
+}
+
+// System colours are the application palette's, and their brushes paint the colour of the moment.
+TEST(GdiDrawing, SystemColoursFollowThePaletteAndSoDoTheirBrushes) {
+    tess_test::EnsureQtApp();
+    struct Case {
+        int index;
+        QPalette::ColorRole role;
+        COLORREF colour;
+    };
+    const Case cases[] = {{COLOR_WINDOW, QPalette::Base, RGB(250, 240, 230)},
+                          {COLOR_WINDOWTEXT, QPalette::Text, RGB(1, 2, 3)},
+                          {COLOR_HIGHLIGHT, QPalette::Highlight, RGB(20, 90, 200)},
+                          {COLOR_BTNFACE, QPalette::Button, RGB(12, 34, 56)}};
+    HBRUSH brushes[4];
+    for (int i = 0; i < 4; ++i) brushes[i] = GetSysColorBrush(cases[i].index);  // taken before the change
+    const QPalette saved = QGuiApplication::palette();
+    QPalette palette = saved;
+    for (const Case& c : cases)
+        palette.setColor(QPalette::Active, c.role,
+                         QColor(GetRValue(c.colour), GetGValue(c.colour), GetBValue(c.colour)));
+    QGuiApplication::setPalette(palette);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(GetSysColor(cases[i].index), cases[i].colour) << cases[i].index;
+        GdiCanvas canvas(3, 3);
+        RECT all{0, 0, 3, 3};
+        FillRect(canvas.dc, &all, brushes[i]);
+        EXPECT_EQ(canvas.At(1, 1), cases[i].colour) << cases[i].index;
+        EXPECT_EQ(GetSysColorBrush(cases[i].index), brushes[i]);
+    }
+    QGuiApplication::setPalette(saved);
+    EXPECT_EQ(GetSysColor(-1), 0u);
+    EXPECT_EQ(GetSysColorBrush(31), nullptr);
 }
 
 TEST(GdiDrawing, StaleHandlesAreRefused) {
