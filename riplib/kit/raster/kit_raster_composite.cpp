@@ -271,15 +271,22 @@ int Compositor::EndMask(const kit_group& group) {
     m_layers.pop_back();
     Mask mask;
     // Outside its content a luminosity mask has its backdrop's luminosity, an
-    // alpha mask none.
-    mask.constant = group.transfer[group.luminosity != 0 ? group.backdrop : 0];
+    // alpha mask none. An alpha mask given a backdrop colour that is not black
+    // is taken as Ghostscript takes it: its content lies on that backdrop,
+    // opaque, so the mask is full over the group's box and the backdrop's
+    // luminosity outside it.
+    const bool alpha_on_backdrop = group.luminosity == 0 && group.backdrop != 0;
+    mask.constant = group.transfer[group.luminosity != 0 || alpha_on_backdrop ? group.backdrop : 0];
     if (!g.empty && !g.through && !g.planes.empty()) {
-        mask.values.resize(m_size);
+        mask.values.assign(m_size, mask.constant);
         const int backdrop_ink = 255 - group.backdrop;
         for (size_t i = 0; i < m_size; ++i) {
             const size_t line = i / size_t(m_columns), x = i % size_t(m_columns);
             const int a = g.alpha[i];
-            if (group.luminosity != 0) {
+            if (alpha_on_backdrop) {
+                const int y = int(line) + m_top;
+                if (int(x) >= g.x0 && int(x) < g.x1 && y >= g.y0 && y < g.y1) mask.values[i] = group.transfer[255];
+            } else if (group.luminosity != 0) {
                 // The content over its opaque backdrop, as light.
                 const int ink = Read(g, 0, line, x) + mul(255 - a, backdrop_ink);
                 mask.values[i] = group.transfer[255 - std::min(ink, 255)];

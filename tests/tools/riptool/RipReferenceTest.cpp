@@ -198,6 +198,36 @@ const std::string kSoftMasks = LetterPdf(
      Form("/H gs 0 g 100 120 200 100 re f 1 g 350 120 150 100 re f", "0 0 612 792",
           "/Group << /S /Transparency >> /Resources << /ExtGState << /H << /ca 0.5 >> >> >>")});
 
+// Alpha soft masks given a backdrop colour: black leaves the mask as its
+// content's alpha; another colour (gray, RGB or CMYK, with a transfer function
+// on one) makes it full over the group's box and the colour's luminosity
+// outside it, as Ghostscript takes them. Each masks a magenta bar over cyan.
+std::string AlphaMasksOnBackdropsPage() {
+    struct Mask {
+        const char* space;
+        const char* backdrop;
+        const char* transfer;
+    };
+    const Mask masks[] = {{"/DeviceGray", "[0]", ""},
+                          {"/DeviceGray", "[0.5]", ""},
+                          {"/DeviceRGB", "[1 0 0]", ""},
+                          {"/DeviceCMYK", "[0 0 0 0.5]", ""},
+                          {"/DeviceGray", "[0.5]", "/TR << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0.2] /N 1 >>"}};
+    std::string content = "1 0 0 0 k 40 40 532 712 re f ", states;
+    std::vector<std::string> forms;
+    for (int i = 0; i < 5; ++i) {
+        const std::string y = std::to_string(60 + i * 140), name = "/M" + std::to_string(i);
+        content += "q " + name + " gs 0 1 0 0 k 60 " + y + " 490 120 re f Q ";
+        states += name + " << /SMask << /S /Alpha /G " + std::to_string(5 + i) + " 0 R /BC " + masks[i].backdrop + " " +
+                  masks[i].transfer + " >> >> ";
+        forms.push_back(Form("/H gs 0 g 100 " + std::to_string(70 + i * 140) + " 200 100 re f",
+                             "80 " + std::to_string(50 + i * 140) + " 400 " + std::to_string(170 + i * 140),
+                             std::string("/Group << /S /Transparency /CS ") + masks[i].space +
+                                 " >> /Resources << /ExtGState << /H << /ca 0.6 >> >> >>"));
+    }
+    return LetterPdf(content, "<< /ExtGState << " + states + ">> >>", forms);
+}
+
 // Type 3 text in the clip render modes: "aa" of a glyph that fills its left
 // half, shown invisibly to clip (7) and, lower, filled in magenta and clipping
 // (4); a black bar over each then shows only inside the glyphs.
@@ -224,6 +254,7 @@ const Page kPages[] = {
     {"BlendModes", ".pdf", BlendModesPage()},
     {"GroupCompositing", ".pdf", kGroupCompositing},
     {"SoftMasks", ".pdf", kSoftMasks},
+    {"AlphaMasksOnBackdropColours", ".pdf", AlphaMasksOnBackdropsPage()},
     {"Type3TextInClipModes", ".pdf", kType3TextClips},
 };
 
