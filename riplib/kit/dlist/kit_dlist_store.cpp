@@ -271,7 +271,10 @@ void kit_dlist_store_free(kit_dlist_store* store) {
 int kit_dlist_store_append(kit_dlist_store* store, const void* data, size_t length, kit_dlist_block* block) {
     if (store->blocks.size() >= std::numeric_limits<kit_dlist_block>::max()) return KIT_E_limitcheck;
     try {
-        store->blocks.reserve(store->blocks.size() + 1);
+        // Room for the entry before anything is kept, growing by half again
+        // (reserve alone would grow by one, and copy every entry each time).
+        if (store->blocks.size() == store->blocks.capacity())
+            store->blocks.reserve(std::max<size_t>(64, store->blocks.capacity() + store->blocks.capacity() / 2));
     } catch (const std::bad_alloc&) {
         return KIT_E_VMerror;
     }

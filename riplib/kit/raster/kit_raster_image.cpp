@@ -25,6 +25,14 @@ bool continues(const ImageSampler::Strip& s, const kit_image_row& row) {
            f.width == row.width && f.bits == row.bits && f.y + s.rows == row.y && same_matrix(f.matrix, row.matrix);
 }
 
+// A pixel centre that falls on the edge between two samples takes the sample
+// after the edge (the half-open rule Ghostscript follows): the image's place
+// comes through a chain of floating-point products, so a centre exactly on an
+// edge lands a hair either side of it, and is moved this far (in samples)
+// forward first. A bitmap glyph at half a pixel's offset then shows the
+// samples Ghostscript shows, not their neighbours.
+constexpr double kEdgeTie = 1e-6;
+
 // The pixels x0 .. x1 (exclusive) of one device line whose centres satisfy
 // lo <= a + slope * (x + 0.5) < hi, narrowed in place.
 void narrow(double a, double slope, double lo, double hi, int* x0, int* x1) {
@@ -192,8 +200,8 @@ class MaskSampler {
     int Alpha(double x, double y) const {
         if (!m_inverse.ok) return 0;
         const kit_image& m = m_image.mask;
-        const double u = m_inverse.ux * x + m_inverse.uy * y + m_inverse.u0;
-        const double v = m_inverse.vx * x + m_inverse.vy * y + m_inverse.v0;
+        const double u = m_inverse.ux * x + m_inverse.uy * y + m_inverse.u0 + kEdgeTie;
+        const double v = m_inverse.vx * x + m_inverse.vy * y + m_inverse.v0 + kEdgeTie;
         const int col = std::clamp(int(std::floor(u)), 0, m.width - 1);
         const int row = std::clamp(int(std::floor(v)), 0, m.height - 1);
         return m_image.mask_samples[size_t(row) * size_t(m.width) + size_t(col)];
@@ -250,8 +258,8 @@ void for_each_run(const kit_raster& r, const kit_matrix& m, const Inverse& inv, 
     for (int y = first; y < last && !r.Stopped(); ++y) {
         const double cy = y + 0.5;
         int x0 = clip.x0, x1 = clip.x1;
-        narrow(inv.uy * cy + inv.u0, inv.ux, 0, width, &x0, &x1);
-        narrow(inv.vy * cy + inv.v0, inv.vx, y0, y0 + rows, &x0, &x1);
+        narrow(inv.uy * cy + inv.u0 + kEdgeTie, inv.ux, 0, width, &x0, &x1);
+        narrow(inv.vy * cy + inv.v0 + kEdgeTie, inv.vx, y0, y0 + rows, &x0, &x1);
         if (x0 >= x1) continue;
         if (clip.region == nullptr) {
             run(y, x0, x1);
@@ -299,13 +307,17 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
     for_each_run(r, f.matrix, inv, f.width, f.y, s.rows, [&](int y, int x0, int x1) {
         for (const Plate& plate : plates) OpenRun(*plate.target, r.top, y, x0, x1);
         const double cx = x0 + 0.5, cy = y + 0.5;
-        double u = inv.ux * cx + inv.uy * cy + inv.u0, v = inv.vx * cx + inv.vy * cy + inv.v0 - f.y;
+        const double u0 = inv.ux * cx + inv.uy * cy + inv.u0 + kEdgeTie;
+        const double v0 = inv.vx * cx + inv.vy * cy + inv.v0 - f.y + kEdgeTie;
         int last_col = -1, last_row = -1;
         const int16_t* inks = nullptr;
-        for (int x = x0; x < x1; ++x, u += inv.ux, v += inv.vx) {
-            // Centres on the image: truncation is the floor but for the edge's rounding.
-            const int col = std::clamp(int(u), 0, f.width - 1);
-            const int row = std::clamp(int(v), 0, s.rows - 1);
+        for (int x = x0; x < x1; ++x) {
+            // Each centre from the run's first, so that errors do not add up
+            // along a long run; centres on the image: truncation is the floor
+            // but for the edge's rounding.
+            const double step = double(x - x0);
+            const int col = std::clamp(int(u0 + step * inv.ux), 0, f.width - 1);
+            const int row = std::clamp(int(v0 + step * inv.vx), 0, s.rows - 1);
             if (col != last_col || row != last_row) {
                 last_col = col;
                 last_row = row;

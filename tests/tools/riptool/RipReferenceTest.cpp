@@ -228,6 +228,42 @@ std::string AlphaMasksOnBackdropsPage() {
     return LetterPdf(content, "<< /ExtGState << " + states + ">> >>", forms);
 }
 
+// Bitmap glyphs, as a TeX paper's Type 3 fonts bring them: image masks of
+// two samples a pixel at this resolution (lines one sample wide on every
+// fourth sample, slanting), placed by their glyph procedures on whole pixels
+// and half a pixel off, where pixel centres fall on the edges between samples.
+// The glyphs stand on whole pixels: Ghostscript puts a cached glyph there.
+std::string BitmapGlyphsPage() {
+    constexpr int kSide = 64;
+    std::string bits;
+    for (int y = 0; y < kSide; ++y) {
+        for (int byte = 0; byte < kSide / 8; ++byte) {
+            int b8 = 0;
+            for (int b = 0; b < 8; ++b) b8 = b8 << 1 | ((byte * 8 + b) % 4 == (y / 4) % 4 ? 1 : 0);
+            bits += char(b8);
+        }
+    }
+    // Glyph space: a unit is a sample, half a pixel here; the image at (offset, offset).
+    const auto glyph = [&](int offset) {
+        const std::string o = std::to_string(offset);
+        const std::string body = "70 0 0 0 66 66 d1 q 64 0 0 64 " + o + " " + o +
+                                 " cm BI /IM true /W 64 /H 64 /BPC 1 /D [1 0] ID\n" + bits + "\nEI Q";
+        return "<< /Length " + std::to_string(body.size()) + " >>\nstream\n" + body + "\nendstream";
+    };
+    // 0.48 pt a pixel; glyphs 35 pixels apart.
+    std::string content = "0 0 0 1 k BT /F 1 Tf ";
+    for (int row = 0; row < 45; ++row) {
+        content += "1 0 0 1 " + std::to_string(48.0) + " " + std::to_string(24 + row * 16.8) + " Tm (" +
+                   std::string(16, row % 2 ? 'a' : 'b') + ") Tj ";
+    }
+    content += "ET";
+    return LetterPdf(content, "<< /Font << /F 5 0 R >> >>",
+                     {"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 66 66] /FontMatrix [0.24 0 0 0.24 0 0] "
+                      "/CharProcs << /a 6 0 R /b 7 0 R >> /Encoding << /Type /Encoding /Differences [97 /a /b] >> "
+                      "/FirstChar 97 /LastChar 98 /Widths [70 70] /Resources << >> >>",
+                      glyph(0), glyph(1)});
+}
+
 // Type 3 text in the clip render modes: "aa" of a glyph that fills its left
 // half, shown invisibly to clip (7) and, lower, filled in magenta and clipping
 // (4); a black bar over each then shows only inside the glyphs.
@@ -255,6 +291,7 @@ const Page kPages[] = {
     {"GroupCompositing", ".pdf", kGroupCompositing},
     {"SoftMasks", ".pdf", kSoftMasks},
     {"AlphaMasksOnBackdropColours", ".pdf", AlphaMasksOnBackdropsPage()},
+    {"BitmapGlyphsHalfAPixelOff", ".pdf", BitmapGlyphsPage()},
     {"Type3TextInClipModes", ".pdf", kType3TextClips},
 };
 

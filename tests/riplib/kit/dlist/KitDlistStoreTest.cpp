@@ -229,6 +229,21 @@ TEST_F(KitDlistStoreTest, NoMemoryIsVMerrorAndUnknownBlocksAreRangecheck) {
     for (size_t i = 0; i < written.size(); ++i) ExpectBlock(i);
 }
 
+// A page of many small rows (bitmap glyphs are images of a few dozen rows
+// each) keeps each of them: the store's index grows by half again as it
+// fills, not row by row (which copied it whole at every row and took the
+// page hours).
+TEST(KitDlistStore, APageOfManySmallRowsKeepsEveryOne) {
+    kit_dlist_store* store = kit_dlist_store_new(0, nullptr);
+    constexpr size_t kRows = 400000;
+    const uint8_t row[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    kit_dlist_block block = 0;
+    for (size_t i = 0; i < kRows; ++i) ASSERT_EQ(kit_dlist_store_append(store, row, 1 + i % 8, &block), 0);
+    EXPECT_EQ(kit_dlist_store_count(store), kRows);
+    EXPECT_EQ(kit_dlist_store_length(store, kit_dlist_block(kRows - 1)), size_t(8));
+    kit_dlist_store_free(store);
+}
+
 TEST(KitDlistStore, WithoutAFileEverythingStaysInMemory) {
     kit_dlist_store* store = kit_dlist_store_new(10, nullptr);
     const std::vector<uint8_t> bytes = block_bytes(1, 5000);
