@@ -1,14 +1,17 @@
 // The user's input as window messages: mouse and key events of the widgets reach the handlers
 // with the parameters Windows gives them, the default handling still reaches the widget, the
-// capture holds the mouse, cursors are set while WM_SETCURSOR runs; sizes, destruction, beeps.
+// capture holds the mouse, cursors are set while WM_SETCURSOR runs; sizes, destruction, dropped
+// files, beeps.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QUrl>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -17,6 +20,7 @@
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/CWnd.h"
 #include "platform/mfc/Cursors.h"
+#include "platform/mfc/DragDrop.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/ResourceTables.h"
 #include "platform/mfc/SystemMetrics.h"
@@ -343,6 +347,62 @@ TEST_F(Input, SizeMessagesCarryWidthThenHeightAndDestroyIsSent) {
     EXPECT_TRUE(wnd.DestroyWindow());
     EXPECT_EQ(wnd.seen, std::vector<std::string>{"destroy"});
     EXPECT_EQ(CWnd::FromHandle(hwnd), nullptr);
+}
+
+// Reads a drop as the main frame does: every name, the point, then frees the record.
+class DropWnd : public CWnd {
+  public:
+    std::vector<std::vector<std::string>> drops;
+    CPoint at{-1, -1};
+
+  protected:
+    void OnDropFiles(HDROP drop) {
+        std::vector<std::string> files;
+        UINT count = DragQueryFile(drop, 0xFFFFFFFFu, nullptr, 0);
+        for (UINT i = 0; i < count; ++i) {
+            std::string name(DragQueryFile(drop, i, nullptr, 0), '\0');
+            DragQueryFile(drop, i, name.data(), static_cast<UINT>(name.size() + 1));
+            files.push_back(name);
+        }
+        POINT p{};
+        DragQueryPoint(drop, &p);
+        at = p;
+        drops.push_back(files);
+        DragFinish(drop);
+    }
+    DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DropWnd, CWnd)
+ON_WM_DROPFILES()
+END_MESSAGE_MAP()
+
+// Files dropped from the desktop reach a window that accepts them, local files only, with the
+// point in client coordinates; a window that does not accept them is not asked.
+TEST_F(Input, DroppedFilesReachAWindowThatAcceptsThem) {
+    DropWnd target;
+    ASSERT_TRUE(target.AttachWidget(new QWidget(top.get()), nullptr, 11, true));
+    target.GetWidget()->setGeometry(10, 10, 100, 80);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/data/tiger.eps"), QUrl("https://example.com/remote.ps"),
+                  QUrl::fromLocalFile("/data/two words.pdf")});
+    auto drop = [&] {
+        QDragEnterEvent enter(QPoint(7, 9), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target.GetWidget(), &enter);
+        QDropEvent dropped(QPointF(7, 9), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target.GetWidget(), &dropped);
+        return enter.isAccepted() && dropped.isAccepted();
+    };
+    drop();
+    EXPECT_TRUE(target.drops.empty());
+    target.DragAcceptFiles();
+    EXPECT_TRUE(drop());
+    ASSERT_EQ(target.drops.size(), 1u);
+    EXPECT_EQ(target.drops[0], (std::vector<std::string>{"/data/tiger.eps", "/data/two words.pdf"}));
+    EXPECT_EQ(target.at, CPoint(7, 9));
+    target.DragAcceptFiles(FALSE);
+    drop();
+    EXPECT_EQ(target.drops.size(), 1u);
 }
 
 TEST(InputSupport, BeepsAreHeardWaitCursorsNestAndDragsHaveADistance) {
