@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QTimer>
 
@@ -97,15 +98,26 @@ TEST_F(PropertySheets, APageThatRefusesToBeLeftKeepsTheSheetOnIt) {
               (std::vector<std::string>{"A active", "A refuses", "A leaves", "B active", "A apply 4", "B apply"}));
 }
 
-TEST_F(PropertySheets, CancelAppliesNothing) {
+// While it runs, a modal sheet is the one window that takes input.
+TEST_F(PropertySheets, AModalSheetBlocksTheOtherWindowsAndCancelAppliesNothing) {
     Log log;
     PageA a(log);
     PageB b(log);
     CPropertySheet sheet("Print Options", nullptr, 1);
     sheet.AddPage(&a);
     sheet.AddPage(&b);
-    QTimer::singleShot(0, [&] { sheet.PressButton(CPropertySheet::PSBTN_CANCEL); });
+    QWidget other;
+    other.show();
+    QWidget *modal = nullptr, *mine = nullptr;
+    QTimer::singleShot(0, [&] {
+        modal = QApplication::activeModalWidget();
+        mine = sheet.GetWidget();
+        sheet.PressButton(CPropertySheet::PSBTN_CANCEL);
+    });
     EXPECT_EQ(sheet.DoModal(), IDCANCEL);
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(modal, mine);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(log.calls, std::vector<std::string>{"B active"});
 }
 
