@@ -37,6 +37,9 @@
 #define ID_PRINTER_INFO 32834
 #define ID_WINDOW_MORE 32784
 
+// Image viewer: the picture of the test bitmap source.
+#define IDB_ZOOMER_TEST 20700
+
 // The framework's standard commands.
 #define ID_FILE_OPEN 57601
 #define ID_FILE_SAVE 57603
