@@ -1,0 +1,92 @@
+// Times the viewer's first pictures of a ripped raster file: a corpus page ripped by the RIP job
+// on the real libkelv3nt.so, opened by the raster-file source and shown whole at the zoom that
+// fits a window, as the viewer window asks: the quick tile first, then the full one.
+//
+//   viewer-first-tile-bench LIBRARY LIBRARY_FOLDER [FILE [DPI [RUNS [WIDTHxHEIGHT]]]]
+//       (default tiger.eps of the corpus, 720 dpi, 3 runs, a 1200 x 900 window)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/base/ErrStack.h"
+#include "tests/support/Corpus.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
+#include "tests/viewer/FakeWindow.h"
+#include "tests/viewer/RipToQPM.h"
+#include "viewer/QPMZoomerSource.h"
+#include "viewer/ZImageInfo.h"
+#include "viewer/ZoomerStatusMgr.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Milliseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s LIBRARY LIBRARY_FOLDER [FILE [DPI [RUNS [WIDTHxHEIGHT]]]]\n", argv[0]);
+        return 2;
+    }
+    const std::string file = argc > 3 ? argv[3] : "tiger.eps";
+    const int dpi = argc > 4 ? std::atoi(argv[4]) : 720;
+    const int runs = argc > 5 ? std::atoi(argv[5]) : 3;
+    int clientWidth = 1200, clientHeight = 900;
+    if (argc > 6) std::sscanf(argv[6], "%dx%d", &clientWidth, &clientHeight);
+
+    tess_test::TempDir temp;
+    tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", temp.file("registry.sqlite"));
+    std::string path = temp.file("page.qpm"), log;
+    const std::string input = file.find('/') == std::string::npos ? tess_test::CorpusFile(file) : file;
+    if (!viewer_test::RipToQPM(argv[1], argv[2], input, dpi, path, temp.path(), log)) {
+        std::fprintf(stderr, "the rip failed:\n%s\n", log.c_str());
+        return 1;
+    }
+    for (int run = 0; run < runs; ++run) {
+        ZoomerStatusMgr manager;
+        QPMZoomerSource source;
+        manager.AddStatus(&source);
+        viewer_test::FakeWindow window(source);
+        manager.AddRequestor(&window);
+
+        const Clock::time_point start = Clock::now();
+        ErrStack errors;
+        ZImageInfo* image = source.OpenImage(&errors, path.c_str());
+        if (!image) {
+            std::fprintf(stderr, "%s\n", errors.Format("\n").c_str());
+            return 1;
+        }
+        const Clock::time_point opened = Clock::now();
+        // The fit of the viewer window: the side that fills the window first, at most 1:1.
+        const double w = image->GetWidth(), h = image->GetHeight();
+        double zoom = w / h > double(clientWidth) / clientHeight ? clientWidth / w : clientHeight / h;
+        zoom = std::min(zoom, 1.0);
+        window.Request(image, image->m_rBounds, zoom, 0xFFFFFFFFu, true);
+        source.WaitForThreads(&window);
+        window.Pump();
+        const Clock::time_point quick = Clock::now();
+        window.Request(image, image->m_rBounds, zoom, 0xFFFFFFFFu, false);
+        source.WaitForThreads(&window);
+        window.Pump();
+        const Clock::time_point full = Clock::now();
+        if (!window.Shown() || window.Shown()->m_bQuick) {
+            std::fprintf(stderr, "no full tile\n");
+            return 1;
+        }
+        std::printf(
+            "%s %d dpi, %d x %d pixels, zoom %.4f: opened %.1f ms, quick tile %.1f ms, first full tile "
+            "%.1f ms\n",
+            file.c_str(), dpi, image->GetWidth(), image->GetHeight(), zoom, Milliseconds(start, opened),
+            Milliseconds(start, quick), Milliseconds(start, full));
+        window.LetGo();
+        source.CloseImage(image);
+    }
+    return 0;
+}
