@@ -144,6 +144,7 @@ TEST_F(DIBSourceTest, ANonZeroAnswerEndsTheProgress) {
     EXPECT_EQ(progress.back().percent, 30);
     EXPECT_EQ(m_window.ReadySeen(), 1);
     m_window.LetGo();
+    m_source.WaitForThreads(nullptr);  // the render drops its hold after the announcement
     EXPECT_EQ(tile->GetHoldCount(), 0);
 }
 
