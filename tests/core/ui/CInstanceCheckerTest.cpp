@@ -1,13 +1,21 @@
 #include "core/ui/CInstanceChecker.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QWidget>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -105,6 +113,114 @@ TEST_F(InstanceChecker, NoOtherInstanceOrAnOversizedTextGivesNull) {
     std::string huge(CInstanceChecker::kMaxText + 1, 'x');
     EXPECT_EQ(alone.ActivateOtherInstance(huge.c_str(), 0, 100), nullptr);
     EXPECT_EQ(alone.GetMappingName(), "alone_CInstanceChecker_MMF");
+}
+
+// The first instance in this process, its window writing down what it is handed.
+class CopyWnd : public CWnd {
+  public:
+    std::vector<std::string> copies;
+
+  protected:
+    BOOL OnCopyData(CWnd*, COPYDATASTRUCT* copy) {
+        copies.emplace_back(static_cast<const char*>(copy->lpData), copy->cbData);
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CopyWnd, CWnd)
+ON_WM_COPYDATA()
+END_MESSAGE_MAP()
+
+class ListeningInstance : public CInstanceChecker {
+  public:
+    explicit ListeningInstance(CWnd* wnd) : CInstanceChecker("raw"), m_wnd(wnd) {}
+    CWnd* GetWindowToActivate() const override { return m_wnd; }
+
+  private:
+    CWnd* m_wnd;
+};
+
+// A hand-over as a later instance writes it: kind 2, data word, text length, exit code, text.
+std::string HandOver(std::uint32_t length, const std::string& text) {
+    const std::uint32_t head[4] = {2, 5, length, 0};
+    return std::string(reinterpret_cast<const char*>(head), sizeof head) + text;
+}
+
+// Writes the bytes to the first instance's socket from a child process, as the given user when
+// not 0, while this process runs the listener; true when the child was answered with a window.
+bool SendFromChild(const std::string& socketPath, const std::string& bytes, uid_t uid) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (uid != 0 && (setgid(uid) != 0 || setuid(uid) != 0)) _exit(3);
+        int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        if (fd < 0 || connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(2);
+        for (std::size_t sent = 0; sent < bytes.size();) {  // the listener may stop reading: fine
+            ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        std::uint32_t answer = 0;
+        pollfd pfd{fd, POLLIN, 0};
+        if (poll(&pfd, 1, 30000) == 1 && recv(fd, &answer, sizeof answer, MSG_WAITALL) != sizeof answer) answer = 0;
+        _exit(answer != 0 ? 1 : 0);
+    }
+    if (pid < 0) {
+        ADD_FAILURE() << "fork failed";
+        return false;
+    }
+    int status = -1;
+    if (!tess_test::RunEventsUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; })) {
+        ADD_FAILURE() << "the child hangs";
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return false;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "the child could not connect: " << status;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+// The listening side hears a same-user peer only, takes a text no longer than the bound and
+// ending in its NUL, and hands nothing else on.
+TEST_F(InstanceChecker, TheFirstInstanceTakesOnlyABoundedTextEndedByNulFromItsOwnUser) {
+    CopyWnd wnd;
+    ASSERT_TRUE(wnd.AttachWidget(new QWidget, nullptr, 0));
+    ListeningInstance first(&wnd);
+    ASSERT_FALSE(first.IsAnotherInstanceRunning());
+    ASSERT_EQ(first.MarkFirstInstance(), 1);
+    const std::string socket = runtime.file("raw_CInstanceChecker_MMF.sock");
+    const std::size_t max = CInstanceChecker::kMaxText;
+    struct Case {
+        const char* what;
+        std::uint32_t length;  // as the request says
+        std::string text;      // as sent
+        bool otherUser;
+        bool taken;
+    };
+    const std::string name("/data/a.eps\0", 12);
+    const Case cases[] = {
+        {"a file name", 12, name, false, true},
+        {"the longest text", static_cast<std::uint32_t>(max + 1), std::string(max, 'x') + '\0', false, true},
+        {"a text over the bound", static_cast<std::uint32_t>(max + 2), std::string(max + 1, 'x') + '\0', false, false},
+        {"a text without its NUL", 11, "/data/a.eps", false, false},
+        {"another user's file name", 12, name, true, false},
+    };
+    for (const Case& c : cases) {
+        if (c.otherUser && getuid() != 0) {
+            std::printf("skipped, it needs root: %s\n", c.what);
+            continue;
+        }
+        if (c.otherUser) {  // the other user may reach the socket here: only the peer check keeps it out
+            chmod(runtime.path().c_str(), 0711);
+            chmod(socket.c_str(), 0777);
+        }
+        wnd.copies.clear();
+        EXPECT_EQ(SendFromChild(socket, HandOver(c.length, c.text), c.otherUser ? 65534 : 0), c.taken) << c.what;
+        EXPECT_EQ(wnd.copies, c.taken ? std::vector<std::string>{c.text} : std::vector<std::string>{}) << c.what;
+    }
+    wnd.DestroyWindow();
 }
 
 }  // namespace
