@@ -49,6 +49,7 @@ void CView::OnUpdate(CView*, LPARAM, CObject*) { Invalidate(); }
 
 void CView::OnPaint() {
     CPaintDC dc(this);
+    OnPrepareDC(&dc);
     OnDraw(&dc);
 }
 

@@ -10,6 +10,7 @@
 class CDocTemplate;
 class CDocument;
 class CFrameWnd;
+struct CPrintInfo;
 
 // What a frame needs to make its view: the view's class and the document it shows.
 struct CCreateContext {
@@ -33,6 +34,8 @@ class CView : public CWnd {
     // By default the view is drawn again.
     virtual void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject);
     virtual void OnDraw(CDC*) {}
+    // Readies the device context before OnDraw (a scrolled view moves its origin).
+    virtual void OnPrepareDC(CDC*, CPrintInfo* = nullptr) {}
     // The frame made this view the active one, or another.
     virtual void OnActivateView(BOOL, CView*, CView*) {}
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/Cursors.h"
@@ -51,8 +52,9 @@ class WndBridge : public QObject {
         if (TranslateInputEvent(m_wnd, static_cast<QWidget*>(watched), e)) return true;
         // The client area's size is the window's (a frame's client area lies inside its widget).
         if (e->type() == QEvent::Resize && watched == client && m_wnd->m_hWnd) {
-            QSize size = static_cast<QResizeEvent*>(e)->size();
-            m_wnd->SendMessage(WM_SIZE, SizeType(m_wnd->GetWidget()), MAKELPARAM(size.width(), size.height()));
+            CRect size;
+            m_wnd->GetClientRect(size);
+            m_wnd->SendMessage(WM_SIZE, SizeType(m_wnd->GetWidget()), MAKELPARAM(size.Width(), size.Height()));
             return false;
         }
         if (watched != m_wnd->GetWidget()) return false;
@@ -170,6 +172,7 @@ BOOL CWnd::DestroyWindow() {
     if (m_subclass) return m_subclass->DestroyWindow();
     if (::GetCapture() == m_hWnd) ReleaseCapture();
     SendMessage(WM_DESTROY);
+    m_scrollBars.reset();
     for (auto& [id, timer] : m_timers) delete timer;
     m_timers.clear();
     HWND hwnd = m_hWnd;
@@ -486,7 +489,8 @@ void CWnd::GetWindowRect(LPRECT rect) const {
 void CWnd::GetClientRect(LPRECT rect) const {
     QWidget* client = ClientWidget();
     QSize s = client ? client->size() : QSize();
-    *rect = {0, 0, s.width(), s.height()};
+    if (m_scrollBars) s -= m_scrollBars->Taken();
+    *rect = {0, 0, std::max(s.width(), 0), std::max(s.height(), 0)};
 }
 
 void CWnd::ClientToScreen(LPPOINT point) const {

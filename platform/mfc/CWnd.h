@@ -11,6 +11,7 @@
 #include "platform/mfc/CString.h"
 #include "platform/mfc/GeometryTypes.h"
 #include "platform/mfc/OwnerDraw.h"
+#include "platform/mfc/ScrollBars.h"
 #include "platform/mfc/WindowHandles.h"
 #include "platform/mfc/WindowInput.h"
 
@@ -111,6 +112,19 @@ class CWnd : public CCmdTarget {
     void InvalidateRect(LPCRECT rect, BOOL erase = TRUE);
     void ValidateRect(LPCRECT rect);
     void UpdateWindow();
+    // The window's own scroll bars (SB_HORZ, SB_VERT; ScrollBars.h): what the window sets, the
+    // user's clicks reaching it as WM_HSCROLL and WM_VSCROLL. A bar takes its room from the
+    // client area. GetScrollLimit: the largest position, where the last page starts.
+    BOOL SetScrollInfo(int bar, LPSCROLLINFO info, BOOL redraw = TRUE);
+    BOOL GetScrollInfo(int bar, LPSCROLLINFO info, UINT mask = SIF_ALL) const;
+    int SetScrollPos(int bar, int pos, BOOL redraw = TRUE);
+    int GetScrollPos(int bar) const;
+    void SetScrollRange(int bar, int min, int max, BOOL redraw = TRUE);
+    void GetScrollRange(int bar, int* min, int* max) const;
+    int GetScrollLimit(int bar) const;
+    void ShowScrollBar(UINT bar, BOOL show = TRUE);
+    tess_mfc::WindowScrollBars* ScrollBars(bool make);
+
     // The window's menu bar (a frame's), null without one; SetMenu puts a bar (CreateMenu or
     // LoadMenu) in its place, the window becoming its owner.
     CMenu* GetMenu() const;
@@ -227,6 +241,7 @@ class CWnd : public CCmdTarget {
     std::map<CWnd*, bool> m_children;
     std::map<UINT_PTR, QTimer*> m_timers;
     QObject* m_bridge = nullptr;
+    std::unique_ptr<tess_mfc::WindowScrollBars> m_scrollBars;
     bool m_acceptFiles = false;
 };
 

@@ -184,6 +184,12 @@ class ScreenOverlay : public QWidget {
     std::shared_ptr<tess_gdi::Surface> m_pixels;
 };
 
+bool IsOwnScrollBar(HWND hwnd, const QWidget* widget) {
+    CWnd* wnd = CWnd::FromHandle(hwnd);
+    tess_mfc::WindowScrollBars* bars = wnd ? wnd->ScrollBars(false) : nullptr;
+    return bars && bars->IsBar(widget);
+}
+
 QWidget* ClientOf(HWND hwnd) {
     CWnd* wnd = CWnd::FromHandle(hwnd);
     return wnd ? wnd->ClientWidget() : nullptr;
@@ -277,7 +283,10 @@ BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RE
     if (!client) return FALSE;
     Surface* s = Surface::Of(client, true);
     s->Sync();
-    QRegion whole = s->Whole();
+    // The client area, without the window's own scroll bars.
+    CRect inside;
+    CWnd::FromHandle(hwnd)->GetClientRect(inside);
+    QRegion whole = s->Whole() & RegionOf(inside);
     QRegion area = (scroll ? RegionOf(*scroll) : whole) & whole;
     QRegion limit = (clip ? RegionOf(*clip) : whole) & whole;
     QRegion moved = area.translated(dx, dy) & area & limit;
@@ -297,7 +306,7 @@ BOOL WINAPI ScrollWindow(HWND hwnd, int dx, int dy, const RECT* scroll, const RE
     s->m_erase = true;
     if (!scroll)
         for (QObject* o : client->children())
-            if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow())
+            if (auto* child = qobject_cast<QWidget*>(o); child && !child->isWindow() && !IsOwnScrollBar(hwnd, child))
                 child->move(child->pos() + QPoint(dx, dy));
     client->update();
     return TRUE;
