@@ -1,6 +1,7 @@
 #include "platform/mfc/CControlBar.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
@@ -33,6 +34,21 @@ Qt::ToolBarAreas AreasOf(DWORD style) {
     if (style & CBRS_ALIGN_RIGHT) areas |= Qt::RightToolBarArea;
     return areas;
 }
+
+// Once the mouse leaves a tool bar, its last button's fly-by prompt gives way to the idle
+// message, as when a menu closes.
+class IdlePromptOnLeave : public QObject {
+  public:
+    IdlePromptOnLeave(HWND frame, QObject* bar) : QObject(bar), m_frame(frame) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Leave)
+            if (auto* frame = dynamic_cast<CFrameWnd*>(CWnd::FromHandle(m_frame))) frame->SetMessageText(nullptr);
+        return false;
+    }
+
+  private:
+    HWND m_frame;
+};
 
 }  // namespace
 
@@ -133,6 +149,7 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, RECT, UINT id) {
     bar->setIconSize(QSize(m_imageWidth, m_imageHeight));
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (!AttachBar(bar, frame, style, id)) return FALSE;
+    bar->installEventFilter(new IdlePromptOnLeave(frame->GetSafeHwnd(), bar));
     window->addToolBar(
         (style & CBRS_ALIGN_BOTTOM) && !(style & CBRS_ALIGN_TOP) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
     bar->setVisible(style & WS_VISIBLE);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QMainWindow>
 #include <QStatusBar>
@@ -124,6 +125,12 @@ TEST_F(ControlBars, TheStatusBarShowsMessagesPromptsAndIndicators) {
     frame.SetMessageText(ID_TEST_ALPHA);  // a fly-by prompt
     EXPECT_EQ(bar.GetPaneText(0), "Runs alpha");
     frame.SetMessageText(nullptr);
+    EXPECT_EQ(bar.GetPaneText(0), "Ready");
+    // A tool bar button's prompt while the mouse is on it, the idle message once it leaves the bar.
+    Action(ID_TEST_ALPHA)->hover();
+    EXPECT_EQ(bar.GetPaneText(0), "Runs alpha");
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(frame.tools.GetWidget(), &leave);
     EXPECT_EQ(bar.GetPaneText(0), "Ready");
     frame.UpdateControlBars();
     EXPECT_EQ(bar.GetPaneText(1), "");
