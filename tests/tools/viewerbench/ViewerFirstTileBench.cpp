@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "core/base/ErrStack.h"
@@ -27,6 +28,9 @@ using Clock = std::chrono::steady_clock;
 double Milliseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
+
+// The processor time of every thread of the process, which a busy machine does not stretch.
+double CpuMilliseconds() { return 1000.0 * double(std::clock()) / CLOCKS_PER_SEC; }
 
 }  // namespace
 
@@ -57,6 +61,7 @@ int main(int argc, char** argv) {
         manager.AddRequestor(&window);
 
         const Clock::time_point start = Clock::now();
+        const double cpuStart = CpuMilliseconds();
         ErrStack errors;
         ZImageInfo* image = source.OpenImage(&errors, path.c_str());
         if (!image) {
@@ -76,15 +81,16 @@ int main(int argc, char** argv) {
         source.WaitForThreads(&window);
         window.Pump();
         const Clock::time_point full = Clock::now();
+        const double cpu = CpuMilliseconds() - cpuStart;
         if (!window.Shown() || window.Shown()->m_bQuick) {
             std::fprintf(stderr, "no full tile\n");
             return 1;
         }
         std::printf(
             "%s %d dpi, %d x %d pixels, zoom %.4f: opened %.1f ms, quick tile %.1f ms, first full tile "
-            "%.1f ms\n",
+            "%.1f ms (processor time %.1f ms)\n",
             file.c_str(), dpi, image->GetWidth(), image->GetHeight(), zoom, Milliseconds(start, opened),
-            Milliseconds(start, quick), Milliseconds(start, full));
+            Milliseconds(start, quick), Milliseconds(start, full), cpu);
         window.LetGo();
         source.CloseImage(image);
     }
