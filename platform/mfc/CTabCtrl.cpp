@@ -1,14 +1,19 @@
 #include "platform/mfc/CTabCtrl.h"
 
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
+#include "platform/mfc/CDC.h"
+#include "platform/mfc/CImageList.h"
 #include "platform/mfc/ControlMakers.h"
 #include "platform/mfc/WindowStyles.h"
 
@@ -71,18 +76,25 @@ class TabStrip : public QWidget {
 
     void paintEvent(QPaintEvent*) override {
         QStylePainter painter(this);
+        Paint(painter, [this, &painter](CWnd* wnd, int i, const RECT& rect) {
+            DrawByOwner(wnd, this, painter, ODT_TAB, static_cast<UINT>(i), i == current ? ODS_SELECTED : 0u, rect,
+                        static_cast<ULONG_PTR>(items[static_cast<size_t>(i)].data));
+        });
+    }
+
+  public:
+    // The frame and the tabs; owner-drawn tabs (TCS_OWNERDRAWFIXED) through ownerDraw.
+    void Paint(QPainter& painter, const std::function<void(CWnd*, int, const RECT&)>& ownerDraw) {
         QStyleOptionTabWidgetFrame frame;
         frame.initFrom(this);
         frame.rect = rect().adjusted(0, RowHeight() + 2, 0, 0);
-        painter.drawPrimitive(QStyle::PE_FrameTabWidget, frame);
+        style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, this);
         CWnd* wnd = CWnd::FromWidget(this);
         bool ownerDrawn = wnd && (wnd->GetStyle() & TCS_OWNERDRAWFIXED);
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
             QRect r = ItemRect(i);
             if (ownerDrawn) {
-                DrawByOwner(wnd, this, painter, ODT_TAB, static_cast<UINT>(i), i == current ? ODS_SELECTED : 0u,
-                            RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1},
-                            static_cast<ULONG_PTR>(items[static_cast<size_t>(i)].data));
+                ownerDraw(wnd, i, RECT{r.left(), r.top(), r.right() + 1, r.bottom() + 1});
                 continue;
             }
             QStyleOptionTab tab;
@@ -90,10 +102,17 @@ class TabStrip : public QWidget {
             tab.rect = r;
             tab.text = items[static_cast<size_t>(i)].text;
             tab.shape = QTabBar::RoundedNorth;
+            QImage image = ImageListImage(images, items[static_cast<size_t>(i)].image);
+            if (!image.isNull()) {
+                tab.icon = QIcon(QPixmap::fromImage(image));
+                tab.iconSize = image.size();
+            }
             if (i == current) tab.state |= QStyle::State_Selected;
-            painter.drawControl(QStyle::CE_TabBarTab, tab);
+            style()->drawControl(QStyle::CE_TabBarTab, &tab, &painter, this);
         }
     }
+
+    HIMAGELIST images = nullptr;
 
   private:
     QSize TabSize(int index) const {
@@ -262,6 +281,52 @@ LRESULT CTabCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case TCM_ADJUSTRECT: AdjustRect(static_cast<BOOL>(wParam), reinterpret_cast<LPRECT>(lParam)); return 0;
     case TCM_SETITEMSIZE: return static_cast<LRESULT>(SetItemSize(LOWORD(lParam), HIWORD(lParam)));
     case TCM_SETMINTABWIDTH: return SetMinTabWidth(static_cast<int>(lParam));
+    case TCM_GETIMAGELIST: return reinterpret_cast<LRESULT>(Strip(this) ? Strip(this)->images : nullptr);
+    case TCM_SETIMAGELIST: {
+        auto* strip = Strip(this);
+        if (!strip) return 0;
+        HIMAGELIST old = strip->images;
+        strip->images = reinterpret_cast<HIMAGELIST>(lParam);
+        strip->update();
+        return reinterpret_cast<LRESULT>(old);
+    }
     default: return CWnd::WindowProc(message, wParam, lParam);
     }
+}
+
+CImageList* CTabCtrl::SetImageList(CImageList* images) {
+    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(
+        SendMessage(TCM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images ? images->GetSafeHandle() : nullptr))));
+}
+
+CImageList* CTabCtrl::GetImageList() const {
+    return CImageList::FromHandle(Strip(this) ? Strip(this)->images : nullptr);
+}
+
+LRESULT CTabCtrl::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* strip = Strip(this);
+    if (!strip || (message != WM_ERASEBKGND && message != WM_PAINT))
+        return CWnd::DefWindowProc(message, wParam, lParam);
+    if (message == WM_ERASEBKGND) {
+        CDC* dc = reinterpret_cast<CDC*>(wParam);
+        QColor back = strip->palette().color(strip->backgroundRole());
+        RECT client{0, 0, strip->width(), strip->height()};
+        if (dc) dc->FillSolidRect(&client, RGB(back.red(), back.green(), back.blue()));
+        return TRUE;
+    }
+    CPaintDC dc(this);
+    if (QPainter* painter = dc.GetPainter())
+        strip->Paint(*painter, [this, strip, &dc](CWnd* wnd, int i, const RECT& rect) {
+            DRAWITEMSTRUCT request{ODT_TAB,
+                                   static_cast<UINT>(wnd->GetDlgCtrlID()),
+                                   static_cast<UINT>(i),
+                                   ODA_DRAWENTIRE,
+                                   i == strip->current ? ODS_SELECTED : 0u,
+                                   wnd->GetSafeHwnd(),
+                                   dc.GetSafeHdc(),
+                                   rect,
+                                   static_cast<ULONG_PTR>(strip->items[static_cast<size_t>(i)].data)};
+            tess_mfc::SendToOwner(this, WM_DRAWITEM, request.CtlID, reinterpret_cast<LPARAM>(&request));
+        });
+    return 0;
 }

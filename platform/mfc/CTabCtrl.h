@@ -13,6 +13,8 @@
 #define TCIS_BUTTONPRESSED 0x0001u
 
 #define TCM_FIRST 0x1300u
+#define TCM_GETIMAGELIST (TCM_FIRST + 2)
+#define TCM_SETIMAGELIST (TCM_FIRST + 3)
 #define TCM_GETITEMCOUNT (TCM_FIRST + 4)
 #define TCM_GETITEMRECT (TCM_FIRST + 10)
 #define TCM_GETCURSEL (TCM_FIRST + 11)
@@ -33,8 +35,14 @@ struct tagTCITEMA {
 typedef tagTCITEMA TCITEM;
 typedef TCITEM* LPTCITEM;
 
+class CImageList;
+
 class CTabCtrl : public CWnd {
   public:
+    // The images the tabs' iImage index (TCIF_IMAGE); the list stays the caller's. Answers the
+    // list it replaced.
+    CImageList* SetImageList(CImageList* images);
+    CImageList* GetImageList() const;
     int InsertItem(int index, const char* text);
     int InsertItem(UINT mask, int index, const char* text, int image, LPARAM data);
     BOOL GetItem(int index, TCITEM* item) const;
@@ -59,4 +67,7 @@ class CTabCtrl : public CWnd {
     virtual void DrawItem(LPDRAWITEMSTRUCT) {}
     BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    // The standard erasing and painting, for a class with handlers of its own that calls
+    // Default(): the strip's background, and the tabs and frame as the control draws them.
+    LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };

@@ -1,7 +1,9 @@
 #include "platform/mfc/Controls.h"
 
 #include "platform/mfc/ControlClasses.h"
+#include "platform/mfc/ControlColours.h"
 #include "platform/mfc/ControlMakers.h"
+#include "platform/mfc/WindowClassNames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTextCursor>
 #include <QTreeWidget>
 #include <cstring>
 
@@ -322,9 +325,15 @@ void ConnectNotifications(CWnd* wnd) {
 std::unique_ptr<CWnd> CreateControl(const char* windowClass, const char* text, std::uint32_t style, CWnd* parent,
                                     UINT id) {
     Made made{nullptr, nullptr};
+    const char* className = nullptr;
     for (const ClassMaker& maker : kMakers)
-        if (windowClass && strcasecmp(windowClass, maker.windowClass) == 0) made = maker.make(text, style);
+        if (windowClass && strcasecmp(windowClass, maker.windowClass) == 0) {
+            made = maker.make(text, style);
+            className = maker.windowClass;
+        }
     if (!made.wnd) return nullptr;  // never a blank area in place of a control
+    tess_mfc::SetWindowClassName(made.widget, className);
+    tess_mfc::AskForColours(made.widget, className);
     if (parent && parent->ClientWidget()) made.widget->setParent(parent->ClientWidget());
     made.wnd->AttachWidget(made.widget, parent, id);
     made.wnd->SetCreateStyle(style & ~(WS_VISIBLE | WS_DISABLED), 0);
@@ -460,6 +469,26 @@ void CEdit::SetSel(int start, int end, BOOL) {
         int last = end < 0 || end > length ? length : end;
         edit->setSelection(start, last - start);
     }
+}
+
+void CEdit::GetSel(int& start, int& end) const {
+    start = end = 0;
+    if (auto* edit = As<QLineEdit>(this)) {
+        start = end = edit->cursorPosition();
+        if (edit->hasSelectedText()) {
+            start = edit->selectionStart();
+            end = start + static_cast<int>(edit->selectedText().size());
+        }
+    } else if (auto* plain = As<QPlainTextEdit>(this)) {
+        start = plain->textCursor().selectionStart();
+        end = plain->textCursor().selectionEnd();
+    }
+}
+
+DWORD CEdit::GetSel() const {
+    int start, end;
+    GetSel(start, end);
+    return static_cast<DWORD>(MAKELONG(start, end));
 }
 
 void CEdit::SetReadOnly(BOOL readOnly) {
@@ -617,7 +646,10 @@ int CListBox::InsertString(int index, const char* text) {
 int CListBox::DeleteString(UINT index) {
     auto* list = As<QListWidget>(this);
     if (!list || static_cast<int>(index) >= list->count()) return LB_ERR;
+    // As with the system's list boxes, the selection goes with its entry and moves to no other.
+    const bool wasSelected = list->item(static_cast<int>(index))->isSelected();
     delete list->takeItem(static_cast<int>(index));
+    if (wasSelected) list->clearSelection();
     return list->count();
 }
 

@@ -68,6 +68,9 @@ class CEdit : public CWnd {
         return CreateControlWindow(*this, "Edit", "", style, rect, parent, id);
     }
     void SetSel(int start, int end, BOOL noScroll = FALSE);
+    // The selection (the caret at both ends when nothing is selected).
+    void GetSel(int& start, int& end) const;
+    DWORD GetSel() const;
     void SetReadOnly(BOOL readOnly = TRUE);
     void LimitText(int chars);
     void ReplaceSel(const char* text);

@@ -268,4 +268,32 @@ TEST_F(Controls, AnIPAddressCountsItsFilledFields) {
     host.DestroyWindow();
 }
 
+TEST_F(Controls, AListBoxDropsTheSelectionWithItsEntryAndAnEditTellsItsSelection) {
+    CWnd parent;
+    parent.AttachWidget(new QWidget, nullptr, 0);
+    CListBox list;
+    ASSERT_TRUE(CreateControlWindow(list, "ListBox", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 80, 60}, &parent, 8));
+    for (const char* entry : {"Glossy", "Matte", "Satin"}) list.AddString(entry);
+    list.SetCurSel(1);
+    list.DeleteString(2);
+    EXPECT_EQ(list.GetCurSel(), 1);  // another entry: the selection stays
+    list.DeleteString(1);
+    EXPECT_EQ(list.GetCurSel(), LB_ERR);
+    EXPECT_EQ(list.GetCount(), 1);
+
+    CEdit edit;
+    ASSERT_TRUE(edit.Create(WS_CHILD | WS_VISIBLE, RECT{0, 0, 80, 20}, &parent, 9));
+    edit.SetWindowText("ABCDE");
+    edit.SetSel(1, 3);
+    int start = -1, end = -1;
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(end, 3);
+    EXPECT_EQ(edit.GetSel(), DWORD(MAKELONG(1, 3)));
+    edit.SetSel(4, 4);
+    edit.GetSel(start, end);
+    EXPECT_EQ(start, 4);  // only the caret: at both ends
+    EXPECT_EQ(end, 4);
+}
+
 }  // namespace
