@@ -154,6 +154,17 @@ int Plugin::AddOutputFile(const char* path) {
     return 0;
 }
 
+void Plugin::RemoveOutputFile(const char* path) {
+    for (PIFile* file = m_outputFiles; file; file = static_cast<PIFile*>(file->GetNext())) {
+        if (file->GetPath() != (path ? path : "")) continue;
+        NodeDoubleLink* head = m_outputFiles;
+        file->Remove(&head);
+        m_outputFiles = static_cast<PIFile*>(head);
+        delete file;
+        return;
+    }
+}
+
 void Plugin::DeleteOutputFiles() {
     if (m_outputFiles) m_outputFiles->DeleteAll();
     m_outputFiles = nullptr;

@@ -137,6 +137,8 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
 
     // 0, or -1 when out of memory.
     int AddOutputFile(const char* path);
+    // Takes a file out of the list again (a page whose file was removed).
+    void RemoveOutputFile(const char* path);
     // Worker: status 1, posts the row, waits for Resume. True once resumed; false with status 2
     // when the job is cancelled meanwhile, or status 3 when the wait fails.
     bool WaitForResume(PIProgressRow& row);

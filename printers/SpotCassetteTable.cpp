@@ -1,6 +1,7 @@
 #include "printers/SpotCassetteTable.h"
 
 #include "core/options/QBXOptsDb.h"
+#include "platform/win32/win32_registry.h"
 #include "printers/CassetteTable.h"
 
 #include <strings.h>
@@ -35,11 +36,13 @@ void PutBuiltInRows(SpotTable& table, int first) {
     for (int i = first; i < CassetteTableCount; ++i) table.entries[CassetteTable[i].name] = CassetteTable[i].cassetteId;
 }
 
+// The copy is the user's own: it lives under the current user's root, as the masks do.
 // Entries of the registry copy; false when it holds nothing.
 bool LoadRegistryCopy(SpotTable& table) {
     QBXOptsDb copy;
     if (copy.Create() != 0) return false;
-    if (qbxopt_resload(copy.GetDb(), table.registryPath.c_str()) != 0 || copy.GetCount() == 0) return false;
+    if (qbxopt_resload_under(copy.GetDb(), HKEY_CURRENT_USER, table.registryPath.c_str()) != 0 || copy.GetCount() == 0)
+        return false;
     std::shared_ptr<char*[]> keys = copy.GetKeys();
     for (int i = 0; keys && keys[i]; ++i)
         table.entries[keys[i]] = static_cast<int>(qbxopt_getint(copy.GetDb(), keys[i]));
@@ -77,7 +80,7 @@ bool Save(SpotTable& table) {
     for (const auto& [name, id] : table.entries)
         if (copy.SetString(name.c_str(), std::to_string(id)) != 0) return false;
     if (copy.SetString(kRowCountKey, std::to_string(CassetteTableCount)) != 0) return false;
-    return qbxopt_ressave(copy.GetDb(), table.registryPath.c_str(), 0, 1) == 0;
+    return qbxopt_ressave_under(copy.GetDb(), HKEY_CURRENT_USER, table.registryPath.c_str(), 0, 1) == 0;
 }
 
 }  // namespace

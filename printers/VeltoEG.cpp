@@ -268,6 +268,7 @@ int VeltoEG::Print() {
 int VeltoEG::PrintFile() { return -1; }
 
 void VeltoEG::Reset() {
+    m_morePages = false;
     CloseInput();
     ClosePrinter();
     m_printerLock.reset();

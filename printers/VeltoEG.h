@@ -134,6 +134,10 @@ class VeltoEG {
     void SetPrinterLock(const VeltoPrinter::LockPtr& lock) { m_printerLock = lock; }
     // Asks the progress channel whether the job goes on (waiting while it is paused).
     bool IsNotCancelled();
+    // The pages of one job go through one opening of the connection: while more pages follow,
+    // the end of a page leaves it open (a print file would start over at the next opening).
+    // Reset closes it whatever this says.
+    void SetMorePagesFollow(bool more) { m_morePages = more; }
 
   protected:
     struct Channel {
@@ -256,6 +260,7 @@ class VeltoEG {
     int m_scanlineSize = 0;
     int m_offsetDots = 0;
     bool m_cancelled = false;
+    bool m_morePages = false;
 };
 
 // The models that cut: 16-character job names, 12 or 24 dots per millimetre across, the

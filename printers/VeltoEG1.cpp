@@ -109,7 +109,7 @@ int VeltoEG1::Print() {
     }
     if (!ReadCutPath()) return -2;
     const int result = VeltoEG::Print();
-    if (result == 0) ClosePrinter();
+    if (result == 0 && !m_morePages) ClosePrinter();
     return result;
 }
 

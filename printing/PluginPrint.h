@@ -88,6 +88,10 @@ class PluginPrint : public PluginRIP {
     int SetupCassettes(int* lastPasses);
     // The separation set-up text of the channel lists; empty when nothing is to be sent.
     std::string ChannelSetupText();
+    // One PostScript token at the start of text (blanks skipped): a parenthesised string without
+    // its parentheses and with its escapes decoded, or the characters up to a blank. False for a
+    // closing parenthesis without its partner; consumed says how far it read.
+    static bool ParsePSString(const char* text, std::string& out, size_t* consumed);
 
     // ---- Printers ----------------------------------------------------------------------------
     // The model named by the preference "printing_printer_model"; null with "Bad printer model".
@@ -132,8 +136,9 @@ class PluginPrint : public PluginRIP {
     int CheckPrintSetup(ErrStack* errors, QBXOptsDb& prefs);
     // Analyses the input: a page description rips and prints, anything else prints as it is.
     int AnalyseOptionsInput(ErrStack* errors, QBXOptsDb& options, CWnd* parent);
-    // The print stage's steps 6 to 19 after the RIP stage: 0, or -1 with the texts in the print log.
-    int PrintStage(const std::string& file);
+    // The print stage's steps 6 to 19 after the RIP stage, for each page of the job in turn,
+    // through one opening of the printer: 0, or -1 with the texts in the print log.
+    int PrintStage(const std::vector<std::string>& files);
     int SetUpModel(const std::string& file);
     bool SetUpMedia();
     bool SetUpMasks(int lastPasses);

@@ -55,6 +55,9 @@ void PluginPrint::ApplyChannelDefaults(QBXOptsDb& options) {
     if (!SplitString(options.GetString("chanInChannelName", ""), names, "|")) return;
     if (!*options.GetString("chanOutChannelName", ""))
         options.SetString("chanOutChannelName", options.GetString("chanInChannelName", ""));
+    // The analysis' simulations of the spots, which the raster file records for each spot plate.
+    if (!*options.GetString("chanSimulation", ""))
+        options.SetString("chanSimulation", options.GetString("input_channel_simulations", ""));
     SplitString(options.GetString("chanHandling", ""), handlings, "|");
     if (handlings.size() != names.size()) {
         std::string text;

@@ -170,6 +170,52 @@ int PluginPrint::LoadRasterFileOptions(ErrStack*, const char* path, QBXOptsDb& o
     return 0;
 }
 
+bool PluginPrint::ParsePSString(const char* text, std::string& out, size_t* consumed) {
+    out.clear();
+    const char* p = text ? text : "";
+    while (*p == ' ' || *p == '\t') ++p;
+    int depth = 0;
+    for (; *p; ++p) {
+        const char c = *p;
+        if (c == ' ' && depth == 0) break;
+        if (c == '(') {
+            if (depth++ > 0) out += c;
+            continue;
+        }
+        if (c == ')') {
+            if (depth == 0) return false;
+            if (--depth == 0) {
+                ++p;
+                break;
+            }
+            out += c;
+            continue;
+        }
+        if (c != '\\' || !p[1]) {
+            out += c;
+            continue;
+        }
+        const char e = *++p;
+        switch (e) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case '\n': break;
+        default:
+            if (e >= '0' && e <= '3' && p[1] >= '0' && p[1] <= '7' && p[2] >= '0' && p[2] <= '7') {
+                out += char((e - '0') * 64 + (p[1] - '0') * 8 + (p[2] - '0'));
+                p += 2;
+            } else {
+                out += e;
+            }
+        }
+    }
+    if (consumed) *consumed = size_t(p - (text ? text : ""));
+    return true;
+}
+
 std::string PluginPrint::ChannelSetupText() {
     std::vector<std::string> names = Items(m_jobOptions, "chanOutChannelName");
     if (names.empty()) return std::string();
@@ -179,16 +225,22 @@ std::string PluginPrint::ChannelSetupText() {
     // Short lists read as channels printed as they are.
     orders.resize(names.size(), "0");
     handlings.resize(names.size(), "");
+    // Each channel's position in the job's channel lists (-1 for the channels added here), where
+    // its PostScript form is found.
+    std::vector<int> origin(names.size());
+    for (size_t i = 0; i < origin.size(); ++i) origin[i] = int(i);
     if (cutout) {
         names.push_back("Shape mask");
         orders.push_back("0");
         handlings.push_back("Cutout");
+        origin.push_back(-1);
     }
     auto insert = [&](size_t at, std::initializer_list<const char*> added) {
         for (const char* name : added) {
             names.insert(names.begin() + long(at), name);
             orders.insert(orders.begin() + long(at), "-1");
             handlings.insert(handlings.begin() + long(at), "Process");
+            origin.insert(origin.begin() + long(at), -1);
             ++at;
         }
     };
@@ -198,6 +250,7 @@ std::string PluginPrint::ChannelSetupText() {
     auto erase = [&](size_t from, size_t count) {
         for (auto* list : {&names, &orders, &handlings})
             list->erase(list->begin() + long(from), list->begin() + long(from + count));
+        origin.erase(origin.begin() + long(from), origin.begin() + long(from + count));
     };
     const std::string space = m_jobOptions.GetString("rasterColorSpace", "");
     size_t process = 4;
@@ -219,20 +272,30 @@ std::string PluginPrint::ChannelSetupText() {
     for (size_t i = process; i < names.size(); ++i)
         if (IsOneOf(names[i], {"Cyan", "Magenta", "Yellow", "Black", "Red", "Green", "Blue", "Gray", "Grey"}))
             names[i] += "Spot";
+    // Every name goes to the interpreter as a string, never as program text. A name that is not
+    // ASCII is named as the file names it: its PostScript form, a string token or the bytes of a
+    // PDF name.
     const std::vector<std::string> psNames = Items(m_jobOptions, "chanInChannelNamePS");
-    auto psName = [&](size_t i) { return i >= process && i - process < psNames.size() ? psNames[i - process] : ""; };
+    auto fileName = [&](size_t i, const std::string& shown) {
+        const int at = origin[i];
+        if (at < 0 || size_t(at) >= psNames.size() || psNames[size_t(at)].empty()) return shown;
+        const std::string& form = psNames[size_t(at)];
+        std::string decoded;
+        if (form[0] == '(' && ParsePSString(form.c_str(), decoded, nullptr)) return decoded;
+        return form;
+    };
+    auto entry = [](const std::string& name) { return "(" + EscapePSString(name.c_str()) + ") cvn\n"; };
     std::vector<std::string> order, oldList, newList;
     bool flatten = false;
     for (size_t i = 0; i < names.size(); ++i) {
         const bool printed = i < process || orders[i] != "-1";
         const bool ascii = IsAscii(names[i]);
-        const std::string oldEntry =
-            ascii ? "(" + EscapePSString(oldNames[i].c_str()) + ") cvn\n" : psName(i) + " cvn\n";
+        const std::string oldEntry = entry(ascii ? oldNames[i] : fileName(i, oldNames[i]));
         if (printed) {
-            const std::string entry = ascii ? "(" + EscapePSString(names[i].c_str()) + ") cvn\n" : psName(i) + " cvn\n";
-            order.push_back(entry);
+            const std::string newEntry = entry(ascii ? names[i] : fileName(i, names[i]));
+            order.push_back(newEntry);
             oldList.push_back(oldEntry);
-            newList.push_back(ascii ? entry : "(" + psName(i) + ") cvn\n");
+            newList.push_back(newEntry);
         } else if (strcasecmp(handlings[i].c_str(), "Cut line") == 0 ||
                    strcasecmp(handlings[i].c_str(), "Trimweave") == 0) {
             newList.push_back(strcasecmp(handlings[i].c_str(), "Cut line") == 0 ? "(Contour) cvn\n"

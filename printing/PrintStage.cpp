@@ -102,9 +102,14 @@ int PluginPrint::Run() {
 
     m_stage = kStagePrint;
     if (r == 0 && !rejected && (m_flags & kPrint) && m_status == kOk) {
-        const std::string file =
-            (m_flags & kRip) ? (m_outputFiles ? m_outputFiles->GetPath() : std::string()) : m_input;
-        r = PrintStage(file);
+        // Every ripped page is printed, in the order the pages were ripped.
+        std::vector<std::string> files;
+        if (m_flags & kRip) {
+            for (PIFile* f = m_outputFiles; f; f = static_cast<PIFile*>(f->GetNext())) files.push_back(f->GetPath());
+        } else {
+            files.push_back(m_input);
+        }
+        r = PrintStage(files);
     }
     if (m_status == kOk && (r != 0 || rejected)) m_status = kFailed;
     if (r != 0 && m_jobLog) {
@@ -117,8 +122,8 @@ int PluginPrint::Run() {
     return r;
 }
 
-int PluginPrint::PrintStage(const std::string& file) {
-    if (file.empty()) {
+int PluginPrint::PrintStage(const std::vector<std::string>& files) {
+    if (files.empty() || files.front().empty()) {
         PrintLog("There is no ripped raster file to print.\n");
         return -1;
     }
@@ -126,9 +131,10 @@ int PluginPrint::PrintStage(const std::string& file) {
         PrintLog("No printer model.\n");
         return -1;
     }
+    const std::string& first = files.front();
     m_model->SetErrStack(&m_printErrors);
-    if (!m_model->OpenInput(file.c_str())) {
-        PrintLog("Error opening file \"" + file + "\" to print.\n", true);
+    if (!m_model->OpenInput(first.c_str())) {
+        PrintLog("Error opening file \"" + first + "\" to print.\n", true);
         return -1;
     }
     const char* type = m_jobOptions.GetString("printing_printer_type", nullptr);
@@ -143,7 +149,7 @@ int PluginPrint::PrintStage(const std::string& file) {
     }
     if (m_status == kCancelled) return -1;
     m_model->SetPrinterLock(FindHeld(typeid(PrinterResource)));
-    const int r = SetUpModel(file);
+    const int r = SetUpModel(first);
     if (r != 0) {
         Release(typeid(PrinterResource));
         return r;
@@ -151,25 +157,36 @@ int PluginPrint::PrintStage(const std::string& file) {
 
     m_model->SetProgress(m_progress, &last);
     const std::string name = m_jobOptions.GetString("printing_printer", "");
-    if (m_jobLog) {
-        m_model->SetLog(m_jobLog);
-        const std::string shown = ShownPrinterName(name);
-        std::string kind = "Velto EG1/EG2/EG3";
-        if (strcasecmp(type, "file") == 0 && !(shown.rfind("LPT", 0) == 0 && shown.size() > 4 && shown[4] == ':'))
-            kind = type;
-        WriteLog(FormatStringText(850, "\nPrinting file \"%1\"\n   to %2 (%3)", {file, kind, shown}).c_str());
+    if (m_jobLog) m_model->SetLog(m_jobLog);
+    int printed = 0;
+    for (size_t page = 0; page < files.size() && printed == 0; ++page) {
+        const std::string& file = files[page];
+        if (page > 0 && !m_model->OpenInput(file.c_str())) {
+            PrintLog("Error opening file \"" + file + "\" to print.\n", true);
+            printed = -1;
+            break;
+        }
+        if (m_jobLog) {
+            const std::string shown = ShownPrinterName(name);
+            std::string kind = "Velto EG1/EG2/EG3";
+            if (strcasecmp(type, "file") == 0 && !(shown.rfind("LPT", 0) == 0 && shown.size() > 4 && shown[4] == ':'))
+                kind = type;
+            WriteLog(FormatStringText(850, "\nPrinting file \"%1\"\n   to %2 (%3)", {file, kind, shown}).c_str());
+        }
+        last.caption = LoadStringText(851, "Printing");
+        if (m_progress) m_progress->PostRowUpdate(last);
+        m_model->SetErrStack(&m_printErrors);
+        m_model->SetMorePagesFollow(page + 1 < files.size());
+        printed = m_model->Print();
     }
-    last.caption = LoadStringText(851, "Printing");
-    if (m_progress) m_progress->PostRowUpdate(last);
-    m_model->SetErrStack(&m_printErrors);
-    const int printed = m_model->Print();
     Release(typeid(PrinterResource));
     m_model->Reset();
-    if (printed == 0 && (m_flags & kRip) && m_jobOptions.GetBool("printing_deleteprintfile") &&
-        !DeleteFileA(file.c_str()))
-        PrintLog(
-            FormatStringText(853, "Error deleting RIP'ed file \"%1\":  %2", {file, SystemErrorText(GetLastError())}) +
-            "\n");
+    if (printed == 0 && (m_flags & kRip) && m_jobOptions.GetBool("printing_deleteprintfile"))
+        for (const std::string& file : files)
+            if (!DeleteFileA(file.c_str()))
+                PrintLog(FormatStringText(853, "Error deleting RIP'ed file \"%1\":  %2",
+                                          {file, SystemErrorText(GetLastError())}) +
+                         "\n");
     return printed;
 }
 

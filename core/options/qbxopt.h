@@ -183,6 +183,9 @@ char* qbxopt_usage(QBXopt_db* db, uint32_t style);
  * takes the style first, then whether the key may be created. */
 int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, uint32_t style, int create);
 int32_t qbxopt_resload(QBXopt_db* db, const char* subkey);
+/* The same below another root key (an HKEY, such as HKEY_CURRENT_USER for a user's own settings). */
+int32_t qbxopt_ressave_under(QBXopt_db* db, void* root, const char* subkey, uint32_t style, int create);
+int32_t qbxopt_resload_under(QBXopt_db* db, void* root, const char* subkey);
 
 #ifdef __cplusplus
 }

@@ -1,4 +1,5 @@
-// The registry form: one REG_SZ value per option under HKEY_LOCAL_MACHINE\subkey.
+// The registry form: one REG_SZ value per option under a root key's subkey (HKEY_LOCAL_MACHINE unless
+// another root is named).
 #include "core/options/qbxopt.h"
 #include "core/options/qbxopt_internal.h"
 #include "platform/win32/win32.h"
@@ -46,6 +47,14 @@ void LoadValue(QBXopt_db* db, const char* name, std::vector<char>& data, DWORD s
 extern "C" {
 
 int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, uint32_t style, int create) {
+    return qbxopt_ressave_under(db, HKEY_LOCAL_MACHINE, subkey, style, create);
+}
+
+int32_t qbxopt_resload(QBXopt_db* db, const char* subkey) {
+    return qbxopt_resload_under(db, HKEY_LOCAL_MACHINE, subkey);
+}
+
+int32_t qbxopt_ressave_under(QBXopt_db* db, void* root, const char* subkey, uint32_t style, int create) {
     if (!db || !subkey) return ERROR_INVALID_PARAMETER;
     HKEY key = nullptr;
     LONG result;
@@ -55,10 +64,10 @@ int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, uint32_t style, int cr
         SECURITY_ATTRIBUTES attributes{sizeof attributes, &descriptor, TRUE};
         DWORD disposition = 0;
         char keyClass[] = "String";
-        result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, keyClass, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+        result = RegCreateKeyExA(static_cast<HKEY>(root), subkey, 0, keyClass, REG_OPTION_NON_VOLATILE, KEY_WRITE,
                                  &attributes, &key, &disposition);
     } else {
-        result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_WRITE, &key);
+        result = RegOpenKeyExA(static_cast<HKEY>(root), subkey, 0, KEY_WRITE, &key);
     }
     if (result != ERROR_SUCCESS) {
         SetError(db, "Error in call to RegCreateKeyEx or RegOpenKeyEx in qbxopt_ressave");
@@ -70,10 +79,10 @@ int32_t qbxopt_ressave(QBXopt_db* db, const char* subkey, uint32_t style, int cr
     return save.result;
 }
 
-int32_t qbxopt_resload(QBXopt_db* db, const char* subkey) {
+int32_t qbxopt_resload_under(QBXopt_db* db, void* root, const char* subkey) {
     if (!db || !subkey) return ERROR_INVALID_PARAMETER;
     HKEY key = nullptr;
-    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, subkey, 0, KEY_READ, &key);
+    LONG result = RegOpenKeyExA(static_cast<HKEY>(root), subkey, 0, KEY_READ, &key);
     if (result != ERROR_SUCCESS) {
         SetError(db, "Error in call to RegOpenKeyEx in qbxopt_resload");
         return result;

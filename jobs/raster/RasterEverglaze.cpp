@@ -17,6 +17,7 @@
 #include <sstream>
 #include <vector>
 
+#include "core/base/SplitString.h"
 #include "core/tiff/TIFFFile.h"
 #include "core/units/Quantity.h"
 #include "core/units/UnitRegistry.h"
@@ -39,25 +40,12 @@ void ExtendTags(TIFF* tif) {
     if (g_previousExtender) g_previousExtender(tif);
 }
 
-// The items between separators; with dropEmpty, empty items are left out.
-std::vector<std::string> Split(const std::string& text, char separator, bool dropEmpty) {
+// The items of a "|" list; with dropEmpty, empty items are left out.
+std::vector<std::string> Split(const std::string& text, bool dropEmpty) {
     std::vector<std::string> items;
-    if (text.empty()) return items;
-    size_t from = 0;
-    for (;;) {
-        const size_t at = text.find(separator, from);
-        std::string item = text.substr(from, at == std::string::npos ? std::string::npos : at - from);
-        if (!dropEmpty || !item.empty()) items.push_back(std::move(item));
-        if (at == std::string::npos) break;
-        from = at + 1;
-    }
+    SplitString(text, items, "|");
+    if (dropEmpty) items.erase(std::remove(items.begin(), items.end(), std::string()), items.end());
     return items;
-}
-
-std::string Join(const std::vector<std::string>& items, const char* separator) {
-    std::string text;
-    for (size_t i = 0; i < items.size(); ++i) text += (i ? separator : "") + items[i];
-    return text;
 }
 
 std::string Attribute(QBXopt_db* attributes, const char* key) {
@@ -122,6 +110,8 @@ struct RasterEverglaze::Impl {
     bool multiInk = false;
     int planes = 0;
     int height = 0;
+    std::string path;     // the page's file while it is open
+    bool failed = false;  // a write of the page failed; the failure was reported once
     std::string cutFile;  // read into each page, removed at the job's end
 
     // Bands are gathered into whole strips before they are written: libtiff writes a strip of a
@@ -156,6 +146,7 @@ struct RasterEverglaze::Impl {
                     char text[80];
                     std::snprintf(text, sizeof text, "Error writing scanline %d of color %d", line, p);
                     sink.Report(text);
+                    failed = true;
                     return false;
                 }
             }
@@ -163,6 +154,29 @@ struct RasterEverglaze::Impl {
         stripStart += rowsPerStrip;
         filledTo = stripStart;
         return true;
+    }
+
+    // Writes the directory and closes the file: false when either failed (a full disk). libtiff
+    // does not say whether its close succeeded, so the last close is made on a copy of the
+    // descriptor, which reports what the system could not write.
+    bool Finish() {
+        TIFF* tif = file->GetTIFF().get();
+        bool written = TIFFFlush(tif) == 1;
+        const int copy = ::dup(TIFFFileno(tif));
+        file.reset();
+        if (copy < 0 || ::close(copy) != 0) written = false;
+        return written;
+    }
+
+    // A page that is not whole leaves no file that would look ripped: its file goes, and the
+    // sink's attributes name it as removed so that the job takes it out of its outputs.
+    void Discard(QBXopt_db* attributes) {
+        file.reset();
+        if (!path.empty()) {
+            ::unlink(path.c_str());
+            if (attributes) qbxopt_additem(attributes, "discarded_name", path.c_str());
+        }
+        path.clear();
     }
 };
 
@@ -187,7 +201,10 @@ int RasterEverglaze::NewStream(QBXopt_db* attributes) {
             Report(("Error opening RIP output file \"" + path + "\"").c_str());
             return 1;
         }
-        m.file = file;  // a file still open from an earlier page is closed here
+        if (m.file) m.Discard(a);  // a page that was never closed is not whole
+        m.file = file;
+        m.path = path;
+        m.failed = false;
         qbxopt_put(a, "created_name", path.c_str());
         TIFF* tif = file->GetTIFF().get();
         int result = 0;
@@ -236,14 +253,17 @@ int RasterEverglaze::NewStream(QBXopt_db* attributes) {
         else if (space == "cmy") kind = 3;
         else if (space == "cmyk") kind = 4;
         else if (space == "multiink") m.multiInk = true, --planes;
-        if (planes < 1 || width < 1 || m.height < 1) {
+        if (planes < 1 || width < 1 || m.height < 1 || bits < 1 || bits > 16) {
             Report("Error in the page's geometry");
+            m.Discard(a);
             return 1;
         }
         m.planes = planes;
         m.inkUsed.resize(size_t(planes), false);
-        m.wholeBytes = width / 8;
-        m.lastBits = width % 8;
+        // Ink is looked for over the whole line, however many bits a sample has.
+        const long long lineBits = static_cast<long long>(width) * bits;
+        m.wholeBytes = int(lineBits / 8);
+        m.lastBits = int(lineBits % 8);
         m.lastMask = uint8_t(0xFF << (8 - m.lastBits));
 
         const Ostrel::UnitPair unit = Ostrel::UnitsFromName(Attribute(a, "resunits"));
@@ -278,7 +298,7 @@ int RasterEverglaze::NewStream(QBXopt_db* attributes) {
                 Report("Error setting ink information");
                 result = 1;
             }
-            std::vector<std::string> given = Split(Attribute(a, "color_names"), '|', true);
+            std::vector<std::string> given = Split(Attribute(a, "color_names"), true);
             std::vector<std::string> names;
             size_t skip = 0;
             if (kind == 3) {
@@ -305,8 +325,8 @@ int RasterEverglaze::NewStream(QBXopt_db* attributes) {
         const std::string simulations = Attribute(a, "spot_simulations");
         if (!simulations.empty() && (kind != 1 || Attribute(a, "spot_colors") != "0")) {
             std::vector<uint16_t> values(size_t(4 * planes), 0);
-            const std::vector<std::string> sims = Split(simulations, '|', true);
-            const std::vector<std::string> handling = Split(Attribute(a, "spot_handling"), '|', true);
+            const std::vector<std::string> sims = Split(simulations, true);
+            const std::vector<std::string> handling = Split(Attribute(a, "spot_handling"), true);
             int plane = kind;
             for (size_t i = 0; i < sims.size() && plane < planes; ++i) {
                 if (i + 4 >= handling.size() || handling[i + 4] != "as-is")
@@ -346,9 +366,11 @@ int RasterEverglaze::WriteBand(uint8_t** planes, int planeCount, int firstLine, 
     try {
         Impl& m = *m_impl;
         if (!m.file) return 1;
+        if (m.failed) return 1;  // the page has failed already, and said why
         if (firstLine == 0) {
             if (!TIFFSetField(m.file->GetTIFF().get(), TIFFTAG_ROWSPERSTRIP, uint32_t(lineCount))) {
                 Report("Error setting strip size");
+                m.failed = true;
                 return 1;
             }
             m.rowsPerStrip = lineCount;
@@ -356,6 +378,7 @@ int RasterEverglaze::WriteBand(uint8_t** planes, int planeCount, int firstLine, 
         }
         if (m.rowsPerStrip <= 0 || firstLine < m.filledTo) {
             Report("Error writing band: its lines are out of order");
+            m.failed = true;
             return 1;
         }
         if (m.multiInk) ++planes, --planeCount;
@@ -394,12 +417,20 @@ int RasterEverglaze::CloseStream() {
     try {
         Impl& m = *m_impl;
         if (!m.file) return 1;
+        if (!m.failed && m.filledTo > m.stripStart) m.EmitStrip(*this);
+        // A page the library stopped short (a cancel, a failure) or that could not be written
+        // is no ripped page.
+        if (m.failed || m.filledTo < m.height) {
+            if (!m.failed && m.owner.GetStatus() == Plugin::kOk)
+                Report("The page ended before its last line; its file was removed");
+            m.Discard(GetAttributes());
+            return 1;
+        }
         int result = 0;
-        if (m.filledTo > m.stripStart && !m.EmitStrip(*this)) result = 1;
         TIFF* tif = m.file->GetTIFF().get();
         QBXOptsDb& job = m.owner.GetJobOptions();
-        std::vector<std::string> ids = Split(job.GetString("printing_ink_ids", ""), '|', false);
-        const std::vector<std::string> handling = Split(job.GetString("chanHandling", ""), '|', false);
+        std::vector<std::string> ids = Split(job.GetString("printing_ink_ids", ""), false);
+        const std::vector<std::string> handling = Split(job.GetString("chanHandling", ""), false);
         if (!ids.empty() && ids.size() == handling.size()) {
             bool cut = false;
             size_t plane = 0;
@@ -412,7 +443,8 @@ int RasterEverglaze::CloseStream() {
                     strcasecmp(handling[i].c_str(), "trimweave") == 0)
                     cut = true;
             }
-            const std::string byUse = Join(ids, "|");
+            std::string byUse;
+            JoinStrings(ids, byUse, "|");
             job.SetString("printing_ink_ids_by_use", byUse.c_str());
             char* target = nullptr;
             if (TIFFGetField(tif, TIFFTAG_TARGETPRINTER, &target) && target) {
@@ -439,7 +471,12 @@ int RasterEverglaze::CloseStream() {
                 }
             }
         }
-        m.file.reset();  // writes the directory and closes the file
+        if (!m.Finish()) {
+            Report(("Error writing RIP output file \"" + m.path + "\": the disk may be full").c_str());
+            m.Discard(GetAttributes());
+            return 1;
+        }
+        m.path.clear();
         return result;
     } catch (const std::exception& error) {
         Report(error.what());
@@ -452,7 +489,7 @@ int RasterEverglaze::CloseStream() {
 
 int RasterEverglaze::Flush() {
     Impl& m = *m_impl;
-    m.file.reset();
+    if (m.file) m.Discard(GetAttributes());  // a page the library never closed
     if (!m.cutFile.empty()) {
         ::unlink(m.cutFile.c_str());
         m.cutFile.clear();

@@ -90,8 +90,10 @@ int PluginRIP::Process(ErrStack* errors, PIProgress* progress) {
         m_workerThread = 0;
         return r;
     }
-    // The QBX interface stays inert: QV output is registered before the start-up.
-    m_dll->SetRasterCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The library takes pages through these only while no QV output is registered, which the
+    // worker does before the start-up.
+    m_dll->SetRasterCallbacks(RasOpenProc, RasCloseProc, RasGeometryProc, RasLwPaletteProc, RasCompressionProc,
+                              RasWriteLineProc, RasEndPlateProc, RasOutputNameProc, RasNamesProc);
     m_workerThread = 0;
     if (!StartThread(this)) {
         if (errors) errors->PushF(-1, "[PluginRIP::Process] %s", "The job's worker thread could not be started.");
@@ -121,11 +123,11 @@ int PluginRIP::Prepare() {
             const std::string& why = m_colorUsage.GetError();
             WriteLog(FormatStringText(264, "Error determining input file type\n  for file '%1'.", {m_input}).c_str());
             if (!why.empty()) WriteLog(why.c_str());
-            m_status = kFailed;
+            Fail();
             return -1;
         }
         if (InitInputOptions() != 0) {
-            m_status = kFailed;
+            Fail();
             return -1;
         }
         m_cfg.SetInputFile(m_input.c_str());
@@ -138,7 +140,7 @@ int PluginRIP::Prepare() {
             WriteLog(LoadStringText(557, "Configuring the RIP failed.\nSee log file for details, please.").c_str());
             for (const std::string& message : m_cfg.GetMessages())
                 OnRipStderr((message + "\n").c_str(), int(message.size() + 1));
-            m_status = kFailed;
+            Fail();
         } else {
             m_dll->SetQvRasCallbacks(QvBeginPageProc, QvNewStreamProc, QvWriteBandProc, QvCloseStreamProc,
                                      QvWritePageProc, this, m_cfg.GetOptDb().GetDb());
@@ -186,7 +188,7 @@ int PluginRIP::Prepare() {
     if (r != 0) {
         const std::string& error = m_dll->GetLastError();
         WriteLog(error.empty() ? LoadStringText(274, "Error calling KelvDLL.Startup().").c_str() : error.c_str());
-        m_status = kFailed;
+        Fail();
     }
     return r;
 }
@@ -259,18 +261,28 @@ int PluginRIP::FlushRaster() {
 
 void PluginRIP::RecordOutputFile() {
     QBXopt_db* attributes = m_raster ? m_raster->GetAttributes() : nullptr;
-    if (!attributes || !qbxopt_exists(attributes, "created_name")) return;
-    const int count = qbxopt_listcount(attributes, "created_name");
-    for (int i = 0; i < count; ++i) {
-        char* name = qbxopt_getlistitem(attributes, "created_name", i);
-        if (!name) continue;
-        if (*name && std::find(m_recordedNames.begin(), m_recordedNames.end(), name) == m_recordedNames.end()) {
-            m_recordedNames.push_back(name);
-            AddOutputFile(name);
+    if (!attributes) return;
+    auto each = [attributes](const char* key, auto&& take) {
+        if (!qbxopt_exists(attributes, key)) return;
+        const int count = qbxopt_listcount(attributes, key);
+        for (int i = 0; i < count; ++i) {
+            char* name = qbxopt_getlistitem(attributes, key, i);
+            if (!name) continue;
+            if (*name) take(std::string(name));
+            qbxopt_xfree(name);
         }
-        qbxopt_xfree(name);
-    }
-    qbxopt_remove(attributes, "created_name");
+        qbxopt_remove(attributes, key);
+    };
+    each("created_name", [this](const std::string& name) {
+        if (std::find(m_recordedNames.begin(), m_recordedNames.end(), name) != m_recordedNames.end()) return;
+        m_recordedNames.push_back(name);
+        AddOutputFile(name.c_str());
+    });
+    // Pages the sink could not finish left no file.
+    each("discarded_name", [this](const std::string& name) {
+        m_recordedNames.erase(std::remove(m_recordedNames.begin(), m_recordedNames.end(), name), m_recordedNames.end());
+        RemoveOutputFile(name.c_str());
+    });
 }
 
 void PluginRIP::ReportResult() {

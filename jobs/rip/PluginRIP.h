@@ -89,6 +89,8 @@ class PluginRIP : public Plugin {
     int SendPlates(FILE* file, const ColorUsageFile& info);
     // Closes the file: the interpreter opens the document by its name.
     int SendPdf(FILE* file, const ColorUsageFile& info);
+    // Logs that the input gave no page: -1.
+    int NoPage();
     // Page size (points), the box's lower-left corner and the scale of page index page (-1: the
     // whole file): 0, or -1 for a box without area.
     int ComputePlacement(double* width, double* height, double* llx, double* lly, double* scaleX, double* scaleY,
@@ -103,6 +105,8 @@ class PluginRIP : public Plugin {
     int OnRipMessage(const char* text, int length);
     int OnRipStatus(int code);
     int OnRipProgress(const char* name, int page, int percent);
+    // Status 3 unless the job was cancelled.
+    void Fail();
 
     static int RipStdoutProc(const char* text, int length);
     static int RipStderrProc(const char* text, int length);
@@ -115,6 +119,16 @@ class PluginRIP : public Plugin {
     static int QvCloseStreamProc(void* context);
     static int QvWritePageProc(void* context);
     static int RasterCheckProc(void* context, int code, const char* text);
+    static void* RasOpenProc(const char* name, int format, const char* mode, int options);
+    static int RasCloseProc(void* handle);
+    static int RasGeometryProc(void* handle, int width, int height, double widthIn, double heightIn, int bits,
+                               int samples, int kind, int unit);
+    static int RasLwPaletteProc(void* handle, int count, const void* palette, int flag);
+    static int RasCompressionProc(void* handle, int compression, int quality);
+    static int RasWriteLineProc(void* handle, const uint8_t* line, int index, int plate);
+    static int RasEndPlateProc(void* handle);
+    static int RasOutputNameProc(int format, void* pageRecord);
+    static int RasNamesProc(void* handle, const char* names, const void* values);
 
     // The texts of a preflight type (1 to 13) and of a RIP state.
     static std::string PreflightErrorText(int type);

@@ -100,9 +100,15 @@ int PluginRIP::OnRipStdout(const char* text, int length) {
     return CheckContinue() ? 0 : 1;
 }
 
+// A job the user cancelled stays cancelled whatever the library says while it stops.
+void PluginRIP::Fail() {
+    int running = kOk;
+    m_status.compare_exchange_strong(running, kFailed);
+}
+
 int PluginRIP::OnRipStderr(const char* text, int length) {
     if (text && length > 0 && m_jobLog) m_jobLog->Write(std::string(text, size_t(length)).c_str(), false);
-    m_status = kFailed;
+    Fail();
     return CheckContinue() ? 0 : 1;
 }
 
@@ -115,14 +121,14 @@ int PluginRIP::OnRipStatus(int code) {
     if (code == 5) {
         WriteLog(StateName(kStateFlushing).c_str());
         m_ripState = kStateFlushing;
-        m_status = kFailed;
+        Fail();
     } else {
         for (const PreflightCode& p : kPreflightCodes) {
             if (p.code != code) continue;
             if (m_jobOptions.GetBool(p.option) && p.type != m_preflightType) {
                 WriteLog((PreflightErrorText(p.type) + "\n").c_str(), false);
                 m_preflightType = p.type;
-                m_status = kFailed;
+                Fail();
             }
             break;
         }
@@ -202,10 +208,77 @@ int PluginRIP::QvWriteBandProc(uint8_t** planes, int planeCount, int firstLine, 
 int PluginRIP::QvCloseStreamProc(void* context) {
     return ToSink(context, "CloseStream", [](PluginRIP& job, Raster& sink) {
         if (!sink.GetStreamNotes().empty()) job.AddOutputFile(sink.GetStreamNotes().front().c_str());
-        return sink.CloseStream();
+        const int r = sink.CloseStream();
+        // The library goes on after a page it could not close; the job does not count it done.
+        job.RecordOutputFile();
+        if (r != 0) job.Fail();
+        return r;
     });
 }
 
 int PluginRIP::QvWritePageProc(void* context) {
     return ToSink(context, "WritePage", [](PluginRIP&, Raster& sink) { return sink.WritePage(nullptr); });
+}
+
+namespace {
+
+// The QBX procedures reach the sink of the job whose worker calls; without one they give the
+// answers that make the library give up: no handle for an open, 1 for the others.
+template <class F>
+int ToQbxSink(F call) {
+    PluginRIP* job = CallingJob();
+    if (!job || !job->GetRaster()) return 1;
+    return call(*job, *job->GetRaster());
+}
+
+// A line or a name taken while the job must stop still stops it.
+int GoOn(PluginRIP& job, int result) { return result == 0 && !job.CheckContinue() ? 1 : result; }
+
+}  // namespace
+
+void* PluginRIP::RasOpenProc(const char* name, int format, const char* mode, int options) {
+    PluginRIP* job = CallingJob();
+    if (!job || !job->GetRaster()) return nullptr;
+    if (name) job->AddOutputFile(name);
+    return job->GetRaster()->RasOpen(name, format, mode, options);
+}
+
+int PluginRIP::RasCloseProc(void* handle) {
+    return ToQbxSink([&](PluginRIP&, Raster& sink) { return sink.RasClose(handle); });
+}
+
+int PluginRIP::RasGeometryProc(void* handle, int width, int height, double widthIn, double heightIn, int bits,
+                               int samples, int kind, int unit) {
+    return ToQbxSink([&](PluginRIP&, Raster& sink) {
+        return sink.RasGeometry(handle, width, height, widthIn, heightIn, bits, samples, kind, unit);
+    });
+}
+
+int PluginRIP::RasLwPaletteProc(void* handle, int count, const void* palette, int flag) {
+    return ToQbxSink([&](PluginRIP&, Raster& sink) { return sink.RasLwPalette(handle, count, palette, flag); });
+}
+
+int PluginRIP::RasCompressionProc(void* handle, int compression, int quality) {
+    return ToQbxSink([&](PluginRIP&, Raster& sink) { return sink.RasCompression(handle, compression, quality); });
+}
+
+int PluginRIP::RasWriteLineProc(void* handle, const uint8_t* line, int index, int plate) {
+    return ToQbxSink(
+        [&](PluginRIP& job, Raster& sink) { return GoOn(job, sink.RasWriteLine(handle, line, index, plate)); });
+}
+
+int PluginRIP::RasEndPlateProc(void* handle) {
+    return ToQbxSink([&](PluginRIP&, Raster& sink) { return sink.RasEndPlate(handle); });
+}
+
+// The page record carries the page's file name after its first 32-bit field.
+int PluginRIP::RasOutputNameProc(int format, void* pageRecord) {
+    return ToQbxSink([&](PluginRIP& job, Raster& sink) {
+        if (pageRecord) job.AddOutputFile(static_cast<const char*>(pageRecord) + sizeof(int32_t));
+        return GoOn(job, sink.RasOutputName(format, pageRecord));
+    });
+}
+
+int PluginRIP::RasNamesProc(void* handle, const char* names, const void* values) {
+    return ToQbxSink([&](PluginRIP&, Raster& sink) { return sink.RasNames(handle, names, values); });
 }

@@ -106,13 +106,19 @@ int PluginRIP::SendPageSize(int page) {
                           -llx, -lly));
 }
 
+// A document that yields no page is not ripped, whatever its kind.
+int PluginRIP::NoPage() {
+    WriteLog(FormatStringText(0, "No page was generated from '%1'.", {m_input}).c_str());
+    return -1;
+}
+
 int PluginRIP::SendPostScript(FILE* file, long offset) {
     if (IsStopped()) return -1;
     if (const int r = SendPageSize(0); r != 0) return r;
     if (const int r = SendFile(file, offset, -1); r != 0) return r;
     if (m_pageNumber != 0) return 0;
     if (const int r = Write("\nsystemdict /showpage get exec\n"); r != 0) return r;
-    return m_pageNumber == 0 ? -1 : 0;
+    return m_pageNumber == 0 ? NoPage() : 0;
 }
 
 int PluginRIP::SendEps(FILE* file, long offset, long length) {
@@ -122,7 +128,7 @@ int PluginRIP::SendEps(FILE* file, long offset, long length) {
     if (const int r = SendFile(file, offset, length); r != 0) return r;
     if (m_pageNumber == 0) {
         if (const int r = Write("\nsystemdict /showpage get exec\n"); r != 0) return r;
-        if (m_pageNumber == 0) return -1;
+        if (m_pageNumber == 0) return NoPage();
     }
     return Write("cleartomark restore\n");
 }
@@ -188,5 +194,6 @@ int PluginRIP::SendPdf(FILE* file, const ColorUsageFile& info) {
     }
     // The document leaves the stack; after a failed text the state is 9 and nothing more is sent.
     const int popped = Write("pop\n");
+    if (result == 0 && popped == 0 && m_pageNumber == 0) return NoPage();
     return result != 0 ? result : popped;
 }

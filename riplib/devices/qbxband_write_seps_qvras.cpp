@@ -22,9 +22,10 @@ std::string simulation_list(const kit_band_context* context) {
         const char* plate = context->colorants[i]->text;
         if (qbxband_is_process_plate(context->colour_model, plate)) continue;
         float c = 0, m = 0, y = 0, k = 0;
-        char entry[64] = "0 0 0 0";
+        char entry[96] = "0 0 0 0";
         if (ink_simulate(plate, &c, &m, &y, &k)) {
-            std::snprintf(entry, sizeof entry, "%d %d %d %d", int(c * 255), int(m * 255), int(y * 255), int(k * 255));
+            // Fractions from 0 to 1, as the host's own simulations ("chanSimulation") are given.
+            std::snprintf(entry, sizeof entry, "%f %f %f %f", double(c), double(m), double(y), double(k));
         }
         if (!list.empty()) list += '|';
         list += entry;

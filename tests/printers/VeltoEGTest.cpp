@@ -1,6 +1,7 @@
 // The printer models' limits, media and job set-up.
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
+#include "platform/win32/win32_registry.h"
 #include "printers/CassetteTable.h"
 #include "printers/ComputeTiling.h"
 #include "printers/PrinterStatusChecked.h"
@@ -287,7 +288,7 @@ TEST(SpotCassetteTable, AnOldRegistryCopyGainsTheNewRowsAndNamesIgnoreCase) {
         for (int i = 0; i < kSpotTableOldRowCount; ++i)
             old.SetString(CassetteTable[i].name, std::to_string(CassetteTable[i].cassetteId));
         old.SetString("Glintfoil", "10");
-        ASSERT_EQ(qbxopt_ressave(old.GetDb(), key.c_str(), 0, 1), 0);
+        ASSERT_EQ(qbxopt_ressave_under(old.GetDb(), HKEY_CURRENT_USER, key.c_str(), 0, 1), 0);
     }
     SetSpotCassetteRegistryPath(key);
     VeltoEG model;
@@ -299,8 +300,12 @@ TEST(SpotCassetteTable, AnOldRegistryCopyGainsTheNewRowsAndNamesIgnoreCase) {
     {
         QBXOptsDb saved;
         ASSERT_EQ(saved.Create(), 0);
-        ASSERT_EQ(qbxopt_resload(saved.GetDb(), key.c_str()), 0);
+        ASSERT_EQ(qbxopt_resload_under(saved.GetDb(), HKEY_CURRENT_USER, key.c_str()), 0);
         EXPECT_EQ(saved.GetCount(), 36 + 1 + 1);
+        // The table is the user's own: nothing of it lands under the machine's root.
+        QBXOptsDb machine;
+        ASSERT_EQ(machine.Create(), 0);
+        EXPECT_NE(qbxopt_resload(machine.GetDb(), key.c_str()), 0);
         EXPECT_STREQ(saved.GetString("_last_internal_color", ""), "36");
         EXPECT_STREQ(saved.GetString("Dark Red", ""), "23");
     }
@@ -322,7 +327,7 @@ TEST(SpotCassetteTable, AnOldRegistryCopyGainsTheNewRowsAndNamesIgnoreCase) {
         ASSERT_EQ(copy.Create(), 0);
         copy.SetString("Cyan", "1");
         copy.SetString("_last_internal_color", count);
-        ASSERT_EQ(qbxopt_ressave(copy.GetDb(), other.c_str(), 0, 1), 0);
+        ASSERT_EQ(qbxopt_ressave_under(copy.GetDb(), HKEY_CURRENT_USER, other.c_str(), 0, 1), 0);
         SetSpotCassetteRegistryPath(other);
         EXPECT_EQ(model.GetCassetteId("Orange"), orange) << count;
     }

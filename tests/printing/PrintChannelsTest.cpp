@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <cstring>
+
 #include "core/base/ErrStack.h"
 #include "jobs/rip/PSText.h"
 #include "printers/VeltoEG.h"
@@ -65,6 +67,76 @@ TEST_F(PrintChannelsTest, AnUnprintedTrimweaveIsOnlyNamedAndFlattensPaths) {
     Set({{"chanHandling", "as-is|as-is|as-is|as-is|Spot"}});
     EXPECT_EQ(plugin.ChannelSetupText().find("Weed"), std::string::npos);
     EXPECT_EQ(plugin.ChannelSetupText().find("flattenpath"), std::string::npos);
+}
+
+// Spot names reach the interpreter as strings, and a name that is not ASCII by its own PostScript
+// form, taken from its own position of the table.
+TEST_F(PrintChannelsTest, SpotNamesAreStringsAndNonAsciiOnesTakeTheirOwnPostScriptForm) {
+    const struct {
+        const char* space;
+        const char* names;
+        const char* psNames;
+        const char* separationOrder;
+    } cases[] = {
+        {"cmyk", "Cyan|Magenta|Yellow|Black|(INJECTED) print flush (x)", "Cyan|Magenta|Yellow|Black|(INJECTED) print",
+         "(Black) cvn\n(\\(INJECTED\\) print flush \\(x\\)) cvn\n]"},
+        // A DSC list gives its string token, a PDF its name's bytes; each at the channel's place.
+        {"cmyk", "Cyan|Magenta|Yellow|Black|Gold|\303\234ber", "Cyan|Magenta|Yellow|Black|Gold|(\\334ber)",
+         "(Gold) cvn\n(\\334ber) cvn\n]"},
+        {"cmyk", "Cyan|Magenta|Yellow|Black|\303\234ber) exec (|Gold",
+         "Cyan|Magenta|Yellow|Black|\303\234ber) exec (|Gold", "(\\303\\234ber\\) exec \\() cvn\n(Gold) cvn\n]"},
+        // Colour spaces that drop or add process channels keep the spot at its own position.
+        {"multiink", "Cyan|Magenta|Yellow|Black|\303\234ber", "Cyan|Magenta|Yellow|Black|(\\334ber)",
+         "(Black) cvn\n(\\334ber) cvn\n]"},
+        {"rgb", "Cyan|Magenta|Yellow|Black|\303\234ber", "Cyan|Magenta|Yellow|Black|(\\334ber)",
+         "(Blue) cvn\n(\\334ber) cvn\n]"},
+    };
+    for (const auto& c : cases) {
+        Set({{"rasterColorSpace", c.space},
+             {"chanOutChannelName", c.names},
+             {"chanInChannelNamePS", c.psNames},
+             {"output_channel_order", "1|2|3|4|5|6"},
+             {"chanHandling", "as-is|as-is|as-is|as-is|as-is|as-is"}});
+        const std::string text = plugin.ChannelSetupText();
+        const size_t order = text.find("/SeparationOrder");
+        ASSERT_NE(order, std::string::npos) << c.names;
+        const std::string orderList = text.substr(order, text.find("/SeparationColorNames") - order);
+        EXPECT_NE(orderList.find(c.separationOrder), std::string::npos) << c.names << "\n" << orderList;
+        // No name stands outside a string: every entry of the three arrays is "(...) cvn".
+        for (const char* array : {"/SeparationOrder [\n", "/SeparationColorNames  [\n", "/origcolorname [\n"}) {
+            size_t at = text.find(array);
+            ASSERT_NE(at, std::string::npos);
+            at += std::strlen(array);
+            for (size_t end; (end = text.find('\n', at)) != std::string::npos && text[at] != ']'; at = end + 1) {
+                const std::string line = text.substr(at, end - at);
+                EXPECT_TRUE(line.front() == '(' && line.size() > 5 && line.compare(line.size() - 5, 5, ") cvn") == 0)
+                    << line;
+            }
+        }
+    }
+}
+
+TEST(ParsePSString, DecodesOneTokenAndRefusesAnUnmatchedParenthesis) {
+    const struct {
+        const char* text;
+        bool ok;
+        const char* out;
+        size_t consumed;
+    } cases[] = {
+        {"  (a (b) c) rest", true, "a (b) c", 11},
+        {"(\\334ber\\n\\)x)", true, "\334ber\n)x", 14},
+        {"plain token", true, "plain", 5},
+        {"(line\\\ncontinued)", true, "linecontinued", 17},
+        {"a)b", false, "", 0},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        size_t consumed = 0;
+        EXPECT_EQ(PluginPrint::ParsePSString(c.text, out, &consumed), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(out, c.out) << c.text;
+        EXPECT_EQ(consumed, c.consumed) << c.text;
+    }
 }
 
 TEST_F(PrintChannelsTest, NoOutputChannelsSendNothingAndFail) { EXPECT_EQ(plugin.SetupChannels(), -1); }

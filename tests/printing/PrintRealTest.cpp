@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "core/base/ErrStack.h"
 #include "core/base/SplitString.h"
 #include "core/base/VirtualLog.h"
+#include "core/tiff/TIFFFile.h"
 #include "printers/PrintFileValidator.h"
 #include "printers/VeltoIPPrinter.h"
 #include "printing/PluginPrint.h"
@@ -19,6 +21,7 @@
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/printers/RasterFixture.h"
 #include "tests/printers/StreamDecoder.h"
+#include "tests/printing/FullDisk.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/support/Corpus.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
@@ -50,15 +53,25 @@ struct Destination {
     const char* type;
 };
 
+// A print job whose first page report on the worker runs `onPage` (a cancel, say) while the
+// page is being rendered.
+class WatchedPrint : public PluginPrint {
+  public:
+    std::function<void(WatchedPrint&)> onPage;
+    bool WantsPlateProgress() override {
+        if (onPage && GetPageNumber() > 0) std::exchange(onPage, nullptr)(*this);
+        return true;
+    }
+};
+
 class PrintRealTest : public ::testing::Test {
   protected:
-    // Rips and prints the file as a dropped file is printed: options, then the job.
-    void PrintFile(const std::string& input, const Destination& to, const std::string& printer,
-                   const std::function<void(QBXOptsDb&)>& spotPage) {
+    // A print job set up as a dropped file is: preferences, options, input, the option sheet.
+    void SetUpJob(PluginPrint& job, const std::string& input, const Destination& to, const std::string& printer,
+                  const std::function<void(QBXOptsDb&)>& spotPage) {
         auto sheet = std::make_shared<print_test::RecordingSheet>();
         sheet->edit = spotPage;
         PluginPrint::SetOptionSheet(spotPage ? sheet : nullptr);
-        PluginPrint job;
         ASSERT_EQ(job.Initialize(nullptr), 0);
         job.GetPrefs().Create();
         job.SetPrefsDefaults();
@@ -75,22 +88,44 @@ class PrintRealTest : public ::testing::Test {
         ASSERT_EQ(job.ShowOptions(nullptr, nullptr, nullptr, nullptr), 0);
         PluginPrint::SetOptionSheet(nullptr);
         ASSERT_EQ(job.GetFlags(), PluginPrint::kRip | PluginPrint::kPrint);
+    }
 
+    // Runs the job to its end on its worker; its log.
+    std::string RunJob(PluginPrint& job) {
         VirtualLog log;
-        ASSERT_EQ(log.Create(nullptr, sandbox.temp.path().c_str()), 0);
+        EXPECT_EQ(log.Create(nullptr, sandbox.temp.path().c_str()), 0);
         job.SetJobLog(&log);
-        jobs_test::TestMonitor monitor;
-        ASSERT_TRUE(job.TryAcquireResources());
+        EXPECT_TRUE(job.TryAcquireResources());
         ErrStack errors;
-        ASSERT_EQ(job.Process(&errors, &monitor), 0) << errors.Format("\n");
-        ASSERT_TRUE(monitor.PumpUntilFinished(1, 120000));
+        EXPECT_EQ(job.Process(&errors, &monitor), 0) << errors.Format("\n");
+        EXPECT_TRUE(monitor.PumpUntilFinished(++finished, 120000));
+        job.SetJobLog(nullptr);
         log.Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
-        const std::string text = log.GetReadBackText();
+        return log.GetReadBackText();
+    }
+
+    // Rips and prints the file as a dropped file is printed: options, then the job.
+    void PrintFile(const std::string& input, const Destination& to, const std::string& printer,
+                   const std::function<void(QBXOptsDb&)>& spotPage) {
+        PluginPrint job;
+        SetUpJob(job, input, to, printer, spotPage);
+        if (HasFatalFailure()) return;
+        const std::string text = RunJob(job);
         ASSERT_EQ(job.GetStatus(), Plugin::kOk) << text;
         EXPECT_NE(text.find("Printing completed successfully."), std::string::npos) << text;
         ASSERT_NE(job.GetOutputFiles(), nullptr);
         ripped = job.GetOutputFiles()->GetPath();
+        pages = job.GetOutputFiles()->Count();
         orders = job.GetJobOptions().GetString("output_channel_order", "");
+        log = text;
+    }
+
+    // The ripped raster files left in the job's folder.
+    int RippedFilesLeft() {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(sandbox.temp.path()))
+            count += entry.path().extension() == ".qpm";
+        return count;
     }
 
     // Each plate of the ripped file against the plane its cassette-table entry printed.
@@ -141,7 +176,10 @@ class PrintRealTest : public ::testing::Test {
 
     print_test::PrintSandbox sandbox;
     jobs_test::KelvFolder folder{KELV3NT_PATH, true, KELV3NT_FOLDER};
-    std::string ripped, orders;
+    jobs_test::TestMonitor monitor;
+    size_t finished = 0;
+    std::string ripped, orders, log;
+    int pages = 0;
 };
 
 TEST_F(PrintRealTest, TigerGoesFromItsNameToThePrinter) {
@@ -161,6 +199,126 @@ TEST_F(PrintRealTest, TwoSpotColoursGetPlatesAndCassettesOfTheirOwn) {
         options.SetString("output_channel_order", "3|2|1|4|5|6");
         options.SetString("output_channel_print_count", "1|1|1|1|1|1");
     });
+}
+
+TEST_F(PrintRealTest, EveryPageOfADocumentIsPrintedInOrder) {
+    const std::string input = tess_test::CorpusFile("annots.pdf");
+    if (!std::ifstream(input)) GTEST_SKIP() << "no annots.pdf in the corpus";
+    const std::string file = sandbox.temp.file("annots.prn");
+    PrintFile(input, {"eg0", "file"}, file, nullptr);
+    EXPECT_EQ(pages, 6);
+    const DecodedStream stream = printers_test::DecodeStream(ReadFile(file));
+    EXPECT_EQ(stream.error, "");
+    EXPECT_EQ(stream.tiles.size(), 6u) << "one tile for each page";
+}
+
+// A spot named like PostScript code, and one named in UTF-8, each print on a plate of its own
+// and nothing of their names is run.
+TEST_F(PrintRealTest, SpotNamesAreNeverRunAndNonAsciiSpotsPrint) {
+    const std::string tint = "<< /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.2 1 0] /N 1 >>";
+    const std::string input = sandbox.temp.file("names.pdf");
+    std::ofstream(input, std::ios::binary) << jobs_test::TestPdf(
+        {{"0.6 0.3 0.2 0.4 k 0 0 144 144 re f /CS0 cs 1 scn 10 10 50 50 re f /CS1 cs 1 scn 70 30 50 50 re f",
+          "<< /ColorSpace << /CS0 [/Separation /#28INJECTED#29#20print#20flush#20#28x#29 /DeviceCMYK 5 0 R] "
+          "/CS1 [/Separation /#C3#9Cber /DeviceCMYK 5 0 R] >> >>",
+          "/MediaBox [0 0 144 144]"}},
+        {tint});
+    const std::string injected = "(INJECTED) print flush (x)", utf8 = "\303\234ber";
+    const std::string file = sandbox.temp.file("names.prn");
+    PrintFile(input, {"eg0", "file"}, file, [&](QBXOptsDb& options) {
+        std::vector<std::string> names;
+        SplitString(options.GetString("chanInChannelName", ""), names, "|");
+        ASSERT_EQ(names.size(), 6u);
+        EXPECT_NE(std::find(names.begin(), names.end(), injected), names.end());
+        EXPECT_NE(std::find(names.begin(), names.end(), utf8), names.end());
+        options.SetString("chanOutChannelName", options.GetString("chanInChannelName", ""));
+        options.SetString("chanHandling", "as-is|as-is|as-is|as-is|as-is|as-is");
+        options.SetString("printing_ink_ids", "1|2|3|4|8|11");
+        options.SetString("output_channel_order", "3|2|1|4|5|6");
+        options.SetString("output_channel_print_count", "1|1|1|1|1|1");
+    });
+    if (HasFatalFailure()) return;
+    EXPECT_EQ(log.find("INJECTED"), std::string::npos) << log;
+    std::vector<std::string> inks;
+    {
+        Ostrel::TIFFFile tiff;
+        ASSERT_TRUE(tiff.Open(ripped, "r"));
+        ASSERT_TRUE(tiff.GetInkNames(inks));
+    }
+    ASSERT_EQ(inks.size(), 6u);
+    const std::vector<Plane> planes = printers_test::ReadRasterPlanes(ripped);
+    for (const std::string& spot : {injected, utf8}) {
+        const size_t plate = size_t(std::find(inks.begin(), inks.end(), spot) - inks.begin());
+        ASSERT_LT(plate, inks.size()) << spot;
+        EXPECT_GT(std::count(planes[plate].dots.begin(), planes[plate].dots.end(), 1), 0) << spot << " has ink";
+    }
+    ExpectPlates(printers_test::DecodeStream(ReadFile(file)));
+}
+
+// The disk fills just as the page's directory is written: the page is no success, its file goes,
+// and the input stays although the job would delete it after a good rip.
+TEST_F(PrintRealTest, AFullDiskAtThePagesEndFailsTheJobAndKeepsTheInput) {
+    const std::string input = sandbox.temp.file("full.pdf");
+    std::ofstream(input, std::ios::binary) << SpotPdf();
+    PluginPrint job;
+    SetUpJob(job, input, {"eg0", "file"}, sandbox.temp.file("full.prn"), nullptr);
+    if (HasFatalFailure()) return;
+    job.GetJobOptions().SetBool("printing_deletepsfile", true);
+    print_test::SetRasterDirectoryWritesFail(true);
+    const std::string text = RunJob(job);
+    print_test::SetRasterDirectoryWritesFail(false);
+    EXPECT_EQ(job.GetStatus(), Plugin::kFailed) << text;
+    EXPECT_NE(text.find("RIP failed."), std::string::npos) << text;
+    EXPECT_EQ(text.find("RIP completed successfully."), std::string::npos) << text;
+    size_t reported = 0;
+    for (size_t at = text.find("Error writing"); at != std::string::npos; at = text.find("Error writing", at + 1))
+        ++reported;
+    EXPECT_EQ(reported, 1u) << text;
+    EXPECT_EQ(job.GetOutputFiles(), nullptr);
+    EXPECT_EQ(RippedFilesLeft(), 0);
+    EXPECT_TRUE(std::ifstream(input).good()) << "the input is kept";
+}
+
+// A cancel while the page renders, through the monitor's channel or the job's own status, is a
+// cancel, and the page that was being written leaves no file.
+TEST_F(PrintRealTest, ACancelWhileRippingIsACancelAndLeavesNoRippedFile) {
+    const std::string input = tess_test::CorpusFile("tiger.eps");
+    if (!std::ifstream(input)) GTEST_SKIP() << "no tiger.eps in the corpus";
+    const struct {
+        const char* how;
+        std::function<void(WatchedPrint&)> cancel;
+    } cases[] = {
+        {"monitor", [this](WatchedPrint&) { monitor.SetStatus(PIProgress::kCancel); }},
+        {"job", [](WatchedPrint& job) { job.SetStatus(Plugin::kCancelled); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        WatchedPrint job;
+        SetUpJob(job, input, {"eg0", "file"}, sandbox.temp.file("cancel.prn"), nullptr);
+        if (HasFatalFailure()) return;
+        job.onPage = c.cancel;
+        const std::string text = RunJob(job);
+        monitor.SetStatus(PIProgress::kRun);
+        EXPECT_EQ(job.GetStatus(), Plugin::kCancelled) << text;
+        EXPECT_NE(text.find("Process aborted by user."), std::string::npos) << text;
+        EXPECT_EQ(text.find("RIP failed."), std::string::npos) << text;
+        EXPECT_EQ(job.GetOutputFiles(), nullptr);
+        EXPECT_EQ(RippedFilesLeft(), 0);
+    }
+}
+
+TEST_F(PrintRealTest, APdfWithoutPagesFailsAndKeepsItsInput) {
+    const std::string input = sandbox.temp.file("empty.pdf");
+    std::ofstream(input, std::ios::binary) << jobs_test::TestPdf({});
+    PluginPrint job;
+    SetUpJob(job, input, {"eg0", "file"}, sandbox.temp.file("empty.prn"), nullptr);
+    if (HasFatalFailure()) return;
+    job.GetJobOptions().SetBool("printing_deletepsfile", true);
+    const std::string text = RunJob(job);
+    EXPECT_EQ(job.GetStatus(), Plugin::kFailed) << text;
+    EXPECT_NE(text.find("No page was generated"), std::string::npos) << text;
+    EXPECT_NE(text.find("RIP failed."), std::string::npos) << text;
+    EXPECT_TRUE(std::ifstream(input).good()) << "the input is kept";
 }
 
 }  // namespace

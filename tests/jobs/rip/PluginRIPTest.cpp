@@ -111,6 +111,28 @@ TEST_F(PluginRIPTest, PagesBecomeRippedRasterFilesInTheOutputList) {
     EXPECT_TRUE(plate);
 }
 
+TEST_F(PluginRIPTest, TheQbxCallbacksAreRegisteredAndAnswerNeutrallyOffTheWorker) {
+    VirtualLog log;
+    auto job = NewJob(log);
+    Run(*job, log);
+    const auto& qbx = fake_kelv_host()->record.qbx;
+    // Off the job's worker no plug-in answers: no handle for an open, 1 for the others.
+    ASSERT_NE(qbx.open, nullptr);
+    EXPECT_EQ(qbx.open("page.qpm", 0, "w", 0), nullptr);
+    uint8_t line[4] = {};
+    char record[64] = {};
+    const int answers[] = {qbx.close ? qbx.close(nullptr) : 0,
+                           qbx.geometry ? qbx.geometry(nullptr, 8, 8, 1, 1, 1, 4, 0, 0) : 0,
+                           qbx.palette ? qbx.palette(nullptr, 0, nullptr, 0) : 0,
+                           qbx.compression ? qbx.compression(nullptr, 0, 0) : 0,
+                           qbx.writeLine ? qbx.writeLine(nullptr, line, 0, 0) : 0,
+                           qbx.endPlate ? qbx.endPlate(nullptr) : 0,
+                           qbx.outputName ? qbx.outputName(0, record) : 0,
+                           qbx.names ? qbx.names(nullptr, "Cyan", nullptr) : 0};
+    for (int answer : answers) EXPECT_EQ(answer, 1);
+    EXPECT_EQ(job->GetOutputFiles()->GetNext(), nullptr);  // nothing was added off the worker
+}
+
 TEST_F(PluginRIPTest, RejectedPreflightFindingIsLoggedOnceAndFailsTheJob) {
     fake_kelv_host()->script.statusCodes = {202, 202};
     VirtualLog log;
@@ -223,7 +245,8 @@ TEST_F(PluginRIPTest, FailedPrepareStillReleasesTheLibraryAndTheNextJobRips) {
     EXPECT_TRUE(Has(text, "[PluginRIP::Process]Configuring the RIP failed.")) << text;
     EXPECT_TRUE(Has(text, "Invalid bandsize value (>1MB). BADVALUE(bandsize=7)"));
     EXPECT_TRUE(Has(text, "RIP failed."));
-    EXPECT_FALSE(Has(std::string(), "kelv_startup"));
+    const std::vector<std::string>& calls = fake_kelv_host()->record.calls;
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "kelv_startup"), 0);
     EXPECT_EQ(fake_kelv_host()->record.loads, fake_kelv_host()->record.unloads);
     EXPECT_TRUE(broken->GetHeld().empty());
     EXPECT_EQ(broken->GetDLL(), nullptr);

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// The host reads "spot_simulations" beside its handling list past the four
+// The host reads "spot_simulations" (fractions from 0 to 1) beside its handling list past the four
 // process entries: the list holds the spot plates only, one entry each, in plate
 // order, so that no spot takes another's simulation.
 TEST(QbxbandRealKit, SpotSimulationsHoldTheSpotPlatesOnly) {
@@ -119,7 +119,8 @@ TEST(QbxbandRealKit, SpotSimulationsHoldTheSpotPlatesOnly) {
     ASSERT_EQ(recorder().streams.size(), 1u);
     const auto& a = recorder().streams[0].attributes;
     EXPECT_EQ(a.at("color_names"), "Cyan|Magenta|Yellow|Black|Gold|Silver");
-    EXPECT_EQ(a.at("spot_simulations"), "51 102 0 0|0 0 0 0");
+    EXPECT_EQ(a.at("spot_simulations"),
+              "0.200000 0.400000 0.000000 0.000000|0 0 0 0");  // fractions, as the host reads them
     lib.Finish();
     qbxopt_free(inks);
 }

@@ -161,10 +161,12 @@ KELV_EXPORT int kelv_finish(void) {
     return Host()->script.finishResult;
 }
 
-KELV_EXPORT int kelv_set_raster_callbacks(qbxras_open_fn, qbxras_close_fn, qbxras_geometry_fn, qbxras_lwpalette_fn,
-                                          qbxras_compression_fn, qbxras_writeline_fn, qbxras_endplate_fn,
-                                          qbxras_outputname_fn, qbxras_names_fn) {
+KELV_EXPORT int kelv_set_raster_callbacks(qbxras_open_fn open, qbxras_close_fn close, qbxras_geometry_fn geometry,
+                                          qbxras_lwpalette_fn palette, qbxras_compression_fn compression,
+                                          qbxras_writeline_fn writeLine, qbxras_endplate_fn endPlate,
+                                          qbxras_outputname_fn outputName, qbxras_names_fn names) {
     Record("kelv_set_raster_callbacks");
+    Host()->record.qbx = {open, close, geometry, palette, compression, writeLine, endPlate, outputName, names};
     g.qv = false;
     Host()->record.qvras = false;
     return 0;

@@ -40,6 +40,17 @@ struct FakeKelvRecord {
     std::string libdir, tmpdir;  // texts of the copied record
     std::string input;           // every byte fed
     bool qvras = false;          // QV output enabled
+    struct {
+        qbxras_open_fn open = nullptr;
+        qbxras_close_fn close = nullptr;
+        qbxras_geometry_fn geometry = nullptr;
+        qbxras_lwpalette_fn palette = nullptr;
+        qbxras_compression_fn compression = nullptr;
+        qbxras_writeline_fn writeLine = nullptr;
+        qbxras_endplate_fn endPlate = nullptr;
+        qbxras_outputname_fn outputName = nullptr;
+        qbxras_names_fn names = nullptr;
+    } qbx;  // the QBX raster callbacks last registered
 };
 
 struct FakeKelvHost {
