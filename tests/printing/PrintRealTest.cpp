@@ -13,6 +13,7 @@
 #include "core/base/SplitString.h"
 #include "core/base/VirtualLog.h"
 #include "core/tiff/TIFFFile.h"
+#include "jobs/raster/RasterEverglaze.h"
 #include "printers/PrintFileValidator.h"
 #include "printers/VeltoIPPrinter.h"
 #include "printing/PluginPrint.h"
@@ -199,6 +200,36 @@ TEST_F(PrintRealTest, TwoSpotColoursGetPlatesAndCassettesOfTheirOwn) {
         options.SetString("output_channel_order", "3|2|1|4|5|6");
         options.SetString("output_channel_print_count", "1|1|1|1|1|1");
     });
+}
+
+// Without the option sheet the analysis' simulations of the spots reach the ripped file, on the
+// scale readers take them (a fraction times 65535).
+TEST_F(PrintRealTest, SpotSimulationsReachTheRippedFileWithoutTheSheet) {
+    const std::string input = sandbox.temp.file("sims.pdf");
+    std::ofstream(input, std::ios::binary) << SpotPdf();
+    WatchedPrint job;
+    SetUpJob(job, input, {"eg0", "file"}, sandbox.temp.file("sims.prn"), nullptr);
+    if (HasFatalFailure()) return;
+    job.GetJobOptions().SetString("output_channel_order", "3|2|1|4|5|6");  // the spots get plates
+    const std::string text = RunJob(job);
+    ASSERT_EQ(job.GetStatus(), Plugin::kOk) << text;
+    ASSERT_NE(job.GetOutputFiles(), nullptr);
+    Ostrel::TIFFFile tiff;
+    ASSERT_TRUE(tiff.Open(job.GetOutputFiles()->GetPath(), "r"));
+    uint32_t count = 0;
+    const uint16_t* values = nullptr;
+    ASSERT_TRUE(TIFFGetField(tiff.GetTIFF().get(), RasterEverglaze::kTagCMYKEquivalent, &count, &values));
+    ASSERT_EQ(count, 24u);
+    // The spot plates in either order: Gold 0 0.2 1 0, Orange 0 0.6 1 0 (truncated, so within one).
+    std::vector<int> magentas = {values[17], values[21]};
+    std::sort(magentas.begin(), magentas.end());
+    EXPECT_NEAR(magentas[0], 13107, 1);
+    EXPECT_NEAR(magentas[1], 39321, 1);
+    for (int plate : {16, 20}) {
+        EXPECT_EQ(values[plate], 0);
+        EXPECT_EQ(values[plate + 2], 65535);
+        EXPECT_EQ(values[plate + 3], 0);
+    }
 }
 
 TEST_F(PrintRealTest, EveryPageOfADocumentIsPrintedInOrder) {

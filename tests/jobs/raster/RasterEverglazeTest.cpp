@@ -283,6 +283,41 @@ TEST_F(RasterEverglazeTest, AnInkAnywhereInAWideLineMarksItsPlateUsed) {
     EXPECT_STREQ(job.GetString("printing_ink_ids_by_use", ""), "1|2|-1|-1");
 }
 
+TEST_F(RasterEverglazeTest, EightBitLinesAreSearchedForInkToTheirEnd) {
+    QBXOptsDb& job = plugin.GetJobOptions();
+    job.SetString("printing_ink_ids", "1|2");
+    job.SetString("chanHandling", "as-is|as-is");
+    RasterEverglaze sink(plugin);
+    Page page{16, 2, 16 + 3, {}};  // a byte a pixel
+    page.planes.assign(2, std::vector<uint8_t>(size_t(page.stride * page.height), 0));
+    page.planes[0][size_t(page.stride + 12)] = 0x40;  // past the first eighth of the line
+    Attributes a = PageAttributes(page, "multi", "A|B");
+    a.Put("bitspersample", "8");
+    Write(sink, a, page, {2});
+    EXPECT_STREQ(job.GetString("printing_ink_ids_by_use", ""), "1|-1");
+}
+
+// A page the library stops short (a cancel) is no page: its file goes, named as removed.
+TEST_F(RasterEverglazeTest, APageEndedShortLeavesNoFile) {
+    RasterEverglaze sink(plugin);
+    const Page page = MakePage(8, 6, 4, false);
+    Attributes a = PageAttributes(page, "cmyk", "");
+    sink.BeginPage(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(sink.NewStream(a.db.get()), 0);
+    const std::string path = qbxopt_get(sink.GetAttributes(), "created_name");
+    std::vector<uint8_t*> planes;
+    for (const auto& plane : page.planes) planes.push_back(const_cast<uint8_t*>(plane.data()));
+    ASSERT_EQ(sink.WriteBand(planes.data(), int(planes.size()), 0, 2, 0), 0);
+    EXPECT_EQ(sink.CloseStream(), 1);
+    EXPECT_FALSE(std::ifstream(path).good());
+    EXPECT_STREQ(qbxopt_get(sink.GetAttributes(), "discarded_name"), path.c_str());
+    // A page never closed goes at the flush the same way.
+    ASSERT_EQ(sink.NewStream(a.db.get()), 0);
+    const std::string open = qbxopt_get(sink.GetAttributes(), "created_name");
+    EXPECT_EQ(sink.Flush(), 0);
+    EXPECT_FALSE(std::ifstream(open).good());
+}
+
 TEST_F(RasterEverglazeTest, EmptyCutFileLeavesThePlaceholder) {
     QBXOptsDb& job = plugin.GetJobOptions();
     job.SetString("printing_ink_ids", "1");
