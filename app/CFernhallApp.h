@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/CMainFrame.h"
 #include "core/ui/CInstanceChecker.h"
@@ -13,7 +14,12 @@ class CFernhallApp : public CWinApp {
     BOOL InitInstance() override;
     int ExitInstance() override;
 
+    // A command-line path as the running instance must get it: a relative one joined to the
+    // current folder.
+    static std::string MakeAbsolute(const char* path);
+
   private:
+    int m_exitCode = 0;
     std::unique_ptr<CInstanceChecker> m_instanceChecker;
     std::unique_ptr<CMainFrame> m_frame;
 };

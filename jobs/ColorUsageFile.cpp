@@ -1,8 +1,10 @@
 #include "jobs/ColorUsageFile.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -58,12 +60,21 @@ bool HasPostScriptName(const std::string& path) {
 
 }  // namespace
 
-const PageBox* ColorUsageFile::GetPageBox(size_t page, size_t box) const {
-    if (page >= m_pages.size() || box >= kPageBoxCount) return nullptr;
-    return &m_pages[page].boxes[box];
+// Pages past those described share the last one's boxes (all pages of a PostScript file).
+const PageInfo* ColorUsageFile::PageOf(size_t page) const {
+    if (m_pages.empty() || page >= std::max(m_pages.size(), size_t(std::max(0, m_pageCount)))) return nullptr;
+    return &m_pages[std::min(page, m_pages.size() - 1)];
 }
 
-int ColorUsageFile::GetPageRotation(size_t page) const { return page < m_pages.size() ? m_pages[page].rotation : 0; }
+const PageBox* ColorUsageFile::GetPageBox(size_t page, size_t box) const {
+    const PageInfo* info = PageOf(page);
+    return info && box < kPageBoxCount ? &info->boxes[box] : nullptr;
+}
+
+int ColorUsageFile::GetPageRotation(size_t page) const {
+    const PageInfo* info = PageOf(page);
+    return info ? info->rotation : 0;
+}
 
 int ColorUsageFile::GetPlatePage(size_t index) const {
     return index < m_platePages.size() ? m_platePages[index] : static_cast<int>(index) + 1;
@@ -127,6 +138,12 @@ void ColorUsageFile::DeviceColorProc(void* file, int kind, const double* cmyk) {
 
 bool ColorUsageFile::Analyze(const std::string& path) {
     m_error.clear();
+    // Only a file's own bytes are read: a pipe or a device would hold the reader for good.
+    struct stat info;
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        m_error = "\"" + path + "\" is not a regular file";
+        return false;
+    }
     std::unique_ptr<DscScanner, ScannerDeleter> header(dscscan_create());
     if (!header || dscscan_scan_file(header.get(), path.c_str(), 1) != 0) return false;
     bool ok = false;

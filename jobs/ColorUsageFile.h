@@ -47,8 +47,10 @@ class ColorUsageFile {
 
     bool Analyze(const std::string& path);
 
+    // Null past the last page.
     const PageBox* GetPageBox(size_t page, size_t box) const;
     int GetPageRotation(size_t page) const;
+    // The pages described one by one; later pages look like the last of them.
     size_t GetPageInfoCount() const { return m_pages.size(); }
 
     size_t GetColorantCount() const { return m_colorants.size(); }
@@ -86,6 +88,7 @@ class ColorUsageFile {
 
     bool AnalyzePostScript(const std::string& path, int subKind, struct DscScanner* header);
     bool AnalyzePdf(const std::string& path);
+    const PageInfo* PageOf(size_t page) const;
     void AddProcessColorants();
     void AddProcessColorant(int channel);
 

@@ -1,5 +1,8 @@
 // PostScript, EPS and DCS files: kind, pages, boxes and colorants from their comments.
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <climits>
 
 #include <algorithm>
 #include <cstdlib>
@@ -88,6 +91,14 @@ std::vector<Token> Tokens(const std::string& text) {
 
 bool Number(const Token& token, double* value) { return !token.string && DscReadNumber(token.text, value); }
 
+// "%%Page:" and a line end: the least a page of a structured file takes.
+constexpr double kLeastPageBytes = 8;
+
+long long FileSize(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
+}
+
 std::string TrimRight(std::string text) {
     text.erase(text.find_last_not_of(" \t") + 1);
     return text;
@@ -166,7 +177,10 @@ class ColorUsageDsc {
                 for (const Token& token : Tokens(page->text)) {
                     double number = 0;
                     if (Number(token, &number)) {
-                        m_file.m_platePages[i] = static_cast<int>(number);
+                        // The plates are the comments found, so this list never outgrows the file.
+                        while (m_file.m_platePages.size() <= i)
+                            m_file.m_platePages.push_back(static_cast<int>(m_file.m_platePages.size()) + 1);
+                        m_file.m_platePages[i] = number >= INT_MIN && number <= INT_MAX ? static_cast<int>(number) : 0;
                         break;
                     }
                 }
@@ -319,7 +333,16 @@ bool ColorUsageFile::AnalyzePostScript(const std::string& path, int subKind, Dsc
         double pages = 0;
         if (dsc.First("%%Pages:", &text)) {
             std::vector<Token> tokens = Tokens(text);
-            m_pageCount = !tokens.empty() && Number(tokens[0], &pages) && pages >= 1 ? static_cast<int>(pages) : 1;
+            if (tokens.empty() || !Number(tokens[0], &pages) || !(pages >= 1)) pages = 1;
+            // Each page of a structured file has a "%%Page:" line of its own: a count beyond what
+            // the file's bytes can hold is no count of its pages, and nothing is sized by it.
+            const double most = double(FileSize(path)) / kLeastPageBytes;
+            if (pages > most) {
+                m_error = "the file says it has " + TrimRight(tokens.empty() ? text : tokens[0].text) +
+                          " pages (%%Pages:), more than its " + std::to_string(FileSize(path)) + " bytes can hold";
+                return false;
+            }
+            m_pageCount = static_cast<int>(pages);
         } else {
             m_pageCount = std::max<int>(1, static_cast<int>(dsc.Values("%%Page:").size()));
         }
@@ -349,13 +372,12 @@ bool ColorUsageFile::AnalyzePostScript(const std::string& path, int subKind, Dsc
     } else {
         media = {true, 0, 0, 612, 792};
     }
-    m_pages.assign(static_cast<size_t>(m_pageCount), PageInfo());
-    for (size_t i = 0; i < m_pages.size(); ++i) {
-        // An EPS has one page description, which the bounding box belongs to.
-        if (subKind == kSubPostScript || i == 0) m_pages[i].boxes[kMediaBox] = media;
-    }
-    m_platePages.resize(m_pages.size());
-    for (size_t i = 0; i < m_platePages.size(); ++i) m_platePages[i] = static_cast<int>(i) + 1;
+    // Every page of a PostScript file has the document's boxes: one record serves them all. An
+    // EPS has one page description, which the bounding box belongs to; its plates are comments
+    // found in the file.
+    m_pages.assign(subKind == kSubPostScript ? 1 : static_cast<size_t>(m_pageCount), PageInfo());
+    m_pages[0].boxes[kMediaBox] = media;
+    m_platePages.clear();
 
     dsc.ReadColors(m_pageCount);
     if (dsc.Failed()) return false;

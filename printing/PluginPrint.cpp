@@ -204,7 +204,7 @@ void PluginPrint::MakeOutputName(const char* folderOrPath) {
     // The jobs of a hot folder share its options, so each names its file after its own input; so
     // does a job whose options name no file, as the option sheet would have named it.
     if (IsHotFolderJob() || !*named.GetFName()) {
-        parts.SetFName(PathParts(m_input.c_str()).GetFName());
+        parts.SetFName(OutputBaseName().c_str());
         parts.SetExt("qpm");
     } else {
         parts.SetFileName(named.GetFileName().c_str());

@@ -2,6 +2,7 @@
 // input's analysis that decides between ripping and printing only, and the sheet's pages.
 #include <strings.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -42,7 +43,10 @@ void ApplyOutputDefault(QBXOptsDb& options, QBXOptsDb& prefs, const char* input)
     if (!input || *options.GetString("outputFile", "")) return;
     const std::string folder = prefs.GetString("outputDir", "");
     PathParts path(folder.c_str(), true);
-    path.SetFName(PathParts(input).GetFName());
+    // The output device takes its options separated by ';', which a file name may hold.
+    std::string name = PathParts(input).GetFName();
+    std::replace(name.begin(), name.end(), ';', '_');
+    path.SetFName(name.c_str());
     path.SetExt("qpm");
     options.SetString("outputDir", folder);
     options.SetString("outputFile", path.GetPath());
@@ -105,11 +109,21 @@ int PluginPrint::AnalyseOptionsInput(ErrStack* errors, QBXOptsDb& options, CWnd*
     m_flags = 0;
     ColorUsageFile info;
     // A file analysed before (the sheet shown again) keeps its analysis.
-    bool analysed = m_colorUsage.GetFileInfo(path, info);
-    if (!analysed) {
+    const std::vector<std::string>& done = m_colorUsage.GetFiles();
+    bool analysed = std::find(done.begin(), done.end(), path) != done.end();
+    if (!analysed && !m_colorUsage.GetFileInfo(path, info)) {
         analysed = m_colorUsage.AddFile(path) == 0;
         m_colorUsage.TakeFirstFileInfo();
-        m_colorUsage.GetFileInfo(path, info);
+    }
+    m_colorUsage.GetFileInfo(path, info);
+    // A page description the analysis refused (a count it cannot hold, a plate outside its
+    // folder) is no ripped raster file either: the user is told why.
+    if (!analysed && !info.GetError().empty()) {
+        if (errors)
+            errors->Push(-1, (FormatStringText(264, "Error determining input file type\n  for file '%1'.", {path}) +
+                              "\n" + info.GetError())
+                                 .c_str());
+        return -1;
     }
     if (!analysed || info.GetSubKind() == ColorUsageFile::kSubUnknown) {
         LoadRasterFileOptions(errors, path.c_str(), options);

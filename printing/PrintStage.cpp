@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/base/LineText.h"
 #include "core/base/SplitString.h"
 #include "core/base/StringResource.h"
 #include "core/base/VirtualLog.h"
@@ -96,9 +97,15 @@ int PluginPrint::Run() {
     }
     m_status = m_ripStatus;
     const bool rejected = m_preflightType != 0;
-    if (r == 0 && !rejected && m_status == kOk && (m_flags & kRip) && m_jobOptions.GetBool("printing_deletepsfile") &&
-        !DeleteFileA(m_input.c_str()))
-        PrintLog("Error deleting file \"" + m_input + "\": " + SystemErrorText(GetLastError()) + "\n");
+    if (r == 0 && !rejected && m_status == kOk && (m_flags & kRip) && m_jobOptions.GetBool("printing_deletepsfile")) {
+        // A group was ripped as one input: all its files go.
+        std::vector<std::string> inputs;
+        for (int i = 0; const char* path = m_group ? GetInputPath(i) : nullptr; ++i) inputs.push_back(path);
+        if (inputs.empty()) inputs.push_back(m_input);
+        for (const std::string& input : inputs)
+            if (!DeleteFileA(input.c_str()))
+                PrintLog("Error deleting file \"" + LineText(input) + "\": " + SystemErrorText(GetLastError()) + "\n");
+    }
 
     m_stage = kStagePrint;
     if (r == 0 && !rejected && (m_flags & kPrint) && m_status == kOk) {
@@ -134,7 +141,7 @@ int PluginPrint::PrintStage(const std::vector<std::string>& files) {
     const std::string& first = files.front();
     m_model->SetErrStack(&m_printErrors);
     if (!m_model->OpenInput(first.c_str())) {
-        PrintLog("Error opening file \"" + first + "\" to print.\n", true);
+        PrintLog("Error opening file \"" + LineText(first) + "\" to print.\n", true);
         return -1;
     }
     const char* type = m_jobOptions.GetString("printing_printer_type", nullptr);
@@ -162,7 +169,7 @@ int PluginPrint::PrintStage(const std::vector<std::string>& files) {
     for (size_t page = 0; page < files.size() && printed == 0; ++page) {
         const std::string& file = files[page];
         if (page > 0 && !m_model->OpenInput(file.c_str())) {
-            PrintLog("Error opening file \"" + file + "\" to print.\n", true);
+            PrintLog("Error opening file \"" + LineText(file) + "\" to print.\n", true);
             printed = -1;
             break;
         }
@@ -171,7 +178,9 @@ int PluginPrint::PrintStage(const std::vector<std::string>& files) {
             std::string kind = "Velto EG1/EG2/EG3";
             if (strcasecmp(type, "file") == 0 && !(shown.rfind("LPT", 0) == 0 && shown.size() > 4 && shown[4] == ':'))
                 kind = type;
-            WriteLog(FormatStringText(850, "\nPrinting file \"%1\"\n   to %2 (%3)", {file, kind, shown}).c_str());
+            WriteLog(
+                FormatStringText(850, "\nPrinting file \"%1\"\n   to %2 (%3)", {LineText(file), kind, LineText(shown)})
+                    .c_str());
         }
         last.caption = LoadStringText(851, "Printing");
         if (m_progress) m_progress->PostRowUpdate(last);
@@ -185,7 +194,7 @@ int PluginPrint::PrintStage(const std::vector<std::string>& files) {
         for (const std::string& file : files)
             if (!DeleteFileA(file.c_str()))
                 PrintLog(FormatStringText(853, "Error deleting RIP'ed file \"%1\":  %2",
-                                          {file, SystemErrorText(GetLastError())}) +
+                                          {LineText(file), SystemErrorText(GetLastError())}) +
                          "\n");
     return printed;
 }

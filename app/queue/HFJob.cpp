@@ -9,6 +9,7 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <chrono>
 
 std::string FolderPart(const std::string& path) {
     const size_t at = FindLastPathSeparator(path);
@@ -29,7 +30,11 @@ std::string QueueTempFolder() {
 }
 
 HFJob::HFJob(int kind, std::shared_ptr<HotFolder> folder)
-    : m_folder(std::move(folder)), m_kind(kind), m_creationTime(std::time(nullptr)), m_lastChangeTime(m_creationTime) {}
+    : m_folder(std::move(folder)),
+      m_kind(kind),
+      m_creationTime(std::time(nullptr)),
+      m_lastChangeTime(m_creationTime),
+      m_lastChangeMoment(std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()) {}
 
 HFJob::~HFJob() {
     if (m_plugin) {

@@ -94,7 +94,13 @@ class HFJob : public NodeDoubleLink {
     // The scan's ten-minute limit for a growing input counts from the creation time.
     void SetCreationTime(std::time_t t) { m_creationTime = t; }
     std::time_t GetLastChangeTime() const { return m_lastChangeTime; }
-    void SetLastChangeTime(std::time_t t) { m_lastChangeTime = t; }
+    void SetLastChangeTime(std::time_t t) { SetLastChangeMoment(double(t)); }
+    // The last change to the fraction of a second (seconds since 1970), which the arrival wait
+    // counts from.
+    void SetLastChangeMoment(double seconds) {
+        m_lastChangeMoment = seconds;
+        m_lastChangeTime = std::time_t(seconds);
+    }
     long long GetLastInputWriteTime() const { return m_lastInputWrite; }
     void SetLastInputWriteTime(long long t) { m_lastInputWrite = t; }
     HFJob* Next() const { return static_cast<HFJob*>(GetNext()); }
@@ -119,6 +125,7 @@ class HFJob : public NodeDoubleLink {
     std::time_t m_endTime = 0;
     std::time_t m_creationTime;
     std::time_t m_lastChangeTime;
+    double m_lastChangeMoment;
     long long m_lastInputWrite = 0;
     std::shared_ptr<Plugin> m_plugin;
     VirtualLog m_log;

@@ -64,6 +64,21 @@ int CopyFile(const char* source, const char* target) {
     return error;
 }
 
+// Where a file moved into a folder under its own name lands: a name no file has yet there, so
+// that a second file of the same name (from another subfolder, or named with a backslash) gets
+// a number after its stem instead of replacing the first; a file already there stays.
+std::string MoveTarget(const std::string& source, const std::string& folder, const std::string& name) {
+    std::string target = JoinPath(folder, name);
+    if (target == source) return source;
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = name.substr(stem.size());
+    struct stat info;
+    for (int n = 1; ::lstat(target.c_str(), &info) == 0 && n < 100000; ++n)
+        target = JoinPath(folder, stem + std::to_string(n) + extension);
+    return target;
+}
+
 }  // namespace
 
 int HFJob::HFDeleteFile(ErrStack* errors, const char* path) {
@@ -112,7 +127,7 @@ int HFJob::MoveInput(ErrStack* errors, const char* folder) {
     if (!m_group) {
         m_previousInputPath = m_inputPath;
         if (m_inputPath.empty()) return 0;
-        const std::string target = JoinPath(folder, FileNamePart(m_inputPath));
+        const std::string target = MoveTarget(m_inputPath, folder, FileNamePart(m_inputPath));
         const int r = HFMoveFile(errors, m_inputPath.c_str(), target.c_str());
         if (r != 0) {
             Push(errors, -1, "[HFJob::MoveInput] ", QueueText(659, {m_inputPath, target}));
@@ -126,7 +141,7 @@ int HFJob::MoveInput(ErrStack* errors, const char* folder) {
     int result = 0;
     for (int i = 0; i < m_group->GetCount(); ++i) {
         NameGrouperName& member = *m_group->GetAt(i);
-        const std::string target = JoinPath(folder, FileNamePart(member.GetPath()));
+        const std::string target = MoveTarget(member.GetPath(), folder, FileNamePart(member.GetPath()));
         result = HFMoveFile(errors, member.GetPath().c_str(), target.c_str());
         if (result == 0) {
             member.SetPath(target);
@@ -144,7 +159,7 @@ int HFJob::MoveOutput(ErrStack* errors, const char* folder) {
     if (m_preserveSubfolders && !m_subfolder.empty()) target = JoinPath(target, m_subfolder);
     int result = 0;
     for (Plugin::PIFile* f = m_plugin->GetOutputFiles(); f; f = static_cast<Plugin::PIFile*>(f->GetNext())) {
-        const std::string moved = JoinPath(target, FileNamePart(f->GetPath()));
+        const std::string moved = MoveTarget(f->GetPath(), target, FileNamePart(f->GetPath()));
         const int r = HFMoveFile(errors, f->GetPath().c_str(), moved.c_str());
         if (r == 0) {
             f->SetPath(moved);
@@ -160,9 +175,9 @@ int HFJob::MoveLog(ErrStack* errors, const char* folder, const char* name) {
     const std::string log = m_log.GetFileName();
     if (log.empty()) return 0;
     std::string target;
-    if (!name) target = JoinPath(folder ? folder : "", FileNamePart(log));
+    if (!name) target = MoveTarget(log, folder ? folder : "", FileNamePart(log));
     else if (FindLastPathSeparator(name) != std::string::npos) target = name;
-    else target = JoinPath(folder ? folder : "", name);
+    else target = MoveTarget(log, folder ? folder : "", name);
     m_log.Close(VirtualLog::ReadBack::No, VirtualLog::Name::Forget);
     const int r = HFMoveFile(errors, log.c_str(), target.c_str());
     // A log that cannot be moved stays where it is, open again, so its text is kept.

@@ -2,6 +2,7 @@
 
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolder.h"
+#include "core/base/LineText.h"
 #include "core/base/PathSeparator.h"
 #include "core/options/QBXOptsDb.h"
 
@@ -51,8 +52,9 @@ void HFJobLog::WriteHFLog(HFJob& job, const QBXOptsDb& prefs) {
         if (!file) std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     }
     if (!file) return;
-    const std::string line = job.GetTitle(job.GetPlugin()) + '\t' + job.GetHotFolder().GetName() + '\t' +
-                             LocalTime(job.GetQueuedTime()) + '\t' + LocalTime(job.GetEndTime()) + '\t' +
+    // One line a job, one field a value: names are written so that they cannot break either.
+    const std::string line = LineText(job.GetTitle(job.GetPlugin())) + '\t' + LineText(job.GetHotFolder().GetName()) +
+                             '\t' + LocalTime(job.GetQueuedTime()) + '\t' + LocalTime(job.GetEndTime()) + '\t' +
                              ((job.GetState() & kJobComplete) ? "Complete" : "Error") + "\r\n";
     std::fwrite(line.data(), 1, line.size(), file);
     std::fclose(file);

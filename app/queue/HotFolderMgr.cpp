@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -61,7 +62,11 @@ int HotFolderMgr::LoadHotFolders(ErrStack* errors, const char* folder) {
     std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() > 3 && strcasecmp(name.c_str() + name.size() - 3, ".hf") == 0) names.push_back(name);
+        // A pipe or a device named like a hot-folder file is none: opening it would wait.
+        struct stat info;
+        if (name.size() > 3 && strcasecmp(name.c_str() + name.size() - 3, ".hf") == 0 &&
+            ::stat(JoinPath(folder, name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            names.push_back(name);
     }
     ::closedir(dir);
     // The file system's order is no order at all here; names keep the loading repeatable.

@@ -60,6 +60,12 @@ int HotFolder::PostProcess_OutputFiles(ErrStack* errors, HFJob& job) {
     if (job.GetPreserveSubfolders() && !job.GetSubfolder().empty()) folder = JoinPath(folder, job.GetSubfolder());
     // Without a folder the log stays where it is.
     if (folder.empty()) return 0;
+    // The pages the job did rip go with its log, so that nothing of it stays behind in the
+    // temporary folder (pages it could not finish left no file).
+    if (const int r = job.MoveOutput(errors, folder.c_str()); r != 0) {
+        if (r == kDiskFull) SetRunning(false);
+        return r;
+    }
     const std::string name = job.GetTitle(nullptr) + ".log";
     const std::string log = job.GetLog().GetFileName();
     const int r = job.MoveLog(errors, folder.c_str(), name.c_str());

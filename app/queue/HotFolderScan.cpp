@@ -31,12 +31,20 @@ void Push(ErrStack* errors, int code, const char* tag, const std::string& text) 
     if (errors) errors->Push(code, (std::string(tag) + text).c_str());
 }
 
+// Now in seconds, to the fraction: the arrival wait is counted in real time.
+double NowSeconds() {
+    using namespace std::chrono;
+    return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
 uint32_t TickCount() {
     using namespace std::chrono;
     return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-// The folder's entries, sorted, as (name, is a folder).
+// The folder's entries that the scan takes, sorted, as (name, is a folder): its own subfolders
+// (a link to a folder is not followed, so a loop of links cannot repeat a file) and regular
+// files (a pipe or a device would hold whoever opened it).
 std::vector<std::pair<std::string, bool>> Entries(const std::string& folder, int& error) {
     std::vector<std::pair<std::string, bool>> entries;
     error = 0;
@@ -49,9 +57,12 @@ std::vector<std::pair<std::string, bool>> Entries(const std::string& folder, int
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name == "." || name == "..") continue;
-        struct stat info;
-        const bool isFolder = ::stat(JoinPath(folder, name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-        entries.emplace_back(name, isFolder);
+        const std::string path = JoinPath(folder, name);
+        struct stat own, target;
+        if (::lstat(path.c_str(), &own) == 0) {
+            if (S_ISDIR(own.st_mode)) entries.emplace_back(name, true);
+            else if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) entries.emplace_back(name, false);
+        }
         errno = 0;
     }
     if (errno) error = errno;
@@ -66,12 +77,18 @@ int HotFolderMgr::Monitor(ErrStack* errors) {
     int result = 0;
     for (const auto& folder : m_hotFolders) {
         if (!folder->IsRunning()) continue;
-        int r = folder->Monitor(errors, *this);
+        // Each folder's scan keeps its own messages, so that a later folder's clean pass does not
+        // clear those of one that failed.
+        ErrStack own;
+        int r = folder->Monitor(&own, *this);
         if (r == 1) r = 0;
         if (r != 0) {
+            for (int i = 0; errors && i < own.GetCount(); ++i)
+                errors->Push(own.GetEntry(i).GetCode(), own.GetEntry(i).GetText());
             if (errors) errors->Push(r, ("[HotFolderMgr::Monitor] " + QueueText(698, {folder->GetName()})).c_str());
             result = r;
-            break;
+            // A folder whose scan stopped it does not stop the others.
+            if (folder->IsRunning()) break;
         }
     }
     for (HFJob* job = GetPending(); job;) {
@@ -138,6 +155,15 @@ std::vector<std::string> HotFolder::GetInputFilterList() const {
 
 int HotFolder::Monitor(ErrStack* errors, HotFolderMgr& manager) {
     IsScanDue();  // the folders are scanned at every step of the monitor
+    // An input folder that went away is said once, and only its hot folder stops.
+    struct stat input;
+    if (::stat(GetInputPath().c_str(), &input) != 0 || !S_ISDIR(input.st_mode)) {
+        SetRunning(false);
+        Push(errors, -1, "[HotFolder::Monitor] ",
+             "The input folder \"" + GetInputPath() + "\" of the " + GetName() +
+                 " hot folder is missing; the hot folder was stopped.");
+        return -1;
+    }
     if (const int r = CheckDiskSpace(errors); r != 0) return r;
     const std::vector<std::string> patterns = GetInputFilterList();
     m_lastScanTick = TickCount();
@@ -272,7 +298,7 @@ int HotFolder::Monitor_Regroup(ErrStack* errors, HotFolderMgr& manager, const st
         if (!found) continue;
         grouper->RemoveGroup(group);
         if (!found->GetInputGroup()->SameMembers(*group)) {
-            found->SetLastChangeTime(std::time(nullptr));
+            found->SetLastChangeMoment(NowSeconds());
             found->GetInputGroup()->TakeMembers(*group);
         }
         found->GetInputGroup()->SetSeen(true);
@@ -314,39 +340,91 @@ int HFJob::Monitor_InputLastAccess(ErrStack* errors, long long recorded, long lo
     return 0;
 }
 
+namespace {
+
+// Whether any descriptor of the processes we may look into refers to the file (the fallback
+// where the system refuses a lease: a file of another owner, a file system without leases).
+bool OpenAnywhere(const struct stat& file) {
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return false;
+    bool open = false;
+    while (const dirent* process = ::readdir(proc)) {
+        if (open) break;
+        if (process->d_name[0] < '0' || process->d_name[0] > '9') continue;
+        const std::string fds = std::string("/proc/") + process->d_name + "/fd";
+        DIR* dir = ::opendir(fds.c_str());
+        if (!dir) continue;
+        while (const dirent* fd = ::readdir(dir)) {
+            struct stat target;
+            if (fd->d_name[0] != '.' && ::stat((fds + "/" + fd->d_name).c_str(), &target) == 0 &&
+                target.st_dev == file.st_dev && target.st_ino == file.st_ino) {
+                open = true;
+                break;
+            }
+        }
+        ::closedir(dir);
+    }
+    ::closedir(proc);
+    return open;
+}
+
+// True when nobody else holds the file: no other process has it open (an ordinary writer that
+// keeps writing, however slowly, keeps it open) and no one holds a lock on it.
+bool HeldByNobody(const char* path) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    bool free = false;
+    // The system grants a write lease only while no other descriptor refers to the file.
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        free = true;
+    } else if (errno != EAGAIN) {
+        struct stat file;
+        // Our own descriptor is one of those the search finds; it looks with it closed.
+        if (::fstat(fd, &file) == 0) {
+            ::close(fd);
+            if (OpenAnywhere(file)) return false;
+            const int again = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            if (again < 0) return false;
+            const bool locked = ::flock(again, LOCK_EX | LOCK_NB) == 0;
+            ::close(again);
+            return locked;
+        }
+    }
+    if (free) free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return free;
+}
+
+}  // namespace
+
 bool HFJob::Monitor_LockExclusive(ErrStack* errors) {
     if (m_plugin) {
         Push(errors, -1, "[HFJob::Monitor_LockExclusive] ", QueueText(644));
         return false;
     }
-    // Nobody else may hold a lock on an input; its mode is never changed to find out.
-    for (int n = 0; const char* path = GetInputPath(n); ++n) {
-        int fd = ::open(path, O_RDWR | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0 && errno == EACCES) fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return false;
-        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        ::close(fd);
-        if (!locked) return false;
-    }
+    // Nobody else may hold an input; its mode is never changed to find out.
+    for (int n = 0; const char* path = GetInputPath(n); ++n)
+        if (!HeldByNobody(path)) return false;
     return !errors || errors->IsEmpty();
 }
 
 int HFJob::CheckArrival(ErrStack* errors, int timeoutSeconds, bool waitForExclusive) {
     long long newest = 0;
     if (Monitor_InputLastAccess(errors, m_lastInputWrite, newest) != 0) return -1;
-    const std::time_t now = std::time(nullptr);
+    const double now = NowSeconds();
     if (newest == m_lastInputWrite) {
-        if (now < m_lastChangeTime + timeoutSeconds) return 0;
+        if (now < m_lastChangeMoment + timeoutSeconds) return 0;
         if (waitForExclusive) {
             if (errors) errors->Clear();
             if (!Monitor_LockExclusive(errors)) return errors && !errors->IsEmpty() ? -1 : 0;
         }
         SetState((m_state & ~(kJobArrivingExclusive | kJobArriving)) | kJobQueued);
-        m_lastChangeTime = now;
+        SetLastChangeMoment(now);
         return 1;
     }
     m_lastInputWrite = newest;
-    m_lastChangeTime = now;
-    if (now - m_creationTime > kArrivalLimit) Cancel();
+    SetLastChangeMoment(now);
+    if (std::time_t(now) - m_creationTime > kArrivalLimit) Cancel();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolder.h"
 #include "app/queue/HotFolderMgr.h"
-#include "app/queue/NGroup.h"
+#include "jobs/NGroup.h"
 #include "jobs/Plugin.h"
 
 void QueueManualJob(HotFolderMgr& manager, std::shared_ptr<Plugin> plugin) {

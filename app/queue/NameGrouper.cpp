@@ -6,13 +6,6 @@
 #include <cstring>
 #include <new>
 
-NameGrouperName::NameGrouperName(std::string path) : m_path(std::move(path)) { m_base = FileNamePart(m_path); }
-
-std::string FileNamePart(const std::string& path) {
-    const size_t at = FindLastPathSeparator(path);
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
 namespace {
 
 template <class T>
@@ -108,6 +101,12 @@ NameGrouper* FindPrototype(const char* grouperName) {
     return nullptr;
 }
 }  // namespace
+
+// Groups made from loose files get their names of a grouper's class from the registry.
+const bool g_groupsMakeNamesHere = [] {
+    NGroup::SetNameMaker(&NameGrouper::NewNameFor);
+    return true;
+}();
 
 NameGrouper::Name* NameGrouper::NewNameFor(const char* path, const char* grouperName) {
     NameGrouper* prototype = FindPrototype(grouperName);

@@ -1,6 +1,6 @@
 #pragma once
-#include "app/queue/NGroup.h"
-#include "app/queue/NameGrouperName.h"
+#include "jobs/NGroup.h"
+#include "jobs/NameGrouperName.h"
 
 #include <vector>
 

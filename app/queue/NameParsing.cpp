@@ -1,7 +1,7 @@
 #include "app/queue/NameParsing.h"
 
-#include "app/queue/NGroup.h"
 #include "core/base/PathSeparator.h"
+#include "jobs/NGroup.h"
 
 #include <strings.h>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/queue/NameGrouperName.h"
+#include "jobs/NameGrouperName.h"
 
 class NGroup;
 

@@ -169,7 +169,8 @@ void CInstanceChecker::OnConnection() {
         answer = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(wnd->GetSafeHwnd()));
         if (request.kind == kHandOver) {
             COPYDATASTRUCT copy{request.data, request.length, text.data()};
-            wnd->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy));
+            // A window that leaves the message unhandled did not take the text.
+            if (!wnd->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy))) answer = 0;
         }
     }
     Transfer(fd, &answer, sizeof answer, deadline, true);

@@ -299,7 +299,10 @@ void KelvCfg::FrameOrBand(QBXOptsDb& job, QBXOptsDb& prefs, PluginRIP* plugin, i
     const int rotation = job.GetInt("layRotate", 0);
     const bool swap = rotation == 90 || rotation == 270;
     double largest = 0, largestW = 0, largestH = 0;
-    const int pages = plugin->GetColorUsage().GetTotalPageCount();
+    // Pages past those the analysis describes one by one are placed like the last of them.
+    ColorUsageFile info;
+    plugin->GetColorUsage().GetFileInfo(plugin->GetInputFile() ? plugin->GetInputFile() : "", info);
+    const int pages = std::min(plugin->GetColorUsage().GetTotalPageCount(), int(info.GetPageInfoCount()));
     for (int page = 0; page < pages; ++page) {
         double w = 0, h = 0, llx = 0, lly = 0, sx = 1, sy = 1;
         plugin->ComputePlacement(&w, &h, &llx, &lly, &sx, &sy, page);

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "core/base/LineText.h"
 #include "core/base/StringResource.h"
 #include "core/base/VirtualLog.h"
 #include "core/units/Quantity.h"
@@ -37,6 +38,9 @@ void PluginRIP::Reset() {
     m_colorUsage.Clear();
     m_cfg.Clear();
     m_recordedNames.clear();
+    // The group is its giver's: forgotten here, never deleted.
+    m_group = nullptr;
+    m_documents.clear();
 }
 
 void PluginRIP::GetPrefsPath(char* out) {
@@ -117,11 +121,21 @@ int PluginRIP::Process_InitRaster(ErrStack*) { return -1; }
 int PluginRIP::Prepare() {
     int r = Plugin::Prepare();
     if (r == 0) {
+        if (m_group && ChooseDocuments() != 0) {
+            char title[MAX_PATH + 1] = "";
+            GetInputTitle(title);
+            WriteLog(FormatStringText(264, "Error determining input file type\n  for file '%1'.", {LineText(title)})
+                         .c_str());
+            WriteLog("None of the group's files is a PostScript, EPS or PDF file of its own.");
+            Fail();
+            return -1;
+        }
         // A host that did not analyse the input leaves it to the job; a file the analysis
         // cannot read fails here, with the analysis's reason, before the library starts.
         if (AnalyseInput() != 0) {
             const std::string& why = m_colorUsage.GetError();
-            WriteLog(FormatStringText(264, "Error determining input file type\n  for file '%1'.", {m_input}).c_str());
+            WriteLog(FormatStringText(264, "Error determining input file type\n  for file '%1'.", {LineText(m_input)})
+                         .c_str());
             if (!why.empty()) WriteLog(why.c_str());
             Fail();
             return -1;
@@ -151,7 +165,7 @@ int PluginRIP::Prepare() {
     }
     m_pageNumber = 0;
     if (r != 0) return r;
-    WriteLog(FormatStringText(266, "Ripping file: %1", {m_input}).c_str());
+    WriteLog(FormatStringText(266, "Ripping file: %1", {LineText(m_input)}).c_str());
     if (m_cfg.GetRecord().device != KELV_DEVICE_DISTILL && m_cfg.GetRecord().device != KELV_DEVICE_PS2PS) {
         const char* unitName = m_prefs.GetString("resunits", m_prefs.GetString("units", "inches"));
         Ostrel::UnitPair unit = Ostrel::UnitsFromName(unitName ? unitName : "inches");
@@ -193,6 +207,35 @@ int PluginRIP::Prepare() {
     return r;
 }
 
+int PluginRIP::ChooseDocuments() {
+    m_documents.clear();
+    std::vector<std::string> files;
+    for (int i = 0; const char* path = GetInputPath(i); ++i) files.push_back(path);
+    // A plate file is named by its document; a file is not ripped on its own when another
+    // file of the group names it.
+    std::vector<std::string> plates;
+    for (const std::string& file : files) {
+        ColorUsageFile info;
+        if (!m_colorUsage.GetFileInfo(file, info)) m_colorUsage.AddFile(file);
+        if (!m_colorUsage.GetFileInfo(file, info)) continue;
+        for (const Colorant& colorant : info.GetColorants())
+            if (!colorant.plateFile.empty()) plates.push_back(colorant.plateFile);
+    }
+    const std::vector<std::string>& analysed = m_colorUsage.GetFiles();
+    for (const std::string& file : files) {
+        ColorUsageFile info;
+        const bool document = std::find(analysed.begin(), analysed.end(), file) != analysed.end() &&
+                              m_colorUsage.GetFileInfo(file, info) && info.GetSubKind() != ColorUsageFile::kSubUnknown;
+        const size_t slash = file.find_last_of("/\\");
+        const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
+        if (document && std::find(plates.begin(), plates.end(), name) == plates.end()) m_documents.push_back(file);
+    }
+    if (m_documents.empty()) return -1;
+    m_input = m_documents.front();
+    m_colorUsage.TakeFirstFileInfo();
+    return 0;
+}
+
 int PluginRIP::AnalyseInput() {
     ColorUsageFile info;
     if (m_colorUsage.GetFileInfo(m_input, info)) return 0;
@@ -232,6 +275,12 @@ int PluginRIP::Run() {
     if (r == 0) r = SetupPageDevice();
     if (r == 0) r = SetupOverprint();
     if (r == 0) r = SendInput();
+    // The further documents of a group follow in the same run, each as its kind needs.
+    for (size_t d = 1; r == 0 && d < m_documents.size(); ++d) {
+        m_input = m_documents[d];
+        r = SendInput();
+    }
+    if (!m_documents.empty()) m_input = m_documents.front();
     RecordOutputFile();
     if (r == 0) r = AfterRun();
     return r;

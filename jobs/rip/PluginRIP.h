@@ -36,14 +36,19 @@ class PluginRIP : public Plugin {
     const char* GetInputPath(int index) override;
     const char* GetInitialDir() override;
     void GetFileFilter(char* out, bool full) override;
-    bool HasInput() override { return !m_input.empty(); }
+    bool HasInput() override { return !m_input.empty() || m_group; }
     void GetPrefsPath(char* out) override;
     int Process(ErrStack* errors, PIProgress* progress) override;
-    // Empties the input when it is the path (compared without regard to case).
+    // Takes the path out of the input group, and empties the input when it is the path
+    // (compared without regard to case).
     void RemoveInput(const char* path) override;
     void DefineOptions() override;
     void SetPrefsDefaults() override;
     void SetInputFile(const char* path) override { m_input = path ? path : ""; }
+    // The files a grouper put together, taken as one input. The group stays its giver's (the
+    // queue job's), which takes it back before it deletes it.
+    void SetInputGroup(NGroup* group) override { m_group = group; }
+    NGroup* GetInputGroup() override { return m_group; }
     void SaveInitialDir(const char* folder) override;
     const char* GetInputFile() override { return m_input.c_str(); }
     // "outputDir", "outputFile" and "outputFileThumb" from a folder or path, or the input's folder.
@@ -98,6 +103,14 @@ class PluginRIP : public Plugin {
     // Analyses the input when the colour analyser has not seen it yet: 0, or -1 when the
     // analysis failed.
     int AnalyseInput();
+    // With an input group: analyses its files and takes the documents among them, the files
+    // that are a page description and no other file's plate, in the group's order; the first
+    // becomes the input. 0, or -1 when the group holds no document.
+    int ChooseDocuments();
+    // The input's name for the output names: the group's only file, the group's title, or the
+    // input; without its folder and extension, and with nothing in it that would end an option
+    // of the output device.
+    std::string OutputBaseName();
 
     // ---- Callbacks of the library ------------------------------------------------------------
     int OnRipStdout(const char* text, int length);
@@ -168,4 +181,7 @@ class PluginRIP : public Plugin {
     boost::shared_ptr<Raster> m_raster;
     std::vector<std::string> m_recordedNames;
     ErrStack m_rasterErrors;
+    NGroup* m_group = nullptr;
+    // The files of a group that are ripped, the first the input; empty without a group.
+    std::vector<std::string> m_documents;
 };

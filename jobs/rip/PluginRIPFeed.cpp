@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/LineText.h"
 #include "core/base/StringResource.h"
 #include "jobs/rip/PSText.h"
 #include "jobs/rip/PluginRIP.h"
@@ -42,7 +43,7 @@ int PluginRIP::SendInput() {
     FilePtr file(std::fopen(m_input.c_str(), "rb"));
     int result = 0;
     if (!file) {
-        WriteLog(FormatStringText(263, "Error opening '%1' for input.", {m_input}).c_str());
+        WriteLog(FormatStringText(263, "Error opening '%1' for input.", {LineText(m_input)}).c_str());
         result = -1;
     }
     ColorUsageFile info;
@@ -60,7 +61,8 @@ int PluginRIP::SendInput() {
         } else if (info.GetKind() == ColorUsageFile::kKindPdf) {
             result = SendPdf(file.release(), info);
         } else {
-            WriteLog(FormatStringText(264, "Error determining input file type\n  for file '%1'.", {m_input}).c_str());
+            WriteLog(FormatStringText(264, "Error determining input file type\n  for file '%1'.", {LineText(m_input)})
+                         .c_str());
             result = -1;
         }
     }
@@ -99,7 +101,7 @@ int PluginRIP::SendFile(FILE* file, long offset, long length) {
 int PluginRIP::SendPageSize(int page) {
     double width = 0, height = 0, llx = 0, lly = 0, sx = 1, sy = 1;
     if (ComputePlacement(&width, &height, &llx, &lly, &sx, &sy, page) != 0) {
-        WriteLog(FormatStringText(0, "The page box of '%1' has no area.", {m_input}).c_str());
+        WriteLog(FormatStringText(0, "The page box of '%1' has no area.", {LineText(m_input)}).c_str());
         return -1;
     }
     return Write(FormatPS("<< /PageSize [%f %f] >> setpagedevice %f %f scale %f %f translate\n", width, height, sx, sy,
@@ -108,7 +110,7 @@ int PluginRIP::SendPageSize(int page) {
 
 // A document that yields no page is not ripped, whatever its kind.
 int PluginRIP::NoPage() {
-    WriteLog(FormatStringText(0, "No page was generated from '%1'.", {m_input}).c_str());
+    WriteLog(FormatStringText(0, "No page was generated from '%1'.", {LineText(m_input)}).c_str());
     return -1;
 }
 
@@ -175,7 +177,7 @@ int PluginRIP::SendPdf(FILE* file, const ColorUsageFile& info) {
     for (int page = 0; result == 0 && page < info.GetPageCount(); ++page) {
         double width = 0, height = 0, llx = 0, lly = 0, sx = 1, sy = 1;
         if (ComputePlacement(&width, &height, &llx, &lly, &sx, &sy, page) != 0) {
-            WriteLog(FormatStringText(0, "The page box of '%1' has no area.", {m_input}).c_str());
+            WriteLog(FormatStringText(0, "The page box of '%1' has no area.", {LineText(m_input)}).c_str());
             result = -1;
             break;
         }

@@ -2,10 +2,13 @@
 // folder, and the output names made from the input and the output-name options.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/PathParts.h"
 #include "core/base/StringResource.h"
+#include "jobs/NGroup.h"
+#include "jobs/NameGrouperName.h"
 #include "jobs/rip/PluginRIP.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/win32/win32_messagebox.h"
@@ -26,14 +29,41 @@ std::string Joined(const std::string& folder, const char* name) {
 }  // namespace
 
 void PluginRIP::GetInputTitle(char* out) {
+    if (m_group) {
+        const NameGrouperName* first = m_group->GetFirst();
+        std::strcpy(out, first ? first->GetBaseName().c_str() : "");
+        return;
+    }
     const size_t slash = m_input.find_last_of("/\\");
     std::strcpy(out, m_input.c_str() + (slash == std::string::npos ? 0 : slash + 1));
 }
 
-const char* PluginRIP::GetInputPath(int index) { return index == 0 && !m_input.empty() ? m_input.c_str() : nullptr; }
+const char* PluginRIP::GetInputPath(int index) {
+    if (m_group) {
+        const NameGrouperName* name = m_group->GetAt(index);
+        return name ? name->GetPath().c_str() : nullptr;
+    }
+    return index == 0 && !m_input.empty() ? m_input.c_str() : nullptr;
+}
 
 void PluginRIP::RemoveInput(const char* path) {
-    if (path && strcasecmp(path, m_input.c_str()) == 0) m_input.clear();
+    if (!path) return;
+    if (m_group) delete m_group->Take(m_group->Find(path));
+    if (strcasecmp(path, m_input.c_str()) == 0) m_input.clear();
+}
+
+std::string PluginRIP::OutputBaseName() {
+    std::string base = m_input;
+    if (m_group) {
+        char title[MAX_PATH + 1] = "";
+        GetInputTitle(title);
+        base = m_group->GetCount() == 1 ? m_group->GetFirst()->GetPath() : title;
+    }
+    if (const size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+    if (const size_t slash = base.find_last_of("/\\"); slash != std::string::npos) base.erase(0, slash + 1);
+    // The output device takes its options separated by ';'.
+    std::replace(base.begin(), base.end(), ';', '_');
+    return base;
 }
 
 const char* PluginRIP::GetInitialDir() { return m_prefs.GetString("initialdir_rip_input", nullptr); }
@@ -92,9 +122,12 @@ void PluginRIP::MakeOutputName(const char* folderOrPath) {
     } else {
         folder = FolderOf(m_input);
     }
-    if (IsHotFolderJob()) base = m_input;
-    if (const size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
-    if (const size_t slash = base.find_last_of("/\\"); slash != std::string::npos) base.erase(0, slash + 1);
+    if (m_group || IsHotFolderJob()) {
+        base = OutputBaseName();
+    } else {
+        if (const size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+        if (const size_t slash = base.find_last_of("/\\"); slash != std::string::npos) base.erase(0, slash + 1);
+    }
 
     char name[MAX_PATH + 1] = "", thumb[MAX_PATH + 1] = "";
     m_jobOptions.BuildOutputFileName(name, thumb, nullptr, base.c_str());

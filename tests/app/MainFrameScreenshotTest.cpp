@@ -1,6 +1,7 @@
 // Runs on an X server (a private Xvfb without a display): the real program shows its main
 // frame, and the main frame and a dialog of the resources are photographed and checked; the
 // screenshots are kept in the build tree's test-artefacts folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -118,6 +119,48 @@ TEST_F(OnX, TheProgramStartsShowsItsFrameAndQuits) {
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// A second start hands its file over with the path made absolute; the shell does not take files
+// handed over yet, so the second start says so and fails instead of ending as if it had.
+TEST_F(OnX, ASecondStartSaysItsFileWasNotTaken) {
+    tess_test::TempDir runtime, work;
+    tess_test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path());
+    std::string path = TESS_PROGRAM;
+    char* first[] = {path.data(), nullptr};
+    pid_t pid;
+    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, first, environ), 0);
+    CInstanceChecker other("Velto Tessaline");
+    EXPECT_TRUE(tess_test::RunEventsUntil(
+        [&] {
+            CInstanceChecker probe("Velto Tessaline");
+            return probe.IsAnotherInstanceRunning() && probe.ActivateOtherInstance(nullptr, 0, 200) != nullptr;
+        },
+        10000));
+
+    std::string file = "sub/a.ps";
+    char* second[] = {path.data(), file.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, work.path().c_str());
+    posix_spawn_file_actions_addopen(&actions, 2, work.file("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t late;
+    ASSERT_EQ(posix_spawn(&late, path.c_str(), &actions, nullptr, second, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    bool ended = tess_test::RunEventsUntil([&] { return waitpid(late, &status, WNOHANG) == late; }, 60000);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
+    std::string said;
+    if (FILE* err = std::fopen(work.file("stderr.txt").c_str(), "r")) {
+        char line[1024];
+        while (std::fgets(line, sizeof line, err)) said += line;
+        std::fclose(err);
+    }
+    EXPECT_NE(said.find("did not take \"" + work.file("sub/a.ps") + "\""), std::string::npos) << said;
+
+    other.QuitOtherInstance(0);
+    waitpid(pid, &status, 0);
 }
 
 }  // namespace

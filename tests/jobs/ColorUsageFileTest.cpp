@@ -84,7 +84,7 @@ TEST_F(Analysis, PostScriptPagesBoxesAndOrientation) {
         EXPECT_EQ(file.GetKind(), ColorUsageFile::kKindPostScript);
         EXPECT_EQ(file.GetSubKind(), ColorUsageFile::kSubPostScript);
         EXPECT_EQ(file.GetPageCount(), c.pages);
-        ASSERT_EQ(file.GetPageInfoCount(), static_cast<size_t>(c.pages));
+        EXPECT_EQ(file.GetPageInfoCount(), 1u) << "one record serves the pages of one document box";
         for (int page = 0; page < c.pages; ++page) {
             EXPECT_EQ(BoxText(file.GetPageBox(page, kMediaBox)), c.media);
             EXPECT_EQ(BoxText(file.GetPageBox(page, kCropBox)), "empty");
@@ -93,6 +93,19 @@ TEST_F(Analysis, PostScriptPagesBoxesAndOrientation) {
         EXPECT_EQ(file.IsLandscape(), c.landscape);
         EXPECT_EQ(Colorants(file), "Black:0,0,0,1");  // nothing named: black
     }
+}
+
+// A page count no file of its size can hold is refused with its reason, before anything is
+// sized by it.
+TEST_F(Analysis, APageCountBeyondTheFilesSizeIsRefused) {
+    for (const char* count : {"1e30", "2000000000", "20000000"}) {
+        SCOPED_TRACE(count);
+        EXPECT_FALSE(Analyze(std::string("%!PS-Adobe-3.0\n%%Pages: ") + count + "\n%%EndComments\n"));
+        EXPECT_NE(file.GetError().find(std::string(count) + " pages (%%Pages:)"), std::string::npos) << file.GetError();
+    }
+    // A count the file can hold stands.
+    EXPECT_TRUE(Analyze("%!PS-Adobe-3.0\n%%Pages: 3\n%%EndComments\n"));
+    EXPECT_EQ(file.GetPageCount(), 3);
 }
 
 TEST_F(Analysis, DscColourComments) {

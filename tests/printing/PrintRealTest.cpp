@@ -3,6 +3,8 @@
 // file; the plates that come back out of the stream are the ripped raster file's.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "printers/PrintFileValidator.h"
 #include "printers/VeltoIPPrinter.h"
 #include "printing/PluginPrint.h"
+#include "tests/core/base/MessageBoxCapture.h"
 #include "tests/jobs/TestPdf.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/jobs/rip/KelvFolder.h"
@@ -335,6 +338,56 @@ TEST_F(PrintRealTest, ACancelWhileRippingIsACancelAndLeavesNoRippedFile) {
         EXPECT_EQ(text.find("RIP failed."), std::string::npos) << text;
         EXPECT_EQ(job.GetOutputFiles(), nullptr);
         EXPECT_EQ(RippedFilesLeft(), 0);
+    }
+}
+
+// "%%Pages:" counts that no file this small holds: a clear error on the window's thread (the
+// option sheet's analysis) and on the worker (a job started without the sheet), and the
+// analysis stays within bounds of memory.
+TEST_F(PrintRealTest, PageCountsTheFileCannotHoldAreRefusedOnBothThreads) {
+    // The peak of the process's memory hardly moves while the three are analysed (their counts
+    // would take gigabytes).
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    for (const char* count : {"1e30", "2000000000", "20000000"}) {
+        const std::string input = sandbox.temp.file(std::string("pages") + count + ".ps");
+        std::ofstream(input) << "%!PS-Adobe-3.0\n%%Pages: " << count << "\n0 0 72 72 rectfill showpage\n";
+        ColorUsageScanner scanner;
+        EXPECT_NE(scanner.AddFile(input), 0) << count;
+    }
+    ::getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256L * 1024) << "kilobytes";
+    for (const char* count : {"1e30", "2000000000", "20000000"}) {
+        SCOPED_TRACE(count);
+        const std::string input = sandbox.temp.file(std::string("pages") + count + ".ps");
+        const std::string reason = std::string(count) + " pages (%%Pages:)";
+        {
+            tess_test::MessageBoxCapture boxes;
+            PluginPrint sheet;
+            ASSERT_EQ(sheet.Initialize(nullptr), 0);
+            sheet.GetPrefs().Create();
+            sheet.SetPrefsDefaults();
+            sheet.GetPrefs().SetString("printing_printer_type", "file");
+            sheet.GetPrefs().SetString("printing_printer", sandbox.temp.file("pages.prn"));
+            sheet.DefineOptions();
+            sheet.SetInputFile(input.c_str());
+            EXPECT_LT(sheet.ShowOptions(nullptr, nullptr, nullptr, nullptr), 0);
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_NE(boxes.boxes[0].text.find(reason), std::string::npos) << boxes.boxes[0].text;
+        }
+        {
+            PluginPrint job;
+            ASSERT_EQ(job.Initialize(nullptr), 0);
+            job.GetPrefs().Create();
+            job.SetPrefsDefaults();
+            job.GetPrefs().SetString("temp", sandbox.temp.path());
+            job.DefineOptions();
+            job.GetJobOptions().SetString("outputFile", sandbox.temp.file("pages.qpm"));
+            job.SetInputFile(input.c_str());
+            const std::string text = RunJob(job);
+            EXPECT_EQ(job.GetStatus(), Plugin::kFailed) << text;
+            EXPECT_NE(text.find(reason), std::string::npos) << text;
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <fstream>
 
@@ -57,6 +58,23 @@ TEST(HotFolderMgr, LoadsTheHotFoldersAndStopsAtOneWithoutItsOptions) {
     EXPECT_TRUE(again.FindHotFolder("later")->IsRunning());
     // The print options' own grouper name is none of the groupers: every file is a job.
     EXPECT_FALSE(again.FindHotFolder("later")->HasGrouper());
+}
+
+// A pipe named like a hot-folder file is none: the load passes it by instead of waiting on it.
+TEST(HotFolderMgr, APipeNamedLikeAHotFolderFileIsPassedBy) {
+    tess_test::TempDir res;
+    ASSERT_EQ(::mkfifo(res.file("pipe.hf").c_str(), 0600), 0);
+    WriteFile(res.file("real.hf"), "Name=Real\n");
+    WriteFile(res.file("real.hfo"), "processType=print\n");
+    ASSERT_EQ(::mkfifo(res.file("options.hf").c_str(), 0600), 0);
+    HotFolderMgr manager;
+    ErrStack errs;
+    EXPECT_EQ(manager.LoadHotFolders(&errs, res.path().c_str()), 0) << errs.Format("|");
+    ASSERT_EQ(manager.GetHotFolders().size(), 1u);
+    EXPECT_EQ(manager.GetHotFolders()[0]->GetName(), "Real");
+    // Loaded by name, a pipe is refused with the load's message.
+    HotFolder folder;
+    EXPECT_NE(folder.Load(&errs, res.file("pipe.hf").c_str()), 0);
 }
 
 TEST(HotFolderMgr, InitReadsTheQueueKeysWithTheirDefaults) {

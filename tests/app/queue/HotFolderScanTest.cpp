@@ -16,13 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <fstream>
 #include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -175,6 +179,108 @@ TEST(HotFolderScan, AFileHeldByAnotherProgramStaysArriving) {
     ::close(fd);
     s.Monitor();
     EXPECT_EQ(s.manager.GetPending()->GetState(), kJobQueued);
+}
+
+// A writer of the ordinary kind (no lock, the file kept open while it pauses) is waited for.
+TEST(HotFolderScan, AFileAnotherProcessKeepsOpenStaysArriving) {
+    Scan s("*.ps", "", true);
+    const std::string file = s.dir.file("in/open.ps");
+    Append(file, "%!PS\n");
+    std::string script = "exec 3>>\"$0\"; printf ready; read line";
+    char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(), const_cast<char*>(file.c_str()),
+                    nullptr};
+    int toChild[2], fromChild[2];
+    ASSERT_EQ(::pipe2(toChild, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(fromChild, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    pid_t writer;
+    ASSERT_EQ(posix_spawn(&writer, "/bin/sh", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    char ready[5] = {};
+    ASSERT_EQ(::read(fromChild[0], ready, 5), 5);  // the writer holds the file open now
+    s.Monitor();
+    for (int look = 0; look < 3; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        s.Monitor();
+        ASSERT_NE(s.manager.GetPending(), nullptr);
+        EXPECT_EQ(s.manager.GetPending()->GetState(), kJobArrivingExclusive) << "while the writer holds it";
+    }
+    ::close(toChild[1]);  // the writer reads its end and goes
+    ::waitpid(writer, nullptr, 0);
+    ::close(fromChild[0]);
+    const auto closed = std::chrono::steady_clock::now();
+    while (s.manager.GetPending()->GetState() != kJobQueued &&
+           std::chrono::steady_clock::now() - closed < std::chrono::seconds(60)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        s.Monitor();
+    }
+    EXPECT_EQ(s.manager.GetPending()->GetState(), kJobQueued);
+}
+
+// The wait for a stable file is counted in real time: writes a fraction of a second apart keep
+// a one-second wait from ending, however the seconds fall.
+TEST(HotFolderScan, TheArrivalWaitIsRealTimeNotWholeSeconds) {
+    Scan s("*.ps", "", false, 1);
+    const std::string file = s.dir.file("in/pieces.ps");
+    Append(file, "%!PS\n");
+    s.Monitor();
+    HFJob* job = s.manager.GetPending();
+    ASSERT_NE(job, nullptr);
+    for (int piece = 0; piece < 10; ++piece) {
+        const auto written = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // past the file system's clock step
+        Append(file, "% piece\n");
+        for (int look = 0; look < 3; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            s.Monitor();
+            // Only while less than the wait has passed since the write can the answer be "arriving".
+            if (std::chrono::steady_clock::now() - written < std::chrono::milliseconds(900)) {
+                EXPECT_EQ(job->GetState(), kJobArriving) << "piece " << piece;
+            }
+        }
+    }
+}
+
+// A link to a folder is not followed (a loop of links would repeat its files for ever), and only
+// regular files are taken: a pipe would hold the job that opens it.
+TEST(HotFolderScan, FolderLinksAreNotFollowedAndOnlyRegularFilesAreTaken) {
+    Scan s("*.ps");
+    ::mkdir(s.dir.file("in/sub").c_str(), 0755);
+    Append(s.dir.file("in/sub/a.ps"), "%!PS\n");
+    ASSERT_EQ(::symlink("..", s.dir.file("in/sub/loop").c_str()), 0);
+    ASSERT_EQ(::symlink(s.dir.file("in/sub/a.ps").c_str(), s.dir.file("in/link.ps").c_str()), 0);
+    ASSERT_EQ(::mkfifo(s.dir.file("in/pipe.ps").c_str(), 0600), 0);
+    s.Monitor();
+    std::vector<std::string> inputs;
+    for (HFJob* job = s.manager.GetPending(); job; job = job->Next()) inputs.push_back(job->GetInputPath(0));
+    std::sort(inputs.begin(), inputs.end());
+    EXPECT_EQ(inputs, (std::vector<std::string>{s.dir.file("in/link.ps"), s.dir.file("in/sub/a.ps")}));
+}
+
+// An input folder that went away is said, and stops its own hot folder only.
+TEST(HotFolderScan, AVanishedInputFolderIsReportedAndStopsOnlyItsFolder) {
+    Scan s("*.ps");
+    ::mkdir(s.dir.file("in2").c_str(), 0755);
+    std::ofstream(s.dir.file("res/Resources/Second.hf"))
+        << "Name=Second\nInputPath=" << s.dir.file("in2") << "\nInputFilters=*.ps\nOutputPath=" << s.dir.file("out")
+        << "\nInactiveTimeout=1\n";
+    std::ofstream(s.dir.file("res/Resources/Second.hfo")) << "processType=test\n";
+    ErrStack errs;
+    ASSERT_EQ(s.manager.LoadHotFolder(&errs, s.dir.file("res/Resources/Second.hf").c_str()), 0) << errs.Format("|");
+    Append(s.dir.file("in2/page.ps"), "%!PS\n");
+    ::rmdir(s.dir.file("in").c_str());
+    EXPECT_NE(s.manager.Monitor(&errs), 0);
+    EXPECT_NE(errs.Format("|").find("The input folder \"" + s.dir.file("in") + "\""), std::string::npos)
+        << errs.Format("|");
+    EXPECT_FALSE(s.manager.GetHotFolders()[0]->IsRunning());
+    EXPECT_TRUE(s.manager.GetHotFolders()[1]->IsRunning());
+    ASSERT_NE(s.manager.GetPending(), nullptr) << "the other folder was scanned";
+    EXPECT_STREQ(s.manager.GetPending()->GetInputPath(0), s.dir.file("in2/page.ps").c_str());
 }
 
 TEST(HotFolderScan, SubfoldersAreScannedButNotTheMacintoshOnesAndPatternsRepeatNot) {

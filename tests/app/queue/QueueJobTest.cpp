@@ -121,6 +121,54 @@ TEST(QueueJob, AFailedJobsInputAndLogGoToTheErrorFolder) {
     EXPECT_EQ(line.substr(line.size() - 8), "\tError\r\n");
 }
 
+// What a failed job did produce goes with its log: nothing is left in the temporary folder.
+TEST(QueueJob, AFailedJobsOutputGoesWithItsLog) {
+    Queue q;
+    q.folder->GetSettings().SetBool("WriteToTemp", true);
+    const std::string output = q.dir.file("in/ripped.qpm");
+    auto plugin = std::make_shared<jobs_test::TestPlugin>();
+    plugin->run = [output](jobs_test::TestPlugin& p) {
+        WriteFile(output, "a complete page");
+        p.AddOutputFile(output.c_str());
+        return -1;  // then the printing failed
+    };
+    WriteFile(q.dir.file("in/printed.ps"), "%!PS\n");
+    auto* job = new HFJob(kQueueJob, q.folder);
+    job->SetPlugin(plugin);
+    job->SetInputFile(q.dir.file("in/printed.ps").c_str());
+    job->SetState(kJobQueued);
+    q.manager.AddPending(job, false);
+    q.Run(1);
+    ASSERT_EQ(q.manager.GetRejected(), job);
+    EXPECT_FALSE(Exists(output));
+    EXPECT_TRUE(Exists(q.dir.file("err/ripped.qpm")));
+    EXPECT_TRUE(Exists(q.dir.file("err/(none).log")));
+}
+
+// Files of one name from different places are saved side by side, never one over the other.
+TEST(QueueJob, SavedInputsOfOneNameNeverReplaceEachOther) {
+    Queue q;
+    HFJob* first = q.Add(q.dir.file("in/a\\tiger.eps"), false);
+    HFJob* second = q.Add(q.dir.file("in/b\\tiger.eps"), false);
+    q.Run(2);
+    EXPECT_STREQ(first->GetInputPath(0), q.dir.file("save/tiger.eps").c_str());
+    EXPECT_STREQ(second->GetInputPath(0), q.dir.file("save/tiger1.eps").c_str());
+    EXPECT_TRUE(Exists(q.dir.file("save/tiger.eps")) && Exists(q.dir.file("save/tiger1.eps")));
+}
+
+// A name cannot break the monthly log's line or its fields.
+TEST(QueueJob, TheMonthlyLogWritesLineBreaksAndTabsOfNamesAsEscapes) {
+    Queue q;
+    q.folder->GetSettings().SetString("Name", "Pro\r\n(none)\tX\tComplete");
+    q.Add(q.dir.file("in/page.ps"), true);
+    q.Run(1);
+    const std::string line = q.MonthlyLog();
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
+    EXPECT_NE(line.find("\tPro\\r\\n(none)\\tX\\tComplete\t"), std::string::npos) << line;
+    EXPECT_EQ(line.substr(line.size() - 8), "\tError\r\n");
+}
+
 TEST(QueueJob, ALogThatCannotBeMovedStaysWhereItIsWithItsText) {
     Queue q;
     q.folder->GetProcessOptions().SetString("outputDir", q.dir.file("err/missing"));

@@ -7,6 +7,7 @@
 #include "app/queue/QueueDriver.h"
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
+#include "jobs/NGroup.h"
 #include "printers/PrintFileValidator.h"
 #include "printing/PluginManager.h"
 #include "printing/PluginPrint.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -30,6 +33,8 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+
+extern char** environ;
 
 namespace {
 
@@ -76,9 +81,15 @@ class GatedPrint : public PluginPrint {
 
 // A print hot folder on a temporary tree, its print file the configured printer, run by the
 // queue's monitor step with the real RIP library.
+// A further hot folder beside "Tiger": its name, its file grouper and its patterns. Its input
+// folder is "in-<name>", its save folder "save-<name>".
+struct FolderSpec {
+    std::string name, grouper, filters;
+};
+
 struct PrintHotFolder {
     // processes: the process plug-ins to register; the program's built-ins when none.
-    explicit PrintHotFolder(std::vector<Plugin*> processes = {}) {
+    explicit PrintHotFolder(std::vector<Plugin*> processes = {}, std::vector<FolderSpec> more = {}) {
         for (const char* d : {"Resources", "in", "out", "save", "err", "tmp", "prints"})
             ::mkdir(dir.file(d).c_str(), 0700);
         {
@@ -100,6 +111,18 @@ struct PrintHotFolder {
             print.DefineOptions();
             EXPECT_EQ(print.ShowOptions(nullptr, nullptr, nullptr, nullptr), 0);
             EXPECT_EQ(print.GetJobOptions().Save(dir.file("Resources/Tiger.hfo").c_str()), 0);
+            for (const FolderSpec& spec : more) {
+                for (const std::string& d : {"in-" + spec.name, "save-" + spec.name})
+                    ::mkdir(dir.file(d).c_str(), 0700);
+                print.GetJobOptions().SetString("nameGrouper", spec.grouper);
+                EXPECT_EQ(print.GetJobOptions().Save(dir.file("Resources/" + spec.name + ".hfo").c_str()), 0);
+                std::ofstream(dir.file("Resources/" + spec.name + ".hf"))
+                    << "Name=" << spec.name << "\nInputPath=" << dir.file("in-" + spec.name)
+                    << "\nInputFilters=" << spec.filters << "\nOutputPath=" << dir.file("out")
+                    << "\nInactiveTimeout=1\nScanFrequency=0\nWaitForExclusive=true\nWriteToTemp=true"
+                    << "\nOutDeleteInput=false\nOutSaveInputPath=" << dir.file("save-" + spec.name)
+                    << "\nErrDeleteInput=false\nErrSaveInputPath=" << dir.file("err") << "\n";
+            }
         }
         std::ofstream(dir.file("Resources/Tiger.hf"))
             << "Name=Tiger\nInputPath=" << dir.file("in") << "\nInputFilters=*.eps\nOutputPath=" << dir.file("out")
@@ -116,7 +139,23 @@ struct PrintHotFolder {
         for (Plugin* process : processes) EXPECT_EQ(plugins.Add(process, &errs), 0) << errs.Format("|");
         manager.Init(nullptr, prefs, &plugins);
         EXPECT_EQ(manager.LoadHotFolders(&errs, dir.file("Resources").c_str()), 0) << errs.Format("|");
-        EXPECT_EQ(manager.GetHotFolders().size(), 1u);
+        EXPECT_EQ(manager.GetHotFolders().size(), 1u + more.size());
+    }
+    // Monitor steps, each finished job filed, until `jobs` jobs have ended (a hang bound of two
+    // minutes for each): whether they did.
+    bool RunUntilEnded(int jobs) {
+        for (int ended = 0; ended < jobs; ++ended) {
+            const auto start = std::chrono::steady_clock::now();
+            auto done = [&] { return monitor.finished.size() > size_t(ended); };
+            while (!done() && std::chrono::steady_clock::now() - start < std::chrono::seconds(120)) {
+                ErrStack errs;
+                EXPECT_EQ(driver.Tick(errs, true), 0) << errs.Format("|");
+                monitor.PumpUntil(done, 200);  // the jobs' messages reach the monitor meanwhile
+            }
+            if (!done()) return false;
+            driver.OnFinished(monitor.finished[size_t(ended)].plugin, monitor.finished[size_t(ended)].result);
+        }
+        return true;
     }
     // Monitor steps with scans until done holds (at most two minutes, a hang bound): whether it held.
     bool TickUntil(const std::function<bool()>& done) {
@@ -283,6 +322,101 @@ TEST(QueueReal, AHostileEpsInAPrintHotFolderReachesNoFileButItsOwn) {
     outputs.erase(std::remove(outputs.begin(), outputs.end(), "other.pdf"), outputs.end());
     EXPECT_LE(outputs.size(), 1u);
     for (const std::string& name : outputs) EXPECT_EQ(name.rfind("hostile", 0), 0u) << name;
+}
+
+// The groupers' folders take the files of one group as one input: a DCS file with its four
+// plate files is one job; single PostScript and PDF files are jobs of their own.
+TEST(QueueReal, GroupedHotFoldersTakeEachGroupAsOneInput) {
+    const std::string ps = tess_test::CorpusFile("colorcir.ps"), pdf = tess_test::CorpusFile("text_graphic_image.pdf");
+    if (!std::ifstream(ps) || !std::ifstream(pdf)) GTEST_SKIP() << "no colorcir.ps or text_graphic_image.pdf";
+    PrintHotFolder hot({}, {{"Dcs", "Common Basename", "*"}, {"Single", "Default", "*.ps"}, {"Pdf", "None", "*.pdf"}});
+    tess_test::TempDir& dir = hot.dir;
+    const std::string plate = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n%%EndComments\n0 0 36 72 rectfill\n";
+    for (const char* p : {"C", "M", "Y", "K"}) std::ofstream(dir.file(std::string("in-Dcs/photo.") + p)) << plate;
+    std::ofstream(dir.file("in-Dcs/photo.eps"))
+        << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n%%DocumentProcessColors: Cyan Magenta Yellow Black\n"
+           "%%CyanPlate: photo.C\n%%MagentaPlate: photo.M\n%%YellowPlate: photo.Y\n%%BlackPlate: photo.K\n"
+           "%%EndComments\n0 0 72 72 rectfill\n";
+    std::filesystem::copy_file(ps, dir.file("in-Single/colorcir.ps"));
+    std::filesystem::copy_file(pdf, dir.file("in-Pdf/text.pdf"));
+    ASSERT_TRUE(hot.RunUntilEnded(3));
+    for (HFJob* job = hot.manager.GetRejected(); job; job = job->Next())
+        ADD_FAILURE() << job->GetTitle(nullptr) << ": " << PrintHotFolder::LogOf(*job);
+    ASSERT_NE(hot.manager.GetCompleted(), nullptr);
+    EXPECT_EQ(hot.manager.GetCompleted()->Count(), 3);
+    for (HFJob* job = hot.manager.GetCompleted(); job; job = job->Next()) {
+        const std::string log = PrintHotFolder::LogOf(*job);
+        EXPECT_NE(log.find("Printing completed successfully."), std::string::npos) << log;
+        if (job->GetHotFolder().GetName() == "Dcs") {
+            ASSERT_NE(job->GetInputGroup(), nullptr);
+            EXPECT_EQ(job->GetInputGroup()->GetCount(), 5);
+        }
+    }
+    EXPECT_EQ(FilesIn(dir.file("save-Dcs")),
+              (std::vector<std::string>{"photo.C", "photo.K", "photo.M", "photo.Y", "photo.eps"}));
+    EXPECT_EQ(FilesIn(dir.file("save-Single")), std::vector<std::string>{"colorcir.ps"});
+    EXPECT_EQ(FilesIn(dir.file("save-Pdf")), std::vector<std::string>{"text.pdf"});
+}
+
+// A writer that keeps the file open while it pauses (no lock taken) is waited for: the file is
+// ripped whole once the writer has closed it.
+TEST(QueueReal, AWriterThatKeepsTheFileOpenAndPausesIsWaitedFor) {
+    const std::string tiger = tess_test::CorpusFile("tiger.eps");
+    if (!std::ifstream(tiger)) GTEST_SKIP() << "no tiger.eps in the corpus";
+    PrintHotFolder hot;
+    const std::string target = hot.dir.file("in/slow.eps");
+    // Half, a pause longer than the folder's inactive time-out, the rest: one descriptor all along.
+    std::string script = "exec 3>\"$0\"; head -c 30000 \"$1\" >&3; sleep 3; tail -c +30001 \"$1\" >&3";
+    char* argv[] = {const_cast<char*>("sh"),           const_cast<char*>("-c"),          script.data(),
+                    const_cast<char*>(target.c_str()), const_cast<char*>(tiger.c_str()), nullptr};
+    pid_t writer;
+    ASSERT_EQ(posix_spawn(&writer, "/bin/sh", nullptr, nullptr, argv, environ), 0);
+    ASSERT_TRUE(hot.RunUntilEnded(1));
+    int status = 0;
+    ::waitpid(writer, &status, 0);
+    HFJob* job = hot.manager.GetCompleted();
+    ASSERT_NE(job, nullptr) << (hot.manager.GetRejected() ? PrintHotFolder::LogOf(*hot.manager.GetRejected()) : "");
+    const std::string log = PrintHotFolder::LogOf(*job);
+    EXPECT_NE(log.find("1 page generated."), std::string::npos) << log;
+    EXPECT_EQ(tess_test::ReadFileBytes(hot.dir.file("save/slow.eps")), tess_test::ReadFileBytes(tiger));
+}
+
+// The printing fails (the print file's place is a folder): the job's complete rip goes to the
+// error folder with its log, nothing of it stays in the temporary folder.
+TEST(QueueReal, AFailedPrintLeavesItsRipInTheErrorFolder) {
+    const std::string tiger = tess_test::CorpusFile("tiger.eps");
+    if (!std::ifstream(tiger)) GTEST_SKIP() << "no tiger.eps in the corpus";
+    PrintHotFolder hot;
+    ASSERT_EQ(::mkdir(hot.printFile.c_str(), 0700), 0);
+    std::filesystem::copy_file(tiger, hot.dir.file("in/tiger.eps"));
+    ASSERT_TRUE(hot.RunUntilEnded(1));
+    HFJob* job = hot.manager.GetRejected();
+    ASSERT_NE(job, nullptr);
+    const std::string log = PrintHotFolder::LogOf(*job);
+    EXPECT_NE(log.find("Printing failed."), std::string::npos) << log;
+    const std::vector<std::string> errors = FilesIn(hot.dir.file("err"));
+    std::vector<std::string> rips;
+    for (const std::string& name : errors)
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".qpm") rips.push_back(name);
+    ASSERT_EQ(rips.size(), 1u);
+    EXPECT_EQ(rips[0].rfind("tiger__", 0), 0u) << rips[0];
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), "tiger.eps.log"), 1);
+    for (Plugin::PIFile* f = job->GetPlugin()->GetOutputFiles(); f; f = static_cast<Plugin::PIFile*>(f->GetNext()))
+        EXPECT_EQ(f->GetPath(), hot.dir.file("err/" + rips[0]));
+}
+
+// A ';' in an input's name is taken: the ripped file's name carries it no more.
+TEST(QueueReal, AnInputNamedWithASemicolonIsTaken) {
+    const std::string tiger = tess_test::CorpusFile("tiger.eps");
+    if (!std::ifstream(tiger)) GTEST_SKIP() << "no tiger.eps in the corpus";
+    PrintHotFolder hot;
+    std::filesystem::copy_file(tiger, hot.dir.file("in/ti;ger.eps"));
+    ASSERT_TRUE(hot.RunUntilEnded(1));
+    HFJob* job = hot.manager.GetCompleted();
+    ASSERT_NE(job, nullptr) << (hot.manager.GetRejected() ? PrintHotFolder::LogOf(*hot.manager.GetRejected()) : "");
+    const std::vector<std::string> outputs = FilesIn(hot.dir.file("out"));
+    ASSERT_EQ(outputs.size(), 1u);
+    EXPECT_EQ(outputs[0].rfind("ti_ger__", 0), 0u) << outputs[0];
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 class NameGrouperName;
 
 // A set of input files that travel together: a grouper's group, a job's input group, the
-// files a plug-in is given. The group owns its names.
+// files a plug-in is given. The group owns its names; the file-name groupers make them.
 class NGroup : public NodeDoubleLink {
   public:
     NGroup() = default;
@@ -30,6 +30,9 @@ class NGroup : public NodeDoubleLink {
     // A new name of the named grouper's class for the path, appended: 0, or -1 when no
     // grouper has that name.
     int AddFile(const char* path, const char* grouperName);
+    // The maker of names by grouper name, which the groupers' registry installs.
+    using NameMaker = NameGrouperName* (*)(const char* path, const char* grouperName);
+    static void SetNameMaker(NameMaker maker);
     // Appends the name, which the group then owns.
     void Append(NameGrouperName* name);
     // Takes the name out of the group (the caller owns it); null when it is not a member.

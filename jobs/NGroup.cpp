@@ -1,6 +1,6 @@
-#include "app/queue/NGroup.h"
+#include "jobs/NGroup.h"
 
-#include "app/queue/NameGrouper.h"
+#include "jobs/NameGrouperName.h"
 
 #include <strings.h>
 
@@ -58,8 +58,14 @@ NGroup* NGroup::Clone() const {
     return copy;
 }
 
+namespace {
+NGroup::NameMaker g_nameMaker = nullptr;
+}
+
+void NGroup::SetNameMaker(NameMaker maker) { g_nameMaker = maker; }
+
 int NGroup::AddFile(const char* path, const char* grouperName) {
-    NameGrouperName* name = NameGrouper::NewNameFor(path, grouperName);
+    NameGrouperName* name = g_nameMaker ? g_nameMaker(path, grouperName) : nullptr;
     if (!name) return -1;
     Append(name);
     return 0;
