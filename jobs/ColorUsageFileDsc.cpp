@@ -13,6 +13,7 @@
 #include "jobs/ColorUsageFile.h"
 #include "jobs/dscscan.h"
 #include "jobs/dscscan_value.h"
+#include "jobs/rip/PSText.h"
 
 namespace {
 
@@ -38,12 +39,11 @@ std::string ReadString(const std::string& s, size_t* p) {
         char c = s[i++];
         if (c == '\\' && i < s.size()) {
             char e = s[i++];
+            if (const char letter = PSEscapeChar(e)) {
+                out += letter;
+                continue;
+            }
             switch (e) {
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
             case '\r':
                 if (i < s.size() && s[i] == '\n') ++i;
                 break;

@@ -200,20 +200,13 @@ bool PluginPrint::ParsePSString(const char* text, std::string& out, size_t* cons
             continue;
         }
         const char e = *++p;
-        switch (e) {
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case '\n': break;
-        default:
-            if (e >= '0' && e <= '3' && p[1] >= '0' && p[1] <= '7' && p[2] >= '0' && p[2] <= '7') {
-                out += char((e - '0') * 64 + (p[1] - '0') * 8 + (p[2] - '0'));
-                p += 2;
-            } else {
-                out += e;
-            }
+        if (const char letter = PSEscapeChar(e)) {
+            out += letter;
+        } else if (e >= '0' && e <= '3' && p[1] >= '0' && p[1] <= '7' && p[2] >= '0' && p[2] <= '7') {
+            out += char((e - '0') * 64 + (p[1] - '0') * 8 + (p[2] - '0'));
+            p += 2;
+        } else if (e != '\n') {  // a backslash before a line end joins the lines
+            out += e;
         }
     }
     if (consumed) *consumed = size_t(p - (text ? text : ""));

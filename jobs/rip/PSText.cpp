@@ -71,6 +71,17 @@ std::string EscapePSString(const char* source) {
     return out;
 }
 
+char PSEscapeChar(char letter) {
+    switch (letter) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    default: return 0;
+    }
+}
+
 // Line 28 starts with seven blanks; the others with the tabs of their nesting.
 const char kSpotProcedures[] =
     " def\n"

@@ -14,6 +14,10 @@ int ScanPS(const char* text, const char* format, ...) __attribute__((format(scan
 // backslash and three octal digits, a backslash before "(", ")" and "\".
 std::string EscapePSString(const char* source);
 
+// What a one-letter escape of a PostScript string ("\\n", "\\r", "\\t", "\\b", "\\f") stands for; 0
+// for any other letter.
+char PSEscapeChar(char letter);
+
 // The procedures that close the "/newcolorname" definition of the separation set-up: spot colours
 // named by setcustomcolor are installed as Separation spaces when listed, else simulated in CMYK.
 extern const char kSpotProcedures[];
