@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/gsbridge/GsPdfRepair.h"
 #include "riplib/pdfsecurity/pdf_credentials.h"
 #include "riplib/pdfsecurity/pdf_plain_copy.h"
 
@@ -82,11 +83,23 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
     if (encrypted) real = copy;
     // Poppler reads its settings through this global; whoever comes first makes it.
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    PDFDoc document(std::make_unique<GooString>(real.c_str()));
-    if (!document.isOk()) {
-        error = "ioerror";
-        return 0;
+    auto opened = std::make_unique<PDFDoc>(std::make_unique<GooString>(real.c_str()));
+    if (!opened->isOk()) {
+        // What Poppler cannot repair (a file cut short, a trailer gone) is
+        // repaired as Ghostscript repairs it, into a copy that is read instead.
+        const std::string repaired = plainFolder + "/repaired-" + std::to_string(m_documents.size() + 1) + ".pdf";
+        std::string damage;
+        if (RepairPdf(real, repaired, &damage) == 0)
+            opened = std::make_unique<PDFDoc>(std::make_unique<GooString>(repaired.c_str()));
+        if (damage.empty() && !opened->isOk()) damage = "it cannot be repaired";
+        if (!damage.empty()) {
+            error = "ioerror";
+            reason = "the file is damaged: " + damage;
+            return 0;
+        }
+        real = repaired;
     }
+    PDFDoc& document = *opened;
     // Whatever is encrypted opens through our handlers or not at all.
     if (document.isEncrypted()) {
         error = "invalidaccess";

@@ -391,20 +391,38 @@ std::string NameOf(const ::testing::TestParamInfo<Fixture>& info) { return info.
 INSTANTIATE_TEST_SUITE_P(Pages, RipFixtureTest, ::testing::ValuesIn(kFixtures), NameOf);
 
 // A PDF whose page tree names something that is not a page is refused with a
-// message (the reader rebuilds the missing cross-reference table).
-TEST(RipToolInput, APdfWithAPageThatCannotBeReadIsRefused) {
-    tess_test::TempDir dir;
-    const std::string input = dir.file("broken.pdf");
-    std::ofstream(input) << "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-                            "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj\n"
-                            "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >> endobj\n"
-                            "4 0 obj (not a page) endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n";
-    const int rc = rip_test::Rip(input, kDpi, {}, dir.file("out.tif"), dir.file("riptool.log"));
-    ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), 1);
-    std::stringstream log;
-    log << std::ifstream(dir.file("riptool.log")).rdbuf();
-    EXPECT_NE(log.str().find("is not a readable PDF file"), std::string::npos) << log.str();
+// message (the reader rebuilds the missing cross-reference table); one damaged
+// beyond repair is refused, and the library's message names the damage.
+TEST(RipToolInput, APdfThatCannotBeReadIsRefusedAndTheLibrarySaysWhy) {
+    const struct {
+        const char* what;
+        const char* pdf;
+        const char* says;  // in the log besides the refusal
+    } cases[] = {
+        {"a page that is not one",
+         "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+         "2 0 obj << /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >> endobj\n"
+         "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >> endobj\n"
+         "4 0 obj (not a page) endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n",
+         ""},
+        {"damaged beyond repair: no trailer, no catalog",
+         "%PDF-1.4\n1 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\n%%EOF\n",
+         "The PDF file cannot be opened: the file is damaged: its cross-reference table or trailer is damaged, and "
+         "no document catalog can be found among its 1 objects"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tess_test::TempDir dir;
+        const std::string input = dir.file("broken.pdf");
+        std::ofstream(input) << c.pdf;
+        const int rc = rip_test::Rip(input, kDpi, {}, dir.file("out.tif"), dir.file("riptool.log"));
+        ASSERT_TRUE(WIFEXITED(rc));
+        EXPECT_EQ(WEXITSTATUS(rc), 1);
+        std::stringstream log;
+        log << std::ifstream(dir.file("riptool.log")).rdbuf();
+        EXPECT_NE(log.str().find("is not a readable PDF file"), std::string::npos) << log.str();
+        EXPECT_NE(log.str().find(c.says), std::string::npos) << log.str();
+    }
 }
 
 // An EPS file gets the host's showpage only when it made no page itself, as

@@ -276,6 +276,31 @@ const std::string kType3TextClips = LetterPdf(
      "/Widths [1000] /Resources << >> >>",
      "<< /Length 41 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 500 1000 re f\nendstream"});
 
+// Damaged files, which Ghostscript repairs: the same page (fills, a stroke
+// and a form) with every offset of its table wrong, without its trailer, and
+// with stream lengths that are wrong (the page's too long, the form's too
+// short).
+enum class Damage { Offsets, Trailer, StreamLengths };
+std::string DamagedPage(Damage damage) {
+    const std::string content =
+        "1 0 0 0 k 72 400 300 300 re f 0 0 0 1 K 6 w 100 100 m 500 700 l S q 2 0 0 2 300 150 cm /F Do Q";
+    const std::string form = "0 0 1 0 k 0 0 100 100 re f";
+    std::string pdf = LetterPdf(content, "<< /XObject << /F 5 0 R >> >>", {Form(form, "0 0 100 100", "")});
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        pdf.replace(pdf.find(from), from.size(), to);
+    };
+    switch (damage) {
+    case Damage::Offsets: replace("%PDF-1.4\n", "%PDF-1.4\n% seventeen bytes\n"); break;
+    case Damage::Trailer: pdf.erase(pdf.find("trailer"), pdf.find("startxref") - pdf.find("trailer")); break;
+    case Damage::StreamLengths:
+        replace("/Length " + std::to_string(content.size()) + " ",
+                "/Length " + std::to_string(content.size() + 50) + " ");
+        replace("/Length " + std::to_string(form.size()) + " ", "/Length 9 ");
+        break;
+    }
+    return pdf;
+}
+
 const Page kPages[] = {
     {"SmallText", ".ps", kSmallText},
     {"Lines", ".ps", kLines},
@@ -293,6 +318,9 @@ const Page kPages[] = {
     {"AlphaMasksOnBackdropColours", ".pdf", AlphaMasksOnBackdropsPage()},
     {"BitmapGlyphsHalfAPixelOff", ".pdf", BitmapGlyphsPage()},
     {"Type3TextInClipModes", ".pdf", kType3TextClips},
+    {"DamagedTableOffsets", ".pdf", DamagedPage(Damage::Offsets)},
+    {"DamagedWithoutTrailer", ".pdf", DamagedPage(Damage::Trailer)},
+    {"DamagedStreamLengths", ".pdf", DamagedPage(Damage::StreamLengths)},
 };
 
 class RipReferenceTest : public ::testing::TestWithParam<Page> {};

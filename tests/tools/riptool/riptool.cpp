@@ -57,6 +57,7 @@
 
 #include "core/options/qbxopt.h"
 #include "riplib/api/kelv3nt.h"
+#include "riplib/kit/gsbridge/GsPdfRepair.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -215,22 +216,32 @@ void bounding_box(const std::string& text, double box[4]) {
 bool is_eps(const std::string& text) { return text.substr(0, text.find('\n')).find("EPSF") != std::string::npos; }
 
 // The program's PDF feed: the document, then each page at its media box,
-// unscaled (the page's rotation is applied inside the interpreter). False when
-// the document or one of its pages cannot be read.
-bool pdf_job(const std::string& path, const std::string& password, std::string& job) {
+// unscaled (the page's rotation is applied inside the interpreter). A damaged
+// document's pages are read from the copy the library's repair makes (at
+// `repaired`); the document itself goes to the library, which repairs it
+// again. One that cannot be opened even so is fed alone, so that the library
+// says what is wrong with it.
+enum class PdfFeed { Pages, UnreadablePage, UnopenedDocument };
+PdfFeed pdf_job(const std::string& path, const std::string& password, const std::string& repaired, std::string& job) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    PDFDoc document(std::make_unique<GooString>(path.c_str()), std::optional<GooString>(),
-                    std::optional<GooString>(password));
-    if (!document.isOk()) return false;
+    auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(path.c_str()), std::optional<GooString>(),
+                                             std::optional<GooString>(password));
+    std::string damage;
+    if (!document->isOk() && gsbridge::RepairPdf(path, repaired, &damage) == 0)
+        document = std::make_unique<PDFDoc>(std::make_unique<GooString>(repaired.c_str()));
     job += gsbridge_test::PdfFileText(path);
-    for (int page = 1; page <= document.getNumPages(); ++page) {
-        const auto* p = document.getCatalog()->getPage(page);
-        if (p == nullptr) return false;
+    if (!document->isOk()) {
+        job += "pop\n";
+        return PdfFeed::UnopenedDocument;
+    }
+    for (int page = 1; page <= document->getNumPages(); ++page) {
+        const auto* p = document->getCatalog()->getPage(page);
+        if (p == nullptr) return PdfFeed::UnreadablePage;
         const PDFRectangle* box = p->getMediaBox();
         job += gsbridge_test::PdfPageText(page - 1, {box->x2 - box->x1, box->y2 - box->y1, box->x1, box->y1, 1, 1});
     }
     job += "pop\n";
-    return true;
+    return PdfFeed::Pages;
 }
 
 bool ends_with(const std::string& s, const std::string& suffix) {
@@ -368,7 +379,11 @@ int main(int argc, char** argv) {
     std::string job =
         gsbridge_test::ChannelsText(channels, false) + "\n" + gsbridge_test::OverprintText(false, true, false);
     if (pdf) {
-        if (!pdf_job(g_options.input, g_options.password, job)) {
+        const PdfFeed feed = pdf_job(g_options.input, g_options.password, temp.file("repaired.pdf"), job);
+        if (feed != PdfFeed::Pages) {
+            if (feed == PdfFeed::UnopenedDocument && input(job.data(), int(job.size())) == 0) input(nullptr, 0);
+            finish();
+            dlclose(library);
             std::fprintf(stderr, "riptool: %s is not a readable PDF file\n", g_options.input.c_str());
             return 1;
         }
