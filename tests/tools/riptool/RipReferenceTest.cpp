@@ -124,8 +124,8 @@ showpage
 const std::string kIndexedOutOfRange =
     LetterPdf("q 400 0 0 300 100 300 cm /Im Do Q", "<< /XObject << /Im 5 0 R >> >>",
               {"<< /Type /XObject /Subtype /Image /Width 4 /Height 1 /BitsPerComponent 8 "
-               "/ColorSpace [/Indexed /DeviceCMYK 2 <FF000000 00FF0000 0000FF00>] /Length 4 >>\nstream\n"
-               "\x00\x01\x02\xFF\nendstream"});
+               "/ColorSpace [/Indexed /DeviceCMYK 2 <FF000000 00FF0000 0000FF00>] /Filter /ASCIIHexDecode "
+               "/Length 9 >>\nstream\n000102FF>\nendstream"});
 
 // Fills in CIE-based spaces, which without colour management take the device
 // space of their number of components (Lab, which has none, is converted, and
@@ -276,6 +276,109 @@ const std::string kType3TextClips = LetterPdf(
      "/Widths [1000] /Resources << >> >>",
      "<< /Length 41 >>\nstream\n1000 0 0 0 1000 1000 d1 0 0 500 1000 re f\nendstream"});
 
+// Luminosity masks given backdrop colours (gray, RGB, CMYK), whose content (a
+// gray ramp) covers only part of the masked bar: outside it the mask is the
+// backdrop's luminosity.
+std::string LuminosityMasksOnBackdropsPage() {
+    const std::pair<const char*, const char*> masks[] = {{"/DeviceGray", "[0.5]"},
+                                                         {"/DeviceRGB", "[0.2 0.6 0.9]"},
+                                                         {"/DeviceCMYK", "[0 0 0 0.3]"},
+                                                         {"/DeviceGray", "[1]"}};
+    std::string content = "1 0 0 0 k 40 40 532 712 re f ", states;
+    std::vector<std::string> forms;
+    for (int i = 0; i < 4; ++i) {
+        const std::string y = std::to_string(60 + i * 170), name = "/M" + std::to_string(i);
+        content += "q " + name + " gs 0 1 0.3 0 k 60 " + y + " 490 140 re f Q ";
+        states += name + " << /SMask << /S /Luminosity /G " + std::to_string(5 + i) + " 0 R /BC " + masks[i].second +
+                  " >> >> ";
+        forms.push_back(Form("/R sh", "150 " + std::to_string(40 + i * 170) + " 450 " + std::to_string(190 + i * 170),
+                             std::string("/Group << /S /Transparency /CS ") + masks[i].first +
+                                 " >> /Resources << /Shading << /R << /ShadingType 2 /ColorSpace /DeviceGray "
+                                 "/Coords [150 0 450 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0] "
+                                 "/N 1 >> >> >> >>"));
+    }
+    return LetterPdf(content, "<< /ExtGState << " + states + ">> >>", forms);
+}
+
+// Groups painted under a soft mask: a non-isolated group whose squares
+// multiply with the backdrop, a non-isolated knockout group, and an isolated
+// one, each under a luminosity mask of a gray ramp; the last group sets a soft
+// mask inside itself, over its own content only.
+const std::string kGroupsUnderSoftMasks = LetterPdf(
+    "0 0 1 0 k 40 40 532 712 re f 0.3 0 0 0 k 40 400 532 40 re f "
+    "q /L gs 1 0 0 1 60 480 cm /N Do Q q /L gs 1 0 0 1 320 480 cm /K Do Q "
+    "q /L gs 1 0 0 1 60 120 cm /I Do Q q 1 0 0 1 320 120 cm /S Do Q",
+    "<< /XObject << /N 5 0 R /K 6 0 R /I 7 0 R /S 8 0 R >> /ExtGState << /L << /SMask << /S /Luminosity /G 9 0 R "
+    "/BC [0] >> >> >> >>",
+    {Form("/M gs 1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency >> /Resources << /ExtGState << /M << /BM /Multiply >> >> >>"),
+     Form("/H gs 1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency /K true >> /Resources << /ExtGState << /H << /ca 0.6 >> >> >>"),
+     Form("/M gs 1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency /I true >> /Resources << /ExtGState << /M << /BM /Multiply >> >> >>"),
+     Form("/L gs 1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency >> /Resources << /ExtGState << /L << /SMask << /S /Luminosity /G 9 0 R "
+          "/BC [0] >> >> >> >>"),
+     Form("/R sh", "0 0 612 792",
+          "/Group << /S /Transparency /CS /DeviceGray >> /Resources << /Shading << /R << /ShadingType 2 "
+          "/ColorSpace /DeviceGray /Coords [0 0 612 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1] /C1 [0.1] "
+          "/N 1 >> /Extend [true true] >> >> >>")});
+
+// Knockout groups over a black-and-yellow backdrop: elements at 60 % and in
+// Multiply (each composes with the group's backdrop, not with the elements
+// under it), a knockout group that is isolated, and one holding a plain group
+// and a fill under Screen.
+const std::string kKnockoutGroups = LetterPdf(
+    "0 0 1 0 k 40 40 532 712 re f 0 0 0 0.6 k 40 300 266 300 re f "
+    "q 1 0 0 1 60 480 cm /A Do Q q 1 0 0 1 320 480 cm /B Do Q q 1 0 0 1 60 120 cm /C Do Q "
+    "q 1 0 0 1 320 120 cm /D Do Q",
+    "<< /XObject << /A 5 0 R /B 6 0 R /C 7 0 R /D 8 0 R >> >>",
+    {Form("/H gs 1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency /K true >> /Resources << /ExtGState << /H << /ca 0.6 >> >> >>"),
+     Form("/M gs 1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency /K true >> /Resources << /ExtGState << /M << /BM /Multiply /ca 0.8 >> >> >>"),
+     Form("/H gs 1 0 0 0 k 0 0 150 150 re f 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency /K true /I true >> /Resources << /ExtGState << /H << /ca 0.6 >> >> >>"),
+     Form("/G Do /S gs 0 1 0 0 k 75 75 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency /K true >> /Resources << /ExtGState << /S << /BM /Screen /ca 0.7 >> >> "
+          "/XObject << /G 9 0 R >> >>"),
+     Form("1 0 0 0 k 0 0 150 150 re f 0.5 0 0 0.5 k 50 50 150 150 re f", "0 0 240 240",
+          "/Group << /S /Transparency >>")});
+
+// Groups painted in blend modes, at 70 %, over a cyan and black backdrop: a
+// non-isolated group and an isolated one for each mode, so that the group's
+// result, not each element, blends with the backdrop.
+std::string GroupsInBlendModesPage() {
+    static const char* const kModes[] = {"Multiply",  "Screen",     "Overlay",   "Darken",
+                                         "ColorBurn", "Difference", "Exclusion", "Luminosity"};
+    std::string content = "0.7 0 0 0.1 k 40 40 270 712 re f 0 0 0 0.8 k 310 40 100 712 re f ", states;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "/B" + std::to_string(i), y = std::to_string(50 + i * 88);
+        content +=
+            "q " + name + " gs 1 0 0 1 120 " + y + " cm /N Do Q q " + name + " gs 1 0 0 1 330 " + y + " cm /I Do Q ";
+        states += name + " << /BM /" + kModes[i] + " /ca 0.7 >> ";
+    }
+    const std::string squares = "0.2 0.8 0.5 0 k 0 0 150 70 re f 0 0 0.9 0.1 k 60 20 150 50 re f";
+    return LetterPdf(content, "<< /ExtGState << " + states + ">> /XObject << /N 5 0 R /I 6 0 R >> >>",
+                     {Form(squares, "0 0 220 80", "/Group << /S /Transparency >>"),
+                      Form(squares, "0 0 220 80", "/Group << /S /Transparency /I true >>")});
+}
+
+// Constant alpha on what is not a plain fill: an image, a shading, a group
+// (its overlap not darker), a self-crossing stroke (its crossing not darker)
+// and a fill in alpha inside a group in alpha.
+const std::string kConstantAlphaOnEverything = LetterPdf(
+    "0 0 1 0 k 40 40 532 712 re f /A gs q 200 0 0 150 60 560 cm /Im Do Q "
+    "q 330 560 220 150 re W n /Sh sh Q /P Do "
+    "/S gs 1 0 0 0 K 20 w 320 300 m 550 450 l 550 300 l 320 450 l S",
+    "<< /ExtGState << /A << /ca 0.5 >> /S << /CA 0.6 >> >> /XObject << /Im 5 0 R /P 6 0 R >> "
+    "/Shading << /Sh << /ShadingType 2 /ColorSpace /DeviceCMYK /Coords [330 0 550 0] /Function << /FunctionType 2 "
+    "/Domain [0 1] /C0 [1 0 0 0] /C1 [0 1 0 0.5] /N 1 >> >> >> >>",
+    {"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceCMYK "
+     "/Filter /ASCIIHexDecode /Length 36 >>\nstream\nFF000000 00FF0000 000000FF 80800000>\nendstream",
+     Form("1 0 0 0 k 60 100 150 150 re f 0 1 0 0 k 135 175 150 150 re f /B gs 0 0 0 1 k 100 60 100 100 re f",
+          "0 0 612 792", "/Group << /S /Transparency >> /Resources << /ExtGState << /B << /ca 0.5 >> >> >>")});
+
 // Damaged files, which Ghostscript repairs: the same page (fills, a stroke
 // and a form) with every offset of its table wrong, without its trailer, and
 // with stream lengths that are wrong (the page's too long, the form's too
@@ -318,6 +421,11 @@ const Page kPages[] = {
     {"AlphaMasksOnBackdropColours", ".pdf", AlphaMasksOnBackdropsPage()},
     {"BitmapGlyphsHalfAPixelOff", ".pdf", BitmapGlyphsPage()},
     {"Type3TextInClipModes", ".pdf", kType3TextClips},
+    {"LuminosityMasksOnBackdropColours", ".pdf", LuminosityMasksOnBackdropsPage()},
+    {"GroupsUnderSoftMasks", ".pdf", kGroupsUnderSoftMasks},
+    {"KnockoutGroups", ".pdf", kKnockoutGroups},
+    {"GroupsInBlendModes", ".pdf", GroupsInBlendModesPage()},
+    {"ConstantAlphaOnEverything", ".pdf", kConstantAlphaOnEverything},
     {"DamagedTableOffsets", ".pdf", DamagedPage(Damage::Offsets)},
     {"DamagedWithoutTrailer", ".pdf", DamagedPage(Damage::Trailer)},
     {"DamagedStreamLengths", ".pdf", DamagedPage(Damage::StreamLengths)},
