@@ -38,6 +38,57 @@ TEST(DualresRealKit, ALineworkRasterOfPaletteIndicesThroughQbxras) {
     }
 }
 
+// Each raster of the dual-resolution device is written in lines as long as
+// the geometry it announces: a host that takes a line by that geometry reads
+// the library's own pixels to the line's end (on a uniform page the last pixel
+// of a line is its first), never past the buffer it was handed.
+TEST(DualresRealKit, EveryRasterIsWrittenInLinesOfTheGeometryItAnnounces) {
+    struct Case {
+        const char* name;
+        int format;
+        int fmtoptions;  // KELV_FMT_WRITEHC: the linework raster holds converted inks
+        int mct;         // 1: a gray contone raster
+        const char* linework;
+        const char* contone;  // "w:h:bits:samples:kind:unit"
+    };
+    const Case cases[] = {
+        {"palette linework, CMYK contone", 3, 0, 0, "48:48:8:1:104:201", "24:24:8:4:103:201"},
+        {"HC linework", 7, int(KELV_FMT_WRITEHC), 0, "48:48:8:4:105:201", "24:24:8:4:103:201"},
+        {"gray contone", 3, 0, 1, "48:48:8:1:104:201", "24:24:8:1:100:201"},
+    };
+    // A cyan page under a flat image: linework and contone on every pixel.
+    const std::string page =
+        "0.6 0 0 0 setcmykcolor 0 0 72 72 rectfill gsave 72 72 scale 1 1 8 [1 0 0 1 0 0] <80> image grestore "
+        "0 0 0 1 setcmykcolor 0 0 72 9 rectfill showpage\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tess_test::TempDir temp;
+        realkit_test::Library lib;
+        ASSERT_TRUE(lib.ok());
+        kelv_config config = realkit_test::DualresConfig(temp.path().c_str(), 48.0f, 24.0f);
+        config.format = c.format;
+        config.fmtoptions = c.fmtoptions;
+        config.monochromeCT = c.mct;
+        recorder().line_bytes = size_t(-1);  // as long as the geometry says
+        ASSERT_EQ(lib.Start(config, false), 0) << recorder().out << recorder().err;
+        ASSERT_EQ(lib.Job(realkit_test::PageJob({}, 72, 72, page)), 0) << recorder().out << recorder().err;
+        ASSERT_EQ(recorder().files.size(), 2u) << recorder().out << recorder().err;
+        for (const realkit_test::QbxFile& f : recorder().files) {
+            SCOPED_TRACE(f.name);
+            const bool contone = f.name.find(".CT") != std::string::npos;
+            EXPECT_EQ(f.geometry, contone ? c.contone : c.linework);
+            ASSERT_EQ(f.lines.size(), 1u);
+            const std::vector<std::string>& lines = f.lines.begin()->second;
+            ASSERT_FALSE(lines.empty());
+            const size_t pixel = f.line_size / size_t(contone ? 24 : 48);
+            for (const std::string& line : lines) ASSERT_EQ(line.size(), f.line_size);
+            const std::string& middle = lines[lines.size() / 4];
+            EXPECT_EQ(middle.substr(middle.size() - pixel), middle.substr(0, pixel));
+        }
+        lib.Finish();
+    }
+}
+
 // The contone raster of each page, line after line (four samples a pixel).
 std::vector<std::vector<std::string>> ContoneRasters() {
     std::vector<std::vector<std::string>> rasters;
