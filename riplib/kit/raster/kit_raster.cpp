@@ -88,18 +88,20 @@ int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour,
     if (r == nullptr || r->band == nullptr || gs == nullptr) return KIT_E_rangecheck;
     const uint32_t overprint = stroke ? KIT_PAINT_OVERPRINT_STROKE : KIT_PAINT_OVERPRINT_FILL;
     const bool op = (gs->paint.flags & overprint) != 0, opm = (gs->paint.flags & KIT_PAINT_OPM) != 0;
+    // Painted by their centres, outlines are sampled at the centres exactly.
+    const bool centres = threshold == kCentre;
     if (r->composite) {
         int16_t ink[kMaxPlanes];
         r->Inks().Resolve(colour, op, opm, ink);
         r->composite->Prepare(*gs, stroke);
-        r->scanner->Reset(rule);
+        r->scanner->Reset(rule, centres);
         if (!add(*r->scanner)) return KIT_E_rangecheck;
         CompositePainter painter(CompositeWriter(r->composite.get(), ink), r->Clip(), threshold);
         return r->scanner->Sweep(painter) ? 0 : KIT_E_interrupt;
     }
     auto strokes = strokes_for(*r, colour, op, opm);
     if (strokes.empty()) return 0;
-    r->scanner->Reset(rule);
+    r->scanner->Reset(rule, centres);
     if (!add(*r->scanner)) return KIT_E_rangecheck;
     Painter painter(PlateWriter(std::move(strokes), r->top), r->Clip(), threshold);
     return r->scanner->Sweep(painter) ? 0 : KIT_E_interrupt;

@@ -34,21 +34,77 @@ void Scanner::Band(int columns, int top, int bottom, int page_top, int page_bott
     m_any = false;
 }
 
-void Scanner::Reset(int rule) {
+void Scanner::Reset(int rule, bool centres) {
     m_rasterizer.reset();
     m_rasterizer.filling_rule(rule == 1 ? agg::fill_even_odd : agg::fill_non_zero);
     m_any = false;
+    m_centres = centres;
+    m_even_odd = rule == 1;
+    m_edges.clear();
 }
 
 void Scanner::Segment(double x0, double y0, double x1, double y1) {
     const int a = line_of(y0), b = line_of(y1);
     if (std::max(a, b) < m_top - 1 || std::min(a, b) > m_bottom + 1) return;
+    if (m_centres) {
+        // A horizontal segment crosses no line's centre.
+        if (y0 == y1) return;
+        const auto far = [](double v) { return std::clamp(v, -kFarAway, kFarAway); };
+        m_edges.push_back(y0 < y1 ? Edge{far(x0), far(y0), far(x1), far(y1), 1}
+                                  : Edge{far(x1), far(y1), far(x0), far(y0), -1});
+        m_any = true;
+        return;
+    }
     m_rasterizer.move_to_d(x0, y0);
     m_rasterizer.line_to_d(x1, y1);
     m_any = true;
 }
 
+// Line y's centre is at y + 0.5: an edge from y0 down to y1 crosses the lines
+// whose centres c have y0 <= c < y1, and a run of the inside between crossings
+// xa and xb paints the pixels whose centres c have xa <= c < xb. An outline
+// thinner than a pixel paints only where it covers a centre, so a glyph keeps
+// the weight of its outline, neither thickened nor thinned on average.
+bool Scanner::SweepCentres(CoverageSink& sink) {
+    // The first line (or column) whose centre is at or after v.
+    const auto first_centre = [](double v) { return int(std::ceil(v - 0.5)); };
+    std::sort(m_edges.begin(), m_edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    int y = m_top;
+    if (!m_edges.empty()) y = std::max(y, first_centre(m_edges.front().y0));
+    size_t next = 0;  // the first edge not yet reached
+    std::vector<Edge>& active = m_active;
+    active.clear();
+    for (; y <= m_bottom; ++y) {
+        if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) return false;
+        const double centre = y + 0.5;
+        while (next < m_edges.size() && m_edges[next].y0 <= centre) active.push_back(m_edges[next++]);
+        active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge& e) { return e.y1 <= centre; }),
+                     active.end());
+        if (active.empty()) {
+            if (next == m_edges.size()) break;
+            continue;
+        }
+        m_crossings.clear();
+        for (const Edge& e : active) {
+            if (e.y0 > centre) continue;
+            m_crossings.emplace_back(e.x0 + (centre - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.winding);
+        }
+        std::sort(m_crossings.begin(), m_crossings.end());
+        int winding = 0;
+        for (size_t i = 0; i + 1 < m_crossings.size(); ++i) {
+            winding += m_crossings[i].second;
+            if (m_even_odd ? (winding & 1) == 0 : winding == 0) continue;
+            const double from = std::clamp(m_crossings[i].first, -1.0, m_columns + 1.0);
+            const double to = std::clamp(m_crossings[i + 1].first, -1.0, m_columns + 1.0);
+            const int x0 = std::max(first_centre(from), 0), x1 = std::min(first_centre(to), m_columns);
+            if (x1 > x0) sink.Run(y, x0, x1 - x0, 255);
+        }
+    }
+    return true;
+}
+
 bool Scanner::Sweep(CoverageSink& sink) {
+    if (m_centres) return !m_any || SweepCentres(sink);
     if (!m_any || !m_rasterizer.rewind_scanlines()) return true;
     const int first = std::max(m_top, m_rasterizer.min_y());
     if (first > m_bottom || first > m_rasterizer.max_y()) return true;

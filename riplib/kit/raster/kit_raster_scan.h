@@ -2,6 +2,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "agg_basics.h"
 #include "agg_rasterizer_scanline_aa.h"
@@ -41,7 +43,11 @@ class Scanner {
     // so painting a band does not allocate (and fault in) it again.
     void Band(int columns, int top, int bottom, int page_top, int page_bottom);
 
-    void Reset(int rule);  // 0 non-zero winding, 1 even-odd
+    // Starts an outline: `rule` 0 non-zero winding, 1 even-odd. With `centres`
+    // the sweep delivers the pixels whose centres lie inside the outline, each
+    // fully covered, as a font rasterizer samples glyphs; else each pixel's
+    // area coverage.
+    void Reset(int rule, bool centres = false);
     // Feeds an AGG vertex source in device coordinates (finite ones: paths are
     // checked when they are converted).
     template <class VertexSource>
@@ -57,12 +63,22 @@ class Scanner {
     OutlineCache& Outlines() { return m_outlines; }
 
   private:
+    // A line segment of a centre-sampled outline, top to bottom, with its winding.
+    struct Edge {
+        double x0, y0, x1, y1;
+        int winding;
+    };
+
     void Segment(double x0, double y0, double x1, double y1);
+    bool SweepCentres(CoverageSink& sink);
 
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_rasterizer;
     agg::scanline_p8 m_scanline;  // edge cells one by one, insides as solid runs
     int m_columns = 0, m_top = 0, m_bottom = 0;
     bool m_any = false;
+    bool m_centres = false, m_even_odd = false;
+    std::vector<Edge> m_edges, m_active;              // of a centre-sampled outline; those crossing a line
+    std::vector<std::pair<double, int>> m_crossings;  // of one line: x, winding
     const std::atomic<bool>* m_stop = nullptr;
     OutlineCache m_outlines;
 };

@@ -349,29 +349,65 @@ TEST(RasterGeometryTest, GlyphOutlineAtItsOrigin) {
     EXPECT_EQ(page.At(kK, 2, 15), 0);
 }
 
-// The inside of an outline comes from the scanner as runs of one cover; those
-// keep the threshold too: a sliver a third of a pixel tall is painted along its
-// length by a fill, not at all as a glyph, and a glyph four fifths tall keeps its
-// inside but not its end pixels (under half covered).
-TEST(RasterGeometryTest, UniformInsideRunsKeepTheThreshold) {
+// A fill paints every pixel its outline touches, a glyph the pixels whose
+// centres lie inside it (a centre on the left edge is inside, one on the right
+// edge outside): a sliver a third of a pixel tall is painted along its length
+// by a fill, by a glyph only where it covers the line's centres, and a glyph
+// four fifths tall keeps its end pixels by their centres, whatever their area.
+TEST(RasterGeometryTest, GlyphsPaintThePixelsWhoseCentresTheyCover) {
     struct Case {
         bool glyph;
-        double height;
+        double top, height;
         std::vector<int> inked;
     };
     const Case cases[] = {
-        {false, 0.3, Range(5, 25)},
-        {true, 0.3, {}},
-        {true, 0.8, Range(6, 24)},
+        {false, 4.1, 0.3, Range(5, 25)},
+        {true, 4.1, 0.3, {}},
+        {true, 4.3, 0.3, Range(5, 24)},
+        {true, 4.1, 0.8, Range(5, 24)},
     };
     for (const Case& c : cases) {
         RasterPage page = BlackPage(32, 8, 1);
         ASSERT_TRUE(page.Render(8, [&](kit_raster* r) {
-            Path p = Rect(5.5, 4.1, 25.5, 4.1 + c.height);
+            Path p = Rect(5.5, c.top, 25.5, c.top + c.height);
             ASSERT_EQ(c.glyph ? kit_raster_glyph(r, p.get(), {0, 0}, &kBlack) : kit_raster_fill(r, p.get(), 0, &kBlack),
                       0);
         }));
-        EXPECT_EQ(InkedColumns(page, 4), c.inked) << c.glyph << " " << c.height;
+        EXPECT_EQ(InkedColumns(page, 4), c.inked) << c.glyph << " " << c.top << " " << c.height;
+    }
+}
+
+// A ring glyph (an outer contour and an inner one the other way round, as a
+// font has an "o") inks exactly the pixels whose centres lie between its two
+// circles, off the pixel grid, in a band of its own or across two.
+TEST(RasterGeometryTest, AGlyphInksThePixelsWhoseCentresItHolds) {
+    const double cx = 15.37, cy = 14.81, outer = 9.6, inner = 4.3;
+    for (int band : {30, 13}) {
+        RasterPage page = BlackPage(30, 30, 8);
+        ASSERT_TRUE(page.Render(band, [&](kit_raster* r) {
+            // Polygons of 90 sides, the outer one clockwise in y-down space.
+            Path ring;
+            for (const double radius : {outer, -inner}) {
+                for (int i = 0; i <= 90; ++i) {
+                    const double a = 2 * M_PI * i / 90, x = cx + radius * std::cos(a),
+                                 y = cy + std::abs(radius) * std::sin(a);
+                    if (i == 0) ring.Move(x, y);
+                    else ring.Line(x, y);
+                }
+                ring.Close();
+            }
+            ASSERT_EQ(kit_raster_glyph(r, ring.get(), {0, 0}, &kBlack), 0);
+        }));
+        int wrong = 0;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 0; x < 30; ++x) {
+                const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+                // Centres within a hair of a circle are left to the polygons.
+                if (std::abs(d - outer) < 0.01 || std::abs(d - inner) < 0.01) continue;
+                wrong += page.At(kK, x, y) != (d < outer && d > inner ? 255 : 0);
+            }
+        }
+        EXPECT_EQ(wrong, 0) << "band " << band;
     }
 }
 
