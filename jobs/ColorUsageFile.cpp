@@ -1,13 +1,13 @@
 #include "jobs/ColorUsageFile.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include "core/base/RegularFile.h"
 #include "jobs/dscscan.h"
 
 const char* const kProcessColorNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
@@ -139,8 +139,7 @@ void ColorUsageFile::DeviceColorProc(void* file, int kind, const double* cmyk) {
 bool ColorUsageFile::Analyze(const std::string& path) {
     m_error.clear();
     // Only a file's own bytes are read: a pipe or a device would hold the reader for good.
-    struct stat info;
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (::access(path.c_str(), F_OK) == 0 && !IsRegularFile(path)) {
         m_error = "\"" + path + "\" is not a regular file";
         return false;
     }

@@ -139,6 +139,8 @@ class PluginPrint : public PluginRIP {
     // The print stage's steps 6 to 19 after the RIP stage, for each page of the job in turn,
     // through one opening of the printer: 0, or -1 with the texts in the print log.
     int PrintStage(const std::vector<std::string>& files);
+    // Opens a file for the printer model; false with the reason in the print log.
+    bool OpenToPrint(const std::string& file);
     int SetUpModel(const std::string& file);
     bool SetUpMedia();
     bool SetUpMasks(int lastPasses);

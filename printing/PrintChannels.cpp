@@ -2,13 +2,13 @@
 // are set up from a new input's analysis or restored from a ripped raster file, turned into the
 // separation set-up sent to the RIP, and into the printer model's cassette table.
 #include <strings.h>
-#include <sys/stat.h>
 #include <tiffio.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
+#include "core/base/RegularFile.h"
 #include "core/base/SplitString.h"
 #include "core/tiff/TIFFFile.h"
 #include "jobs/rip/PSText.h"
@@ -136,8 +136,7 @@ int PluginPrint::InitChannelOptions(ErrStack*, QBXOptsDb& options, CWnd*, const 
 int PluginPrint::LoadRasterFileOptions(ErrStack*, const char* path, QBXOptsDb& options) {
     if (options.IsValid() && options.Exists("output_channel_order")) return 0;
     // Only a file's own bytes are read: opening a pipe or a device would wait for a writer.
-    struct stat info;
-    if (!path || ::stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    if (!path || !IsRegularFile(path)) return 0;
     Ostrel::TIFFFile file;
     if (!file.Open(path, "r")) return 0;
     if (!options.IsValid()) DefineOptions();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/base/LineText.h"
+#include "core/base/RegularFile.h"
 #include "core/base/SplitString.h"
 #include "core/base/StringResource.h"
 #include "core/base/VirtualLog.h"
@@ -129,6 +130,17 @@ int PluginPrint::Run() {
     return r;
 }
 
+bool PluginPrint::OpenToPrint(const std::string& file) {
+    // A pipe or a device would hold the job until a writer came, and no cancel reaches it there.
+    if (!IsRegularFile(file)) {
+        PrintLog("Error opening file \"" + LineText(file) + "\" to print: it is not a regular file.\n");
+        return false;
+    }
+    if (m_model->OpenInput(file.c_str())) return true;
+    PrintLog("Error opening file \"" + LineText(file) + "\" to print.\n", true);
+    return false;
+}
+
 int PluginPrint::PrintStage(const std::vector<std::string>& files) {
     if (files.empty() || files.front().empty()) {
         PrintLog("There is no ripped raster file to print.\n");
@@ -140,10 +152,7 @@ int PluginPrint::PrintStage(const std::vector<std::string>& files) {
     }
     const std::string& first = files.front();
     m_model->SetErrStack(&m_printErrors);
-    if (!m_model->OpenInput(first.c_str())) {
-        PrintLog("Error opening file \"" + LineText(first) + "\" to print.\n", true);
-        return -1;
-    }
+    if (!OpenToPrint(first)) return -1;
     const char* type = m_jobOptions.GetString("printing_printer_type", nullptr);
     if (!type) {
         PrintLog("Error getting printer type from registry.\n");
@@ -168,8 +177,7 @@ int PluginPrint::PrintStage(const std::vector<std::string>& files) {
     int printed = 0;
     for (size_t page = 0; page < files.size() && printed == 0; ++page) {
         const std::string& file = files[page];
-        if (page > 0 && !m_model->OpenInput(file.c_str())) {
-            PrintLog("Error opening file \"" + LineText(file) + "\" to print.\n", true);
+        if (page > 0 && !OpenToPrint(file)) {
             printed = -1;
             break;
         }

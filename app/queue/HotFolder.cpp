@@ -1,10 +1,9 @@
 #include "app/queue/HotFolder.h"
 
-#include <sys/stat.h>
-
 #include "app/queue/NameGrouper.h"
 #include "app/queue/QueueMessages.h"
 #include "core/base/ErrStack.h"
+#include "core/base/RegularFile.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -50,15 +49,11 @@ int HotFolder::Load(ErrStack* errors, const char* path) {
     Clear();
     const std::string file = path ? path : "";
     // Only a file's own bytes are read: a pipe or a device would hold the load for good.
-    auto regular = [](const std::string& p) {
-        struct stat info;
-        return ::stat(p.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-    };
-    if (!regular(file) || !regular(file + "o")) {
+    if (!IsRegularFile(file) || !IsRegularFile(file + "o")) {
         if (errors)
-            errors->Push(
-                -1, ("[HotFolder::Load] " + QueueText(regular(file) ? 663 : 662, {regular(file) ? file + "o" : file}))
-                        .c_str());
+            errors->Push(-1, ("[HotFolder::Load] " +
+                              QueueText(IsRegularFile(file) ? 663 : 662, {IsRegularFile(file) ? file + "o" : file}))
+                                 .c_str());
         return -1;
     }
     if (const int r = m_settings.Load(file.c_str()); r != 0) {

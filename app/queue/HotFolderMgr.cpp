@@ -4,13 +4,13 @@
 #include "app/queue/HotFolder.h"
 #include "app/queue/QueueMessages.h"
 #include "core/base/ErrStack.h"
+#include "core/base/RegularFile.h"
 #include "core/options/QBXOptsDb.h"
 #include "jobs/Plugin.h"
 #include "printing/PluginManager.h"
 
 #include <dirent.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <algorithm>
 #include <cerrno>
 #include <new>
@@ -63,9 +63,8 @@ int HotFolderMgr::LoadHotFolders(ErrStack* errors, const char* folder) {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         // A pipe or a device named like a hot-folder file is none: opening it would wait.
-        struct stat info;
         if (name.size() > 3 && strcasecmp(name.c_str() + name.size() - 3, ".hf") == 0 &&
-            ::stat(JoinPath(folder, name).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            IsRegularFile(JoinPath(folder, name)))
             names.push_back(name);
     }
     ::closedir(dir);

@@ -1,6 +1,10 @@
 // The print stage on the fake RIP library and a recording printer model.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -334,6 +338,31 @@ TEST_F(PrintStageTest, AFailedRipPrintsNothing) {
     EXPECT_EQ(job->GetStatus(), Plugin::kFailed);
     EXPECT_TRUE(Has(text, "RIP failed.")) << text;
     for (const std::string& call : job->model->calls) EXPECT_NE(call, "Print");
+}
+
+// A pipe given as a job's input (dropped, or named on the command line) holds nobody: the RIP
+// stage and the print stage refuse it at once instead of waiting for a writer.
+TEST_F(PrintStageTest, APipeAsTheInputIsRefusedWithoutWaitingForAWriter) {
+    const std::string pipe = sandbox.temp.file("pipe.ps");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (int flags : {PluginPrint::kRip | PluginPrint::kPrint, int(PluginPrint::kPrint)}) {
+        SCOPED_TRACE(flags);
+        VirtualLog log;
+        auto job = NewJob(log, sandbox.temp.file("printer-p.prn"));
+        job->SetInputFile(pipe.c_str());
+        job->SetFlags(flags);
+        Start(*job);
+        // A job that waits on the pipe is let go by a writer that comes and goes (a hang bound
+        // far past the second the job takes), and the test fails.
+        if (!monitor.PumpUntil([&] { return monitor.finished.size() > finished; }, 60000)) {
+            ADD_FAILURE() << "the job waits on the pipe";
+            ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK));
+        }
+        const std::string text = Finish(log);
+        EXPECT_EQ(job->GetStatus(), Plugin::kFailed) << text;
+        EXPECT_TRUE(Has(text, "is not a regular file")) << text;
+        for (const std::string& call : job->model->calls) EXPECT_NE(call, "Print");
+    }
 }
 
 }  // namespace
