@@ -99,6 +99,9 @@ long long FileSize(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? static_cast<long long>(info.st_size) : 0;
 }
 
+// A byte offset or count that a file states: -1 (none) when no file could have it.
+long BytePosition(double value) { return value >= 0 && value < 9.0e18 ? static_cast<long>(value) : -1; }
+
 std::string TrimRight(std::string text) {
     text.erase(text.find_last_not_of(" \t") + 1);
     return text;
@@ -293,9 +296,9 @@ class ColorUsageDsc {
                 double offset = 0, length = 0;
                 if (tokens[i].text.size() > 1 && tokens[i].text[0] == '#' &&
                     DscReadNumber(tokens[i].text.substr(1), &offset)) {
-                    colorant->plateOffset = static_cast<long>(offset);
+                    colorant->plateOffset = BytePosition(offset);
                     if (i + 1 < tokens.size() && Number(tokens[i + 1], &length))
-                        colorant->plateLength = static_cast<long>(length);
+                        colorant->plateLength = BytePosition(length);
                     break;
                 }
             }

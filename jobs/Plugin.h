@@ -97,7 +97,8 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     virtual int Process(ErrStack* errors, PIProgress* progress);
     // With a channel: the row count, then every row in use.
     virtual void PostProgressRows();
-    virtual void RemoveInput(const char* path) = 0;
+    // 0 when the path was the single input, which is then gone.
+    virtual int RemoveInput(const char* path) = 0;
     // Creates the job options from the plug-in's option table.
     virtual void DefineOptions() = 0;
     virtual void SetPrefsDefaults() {}

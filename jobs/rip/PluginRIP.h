@@ -41,7 +41,7 @@ class PluginRIP : public Plugin {
     int Process(ErrStack* errors, PIProgress* progress) override;
     // Takes the path out of the input group, and empties the input when it is the path
     // (compared without regard to case).
-    void RemoveInput(const char* path) override;
+    int RemoveInput(const char* path) override;
     void DefineOptions() override;
     void SetPrefsDefaults() override;
     void SetInputFile(const char* path) override { m_input = path ? path : ""; }

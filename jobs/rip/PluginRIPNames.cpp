@@ -46,10 +46,13 @@ const char* PluginRIP::GetInputPath(int index) {
     return index == 0 && !m_input.empty() ? m_input.c_str() : nullptr;
 }
 
-void PluginRIP::RemoveInput(const char* path) {
-    if (!path) return;
-    if (m_group) delete m_group->Take(m_group->Find(path));
-    if (strcasecmp(path, m_input.c_str()) == 0) m_input.clear();
+int PluginRIP::RemoveInput(const char* path) {
+    if (!path) return 1;
+    const std::string removed = path;  // path may be a member's own text
+    if (m_group) delete m_group->Take(m_group->Find(removed.c_str()));
+    const int other = strcasecmp(removed.c_str(), m_input.c_str());
+    if (other == 0) m_input.clear();
+    return other;
 }
 
 std::string PluginRIP::OutputBaseName() {

@@ -199,6 +199,12 @@ TEST_F(Analysis, EpsAndDcs) {
     EXPECT_EQ(file.GetColorant(0).plateLength, 500);
     EXPECT_EQ(file.GetColorant(1).plateOffset, 2000);  // custom colours match the plate without regard to case
     EXPECT_EQ(file.GetColorant(1).plateLength, 600);
+    // Places no file can have are none.
+    ASSERT_TRUE(
+        Analyze("%!PS-Adobe-3.0 EPSF-3.0\n%%DocumentProcessColors: Cyan\n%%PlateFile: (Cyan) EPS #1e30 -5\n"
+                "%%EndComments\n"));
+    EXPECT_EQ(file.GetColorant(0).plateOffset, -1);
+    EXPECT_EQ(file.GetColorant(0).plateLength, -1);
 
     // DCS 2 with the plates in files of their own.
     ASSERT_TRUE(

@@ -35,7 +35,7 @@ class TestPlugin : public Plugin {
     int GetButtonImagePressedId() override { return 0; }
     void GetVersion(int* major, int* minor) override { *major = 1, *minor = 0; }
     bool HasInput() override { return true; }
-    void RemoveInput(const char*) override {}
+    int RemoveInput(const char*) override { return 1; }
     void DefineOptions() override { m_jobOptions.Create(); }
     void MakeOutputName(const char*) override {}
     void Shutdown() override {}

@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "core/options/QBXOptsDb.h"
+#include "jobs/NGroup.h"
+#include "jobs/NameGrouperName.h"
 #include "platform/mfc/DialogScript.h"
 #include "platform/win32/win32_messagebox.h"
 #include "tests/jobs/rip/TestRIPPlugin.h"
@@ -36,7 +38,52 @@ TEST_F(PluginRIPNamesTest, TheInputsTitlePathsAndRemoval) {
     EXPECT_STREQ(title, "Poster.EPS");
     EXPECT_STREQ(job.GetInputPath(0), "/data/jobs/Poster.EPS");
     EXPECT_EQ(job.GetInputPath(1), nullptr);
-    job.RemoveInput("/DATA/jobs/poster.eps");
+    EXPECT_NE(job.RemoveInput("/data/jobs/other.eps"), 0);
+    EXPECT_TRUE(job.HasInput());
+    EXPECT_EQ(job.RemoveInput("/DATA/jobs/poster.eps"), 0);
+    EXPECT_FALSE(job.HasInput());
+}
+
+// A name as a grouper makes one: its base name is its file name.
+class GroupName : public NameGrouperName {
+  public:
+    using NameGrouperName::NameGrouperName;
+    NameGrouperName* Clone() const override { return new GroupName(GetPath()); }
+    const char* GetGrouperName() const override { return "test"; }
+};
+
+TEST_F(PluginRIPNamesTest, AGroupIsTheInputWithItsTitlePathsRemovalAndOutputName) {
+    NGroup group;
+    for (const char* path : {"/data/hot/photo.eps", "/data/hot/photo.C", "/data/hot/extra.plate.ps"})
+        group.Append(new GroupName(path));
+    job.SetInputGroup(&group);
+    EXPECT_EQ(job.GetInputGroup(), &group);
+    EXPECT_TRUE(job.HasInput());
+    char title[300];
+    job.GetInputTitle(title);
+    EXPECT_STREQ(title, "photo.eps");
+    EXPECT_STREQ(job.GetInputPath(1), "/data/hot/photo.C");
+    EXPECT_EQ(job.GetInputPath(3), nullptr);
+    // Several names: the output is named after the group's title.
+    job.SetHotFolderJob(true);
+    job.MakeOutputName("/data/out");
+    EXPECT_STREQ(job.GetOutputFile(), "/data/out/photo.%f");
+
+    // A member goes, whatever the case of the path and even given its own text; it was not the
+    // single input.
+    EXPECT_NE(job.RemoveInput("/DATA/HOT/PHOTO.EPS"), 0);
+    EXPECT_NE(job.RemoveInput(job.GetInputPath(0)), 0);
+    ASSERT_EQ(group.GetCount(), 1);
+    // One name: the output is named after it.
+    job.MakeOutputName("/data/out");
+    EXPECT_STREQ(job.GetOutputFile(), "/data/out/extra.plate.%f");
+
+    delete group.Take(group.GetFirst());
+    job.GetInputTitle(title);
+    EXPECT_STREQ(title, "");
+    EXPECT_EQ(job.GetInputPath(0), nullptr);
+    job.Reset();  // the group is forgotten, not deleted
+    EXPECT_EQ(job.GetInputGroup(), nullptr);
     EXPECT_FALSE(job.HasInput());
 }
 
