@@ -40,6 +40,41 @@
 // Image viewer: the picture of the test bitmap source.
 #define IDB_ZOOMER_TEST 20700
 
+// Image viewer window: its tool and view commands, the channel commands (one per channel of
+// the 32 a window can address), the rulers' units, the tool bar, the cursors of the tools and
+// of the measuring rectangles' grips, and the render-progress dialog.
+#define ID_ZOOMER_CHANNEL_FIRST 1124
+#define ID_ZOOMER_CHANNEL_LAST 1155
+#define ID_ZOOMER_PAN 1174
+#define ID_ZOOMER_ZOOM 1175
+#define ID_ZOOMER_MEASURE 1176
+#define ID_ZOOMER_DROPPER 1177
+#define ID_ZOOMER_REPRINT 1178
+#define ID_ZOOMER_ACTUAL_SIZE 1179
+#define ID_ZOOMER_FIT 1180
+#define ID_RULER_CENTIMETERS 1225
+#define ID_RULER_MILLIMETERS 1226
+#define ID_RULER_INCHES 1227
+#define ID_RULER_PICAS 1228
+#define ID_RULER_PIXELS 1229
+#define ID_RULER_POINTS 1230
+#define IDR_ZOOMER_TOOLBAR 20640
+#define IDC_ZOOMER_OPEN_HAND 20630
+#define IDC_ZOOMER_CLOSED_HAND 20631
+#define IDC_ZOOMER_ZOOM_IN 20637
+#define IDC_ZOOMER_ZOOM_OUT 20638
+#define IDC_ZOOMER_MEASURE 20642
+#define IDC_ZOOMER_ORIGIN 20643
+#define IDC_ZOOMER_DROPPER 20644
+#define IDC_CROP_CORNER_NWSE 30983
+#define IDC_CROP_CORNER_NESW 30984
+#define IDC_CROP_SIDE_NS 30985
+#define IDC_CROP_SIDE_WE 30986
+#define IDC_CROP_INSIDE 30987
+#define IDC_CROP_SPARE 30988
+#define IDD_ZOOMER_PROGRESS 394
+#define IDC_ZOOMER_PROGRESS 1052
+
 // The framework's standard commands.
 #define ID_FILE_OPEN 57601
 #define ID_FILE_SAVE 57603

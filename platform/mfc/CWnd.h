@@ -40,6 +40,15 @@ class CWnd : public CCmdTarget {
     // Makes widget this window (the window owns it from now on unless owned is false), gives it
     // a handle, places it under parent with control id id.
     BOOL AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned = true);
+    // A window of a class registered with AfxRegisterClass (WindowClasses.h), a child of
+    // parent's client area at rect (parent coordinates) unless WS_CHILD is missing; WM_CREATE
+    // follows (-1 undoes the window). FALSE for an unknown class or a window that exists.
+    BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
+                  CWnd* parent, UINT id, LPVOID param = nullptr);
+    BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
+                UINT id) {
+        return CreateEx(0, className, windowName, style, rect, parent, id);
+    }
     // Sends WM_DESTROY, drops the widget and the handle; PostNcDestroy follows.
     virtual BOOL DestroyWindow();
     // Gives the widget up without destroying it (another window takes it over); the handle goes.
