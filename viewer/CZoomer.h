@@ -39,6 +39,8 @@ class CZoomer : public CWnd, public ZoomerStatus {
     static constexpr UINT kBlinkTimer = 100;
     static constexpr UINT kAutoScrollTimer = 101;
     static constexpr int kMaxCrops = 3;
+    // The channels a window addresses: one bit of the mask and one command each.
+    static constexpr int kMaxChannels = 32;
     // Grey of the margins beside the image and of a window without a tile.
     static constexpr COLORREF kMarginColour = 0x707070;  // RGB(112, 112, 112)
 
@@ -104,6 +106,10 @@ class CZoomer : public CWnd, public ZoomerStatus {
 
     void Enable(bool enable);
     bool IsPaneEnabled() const { return m_bEnabled; }
+    // A press that reached the window another way (the frame's origin box) opens the mouse gate.
+    void ArmPressGate() {
+        if (m_bEnabled) m_bPressedSinceEnabled = true;
+    }
     // Alt alone is a tool modifier here and must not open the menu bar.
     bool AllowSysCommand(UINT command, LPARAM lParam) const;
     // Sets the cursor to its own position, so that its shape is chosen again at once.
@@ -148,13 +154,17 @@ class CZoomer : public CWnd, public ZoomerStatus {
     void BroadcastState() override;
     void OnChannelValue(int channel, int value, int shown) override;
     void OnSubImageReady(ZSubImageInfo* tile, ZoomerStatus* requestor) override;
-    int OnSubImageProgress(ZSubImageInfo* tile, double percent, const char* message,
-                           ZoomerStatus* requestor) override;
+    int OnSubImageProgress(ZSubImageInfo* tile, double percent, const char* message, ZoomerStatus* requestor) override;
     void OnUnits(int unit) override;
 
     // Message and command handlers the frame forwards to the pane.
     void OnSysKeyDown(UINT key, UINT repeat, UINT flags);
     void OnSysKeyUp(UINT key, UINT repeat, UINT flags);
+
+    // The reprint of a viewed file: the application hands the path to its reprint job. Without
+    // a handler the command does nothing.
+    using ReprintHandler = void (*)(const char* path);
+    static void SetReprintHandler(ReprintHandler handler);
 
   protected:
     // The lock of the pending request; a derived window posts its own messages under it.
@@ -200,6 +210,8 @@ class CZoomer : public CWnd, public ZoomerStatus {
     };
 
     void ShowImage(ZImageInfo* image);
+    // posted: the tile of a tile message, which leaves the newer request and messages alone.
+    void SetSubImage(ZSubImage* tile, bool posted);
     // The first fit of an open image, once the client area has a size.
     void FitOpenedImage();
     // Lets the shown tile go (its hold dropped).

@@ -45,8 +45,7 @@ class CWnd : public CCmdTarget {
     // follows (-1 undoes the window). FALSE for an unknown class or a window that exists.
     BOOL CreateEx(DWORD exStyle, const char* className, const char* windowName, DWORD style, const RECT& rect,
                   CWnd* parent, UINT id, LPVOID param = nullptr);
-    BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent,
-                UINT id) {
+    BOOL Create(const char* className, const char* windowName, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
         return CreateEx(0, className, windowName, style, rect, parent, id);
     }
     // Sends WM_DESTROY, drops the widget and the handle; PostNcDestroy follows.

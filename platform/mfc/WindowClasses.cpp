@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/mfc/CWnd.h"
+#include "platform/mfc/WindowStyles.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "platform/mfc/Cursors.h"
 #include "platform/mfc/mfc_messages.h"
+#include "platform/win32/win32_gdi.h"
 #include "platform/win32/win32_messages.h"
 
 #define CS_VREDRAW 0x0001u
