@@ -299,14 +299,15 @@ TEST_F(Input, CursorResourcesCarryTheirHotSpot) {
     cur[14] = static_cast<unsigned char>(size & 0xFF);
     cur[15] = static_cast<unsigned char>(size >> 8);
     cur.insert(cur.end(), bitmap.begin(), bitmap.end());
-    const tess_mfc::ResData data[] = {{20642, "CURSOR", cur.data(), cur.size()}};
+    // An id of no program cursor: the program's tables may be registered by an earlier test.
+    const tess_mfc::ResData data[] = {{29642, "CURSOR", cur.data(), cur.size()}};
     tess_mfc::ResourceTables tables{};
     tables.data = data;
     tables.dataCount = 1;
     tess_mfc::RegisterResources(&tables);
-    HCURSOR cursor = LoadCursor(nullptr, MAKEINTRESOURCE(20642));
+    HCURSOR cursor = LoadCursor(nullptr, MAKEINTRESOURCE(29642));
     tess_mfc::UnregisterResources(&tables);
-    EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(20642)), cursor);  // loaded once, kept
+    EXPECT_EQ(LoadCursor(nullptr, MAKEINTRESOURCE(29642)), cursor);  // loaded once, kept
     ASSERT_NE(cursor, nullptr);
     QCursor q = tess_mfc::QtCursorOf(cursor);
     EXPECT_EQ(q.hotSpot(), QPoint(1, 2));
