@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <poppler/GfxState.h>
@@ -116,6 +117,92 @@ bool rows_fit(int width, int ncomponents, int bits) {
     return false;
 }
 
+// Whether a JPEG 2000 file declares an opacity channel (its header's channel
+// definition box); a bare code stream declares none.
+bool declares_opacity(Stream* encoded) {
+    if (encoded == nullptr) return false;
+    std::vector<uint8_t> bytes;
+    encoded->reset();
+    for (uint8_t chunk[65536];;) {
+        const int k = encoded->doGetChars(int(sizeof chunk), chunk);
+        if (k <= 0) break;
+        bytes.insert(bytes.end(), chunk, chunk + k);
+    }
+    const auto be = [&](size_t at, int n) {
+        uint64_t v = 0;
+        for (int i = 0; i < n; ++i) v = v << 8 | bytes[at + size_t(i)];
+        return v;
+    };
+    // The boxes between `from` and `to`, each (type, start of its content, end).
+    const auto boxes = [&](size_t from, size_t to, const auto& visit) {
+        for (size_t at = from; at + 8 <= to;) {
+            uint64_t length = be(at, 4);
+            size_t header = 8;
+            if (length == 1 && at + 16 <= to) {
+                length = be(at + 8, 8);
+                header = 16;
+            } else if (length == 0) {
+                length = to - at;
+            }
+            if (length < header || length > to - at) return;
+            const std::string type(bytes.begin() + long(at + 4), bytes.begin() + long(at + 8));
+            if (visit(type, at + header, at + size_t(length))) return;
+            at += size_t(length);
+        }
+    };
+    bool opacity = false;
+    boxes(0, bytes.size(), [&](const std::string& type, size_t begin, size_t end) {
+        if (type == "jp2h") {
+            boxes(begin, end, [&](const std::string& inner, size_t b, size_t e) {
+                if (inner != "cdef" || b + 2 > e) return false;
+                const size_t n = size_t(be(b, 2));
+                for (size_t i = 0; i < n && b + 2 + i * 6 + 6 <= e; ++i) {
+                    const uint64_t kind = be(b + 2 + i * 6 + 2, 2);
+                    if (kind == 1 || kind == 2) opacity = true;
+                }
+                return true;
+            });
+        }
+        return type == "jp2h" || type == "jp2c";
+    });
+    return opacity;
+}
+
+// A JPEG 2000 image with SMaskInData leaves the decoder with one component a
+// pixel more than its space has. Where the file declares that component its
+// opacity, it is the image's soft mask; where it does not, it is left out, as
+// Ghostscript leaves it. Such an image's samples, read whole: its colour
+// samples and that alpha, split from them. False for any other image, which
+// is read as it stands.
+bool read_own_alpha(Stream* str, int width, int height, GfxImageColorMap* map, std::vector<uint8_t>* colour,
+                    std::vector<uint8_t>* alpha) {
+    if (str->getKind() != strJPX || map->getBits() != 8 || str->getDict() == nullptr) return false;
+    const Object own = str->getDict()->lookup("SMaskInData");
+    if (!own.isInt() || own.getInt() == 0) return false;
+    const size_t n = size_t(map->getNumPixelComps()), pixels = size_t(width) * size_t(height);
+    // One byte past what the samples with alpha need, to tell them from more.
+    std::vector<uint8_t> all(pixels * (n + 1) + 1);
+    str->reset();
+    size_t got = 0;
+    while (got < all.size()) {
+        const int k = str->doGetChars(int(std::min<size_t>(all.size() - got, size_t(1) << 20)), all.data() + got);
+        if (k <= 0) break;
+        got += size_t(k);
+    }
+    if (got != pixels * (n + 1)) {
+        all.resize(got);
+        *colour = std::move(all);
+        return true;
+    }
+    colour->resize(pixels * n);
+    for (size_t i = 0; i < pixels; ++i) std::copy_n(all.data() + i * (n + 1), n, colour->data() + i * n);
+    if (declares_opacity(str->getNextStream())) {
+        alpha->resize(pixels);
+        for (size_t i = 0; i < pixels; ++i) (*alpha)[i] = all[i * (n + 1) + n];
+    }
+    return true;
+}
+
 }  // namespace
 
 kit_image KitOutputDev::SampledRecord(GfxImageColorMap* map, int width, int height, bool interpolate) {
@@ -138,6 +225,12 @@ void KitOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, i
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
     m_error = kit_guarded([&] {
         kit_image record = SampledRecord(colorMap, width, height, interpolate);
+        std::vector<uint8_t> colour, alpha;
+        if (maskColors == nullptr && read_own_alpha(str, width, height, colorMap, &colour, &alpha)) {
+            MemStream samples(reinterpret_cast<char*>(colour.data()), 0, Goffset(colour.size()), Object(objNull));
+            if (alpha.empty()) return SendImage(state, &record, &samples);
+            return SendMaskedImage(state, &record, &samples, KIT_IMAGE_SOFT_MASK, alpha, width, height, interpolate);
+        }
         if (maskColors != nullptr) {
             record.mask_kind = KIT_IMAGE_COLOUR_KEY;
             for (int i = 0; i < 2 * std::min(record.ncomponents, int(KIT_MAX_COLORANTS)); ++i)

@@ -379,6 +379,59 @@ const std::string kConstantAlphaOnEverything = LetterPdf(
      Form("1 0 0 0 k 60 100 150 150 re f 0 1 0 0 k 135 175 150 150 re f /B gs 0 0 0 1 k 100 60 100 100 re f",
           "0 0 612 792", "/Group << /S /Transparency >> /Resources << /ExtGState << /B << /ca 0.5 >> >> >>")});
 
+// JPEG 2000 images with SMaskInData: a 16 x 12 RGB file (made with
+// opj_compress) with a fourth component, opaque on its left half and a ramp on
+// its right. Where the file's header declares that component its opacity (a
+// channel definition box, added here), it is the image's soft mask over the
+// yellow backdrop; where it does not, it is left out.
+const char* const kJp2WithAFourthComponent =
+    "0000000c6a5020200d0a870a00000014667479706a703220000000006a7032200000002d6a70326800000016696864720000000c00000010"
+    "0004070700000000000f636f6c7201000000000010000001996a703263ff4fff5100320000000000100000000c0000000000000000000000"
+    "100000000c00000000000000000004070101070101070101070101ff52000c00000001010104040001ff5c00074040484850ff6400250001"
+    "43726561746564206279204f70656e4a5045472076657273696f6e20322e352e30ff90000a00000000011b0001ff93df8160122755d98eb4"
+    "85f0e62fee38af4f7b13bc980fb7ea3292ddd88779b8c8b8f464be9b8ad3691cbd6461ad579fdf815836ca45a38564911b113ea44a23e4ce"
+    "a7524e00456ede971cd62b2bfc2b90b227aec9c3d20b1cdd333e06f2df8150277d78e757c6b26a83c69fb4e8095d9c92b677443af51791cb"
+    "038350ad110f527ea5adb949cc75406028df8158221968c8c6a90dd244c3daf3aba2c2bb0eeeac091c9fe8eb30072bddde1c10f32614ff1e"
+    "c065b90c08696fc07c23c0f903c00900369cf82564212f408dc364f80cbf0ecc7776c0f902c0f90180369d281f3f41e604c1f38483e70c36"
+    "9d289f41e604bf9077c7da1107ce1e03e406220984bcb2a987c4698ae9006d5e1f61557fffd9";
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// The file with a channel definition box at the end of its header box:
+// channels 0-2 the colours 1-3, channel 3 the opacity of the whole image.
+std::string WithOpacityChannel(std::string jp2) {
+    const size_t header = jp2.find("jp2h") - 4;
+    const auto be32 = [](size_t v) {
+        return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
+    };
+    const size_t length = size_t(uint8_t(jp2[header])) << 24 | size_t(uint8_t(jp2[header + 1])) << 16 |
+                          size_t(uint8_t(jp2[header + 2])) << 8 | size_t(uint8_t(jp2[header + 3]));
+    const std::string cdef = be32(34) + "cdef" +
+                             FromHex(
+                                 "0004"
+                                 "000000000001"
+                                 "000100000002"
+                                 "000200000003"
+                                 "000300010000");
+    jp2.insert(header + length, cdef);
+    jp2.replace(header, 4, be32(length + cdef.size()));
+    return jp2;
+}
+
+std::string Jp2OpacityPage() {
+    const std::string jp2 = FromHex(kJp2WithAFourthComponent);
+    const auto image = [](const std::string& file) {
+        return "<< /Type /XObject /Subtype /Image /Width 16 /Height 12 /SMaskInData 1 /Filter /JPXDecode /Length " +
+               std::to_string(file.size()) + " >>\nstream\n" + file + "\nendstream";
+    };
+    return LetterPdf("0 0 1 0 k 40 40 532 712 re f q 480 0 0 300 66 440 cm /D Do Q q 480 0 0 300 66 80 cm /U Do Q",
+                     "<< /XObject << /D 5 0 R /U 6 0 R >> >>", {image(WithOpacityChannel(jp2)), image(jp2)});
+}
+
 // Damaged files, which Ghostscript repairs: the same page (fills, a stroke
 // and a form) with every offset of its table wrong, without its trailer, and
 // with stream lengths that are wrong (the page's too long, the form's too
@@ -426,6 +479,7 @@ const Page kPages[] = {
     {"KnockoutGroups", ".pdf", kKnockoutGroups},
     {"GroupsInBlendModes", ".pdf", GroupsInBlendModesPage()},
     {"ConstantAlphaOnEverything", ".pdf", kConstantAlphaOnEverything},
+    {"Jpeg2000OpacityInTheFile", ".pdf", Jp2OpacityPage()},
     {"DamagedTableOffsets", ".pdf", DamagedPage(Damage::Offsets)},
     {"DamagedWithoutTrailer", ".pdf", DamagedPage(Damage::Trailer)},
     {"DamagedStreamLengths", ".pdf", DamagedPage(Damage::StreamLengths)},
