@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <numeric>
 
 namespace rip_test {
 
@@ -135,15 +136,15 @@ void ExpectAgreesWithGhostscript(const std::string& label, const std::string& in
     }
 }
 
-double InkRatioToGhostscript(const std::string& input, double dpi, int plate, const std::string& dir) {
-    if (RunGhostscript(input, dpi, "tiffsep1", dir) != 0) return -1;
-    if (Rip(input, dpi, {}, dir + "/ours.tif", dir + "/riptool.log", "--bits 1") != 0) return -1;
+double InkRatioToGhostscript(const std::string& input, double dpi, int plate, const std::string& dir, int bits) {
+    if (RunGhostscript(input, dpi, bits == 1 ? "tiffsep1" : "tiffsep", dir) != 0) return -1;
+    if (Rip(input, dpi, {}, dir + "/ours.tif", dir + "/riptool.log", bits == 1 ? "--bits 1" : "") != 0) return -1;
     Plane mine, ref;
     if (!ReadPlane(dir + "/ours.tif", plate, false, &mine) ||
         !ReadPlane(RefPlate(dir, 1, kProcess[plate]), 0, true, &ref))
         return -1;
-    const auto inked = [](const Plane& p) { return double(std::count(p.ink.begin(), p.ink.end(), 255)); };
-    return inked(ref) > 0 ? inked(mine) / inked(ref) : -1;
+    const auto ink = [](const Plane& p) { return std::accumulate(p.ink.begin(), p.ink.end(), 0.0); };
+    return ink(ref) > 0 ? ink(mine) / ink(ref) : -1;
 }
 
 int Rip(const std::string& input, double dpi, const std::vector<std::string>& spots, const std::string& out,

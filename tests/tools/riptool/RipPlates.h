@@ -51,9 +51,11 @@ struct Profiles {
 void ExpectAgreesWithGhostscript(const std::string& label, const std::string& input, double dpi, const std::string& dir,
                                  const Profiles* profiles = nullptr);
 
-// The pixels the host tool's 1-bit plate `plate` (0-based, process plates
-// first) of `input` inks at `dpi` over those Ghostscript's 1-bit separations
-// (tiffsep1) ink on theirs; -1 when either cannot be made or read. The files go into `dir`.
-double InkRatioToGhostscript(const std::string& input, double dpi, int plate, const std::string& dir);
+// The ink of the host tool's plate `plate` (0-based, process plates first) of
+// the first page of `input` at `dpi` over the ink of Ghostscript's separation
+// of that plate: with 1-bit plates the pixels inked over those tiffsep1 inks,
+// with 8-bit plates the mean ink over tiffsep's. -1 when either cannot be made
+// or read. The files go into `dir`.
+double InkRatioToGhostscript(const std::string& input, double dpi, int plate, const std::string& dir, int bits = 1);
 
 }  // namespace rip_test
