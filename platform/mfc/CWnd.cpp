@@ -482,7 +482,9 @@ void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
 
 void CWnd::GetWindowRect(LPRECT rect) const {
     QRect r = m_widget ? m_widget->frameGeometry() : QRect();
-    if (m_widget && m_widget->parentWidget()) r.moveTopLeft(m_widget->parentWidget()->mapToGlobal(r.topLeft()));
+    // A window of its own (an owned tool window or dialog too) is placed on the screen already.
+    if (m_widget && !m_widget->isWindow() && m_widget->parentWidget())
+        r.moveTopLeft(m_widget->parentWidget()->mapToGlobal(r.topLeft()));
     *rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 

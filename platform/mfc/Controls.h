@@ -29,6 +29,7 @@ class QTreeWidgetItem;
 #define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(-0xFFFE)))
 #define TVE_EXPAND 0x0002u
 #define TVE_COLLAPSE 0x0001u
+#define TVIS_EXPANDED 0x0020u
 
 typedef struct _TREEITEM* HTREEITEM;
 
@@ -174,6 +175,16 @@ class CTreeCtrl : public CWnd {
     HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
     BOOL Expand(HTREEITEM item, UINT code);
     UINT GetCount() const;
+    // TreeViews.cpp: TVIS_EXPANDED of the item (no other state bit is kept).
+    UINT GetItemState(HTREEITEM item, UINT mask) const;
+    // The view's background colour; answers the previous one ((COLORREF)-1: the system's).
+    COLORREF SetBkColor(COLORREF colour);
+    // The rows shown: the first one in the view, and the one below item (null after the last).
+    HTREEITEM GetFirstVisibleItem() const;
+    HTREEITEM GetNextVisibleItem(HTREEITEM item) const;
+    // The item's row, or with textOnly the part its label takes, in the view's client
+    // coordinates; FALSE when the item is not shown.
+    BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
 };
 
 class CScrollBar : public CWnd {
