@@ -187,10 +187,8 @@ void CInfoPaletteWnd::Realign() {
         if (!target || !target->GetSafeHwnd()) continue;
         const bool main = dynamic_cast<CInfoPaletteWnd*>(target) == nullptr;
         CRect t;
-        if (main)
-            t = ScreenClientRect(target);
-        else
-            target->GetWindowRect(t);
+        if (main) t = ScreenClientRect(target);
+        else target->GetWindowRect(t);
         int value = 0;
         switch (edge) {
         case kLeft: value = main ? t.left + 1 : t.right + 1; break;
@@ -260,10 +258,8 @@ CWnd* CInfoPaletteWnd::FindSnap(int edge) {
     const int pos = Side(f, edge);
     const int s = Horizontal(edge) ? f.top : f.left, t = Horizontal(edge) ? f.bottom : f.right;
     auto move = [&](int to) {
-        if (Horizontal(edge))
-            m_dragPoint.x += to - pos;
-        else
-            m_dragPoint.y += to - pos;
+        if (Horizontal(edge)) m_dragPoint.x += to - pos;
+        else m_dragPoint.y += to - pos;
     };
     const int d = Horizontal(edge) ? g_mainArea.top : g_mainArea.left;
     const int e = Horizontal(edge) ? g_mainArea.bottom : g_mainArea.right;

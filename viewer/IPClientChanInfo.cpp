@@ -70,17 +70,16 @@ void IPClientChanInfo::OnChannels(const std::vector<ZChannel>* channels) {
             } else if (entry.m_pCheck && entry.m_pCheck->GetSafeHwnd()) {
                 entry.m_pCheck->DestroyWindow();
             }
-            if (dc) m_nNameWidth = std::max(m_nNameWidth, static_cast<int>(dc->GetTextExtent(entry.m_sName.c_str()).cx));
+            if (dc)
+                m_nNameWidth = std::max(m_nNameWidth, static_cast<int>(dc->GetTextExtent(entry.m_sName.c_str()).cx));
         }
     }
     m_nNameWidth += 6;
     m_nNameEdge = m_nNameWidth + m_nLeftMargin + m_nCheckWidth;
     m_nValueEdge = m_nNameEdge + m_nValueWidth;
     m_nUnitX = m_nValueEdge + 3;
-    if (named > 0)
-        SetPaletteSize(m_nValueEdge + (m_nDisplayMode == kPercent ? 17 : 5), kRowHeight * named + 10);
-    else
-        SetPaletteSize(100, 10);
+    if (named > 0) SetPaletteSize(m_nValueEdge + (m_nDisplayMode == kPercent ? 17 : 5), kRowHeight * named + 10);
+    else SetPaletteSize(100, 10);
     if (dc) ReleaseDC(dc);
     if (GetSafeHwnd()) Invalidate(TRUE);
 }

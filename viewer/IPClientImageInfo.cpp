@@ -1,9 +1,9 @@
 #include "viewer/IPClientImageInfo.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 
 #include "core/base/LocaleNumber.h"
 #include "core/base/StringResource.h"

@@ -63,8 +63,7 @@ class ToolFrame : public QWidget {
         if (e->button() != Qt::LeftButton || !m_wnd->GetSafeHwnd()) return;
         QPoint local = e->position().toPoint();
         LPARAM at = ScreenParam(e->globalPosition().toPoint());
-        if (CloseBox().contains(local))
-            m_wnd->SendMessage(WM_SYSCOMMAND, SC_CLOSE, at);
+        if (CloseBox().contains(local)) m_wnd->SendMessage(WM_SYSCOMMAND, SC_CLOSE, at);
         else if (local.y() < CToolWnd::kBorder + CToolWnd::kCaption)
             m_wnd->SendMessage(WM_NCLBUTTONDOWN, HTCAPTION, at);
     }

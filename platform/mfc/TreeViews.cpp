@@ -21,8 +21,8 @@ COLORREF CTreeCtrl::SetBkColor(COLORREF colour) {
     if (!view) return static_cast<COLORREF>(-1);
     QPalette palette = view->palette();
     QColor old = palette.color(QPalette::Base);
-    COLORREF previous = view->property("tess_bk").isValid() ? RGB(old.red(), old.green(), old.blue())
-                                                            : static_cast<COLORREF>(-1);
+    COLORREF previous =
+        view->property("tess_bk").isValid() ? RGB(old.red(), old.green(), old.blue()) : static_cast<COLORREF>(-1);
     palette.setColor(QPalette::Base, QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
     view->setPalette(palette);
     view->setProperty("tess_bk", true);

@@ -186,7 +186,8 @@ TEST_F(PaletteContentTest, AResolutionOfZeroShowsNoValue) {
 
 // Image info.
 
-ZImageDescription Page(const char* path, const char* creator = "TIFF", const char* format = "", const char* kind = "CT") {
+ZImageDescription Page(const char* path, const char* creator = "TIFF", const char* format = "",
+                       const char* kind = "CT") {
     ZImageDescription d;
     d.m_sPath = path;
     d.m_sCreator = creator;

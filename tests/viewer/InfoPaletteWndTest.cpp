@@ -22,10 +22,10 @@ TEST(InfoPaletteSpan, StoredSpansAreKeptOnTheScreen) {
         int wantStart, wantEnd;
         bool changed;
     } cases[] = {
-        {-50, 30, 1280, 0, 81, true},        // off the left edge
-        {100, 200, 1024, 100, 200, false},   // inside
-        {100, 1100, 1280, 100, 800, true},   // longer than 700
-        {100, 105, 1280, 100, 115, true},    // shorter than 15
+        {-50, 30, 1280, 0, 81, true},          // off the left edge
+        {100, 200, 1024, 100, 200, false},     // inside
+        {100, 1100, 1280, 100, 800, true},     // longer than 700
+        {100, 105, 1280, 100, 115, true},      // shorter than 15
         {1200, 1300, 1280, 1179, 1280, true},  // past the right edge
     };
     for (const Case& c : cases) {
@@ -110,7 +110,7 @@ TEST_F(InfoPaletteWndTest, ADraggedPaletteSnapsBelowAnotherFollowsItAndForgetsIt
     EXPECT_EQ(r->GetAttachment(CInfoPaletteWnd::kLeft), nullptr);
     CRect rr = WindowRect(r);
     EXPECT_EQ(std::string(m_stateR), "1,R," + std::to_string(rr.left) + "," + std::to_string(rr.top) + "," +
-                                          std::to_string(rr.right) + "," + std::to_string(rr.bottom) + ",0,C,0,0");
+                                         std::to_string(rr.right) + "," + std::to_string(rr.bottom) + ",0,C,0,0");
 
     // C grows: R follows.
     c->SetClientSize(100, 60);
