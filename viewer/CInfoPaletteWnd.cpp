@@ -5,6 +5,7 @@
 
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/SystemMetrics.h"
+#include "platform/mfc/WindowClasses.h"
 #include "platform/mfc/WindowStyles.h"
 #include "viewer/IPClientWnd.h"
 
@@ -93,7 +94,17 @@ bool CInfoPaletteWnd::SpansOverlap(int s, int t, int d, int e) {
 }
 
 bool CInfoPaletteWnd::Create() {
-    if (!g_background) g_background = new CBrush(::GetSysColor(COLOR_BTNFACE));
+    static const char kClassName[] = "PINFOPAL";
+    WNDCLASS wc{};
+    if (!GetClassInfo(AfxGetInstanceHandle(), kClassName, &wc)) {
+        // Kept for the program's lifetime, as the class is.
+        if (!g_background) g_background = new CBrush(::GetSysColor(COLOR_BTNFACE));
+        wc.style = CS_SAVEBITS | CS_DBLCLKS;
+        wc.lpfnWndProc = ::DefWindowProc;
+        wc.hbrBackground = static_cast<HBRUSH>(*g_background);
+        wc.lpszClassName = kClassName;
+        if (!AfxRegisterClass(&wc)) return false;
+    }
     CRect rect;
     for (char& c : m_cPending) c = '0';
     if (m_pState && *m_pState) {

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QWidget>
 
+#include "platform/mfc/WindowClasses.h"
 #include "platform/mfc/WindowStyles.h"
 #include "platform/mfc/mfc_messages.h"
 
@@ -118,29 +119,13 @@ LRESULT CToolWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CreateChildWindow(CWnd& wnd, const char* title, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
-    if (wnd.GetWidget()) return FALSE;
-    auto* widget = new QWidget(parent ? parent->ClientWidget() : nullptr);
-    if (!wnd.AttachWidget(widget, parent, id)) {
-        delete widget;
-        return FALSE;
+    // The class of plain windows that register none of their own.
+    static const char kDefaultClass[] = "AfxWnd";
+    WNDCLASS wc{};
+    if (!GetClassInfo(AfxGetInstanceHandle(), kDefaultClass, &wc)) {
+        wc.lpfnWndProc = ::DefWindowProc;
+        wc.lpszClassName = kDefaultClass;
+        AfxRegisterClass(&wc);
     }
-    wnd.SetCreateStyle(style & ~(WS_VISIBLE | WS_DISABLED), 0);
-    widget->setGeometry(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
-    // The window paints all of itself; Qt's own background would only flash behind it.
-    widget->setAttribute(Qt::WA_OpaquePaintEvent);
-    if (title) wnd.SetWindowText(title);
-    CREATESTRUCT cs{};
-    cs.hwndParent = parent ? parent->GetSafeHwnd() : nullptr;
-    cs.x = rect.left;
-    cs.y = rect.top;
-    cs.cx = rect.right - rect.left;
-    cs.cy = rect.bottom - rect.top;
-    cs.style = static_cast<LONG>(style);
-    cs.lpszName = title;
-    if (wnd.SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
-        wnd.DestroyWindow();
-        return FALSE;
-    }
-    widget->setVisible(style & WS_VISIBLE);
-    return TRUE;
+    return wnd.CreateEx(0, kDefaultClass, title, style, rect, parent, id);
 }

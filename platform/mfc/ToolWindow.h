@@ -26,6 +26,6 @@ class CToolWnd : public CWnd {
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 };
 
-// A plain child window of the default window class at rect in parent's client coordinates;
-// WM_CREATE follows (-1 undoes the window). FALSE when the window exists already.
+// A plain child window of the default window class ("AfxWnd") at rect in parent's client
+// coordinates (CWnd::CreateEx).
 BOOL CreateChildWindow(CWnd& wnd, const char* title, DWORD style, const RECT& rect, CWnd* parent, UINT id);
