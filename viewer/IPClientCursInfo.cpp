@@ -124,9 +124,11 @@ void IPClientCursInfo::OnPaint() {
     dc.SetBkColor(::GetSysColor(COLOR_BTNFACE));
     CFont* old = dc.SelectObject(&m_font);
     CSize size;
+    // The values first: their leading spaces, painted in the background colour, would cover the
+    // labels' ends.
     for (const Row& row : Rows(&size)) {
-        TextRightAt(dc, m_nLabelEdge, row.y, row.label.c_str());
         TextRightAt(dc, m_nValueEdge, row.y, row.value.c_str());
+        TextRightAt(dc, m_nLabelEdge, row.y, row.label.c_str());
     }
     SetPaletteSize(size.cx, size.cy);
     dc.SelectObject(old);
