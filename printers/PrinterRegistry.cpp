@@ -66,3 +66,10 @@ VeltoPrinterPtr GetPrinter(ErrStack* errs, const std::string& type, const std::s
     if (!printer) printer.reset(maker->make(name));
     return printer;
 }
+
+void RegisterPrinter(const std::string& type, const std::string& name, VeltoPrinterPtr printer) {
+    Registry& registry = TheRegistry();
+    std::unique_lock<std::shared_mutex> lock(registry.mutex);
+    if (printer) registry.printers[type][name] = std::move(printer);
+    else if (auto byType = registry.printers.find(type); byType != registry.printers.end()) byType->second.erase(name);
+}

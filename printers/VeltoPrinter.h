@@ -133,6 +133,10 @@ using VeltoPrinterPtr = boost::shared_ptr<VeltoPrinter>;
 // with "Bad destination type" pushed onto errs, for an unknown type. Types and names are
 // compared byte by byte: "usb" and "USB" are two connections.
 VeltoPrinterPtr GetPrinter(ErrStack* errs, const std::string& type, const std::string& name);
+// Makes printer the shared connection for the type and name from now on, in place of the one
+// GetPrinter makes (an empty printer forgets the entry): connections of other kinds, such as a
+// test's own, join the registry this way.
+void RegisterPrinter(const std::string& type, const std::string& name, VeltoPrinterPtr printer);
 // GetPrinter, then GetStatus; 2 (not implemented) when no connection can be made.
 int GetPrinterStatus(PrinterStatus& out, bool cachedOnly, const std::string& type, const std::string& name,
                      ErrStack* errs, VeltoPrinter::CancelCheck cancel = {});

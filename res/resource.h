@@ -16,6 +16,32 @@
 // Images.
 #define IDB_ABOUT_LOGO 1550
 
+// Settings dialogs: the saved-configuration dialog, the print-option sheet's button pictures
+// (normal, pressed, hot) and the orientation strip.
+#define IDD_CONFIG 827
+#define IDC_CONFIG_DELETE 1852
+#define IDC_CONFIG_NAME 1853
+#define IDC_CONFIG_LIST 1854
+#define IDB_CANCEL_PRESSED 874
+#define IDB_CANCEL_HOT 875
+#define IDB_CANCEL 876
+#define IDB_LOAD_CONFIG_PRESSED 877
+#define IDB_LOAD_CONFIG_HOT 878
+#define IDB_LOAD_CONFIG 879
+#define IDB_ABOUT_OK_PRESSED 880
+#define IDB_ABOUT_OK_HOT 881
+#define IDB_ABOUT_OK 882
+#define IDB_PRINT_PRESSED 886
+#define IDB_PRINT_HOT 887
+#define IDB_PRINT 888
+#define IDB_SAVE_CONFIG_PRESSED 889
+#define IDB_SAVE_CONFIG_HOT 890
+#define IDB_SAVE_CONFIG 891
+#define IDB_SAVE_DEFAULTS_PRESSED 892
+#define IDB_SAVE_DEFAULTS_HOT 893
+#define IDB_SAVE_DEFAULTS 894
+#define IDB_ORIENTATION 27
+
 // Strings the code names by symbol; the rest are loaded by number where they are used.
 #define IDS_STRING_LOAD_ERROR 517
 #define IDS_OUT_OF_MEMORY 518

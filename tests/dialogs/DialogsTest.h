@@ -1,0 +1,28 @@
+// Resource ids of the dialog tests' own templates and pictures.
+#pragma once
+
+#define IDD_STUB_PAGE_A 40001
+#define IDD_STUB_PAGE_B 40002
+#define IDD_FORMATTED 40010
+#define IDD_CONTROLS 40011
+#define IDC_STUB_VALUE 41001
+#define IDC_STUB_CHECK 41002
+#define IDC_STUB_DISABLED 41003
+#define IDC_STUB_LABEL 41004
+#define IDC_FMT_PIXELS 41010
+#define IDC_FMT_AREA 41011
+#define IDC_FMT_VERSION 41012
+#define IDC_FMT_BUTTON 41013
+#define IDC_FMT_PLAIN 41014
+#define IDC_CTL_BUTTON 41020
+#define IDC_CTL_MASK 41021
+#define IDC_CTL_ORIENT 41022
+#define IDB_TEST_NORMAL 42000
+#define IDB_TEST_PRESSED 42001
+#define IDB_TEST_HOT 42005
+#define IDB_TEST_WIDE 42010
+#define IDB_TEST_MISSING 42099
+
+#ifndef IDC_STATIC
+#define IDC_STATIC (-1)
+#endif
