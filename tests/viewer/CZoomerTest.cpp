@@ -11,6 +11,7 @@
 
 #include "core/base/ErrStack.h"
 #include "platform/mfc/CMenu.h"
+#include "platform/mfc/Cursors.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/SystemMetrics.h"
 #include "platform/mfc/VirtualKeys.h"
@@ -23,6 +24,7 @@
 #include "tests/viewer/PatternSource.h"
 #include "tests/viewer/RecordingStatus.h"
 #include "viewer/CZoomer.h"
+#include "viewer/PUnit.h"
 #include "viewer/ZCropRect.h"
 #include "viewer/ZImageInfo.h"
 #include "viewer/ZoomerMessages.h"
@@ -293,6 +295,50 @@ TEST_F(Pane, AMeasuringBandSnapsToPixelEdgesAndAtMostThreeRectanglesExist) {
     // The press beside the rectangles only takes the selection away; no band is announced.
     for (const std::string& call : bus.Calls())
         EXPECT_EQ(call.rfind("OnSelection 10 37", 0), std::string::npos) << call;
+}
+
+TEST_F(Pane, ADragBeyondTheEdgeScrollsByItsDistanceAtMostSixAStep) {
+    ASSERT_TRUE(Open(4000, 4000));
+    ASSERT_TRUE(Settle());
+    ASSERT_TRUE(ShowAt({1000, 1000, 1399, 1399}, 1.0));
+    CRect client;
+    pane.GetClientRect(client);
+    struct Case {
+        int x;  // the pointer's column, the window's edges being 0 and client.right
+        int step;
+    };
+    const Case cases[] = {{client.right + 16, 3}, {client.right + 100, 6}, {-8, -2}, {client.right, 0}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(ShowAt({1000, 1000, 1399, 1399}, 1.0));
+        const CRect before = pane.GetView();
+        // A zoom band dragged out of the window starts the scrolling; the timer steps it.
+        pane.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 200));
+        pane.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x < 0 ? 0 : 399, 200));
+        pane.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(c.x, 200));
+        CPoint screen(c.x, 200);
+        pane.ClientToScreen(&screen);
+        SetCursorPos(screen.x, screen.y);
+        pane.SendMessage(WM_TIMER, CZoomer::kAutoScrollTimer);
+        EXPECT_EQ(pane.GetView().left - before.left, c.step) << c.x;
+        EXPECT_EQ(pane.GetView().top, before.top) << c.x;
+        pane.SendMessage(WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(c.x, 200));
+        pane.SendMessage(WM_RBUTTONUP, MK_LBUTTON, MAKELPARAM(c.x, 200));
+        pane.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(c.x, 200));
+    }
+}
+
+TEST_F(Pane, AUnitChosenOnTheBusStaysInTheStateBroadcast) {
+    ASSERT_TRUE(Open(100, 50));
+    ASSERT_TRUE(Settle());
+    pane.OnUnits(PUnit_Millimeters);
+    bus.ClearCalls();
+    pane.BroadcastState();
+    const std::vector<std::string> calls = bus.Calls();
+    EXPECT_TRUE(Has(calls, "OnUnits 3"));
+    bool resolution = false;
+    for (const std::string& call : calls)
+        resolution = resolution || call.rfind("OnResolution 3 2.83465 3 2.83465", 0) == 0;
+    EXPECT_TRUE(resolution);
 }
 
 TEST_F(Pane, InvertedDrawingLeavesTheBackingStoreAsItWas) {

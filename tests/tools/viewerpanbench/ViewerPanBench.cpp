@@ -1,7 +1,7 @@
 // Times the image pane over a ripped raster file: a corpus page ripped by the RIP job on the
 // real libkelv3nt.so at 720 dpi, shown in a headless pane at 1:1 and panned across the page
 // in steps of a third of the window (tiles per second, as the pane asks and shows them), then
-// the time from a zoom in to its full-quality tile.
+// the time from a zoom in to its tile and from a fit to its full-quality tile.
 //
 //   viewer-pan-bench LIBRARY LIBRARY_FOLDER [FILE [DPI [STEPS]]]   (default tiger.eps, 720, 60)
 #include <chrono>
@@ -100,9 +100,11 @@ int main(int argc, char** argv) {
     pane.ZoomIn(CPoint(600, 450));
     Settle(pane, source, 2.0, false);
     const double quick = Seconds(zoomed, Clock::now());
+    // A window of another size fits at a zoom of its own, which no tile has yet.
+    pane.MoveWindow(0, 0, 1000, 760);
+    const Clock::time_point fitted = Clock::now();
     pane.FitInWindow();
     const double fitZoom = pane.GetReference().zoom;
-    const Clock::time_point fitted = Clock::now();
     Settle(pane, source, fitZoom, true);
     const double full = Seconds(fitted, Clock::now());
     std::printf(
