@@ -59,8 +59,9 @@ class HotFolderMgr {
     // Prepares and starts the job's plug-in: 0 when its worker runs.
     int StartJob(ErrStack* errors, HFJob* job, PIProgress* progress, QBXOptsDb* prefs);
 
-    // The hot-folder scan: arriving files become jobs, stale jobs are dropped.
-    int Monitor(ErrStack* errors);
+    // The hot-folder scan: arriving files become jobs, stale jobs are dropped. With dueOnly only
+    // the folders whose ScanFrequency has passed since their last scan are scanned.
+    int Monitor(ErrStack* errors, bool dueOnly = false);
 
     HFJob* GetPending() const { return Head(m_pending); }
     HFJob* GetRunning() const { return Head(m_running); }

@@ -73,10 +73,10 @@ std::vector<std::pair<std::string, bool>> Entries(const std::string& folder, int
 
 }  // namespace
 
-int HotFolderMgr::Monitor(ErrStack* errors) {
+int HotFolderMgr::Monitor(ErrStack* errors, bool dueOnly) {
     int result = 0;
     for (const auto& folder : m_hotFolders) {
-        if (!folder->IsRunning()) continue;
+        if (!folder->IsRunning() || (dueOnly && !folder->IsScanDue())) continue;
         // Each folder's scan keeps its own messages, so that a later folder's clean pass does not
         // clear those of one that failed.
         ErrStack own;

@@ -10,11 +10,21 @@
 
 #include <ctime>
 
+namespace {
+
+bool InList(HFJob* head, const HFJob* job) {
+    for (HFJob* j = head; j; j = j->Next())
+        if (j == job) return true;
+    return false;
+}
+
+}  // namespace
+
 QueueDriver::QueueDriver(HotFolderMgr& manager, QBXOptsDb& prefs, PIProgress& progress)
     : m_manager(manager), m_prefs(prefs), m_progress(progress) {}
 
-int QueueDriver::Tick(ErrStack& errors, bool scan) {
-    const int result = scan ? m_manager.Monitor(&errors) : 0;
+int QueueDriver::Tick(ErrStack& errors, bool scan, bool dueOnly) {
+    const int result = scan ? m_manager.Monitor(&errors, dueOnly) : 0;
     StartQueuedJobs();
     return result;
 }
@@ -24,10 +34,20 @@ void QueueDriver::StartQueuedJobs() {
         // A preference file without the key still lets one job run at a time.
         const long limit = m_prefs.GetLong("maxHFJobs", 1L);
         if (m_manager.CountRunning() >= limit) return;
+        // A pending close is seen before the next job takes its resources: only a job whose
+        // worker waits may still go on, so that it can end.
+        if (m_closePending) {
+            HFJob* waiting = m_manager.GetPending();
+            while (waiting && !(HasLiveWorker(waiting) && waiting->IsReady())) waiting = waiting->Next();
+            if (!waiting) return;
+            StartJob(waiting);
+            continue;
+        }
         HFJob* job = m_manager.NextReadyJob();
-        if (!job || m_closePending) return;
+        if (!job) return;
         NameGrouper* grouper = job->GetHotFolder().HasGrouper() ? job->GetHotFolder().GetGrouper() : nullptr;
-        if (!job->CheckInputFiles(grouper ? grouper->ChecksEachName() : true)) {
+        // A job whose worker waits to be resumed is alive: only its own end may destroy it.
+        if (!HasLiveWorker(job) && !job->CheckInputFiles(grouper ? grouper->ChecksEachName() : true)) {
             m_manager.RemovePending(job);
             delete job;
             continue;
@@ -65,6 +85,8 @@ int QueueDriver::StartJob(HFJob* job) {
 void QueueDriver::OnProgressRow(Plugin* plugin) {
     HFJob* job = m_manager.FindJobByPlugin(plugin);
     if (!job || !plugin || plugin->GetStatus() != Plugin::kWaiting) return;
+    // A repeated row of a job that already went back to the pending list changes nothing.
+    if (!InList(m_manager.GetRunning(), job)) return;
     m_manager.RemoveRunning(job);
     job->SetState(kJobQueued | kJobArrivingExclusive);
     m_manager.AddPending(job, true);
@@ -77,10 +99,14 @@ void QueueDriver::OnFinished(Plugin* plugin, int result) {
     FinishJob(job);
 }
 
-void QueueDriver::FinishJob(HFJob* job) {
-    if (m_manager.CountRunning() == 0) return;
+int QueueDriver::FinishJob(HFJob* job) {
+    // A job cancelled while its worker waited ends from the pending list; a job in neither list
+    // has already been finished.
+    const bool pending = InList(m_manager.GetPending(), job);
+    if (!pending && !InList(m_manager.GetRunning(), job)) return 0;
     if (job->GetPlugin() && job->GetPlugin()->GetStatus() != Plugin::kOk) job->SetState(kJobError);
     m_manager.RemoveRunning(job);
+    m_manager.RemovePending(job);
     if (job->GetState() & kJobError) {
         m_manager.AddRejected(job);
     } else {
@@ -94,4 +120,41 @@ void QueueDriver::FinishJob(HFJob* job) {
     const int r = (job->GetState() & kJobComplete) ? folder.PostProcess_Complete(&errors, *job)
                                                    : folder.PostProcess_Error(&errors, *job);
     if (r != 0) job->GetLog().WriteErrors(&errors, true);
+    if (r == 0 && m_closePending && CountLive() == 0 && onClosed) onClosed(m_exitPending);
+    return r;
+}
+
+bool QueueDriver::HasLiveWorker(const HFJob* job) {
+    return job->GetPlugin() && job->GetPlugin()->GetStatus() == Plugin::kWaiting;
+}
+
+int QueueDriver::CountLive() const {
+    int live = m_manager.CountRunning();
+    for (HFJob* job = m_manager.GetPending(); job; job = job->Next())
+        if (HasLiveWorker(job)) ++live;
+    return live;
+}
+
+bool QueueDriver::CancelLive(HFJob* job) {
+    if (job->GetState() & kJobProcessing) {
+        job->Cancel();
+        return true;
+    }
+    if (!HasLiveWorker(job)) return false;
+    // The waiting worker sees the cancel at its next look and ends; a resume here would wake it
+    // as resumed and let it go on.
+    job->GetPlugin()->SetStatus(Plugin::kCancelled);
+    job->SetState(kJobCanceling);
+    return true;
+}
+
+bool QueueDriver::RequestClose(const std::function<bool()>& askStop) {
+    if (CountLive() == 0) return true;
+    m_closePending = true;
+    if (askStop && askStop()) {
+        m_progress.SetStatus(PIProgress::kCancel);
+        for (HFJob* job = m_manager.GetPending(); job; job = job->Next())
+            if (HasLiveWorker(job)) CancelLive(job);
+    }
+    return false;
 }

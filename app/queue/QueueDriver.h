@@ -1,6 +1,8 @@
 #pragma once
 #include "app/queue/HFJobLog.h"
 
+#include <functional>
+
 class ErrStack;
 class HFJob;
 class HotFolderMgr;
@@ -15,9 +17,10 @@ class QueueDriver {
   public:
     QueueDriver(HotFolderMgr& manager, QBXOptsDb& prefs, PIProgress& progress);
 
-    // One timer step: with scan, the hot-folder scan first; then the waiting jobs start.
-    // The scan's result (0 when it found nothing wrong); errors receive its messages.
-    int Tick(ErrStack& errors, bool scan);
+    // One timer step: with scan, the hot-folder scan first (of every running folder, or with
+    // dueOnly of those whose ScanFrequency has passed); then the waiting jobs start. The scan's
+    // result (0 when it found nothing wrong); errors receive its messages.
+    int Tick(ErrStack& errors, bool scan, bool dueOnly = false);
     void StartQueuedJobs();
     // 0 when the job's worker runs; a job that cannot start is rejected at once.
     int StartJob(HFJob* job);
@@ -27,15 +30,34 @@ class QueueDriver {
     // The plug-in's worker ended with result.
     void OnFinished(Plugin* plugin, int result);
     void SetClosePending(bool pending) { m_closePending = pending; }
+    bool IsClosePending() const { return m_closePending; }
+    void SetExitPending(bool pending) { m_exitPending = pending; }
+    bool IsExitPending() const { return m_exitPending; }
+
+    // The jobs that still have a worker: the running ones and the pending ones whose worker
+    // waits to be resumed (a print job waiting for its printer).
+    int CountLive() const;
+    static bool HasLiveWorker(const HFJob* job);
+    // Asks a job with a worker to stop: it ends through its finish message and is rejected.
+    // False when the job has no worker.
+    static bool CancelLive(HFJob* job);
+    // The close of the queue: true when nothing runs and the queue may close now. Otherwise the
+    // close becomes pending (no job starts any more) and, when askStop answers yes, every job
+    // with a worker is cancelled; the queue then closes after the last job's end (onClosed).
+    bool RequestClose(const std::function<bool()>& askStop);
+    // Called once the last job of a pending close finished cleanly, with the exit-pending flag.
+    std::function<void(bool exitPending)> onClosed;
 
     HFJobLog& GetJobLog() { return m_jobLog; }
 
   private:
-    void FinishJob(HFJob* job);
+    // The post-processing result (0 when all went well).
+    int FinishJob(HFJob* job);
 
     HotFolderMgr& m_manager;
     QBXOptsDb& m_prefs;
     PIProgress& m_progress;
     HFJobLog m_jobLog;
     bool m_closePending = false;
+    bool m_exitPending = false;
 };
