@@ -57,6 +57,7 @@ struct Queue {
                 row.text = "busy";
                 if (!p.WaitForResume(row)) return -1;
             }
+            ++started;
             while (work == Work::UntilReleased && !release && p.CheckContinue())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return 0;
@@ -96,6 +97,7 @@ struct Queue {
     jobs_test::TestMonitor monitor;
     QueueDriver driver{manager, prefs, monitor};
     std::atomic<bool> release{false};
+    std::atomic<int> started{0};
     std::vector<bool> closed;
     size_t handed = 0;
 };
@@ -160,6 +162,8 @@ TEST(QueueMonitor, RunningJobsCannotBeHeldOrMovedAndDeleteCancelsThem) {
     EXPECT_TRUE(QueueMonitor::ToggleHold(waiting));
     EXPECT_EQ(QueueMonitor::GetStateText(waiting->GetState()), "On hold");
 
+    // The worker's own start clears a cancel made before it: the cancel comes once it works.
+    ASSERT_TRUE(q.monitor.PumpUntil([&] { return q.started == 1; }));
     EXPECT_TRUE(QueueMonitor::DeleteJob(q.manager, running));
     EXPECT_EQ(QueueMonitor::GetStateText(running->GetState()), "Canceling...");
     q.Finish(1);
