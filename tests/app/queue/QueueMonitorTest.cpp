@@ -76,7 +76,8 @@ struct Queue {
     // Pumps until the plug-in of the job waits for its resume and hands its row on, as the
     // window does.
     void UntilWaiting(HFJob* job) {
-        ASSERT_TRUE(monitor.PumpUntil([&] { return job->GetPlugin()->GetStatus() == Plugin::kWaiting && !monitor.rows.empty(); }));
+        ASSERT_TRUE(monitor.PumpUntil(
+            [&] { return job->GetPlugin()->GetStatus() == Plugin::kWaiting && !monitor.rows.empty(); }));
         driver.OnProgressRow(monitor.rows.back().plugin);
     }
     // Pumps until n jobs have finished, each handed to the driver as its message arrives.
@@ -256,8 +257,9 @@ TEST(QueueMonitor, EachHotFolderIsScannedAtItsOwnFrequency) {
     for (const char* d : {"res", "res/Resources", "fast", "slow", "out"}) ::mkdir(dir.file(d).c_str(), 0755);
     for (const char* name : {"fast", "slow"})
         std::ofstream(dir.file(std::string("res/Resources/") + name + ".hf"))
-            << "Name=" << name << "\nRunning=true\nInputPath=" << dir.file(name) << "\nInputFilters=*.ps\nOutputPath="
-            << dir.file("out") << "\nInactiveTimeout=0\nScanFrequency=" << (name[0] == 'f' ? 0 : 3600) << "\n";
+            << "Name=" << name << "\nRunning=true\nInputPath=" << dir.file(name)
+            << "\nInputFilters=*.ps\nOutputPath=" << dir.file("out")
+            << "\nInactiveTimeout=0\nScanFrequency=" << (name[0] == 'f' ? 0 : 3600) << "\n";
     for (const char* name : {"fast", "slow"})
         std::ofstream(dir.file(std::string("res/Resources/") + name + ".hfo")) << "processType=test\n";
     QBXOptsDb prefs;
