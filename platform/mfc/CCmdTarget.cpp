@@ -11,9 +11,9 @@ bool Matches(const MessageMapEntry& e, MsgKind kind, UINT message, UINT id) {
     switch (kind) {
     case MsgKind::Message: return e.kind == MsgKind::Message && e.message == message;
     case MsgKind::Command:
-        return ((e.kind == MsgKind::Command || e.kind == MsgKind::CommandEx) && e.message == message &&
-                e.firstId == id) ||
-               (e.kind == MsgKind::CommandRange && e.message == message && e.firstId <= id && id <= e.lastId);
+        return (e.kind == MsgKind::Command && e.message == message && e.firstId == id) ||
+               ((e.kind == MsgKind::CommandRange || e.kind == MsgKind::CommandEx) && e.message == message &&
+                e.firstId <= id && id <= e.lastId);
     case MsgKind::UpdateUI:
         return (e.kind == MsgKind::UpdateUI && e.firstId == id) ||
                (e.kind == MsgKind::UpdateUIRange && e.firstId <= id && id <= e.lastId);

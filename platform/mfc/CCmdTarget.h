@@ -120,6 +120,10 @@ class CCmdTarget : public CObject {
     {tess_mfc::MsgKind::CommandEx, CN_COMMAND, (id), (id), \
      [](CCmdTarget* t, WPARAM w, LPARAM) -> LRESULT { return TESS_MSG_THIS(t)->fn(static_cast<UINT>(w)); }},
 
+#define ON_COMMAND_EX_RANGE(first, last, fn)                    \
+    {tess_mfc::MsgKind::CommandEx, CN_COMMAND, (first), (last), \
+     [](CCmdTarget* t, WPARAM w, LPARAM) -> LRESULT { return TESS_MSG_THIS(t)->fn(static_cast<UINT>(w)); }},
+
 // The handler receives the command's id.
 #define ON_COMMAND_RANGE(first, last, fn)                                                                           \
     {tess_mfc::MsgKind::CommandRange, CN_COMMAND, (first), (last), [](CCmdTarget* t, WPARAM w, LPARAM) -> LRESULT { \
@@ -146,6 +150,12 @@ class CCmdTarget : public CObject {
          return result;                                                                                               \
      }},
 
+namespace tess_mfc {
+// The control id a notification is handled under: its idFrom, but for a tip whose tool is a
+// window (TTF_IDISHWND) that window's control id.
+UINT NotifyId(const NMHDR* header);
+}  // namespace tess_mfc
+
 // BOOL fn(UINT id, NMHDR*, LRESULT* result): FALSE lets the next entry (or the base class's)
 // have the notification. The ranges take every control id from first to last.
 #define TESS_ON_NOTIFY_KIND(kind, code, first, last, call)                                                \
@@ -157,12 +167,11 @@ class CCmdTarget : public CObject {
          (void)result;                                                                                    \
          call;                                                                                            \
      }},
-#define ON_NOTIFY_EX(code, id, fn)              \
-    TESS_ON_NOTIFY_KIND(NotifyEx, code, id, id, \
-                        return TESS_MSG_THIS(t)->fn(static_cast<UINT>(header->idFrom), header, result))
+#define ON_NOTIFY_EX(code, id, fn) \
+    TESS_ON_NOTIFY_KIND(NotifyEx, code, id, id, return TESS_MSG_THIS(t)->fn(tess_mfc::NotifyId(header), header, result))
 #define ON_NOTIFY_EX_RANGE(code, first, last, fn)    \
     TESS_ON_NOTIFY_KIND(NotifyEx, code, first, last, \
-                        return TESS_MSG_THIS(t)->fn(static_cast<UINT>(header->idFrom), header, result))
+                        return TESS_MSG_THIS(t)->fn(tess_mfc::NotifyId(header), header, result))
 // void fn(UINT id, NMHDR*, LRESULT* result).
 #define ON_NOTIFY_RANGE(code, first, last, fn)                                                   \
     TESS_ON_NOTIFY_KIND(NotifyRange, code, first, last,                                          \

@@ -12,6 +12,7 @@
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/ResourceTables.h"
+#include "platform/mfc/ToolTips.h"
 
 namespace {
 
@@ -150,6 +151,22 @@ BOOL CToolBar::CreateEx(CWnd* parent, DWORD, DWORD style, RECT, UINT id) {
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     if (!AttachBar(bar, frame, style, id)) return FALSE;
     bar->installEventFilter(new IdlePromptOnLeave(frame->GetSafeHwnd(), bar));
+    // With CBRS_TOOLTIPS a button's tip is asked of the frame as the pointer rests on it.
+    HWND self = GetSafeHwnd();
+    tess_mfc::ShowToolTips(
+        bar,
+        [self](const QPoint& at) -> UINT_PTR {
+            auto* tb = dynamic_cast<CToolBar*>(CWnd::FromHandle(self));
+            if (!tb || !(tb->GetBarStyle() & CBRS_TOOLTIPS)) return 0;
+            QAction* action = tb->GetQToolBar()->actionAt(at);
+            for (const Button& b : tb->m_buttons)
+                if (action && b.action == action && !(b.style & BTNS_SEP)) return b.id;
+            return 0;
+        },
+        [self](UINT_PTR id) {
+            auto* tb = dynamic_cast<CToolBar*>(CWnd::FromHandle(self));
+            return tb ? tess_mfc::AskToolTipText(tb->m_frame, id, 0, self) : QString();
+        });
     window->addToolBar(
         (style & CBRS_ALIGN_BOTTOM) && !(style & CBRS_ALIGN_TOP) ? Qt::BottomToolBarArea : Qt::TopToolBarArea, bar);
     bar->setVisible(style & WS_VISIBLE);

@@ -44,9 +44,11 @@ INT_PTR CFileDialog::DoModal() {
     std::string title = Title(m_ofn.lpstrTitle, m_open ? "Open" : "Save As");
     m_chosen.clear();
     if (tess_mfc::DialogScript* script = tess_mfc::DialogScript::Current()) {
-        auto answer = script->TakeChooserAnswer(title);
+        unsigned filter = m_ofn.nFilterIndex;
+        auto answer = script->TakeChooserAnswer(title, filter);
         if (!answer) return IDCANCEL;
         m_chosen = *answer;
+        m_ofn.nFilterIndex = filter;
         return IDOK;
     }
     QFileDialog dialog(m_parentWnd ? m_parentWnd->GetWidget() : nullptr, QString::fromUtf8(title));
@@ -54,12 +56,20 @@ INT_PTR CFileDialog::DoModal() {
     if (m_open)
         dialog.setFileMode((m_ofn.Flags & OFN_ALLOWMULTISELECT) ? QFileDialog::ExistingFiles
                                                                 : QFileDialog::ExistingFile);
-    if (!m_filter.empty()) dialog.setNameFilter(QtFilter(m_filter));
+    QStringList filters = QtFilter(m_filter).split(";;", Qt::SkipEmptyParts);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        // The filter index counts from 1; 0 or one past the list takes the first.
+        qsizetype index = m_ofn.nFilterIndex >= 1 && m_ofn.nFilterIndex <= filters.size() ? m_ofn.nFilterIndex - 1 : 0;
+        dialog.selectNameFilter(filters[index]);
+    }
     if (!m_defaultExt.empty()) dialog.setDefaultSuffix(QString::fromUtf8(m_defaultExt));
     if (m_ofn.lpstrInitialDir) dialog.setDirectory(QString::fromUtf8(m_ofn.lpstrInitialDir));
     if (!m_fileName.empty()) dialog.selectFile(QString::fromUtf8(m_fileName));
     if (!(m_ofn.Flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
+    if (qsizetype chosen = filters.indexOf(dialog.selectedNameFilter()); chosen >= 0)
+        m_ofn.nFilterIndex = static_cast<DWORD>(chosen + 1);
     for (const QString& file : dialog.selectedFiles()) m_chosen.push_back(file.toStdString());
     return m_chosen.empty() ? IDCANCEL : IDOK;
 }

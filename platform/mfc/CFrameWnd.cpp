@@ -18,6 +18,7 @@
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/FrameworkStrings.h"
 #include "platform/mfc/ResourceTables.h"
+#include "platform/mfc/ToolTips.h"
 #include "platform/mfc/VirtualKeys.h"
 
 namespace {
@@ -61,6 +62,8 @@ ON_COMMAND_EX(ID_VIEW_STATUS_BAR, OnBarCheck)
 ON_COMMAND_EX(ID_VIEW_TOOLBAR, OnBarCheck)
 ON_UPDATE_COMMAND_UI(ID_VIEW_STATUS_BAR, OnUpdateControlBarMenu)
 ON_UPDATE_COMMAND_UI(ID_VIEW_TOOLBAR, OnUpdateControlBarMenu)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
 
 CFrameWnd::~CFrameWnd() {

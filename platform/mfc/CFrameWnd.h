@@ -87,6 +87,8 @@ class CFrameWnd : public CWnd {
     void RunAccelerator(UINT id);
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     void OnMenuSelect(UINT item, UINT flags, HMENU menu);
+    // TTN_NEEDTEXTW and TTN_NEEDTEXTA (ToolTips.h): the tip part of the tool's command string.
+    BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
     QMainWindow* MainWindow() const;
 
     int OnCreate(LPCREATESTRUCT cs);

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QSettings>
+#include <algorithm>
 #include <cstdlib>
 
+#include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/CDocument.h"
 
@@ -16,7 +18,13 @@ std::unique_ptr<QApplication> g_ownedQt;
 
 CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_app = this; }
 
+BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
+ON_UPDATE_COMMAND_UI(ID_FILE_MRU_FILE1, OnUpdateRecentFileMenu)
+ON_COMMAND_EX_RANGE(ID_FILE_MRU_FILE1, ID_FILE_MRU_FILE16, OnOpenRecentFile)
+END_MESSAGE_MAP()
+
 CWinApp::~CWinApp() {
+    delete m_pRecentFileList;
     m_templates.clear();
     if (g_app == this) g_app = nullptr;
 }
@@ -42,6 +50,46 @@ BOOL CWinApp::SaveAllModified() {
 
 void CWinApp::CloseAllDocuments(BOOL endSession) {
     for (auto& t : m_templates) t->CloseAllDocuments(endSession);
+}
+
+int CWinApp::ExitInstance() {
+    SaveStdProfileSettings();
+    return 0;
+}
+
+void CWinApp::LoadStdProfileSettings(UINT size) {
+    delete m_pRecentFileList;
+    m_pRecentFileList = nullptr;
+    if (size == 0) return;
+    m_pRecentFileList =
+        new CRecentFileList(0, "Recent File List", "File%d", static_cast<int>(std::min<UINT>(size, 16)));
+    m_pRecentFileList->ReadList();
+}
+
+void CWinApp::SaveStdProfileSettings() {
+    if (m_pRecentFileList) m_pRecentFileList->WriteList();
+}
+
+void CWinApp::AddToRecentFileList(const char* path) {
+    if (m_pRecentFileList) m_pRecentFileList->Add(path);
+}
+
+void CWinApp::OnUpdateRecentFileMenu(CCmdUI* cmdUI) {
+    if (m_pRecentFileList) m_pRecentFileList->UpdateMenu(cmdUI);
+    else if (cmdUI) cmdUI->Enable(FALSE);
+}
+
+BOOL CWinApp::OnOpenRecentFile(UINT id) {
+    if (!m_pRecentFileList || id < ID_FILE_MRU_FILE1) return FALSE;
+    int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+    if (index >= m_pRecentFileList->GetSize() || (*m_pRecentFileList)[index].IsEmpty()) return FALSE;
+    CString path = (*m_pRecentFileList)[index];
+    if (!OpenDocumentFile(path)) m_pRecentFileList->Remove(index);
+    return TRUE;
+}
+
+CDocument* CWinApp::OpenDocumentFile(const char* path) {
+    return m_templates.empty() ? nullptr : m_templates.front()->OpenDocumentFile(path);
 }
 
 namespace {

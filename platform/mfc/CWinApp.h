@@ -8,6 +8,7 @@
 
 #include "platform/mfc/CWnd.h"
 #include "platform/mfc/Cursors.h"
+#include "platform/mfc/RecentFileList.h"
 
 class CDocTemplate;
 class CDocument;
@@ -20,7 +21,8 @@ class CWinApp : public CCmdTarget {
 
     virtual BOOL InitApplication() { return TRUE; }
     virtual BOOL InitInstance() { return TRUE; }
-    virtual int ExitInstance() { return 0; }
+    // Saves the recent-file list (SaveStdProfileSettings).
+    virtual int ExitInstance();
     // Runs the event loop until WM_QUIT or the main window is destroyed; the exit code.
     virtual int Run();
 
@@ -34,7 +36,17 @@ class CWinApp : public CCmdTarget {
     // Asks every document of every template; FALSE when one refuses.
     BOOL SaveAllModified();
     void CloseAllDocuments(BOOL endSession);
-    virtual void AddToRecentFileList(const char*) {}
+    // The recent-file list of size entries (at most 16), read from the profile's
+    // "Recent File List"; with 0 the program keeps none. Saved by SaveStdProfileSettings.
+    void LoadStdProfileSettings(UINT size = 4);
+    void SaveStdProfileSettings();
+    virtual void AddToRecentFileList(const char* path);
+    // The recent-file commands: the menu's entries, and opening the file of one (an entry that
+    // no longer opens goes from the list).
+    void OnUpdateRecentFileMenu(CCmdUI* cmdUI);
+    virtual BOOL OnOpenRecentFile(UINT id);
+    // The document of path, opened by the first template.
+    virtual CDocument* OpenDocumentFile(const char* path);
 
     // The CURSOR resource id, or a standard cursor (IDC_*).
     HCURSOR LoadCursor(UINT id) const { return ::LoadCursor(m_hInstance, MAKEINTRESOURCE(id)); }
@@ -55,6 +67,9 @@ class CWinApp : public CCmdTarget {
     int m_nCmdShow = SW_SHOWNORMAL;
     int m_argc = 0;
     char** m_argv = nullptr;
+    CRecentFileList* m_pRecentFileList = nullptr;  // owned; null until LoadStdProfileSettings
+
+    DECLARE_MESSAGE_MAP()
 
   private:
     std::vector<std::unique_ptr<CDocTemplate>> m_templates;

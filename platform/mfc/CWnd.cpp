@@ -163,6 +163,7 @@ BOOL CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned) {
     m_bridge = new WndBridge(this);
     widget->installEventFilter(m_bridge);
     tess_mfc::PrepareInputWidget(widget);
+    tess_mfc::TrackPlacement(widget);
     if (parent) parent->AddChild(this);
     return TRUE;
 }
@@ -376,8 +377,8 @@ BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
     auto* header = reinterpret_cast<NMHDR*>(lParam);
     if (!header) return FALSE;
     if (tess_mfc::ReflectToControl(this, WM_NOTIFY, wParam, lParam, result)) return TRUE;
-    for (const auto* e :
-         tess_mfc::FindEntries(GetMessageMap(), MsgKind::Notify, header->code, static_cast<UINT>(header->idFrom))) {
+    UINT id = tess_mfc::NotifyId(header);
+    for (const auto* e : tess_mfc::FindEntries(GetMessageMap(), MsgKind::Notify, header->code, id)) {
         switch (e->kind) {
         case MsgKind::Notify: *result = e->handler(this, 0, lParam); return TRUE;
         case MsgKind::NotifyRange: e->handler(this, reinterpret_cast<WPARAM>(result), lParam); return TRUE;

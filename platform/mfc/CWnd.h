@@ -14,6 +14,7 @@
 #include "platform/mfc/ScrollBars.h"
 #include "platform/mfc/WindowHandles.h"
 #include "platform/mfc/WindowInput.h"
+#include "platform/mfc/WindowPlacement.h"
 
 class CDC;
 class CMenu;
@@ -104,6 +105,12 @@ class CWnd : public CCmdTarget {
     BOOL IsWindowVisible() const;
     BOOL IsIconic() const;
     void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
+    // The placement (WindowPlacement.h) and SetWindowPos; insertAfter is a window or one of
+    // &wndTop, &wndBottom, &wndTopMost, &wndNoTopMost (null: the top).
+    BOOL GetWindowPlacement(WINDOWPLACEMENT* placement) const;
+    BOOL SetWindowPlacement(const WINDOWPLACEMENT* placement);
+    BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
+    static const CWnd wndTop, wndBottom, wndTopMost, wndNoTopMost;
     void GetWindowRect(LPRECT rect) const;
     void GetClientRect(LPRECT rect) const;
     CWnd* SetFocus();

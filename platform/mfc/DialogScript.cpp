@@ -32,11 +32,23 @@ int DialogScript::TakeBoxAnswer(const Box& box) {
 }
 
 std::optional<std::vector<std::string>> DialogScript::TakeChooserAnswer(const std::string& title) {
+    unsigned unused = 0;
+    auto answer = TakeChooserAnswer(title, unused);
+    m_chooserFilters.pop_back();  // a folder chooser has no filters
+    return answer;
+}
+
+std::optional<std::vector<std::string>> DialogScript::TakeChooserAnswer(const std::string& title,
+                                                                        unsigned& filterIndex) {
     m_choosers.push_back(title);
+    m_chooserFilters.push_back(filterIndex);
     if (m_chooserAnswers.empty()) return std::nullopt;
     std::vector<std::string> answer = std::move(m_chooserAnswers.front());
+    unsigned filter = m_chooserFilterAnswers.front();
     m_chooserAnswers.pop_front();
+    m_chooserFilterAnswers.pop_front();
     if (answer.empty()) return std::nullopt;
+    if (filter) filterIndex = filter;
     return answer;
 }
 

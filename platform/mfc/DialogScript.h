@@ -24,22 +24,32 @@ class DialogScript {
 
     // The next box answers this button; with no answer queued a box answers its default.
     void AnswerBox(int button) { m_boxAnswers.push_back(button); }
-    // The next chooser answers these paths (OK), or is cancelled when paths is empty.
-    void AnswerChooser(std::vector<std::string> paths) { m_chooserAnswers.push_back(std::move(paths)); }
+    // The next chooser answers these paths (OK), or is cancelled when paths is empty. A file
+    // chooser's filter: filterIndex (1 the first), or with 0 the one it opened with.
+    void AnswerChooser(std::vector<std::string> paths, unsigned filterIndex = 0) {
+        m_chooserAnswers.push_back(std::move(paths));
+        m_chooserFilterAnswers.push_back(filterIndex);
+    }
 
     const std::vector<Box>& Boxes() const { return m_boxes; }
     // The titles of the choosers shown, in order.
     const std::vector<std::string>& Choosers() const { return m_choosers; }
+    // The filter each file chooser opened with (1 the first), in order.
+    const std::vector<unsigned>& ChooserFilters() const { return m_chooserFilters; }
 
     // The running script, or null.
     static DialogScript* Current();
     int TakeBoxAnswer(const Box& box);
     // Null when the script has no answer left (the chooser is cancelled).
     std::optional<std::vector<std::string>> TakeChooserAnswer(const std::string& title);
+    // A file chooser's: it opened with filter filterIndex, which the answer may change.
+    std::optional<std::vector<std::string>> TakeChooserAnswer(const std::string& title, unsigned& filterIndex);
 
   private:
     std::deque<int> m_boxAnswers;
     std::deque<std::vector<std::string>> m_chooserAnswers;
+    std::deque<unsigned> m_chooserFilterAnswers;
+    std::vector<unsigned> m_chooserFilters;
     std::vector<Box> m_boxes;
     std::vector<std::string> m_choosers;
     DialogScript* m_previous;

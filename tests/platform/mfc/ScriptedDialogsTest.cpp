@@ -54,6 +54,23 @@ TEST(ScriptedDialogs, ChoosersTakeTheScriptsPaths) {
     EXPECT_EQ(script.Choosers(), (std::vector<std::string>{"Open Files", "Save As", "Hot folder", "Select Folder"}));
 }
 
+// The filter a file chooser opens with is the caller's index (1 the first), and the one the
+// user chose comes back in it.
+TEST(ScriptedDialogs, AFileChooserOpensWithTheFilterIndexAndGivesBackTheChosenOne) {
+    tess_test::EnsureQtApp();
+    DialogScript script;
+    script.AnswerChooser({"/data/a.qpm"}, 3);
+    script.AnswerChooser({"/data/b.qpm"});  // the filter is left as it was
+    const char* filter = "Raster|*.qpm|TIFF|*.tif|All files|*.*||";
+    CFileDialog open(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST, filter);
+    open.m_ofn.nFilterIndex = 2;
+    ASSERT_EQ(open.DoModal(), IDOK);
+    EXPECT_EQ(open.m_ofn.nFilterIndex, 3u);
+    ASSERT_EQ(open.DoModal(), IDOK);
+    EXPECT_EQ(open.m_ofn.nFilterIndex, 3u);
+    EXPECT_EQ(script.ChooserFilters(), (std::vector<unsigned>{2, 3}));
+}
+
 TEST(CStringTest, EditsAndLoadsFromTheStringTable) {
     static const tess_mfc::ResString strings[] = {{64998, "Out of memory."}};
     static const tess_mfc::ResourceTables tables = {strings, 1};
