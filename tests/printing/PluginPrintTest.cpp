@@ -54,7 +54,8 @@ TEST(PluginPrint, ModelComesFromThePreferenceExactly) {
         ErrStack errors;
         std::unique_ptr<VeltoEG> made(plugin.CreatePrinterModel(&errors));
         ASSERT_NE(made, nullptr) << name;
-        EXPECT_NE(std::string(typeid(*made).name()).find(model), std::string::npos) << name;
+        const VeltoEG& printer = *made;
+        EXPECT_NE(std::string(typeid(printer).name()).find(model), std::string::npos) << name;
         EXPECT_TRUE(errors.IsEmpty());
     }
     for (const char* bad : {"EG3", "eg4", ""}) {

@@ -17,7 +17,12 @@ namespace {
 
 // A real access violation: a store to an address no process has mapped. Kept out of the
 // sanitizers' sight, which would report it before the processor does.
-__attribute__((noipa, no_sanitize("address", "undefined"))) void StoreToUnmappedAddress() {
+#if defined(__clang__)
+__attribute__((noinline, optnone, no_sanitize("address", "undefined")))
+#else
+__attribute__((noipa, no_sanitize("address", "undefined")))
+#endif
+void StoreToUnmappedAddress() {
     volatile std::uintptr_t address = 16;
     *reinterpret_cast<volatile int*>(address) = 1;
 }

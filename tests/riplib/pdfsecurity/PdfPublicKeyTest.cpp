@@ -150,7 +150,7 @@ void WriteDocument(const std::string& path, const std::string& encrypt, const st
 
 class PublicKey : public ::testing::Test {
   protected:
-    int Setup(const std::string& path, const char* pkcs12, const char* password, pdf_security** handler) {
+    int OpenHandler(const std::string& path, const char* pkcs12, const char* password, pdf_security** handler) {
         pdf_raw_document document;
         if (!document.open(path)) return -1;
         Object encrypt = document.encrypt();
@@ -178,7 +178,7 @@ TEST_F(PublicKey, TheRecipientsCertificateOpensTheDocument) {
     WriteDocument(path, S5Encrypt(recipient), FileKey(recipient));
 
     pdf_security* handler = nullptr;
-    ASSERT_EQ(Setup(path, p12.c_str(), kStorePassword, &handler), 0);
+    ASSERT_EQ(OpenHandler(path, p12.c_str(), kStorePassword, &handler), 0);
     EXPECT_EQ(pdf_security_permissions(handler), 0xFFFFFFFCu);
     std::string plain;
     EXPECT_EQ(pdf_security_decrypt_all(handler, 4, 0, PDF_SECURITY_STREAM, nullptr,
@@ -233,7 +233,7 @@ TEST_F(PublicKey, ForeignCertificatesShortSeedsAndWrongStoresAreRefused) {
         std::remove(path.c_str());
         WriteDocument(path, S5Encrypt(c.recipient), FileKey(c.recipient));
         pdf_security* handler = nullptr;
-        EXPECT_EQ(Setup(path, c.pkcs12, c.password, &handler), c.expected);
+        EXPECT_EQ(OpenHandler(path, c.pkcs12, c.password, &handler), c.expected);
         EXPECT_EQ(handler, nullptr);
     }
 }
@@ -251,7 +251,7 @@ TEST_F(PublicKey, S4RecipientsInTheEncryptDictionary) {
                       " " + Hex(mine) + "] >>",
                   std::string(16, '\0'));
     pdf_security* handler = nullptr;
-    ASSERT_EQ(Setup(path, p12.c_str(), kStorePassword, &handler), 0);
+    ASSERT_EQ(OpenHandler(path, p12.c_str(), kStorePassword, &handler), 0);
     EXPECT_EQ(pdf_security_permissions(handler), 0xFFFFFFFCu);
     pdf_security_release(handler);
 }

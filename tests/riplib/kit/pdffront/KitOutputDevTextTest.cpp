@@ -326,8 +326,8 @@ TEST_F(KitOutputDevTextTest, FontsCarryTheirEncodingGlyphNamesAndMatrix) {
     const kit_font& font = g_calls[0].font;
     ASSERT_NE(font.encoding, nullptr);
     EXPECT_STREQ(font.encoding->text, "WinAnsiEncoding");
-    ASSERT_NE(font.glyph_names['A'], nullptr);
-    EXPECT_STREQ(font.glyph_names['A']->text, "A");
+    ASSERT_NE(font.glyph_names[int{'A'}], nullptr);
+    EXPECT_STREQ(font.glyph_names[int{'A'}]->text, "A");
     ASSERT_NE(font.glyph_names[0x95], nullptr);
     EXPECT_STREQ(font.glyph_names[0x95]->text, "bullet");
     // 50-point text: the current font's matrix as PostScript gives it.
@@ -347,8 +347,8 @@ TEST_F(KitOutputDevTextTest, FontsCarryTheirEncodingGlyphNamesAndMatrix) {
     ASSERT_FALSE(g_calls.empty());
     ASSERT_EQ(g_calls[0].what, "font");
     EXPECT_EQ(g_calls[0].font.encoding, nullptr);
-    ASSERT_NE(g_calls[0].font.glyph_names['b'], nullptr);
-    EXPECT_STREQ(g_calls[0].font.glyph_names['b']->text, "b");
+    ASSERT_NE(g_calls[0].font.glyph_names[int{'b'}], nullptr);
+    EXPECT_STREQ(g_calls[0].font.glyph_names[int{'b'}]->text, "b");
     EXPECT_EQ(g_calls[0].font.glyph_names[1], nullptr);
     EXPECT_DOUBLE_EQ(g_calls[0].font.matrix[0], 0.02);
 }
