@@ -27,11 +27,15 @@ void StoreToUnmappedAddress() {
     *reinterpret_cast<volatile int*>(address) = 1;
 }
 
+// Called through a pointer the compiler cannot see through: clang would otherwise know the store
+// cannot throw and leave the call outside the handler's reach.
+void (*volatile g_storeToUnmappedAddress)() = StoreToUnmappedAddress;
+
 // The thread's faults become exceptions; the catcher writes the report and ends the process.
 void FaultAndCatch() {
     SETranslator translator;
     try {
-        StoreToUnmappedAddress();
+        g_storeToUnmappedAddress();
     } catch (const Ostrel::SE_Exception& fault) {
         if (fault.GetCode() == 0xC0000005u && fault.GetRecord() && fault.GetRecord()->signal == SIGSEGV)
             fault.WriteMiniDump(3);
