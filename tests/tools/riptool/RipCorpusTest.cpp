@@ -69,29 +69,30 @@ INSTANTIATE_TEST_SUITE_P(Corpus, RipCorpusTest, ::testing::ValuesIn(kCorpusFiles
 // corpus file, 1-bit, 8-bit and colors-fill, whose error diffusion runs on
 // across the bands an image spans. Small band memory makes many bands even at this
 // resolution (from a few lines to a few dozen).
-TEST(RipBandWorkersTest, PlatesAreTheSameWhateverTheWorkersAndTheBandSize) {
+class RipBandWorkersTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RipBandWorkersTest, PlatesAreTheSameWhateverTheWorkersAndTheBandSize) {
     struct Setting {
         int workers, bandsize;
     };
     const Setting kSettings[] = {{1, 20000}, {4, 20000}, {3, 200000}, {8, 0}};
     tess_test::TempDir dir;
-    for (const char* file : kCorpusFiles) {
-        for (const char* mode : {"--bits 1", "--bits 8", "--bits 1 --colorsfill --bluenoise 25"}) {
-            SCOPED_TRACE(std::string(file) + " " + mode);
-            const std::string input = tess_test::CorpusFile(file);
-            const std::string options = mode;
-            ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("one.tif"), dir.file("one.log"), options + " --workers 1"),
-                      0);
-            const std::string one = tess_test::ReadFileBytes(dir.file("one.tif"));
-            for (const Setting& s : kSettings) {
-                const std::string these = options + " --workers " + std::to_string(s.workers) +
-                                          (s.bandsize > 0 ? " --bandsize " + std::to_string(s.bandsize) : "");
-                ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("many.tif"), dir.file("many.log"), these), 0) << these;
-                EXPECT_TRUE(tess_test::ReadFileBytes(dir.file("many.tif")) == one) << these;
-            }
+    const std::string input = tess_test::CorpusFile(GetParam());
+    for (const char* mode : {"--bits 1", "--bits 8", "--bits 1 --colorsfill --bluenoise 25"}) {
+        SCOPED_TRACE(mode);
+        const std::string options = mode;
+        ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("one.tif"), dir.file("one.log"), options + " --workers 1"), 0);
+        const std::string one = tess_test::ReadFileBytes(dir.file("one.tif"));
+        for (const Setting& s : kSettings) {
+            const std::string these = options + " --workers " + std::to_string(s.workers) +
+                                      (s.bandsize > 0 ? " --bandsize " + std::to_string(s.bandsize) : "");
+            ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("many.tif"), dir.file("many.log"), these), 0) << these;
+            EXPECT_TRUE(tess_test::ReadFileBytes(dir.file("many.tif")) == one) << these;
         }
     }
 }
+// One case for each corpus file, so that the files rip side by side.
+INSTANTIATE_TEST_SUITE_P(Corpus, RipBandWorkersTest, ::testing::ValuesIn(kCorpusFiles), NameOf);
 
 // A file added to the corpus is compared too.
 TEST(RipCorpusList, EveryCorpusFileIsCompared) {
