@@ -50,12 +50,24 @@ include(GoogleTest)
 # TSAN marks a binary of threaded tests for the ThreadSanitizer configuration (TESS_TSAN), which
 # builds and runs only those (target tsan_tests).
 function(tess_test name)
-  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;SEPARATE;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES} ${ARG_SEPARATE})
   tess_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tests_support GTest::gmock GTest::gtest_main)
   # The test code itself needs little optimisation; CI builds it with less (TESS_TEST_FLAGS=-O1).
   target_compile_options(${name} PRIVATE ${TESS_TEST_FLAGS})
+  # A test binary's files compiled a few at a time, so that the test framework's headers are read
+  # once for several (CI: TESS_UNITY_TESTS). Files under SEPARATE, whose file-local names others
+  # share, and the generated resource tables, which all name their tables alike, keep their own.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESS_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+  foreach(source ${ARG_SOURCES})
+    if(IS_ABSOLUTE ${source} AND source MATCHES "^${CMAKE_BINARY_DIR}/")
+      list(APPEND ARG_SEPARATE ${source})
+    endif()
+  endforeach()
+  if(ARG_SEPARATE)
+    set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
   tess_embed_version(${name})
   if(TESS_TSAN)
     if(NOT ARG_TSAN)
@@ -83,5 +95,6 @@ function(tess_fuzzer name)
   add_dependencies(fuzzers ${name})
 endfunction()
 
+option(TESS_UNITY_TESTS "Compile each test binary's files a few at a time" OFF)
 set(TESS_TEST_FLAGS "" CACHE STRING "Compile options for the test binaries' own code, after the build type's")
 set(TESS_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH "Real input files for tests")

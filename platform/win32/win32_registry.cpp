@@ -23,7 +23,10 @@
 namespace tess_win32 {
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
+// How long a call waits for another process's write to end. SQLite's waiter sleeps and retries, so
+// under a busy machine a writer behind a stream of short transactions can wait many seconds; a
+// setting written by the program must not be lost to that.
+constexpr int kBusyTimeoutMs = 60000;
 constexpr size_t kMaxKeyNameLength = 255;
 constexpr size_t kMaxValueNameLength = 16383;
 

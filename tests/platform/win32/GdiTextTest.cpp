@@ -13,7 +13,7 @@ using tess_test::GdiCanvas;
 
 namespace {
 
-const COLORREF kWhite = RGB(255, 255, 255), kBlack = RGB(0, 0, 0);
+const COLORREF kPaper = RGB(255, 255, 255);
 
 class GdiText : public testing::Test {
   protected:
@@ -30,7 +30,7 @@ class GdiText : public testing::Test {
 
     // A white canvas with the test font selected.
     void Prepare(GdiCanvas& canvas) {
-        canvas.Fill(kWhite);
+        canvas.Fill(kPaper);
         SelectObject(canvas.dc, font);
     }
 
@@ -52,7 +52,7 @@ TEST_F(GdiText, CalcRectMeasuresTheTextAndDrawsNothing) {
     EXPECT_EQ(r.right - r.left, extent.cx);
     EXPECT_EQ(r.bottom - r.top, tm.tmHeight);
     EXPECT_EQ(height, tm.tmHeight);
-    EXPECT_EQ(canvas.Count(kWhite), 300 * 100);
+    EXPECT_EQ(canvas.Count(kPaper), 300 * 100);
 
     // Wrapped into a narrow column the text takes more lines and never more width than a word.
     RECT column{0, 0, 60, 0};
@@ -125,7 +125,7 @@ TEST_F(GdiText, AlignmentFlagsPlaceTheText) {
         Prepare(canvas);
         RECT r{20, 10, 220, 80};
         DrawTextA(canvas.dc, "Middle", -1, &r, c.format | DT_SINGLELINE);
-        RECT ink = canvas.Ink(kWhite);
+        RECT ink = canvas.Ink(kPaper);
         ASSERT_LT(ink.left, ink.right) << c.format;
         int gapLeft = ink.left - r.left, gapRight = r.right - ink.right;
         int gapTop = ink.top - r.top, gapBottom = r.bottom - ink.bottom;
@@ -144,7 +144,7 @@ TEST_F(GdiText, EscapementTurnsTheTextCounterClockwiseAboutItsOrigin) {
         log.lfEscapement = escapement;
         HFONT turned = CreateFontIndirectA(&log);
         auto canvas = std::make_unique<GdiCanvas>(120, 120);
-        canvas->Fill(kWhite);
+        canvas->Fill(kPaper);
         SelectObject(canvas->dc, turned);
         SetBkMode(canvas->dc, TRANSPARENT);
         TextOutA(canvas->dc, 30, 100, "Rotated", 7);
@@ -153,7 +153,7 @@ TEST_F(GdiText, EscapementTurnsTheTextCounterClockwiseAboutItsOrigin) {
         return canvas;
     };
     auto flat = drawn(0), up = drawn(900), alsoUp = drawn(-2700);
-    RECT a = flat->Ink(kWhite), b = up->Ink(kWhite);
+    RECT a = flat->Ink(kPaper), b = up->Ink(kPaper);
     EXPECT_GT(a.right - a.left, 2 * (a.bottom - a.top));
     EXPECT_GT(b.bottom - b.top, 2 * (b.right - b.left));
     // Upwards from the origin, with the glyphs' tops to the left of it... the cell lies right of x.
@@ -175,15 +175,15 @@ TEST_F(GdiText, OpaqueTextFillsItsCellWithTheBackgroundColour) {
     GetTextExtentPoint32A(canvas.dc, "Hi", 2, &extent);
     EXPECT_EQ(canvas.Count(RGB(0, 0, 255)) + canvas.Count(RGB(255, 0, 0)), extent.cx * extent.cy);
     EXPECT_GT(canvas.Count(RGB(255, 0, 0)), 10);
-    RECT ink = canvas.Ink(kWhite);
+    RECT ink = canvas.Ink(kPaper);
     EXPECT_EQ(ink.left, 5);
     EXPECT_EQ(ink.right, 5 + extent.cx);
     // Aligned right and at the baseline, the same text ends at the reference point.
-    canvas.Fill(kWhite);
+    canvas.Fill(kPaper);
     SetBkMode(canvas.dc, TRANSPARENT);
     SetTextAlign(canvas.dc, TA_RIGHT | TA_BASELINE);
     TextOutA(canvas.dc, 90, 25, "Hi", 2);
-    ink = canvas.Ink(kWhite);
+    ink = canvas.Ink(kPaper);
     EXPECT_LE(ink.right, 90);
     EXPECT_GE(ink.right, 85);
     EXPECT_LE(ink.bottom, 26);
