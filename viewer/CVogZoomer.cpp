@@ -1,5 +1,7 @@
 #include "viewer/CVogZoomer.h"
 
+#include <algorithm>
+
 #include "platform/mfc/CDialog.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Controls.h"
@@ -26,6 +28,9 @@ CVogZoomer::~CVogZoomer() {
     // Render threads may still report: off the bus before the dialog goes.
     Detach();
     CloseProgress();
+    std::lock_guard hold(Lock());
+    for (ZoomerProgressRecord* record : m_postedRecords) delete record;
+    m_postedRecords.clear();
 }
 
 int CVogZoomer::OnSubImageProgress(ZSubImageInfo* tile, double percent, const char* message, ZoomerStatus* requestor) {
@@ -37,7 +42,8 @@ int CVogZoomer::OnSubImageProgress(ZSubImageInfo* tile, double percent, const ch
             auto* record = new ZoomerProgressRecord{message ? message : ""};
             posted = ::PostMessage(PostTarget(), WM_ZOOMER_PROGRESS, static_cast<WPARAM>(static_cast<int>(percent)),
                                    reinterpret_cast<LPARAM>(record));
-            if (!posted) delete record;
+            if (posted) m_postedRecords.push_back(record);
+            else delete record;
         }
     }
     if (posted) return CZoomer::OnSubImageProgress(tile, percent, message, requestor);
@@ -53,7 +59,7 @@ void CVogZoomer::OnZoom(double zoom) {
 
 LRESULT CVogZoomer::OnProgressMessage(WPARAM wParam, LPARAM lParam) {
     const int percent = static_cast<int>(static_cast<INT_PTR>(wParam));
-    std::unique_ptr<ZoomerProgressRecord> record(reinterpret_cast<ZoomerProgressRecord*>(lParam));
+    std::unique_ptr<ZoomerProgressRecord> record(TakeRecord(reinterpret_cast<ZoomerProgressRecord*>(lParam)));
     const std::string error = record ? record->text : std::string();
     if (percent < 0 || percent == 100) {
         CloseProgress();
@@ -88,6 +94,15 @@ LRESULT CVogZoomer::OnProgressMessage(WPARAM wParam, LPARAM lParam) {
     return 0;
 }
 
+// The record of a handled message, no longer owned by the list of posted ones; null if unknown.
+ZoomerProgressRecord* CVogZoomer::TakeRecord(ZoomerProgressRecord* record) {
+    std::lock_guard hold(Lock());
+    auto it = std::find(m_postedRecords.begin(), m_postedRecords.end(), record);
+    if (it == m_postedRecords.end()) return nullptr;
+    m_postedRecords.erase(it);
+    return record;
+}
+
 void CVogZoomer::CloseProgress() {
     if (!m_pProgress) return;
     m_pProgress->DestroyWindow();
@@ -99,6 +114,6 @@ void CVogZoomer::OnDestroy() {
     // Progress reports still queued go with their records.
     MSG msg;
     while (GetSafeHwnd() && PeekMessageA(&msg, GetSafeHwnd(), WM_ZOOMER_PROGRESS, WM_ZOOMER_PROGRESS, PM_REMOVE))
-        delete reinterpret_cast<ZoomerProgressRecord*>(msg.lParam);
+        delete TakeRecord(reinterpret_cast<ZoomerProgressRecord*>(msg.lParam));
     CloseProgress();
 }

@@ -2,8 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "viewer/CZoomer.h"
+
+struct ZoomerProgressRecord;
 
 class CDialog;
 class CZoomerFrame;
@@ -29,8 +32,12 @@ class CVogZoomer : public CZoomer {
 
   private:
     void CloseProgress();
+    ZoomerProgressRecord* TakeRecord(ZoomerProgressRecord* record);
     std::unique_ptr<CDialog> m_pProgress;
     CZoomerFrame* m_pFrame = nullptr;
+    // Records of progress messages posted and not yet handled (under the pane's lock): a message
+    // the queue drops with its window must not take its record with it.
+    std::vector<ZoomerProgressRecord*> m_postedRecords;
 };
 
 // What a progress message carries: the render's error text.

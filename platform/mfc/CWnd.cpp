@@ -131,6 +131,8 @@ END_MESSAGE_MAP()
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+    // An object that took this window over and outlives this one gives it back first.
+    if (m_subclass) m_subclass->UnsubclassWindow();
     if (m_superWnd) UnsubclassWindow();
     for (auto& [child, unused] : m_children)
         for (CWnd* w = child; w; w = w->m_subclass) w->m_parent = nullptr;
