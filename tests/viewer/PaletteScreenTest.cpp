@@ -7,63 +7,24 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
-#include <QWidget>
-#include <fstream>
-#include <memory>
+#include <vector>
 
-#include "core/base/ErrStack.h"
-#include "platform/mfc/CMDIFrameWnd.h"
-#include "platform/mfc/CWinApp.h"
-#include "platform/mfc/WindowStyles.h"
-#include "res/TessalineResources.h"
-#include "res/resource.h"
-#include "tests/support/Corpus.h"
-#include "tests/support/QtTestApp.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/XDisplay.h"
-#include "tests/viewer/RipToQPM.h"
-#include "tests/viewer/TestFrameHost.h"
+#include "tests/viewer/ViewerScreenFixture.h"
 #include "viewer/CInfoPaletteWnd.h"
-#include "viewer/CZSToolBar.h"
-#include "viewer/CZoomerFrame.h"
 #include "viewer/IPClientChanInfo.h"
 #include "viewer/IPClientCursInfo.h"
 #include "viewer/IPClientImageInfo.h"
-#include "viewer/QPMZoomerSource.h"
 #include "viewer/ZImageInfo.h"
-#include "viewer/ZSubImage.h"
-#include "viewer/ZoomerStatusMgr.h"
 
 namespace {
 
-class PaletteScreen : public testing::Test {
+class PaletteScreen : public viewer_test::ViewerScreenFixture {
   protected:
-    void SetUp() override {
-        if (!tess_test::EnsureXApp()) GTEST_SKIP() << "no X server";
-        input = tess_test::CorpusFile("tiger.eps");
-        if (!std::ifstream(input)) GTEST_SKIP() << "no tiger.eps in the corpus";
-        static const bool registered = (tess_mfc::RegisterResources(&TessalineResources()), true);
-        (void)registered;
-        registry = std::make_unique<tess_test::ScopedEnv>("TESSALINE_REGISTRY_DB", temp.file("registry.sqlite"));
-        ASSERT_TRUE(main.LoadFrame(IDR_MAINFRAME));
-        app.m_pMainWnd = &main;
-        main.MoveWindow(0, 0, 1000, 740);
-        main.ShowWindow(SW_SHOW);
-        ASSERT_TRUE(toolBar.CreateEx(&main));
-        ASSERT_TRUE(toolBar.LoadToolBar(IDR_ZOOMER_TOOLBAR));
-        manager.AddStatus(&source);
-        manager.AddStatus(&toolBar);
-        CZoomerFrame::SetHost(&host);
-    }
     void TearDown() override {
         for (CInfoPaletteWnd* p : palettes)
             if (p->GetSafeHwnd()) p->DestroyWindow();
         CInfoPaletteWnd::SetMainClient(nullptr);
-        if (frame && frame->GetSafeHwnd()) frame->DestroyWindow();
-        frame.reset();
-        CZoomerFrame::SetHost(nullptr);
-        if (main.GetSafeHwnd()) main.DestroyWindow();
+        ViewerScreenFixture::TearDown();
     }
 
     // What the main window's palette commands do.
@@ -78,16 +39,6 @@ class PaletteScreen : public testing::Test {
         return content;
     }
 
-    std::string input;
-    tess_test::TempDir temp;
-    std::unique_ptr<tess_test::ScopedEnv> registry;
-    CWinApp app{"PaletteScreenTest"};
-    CMDIFrameWnd main;
-    ZoomerStatusMgr manager;
-    QPMZoomerSource source;
-    CZSToolBar toolBar{&manager};
-    viewer_test::TestFrameHost host;
-    std::unique_ptr<CZoomerFrame> frame;
     std::vector<CInfoPaletteWnd*> palettes;
     char stateC[CInfoPaletteWnd::kStateTextSize] = "";
     char stateR[CInfoPaletteWnd::kStateTextSize] = "";
@@ -108,19 +59,9 @@ int DrawnPixels(const QImage& screen, CWnd* palette) {
 }
 
 TEST_F(PaletteScreen, ThePalettesShowTheViewersInksCursorAndImageAndSnapToTheMainArea) {
-    std::string path = temp.file("tiger.qpm"), log;
-    ASSERT_TRUE(viewer_test::RipToQPM(KELV3NT_PATH, KELV3NT_FOLDER, input, 150, path, temp.path(), log)) << log;
-
+    ASSERT_NO_FATAL_FAILURE(OpenRipped());
     CInfoPaletteWnd::SetMainClient(CWnd::FromHandle(main.m_hWndMDIClient));
-    frame = std::make_unique<CZoomerFrame>(&source, &manager, &toolBar);
-    ASSERT_TRUE(frame->LoadFrame(IDR_ZOOMER, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, &main));
-    frame->SetUnits(PUnit_Inches);
-    frame->ActivateFrame();
-    frame->MDIMaximize();
-    ErrStack errors;
-    ASSERT_TRUE(frame->OpenFile(&errors, path.c_str())) << errors.Format("\n");
     CZoomer& pane = frame->GetPane();
-    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return pane.GetShownTile() && !pane.HasPendingRequest(); }, 120000));
 
     CRect area;
     main.GetClientRect(area);
