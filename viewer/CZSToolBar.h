@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/CNoXToolbar.h"
+#include "dialogs/controls/CNoXToolbar.h"
 #include "viewer/ZoomerStatus.h"
 
 // The viewer's tool bar in the main window: Measure, Pan, Zoom and Dropper, the button of the

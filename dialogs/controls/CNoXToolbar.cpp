@@ -1,4 +1,4 @@
-#include "viewer/CNoXToolbar.h"
+#include "dialogs/controls/CNoXToolbar.h"
 
 #include <QToolBar>
 
