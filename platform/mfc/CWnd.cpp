@@ -1,5 +1,6 @@
 #include "platform/mfc/CWnd.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -80,7 +81,14 @@ class WndBridge : public QObject {
             return false;
         }
         case QEvent::FocusIn: m_wnd->SendMessage(WM_SETFOCUS); return false;
-        case QEvent::FocusOut: m_wnd->SendMessage(WM_KILLFOCUS); return false;
+        case QEvent::FocusOut: {
+            // As on Windows, the window that takes the focus (Qt has set it by now), or none.
+            HWND next = nullptr;
+            for (QWidget* w = QApplication::focusWidget(); w && !next; w = w->parentWidget())
+                if (CWnd* wnd = CWnd::FromWidget(w)) next = wnd->GetSafeHwnd();
+            m_wnd->SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(next));
+            return false;
+        }
         case QEvent::DragEnter: {
             auto* drag = static_cast<QDragEnterEvent*>(e);
             if (m_acceptFiles && drag->mimeData()->hasUrls()) drag->acceptProposedAction();

@@ -519,11 +519,11 @@ CInPlaceEdit::CInPlaceEdit(CWnd* grid, const RECT& rect, DWORD style, UINT id, i
     line->setFocus();
 }
 
-CInPlaceList::CInPlaceList(CWnd* grid, const RECT& rect, DWORD style, UINT id, int row, int column,
+CInPlaceList::CInPlaceList(CWnd* grid, const RECT& rect, DWORD style, DWORD comboStyle, UINT id, int row, int column,
                            const std::vector<CString>& choices, const char* text, UINT firstChar)
     : CInPlaceEditor(row, column, text) {
-    if (!Created(Create(style & ~(ES_CENTER | ES_RIGHT | ES_AUTOHSCROLL), rect, grid, id), grid, id, row, column,
-                 m_initial)) {
+    const DWORD listStyle = (style & ~(ES_CENTER | ES_RIGHT | ES_AUTOHSCROLL)) | (comboStyle & 3u);
+    if (!Created(Create(listStyle, rect, grid, id), grid, id, row, column, m_initial)) {
         delete this;
         return;
     }

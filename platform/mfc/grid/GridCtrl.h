@@ -217,10 +217,11 @@ class CInPlaceEdit : public CInPlaceEditor<CEdit> {
                  UINT firstChar);
 };
 
-// The kit's list editor: a combo box over the cell (the style's CBS_ bits choose simple,
-// drop-down or drop-down list) with the choices, the text selected or typed.
+// The kit's list editor: a combo box over the cell (comboStyle's CBS_ bits choose simple,
+// drop-down or drop-down list; they are apart from the edit style, whose alignment bits share
+// their values) with the choices, the text selected or typed.
 class CInPlaceList : public CInPlaceEditor<CComboBox> {
   public:
-    CInPlaceList(CWnd* grid, const RECT& rect, DWORD style, UINT id, int row, int column,
+    CInPlaceList(CWnd* grid, const RECT& rect, DWORD style, DWORD comboStyle, UINT id, int row, int column,
                  const std::vector<CString>& choices, const char* text, UINT firstChar);
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -157,8 +158,8 @@ class ListGrid : public CGridCtrl {
     void CreateInPlaceEditor(const RECT& rect, DWORD style, UINT id, int row, int column, const char* text,
                              UINT firstChar) override {
         if (column != 1) return CGridCtrl::CreateInPlaceEditor(rect, style, id, row, column, text, firstChar);
-        new CInPlaceList(this, rect, style | CBS_DROPDOWNLIST, id, row, column, {"As process", "Spot", "Cut line"},
-                         text, firstChar);
+        new CInPlaceList(this, rect, style, CBS_DROPDOWNLIST, id, row, column, {"As process", "Spot", "Cut line"}, text,
+                         firstChar);
     }
 };
 
@@ -175,7 +176,8 @@ TEST(Grid, AListEditorOffersItsChoicesAndStoresTheChosenOne) {
     auto* list = dynamic_cast<CInPlaceList*>(grid.GetEditor());
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->GetCount(), 3);
-    EXPECT_EQ(list->GetCurSel(), 1);  // the cell's text is chosen
+    EXPECT_EQ(list->GetCurSel(), 1);                                          // the cell's text is chosen
+    EXPECT_FALSE(qobject_cast<QComboBox*>(list->GetWidget())->isEditable());  // a drop-down list
     list->SetCurSel(2);
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(list->GetWidget(), &press);
