@@ -29,13 +29,27 @@ using Ostrel::UnitPair;
 // The keys a loaded configuration passes to the job; the job name and the high-resolution mode
 // stay the job's own.
 constexpr const char* kConfigKeys[] = {
-    "saved_units",          "everglaze_hoffset",       "everglaze_jobgap",
-    "everglaze_compression", "everglaze_ucr",          "everglaze_CMYK_CMY",
-    "everglaze_outputDir",  "printing_tiling_tilecount", "printing_offset_CMYK",
-    "printing_mask_cutout", "printing_mask_seethrough", "printing_mask_halftone",
-    "printing_mask_id_count", "printing_mask_name",     "printing_mask_wpix",
-    "printing_mask_hpix",   "printing_mask_diameter",  "printing_mask_shape_wpix",
-    "printing_mask_shape_hpix", "printing_mask_inverted", "printing_mask_ink_ids",
+    "saved_units",
+    "everglaze_hoffset",
+    "everglaze_jobgap",
+    "everglaze_compression",
+    "everglaze_ucr",
+    "everglaze_CMYK_CMY",
+    "everglaze_outputDir",
+    "printing_tiling_tilecount",
+    "printing_offset_CMYK",
+    "printing_mask_cutout",
+    "printing_mask_seethrough",
+    "printing_mask_halftone",
+    "printing_mask_id_count",
+    "printing_mask_name",
+    "printing_mask_wpix",
+    "printing_mask_hpix",
+    "printing_mask_diameter",
+    "printing_mask_shape_wpix",
+    "printing_mask_shape_hpix",
+    "printing_mask_inverted",
+    "printing_mask_ink_ids",
 };
 
 constexpr int kIdBoxes[3] = {IDC_EG_MASK_ID1, IDC_EG_MASK_ID2, IDC_EG_MASK_ID3};
@@ -432,8 +446,8 @@ bool CPagePrintEverglaze::LoadFromDb(QBXOptsDb* db) {
     std::vector<std::string> parts;
     if (!SplitString(ids, parts, "|") && !ids.empty()) return false;
     for (int box = 0; box < 3; ++box)
-        m_strIds[box] = box < static_cast<int>(parts.size()) && !parts[box].empty() ? CString(parts[box].c_str())
-                                                                                     : m_strNone;
+        m_strIds[box] =
+            box < static_cast<int>(parts.size()) && !parts[box].empty() ? CString(parts[box].c_str()) : m_strNone;
     if (GetSafeHwnd()) UpdateData(FALSE);
     return true;
 }
@@ -499,7 +513,8 @@ bool CPagePrintEverglaze::SaveToDb() {
     {
         MaskLibraryLock library = GetMaskLibrary();
         if (const MaskDefinition* mask = FindMask(library)) {
-            SetStringOption(db, "printing_mask_source", mask->m_type == MaskDefinition::kShape ? "builtin" : "imported");
+            SetStringOption(db, "printing_mask_source",
+                            mask->m_type == MaskDefinition::kShape ? "builtin" : "imported");
             SetStringOption(db, "printing_mask_name", mask->m_name.c_str());
         }
     }

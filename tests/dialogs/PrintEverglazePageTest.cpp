@@ -43,9 +43,7 @@ class EverglazePage : public dialogs_test::DialogTest {
         QWidget* item = page.GetDlgItem(id)->GetWidget();
         return item->window()->focusWidget() == item;
     }
-    static void Check(CPagePrintEverglaze& page, int id) {
-        dialogs_test::Click(page.GetDlgItem(id));
-    }
+    static void Check(CPagePrintEverglaze& page, int id) { dialogs_test::Click(page.GetDlgItem(id)); }
 
     dialogs_test::ResourceSandbox sandbox;
     tess_mfc::DialogScript script;
@@ -61,11 +59,10 @@ TEST(MaskCassetteIds, TopToBottomWithinTheIdsAndTheChannels) {
         unsigned message;
         int box, count;
     } cases[] = {
-        {{"4", "9", "None"}, 4, 0, -1, 2},  {{"9", "None", "None"}, 14, 0, -1, 1},
-        {{"None", "", ""}, 4, 827, 0, 0},   {{"abc", "4", ""}, 4, 827, 0, 0},
-        {{"5", "None", "7"}, 4, 828, 2, 1}, {{"240", "", ""}, 4, 862, 0, 1},
-        {{"1", "-3", ""}, 4, 862, 1, 2},    {{"1", "2", "3"}, 13, 830, 0, 3},
-        {{"1", "2", "3"}, 12, 0, -1, 3},    {{"24abc", "", ""}, 4, 0, -1, 1},
+        {{"4", "9", "None"}, 4, 0, -1, 2}, {{"9", "None", "None"}, 14, 0, -1, 1}, {{"None", "", ""}, 4, 827, 0, 0},
+        {{"abc", "4", ""}, 4, 827, 0, 0},  {{"5", "None", "7"}, 4, 828, 2, 1},    {{"240", "", ""}, 4, 862, 0, 1},
+        {{"1", "-3", ""}, 4, 862, 1, 2},   {{"1", "2", "3"}, 13, 830, 0, 3},      {{"1", "2", "3"}, 12, 0, -1, 3},
+        {{"24abc", "", ""}, 4, 0, -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ids[0] + "|" + c.ids[1] + "|" + c.ids[2]);
@@ -198,8 +195,9 @@ TEST_F(EverglazePage, JobNamesAreStoredInUpperCaseAndOnlyWithTheirCharacters) {
         EXPECT_STREQ(options.GetString("everglaze_jobname", ""), stored);
         if (!saved) {
             ASSERT_FALSE(script.Boxes().empty());
-            EXPECT_EQ(script.Boxes().back().text, "Job name contains invalid characters.\nValid characters are "
-                                                  "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-#$&!_%@");
+            EXPECT_EQ(script.Boxes().back().text,
+                      "Job name contains invalid characters.\nValid characters are "
+                      "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-#$&!_%@");
             EXPECT_EQ(script.Boxes().back().type, unsigned(MB_ICONERROR));
         }
     }
@@ -217,7 +215,8 @@ TEST_F(EverglazePage, WithoutLucentraColourOffsetPrintingIsAlwaysStored) {
 }
 
 TEST_F(EverglazePage, AnOffsetBeyondThePrinterIsReadAsPrinterDots) {
-    for (const auto& [stored, mm] : {std::pair{"500", 41.667}, std::pair{"20mm", 20.0}, std::pair{"2000mm", 2000.0 / 12}}) {
+    for (const auto& [stored, mm] :
+         {std::pair{"500", 41.667}, std::pair{"20mm", 20.0}, std::pair{"2000mm", 2000.0 / 12}}) {
         SCOPED_TRACE(stored);
         options.SetString("everglaze_hoffset", stored);
         const CPrintPropertyPage::Args args{&options, &prefs, nullptr, input.c_str(), nullptr};
