@@ -146,6 +146,23 @@
 #define IDC_PM_SAVE 1755
 #define IDC_PM_CANCEL 1757
 
+// Processing monitor (dialog 41): the tabs, the job list, the four buttons, the ten progress
+// rows (label, type text, bar) and the start and elapsed times.
+#define IDD_HF_MONITOR 41
+#define IDC_HFM_TAB 1259
+#define IDC_HFM_LIST 1261
+#define IDC_HFM_BUTTON1 1276
+#define IDC_HFM_BUTTON2 1274
+#define IDC_HFM_BUTTON3 1271
+#define IDC_HFM_BUTTON4 1269
+#define IDC_HFM_ROW_LABEL0 1345
+#define IDC_HFM_ROW_TEXT0 1941
+#define IDC_HFM_ROW_BAR0 1951
+#define IDC_HFM_STARTED_LABEL 1280
+#define IDC_HFM_STARTED 1278
+#define IDC_HFM_ELAPSED_LABEL 1286
+#define IDC_HFM_ELAPSED 1284
+
 // The framework's standard commands.
 #define ID_FILE_OPEN 57601
 #define ID_FILE_SAVE 57603

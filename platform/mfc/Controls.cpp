@@ -23,6 +23,7 @@
 #include <QSlider>
 #include <QTextCursor>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -747,6 +748,27 @@ int CListCtrl::SetColumnWidth(int column, int width) {
 int CListCtrl::GetColumnCount() const {
     auto* view = As<QTreeWidget>(this);
     return view ? view->columnCount() : 0;
+}
+
+BOOL CListCtrl::GetColumn(int column, LVCOLUMN* col) const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || !col || column < 0 || column >= view->columnCount()) return FALSE;
+    if (col->mask & LVCF_WIDTH) col->cx = view->columnWidth(column);
+    if ((col->mask & LVCF_TEXT) && col->pszText && col->cchTextMax > 0) {
+        const QByteArray text = view->headerItem()->text(column).toUtf8();
+        const int n = std::min<int>(text.size(), col->cchTextMax - 1);
+        std::memcpy(col->pszText, text.constData(), n);
+        col->pszText[n] = '\0';
+    }
+    return TRUE;
+}
+
+BOOL CListCtrl::SetColumn(int column, const LVCOLUMN* col) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || !col || column < 0 || column >= view->columnCount()) return FALSE;
+    if ((col->mask & LVCF_TEXT) && col->pszText) view->headerItem()->setText(column, Q(col->pszText));
+    if (col->mask & LVCF_WIDTH) view->setColumnWidth(column, col->cx);
+    return TRUE;
 }
 
 int CListCtrl::InsertItem(int index, const char* text) {

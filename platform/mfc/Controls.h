@@ -25,6 +25,8 @@ class QTreeWidgetItem;
 #define LVCFMT_RIGHT 1
 #define LVCFMT_CENTER 2
 #define LVIS_SELECTED 0x0002u
+#define LVCF_WIDTH 0x0002u
+#define LVCF_TEXT 0x0004u
 #define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(-0x10000)))
 #define TVI_LAST (reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(-0xFFFE)))
 #define TVE_EXPAND 0x0002u
@@ -32,6 +34,16 @@ class QTreeWidgetItem;
 #define TVIS_EXPANDED 0x0020u
 
 typedef struct _TREEITEM* HTREEITEM;
+
+// A list column's heading and width; mask says which members count.
+struct LVCOLUMN {
+    UINT mask = 0;
+    int fmt = LVCFMT_LEFT;
+    int cx = 0;
+    char* pszText = nullptr;
+    int cchTextMax = 0;
+    int iSubItem = 0;
+};
 
 // Makes the window of a template control; the dialog owns it. Null for a window class the layer
 // does not know (kControlClasses names those it knows).
@@ -143,6 +155,8 @@ class CListCtrl : public CWnd {
     int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1);
     int SetColumnWidth(int column, int width);
     int GetColumnCount() const;
+    BOOL GetColumn(int column, LVCOLUMN* col) const;
+    BOOL SetColumn(int column, const LVCOLUMN* col);
     int InsertItem(int index, const char* text);
     BOOL SetItemText(int index, int subItem, const char* text);
     CString GetItemText(int index, int subItem) const;

@@ -1,0 +1,3 @@
+#include "app/CQueueFrame.h"
+
+IMPLEMENT_DYNCREATE(CQueueFrame, CMDIChildWnd)
