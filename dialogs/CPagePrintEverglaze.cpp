@@ -13,6 +13,7 @@
 #include "core/base/StringResource.h"
 #include "core/ui/DialogExchange.h"
 #include "core/units/UnitRegistry.h"
+#include "dialogs/CDlgPrintingMasks.h"
 #include "dialogs/CPrintPropertySheet.h"
 #include "dialogs/MaskCassetteIds.h"
 #include "dialogs/MaskDisplay.h"
@@ -260,7 +261,10 @@ void CPagePrintEverglaze::FillMaskNameList() {
     m_maskList.GetLBText(m_maskList.GetCurSel(), m_strMaskText);
 }
 
-INT_PTR CPagePrintEverglaze::RunMasksDialog() { return IDCANCEL; }
+INT_PTR CPagePrintEverglaze::RunMasksDialog() {
+    CDlgPrintingMasks dialog(m_resolutionUnit, m_lengthUnit, this);
+    return dialog.DoModal();
+}
 
 void CPagePrintEverglaze::OnMaskNameChosen() {
     if (!m_maskList.GetSafeHwnd()) return;
