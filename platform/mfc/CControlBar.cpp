@@ -5,11 +5,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
 #include <QPixmap>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "platform/mfc/CCmdUI.h"
+#include "platform/mfc/CDC.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/ResourceTables.h"
 #include "platform/mfc/ToolTips.h"
@@ -98,6 +101,21 @@ int CControlBar::GetCount() const { return ItemCount(); }
 // Tool bars.
 namespace {
 
+// A button's paint goes to its tool bar first, which may ask its owner to draw it.
+class ButtonPaint : public QObject {
+  public:
+    ButtonPaint(HWND bar, QWidget* button) : QObject(button), m_bar(bar) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        auto* bar = dynamic_cast<CToolBar*>(CWnd::FromHandle(m_bar));
+        auto* button = qobject_cast<QToolButton*>(watched);
+        return bar && button && bar->PaintButton(button);
+    }
+
+  private:
+    HWND m_bar;
+};
+
 // A button's update request passed on to its action.
 class ToolCmdUI : public CCmdUI {
   public:
@@ -125,6 +143,10 @@ ON_MESSAGE(TB_HIDEBUTTON, OnHideButton)
 ON_MESSAGE(TB_ISBUTTONENABLED, OnIsButtonEnabled)
 ON_MESSAGE(TB_ISBUTTONCHECKED, OnIsButtonChecked)
 ON_MESSAGE(TB_ISBUTTONPRESSED, OnIsButtonPressed)
+ON_MESSAGE(TB_SETIMAGELIST, OnSetImageList)
+ON_MESSAGE(TB_GETIMAGELIST, OnGetImageList)
+ON_MESSAGE(TB_SETHOTIMAGELIST, OnSetHotImageList)
+ON_MESSAGE(TB_GETHOTIMAGELIST, OnGetHotImageList)
 END_MESSAGE_MAP()
 
 CToolBar::CToolBar() : m_ctrl(this) {}
@@ -216,8 +238,7 @@ QAction* CToolBar::MakeAction(const Button& button, int before) {
     if (button.style & BTNS_SEP) {
         action->setSeparator(true);
     } else {
-        if (button.image >= 0 && button.image < static_cast<int>(m_images.size()))
-            action->setIcon(QIcon(QPixmap::fromImage(m_images[static_cast<size_t>(button.image)])));
+        action->setIcon(IconOf(button));
         action->setToolTip(TipOf(button.id));
         HWND frame = m_frame ? m_frame->GetSafeHwnd() : nullptr;
         HWND self = GetSafeHwnd();
@@ -232,7 +253,71 @@ QAction* CToolBar::MakeAction(const Button& button, int before) {
     }
     QList<QAction*> actions = bar->actions();
     bar->insertAction(before >= 0 && before < actions.size() ? actions[before] : nullptr, action);
+    if (QWidget* widget = bar->widgetForAction(action))
+        widget->installEventFilter(new ButtonPaint(GetSafeHwnd(), widget));
     return action;
+}
+
+QIcon CToolBar::IconOf(const Button& button) const {
+    QIcon icon;
+    if (m_imageList) {
+        icon.addPixmap(QPixmap::fromImage(tess_mfc::ImageListImage(m_imageList, button.image)));
+    } else if (button.image >= 0 && button.image < static_cast<int>(m_images.size())) {
+        icon.addPixmap(QPixmap::fromImage(m_images[static_cast<size_t>(button.image)]));
+    }
+    if (m_hotImageList)
+        icon.addPixmap(QPixmap::fromImage(tess_mfc::ImageListImage(m_hotImageList, button.image)), QIcon::Active);
+    return icon;
+}
+
+void CToolBar::ShowImages() {
+    for (const Button& b : m_buttons)
+        if (b.action && !b.action->isSeparator()) b.action->setIcon(IconOf(b));
+}
+
+LRESULT CToolBar::OnSetImageList(WPARAM, LPARAM list) {
+    HIMAGELIST before = m_imageList;
+    m_imageList = reinterpret_cast<HIMAGELIST>(list);
+    ShowImages();
+    return reinterpret_cast<LRESULT>(before);
+}
+
+LRESULT CToolBar::OnSetHotImageList(WPARAM, LPARAM list) {
+    HIMAGELIST before = m_hotImageList;
+    m_hotImageList = reinterpret_cast<HIMAGELIST>(list);
+    ShowImages();
+    return reinterpret_cast<LRESULT>(before);
+}
+
+bool CToolBar::PaintButton(QToolButton* widget) {
+    const Button* button = nullptr;
+    for (const Button& b : m_buttons)
+        if (b.action && b.action == widget->defaultAction()) button = &b;
+    if (!button) return false;
+    UINT state = 0;
+    if (widget->isDown()) state |= CDIS_SELECTED;
+    if (widget->isChecked()) state |= CDIS_CHECKED;
+    if (!widget->isEnabled()) state |= CDIS_DISABLED;
+    if (widget->underMouse()) state |= CDIS_HOT;
+    QPainter painter(widget);
+    LRESULT answer = CDRF_DODEFAULT;
+    tess_mfc::DrawThroughDC(widget, painter, [&](CDC* dc) {
+        NMTBCUSTOMDRAW draw{{{GetSafeHwnd(), static_cast<UINT_PTR>(GetDlgCtrlID()), NM_CUSTOMDRAW},
+                             CDDS_PREPAINT,
+                             tess_mfc::DCHandle(dc),
+                             RECT{0, 0, widget->width(), widget->height()},
+                             0,
+                             0,
+                             0}};
+        answer = tess_mfc::NotifyOwner(this, draw.nmcd.hdr);
+        if (!(answer & CDRF_NOTIFYITEMDRAW)) return;
+        draw.nmcd.dwDrawStage = CDDS_ITEMPREPAINT;
+        draw.nmcd.dwItemSpec = button->id;
+        draw.nmcd.uItemState = state;
+        draw.nmcd.lItemlParam = static_cast<LPARAM>(button->data);
+        answer = tess_mfc::NotifyOwner(this, draw.nmcd.hdr);
+    });
+    return (answer & CDRF_SKIPDEFAULT) != 0;
 }
 
 void CToolBar::Show(const Button& button) {
@@ -415,6 +500,16 @@ BOOL CToolBarCtrl::IsButtonHidden(int id) const {
     CToolBar::Button* b = m_bar->Find(static_cast<UINT>(id));
     return b && (b->state & TBSTATE_HIDDEN);
 }
+CImageList* CToolBarCtrl::SetImageList(CImageList* list) {
+    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(
+        m_bar->OnSetImageList(0, reinterpret_cast<LPARAM>(list ? list->GetSafeHandle() : nullptr))));
+}
+CImageList* CToolBarCtrl::GetImageList() const { return CImageList::FromHandle(m_bar->m_imageList); }
+CImageList* CToolBarCtrl::SetHotImageList(CImageList* list) {
+    return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(
+        m_bar->OnSetHotImageList(0, reinterpret_cast<LPARAM>(list ? list->GetSafeHandle() : nullptr))));
+}
+CImageList* CToolBarCtrl::GetHotImageList() const { return CImageList::FromHandle(m_bar->m_hotImageList); }
 
 // The status bar.
 namespace {

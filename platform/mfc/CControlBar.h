@@ -6,15 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "platform/mfc/CImageList.h"
 #include "platform/mfc/CWnd.h"
 #include "platform/mfc/FrameworkIds.h"
+#include "platform/mfc/OwnerDraw.h"
 #include "platform/mfc/WindowStyles.h"
 
 class CFrameWnd;
 class CToolBar;
 class QAction;
+class QIcon;
 class QLabel;
 class QToolBar;
+class QToolButton;
 
 #define TB_ENABLEBUTTON (WM_USER + 1)
 #define TB_CHECKBUTTON (WM_USER + 2)
@@ -23,6 +27,10 @@ class QToolBar;
 #define TB_ISBUTTONENABLED (WM_USER + 9)
 #define TB_ISBUTTONCHECKED (WM_USER + 10)
 #define TB_ISBUTTONPRESSED (WM_USER + 11)
+#define TB_SETIMAGELIST (WM_USER + 48)
+#define TB_GETIMAGELIST (WM_USER + 49)
+#define TB_SETHOTIMAGELIST (WM_USER + 52)
+#define TB_GETHOTIMAGELIST (WM_USER + 53)
 
 class CControlBar : public CWnd {
   public:
@@ -63,6 +71,15 @@ struct TBBUTTON {
 typedef TBBUTTON* LPTBBUTTON;
 typedef const TBBUTTON* LPCTBBUTTON;
 
+// A tool bar's custom-drawing request (NM_CUSTOMDRAW to its owner, which reflects it to the
+// bar). Each button paints on a device context of its own: at every stage rc is the button's
+// rectangle in it; the item stage names the button by command (dwItemSpec) and carries its
+// data word (lItemlParam).
+struct NMTBCUSTOMDRAW {
+    NMCUSTOMDRAW nmcd;
+};
+typedef NMTBCUSTOMDRAW* LPNMTBCUSTOMDRAW;
+
 // The tool bar's buttons as a control.
 class CToolBarCtrl {
   public:
@@ -83,6 +100,12 @@ class CToolBarCtrl {
     BOOL IsButtonChecked(int id) const;
     BOOL IsButtonPressed(int id) const;
     BOOL IsButtonHidden(int id) const;
+    // The images of the buttons, and of the button under the mouse, by image index; the list
+    // stays the caller's. Each returns the list set before.
+    CImageList* SetImageList(CImageList* list);
+    CImageList* GetImageList() const;
+    CImageList* SetHotImageList(CImageList* list);
+    CImageList* GetHotImageList() const;
 
   private:
     CToolBar* m_bar;
@@ -110,6 +133,9 @@ class CToolBar : public CControlBar {
     QToolBar* GetQToolBar() const;
 
     void OnUpdateCmdUI(CFrameWnd* target, BOOL disableIfNoHandler) override;
+    // A button's paint event: the owner's custom drawing is asked first; true when it drew
+    // the whole button.
+    bool PaintButton(QToolButton* button);
 
   protected:
     int ItemCount() const override { return static_cast<int>(m_buttons.size()); }
@@ -121,6 +147,10 @@ class CToolBar : public CControlBar {
     LRESULT OnIsButtonEnabled(WPARAM id, LPARAM value) { return OnButtonMessage(TB_ISBUTTONENABLED, id, value); }
     LRESULT OnIsButtonChecked(WPARAM id, LPARAM value) { return OnButtonMessage(TB_ISBUTTONCHECKED, id, value); }
     LRESULT OnIsButtonPressed(WPARAM id, LPARAM value) { return OnButtonMessage(TB_ISBUTTONPRESSED, id, value); }
+    LRESULT OnSetImageList(WPARAM, LPARAM list);
+    LRESULT OnGetImageList(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(m_imageList); }
+    LRESULT OnSetHotImageList(WPARAM, LPARAM list);
+    LRESULT OnGetHotImageList(WPARAM, LPARAM) { return reinterpret_cast<LRESULT>(m_hotImageList); }
 
     DECLARE_MESSAGE_MAP()
 
@@ -137,6 +167,8 @@ class CToolBar : public CControlBar {
     };
     QAction* MakeAction(const Button& button, int before);
     void Show(const Button& button);
+    QIcon IconOf(const Button& button) const;
+    void ShowImages();
     Button* Find(UINT id);
     void Clear();
 
@@ -144,6 +176,8 @@ class CToolBar : public CControlBar {
     std::vector<Button> m_buttons;
     std::vector<QImage> m_images;
     std::vector<std::string> m_strings;
+    HIMAGELIST m_imageList = nullptr;
+    HIMAGELIST m_hotImageList = nullptr;
     int m_imageWidth = 16;
     int m_imageHeight = 15;
 };
