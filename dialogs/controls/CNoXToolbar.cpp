@@ -1,12 +1,15 @@
 #include "dialogs/controls/CNoXToolbar.h"
 
+#include <QPainter>
 #include <QToolBar>
 
+#include "dialogs/controls/PNGImageList.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CMenu.h"
 
 BEGIN_MESSAGE_MAP(CNoXToolbar, CToolBar)
 ON_WM_ERASEBKGND()
+ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, OnCustomDraw)
 END_MESSAGE_MAP()
 
 BOOL CNoXToolbar::CreateEx(CWnd* parent, DWORD ctrlStyle, DWORD style, RECT borders, UINT id) {
@@ -47,4 +50,37 @@ BOOL CNoXToolbar::OnEraseBkgnd(CDC* dc) {
     GetClientRect(client);
     dc->FillRect(client, &m_brBackground);
     return TRUE;
+}
+
+void CNoXToolbar::OnCustomDraw(NMHDR* header, LRESULT* result) {
+    *result = CDRF_DODEFAULT;
+    if (!m_bImageListExamined) {
+        m_bPNGImageList = dynamic_cast<PNGImageList*>(GetToolBarCtrl().GetImageList()) != nullptr;
+        m_bImageListExamined = true;
+    }
+    if (!m_bPNGImageList) return;  // the standard painting, without per-button requests
+    const NMCUSTOMDRAW& draw = reinterpret_cast<NMTBCUSTOMDRAW*>(header)->nmcd;
+    if (draw.dwDrawStage == CDDS_PREPAINT) {
+        *result = CDRF_NOTIFYITEMDRAW | CDRF_DOERASE;
+    } else if (draw.dwDrawStage == CDDS_ITEMPREPAINT) {
+        PaintButton(draw);
+        *result = CDRF_SKIPDEFAULT;
+    }
+}
+
+void CNoXToolbar::PaintButton(const NMCUSTOMDRAW& draw) {
+    auto* list = dynamic_cast<PNGImageList*>(GetToolBarCtrl().GetImageList());
+    // A hot list without pictures of its own leaves the hot button its normal picture.
+    if (draw.uItemState & CDIS_HOT)
+        if (auto* hot = dynamic_cast<PNGImageList*>(GetToolBarCtrl().GetHotImageList())) list = hot;
+    const int index = static_cast<int>(draw.lItemlParam);
+    IMAGEINFO info;
+    const QImage* picture = list ? list->GetBitmap(index) : nullptr;
+    CDC* dc = CDC::FromHandle(draw.hdc);
+    QPainter* painter = dc ? dc->GetPainter() : nullptr;
+    if (!picture || !list->GetImageInfo(index, &info) || !painter) return;
+    const CRect image(info.rcImage), button(draw.rc);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(button.left, button.top, button.Width(), button.Height()), *picture,
+                       QRectF(0, 0, image.Width(), image.Height()));
 }

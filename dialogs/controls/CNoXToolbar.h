@@ -4,7 +4,9 @@
 #include "platform/mfc/GdiObjects.h"
 
 // The program's dockable tool bar: once it floats, its frame shows no close box and no system
-// menu, so that the user cannot lose it; it may have a solid background colour.
+// menu, so that the user cannot lose it; it may have a solid background colour. Given a
+// PNGImageList (before it is first painted) it paints each button with the full-colour picture
+// whose index is the button's data word, from the hot list while the mouse is over it.
 class CNoXToolbar : public CToolBar {
   public:
     CNoXToolbar() = default;
@@ -18,9 +20,14 @@ class CNoXToolbar : public CToolBar {
 
   protected:
     BOOL OnEraseBkgnd(CDC* dc);
+    void OnCustomDraw(NMHDR* header, LRESULT* result);
     DECLARE_MESSAGE_MAP()
 
   private:
+    void PaintButton(const NMCUSTOMDRAW& draw);
+
     bool m_bBackground = false;
+    bool m_bImageListExamined = false;
+    bool m_bPNGImageList = false;
     CBrush m_brBackground;
 };
