@@ -1,17 +1,78 @@
 #include "app/CFernhallApp.h"
 
+#include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
+#include <clocale>
 #include <cstdio>
+#include <ctime>
 
+#include "app/CAboutDlg.h"
+#include "app/ResourceMigration.h"
+#include "core/base/ErrStack.h"
+#include "core/base/StringResource.h"
 #include "core/icc/ICCProfileLib.h"
+#include "jobs/Plugin.h"
+#include "platform/mfc/MessageBeep.h"
+#include "platform/mfc/MessageBoxes.h"
 #include "res/TessalineResources.h"
+#include "res/resource.h"
 
-CFernhallApp::CFernhallApp() : CWinApp("Tessaline") {}
+namespace {
+
+OstrelVersionInfo& ProgramVersion() {
+    static OstrelVersionInfo info;
+    static const bool opened = [] {
+        info.OpenModule();
+        return true;
+    }();
+    (void)opened;
+    return info;
+}
+
+bool FileExists(const std::string& path) {
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+BEGIN_MESSAGE_MAP(CFernhallApp, CWinApp)
+ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+END_MESSAGE_MAP()
+
+CFernhallApp::CFernhallApp() : CWinApp("Tessaline") {
+    OstrelVersionInfo& version = ProgramVersion();
+    if (!version.GetErrorText().empty() || version.GetErrorCode() != 0) {
+        std::string text = version.GetErrorText();
+        if (version.GetErrorCode() != 0) text += ":\n" + std::to_string(version.GetErrorCode());
+        ::MessageBoxA(nullptr, text.c_str(), "Error loading version info", MB_OK);
+    }
+    const char* name = GetVersionString(1);
+    if (*name) m_pszAppName = name;
+}
+
+CFernhallApp::~CFernhallApp() = default;
+
+const char* CFernhallApp::GetVersionString(int number) {
+    static const char* const kNames[] = {"InternalName", "LegalCopyright",  "ContactInformation",
+                                         "CompanyName",  "LegalTrademarks", "ProductVersion"};
+    if (number < 1 || number > 6) return "";
+    return ProgramVersion().GetValue(kNames[number - 1]);
+}
+
+std::string CFernhallApp::AboutText() {
+    return std::string("\n") + GetVersionString(2) + "\n\n" + GetVersionString(5) + "\n\n" + GetVersionString(4) +
+           "\n\n" + GetVersionString(3) + "\n";
+}
 
 BOOL CFernhallApp::InitInstance() {
     tess_mfc::RegisterResources(&TessalineResources());
+    std::setlocale(LC_ALL, "");
+    // Numbers are always read and written with a point.
+    std::setlocale(LC_NUMERIC, "C");
     m_instanceChecker = std::make_unique<CInstanceChecker>("Velto Tessaline");
     if (m_instanceChecker->IsAnotherInstanceRunning()) {
         const std::string file = m_argc > 1 ? MakeAbsolute(m_argv[1]) : std::string();
@@ -23,13 +84,43 @@ BOOL CFernhallApp::InitInstance() {
         }
         return FALSE;
     }
+    CWinApp::InitInstance();
+
+    ErrStack errors;
+    if (QBXOptsDb::CreateResDir(&errors) != 0) {
+        errors.Show(nullptr, LoadStringText(629, "Couldn't create resource folder!").c_str(), MB_ICONERROR);
+        return FALSE;
+    }
+    const std::string resDir = QBXOptsDb::GetResDir();
+    MigrateResourceFolder(resDir);
+    m_profile = SettingsFilePath(resDir);
+    m_pszProfileName = m_profile.c_str();
+    LoadStdProfileSettings(4);
+
+    ErrStack mruErrors;
+    if (m_mruOptions.Load(resDir, m_pRecentFileList, &mruErrors) != 0)
+        ::MessageBoxA(nullptr, mruErrors.Format("\n").c_str(), LoadStringText(628, "Couldn't load MRUs.").c_str(),
+                      MB_ICONERROR);
+    m_counters.LoadRes("Counters.prf");
+    RedirectStdErr();
+
     m_frame = std::make_unique<CMainFrame>();
-    if (!m_frame->LoadFrame(IDR_MAINFRAME)) return FALSE;
+    if (!m_frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
+        m_frame.reset();
+        return FALSE;
+    }
     m_pMainWnd = m_frame.get();
+    m_frame->ShowWindow(m_nCmdShow);
+    m_frame->UpdateWindow();
+    tzset();
     m_frame->DragAcceptFiles();
-    m_frame->ShowWindow(SW_SHOW);
     m_instanceChecker->MarkFirstInstance();
     return TRUE;
+}
+
+void CFernhallApp::RedirectStdErr() {
+    const std::string path = QBXOptsDb::GetResDir() + "StdErr.txt";
+    if (std::freopen(path.c_str(), "w", stderr)) std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
 std::string CFernhallApp::MakeAbsolute(const char* path) {
@@ -42,9 +133,61 @@ std::string CFernhallApp::MakeAbsolute(const char* path) {
     return absolute + given;
 }
 
+void CFernhallApp::AddJobToMRU(Plugin& plugin) {
+    const char* first = plugin.GetInputPath(0);
+    if (!first || !m_pRecentFileList) return;
+    CWinApp::AddToRecentFileList(first);
+    m_mruOptions.Store(plugin, *m_pRecentFileList);
+}
+
+BOOL CFernhallApp::OnOpenRecentFile(UINT id) {
+    if (!m_pRecentFileList) return TRUE;
+    const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
+    if (index < 0 || index >= m_pRecentFileList->GetSize()) return TRUE;
+    const std::string path = (*m_pRecentFileList)[index].GetString();
+    if (!FileExists(path)) {
+        const std::string text = FormatStringText(263, "Couldn't open the file\n%1.", {path});
+        ::MessageBoxA(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, text.c_str(), nullptr, MB_ICONERROR);
+        m_pRecentFileList->Remove(index);
+        MessageBeep(MB_OK);
+        return TRUE;
+    }
+    if (!m_mruOptions.Find(path.c_str()))
+        ::MessageBoxA(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, "Previous options not found for this file.",
+                      "Error", MB_ICONWARNING);
+    return TRUE;
+}
+
+int CFernhallApp::NextCounterValue(const char* name, int start) {
+    std::lock_guard guard(m_countersLock);
+    const bool fuji = strcasecmp(name, "FujiJobID") == 0;
+    bool found = false;
+    int value = m_counters.GetInt(name, &found);
+    if (!found) value = fuji ? 100 : start;
+    int next = value + 1;
+    if (fuji && next > 999) next = start;
+    if (!m_counters.GetDb()) m_counters.Create();
+    m_counters.SetInt(name, next);
+    return value;
+}
+
+void CFernhallApp::DoAboutBox() {
+    CAboutDlg about(GetVersionString(1), AboutText(), m_frame ? &m_frame->GetPluginManager() : nullptr, m_pMainWnd);
+    about.DoModal();
+}
+
 int CFernhallApp::ExitInstance() {
+    if (m_frame) {
+        m_counters.SaveRes("Counters.prf");
+        if (m_pRecentFileList) {
+            m_mruOptions.Save(QBXOptsDb::GetResDir(), *m_pRecentFileList);
+            // The list is rebuilt from the MRU files at every start.
+            while (m_pRecentFileList->GetSize() > 0 && !(*m_pRecentFileList)[0].IsEmpty()) m_pRecentFileList->Remove(0);
+        }
+    }
     // The profile library keeps what this run added for the next one.
     Ostrel::ICCProfileLib::SaveInstance();
+    CWinApp::ExitInstance();
     m_pMainWnd = nullptr;
     m_frame.reset();
     m_instanceChecker.reset();

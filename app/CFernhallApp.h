@@ -1,24 +1,64 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/CMainFrame.h"
+#include "app/MRUOptions.h"
+#include "core/base/InstanceErrStack.h"
+#include "core/options/OstrelVersionInfo.h"
+#include "core/options/QBXOptsDb.h"
 #include "core/ui/CInstanceChecker.h"
 #include "platform/mfc/CWinApp.h"
 
-// The application object: one instance per user; a second start hands its file to the first.
+class Plugin;
+
+// The application object: one instance per user (a second start hands its file to the first and
+// ends), the resource folder and the settings file as the profile, the recent jobs with their
+// options, the counters, and the main frame.
 class CFernhallApp : public CWinApp {
   public:
     CFernhallApp();
+    ~CFernhallApp() override;
     BOOL InitInstance() override;
     int ExitInstance() override;
+    // Documents the framework opens never enter the recent-file list; jobs do (AddJobToMRU).
+    void AddToRecentFileList(const char*) override {}
+    BOOL OnOpenRecentFile(UINT id) override;
 
     // A command-line path as the running instance must get it: a relative one joined to the
     // current folder.
     static std::string MakeAbsolute(const char* path);
+    // The program's version-block values by number: 1 "InternalName", 2 "LegalCopyright",
+    // 3 "ContactInformation", 4 "CompanyName", 5 "LegalTrademarks", 6 "ProductVersion"; "" for
+    // any other number.
+    static const char* GetVersionString(int number);
+    // The about box's text from the version block.
+    static std::string AboutText();
+
+    // A queued job's first input goes on top of the recent-file list, with its options.
+    void AddJobToMRU(Plugin& plugin);
+    MRUOptions& GetMRUOptions() { return m_mruOptions; }
+    // The next value of a counter of "Counters.prf".
+    int NextCounterValue(const char* name, int start);
+
+    void DoAboutBox();
+    CMainFrame* GetMainFrame() const { return m_frame.get(); }
+
+  protected:
+    void OnAppAbout() { DoAboutBox(); }
+    DECLARE_MESSAGE_MAP()
 
   private:
+    // Reopens the standard error stream on "StdErr.txt" of the resource folder, unbuffered.
+    static void RedirectStdErr();
+
+    InstanceErrStack m_versionErrors{"Version Info Tracing"};
+    MRUOptions m_mruOptions;
+    std::mutex m_countersLock;
+    QBXOptsDb m_counters;
+    std::string m_profile;
     int m_exitCode = 0;
     std::unique_ptr<CInstanceChecker> m_instanceChecker;
     std::unique_ptr<CMainFrame> m_frame;

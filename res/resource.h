@@ -16,6 +16,25 @@
 // Images.
 #define IDB_ABOUT_LOGO 1550
 
+// Application shell: the window-list dialog, the client area's pictures, the about and splash
+// picture, the plug-in buttons and the viewer's reprint button.
+#define IDD_WINLIST 772
+#define IDC_WINLIST_LIST 1521
+#define IDB_SHELL_LOGO 857
+#define IDB_SHELL_ABOUT 867
+#define IDB_SHELL_CORNER 907
+#define IDB_SHELL_BAND 908
+#define IDB_PLUGIN_REPRINT_PRESSED 898
+#define IDB_PLUGIN_REPRINT_HOT 899
+#define IDB_PLUGIN_REPRINT 900
+#define IDB_PLUGIN_PRINT_PRESSED 901
+#define IDB_PLUGIN_PRINT_HOT 902
+#define IDB_PLUGIN_PRINT 903
+#define IDB_VIEW_FILE_PRESSED 904
+#define IDB_VIEW_FILE_HOT 905
+#define IDB_VIEW_FILE 906
+#define IDB_REPRINT_TOOL 912
+
 // Settings dialogs: the saved-configuration dialog, the print-option sheet's button pictures
 // (normal, pressed, hot) and the orientation strip.
 #define IDD_CONFIG 827

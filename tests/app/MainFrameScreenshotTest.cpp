@@ -92,6 +92,7 @@ TEST_F(OnX, TheAboutDialogDrawsItsButtonWhereTheTemplatePutsIt) {
 TEST_F(OnX, TheProgramStartsShowsItsFrameAndQuits) {
     tess_test::TempDir runtime;
     tess_test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path());
+    tess_test::ScopedEnv resources("QPMResDir", runtime.path() + "/");
     std::string path = TESS_PROGRAM;
     char* argv[] = {path.data(), nullptr};
     pid_t pid;
@@ -126,6 +127,7 @@ TEST_F(OnX, TheProgramStartsShowsItsFrameAndQuits) {
 TEST_F(OnX, ASecondStartSaysItsFileWasNotTaken) {
     tess_test::TempDir runtime, work;
     tess_test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path());
+    tess_test::ScopedEnv resources("QPMResDir", runtime.path() + "/");
     std::string path = TESS_PROGRAM;
     char* first[] = {path.data(), nullptr};
     pid_t pid;
