@@ -1,9 +1,15 @@
 // The pages of the print-option sheet, by the names the print plug-in asks for: "General",
 // "Spot colors", "Screening", "Layout" and "Everglaze". Each page class adds its maker here.
 #include "dialogs/CPagePrintEverglaze.h"
+#include "dialogs/CPagePrintScreening.h"
 #include "dialogs/PrintOptionDialog.h"
 
 namespace {
+
+template <class Page>
+std::unique_ptr<CPrintPropertyPage> Make(const CPrintPropertyPage::Args& args, VeltoEG*) {
+    return std::make_unique<Page>(args);
+}
 
 template <class Page>
 std::unique_ptr<CPrintPropertyPage> MakeWithModel(const CPrintPropertyPage::Args& args, VeltoEG* model) {
@@ -15,6 +21,7 @@ std::unique_ptr<CPrintPropertyPage> MakeWithModel(const CPrintPropertyPage::Args
 const std::map<std::string, PrintOptionDialog::PageMaker>& ProgramPrintPages() {
     static const std::map<std::string, PrintOptionDialog::PageMaker> pages = {
         {"Everglaze", MakeWithModel<CPagePrintEverglaze>},
+        {"Screening", Make<CPagePrintScreening>},
     };
     return pages;
 }

@@ -182,6 +182,16 @@
 #define IDC_HFM_ELAPSED_LABEL 1286
 #define IDC_HFM_ELAPSED 1284
 
+// Settings dialogs: the Screening print page.
+#define IDD_PRINT_SCREENING 785
+#define IDC_SCR_PRINTER_DEFAULT 1604
+#define IDC_SCR_INK 1606
+#define IDC_SCR_FREQUENCY 1610
+#define IDC_SCR_FREQUENCY_UNIT 1613
+#define IDC_SCR_ANGLE 1615
+#define IDC_SCR_SHAPE 1617
+#define IDC_SCR_SAME_SHAPE 1619
+
 // The framework's standard commands.
 #define ID_FILE_OPEN 57601
 #define ID_FILE_SAVE 57603
