@@ -57,6 +57,12 @@ bool CPrintPropertyPage::IsSheetLoading() const {
     return sheet && sheet->IsLoadingPages();
 }
 
+void CPrintPropertyPage::CopyOptionsFrom(const QBXOptsDb* db, std::initializer_list<const char*> keys) {
+    if (!db || !m_pJobOpts) return;
+    for (const char* key : keys)
+        if (db->Exists(key)) m_pJobOpts->SetString(key, db->GetString(key, ""));
+}
+
 void CPrintPropertyPage::SetColors(COLORREF colour, CBrush* brush) {
     m_crBackground = colour;
     if (m_borrowedBrush) m_brBackground.Detach();

@@ -1,4 +1,6 @@
 #pragma once
+#include <initializer_list>
+
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CPropertySheet.h"
 
@@ -75,6 +77,9 @@ class CPrintPropertyPage : public CPropertyPage {
 
     // While the sheet loads its pages every page counts as valid.
     bool IsSheetLoading() const;
+    // Copies into the job options those of the keys that db holds (a configuration being
+    // loaded); nothing without db.
+    void CopyOptionsFrom(const QBXOptsDb* db, std::initializer_list<const char*> keys);
 
     BOOL OnEraseBkgnd(CDC* dc);
     HBRUSH OnCtlColor(CDC* dc, CWnd* control, UINT kind);

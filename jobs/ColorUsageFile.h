@@ -6,6 +6,16 @@
 struct PageBox {
     bool valid = false;
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+
+    // The corners of a valid box; an invalid one leaves the outputs as they were.
+    bool Get(double& llx, double& lly, double& urx, double& ury) const {
+        if (!valid) return false;
+        llx = x1;
+        lly = y1;
+        urx = x2;
+        ury = y2;
+        return true;
+    }
 };
 
 // The page boxes in this order (the index every accessor takes), and the rotation.

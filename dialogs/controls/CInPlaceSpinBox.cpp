@@ -70,8 +70,8 @@ CInPlaceSpinBox::CInPlaceSpinBox(CWnd* parent, const RECT& rect, DWORD style, UI
     const CRect inside(0, 0, cell.Width(), cell.Height());
     const CRect arrows(inside.right - inside.Width() / 8, 0, inside.right, inside.bottom);
     const bool made =
-        RegisterContainer() && CreateEx(0, kContainerClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, cell,
-                                        parent, id) &&
+        RegisterContainer() &&
+        CreateEx(0, kContainerClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, cell, parent, id) &&
         m_edit.Create((style & (ES_CENTER | ES_RIGHT)) | WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, inside,
                       this, id + 1) &&
         CreateControlWindow(m_spinner, "msctls_updown32", "",

@@ -55,8 +55,8 @@ CGridCellBase* COstrelGridCtrl::CreateCell(int row, int column) {
     return cell;
 }
 
-void COstrelGridCtrl::CreateInPlaceEditor(const RECT& rect, DWORD style, UINT id, int row, int column,
-                                          const char* text, UINT firstChar) {
+void COstrelGridCtrl::CreateInPlaceEditor(const RECT& rect, DWORD style, UINT id, int row, int column, const char* text,
+                                          UINT firstChar) {
     const Attributes resolved = ResolveAttributes(row, column);
     DWORD comboStyle = 0;
     switch (resolved.kind) {

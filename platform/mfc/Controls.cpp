@@ -521,10 +521,25 @@ CString CStatic::GetWidgetText() const {
 }
 
 // Combo boxes.
+namespace {
+
+// A combo box's first item leaves it without a selection, as on Windows (Qt selects it) and
+// with the text of its edit as it was.
+void InsertComboItem(QComboBox* combo, int at, const QString& text) {
+    const bool first = combo->count() == 0;
+    const QString typed = combo->currentText();
+    combo->insertItem(at, text);
+    if (!first) return;
+    combo->setCurrentIndex(-1);
+    if (combo->isEditable()) combo->setEditText(typed);
+}
+
+}  // namespace
+
 int CComboBox::AddString(const char* text) {
     auto* combo = As<QComboBox>(this);
     if (!combo) return CB_ERR;
-    combo->addItem(Q(text));
+    InsertComboItem(combo, combo->count(), Q(text));
     return combo->count() - 1;
 }
 
@@ -532,7 +547,7 @@ int CComboBox::InsertString(int index, const char* text) {
     auto* combo = As<QComboBox>(this);
     if (!combo || index > combo->count()) return CB_ERR;
     int at = index < 0 ? combo->count() : index;
-    combo->insertItem(at, Q(text));
+    InsertComboItem(combo, at, Q(text));
     return at;
 }
 

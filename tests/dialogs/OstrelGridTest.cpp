@@ -46,10 +46,10 @@ TEST(OstrelGrid, AttributesResolveFromTheCellThenTheRowThenTheColumn) {
         {1, 2, 2, {}, 1, 239},                                 // a plain edit with its limits
         {2, 1, Attributes::kDropDownCombo, rowChoices, 5, 9},  // the row's before the column's
         {2, 2, Attributes::kDropDownCombo, rowChoices, 5, 9},
-        {3, 1, Attributes::kDropDownList, types, 0, 0},  // a cell that inherits all
-        {3, 2, Attributes::kSimpleCombo, {"x"}, 1, 239}, // the cell's kind and choices, the column's limits
-        {1, 3, Attributes::kInherit, {}, 0, 0},          // nothing anywhere
-        {9, 9, Attributes::kInherit, {}, 0, 0},          // no such cell
+        {3, 1, Attributes::kDropDownList, types, 0, 0},   // a cell that inherits all
+        {3, 2, Attributes::kSimpleCombo, {"x"}, 1, 239},  // the cell's kind and choices, the column's limits
+        {1, 3, Attributes::kInherit, {}, 0, 0},           // nothing anywhere
+        {9, 9, Attributes::kInherit, {}, 0, 0},           // no such cell
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "cell " << c.row << "," << c.column);
@@ -193,8 +193,8 @@ TEST(OstrelGrid, TheSpinEditorEndsByKeyAndWhenTheFocusLeaves) {
         {VK_LBUTTON, "12", Qt::Key_Return, "15", "15", VK_RETURN},
         {VK_BACK, "1", Qt::Key_Tab, nullptr, "1", VK_TAB},
         {'7', "7", Qt::Key_Escape, "99", "12", VK_ESCAPE},  // Escape restores the text
-        {'4', "4", Qt::Key_Down, nullptr, "4", VK_DOWN},     // began with a key: arrows leave
-        {VK_LBUTTON, "12", 0, "30", "30", 0},                // the focus leaves: the edit ends
+        {'4', "4", Qt::Key_Down, nullptr, "4", VK_DOWN},    // began with a key: arrows leave
+        {VK_LBUTTON, "12", 0, "30", "30", 0},               // the focus leaves: the edit ends
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
