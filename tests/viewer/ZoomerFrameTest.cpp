@@ -1,10 +1,12 @@
 // The viewer frame and its tool bar headless: titles with the zoom, the cascade of a second
 // viewer and the maximised one, the progress box and the error box of a failed render, the
-// origin box, closing while a render runs, and the tool bar's pressed button.
+// origin box, closing while a render runs, a frame whose pane or ruler cannot be created, and
+// the tool bar's pressed button.
 #include <gtest/gtest.h>
 
 #include <QWidget>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -129,6 +131,35 @@ TEST_F(Viewer, ASecondViewerCascadesAndAMaximisedOneOpensMaximised) {
         }
         for (auto& f : frames) f->DestroyWindow();
         frames.clear();
+    }
+}
+
+TEST_F(Viewer, AFrameWhosePaneOrRulerCannotBeCreatedIsNotCreated) {
+    struct Case {
+        const char* part;
+        std::function<BOOL(CZoomerFrame&)> block;  // makes that window's creation fail
+        const char* box;
+    };
+    const Case cases[] = {
+        {"pane", [&](CZoomerFrame& f) { return f.GetPane().Create(&main, CRect(0, 0, 10, 10), 0, WS_CHILD, 0); },
+         "Error creating CZoomer window."},
+        {"horizontal ruler",
+         [&](CZoomerFrame& f) { return f.GetHorizontalRuler().Create(WS_CHILD, CRect(0, 0, 10, 10), &main); },
+         "Error creating Ruler windows."},
+        {"vertical ruler",
+         [&](CZoomerFrame& f) { return f.GetVerticalRuler().Create(WS_CHILD, CRect(0, 0, 10, 10), &main); },
+         "Error creating Ruler windows."},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        CZoomerFrame frame(&source, &manager, &toolBar);
+        ASSERT_TRUE(c.block(frame)) << c.part;  // already there: a second creation fails
+        EXPECT_FALSE(frame.LoadFrame(IDR_ZOOMER, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, &main)) << c.part;
+        EXPECT_EQ(frame.GetSafeHwnd(), nullptr) << c.part;
+        ASSERT_EQ(boxes.size(), 1u) << c.part;
+        EXPECT_NE(boxes[0].find(c.box), std::string::npos) << boxes[0];
+        ErrStack errors;
+        EXPECT_FALSE(frame.OpenFile(&errors, "/tmp/prints/a.qpm")) << c.part;
     }
 }
 
