@@ -83,6 +83,9 @@ void Plugin::GetPrefsPath(char* out) { std::strcpy(out, "Main\\plugins\\process"
 int Plugin::Process(ErrStack*, PIProgress* progress) {
     m_progress = progress;
     if (progress) progress->Reset();
+    // The job starts running here, before its worker exists, so that a cancel made between
+    // this start and the worker's preparation is kept.
+    m_status = kOk;
     return 0;
 }
 
@@ -106,7 +109,9 @@ int Plugin::Prepare() {
         m_rows[i].start = now;
         m_rowContexts[i] = PIProgressContext{this, i};
     }
-    m_status = kOk;
+    // A cancel that came before the worker got here stays a cancel.
+    int status = m_status;
+    while (status != kCancelled && !m_status.compare_exchange_weak(status, kOk)) {}
     return 0;
 }
 

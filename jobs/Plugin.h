@@ -93,7 +93,8 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     virtual CPagePrefs* GetPrefsPage() { return nullptr; }
     // "Main\\plugins\\process"; each derived class appends one part.
     virtual void GetPrefsPath(char* out);
-    // Records the channel and sets it running; derived classes start the worker.
+    // Records the channel and sets it and the job running (status 0); derived classes start the
+    // worker.
     virtual int Process(ErrStack* errors, PIProgress* progress);
     // With a channel: the row count, then every row in use.
     virtual void PostProgressRows();
@@ -120,7 +121,7 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     virtual bool CheckContinue();
     // The job's work on the worker thread.
     virtual int Run() = 0;
-    // Clears the progress rows, status 0.
+    // Clears the progress rows, status 0 unless the job was cancelled before its worker got here.
     virtual int Prepare();
     // Finish time, then every resource given back.
     virtual void Finish();
@@ -141,7 +142,8 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     // Takes a file out of the list again (a page whose file was removed).
     void RemoveOutputFile(const char* path);
     // Worker: status 1, posts the row, waits for Resume. True once resumed; false with status 2
-    // when the job is cancelled meanwhile, or status 3 when the wait fails.
+    // when the job is cancelled meanwhile (a cancel followed by a resume too), or status 3 when
+    // the wait fails.
     bool WaitForResume(PIProgressRow& row);
     // User-interface thread: lets a job waiting in WaitForResume go on.
     void Resume();

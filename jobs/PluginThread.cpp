@@ -36,6 +36,8 @@ int Plugin::ThreadMain() {
         r = Prepare();
         if (r != 0) {
             if (m_status == kOk) m_status = kFailed;
+        } else if (m_status == kCancelled) {
+            // Cancelled before it began: the job's work is not started at all.
         } else {
             r = Run();
             if (r != 0 && m_status == kOk) m_status = kFailed;
@@ -89,6 +91,14 @@ bool Plugin::WaitForResume(PIProgressRow& row) {
     for (;;) {
         const DWORD result = WaitForSingleObject(m_pause, kPauseSliceMs);
         if (result == WAIT_OBJECT_0) {
+            // A cancel made before the resume that woke us wins over it.
+            const bool channelCancelled = m_progress && m_progress->GetStatus() == PIProgress::kCancel;
+            int status = kWaiting;
+            if (!channelCancelled && m_status.compare_exchange_strong(status, kOk)) return true;
+            if (channelCancelled || status == kCancelled) {
+                m_status = kCancelled;
+                return false;
+            }
             m_status = kOk;
             return true;
         }

@@ -141,10 +141,10 @@ bool QueueDriver::CancelLive(HFJob* job) {
         return true;
     }
     if (!HasLiveWorker(job)) return false;
-    // The waiting worker sees the cancel at its next look and ends; a resume here would wake it
-    // as resumed and let it go on.
+    // The resume wakes the waiting worker at once; it finds the cancel and ends.
     job->GetPlugin()->SetStatus(Plugin::kCancelled);
     job->SetState(kJobCanceling);
+    job->GetPlugin()->Resume();
     return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <future>
 #include <stdexcept>
 
 #include "core/base/ErrStack.h"
@@ -152,7 +153,8 @@ TEST(Plugin, PausedChannelHoldsTheWorkerUntilItRunsOrIsCancelled) {
 }
 
 TEST(Plugin, WaitForResumeWaitsForResumeAndWakesOnACancel) {
-    for (const char* cancel : {"none", "plugin", "channel"}) {
+    // "plugin, resume": the window cancels and then wakes the worker at once; the cancel wins.
+    for (const char* cancel : {"none", "plugin", "channel", "plugin, resume"}) {
         SCOPED_TRACE(cancel);
         TestMonitor monitor;
         TestPlugin plugin;
@@ -169,11 +171,41 @@ TEST(Plugin, WaitForResumeWaitsForResumeAndWakesOnACancel) {
         while (plugin.GetStatus() != Plugin::kWaiting) Sleep(5);
         if (std::string(cancel) == "plugin") plugin.SetStatus(Plugin::kCancelled);
         else if (std::string(cancel) == "channel") monitor.SetStatus(PIProgress::kCancel);
+        else if (std::string(cancel) == "plugin, resume") plugin.SetStatus(Plugin::kCancelled), plugin.Resume();
         else plugin.Resume();
         ASSERT_TRUE(monitor.PumpUntilFinished());
         EXPECT_EQ(waited, std::string(cancel) == "none" ? 1 : 0);
         EXPECT_EQ(plugin.GetStatus(), std::string(cancel) == "none" ? Plugin::kOk : Plugin::kCancelled);
     }
+}
+
+// A worker held before its preparation: the test decides when it goes on.
+class GatedPlugin : public TestPlugin {
+  public:
+    std::promise<void> open;
+    int Prepare() override {
+        open.get_future().wait();
+        return TestPlugin::Prepare();
+    }
+};
+
+TEST(Plugin, CancelBeforeTheWorkerPreparesIsKeptAndTheWorkNeverRuns) {
+    TestMonitor monitor;
+    GatedPlugin plugin;
+    plugin.SetStatus(Plugin::kFailed);  // left from an earlier run: the start clears it
+    std::atomic<bool> ran{false};
+    plugin.run = [&](TestPlugin&) {
+        ran = true;
+        return 0;
+    };
+    ASSERT_EQ(plugin.Process(nullptr, &monitor), 0);
+    EXPECT_EQ(plugin.GetStatus(), Plugin::kOk);
+    plugin.SetStatus(Plugin::kCancelled);
+    plugin.open.set_value();
+    ASSERT_TRUE(monitor.PumpUntilFinished());
+    EXPECT_EQ(plugin.GetStatus(), Plugin::kCancelled);
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(monitor.finished[0].result, 0);
 }
 
 TEST(Plugin, ResumeRaisesThePauseSemaphoreToOneAtMost) {
