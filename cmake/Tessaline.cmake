@@ -46,6 +46,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/VersionBlock.cmake)
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# tess_leak_suppressions(target): links the one leak-suppression list into a sanitized executable.
+function(tess_leak_suppressions name)
+  target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp
+    TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # tess_test(name [TSAN] SOURCES ... [LIBS ...]): one GoogleTest binary, its cases discovered by CTest.
 # TSAN marks a binary of threaded tests for the ThreadSanitizer configuration (TESS_TSAN), which
 # builds and runs only those (target tsan_tests).
@@ -70,7 +77,7 @@ function(tess_test name)
   endif()
   tess_embed_version(${name})
   if(TESS_SANITIZE)
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/LeakSuppressions.cpp)
+    tess_leak_suppressions(${name})
   endif()
   if(TESS_TSAN)
     if(NOT ARG_TSAN)
@@ -94,6 +101,7 @@ function(tess_fuzzer name)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  tess_leak_suppressions(${name})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzzers)
   add_dependencies(fuzzers ${name})
 endfunction()

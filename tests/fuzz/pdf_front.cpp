@@ -16,9 +16,6 @@
 #include "riplib/kit/page/kit_band_device.h"
 #include "riplib/kit/pdffront/PdfPageDriver.h"
 
-// fontconfig keeps its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 constexpr double kResolution = 18;

@@ -25,9 +25,6 @@
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/riplib/library/KelvLoad.h"
 
-// fontconfig keeps its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 namespace fs = std::filesystem;

@@ -66,7 +66,3 @@ void ClickPopupItemWhenShown(const std::string& text, std::string* seen) {
 }
 
 }  // namespace tess_test
-
-// Fontconfig and D-Bus keep their caches until the process ends; the leak checker of the
-// sanitizer builds is told so, not about our own allocations.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }

@@ -18,10 +18,6 @@
 #include "tests/support/Corpus.h"
 #include "tests/tools/riptool/RipPlates.h"
 
-// Fontconfig keeps the configuration it loads for the process until its end; the library's PDF
-// front end loads it for the base-14 fonts of a page, and nothing unloads it before the leak check.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 constexpr int kDpi = 300;

@@ -191,7 +191,3 @@ TEST(KelvLibraryInterpreter, StartsFromTheFileOfItsKindUnderItsRoot) {
 }
 
 }  // namespace
-
-// Ghostscript's colour conversion to CMYK (the ps2ps writer's preferred space)
-// leaves the ICC profiles it opened from memory behind when its instance is deleted.
-extern "C" const char* __lsan_default_suppressions() { return "leak:liblcms2.so\n"; }

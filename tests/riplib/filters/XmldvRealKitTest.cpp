@@ -114,6 +114,3 @@ TEST(XmldvRealKit, ACompositeFontsTextIsItsUnicodeInOneElementPerRun) {
 }
 
 }  // namespace
-
-// fontconfig keeps its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -321,6 +321,3 @@ TEST(KelvIsolation, FiftyLoadsLeaveNothingBehind) {
 }
 
 }  // namespace
-
-// fontconfig keeps its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

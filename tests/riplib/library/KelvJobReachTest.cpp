@@ -266,6 +266,3 @@ TEST(KelvJobReach, AJobsOwnDeviceStringNamesNoFileAndKeepsItsNumbersBounded) {
 }
 
 }  // namespace
-
-// fontconfig keeps its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

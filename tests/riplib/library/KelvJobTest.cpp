@@ -151,6 +151,3 @@ TEST(KelvJob, AbortWhileAPageRendersEndsTheJobAtOnce) {
 }
 
 }  // namespace
-
-// fontconfig keeps its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

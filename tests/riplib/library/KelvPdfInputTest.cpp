@@ -138,6 +138,3 @@ TEST(KelvPdfInput, HostCallbackThatThrowsFailsOnlyItsJob) {
 }
 
 }  // namespace
-
-// fontconfig keeps its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

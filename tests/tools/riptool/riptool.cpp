@@ -63,9 +63,6 @@
 #include "tests/support/TempDir.h"
 #include "tests/tools/riptool/PlateTiff.h"
 
-// fontconfig keeps its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 struct Options {

@@ -89,7 +89,3 @@ gsbridge::GsResult GsTestHost::Start(gsbridge::GsKind kind) {
 gsbridge::GsResult GsTestHost::Feed(const std::string& text) { return bridge.Feed(text.data(), text.size()); }
 
 }  // namespace gsbridge_test
-
-// Ghostscript asks fontconfig for a missing font, and fontconfig keeps its
-// configuration for the life of the process: not a leak of ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -17,9 +17,6 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
-// fontconfig keeps its configuration for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 // What reached the chain.
