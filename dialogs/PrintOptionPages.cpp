@@ -3,6 +3,7 @@
 #include "dialogs/CPagePrintEverglaze.h"
 #include "dialogs/CPagePrintLayout.h"
 #include "dialogs/CPagePrintScreening.h"
+#include "dialogs/CPagePrintSpotColors.h"
 #include "dialogs/PrintOptionDialog.h"
 
 namespace {
@@ -23,6 +24,7 @@ const std::map<std::string, PrintOptionDialog::PageMaker>& ProgramPrintPages() {
     static const std::map<std::string, PrintOptionDialog::PageMaker> pages = {
         {"Everglaze", MakeWithModel<CPagePrintEverglaze>},
         {"Layout", MakeWithModel<CPagePrintLayout>},
+        {"Spot colors", MakeWithModel<CPagePrintSpotColors>},
         {"Screening", Make<CPagePrintScreening>},
     };
     return pages;
