@@ -182,6 +182,29 @@
 #define IDC_HFM_ELAPSED_LABEL 1286
 #define IDC_HFM_ELAPSED 1284
 
+// The queue's small dialogs: Progress (dialog 17; row i has label, type text and bar at the
+// base id plus i), the preflight conditions (dialog 39) and the hot-folder type (dialog 43).
+#define IDD_PROGRESS 17
+#define IDC_PROGRESS_PAUSE 1016
+#define IDC_PROGRESS_STARTED 1019
+#define IDC_PROGRESS_STARTED_LABEL 1024
+#define IDC_PROGRESS_ELAPSED 1028
+#define IDC_PROGRESS_ELAPSED_LABEL 1032
+#define IDC_PROGRESS_ROW_LABEL0 1047
+#define IDC_PROGRESS_ROW_TEXT0 1089
+#define IDC_PROGRESS_ROW_BAR0 1121
+#define IDD_RIP_ERRORS 39
+#define IDC_PFE_MISSING_FONTS 1283
+#define IDC_PFE_TRUETYPE_FONTS 1390
+#define IDC_PFE_RGB_IMAGES 1394
+#define IDC_PFE_PRESEP_PS_FILE 1398
+#define IDC_PFE_LOW_RES_IMAGES 1402
+#define IDC_PFE_JPEG_IMAGES 1406
+#define IDC_PFE_SPOT_COLORS 1410
+#define IDC_PFE_RGB_COLORS 1415
+#define IDD_NEW_PROC_OPTS 43
+#define IDC_NPO_LIST 1474
+
 // Settings dialogs: the Screening print page.
 #define IDD_PRINT_SCREENING 785
 #define IDC_SCR_PRINTER_DEFAULT 1604
