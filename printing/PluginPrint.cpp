@@ -9,6 +9,7 @@
 #include "core/base/ErrStack.h"
 #include "core/base/PathParts.h"
 #include "core/base/StringResource.h"
+#include "jobs/PrefsPageKit.h"
 #include "jobs/raster/RasterEverglaze.h"
 #include "jobs/rip/PUnitFromName.h"
 #include "jobs/rip/RIPOptions.h"
@@ -108,6 +109,20 @@ void PluginPrint::GetPrefsPath(char* out) {
     PluginRIP::GetPrefsPath(out);
     std::strcat(out, "\\print");
 }
+
+int PluginPrint::CreatePrefsPage(CWnd* parent, const void* rect) {
+    if (const int result = PluginRIP::CreatePrefsPage(parent, rect)) return result;
+    return PrefsPageKit::CreatePage(m_ownPage, static_cast<PrefsPageKit::Kind>(PrefsPageKind()), *this, parent, rect);
+}
+
+CPagePrefs* PluginPrint::GetPrefsPage() { return PrefsPageKit::Shown(m_ownPage); }
+
+void PluginPrint::DestroyPrefsPage() {
+    PluginRIP::DestroyPrefsPage();
+    PrefsPageKit::DestroyPage(m_ownPage);
+}
+
+int PluginPrint::PrefsPageKind() const { return PrefsPageKit::kPrint; }
 
 void PluginPrint::GetChooseTitle(char* out) { std::strcpy(out, m_chooseTitle.c_str()); }
 

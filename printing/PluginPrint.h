@@ -40,6 +40,11 @@ class PluginPrint : public PluginRIP {
     bool ShowInProcessList() override { return false; }
     virtual bool ReservedE() { return true; }
     void GetPrefsPath(char* out) override;
+    // The RIP page, then the plug-in's own page (of PrefsPageKind).
+    int CreatePrefsPage(CWnd* parent, const void* rect) override;
+    CPagePrefs* GetPrefsPage() override;
+    void DestroyPrefsPage() override;
+    virtual int PrefsPageKind() const;
     void GetChooseTitle(char* out) override;
     void GetFileFilter(char* out, bool full) override;
     void Shutdown() override {}
@@ -156,4 +161,5 @@ class PluginPrint : public PluginRIP {
     int m_flags = kRip | kPrint;
     std::string m_menuText, m_prompt, m_buttonText, m_displayName, m_chooseTitle;
     int m_stage = kStageNone;
+    std::shared_ptr<CPagePrefs> m_ownPage;
 };

@@ -4,6 +4,7 @@
 
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
+#include "jobs/PrefsPageKit.h"
 #include "jobs/rip/PUnitFromName.h"
 
 PluginReprint::PluginReprint() { m_flags = kPrint; }
@@ -34,6 +35,8 @@ int PluginReprint::Initialize(ErrStack* errors) {
     }
     return 0;
 }
+
+int PluginReprint::PrefsPageKind() const { return PrefsPageKit::kReprint; }
 
 void PluginReprint::SetPrefsDefaults() { SetDefaults(m_prefs, PUnitFromName(m_prefs.GetString("units", "inches"))); }
 

@@ -18,6 +18,7 @@ class PluginReprint : public PluginPrint {
     const char* GetInitialDir() override { return m_prefs.GetString("outputDir", nullptr); }
     void SaveInitialDir(const char*) override {}
     void GetPrefsPath(char* out) override;
+    int PrefsPageKind() const override;
     void GetFileFilter(char* out, bool full) override;
     int Initialize(ErrStack* errors) override;
     void SetPrefsDefaults() override;

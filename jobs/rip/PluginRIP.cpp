@@ -13,6 +13,7 @@
 #include "core/base/VirtualLog.h"
 #include "core/units/Quantity.h"
 #include "core/units/UnitRegistry.h"
+#include "jobs/PrefsPageKit.h"
 #include "jobs/raster/Raster.h"
 #include "jobs/rip/PUnitFromName.h"
 #include "jobs/rip/RIPOptions.h"
@@ -57,6 +58,14 @@ void PluginRIP::DefineOptions() {
 void PluginRIP::SetPrefsDefaults() {
     SetRIPPrefsDefaults(m_prefs, PUnitFromName(m_prefs.GetString("units", "inches")));
 }
+
+int PluginRIP::CreatePrefsPage(CWnd* parent, const void* rect) {
+    return PrefsPageKit::CreatePage(m_ripPage, PrefsPageKit::kRIP, *this, parent, rect);
+}
+
+CPagePrefs* PluginRIP::GetRIPPrefsPage() { return PrefsPageKit::Shown(m_ripPage); }
+
+void PluginRIP::DestroyPrefsPage() { PrefsPageKit::DestroyPage(m_ripPage); }
 
 bool PluginRIP::AcquireLock() {
     char text[64];

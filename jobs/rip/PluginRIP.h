@@ -2,6 +2,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,11 @@ class PluginRIP : public Plugin {
     // 0, or -1 after writing why into the job log.
     virtual int InitInputOptions() { return 0; }
     virtual bool WantsPlateProgress() { return true; }
+    // The RIP preference page that the preferences dialog shows under "PostScript/PDF" (made
+    // by CreatePrefsPage with the plug-in's own page); null while it has no window.
+    virtual CPagePrefs* GetRIPPrefsPage();
+    int CreatePrefsPage(CWnd* parent, const void* rect) override;
+    void DestroyPrefsPage() override;
 
     // ---- Generated PostScript and the input feed; each 0 when sent ------------------------
     // The halftone screens of the whole job (null) or of one plate.
@@ -184,4 +190,5 @@ class PluginRIP : public Plugin {
     NGroup* m_group = nullptr;
     // The files of a group that are ripped, the first the input; empty without a group.
     std::vector<std::string> m_documents;
+    std::shared_ptr<CPagePrefs> m_ripPage;
 };

@@ -231,6 +231,8 @@ BOOL CDialog::Create(UINT templateId, CWnd* parent) {
     if (!CreateFromTemplate(templateId, parent, nullptr)) return FALSE;
     if (parent && parent->GetWidget() && GetWidget()->isWindow())
         GetWidget()->setParent(parent->GetWidget(), Qt::Dialog);
+    // A dialog paints its own background, so a child dialog covers what lies under it.
+    if (!GetWidget()->isWindow()) GetWidget()->setAutoFillBackground(true);
     OnInitDialog();
     return TRUE;
 }

@@ -113,6 +113,7 @@ CString CFileDialog::GetNextPathName(POSITION& pos) const {
 INT_PTR AfxChooseFolder(CWnd* parent, const char* title, const char* initialFolder, CString& result) {
     std::string caption = Title(title, "Select Folder");
     if (tess_mfc::DialogScript* script = tess_mfc::DialogScript::Current()) {
+        script->NoteChooserStart(initialFolder ? initialFolder : "");
         auto answer = script->TakeChooserAnswer(caption);
         if (!answer) return IDCANCEL;
         result = CString(answer->front());

@@ -3,6 +3,7 @@
 #include "platform/mfc/ControlClasses.h"
 #include "platform/mfc/ControlColours.h"
 #include "platform/mfc/ControlMakers.h"
+#include "platform/mfc/TreeNotifications.h"
 #include "platform/mfc/WindowClassNames.h"
 
 #include <QCheckBox>
@@ -294,15 +295,36 @@ void ConnectNotifications(CWnd* wnd) {
     } else if (auto* text = qobject_cast<QPlainTextEdit*>(w)) {
         QObject::connect(text, &QPlainTextEdit::textChanged, [notify] { notify(EN_CHANGE); });
     } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
-        QObject::connect(combo, &QComboBox::activated, [notify] { notify(CBN_SELCHANGE); });
+        // A choice the user made is a change and then a confirmed choice, as the system tells it.
+        QObject::connect(combo, &QComboBox::activated, [notify] {
+            notify(CBN_SELCHANGE);
+            notify(CBN_SELENDOK);
+        });
         QObject::connect(combo, &QComboBox::editTextChanged, [notify] { notify(CBN_EDITCHANGE); });
     } else if (auto* list = qobject_cast<QListWidget*>(w)) {
         QObject::connect(list, &QListWidget::itemSelectionChanged, [notify] { notify(LBN_SELCHANGE); });
         QObject::connect(list, &QListWidget::itemDoubleClicked, [notify] { notify(LBN_DBLCLK); });
     } else if (auto* tree = qobject_cast<QTreeWidget*>(w)) {
-        bool isTree = dynamic_cast<CTreeCtrl*>(wnd) != nullptr;
-        QObject::connect(tree, &QTreeWidget::itemSelectionChanged,
-                         [notifyHeader, isTree] { notifyHeader(isTree ? TVN_SELCHANGED : LVN_ITEMCHANGED); });
+        if (dynamic_cast<CTreeCtrl*>(wnd)) {
+            // The toolkit tells of a new current item only once it is current, so the parent
+            // hears TVN_SELCHANGING and then TVN_SELCHANGED, both with the old and the new item.
+            QObject::connect(tree, &QTreeWidget::currentItemChanged,
+                             [hwnd](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+                                 for (UINT code : {UINT(TVN_SELCHANGING), UINT(TVN_SELCHANGED)}) {
+                                     CWnd* target = CWnd::FromHandle(hwnd);
+                                     if (!target) return;
+                                     NMTREEVIEW info{};
+                                     info.hdr.code = code;
+                                     info.action = TVC_UNKNOWN;
+                                     info.itemOld.hItem = reinterpret_cast<HTREEITEM>(previous);
+                                     info.itemNew.hItem = reinterpret_cast<HTREEITEM>(current);
+                                     target->NotifyParent(info.hdr);
+                                 }
+                             });
+        } else {
+            QObject::connect(tree, &QTreeWidget::itemSelectionChanged,
+                             [notifyHeader] { notifyHeader(LVN_ITEMCHANGED); });
+        }
         QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [notifyHeader] { notifyHeader(NM_DBLCLK); });
     } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {
         QObject::connect(bar, &QScrollBar::actionTriggered, [scroll, bar](int action) {

@@ -36,6 +36,9 @@ class DialogScript {
     const std::vector<std::string>& Choosers() const { return m_choosers; }
     // The filter each file chooser opened with (1 the first), in order.
     const std::vector<unsigned>& ChooserFilters() const { return m_chooserFilters; }
+    // The folder each folder chooser opened at, in order.
+    const std::vector<std::string>& ChooserStarts() const { return m_chooserStarts; }
+    void NoteChooserStart(std::string folder) { m_chooserStarts.push_back(std::move(folder)); }
 
     // The running script, or null.
     static DialogScript* Current();
@@ -52,6 +55,7 @@ class DialogScript {
     std::vector<unsigned> m_chooserFilters;
     std::vector<Box> m_boxes;
     std::vector<std::string> m_choosers;
+    std::vector<std::string> m_chooserStarts;
     DialogScript* m_previous;
 };
 

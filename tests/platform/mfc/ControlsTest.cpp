@@ -1,8 +1,10 @@
 // The controls the templates use: every window class is made; owner-drawn buttons and tabs draw
-// what their class draws; the up-down control and its buddy; the IP address fields.
+// what their class draws; the up-down control and its buddy; the IP address fields; the tree's
+// selection notifications.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -11,6 +13,7 @@
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CDialog.h"
 #include "platform/mfc/ControlClasses.h"
+#include "platform/mfc/TreeNotifications.h"
 #include "res/TessalineResources.h"
 #include "tests/platform/mfc/TestDialogs.h"
 #include "tests/support/QtTestApp.h"
@@ -294,6 +297,54 @@ TEST_F(Controls, AListBoxDropsTheSelectionWithItsEntryAndAnEditTellsItsSelection
     edit.GetSel(start, end);
     EXPECT_EQ(start, 4);  // only the caret: at both ends
     EXPECT_EQ(end, 4);
+}
+
+// A parent that records its tree's selection notifications and its combo box's choices.
+class TreeHost : public CWnd {
+  public:
+    struct Change {
+        UINT code;
+        HTREEITEM from, to;
+        bool operator==(const Change&) const = default;
+    };
+    std::vector<Change> changes;
+    std::vector<UINT> comboCodes;
+
+  protected:
+    BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
+        const auto* info = reinterpret_cast<const NMTREEVIEW*>(lParam);
+        if (info->hdr.code == TVN_SELCHANGING || info->hdr.code == TVN_SELCHANGED)
+            changes.push_back({info->hdr.code, info->itemOld.hItem, info->itemNew.hItem});
+        *result = 0;
+        return TRUE;
+    }
+    BOOL OnCommand(WPARAM wParam, LPARAM) override {
+        comboCodes.push_back(HIWORD(wParam));
+        return TRUE;
+    }
+};
+
+TEST_F(Controls, ATreeTellsTheItemLeftAndTheItemSelectedAndAComboItsConfirmedChoice) {
+    TreeHost parent;
+    parent.AttachWidget(new QWidget, nullptr, 0);
+    CTreeCtrl tree;
+    ASSERT_TRUE(CreateControlWindow(tree, "SysTreeView32", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 80, 60}, &parent, 8));
+    HTREEITEM first = tree.InsertItem("First");
+    HTREEITEM second = tree.InsertItem("Second", first);
+    tree.SelectItem(first);
+    tree.SelectItem(second);
+    using C = TreeHost::Change;
+    EXPECT_EQ(parent.changes, (std::vector<C>{{TVN_SELCHANGING, nullptr, first},
+                                              {TVN_SELCHANGED, nullptr, first},
+                                              {TVN_SELCHANGING, first, second},
+                                              {TVN_SELCHANGED, first, second}}));
+
+    CComboBox combo;
+    ASSERT_TRUE(combo.Create(WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, RECT{0, 0, 80, 20}, &parent, 9));
+    combo.AddString("inches");
+    combo.AddString("millimeters");
+    emit static_cast<QComboBox*>(combo.GetWidget())->activated(1);  // the user's choice
+    EXPECT_EQ(parent.comboCodes, (std::vector<UINT>{CBN_SELCHANGE, CBN_SELENDOK}));
 }
 
 }  // namespace
