@@ -25,9 +25,12 @@ KelvLoad::KelvLoad(const std::string& path) : m_handle(dlopen(path.c_str(), RTLD
 }
 
 KelvLoad::~KelvLoad() {
+    // A load ended after a newer one started (a retired load) still reports its own end to itself.
+    KelvLoad* const newest = Current();
+    Current() = this;
     if (ok() && !m_finished) m_finish();
     if (m_handle != nullptr) dlclose(m_handle);
-    Current() = nullptr;
+    Current() = newest == this ? nullptr : newest;
 }
 
 bool KelvLoad::ok() const { return m_callbacks && m_startup && m_input && m_finish && m_qvras; }
