@@ -1,12 +1,16 @@
 #include "app/CDlgHFMonitor.h"
 
 #include "app/CQueueDoc.h"
+#include "app/DropFiles.h"
+#include "app/DropRoad.h"
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolder.h"
 #include "app/queue/HotFolderMgr.h"
 #include "app/queue/QueueMessages.h"
 #include "app/queue/QueueMonitor.h"
 #include "core/base/ErrStack.h"
+#include "core/base/VirtualLog.h"
+#include "dialogs/controls/CEditWnd.h"
 #include "jobs/JobMessages.h"
 #include "jobs/PIProgressRow.h"
 #include "jobs/Plugin.h"
@@ -14,10 +18,14 @@
 #include "platform/mfc/CTabCtrl.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/Controls.h"
+#include "platform/mfc/DragDrop.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/MessageBoxes.h"
+#include "printing/PluginManager.h"
+#include "printing/PluginReprint.h"
 #include "res/resource.h"
 
+#include <sys/stat.h>
 #include <QProcess>
 #include <QStringList>
 #include <QWidget>
@@ -71,6 +79,7 @@ ON_BN_CLICKED(IDC_HFM_BUTTON4, OnButton4)
 ON_NOTIFY(TCN_SELCHANGE, IDC_HFM_TAB, OnTabChange)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_HFM_LIST, OnItemChanged)
 ON_NOTIFY(NM_DBLCLK, IDC_HFM_LIST, OnListDblClk)
+ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 CDlgHFMonitor::CDlgHFMonitor() : CFormView(IDD_HF_MONITOR) {
@@ -397,7 +406,64 @@ void CDlgHFMonitor::OnButton2() {
     if (m_tab == QueueMonitor::kPendingTab) {
         if (!QueueMonitor::MoveJob(Manager(), GetSelectedJob(), true)) MessageBeep(MB_OK);
         RefreshJobList(0);
+    } else if (m_tab == QueueMonitor::kCompletedTab) {
+        Reprint(GetSelectedJob());
+    } else if (HFJob* job = GetSelectedJob()) {
+        ShowJobLog(job);
+    } else {
+        MessageBeep(MB_OK);
     }
+}
+
+void CDlgHFMonitor::Reprint(HFJob* job) {
+    Plugin::PIFile* file = job && job->GetPlugin() ? job->GetPlugin()->GetOutputFiles() : nullptr;
+    PluginManager* plugins = PluginManager::GetMain();
+    PluginReprintNoOpts* reprint = plugins ? plugins->FindByClass<PluginReprintNoOpts>() : nullptr;
+    DropRoad* road = static_cast<CQueueDoc*>(GetDocument())->GetDropRoad();
+    if (!file || !reprint || !road) return;
+    std::shared_ptr<Plugin> holder(reprint->CreateInstance());
+    road->ProcessFile(holder, file->GetPath(), false);
+}
+
+void CDlgHFMonitor::ShowJobLog(HFJob* job) {
+    VirtualLog& log = job->GetLog();
+    if (log.IsReadBack()) ShowLogText(log.GetReadBackText(), job->GetTitle(job->GetPlugin()));
+    else ShowLogFile(log.GetFileName());
+}
+
+CEditWnd* CDlgHFMonitor::NewLogWindow(const std::string& title) {
+    m_logWindow.reset();
+    auto window = std::make_unique<CEditWnd>();
+    if (window->Create(title.c_str(), nullptr, nullptr) != 0) {
+        MessageBoxA(GetSafeHwnd(), QueueText(463).c_str(), nullptr, MB_ICONWARNING);
+        return nullptr;
+    }
+    m_logWindow = std::move(window);
+    return m_logWindow.get();
+}
+
+void CDlgHFMonitor::ShowLogText(const std::string& text, const std::string& title) {
+    if (CEditWnd* window = NewLogWindow(title)) window->AppendText(text.c_str());
+}
+
+void CDlgHFMonitor::ShowLogFile(const std::string& path) {
+    m_logWindow.reset();
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0) {
+        MessageBoxA(GetSafeHwnd(), QueueText(464, {path}).c_str(), QueueText(465).c_str(), MB_ICONERROR);
+        return;
+    }
+    if (CEditWnd* window = NewLogWindow(path)) window->LoadFile(path.c_str());
+}
+
+void CDlgHFMonitor::OnDropFiles(HDROP drop) {
+    // A drop here takes the main frame's road, as a drop onto the main frame does.
+    SetForegroundWindow();
+    std::vector<std::string> files;
+    CollectDroppedFiles(drop, files, "*.*");
+    DropRoad* road = static_cast<CQueueDoc*>(GetDocument())->GetDropRoad();
+    if (!files.empty() && road) road->ProcessFileList(files);
+    DragFinish(drop);
 }
 
 void CDlgHFMonitor::OnButton3() {

@@ -5,7 +5,9 @@
 
 #include <ctime>
 #include <memory>
+#include <string>
 
+class CEditWnd;
 class CFrameWnd;
 class CListCtrl;
 class CTabCtrl;
@@ -33,6 +35,8 @@ class CDlgHFMonitor : public CFormView, public PIProgress {
     QueueDriver& GetDriver() { return *m_driver; }
     int GetCurrentTab() const { return m_tab; }
     int GetRowsInUse() const { return m_rowsInUse; }
+    // The log window that "File's Log..." opened last; null when none is open.
+    CEditWnd* GetLogWindow() const { return m_logWindow.get(); }
 
     // tab 0..2, or -1 for the titles and the lists that changed.
     void RefreshJobList(int tab);
@@ -52,6 +56,7 @@ class CDlgHFMonitor : public CFormView, public PIProgress {
     void OnTabChange(NMHDR*, LRESULT* result);
     void OnItemChanged(NMHDR*, LRESULT* result);
     void OnListDblClk(NMHDR*, LRESULT* result);
+    void OnDropFiles(HDROP drop);
     DECLARE_MESSAGE_MAP()
 
   private:
@@ -68,8 +73,15 @@ class CDlgHFMonitor : public CFormView, public PIProgress {
     void Layout(int cx, int cy);
     void FitFrameToMinimumForm();
     void OnClosed(bool exitPending);
+    void Reprint(HFJob* job);
+    void ShowJobLog(HFJob* job);
+    // The log window shows text (ShowLogText) or the file at path (ShowLogFile).
+    void ShowLogText(const std::string& text, const std::string& title);
+    void ShowLogFile(const std::string& path);
+    CEditWnd* NewLogWindow(const std::string& title);
 
     std::unique_ptr<QueueDriver> m_driver;
+    std::unique_ptr<CEditWnd> m_logWindow;
     int m_tab = -1;
     int m_rowsInUse = 0;
     bool m_areaShown = false;

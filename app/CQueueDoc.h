@@ -4,6 +4,7 @@
 #include "platform/mfc/CDocument.h"
 
 class CDlgHFMonitor;
+class DropRoad;
 
 // The processing queue's document: the queue (its hot folders and job lists) and the copy of
 // the main preferences that the monitor reads. Modified while a job runs; closing it while
@@ -19,6 +20,10 @@ class CQueueDoc : public CDocument {
     QBXOptsDb& GetPrefs() { return m_prefs; }
     // The monitor, the document's first view; null before it exists.
     CDlgHFMonitor* GetMonitor() const;
+    // The main frame's road of dropped files: files dropped onto the monitor and reprints of
+    // completed jobs take it. Null (the default) leaves both without effect.
+    void SetDropRoad(DropRoad* road) { m_road = road; }
+    DropRoad* GetDropRoad() const { return m_road; }
 
     BOOL IsModified() override;
     BOOL SaveModified() override;
@@ -27,4 +32,5 @@ class CQueueDoc : public CDocument {
   private:
     HotFolderMgr m_manager;
     QBXOptsDb m_prefs;
+    DropRoad* m_road = nullptr;
 };

@@ -5,15 +5,21 @@
 #include "app/CDlgHFMonitor.h"
 #include "app/CQueueDoc.h"
 #include "app/CQueueFrame.h"
+#include "app/DropRoad.h"
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolder.h"
+#include "core/base/VirtualLog.h"
+#include "dialogs/controls/CEditWnd.h"
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CTabCtrl.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/Controls.h"
+#include "platform/mfc/DragDrop.h"
+#include "platform/win32/win32_messagebox.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
+#include "tests/app/RoadHost.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -27,6 +33,7 @@
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <thread>
 
@@ -58,47 +65,77 @@ void ClickTab(CTabCtrl& tabs, int index) {
     QApplication::sendEvent(strip, &release);
 }
 
-TEST(QueueMonitorWindow, ListsJobsPendingRunningAndCompleted) {
-    ASSERT_TRUE(tess_test::EnsureXApp()) << "needs Xvfb";
-    tess_mfc::RegisterResources(&TessalineResources());
-    tess_test::TempDir dir;
-    tess_test::ScopedEnv res{"QPMResDir", dir.file("")};
-    CWinApp app{"QueueMonitorWindowTest"};
-    MainFrame main;
-    ASSERT_TRUE(main.LoadFrame(IDR_MAINFRAME));
-    main.ShowWindow(SW_SHOW);
-    app.m_pMainWnd = &main;
-    auto* queue = new CMultiDocTemplate(IDR_QUEUE, RUNTIME_CLASS(CQueueDoc), RUNTIME_CLASS(CQueueFrame),
-                                        RUNTIME_CLASS(CDlgHFMonitor));
-    auto* doc = static_cast<CQueueDoc*>(queue->OpenDocumentFile(nullptr));
-    ASSERT_NE(doc, nullptr);
-    CDlgHFMonitor* monitor = doc->GetMonitor();
-    ASSERT_NE(monitor, nullptr);
-    doc->GetPrefs().SetLong("maxHFJobs", 1L);
-
-    std::atomic<bool> release{false};
-    auto folder = std::make_shared<HotFolder>();
-    folder->SetDefaults();
-    folder->GetProcessOptions().Create();
-    for (const char* name : {"first.ps", "second.ps"}) {
+// The main window with the queue's document, frame and monitor in it.
+class QueueMonitorWindow : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(tess_test::EnsureXApp()) << "needs Xvfb";
+        tess_mfc::RegisterResources(&TessalineResources());
+        ASSERT_TRUE(main.LoadFrame(IDR_MAINFRAME));
+        main.ShowWindow(SW_SHOW);
+        app.m_pMainWnd = &main;
+        queue = new CMultiDocTemplate(IDR_QUEUE, RUNTIME_CLASS(CQueueDoc), RUNTIME_CLASS(CQueueFrame),
+                                      RUNTIME_CLASS(CDlgHFMonitor));
+        doc = static_cast<CQueueDoc*>(queue->OpenDocumentFile(nullptr));
+        ASSERT_NE(doc, nullptr);
+        monitor = doc->GetMonitor();
+        ASSERT_NE(monitor, nullptr);
+        doc->GetPrefs().SetLong("maxHFJobs", 1L);
+        folder->SetDefaults();
+        folder->GetProcessOptions().Create();
+    }
+    void TearDown() override {
+        if (queue) queue->CloseAllDocuments(FALSE);
+        delete queue;
+        main.DestroyWindow();
+        tess_test::RunEventsUntil([] { return false; }, 20);
+    }
+    // A queued job of a plug-in that runs work on its worker; its input file exists.
+    HFJob* Queue(const std::string& name, std::function<int(jobs_test::TestPlugin&)> work, unsigned state) {
         auto plugin = std::make_shared<jobs_test::TestPlugin>();
-        plugin->run = [&release](jobs_test::TestPlugin& p) {
-            PIProgressRow& row = p.GetRow(0);
-            row.caption = "Ripping";
-            row.text = "page 1";
-            row.total = 4;
-            row.done = 2;
-            p.SetRowCount(1);
-            p.PostProgressRows();
-            while (!release && p.CheckContinue()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return 0;
-        };
+        plugin->run = std::move(work);
         auto* job = new HFJob(kQueueJob, folder);
         job->SetPlugin(plugin);
         std::ofstream(dir.file(name)) << "%!PS\n";
         job->SetInputFile(dir.file(name).c_str());
-        job->SetState(kJobQueued | kJobHeld);  // held until the first picture is taken
+        job->SetState(state);
         doc->GetManager().AddPending(job, false);
+        return job;
+    }
+    CTabCtrl& Tabs() { return *static_cast<CTabCtrl*>(monitor->GetDlgItem(IDC_HFM_TAB)); }
+    CListCtrl& List() { return *static_cast<CListCtrl*>(monitor->GetDlgItem(IDC_HFM_LIST)); }
+    void Click(int id) {
+        monitor->SendMessage(WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                             reinterpret_cast<LPARAM>(monitor->GetDlgItem(id)->GetSafeHwnd()));
+    }
+
+    tess_test::TempDir dir;
+    tess_test::ScopedEnv res{"QPMResDir", dir.file("")};
+    CWinApp app{"QueueMonitorWindowTest"};
+    MainFrame main;
+    CMultiDocTemplate* queue = nullptr;
+    CQueueDoc* doc = nullptr;
+    CDlgHFMonitor* monitor = nullptr;
+    std::shared_ptr<HotFolder> folder = std::make_shared<HotFolder>();
+};
+
+TEST_F(QueueMonitorWindow, ListsJobsPendingRunningAndCompleted) {
+    std::atomic<bool> release{false};
+    for (const char* name : {"first.ps", "second.ps"}) {
+        Queue(
+            name,
+            [&release](jobs_test::TestPlugin& p) {
+                PIProgressRow& row = p.GetRow(0);
+                row.caption = "Ripping";
+                row.text = "page 1";
+                row.total = 4;
+                row.done = 2;
+                p.SetRowCount(1);
+                p.PostProgressRows();
+                while (!release && p.CheckContinue()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return 0;
+            },
+            kJobQueued | kJobHeld);  // held until the first picture is taken
     }
     auto& tabs = *static_cast<CTabCtrl*>(monitor->GetDlgItem(IDC_HFM_TAB));
     auto& list = *static_cast<CListCtrl*>(monitor->GetDlgItem(IDC_HFM_LIST));
@@ -139,11 +176,48 @@ TEST(QueueMonitorWindow, ListsJobsPendingRunningAndCompleted) {
     list.GetColumn(1, &column);
     EXPECT_STREQ(heading, "Elapsed Time");
     frame->grab().save(tess_test::ArtefactPath("queue-monitor-completed").c_str());
+}
 
-    queue->CloseAllDocuments(FALSE);
-    delete queue;
-    main.DestroyWindow();
-    tess_test::RunEventsUntil([] { return false; }, 20);
+TEST_F(QueueMonitorWindow, FilesLogShowsARejectedJobsLogOrSaysItIsGone) {
+    HFJob* job = Queue(
+        "bad.ps",
+        [](jobs_test::TestPlugin& p) {
+            p.WriteLog("Interpreter error: undefined");
+            return 1;
+        },
+        kJobQueued);
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return TabText(Tabs(), 2) == "Rejected (1 file)"; }));
+    ClickTab(Tabs(), 2);
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return List().GetItemCount() == 1; }));
+    List().SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    Click(IDC_HFM_BUTTON2);
+    ASSERT_NE(monitor->GetLogWindow(), nullptr);
+    CString shown;
+    monitor->GetLogWindow()->GetEdit().GetWindowText(shown);
+    EXPECT_NE(std::string(shown).find("Interpreter error: undefined"), std::string::npos) << shown;
+
+    std::vector<std::string> boxes;
+    Win32SetMessageBoxSink([&](HWND, const char* text, const char* caption, unsigned type) {
+        boxes.push_back(std::string(text) + "|" + caption + "|" + std::to_string(type));
+        return IDOK;
+    });
+    const std::string path = job->GetLog().GetFileName();
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    Click(IDC_HFM_BUTTON2);
+    Win32SetMessageBoxSink({});
+    EXPECT_EQ(monitor->GetLogWindow(), nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Couldn't find the log file\n" + path + "|File not found|" + std::to_string(MB_ICONERROR));
+}
+
+TEST_F(QueueMonitorWindow, AFileDroppedOntoTheMonitorTakesTheMainFramesRoad) {
+    app_test::RoadHost host;
+    DropRoad road(host);
+    doc->SetDropRoad(&road);
+    const std::string picture = dir.file("picture.tif");
+    std::ofstream(picture) << "II*";
+    monitor->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(tess_mfc::MakeDrop({picture}, 5, 5)), 0);
+    EXPECT_EQ(host.opened, std::vector<std::string>{picture});
 }
 
 }  // namespace
