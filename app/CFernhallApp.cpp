@@ -10,11 +10,16 @@
 #include <ctime>
 
 #include "app/CAboutDlg.h"
+#include "app/CDlgHFMonitor.h"
+#include "app/CQueueDoc.h"
+#include "app/CQueueFrame.h"
+#include "app/DropFiles.h"
 #include "app/ResourceMigration.h"
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
 #include "core/icc/ICCProfileLib.h"
 #include "jobs/Plugin.h"
+#include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "res/TessalineResources.h"
@@ -30,11 +35,6 @@ OstrelVersionInfo& ProgramVersion() {
     }();
     (void)opened;
     return info;
-}
-
-bool FileExists(const std::string& path) {
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0;
 }
 
 }  // namespace
@@ -102,6 +102,8 @@ BOOL CFernhallApp::InitInstance() {
         ::MessageBoxA(nullptr, mruErrors.Format("\n").c_str(), LoadStringText(628, "Couldn't load MRUs.").c_str(),
                       MB_ICONERROR);
     m_counters.LoadRes("Counters.prf");
+    AddDocTemplate(new CMultiDocTemplate(IDR_QUEUE, RUNTIME_CLASS(CQueueDoc), RUNTIME_CLASS(CQueueFrame),
+                                         RUNTIME_CLASS(CDlgHFMonitor)));
     RedirectStdErr();
 
     m_frame = std::make_unique<CMainFrame>();
@@ -112,8 +114,12 @@ BOOL CFernhallApp::InitInstance() {
     m_pMainWnd = m_frame.get();
     m_frame->ShowWindow(m_nCmdShow);
     m_frame->UpdateWindow();
+    // The frame's first paint finishes the start-up (plug-ins, preferences, the RIP library's
+    // check) before the command line's files need them.
+    const bool started = m_frame->EnsureStarted();
     tzset();
     m_frame->DragAcceptFiles();
+    if (started) ProcessCommandLineFiles();
     m_instanceChecker->MarkFirstInstance();
     return TRUE;
 }
@@ -141,21 +147,34 @@ void CFernhallApp::AddJobToMRU(Plugin& plugin) {
 }
 
 BOOL CFernhallApp::OnOpenRecentFile(UINT id) {
-    if (!m_pRecentFileList) return TRUE;
+    if (!m_pRecentFileList || !m_frame) return TRUE;
     const int index = static_cast<int>(id - ID_FILE_MRU_FILE1);
     if (index < 0 || index >= m_pRecentFileList->GetSize()) return TRUE;
     const std::string path = (*m_pRecentFileList)[index].GetString();
-    if (!FileExists(path)) {
-        const std::string text = FormatStringText(263, "Couldn't open the file\n%1.", {path});
-        ::MessageBoxA(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, text.c_str(), nullptr, MB_ICONERROR);
+    DropRoad& road = m_frame->GetDropRoad();
+    if (road.CheckFileExists(path.c_str()) != 0) {
         m_pRecentFileList->Remove(index);
         MessageBeep(MB_OK);
         return TRUE;
     }
-    if (!m_mruOptions.Find(path.c_str()))
-        ::MessageBoxA(m_pMainWnd ? m_pMainWnd->GetSafeHwnd() : nullptr, "Previous options not found for this file.",
-                      "Error", MB_ICONWARNING);
+    QBXOptsDb options;
+    options.Create();
+    if (QBXOptsDb* set = m_mruOptions.Find(path.c_str())) {
+        options.Merge(set->GetDb());
+        road.RerunRecentFile(options);
+    } else {
+        ::MessageBoxA(m_frame->GetSafeHwnd(), "Previous options not found for this file.", "Error", MB_ICONWARNING);
+    }
     return TRUE;
+}
+
+void CFernhallApp::ProcessCommandLineFiles() {
+    std::vector<std::string> files;
+    for (int i = 1; i < m_argc; ++i)
+        if (m_argv[i] && *m_argv[i]) files.push_back(MakeAbsolute(m_argv[i]));
+    // A folder stands for every file beneath it.
+    if (!files.empty()) ExpandPathsToFiles(files, "*.*");
+    if (!files.empty()) m_frame->GetDropRoad().ProcessFileList(files);
 }
 
 int CFernhallApp::NextCounterValue(const char* name, int start) {
@@ -171,12 +190,47 @@ int CFernhallApp::NextCounterValue(const char* name, int start) {
     return value;
 }
 
+CQueueDoc* CFernhallApp::GetQueueDocument(bool create) {
+    CDocTemplate* queue = nullptr;
+    for (POSITION pos = GetFirstDocTemplatePosition(); pos && !queue;) {
+        CDocTemplate* t = GetNextDocTemplate(pos);
+        CString name;
+        if (t->GetDocString(name, CDocTemplate::docName) && name == "QueueStatus") queue = t;
+    }
+    if (!queue) return nullptr;
+    POSITION docs = queue->GetFirstDocPosition();
+    if (CDocument* doc = docs ? queue->GetNextDoc(docs) : nullptr) return static_cast<CQueueDoc*>(doc);
+    if (!create) return nullptr;
+    auto* doc = static_cast<CQueueDoc*>(queue->CreateNewDocument());
+    if (!doc) return nullptr;
+    doc->SetTitle("Processing Queue");
+    if (m_frame) doc->SetDropRoad(&m_frame->GetDropRoad());
+    QBXOptsDb prefs;
+    if (prefs.LoadRes("Main.prf") != 0) prefs.SetAppDefaults();
+    // These messages are not shown: the monitor reports what the queue cannot do.
+    ErrStack errors;
+    if (doc->GetManager().Init(&errors, prefs, m_frame ? m_frame->GetPluginManager() : nullptr) != 0)
+        errors.Push(-1, "Error initializing HotFolder Manager.");
+    else if (doc->GetManager().LoadHotFolders(&errors, QBXOptsDb::GetResDir().c_str()) != 0)
+        errors.Push(-1, "Error loading HotFolder Manager.");
+    CFrameWnd* frame = queue->CreateNewFrame(doc, nullptr);
+    if (!frame) {
+        delete doc;
+        return nullptr;
+    }
+    queue->InitialUpdateFrame(frame, doc, TRUE);
+    return doc;
+}
+
 void CFernhallApp::DoAboutBox() {
-    CAboutDlg about(GetVersionString(1), AboutText(), m_frame ? &m_frame->GetPluginManager() : nullptr, m_pMainWnd);
+    CAboutDlg about(GetVersionString(1), AboutText(), m_frame ? m_frame->GetPluginManager() : nullptr, m_pMainWnd);
     about.DoModal();
 }
 
 int CFernhallApp::ExitInstance() {
+    // A quit that came without the frame's close (a later instance asked for it) keeps the
+    // window layout as a close does.
+    if (m_frame && m_frame->GetSafeHwnd()) m_frame->SaveWindowState();
     if (m_frame) {
         m_counters.SaveRes("Counters.prf");
         if (m_pRecentFileList) {

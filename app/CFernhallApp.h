@@ -12,6 +12,7 @@
 #include "core/ui/CInstanceChecker.h"
 #include "platform/mfc/CWinApp.h"
 
+class CQueueDoc;
 class Plugin;
 
 // The application object: one instance per user (a second start hands its file to the first and
@@ -43,6 +44,10 @@ class CFernhallApp : public CWinApp {
     // The next value of a counter of "Counters.prf".
     int NextCounterValue(const char* name, int start);
 
+    // The processing queue's document, made with create when there is none (its manager
+    // initialised from Main.prf and the hot folders loaded); null when there is none.
+    CQueueDoc* GetQueueDocument(bool create);
+
     void DoAboutBox();
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
 
@@ -51,6 +56,8 @@ class CFernhallApp : public CWinApp {
     DECLARE_MESSAGE_MAP()
 
   private:
+    // The command line's files (folders expanded) take the road of dropped files.
+    void ProcessCommandLineFiles();
     // Reopens the standard error stream on "StdErr.txt" of the resource folder, unbuffered.
     static void RedirectStdErr();
 

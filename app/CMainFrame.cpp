@@ -4,7 +4,11 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/CDlgHFMonitor.h"
 #include "app/CFernhallApp.h"
+#include "app/CQueueDoc.h"
+#include "app/DropFiles.h"
+#include "app/queue/ManualJob.h"
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
 #include "core/base/TempFolderOverride.h"
@@ -13,11 +17,14 @@
 #include "jobs/rip/KelvDLL.h"
 #include "jobs/rip/PUnitFromName.h"
 #include "platform/mfc/CCmdUI.h"
+#include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/CWinApp.h"
+#include "platform/mfc/DragDrop.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/mfc/ToolTips.h"
 #include "platform/mfc/WindowPlacement.h"
+#include "printing/PluginPrint.h"
 #include "res/resource.h"
 #include "viewer/CZoomerFrame.h"
 
@@ -72,6 +79,14 @@ ON_COMMAND_RANGE(CMainFrame::kFirstWindowCommand, CMainFrame::kLastWindowCommand
 ON_COMMAND(ID_WINDOW_MORE, OnWindowList)
 ON_COMMAND(ID_PREFERENCES, OnPreferences)
 ON_COMMAND(32830, OnNothing)
+ON_WM_DROPFILES()
+ON_WM_COPYDATA()
+ON_MESSAGE(WM_APP, OnAppProcessFile)
+ON_COMMAND_RANGE(CMainFrame::kFirstProcessCommand, CMainFrame::kLastProcessCommand, OnRunProcess)
+ON_COMMAND(ID_FILE_OPEN, OnViewRippedFile)
+ON_COMMAND(ID_VIEW_LAST_RIPPED, OnViewLastRippedFile)
+ON_UPDATE_COMMAND_UI(ID_VIEW_LAST_RIPPED, OnUpdateViewLastRippedFile)
+ON_COMMAND(ID_QUEUE_WINDOW, OnQueueWindow)
 ON_MESSAGE(WM_USER + 3, OnUser3)
 ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
 ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
@@ -86,6 +101,9 @@ CMainFrame::CMainFrame() {
 
 CMainFrame::~CMainFrame() {
     for (char kind : {'C', 'R', 'I'}) ClosePalette(kind);
+    for (auto& viewer : m_viewers)
+        if (viewer->GetSafeHwnd()) viewer->DestroyWindow();
+    m_viewers.clear();
     if (CZoomerFrame::GetHost() == this) CZoomerFrame::SetHost(nullptr);
     if (PluginManager::GetMain() == &m_pluginManager) PluginManager::SetMain(nullptr);
     m_pluginButtons.clear();
@@ -169,8 +187,10 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
 
 void CMainFrame::OnPaint() {
     ValidateRect(nullptr);
-    if (m_firstTime) FirstTime();
+    EnsureStarted();
 }
+
+bool CMainFrame::EnsureStarted() { return m_firstTime ? FirstTime() : true; }
 
 void CMainFrame::OnSize(UINT type, int cx, int cy) {
     Default();
@@ -194,6 +214,12 @@ void CMainFrame::OnSysCommand(UINT command, LPARAM lParam) {
 }
 
 void CMainFrame::OnClose() {
+    if (CDlgHFMonitor* monitor = GetMonitorView(false)) monitor->SetExitPending(true);
+    SaveWindowState();
+    CMDIFrameWnd::OnClose();
+}
+
+void CMainFrame::SaveWindowState() {
     WINDOWPLACEMENT placement = {};
     placement.length = sizeof placement;
     if (::GetWindowPlacement(GetSafeHwnd(), &placement)) {
@@ -218,7 +244,6 @@ void CMainFrame::OnClose() {
         }
     }
     SaveBarState("Settings");
-    CMDIFrameWnd::OnClose();
 }
 
 void CMainFrame::OnPreferences() {
@@ -282,3 +307,112 @@ BOOL CMainFrame::OnToolTipText(UINT id, NMHDR* header, LRESULT* result) {
     if (GetPluginToolTip(id, header, result)) return TRUE;
     return CMDIFrameWnd::OnToolTipText(id, header, result);
 }
+
+// ---- Files and the processing queue ------------------------------------------------------------
+
+void CMainFrame::OnDropFiles(HDROP drop) {
+    SetForegroundWindow();
+    std::vector<std::string> files;
+    CollectDroppedFiles(drop, files, "*.*");
+    DragFinish(drop);
+    if (!files.empty()) m_road.ProcessFileList(files);
+}
+
+BOOL CMainFrame::OnCopyData(CWnd*, COPYDATASTRUCT* data) {
+    // The sender waits for the answer: it gets it at once, and the file takes the road of the
+    // files posted to the frame (whose options dialog may stay open a long time) afterwards.
+    if (!data || !data->lpData) return TRUE;
+    const char* text = static_cast<const char*>(data->lpData);
+    size_t length = 0;
+    while (length < data->cbData && text[length]) ++length;
+    auto* path = new CString(std::string(text, length).c_str());
+    if (!PostMessage(WM_APP, reinterpret_cast<WPARAM>(path), 0)) delete path;
+    return TRUE;
+}
+
+LRESULT CMainFrame::OnAppProcessFile(WPARAM path, LPARAM) {
+    m_road.OnAppProcessFile(reinterpret_cast<CString*>(path));
+    return TRUE;
+}
+
+void CMainFrame::AddJobToMRU(Plugin& plugin) {
+    if (auto* app = dynamic_cast<CFernhallApp*>(AfxGetApp())) app->AddJobToMRU(plugin);
+}
+
+HotFolderMgr* CMainFrame::GetHotFolderMgr() {
+    auto* app = dynamic_cast<CFernhallApp*>(AfxGetApp());
+    CQueueDoc* doc = app ? app->GetQueueDocument(true) : nullptr;
+    return doc ? &doc->GetManager() : nullptr;
+}
+
+CDlgHFMonitor* CMainFrame::GetMonitorView(bool create) {
+    auto* app = dynamic_cast<CFernhallApp*>(AfxGetApp());
+    CQueueDoc* doc = app ? app->GetQueueDocument(create) : nullptr;
+    return doc ? doc->GetMonitor() : nullptr;
+}
+
+void CMainFrame::QueueManualJob(std::shared_ptr<Plugin> plugin) {
+    if (HotFolderMgr* manager = GetHotFolderMgr()) ::QueueManualJob(*manager, std::move(plugin));
+}
+
+void CMainFrame::OnQueueWindow() {
+    CDlgHFMonitor* monitor = GetMonitorView(true);
+    if (CFrameWnd* frame = monitor ? monitor->GetParentFrame() : nullptr) {
+        frame->ActivateFrame();
+        return;
+    }
+    ::MessageBoxA(GetSafeHwnd(), "Error getting QueueView.", nullptr, MB_ICONWARNING);
+}
+
+void CMainFrame::OpenImage(const char* path) {
+    // Viewers closed since the last one went with their windows.
+    std::erase_if(m_viewers, [](const std::unique_ptr<CZoomerFrame>& v) { return !v->GetSafeHwnd(); });
+    auto viewer = std::make_unique<CZoomerFrame>(&m_qpmSource, &m_statusMgr, &m_wndImageToolBar);
+    if (!viewer->LoadFrame(IDR_ZOOMER, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, this)) {
+        ::MessageBoxA(GetSafeHwnd(),
+                      LoadStringText(519, "An error occurred while displaying/zooming the image.").c_str(), nullptr,
+                      MB_ICONERROR);
+        return;
+    }
+    QBXOptsDb prefs;
+    if (!LoadMainPrefs(prefs)) {
+        ::MessageBoxA(GetSafeHwnd(), LoadStringText(515, "Preferences couldn't be loaded.").c_str(), nullptr, MB_OK);
+    } else if (const int unit = PUnitFromName(prefs.GetString("units", "inches"))) {
+        viewer->SetUnits(unit);
+    }
+    ::SendMessage(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(viewer->GetSafeHwnd()), 0);
+    viewer->ShowWindow(SW_SHOW);
+    viewer->UpdateWindow();
+    ErrStack errors;
+    if (!viewer->OpenFile(&errors, path)) {
+        ::MessageBoxA(GetSafeHwnd(), errors.Format("\n").c_str(), LoadStringText(520, "Open Image").c_str(),
+                      MB_ICONERROR);
+        viewer->DestroyWindow();
+        return;
+    }
+    m_viewers.push_back(std::move(viewer));
+}
+
+void CMainFrame::OnViewRippedFile() {
+    std::string filter = LoadStringText(521, "All Formats|") + ";*.qpm" + "|Velto Tessaline Raster (*.qpm)|*.qpm" +
+                         LoadStringText(522, "|All Files (*.*)|*.*||");
+    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter.c_str(), this);
+    const std::string title = LoadStringText(82, "");
+    if (!title.empty()) dialog.m_ofn.lpstrTitle = title.c_str();
+    std::string folder;
+    if (Plugin* print = m_pluginManager.Find("print")) {
+        ErrStack errors;
+        if (print->LoadPrefs(&errors) == 0) folder = print->GetPrefs().GetString("outputDir", "");
+    }
+    QBXOptsDb prefs;
+    if (folder.empty() && LoadMainPrefs(prefs)) folder = prefs.GetString("initialdir_zoomer", "");
+    if (!folder.empty()) dialog.m_ofn.lpstrInitialDir = folder.c_str();
+    dialog.m_ofn.nFilterIndex = m_lastImageOpenFilter ? static_cast<DWORD>(m_lastImageOpenFilter) : 2;
+    if (dialog.DoModal() != IDOK) return;
+    m_lastImageOpenFilter = static_cast<long>(dialog.m_ofn.nFilterIndex);
+    OpenImage(dialog.GetPathName());
+}
+
+void CMainFrame::OnViewLastRippedFile() { OpenImage(PluginPrint::GetLastRippedFile().c_str()); }
+
+void CMainFrame::OnUpdateViewLastRippedFile(CCmdUI* ui) { ui->Enable(!PluginPrint::GetLastRippedFile().empty()); }

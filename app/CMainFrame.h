@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/CCustomMDIClient.h"
+#include "app/DropRoad.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CString.h"
@@ -18,13 +19,16 @@
 #include "viewer/ZoomerStatus.h"
 #include "viewer/ZoomerStatusMgr.h"
 
+class CDlgHFMonitor;
 class CListBox;
+class HotFolderMgr;
 class QBXOptsDb;
+class CZoomerFrame;
 
 // The program's main window, a multiple-document frame. It owns the plug-in manager and the
 // viewer's shared parts (status broadcast, sources, tool bar, info palettes), builds the process
 // commands and buttons from the plug-ins, and finishes the start-up on its first paint.
-class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameHost {
+class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameHost, public DropRoadHost {
   public:
     // The process commands and the window list of the Window menu.
     static constexpr UINT kFirstProcessCommand = 32785;
@@ -39,13 +43,18 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     ~CMainFrame() override;
 
     CStatusBar& StatusBar() { return m_statusBar; }
-    PluginManager& GetPluginManager() { return m_pluginManager; }
+    DropRoad& GetDropRoad() { return m_road; }
     CCustomMDIClient& GetMDIClient() { return m_wndMDIClient; }
     CZSToolBar& GetImageToolBar() { return m_wndImageToolBar; }
 
     // The first-paint start-up: preferences, plug-ins, palettes, clean-up and the RIP library's
     // check. False when the program is to end (the quit is posted).
     bool FirstTime();
+    // The placements of the frame and the windows it keeps, and the bar state, into Main.prf
+    // and the profile.
+    void SaveWindowState();
+    // FirstTime unless it ran: the application runs it where the frame is first shown.
+    bool EnsureStarted();
     // 0 when the level-3 RIP library speaks the interface this program needs; otherwise its box
     // is shown and -1 returned.
     static int CheckRipApi();
@@ -83,6 +92,19 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
 
     void GetMessageString(UINT id, CString& text) const override;
 
+    // DropRoadHost: the road of dropped, handed-over and opened files.
+    CWnd* GetRoadWindow() override { return this; }
+    PluginManager* GetPluginManager() override { return &m_pluginManager; }
+    // A new viewer window with the file.
+    void OpenImage(const char* path) override;
+    void AddJobToMRU(Plugin& plugin) override;
+    void QueueManualJob(std::shared_ptr<Plugin> plugin) override;
+
+    // The processing queue's manager, its document made when needed; null when that fails.
+    HotFolderMgr* GetHotFolderMgr();
+    // The processing monitor, the queue document's first view (made with create); or null.
+    CDlgHFMonitor* GetMonitorView(bool create);
+
     // The preferences dialog (the Main.prf database, the plug-in manager, 0 at the first start
     // or 1 from the menu); the settings dialogs set it.
     using PreferencesDialog = std::function<void(CWnd* parent, QBXOptsDb& prefs, PluginManager* plugins, int flag)>;
@@ -100,6 +122,14 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     void OnInitMenuPopup(CMenu* popup, UINT index, BOOL sysMenu);
     BOOL OnToolTipText(UINT id, NMHDR* header, LRESULT* result);
     LRESULT OnUser3(WPARAM, LPARAM) { return 0; }
+    void OnDropFiles(HDROP drop);
+    BOOL OnCopyData(CWnd* sender, COPYDATASTRUCT* data);
+    LRESULT OnAppProcessFile(WPARAM path, LPARAM);
+    void OnRunProcess(UINT id) { m_road.RunProcess(static_cast<int>(id)); }
+    void OnViewRippedFile();
+    void OnViewLastRippedFile();
+    void OnUpdateViewLastRippedFile(CCmdUI* ui);
+    void OnQueueWindow();
 
     void OnAppExit() { SendMessage(WM_CLOSE); }
     void OnUpdateAppExit(CCmdUI* ui);
@@ -155,4 +185,6 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     PluginManager m_pluginManager;
     bool m_aboutTextSet = false;
     std::vector<std::unique_ptr<CWnd>> m_pluginButtons;
+    std::vector<std::unique_ptr<CZoomerFrame>> m_viewers;
+    DropRoad m_road{*this};
 };

@@ -1,9 +1,12 @@
 // Runs on an X server (a private Xvfb without a display): the real program shows its main
-// frame, and the main frame and a dialog of the resources are photographed and checked; the
-// screenshots are kept in the build tree's test-artefacts folder.
+// frame, keeps its placement and recent jobs across starts and hands a second start's file
+// over; the main frame and a dialog of the resources are photographed and checked. The
+// screenshots are kept in the build tree's test-artefacts folder (test-artefacts/*.png).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,11 +20,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <vector>
 
 #include "app/CMainFrame.h"
+#include "core/options/QBXOptsDb.h"
 #include "core/ui/CInstanceChecker.h"
+#include "jobs/rip/KelvDLL.h"
 #include "platform/mfc/CDialog.h"
+#include "platform/mfc/CWinApp.h"
 #include "res/TessalineResources.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
@@ -40,6 +48,22 @@ int Colours(const QImage& image, const QRect& area) {
     return static_cast<int>(seen.size());
 }
 
+// A first instance's main window that keeps what later instances hand over.
+class HandOverWindow : public CFrameWnd {
+  public:
+    std::vector<std::string> received;
+
+  protected:
+    BOOL OnCopyData(CWnd*, COPYDATASTRUCT* data) {
+        received.emplace_back(static_cast<const char*>(data->lpData));
+        return TRUE;
+    }
+    DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(HandOverWindow, CFrameWnd)
+ON_WM_COPYDATA()
+END_MESSAGE_MAP()
+
 class OnX : public testing::Test {
   protected:
     void SetUp() override {
@@ -50,6 +74,11 @@ class OnX : public testing::Test {
 };
 
 TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
+    // Its first paint finishes the start-up: in folders of the test's own, on the real library.
+    tess_test::TempDir res, rip;
+    tess_test::ScopedEnv resources("QPMResDir", res.path() + "/");
+    std::filesystem::create_symlink(KELV3NT_PATH, rip.file("libkelv3nt.so"));
+    KelvDLL::SetProgramFolder(rip.path());
     CMainFrame frame;
     ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
     frame.ShowWindow(SW_SHOW);
@@ -65,6 +94,7 @@ TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
     EXPECT_GT(Colours(shot, pane), 2);
     shot.save(QString::fromStdString(tess_test::ArtefactPath("tessaline-main-frame")));
     frame.DestroyWindow();
+    KelvDLL::SetProgramFolder("");
 }
 
 TEST_F(OnX, TheAboutDialogDrawsItsButtonWhereTheTemplatePutsIt) {
@@ -89,80 +119,122 @@ TEST_F(OnX, TheAboutDialogDrawsItsButtonWhereTheTemplatePutsIt) {
     dialog.DestroyWindow();
 }
 
-TEST_F(OnX, TheProgramStartsShowsItsFrameAndQuits) {
-    tess_test::TempDir runtime;
-    tess_test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path());
-    tess_test::ScopedEnv resources("QPMResDir", runtime.path() + "/");
-    std::string path = TESS_PROGRAM;
-    char* argv[] = {path.data(), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ), 0);
-    CInstanceChecker other("Velto Tessaline");
-    // Running and first: its main window answers an activation.
-    bool running = tess_test::RunEventsUntil(
-        [&] {
-            CInstanceChecker probe("Velto Tessaline");
-            return probe.IsAnotherInstanceRunning() && probe.ActivateOtherInstance(nullptr, 0, 200) != nullptr;
-        },
-        10000);
-    EXPECT_TRUE(running);
-    // The root window: the program's frame is on the screen (drawn a little after it answers).
-    QImage screen;
-    bool drawn = tess_test::RunEventsUntil(
-        [&] {
-            screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-            return !screen.isNull() && Colours(screen, QRect(0, 0, screen.width() / 2, screen.height() / 2)) > 2;
-        },
-        10000);
-    EXPECT_TRUE(drawn);
-    other.QuitOtherInstance(0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-}
-
-// A second start hands its file over with the path made absolute; the shell does not take files
-// handed over yet, so the second start says so and fails instead of ending as if it had.
-TEST_F(OnX, ASecondStartSaysItsFileWasNotTaken) {
-    tess_test::TempDir runtime, work;
-    tess_test::ScopedEnv env("XDG_RUNTIME_DIR", runtime.path());
-    tess_test::ScopedEnv resources("QPMResDir", runtime.path() + "/");
-    std::string path = TESS_PROGRAM;
-    char* first[] = {path.data(), nullptr};
-    pid_t pid;
-    ASSERT_EQ(posix_spawn(&pid, path.c_str(), nullptr, nullptr, first, environ), 0);
-    CInstanceChecker other("Velto Tessaline");
-    EXPECT_TRUE(tess_test::RunEventsUntil(
-        [&] {
-            CInstanceChecker probe("Velto Tessaline");
-            return probe.IsAnotherInstanceRunning() && probe.ActivateOtherInstance(nullptr, 0, 200) != nullptr;
-        },
-        10000));
-
-    std::string file = "sub/a.ps";
-    char* second[] = {path.data(), file.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, work.path().c_str());
-    posix_spawn_file_actions_addopen(&actions, 2, work.file("stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t late;
-    ASSERT_EQ(posix_spawn(&late, path.c_str(), &actions, nullptr, second, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    bool ended = tess_test::RunEventsUntil([&] { return waitpid(late, &status, WNOHANG) == late; }, 60000);
-    EXPECT_TRUE(ended);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << status;
-    std::string said;
-    if (FILE* err = std::fopen(work.file("stderr.txt").c_str(), "r")) {
-        char line[1024];
-        while (std::fgets(line, sizeof line, err)) said += line;
-        std::fclose(err);
+// The real program on this X server, with a resource folder and runtime folder of the test's own.
+class Program {
+  public:
+    Program() : m_runtime(), m_env("XDG_RUNTIME_DIR", m_runtime.path()), m_res("QPMResDir", m_runtime.path() + "/") {
+        ::chmod(m_runtime.path().c_str(), 0700);
+        std::filesystem::create_directories(ResDir());
     }
-    EXPECT_NE(said.find("did not take \"" + work.file("sub/a.ps") + "\""), std::string::npos) << said;
+    std::string ResDir() const { return m_runtime.path() + "/Resources/"; }
+    // Starts it in folder (the test's own when empty) with one argument when given; its
+    // standard error into stderrPath when given.
+    pid_t Start(const std::string& argument = "", const std::string& folder = "", const std::string& stderrPath = "") {
+        std::string path = TESS_PROGRAM, arg = argument;
+        char* argv[] = {path.data(), arg.empty() ? nullptr : arg.data(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        if (!stderrPath.empty())
+            posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        return pid;
+    }
+    // True once a first instance answers with its main window.
+    static bool WaitUntilRunning() {
+        return tess_test::RunEventsUntil(
+            [] {
+                CInstanceChecker probe("Velto Tessaline");
+                return probe.IsAnotherInstanceRunning() && probe.ActivateOtherInstance(nullptr, 0, 200) != nullptr;
+            },
+            60000);
+    }
+    static int Wait(pid_t pid) {
+        int status = -1;
+        const bool ended = tess_test::RunEventsUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 120000);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
 
-    other.QuitOtherInstance(0);
-    waitpid(pid, &status, 0);
+  private:
+    tess_test::TempDir m_runtime;
+    tess_test::ScopedEnv m_env, m_res;
+};
+
+// The real program starts where it was left, shows its menus, plug-in buttons and client area;
+// quitting keeps its placement and recent jobs, which the next start takes up again.
+TEST_F(OnX, TheProgramShowsItsFrameAndKeepsItsPlacementAndRecentJobsAcrossStarts) {
+    Program program;
+    {
+        QBXOptsDb prefs;
+        prefs.SetAppDefaults();
+        prefs.SetString("temp", program.ResDir());
+        prefs.SetString("mainWindowState", "1,10,20,810,620");
+        ASSERT_EQ(prefs.Save((program.ResDir() + "Main.prf").c_str()), 0);
+        QBXOptsDb recent;
+        recent.Create();
+        recent.SetString("mru0", "/jobs/poster.ps");
+        ASSERT_EQ(recent.Save((program.ResDir() + "MRU3").c_str()), 0);
+    }
+    for (int run = 0; run < 2; ++run) {
+        pid_t pid = program.Start();
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(Program::WaitUntilRunning());
+        QImage screen;
+        // The client area's colour (string 75) shows below the logo once the frame has painted.
+        const bool drawn = tess_test::RunEventsUntil(
+            [&] {
+                screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                return !screen.isNull() && QColor(screen.pixel(400, 580)) == QColor(32, 32, 32);
+            },
+            60000);
+        EXPECT_TRUE(drawn) << "run " << run;
+        screen.save(QString::fromStdString(tess_test::ArtefactPath("tessaline-program-" + std::to_string(run))));
+        // Menu bar and plug-in buttons along the top of the frame, the logo in the middle.
+        EXPECT_GT(Colours(screen, QRect(12, 22, 300, 20)), 2);
+        EXPECT_GT(Colours(screen, QRect(12, 40, 300, 90)), 4);
+        EXPECT_GT(Colours(screen, QRect(280, 250, 260, 160)), 4);
+        EXPECT_EQ(Colours(screen, QRect(850, 100, 100, 100)), 1);  // nothing right of the frame
+        CInstanceChecker("Velto Tessaline").QuitOtherInstance(0);
+        EXPECT_EQ(Program::Wait(pid), 0);
+
+        QBXOptsDb prefs, recent;
+        ASSERT_EQ(prefs.Load((program.ResDir() + "Main.prf").c_str()), 0);
+        EXPECT_STREQ(prefs.GetString("mainWindowState", ""), "1,10,20,810,620") << "run " << run;
+        // The recent job, first in the list, is kept as the list's first set.
+        ASSERT_EQ(recent.Load((program.ResDir() + "MRU1").c_str()), 0) << "run " << run;
+        EXPECT_STREQ(recent.GetString("mru0", ""), "/jobs/poster.ps");
+    }
 }
 
+// A second start hands its file, made absolute, to the first instance's window and ends.
+TEST_F(OnX, ASecondStartHandsItsFileOverMadeAbsoluteAndEnds) {
+    Program program;
+    tess_test::TempDir work;
+    CWinApp app{"HandOverTest"};
+    HandOverWindow first;
+    ASSERT_TRUE(first.LoadFrame(IDR_MAINFRAME));
+    app.m_pMainWnd = &first;
+    CInstanceChecker checker("Velto Tessaline");
+    ASSERT_FALSE(checker.IsAnotherInstanceRunning());
+    ASSERT_EQ(checker.MarkFirstInstance(), 1);
+    const std::string cwd = std::filesystem::canonical(work.path()).string();
+    struct Case {
+        std::string given, handed;
+    } cases[] = {{"sub/a.ps", cwd + "/sub/a.ps"}, {"/data/b.pdf", "/data/b.pdf"}};
+    for (const Case& c : cases) {
+        first.received.clear();
+        pid_t pid = program.Start(c.given, work.path(), work.file("stderr.txt"));
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(Program::Wait(pid), 0) << c.given;
+        EXPECT_EQ(first.received, std::vector<std::string>{c.handed});
+    }
+    app.m_pMainWnd = nullptr;
+    first.DestroyWindow();
+}
 }  // namespace

@@ -393,7 +393,7 @@ TEST_F(Frame, AFirstStartWritesTheDefaultsOpensThePreferencesAndMakesThePrintOut
     EXPECT_EQ(prefs.GetLong("maxHFJobs", 0L), 1);
     EXPECT_TRUE(prefs.Exists("resunits"));
     EXPECT_EQ(prefsFlags, std::vector<int>{0});
-    Plugin* print = frame->GetPluginManager().Find("print");
+    Plugin* print = frame->GetPluginManager()->Find("print");
     ASSERT_NE(print, nullptr);
     const std::string output = print->GetPrefs().GetString("outputDir", "");
     ASSERT_FALSE(output.empty());
@@ -465,7 +465,7 @@ TEST_F(Frame, PlacementsRoundTripAndAMinimisedFrameIsStoredAsNormal) {
 // text leaves a gap, and its button keeps its own command.
 TEST_F(Frame, APluginWithoutMenuTextLeavesAGapAndItsButtonRunsItself) {
     auto frame = Make();
-    PluginManager& plugins = frame->GetPluginManager();
+    PluginManager& plugins = *frame->GetPluginManager();
     auto* first = new ShellPlugin("first", "&First", 0);
     auto* buttonOnly = new ShellPlugin("buttononly", nullptr, IDB_PLUGIN_PRINT);
     auto* third = new ShellPlugin("third", "&Third", IDB_PLUGIN_REPRINT);

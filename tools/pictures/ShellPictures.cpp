@@ -31,14 +31,14 @@ void Ribbons(QPainter& p, const QRectF& area) {
 }
 
 QImage Logo() {
-    QImage image(260, 120, QImage::Format_ARGB32);
+    QImage image(300, 120, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     Ribbons(p, QRectF(10, 20, 80, 80));
     p.setPen(QColor(230, 230, 230));
     p.setFont(Font(34, true));
-    p.drawText(QRect(100, 20, 160, 50), Qt::AlignLeft | Qt::AlignVCenter, "Tessaline");
+    p.drawText(QRect(100, 20, 200, 50), Qt::AlignLeft | Qt::AlignVCenter, "Tessaline");
     p.setPen(QColor(160, 160, 160));
     p.setFont(Font(13, false));
     p.drawText(QRect(102, 70, 160, 24), Qt::AlignLeft | Qt::AlignVCenter, "RIP and print");
