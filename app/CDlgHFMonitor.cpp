@@ -1,6 +1,7 @@
 #include "app/CDlgHFMonitor.h"
 
 #include "app/CQueueDoc.h"
+#include "app/CQueueFrame.h"
 #include "app/DropFiles.h"
 #include "app/DropRoad.h"
 #include "app/queue/HFJob.h"
@@ -126,7 +127,8 @@ void CDlgHFMonitor::FitFrameToMinimumForm() {
     QWidget* form = GetWidget();
     form->setMinimumSize(minWidth, minHeight);
     CFrameWnd* frame = GetParentFrame();
-    if (!frame) return;
+    auto* queueFrame = dynamic_cast<CQueueFrame*>(frame);
+    if (!frame || (queueFrame && queueFrame->IsPlacementRestored())) return;
     // The frame may not be shown yet, so its decoration is taken from its margins, not from a
     // comparison of window and client sizes.
     QWidget* outer = frame->GetWidget();

@@ -8,7 +8,9 @@
 #include "app/DropRoad.h"
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolder.h"
+#include "core/base/ResourceFolderPath.h"
 #include "core/base/VirtualLog.h"
+#include "core/options/QBXOptsDb.h"
 #include "dialogs/controls/CEditWnd.h"
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/CMDIFrameWnd.h"
@@ -27,6 +29,8 @@
 #include "tests/support/XDisplay.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -208,6 +212,33 @@ TEST_F(QueueMonitorWindow, FilesLogShowsARejectedJobsLogOrSaysItIsGone) {
     EXPECT_EQ(monitor->GetLogWindow(), nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0], "Couldn't find the log file\n" + path + "|File not found|" + std::to_string(MB_ICONERROR));
+}
+
+TEST_F(QueueMonitorWindow, TheFrameKeepsItsPlacementInTheMainPreferences) {
+    const std::string prefsPath = ResourceFolderPath() + "Main.prf";
+    ::mkdir(ResourceFolderPath().c_str(), 0700);
+    QBXOptsDb prefs;
+    prefs.Create();
+    ASSERT_EQ(prefs.Save(prefsPath.c_str()), 0);
+    queue->CloseAllDocuments(FALSE);
+    ASSERT_EQ(prefs.Load(prefsPath.c_str()), 0);
+    int show = 0, left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(prefs.GetString("hotFolderMonitorState", ""), "%d,%d,%d,%d,%d", &show, &left, &top, &right,
+                          &bottom),
+              5)
+        << prefs.GetString("hotFolderMonitorState", "");
+    EXPECT_EQ(show, SW_SHOWNORMAL);
+    EXPECT_GT(right - left, 0);
+
+    prefs.SetString("hotFolderMonitorState", "1,20,30,620,430");
+    ASSERT_EQ(prefs.Save(prefsPath.c_str()), 0);
+    doc = static_cast<CQueueDoc*>(queue->OpenDocumentFile(nullptr));
+    ASSERT_NE(doc, nullptr);
+    auto* frame = dynamic_cast<CQueueFrame*>(doc->GetMonitor()->GetParentFrame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->IsPlacementRestored());
+    const QRect placed = frame->GetWidget()->geometry();
+    EXPECT_EQ(placed, QRect(20, 30, 600, 400));
 }
 
 TEST_F(QueueMonitorWindow, AFileDroppedOntoTheMonitorTakesTheMainFramesRoad) {
