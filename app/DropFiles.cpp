@@ -62,11 +62,11 @@ bool ExpandPathsToFiles(std::vector<std::string>& files, const char* pattern) {
     std::vector<std::string> folders, kept;
     for (const std::string& path : files) {
         switch (KindOf(path)) {
-            case Kind::kMissing: kept.push_back(path); break;
-            case Kind::kFolder: folders.push_back(path); break;
-            case Kind::kFile:
-                if (Matches(LastComponent(path), filter)) kept.push_back(path);
-                break;
+        case Kind::kMissing: kept.push_back(path); break;
+        case Kind::kFolder: folders.push_back(path); break;
+        case Kind::kFile:
+            if (Matches(LastComponent(path), filter)) kept.push_back(path);
+            break;
         }
     }
     while (!folders.empty()) {
@@ -83,10 +83,8 @@ bool ExpandPathsToFiles(std::vector<std::string>& files, const char* pattern) {
         for (const std::string& name : names) {
             const std::string path = Join(folder, name);
             const Kind kind = KindOf(path);
-            if (kind == Kind::kFolder)
-                folders.push_back(path);
-            else if (kind == Kind::kFile && Matches(name, filter))
-                kept.push_back(path);
+            if (kind == Kind::kFolder) folders.push_back(path);
+            else if (kind == Kind::kFile && Matches(name, filter)) kept.push_back(path);
         }
     }
     files = std::move(kept);

@@ -62,9 +62,9 @@ bool DropRoad::ProcessFileList(const std::vector<std::string>& files) {
             continue;
         }
         switch (FileKind(path)) {
-            case ColorUsageFile::kKindPostScript: postScript.push_back(path); break;
-            case ColorUsageFile::kKindPdf: pdf.push_back(path); break;
-            default: others.push_back(path); break;
+        case ColorUsageFile::kKindPostScript: postScript.push_back(path); break;
+        case ColorUsageFile::kKindPdf: pdf.push_back(path); break;
+        default: others.push_back(path); break;
         }
     }
     if (postScript.size() + pdf.size() > 1) {

@@ -76,10 +76,8 @@ class DropRoadTest : public ::testing::Test {
     // Writes each file (a name ending in "/" is a folder).
     void Make(const std::vector<std::pair<std::string, std::string>>& files) {
         for (const auto& [name, bytes] : files) {
-            if (name.back() == '/')
-                ::mkdir(dir.file(name).c_str(), 0700);
-            else
-                tess_test::WriteFileBytes(dir.file(name), bytes);
+            if (name.back() == '/') ::mkdir(dir.file(name).c_str(), 0700);
+            else tess_test::WriteFileBytes(dir.file(name), bytes);
         }
     }
     // The names dropped on the frame, as its drop handler takes them.
@@ -117,21 +115,51 @@ TEST_F(DropRoadTest, DropsAreSortedIntoOneJobAndViewerWindows) {
         std::string box;  // the start of the one box shown, empty for none
     };
     const std::vector<Case> cases = {
-        {"two PostScript files", {{"a.ps", kPs}, {"b.ps", kPs}}, {"a.ps", "b.ps"}, "test", {}, 0, {},
+        {"two PostScript files",
+         {{"a.ps", kPs}, {"b.ps", kPs}},
+         {"a.ps", "b.ps"},
+         "test",
+         {},
+         0,
+         {},
          "Drag and drop of multiple input files is not supported"},
-        {"a PDF and a ripped raster file", {{"doc.pdf", pdf}, {"page.qpm", kTiff}}, {"doc.pdf", "page.qpm"},
-         "test", {"doc.pdf"}, 1, {"page.qpm"}, ""},
+        {"a PDF and a ripped raster file",
+         {{"doc.pdf", pdf}, {"page.qpm", kTiff}},
+         {"doc.pdf", "page.qpm"},
+         "test",
+         {"doc.pdf"},
+         1,
+         {"page.qpm"},
+         ""},
         {"a folder of one EPS and two TIFFs",
-         {{"f/", ""}, {"f/a.tif", kTiff}, {"f/logo.eps", kEps}, {"f/b.tif", kTiff}}, {"f"}, "test",
-         {"f/logo.eps"}, 1, {"f/a.tif", "f/b.tif"}, ""},
+         {{"f/", ""}, {"f/a.tif", kTiff}, {"f/logo.eps", kEps}, {"f/b.tif", kTiff}},
+         {"f"},
+         "test",
+         {"f/logo.eps"},
+         1,
+         {"f/a.tif", "f/b.tif"},
+         ""},
         {"a top-level .AppleDouble and one inside a folder",
-         {{".AppleDouble/", ""}, {".AppleDouble/x.tif", kTiff}, {"g/", ""}, {"g/.AppleDouble/", ""},
+         {{".AppleDouble/", ""},
+          {".AppleDouble/x.tif", kTiff},
+          {"g/", ""},
+          {"g/.AppleDouble/", ""},
           {"g/.AppleDouble/y.tif", kTiff}},
-         {".AppleDouble", "g"}, "test", {}, 0, {"g/.AppleDouble/y.tif"}, ""},
-        {"an unknown dropRIP", {{"one.ps", kPs}}, {"one.ps"}, "nosuch", {}, 0, {},
-         "Plugin for \"nosuch\" not found."},
-        {"a missing file among others", {{"doc.pdf", pdf}, {"page.qpm", kTiff}}, {"gone.ps", "doc.pdf", "page.qpm"},
-         "test", {"doc.pdf"}, 1, {"page.qpm"}, "Couldn't open file \"" + dir.file("gone.ps") + "\":\n\t"},
+         {".AppleDouble", "g"},
+         "test",
+         {},
+         0,
+         {"g/.AppleDouble/y.tif"},
+         ""},
+        {"an unknown dropRIP", {{"one.ps", kPs}}, {"one.ps"}, "nosuch", {}, 0, {}, "Plugin for \"nosuch\" not found."},
+        {"a missing file among others",
+         {{"doc.pdf", pdf}, {"page.qpm", kTiff}},
+         {"gone.ps", "doc.pdf", "page.qpm"},
+         "test",
+         {"doc.pdf"},
+         1,
+         {"page.qpm"},
+         "Couldn't open file \"" + dir.file("gone.ps") + "\":\n\t"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -160,7 +188,12 @@ TEST_F(DropRoadTest, DropsAreSortedIntoOneJobAndViewerWindows) {
 
 // The configuration drop list collects PDF files only, at any depth.
 TEST_F(DropRoadTest, APatternKeepsOnlyItsFilesAndFoldersAreSearchedAtAnyDepth) {
-    Make({{"top.PDF", "x"}, {"top.ps", kPs}, {"d/", ""}, {"d/e/", ""}, {"d/e/deep.pdf", "x"}, {"d/skip.tif", kTiff},
+    Make({{"top.PDF", "x"},
+          {"top.ps", kPs},
+          {"d/", ""},
+          {"d/e/", ""},
+          {"d/e/deep.pdf", "x"},
+          {"d/skip.tif", kTiff},
           {"d/a.pdf", "x"}});
     std::vector<std::string> files = {dir.file("top.PDF"), dir.file("d"), dir.file("top.ps"), dir.file("gone.pdf")};
     ASSERT_TRUE(ExpandPathsToFiles(files, "*.pdf"));
@@ -199,7 +232,10 @@ TEST_F(DropRoadTest, RecentEntriesRunTheirJobAgain) {
     const std::vector<Case> cases = {
         {{{"processType", "test"}, {"mru0", dir.file("a.ps")}}, 1, {"a.ps"}, {}, ""},
         {{{"processType", "test"}, {"mru0", dir.file("a.ps")}, {"mru1", dir.file("b.ps")}}, 1, {}, {2}, ""},
-        {{{"processType", "nosuch"}, {"mru0", dir.file("a.ps")}}, 0, {}, {},
+        {{{"processType", "nosuch"}, {"mru0", dir.file("a.ps")}},
+         0,
+         {},
+         {},
          "An error occurred during creating the settings for the following configuration type:\nnosuch."},
         {{{"mru0", dir.file("a.ps")}}, 0, {}, {}, "An error occurred"},
     };
@@ -212,10 +248,8 @@ TEST_F(DropRoadTest, RecentEntriesRunTheirJobAgain) {
         EXPECT_EQ(host.queued.size(), c.queued);
         EXPECT_EQ(Relative(record->inputs), c.inputs);
         EXPECT_EQ(record->groupSizes, c.groups);
-        if (c.box.empty())
-            EXPECT_TRUE(host.boxes.empty());
-        else
-            EXPECT_EQ(host.boxes.size() == 1 ? host.boxes[0].substr(0, c.box.size()) : "", c.box);
+        if (c.box.empty()) EXPECT_TRUE(host.boxes.empty());
+        else EXPECT_EQ(host.boxes.size() == 1 ? host.boxes[0].substr(0, c.box.size()) : "", c.box);
         host.queued.clear(), host.boxes.clear();
         *record = RoadRecord();
     }

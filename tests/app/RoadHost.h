@@ -31,10 +31,8 @@ class RoadHost : public DropRoadHost {
         recent.push_back(input ? input : "");
     }
     void QueueManualJob(std::shared_ptr<Plugin> plugin) override {
-        if (queue)
-            queue(plugin);
-        else
-            queued.push_back(std::move(plugin));
+        if (queue) queue(plugin);
+        else queued.push_back(std::move(plugin));
     }
 
     PluginManager plugins;
