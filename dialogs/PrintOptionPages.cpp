@@ -1,6 +1,7 @@
 // The pages of the print-option sheet, by the names the print plug-in asks for: "General",
 // "Spot colors", "Screening", "Layout" and "Everglaze". Each page class adds its maker here.
 #include "dialogs/CPagePrintEverglaze.h"
+#include "dialogs/CPagePrintGeneral.h"
 #include "dialogs/CPagePrintLayout.h"
 #include "dialogs/CPagePrintScreening.h"
 #include "dialogs/CPagePrintSpotColors.h"
@@ -22,6 +23,7 @@ std::unique_ptr<CPrintPropertyPage> MakeWithModel(const CPrintPropertyPage::Args
 
 const std::map<std::string, PrintOptionDialog::PageMaker>& ProgramPrintPages() {
     static const std::map<std::string, PrintOptionDialog::PageMaker> pages = {
+        {"General", Make<CPagePrintGeneral>},
         {"Everglaze", MakeWithModel<CPagePrintEverglaze>},
         {"Layout", MakeWithModel<CPagePrintLayout>},
         {"Spot colors", MakeWithModel<CPagePrintSpotColors>},

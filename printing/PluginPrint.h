@@ -106,6 +106,9 @@ class PluginPrint : public PluginRIP {
     // The destinations offered (USB, the print-file template, the system's queues), then the
     // configured printers.
     void GetPrinterList(std::vector<std::string>& names, ErrStack* errors);
+    // The same list for the settings pages, which hold the print preferences but not the
+    // plug-in: the registered plug-in's preferences when there is one, else prefs.
+    static void GetPrinterList(QBXOptsDb& prefs, std::vector<std::string>& names, ErrStack* errors);
     // Adds a network printer to the configured list and as a printer resource.
     static bool AddEthernetPrinter(const char* address);
     static std::vector<std::string> GetConfiguredPrinters();

@@ -42,8 +42,12 @@ void ListPrinterDestinations(std::vector<std::string>& names, QBXOptsDb& prefs, 
 }  // namespace
 
 void PluginPrint::GetPrinterList(std::vector<std::string>& names, ErrStack* errors) {
+    GetPrinterList(m_prefs, names, errors);
+}
+
+void PluginPrint::GetPrinterList(QBXOptsDb& prefs, std::vector<std::string>& names, ErrStack* errors) {
     PluginPrint* registered = RegisteredPrint();
-    ListPrinterDestinations(names, registered ? registered->GetPrefs() : m_prefs, errors);
+    ListPrinterDestinations(names, registered ? registered->GetPrefs() : prefs, errors);
     const std::vector<std::string> configured = GetConfiguredPrinters();
     names.insert(names.end(), configured.begin(), configured.end());
 }

@@ -215,6 +215,21 @@
 #define IDC_SCR_SHAPE 1617
 #define IDC_SCR_SAME_SHAPE 1619
 
+// Settings dialogs: the General print page.
+#define IDD_PRINT_GENERAL 7
+#define IDC_GEN_FILENAME 1173
+#define IDC_GEN_COPIES 1163
+#define IDC_GEN_INPUT_HANDLING 1190
+#define IDC_GEN_RIPPED_HANDLING 1204
+#define IDC_GEN_DESTINATION 1304
+#define IDC_GEN_ROTATE 1335
+#define IDC_GEN_PRINTER 1564
+#define IDC_GEN_OVERPRINT 1566
+#define IDC_GEN_MIRROR 1569
+#define IDC_GEN_NEGATIVE 1572
+#define IDC_GEN_PICTURE 1576
+#define IDC_GEN_USB_PORT 1964
+
 // The framework's standard commands.
 #define ID_FILE_OPEN 57601
 #define ID_FILE_SAVE 57603

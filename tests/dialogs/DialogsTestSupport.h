@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/options/QBXOptsDb.h"
+#include "dialogs/CPagePrintGeneral.h"
 #include "dialogs/CPrintPropertyPage.h"
 #include "platform/mfc/ResourceTables.h"
 #include "tests/dialogs/DialogsTest.h"
@@ -69,6 +70,16 @@ class StubPage : public CPrintPropertyPage {
   protected:
     void DoDataExchange(CDataExchange* dx) override;
     CString m_value;
+};
+
+// The General page with the printers a test names: no system spooler is asked.
+class FixedPrintersGeneralPage : public CPagePrintGeneral {
+  public:
+    using CPagePrintGeneral::CPagePrintGeneral;
+    std::vector<std::string> printers{"USB", "\\\\.\\LPT2"};
+
+  protected:
+    void GetPrinterNames(std::vector<std::string>& names, ErrStack*) override { names = printers; }
 };
 
 // Clicks a button as the user does.

@@ -2,7 +2,9 @@
 // a corpus file with the real RIP library, and the sheet is photographed as it shows, with the
 // pages the program has so far. The shots are kept in the build tree's test-artefacts folder:
 // print-option-sheet.png (its picture buttons must show their pictures where the sheet puts
-// them), print-color-page.png and print-layout-page.png.
+// them), print-color-page.png and print-layout-page.png; each page as it shows
+// (print-page-<caption>.png) and the Lucentra masks dialog, whose preview must show the mask's
+// pattern (print-masks-dialog.png).
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -10,9 +12,11 @@
 #include <QWidget>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 #include "core/base/SplitString.h"
 #include "core/ui/ResourceImage.h"
+#include "dialogs/CDlgPrintingMasks.h"
 #include "dialogs/CPagePrintLayout.h"
 #include "dialogs/CPagePrintSpotColors.h"
 #include "dialogs/CPrintPropertySheet.h"
@@ -35,6 +39,7 @@ class PhotographedDialog : public PrintOptionDialog {
     QImage shot;
     std::vector<std::pair<UINT, CRect>> buttons;  // id, place in the shot
     int pages = -1;
+    std::vector<std::pair<std::string, QImage>> pageShots;  // caption, shot
 
   protected:
     INT_PTR RunSheet(CPrintPropertySheet& sheet) override {
@@ -48,6 +53,11 @@ class PhotographedDialog : public PrintOptionDialog {
                     const QSize size = button->GetWidget()->size();
                     buttons.push_back({id, CRect(at.x(), at.y(), at.x() + size.width(), at.y() + size.height())});
                 }
+            for (int page = 0; page < pages; ++page) {
+                sheet.SetActivePage(page);
+                CPropertyPage* shown = sheet.GetActivePage();
+                pageShots.push_back({shown->GetCaption().str(), tess_test::Shoot(shown->GetWidget())});
+            }
             sheet.PressButton(CPropertySheet::PSBTN_CANCEL);
         });
         return PrintOptionDialog::RunSheet(sheet);
@@ -64,13 +74,11 @@ class PluginSheet : public testing::Test {
     }
     // Opens the sheet through dialog; the plug-in's answer.
     int Show(const std::shared_ptr<PrintOptionDialog>& dialog) {
-        // A sheet needs a page to open; until the program has its own pages a stub stands for General.
+        // No system spooler here: the General page offers a fixed list of printers.
         tess_mfc::RegisterResources(&DialogsTestResources());
-        if (!dialog->HasPage("General"))
-            dialog->SetPageMaker("General", [](const CPrintPropertyPage::Args& args, VeltoEG*) {
-                return std::unique_ptr<CPrintPropertyPage>(
-                    new dialogs_test::StubPage(args.jobOpts, std::vector<std::string>{"layScale"}));
-            });
+        dialog->SetPageMaker("General", [](const CPrintPropertyPage::Args& args, VeltoEG*) {
+            return std::unique_ptr<CPrintPropertyPage>(new dialogs_test::FixedPrintersGeneralPage(args));
+        });
         PluginPrint::SetOptionSheet(dialog);
         plugin.GetPrefs().Create();
         plugin.SetPrefsDefaults();
@@ -100,7 +108,17 @@ TEST_F(PluginSheet, ThePluginOpensTheSheetWithItsPictureButtons) {
 
     ASSERT_FALSE(dialog->shot.isNull());
     ASSERT_TRUE(dialog->shot.save(QString::fromStdString(tess_test::ArtefactPath("print-option-sheet"))));
-    EXPECT_GE(dialog->pages, 1);
+    EXPECT_GE(dialog->pages, 3);  // General, Screening and Advanced at least
+    std::set<std::string> captions;
+    for (const auto& [caption, page] : dialog->pageShots) {
+        SCOPED_TRACE(caption);
+        captions.insert(caption);
+        ASSERT_FALSE(page.isNull());
+        ASSERT_TRUE(page.save(QString::fromStdString(tess_test::ArtefactPath("print-page-" + caption))));
+        // The page is painted in its light grey.
+        EXPECT_EQ(page.convertToFormat(QImage::Format_RGB32).pixel(2, page.height() - 3), qRgb(192, 192, 192));
+    }
+    for (const char* caption : {"General", "Screening", "Advanced"}) EXPECT_EQ(captions.count(caption), 1u) << caption;
     // Each picture button shows its normal picture, scaled into the place the sheet gave it.
     const std::map<UINT, UINT> pictures = {{IDOK, 888},
                                            {IDCANCEL, 876},
@@ -197,4 +215,29 @@ TEST_F(PluginSheet, TheColorAndLayoutPagesShowTheFilesInksAndTiles) {
     EXPECT_EQ(dialog->gridRows, inks + 1);
     for (const CRect& cell : dialog->nameCells) EXPECT_TRUE(HasInk(dialog->colorShot, cell));
     EXPECT_NE(dialog->tiles.find("tile(s) wide by"), std::string::npos) << dialog->tiles;
+}
+
+TEST(PrintMasksScreen, TheMasksDialogShowsItsPreview) {
+    ASSERT_TRUE(tess_test::EnsureXApp()) << "needs Xvfb";
+    tess_mfc::RegisterResources(&TessalineResources());
+    tess_test::TempDir temp;
+    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", temp.file("registry.sqlite")};
+    tess_mfc::DialogScript script;
+    CDlgPrintingMasks masks(Ostrel::UnitsDotsPerInch(), Ostrel::UnitPair(Ostrel::Unit_Millimeter, Ostrel::Unit_None));
+    QImage shot, preview;
+    QTimer::singleShot(0, [&] {
+        shot = tess_test::Shoot(masks.GetWidget());
+        preview = tess_test::Shoot(masks.GetDlgItem(IDC_PM_PREVIEW)->GetWidget());
+        masks.EndDialog(IDCANCEL);
+    });
+    masks.DoModal();
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(QString::fromStdString(tess_test::ArtefactPath("print-masks-dialog"))));
+    // The first mask (a circle) repeats across the preview: dark and light pixels both.
+    int dark = 0, light = 0;
+    const QImage rgb = preview.convertToFormat(QImage::Format_RGB32);
+    for (int y = 4; y < rgb.height() - 4; ++y)
+        for (int x = 4; x < rgb.width() - 4; ++x) (qGray(rgb.pixel(x, y)) < 64 ? dark : light) += 1;
+    EXPECT_GT(dark, 0);
+    EXPECT_GT(light, 0);
 }
