@@ -56,7 +56,8 @@ class PhotographedDialog : public PrintOptionDialog {
             for (int page = 0; page < pages; ++page) {
                 sheet.SetActivePage(page);
                 CPropertyPage* shown = sheet.GetActivePage();
-                pageShots.push_back({shown->GetCaption().str(), tess_test::Shoot(shown->GetWidget())});
+                // The sheet is on the screen already; a page is a child of it.
+                pageShots.push_back({shown->GetCaption().str(), shown->GetWidget()->grab().toImage()});
             }
             sheet.PressButton(CPropertySheet::PSBTN_CANCEL);
         });
@@ -227,7 +228,7 @@ TEST(PrintMasksScreen, TheMasksDialogShowsItsPreview) {
     QImage shot, preview;
     QTimer::singleShot(0, [&] {
         shot = tess_test::Shoot(masks.GetWidget());
-        preview = tess_test::Shoot(masks.GetDlgItem(IDC_PM_PREVIEW)->GetWidget());
+        preview = masks.GetDlgItem(IDC_PM_PREVIEW)->GetWidget()->grab().toImage();
         masks.EndDialog(IDCANCEL);
     });
     masks.DoModal();
