@@ -23,10 +23,8 @@ std::unique_ptr<CPrintPropertyPage> MakeWithModel(const CPrintPropertyPage::Args
 
 const std::map<std::string, PrintOptionDialog::PageMaker>& ProgramPrintPages() {
     static const std::map<std::string, PrintOptionDialog::PageMaker> pages = {
-        {"General", Make<CPagePrintGeneral>},
-        {"Everglaze", MakeWithModel<CPagePrintEverglaze>},
-        {"Layout", MakeWithModel<CPagePrintLayout>},
-        {"Spot colors", MakeWithModel<CPagePrintSpotColors>},
+        {"General", Make<CPagePrintGeneral>},        {"Everglaze", MakeWithModel<CPagePrintEverglaze>},
+        {"Layout", MakeWithModel<CPagePrintLayout>}, {"Spot colors", MakeWithModel<CPagePrintSpotColors>},
         {"Screening", Make<CPagePrintScreening>},
     };
     return pages;
