@@ -11,6 +11,7 @@
 #include "app/queue/QueueMonitor.h"
 #include "core/base/ErrStack.h"
 #include "core/base/VirtualLog.h"
+#include "core/ui/CStringLoader.h"
 #include "dialogs/controls/CEditWnd.h"
 #include "jobs/JobMessages.h"
 #include "jobs/PIProgressRow.h"
@@ -32,6 +33,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -99,6 +101,7 @@ void CDlgHFMonitor::OnInitialUpdate() {
     auto* doc = static_cast<CQueueDoc*>(GetDocument());
     m_driver = std::make_unique<QueueDriver>(doc->GetManager(), doc->GetPrefs(), *this);
     m_driver->onClosed = [this](bool exitPending) { OnClosed(exitPending); };
+    LoadStrings();
     for (int tab = 0; tab < 3; ++tab) Tabs().InsertItem(tab, QueueMonitor::TabTitle(tab, 0).c_str());
     List().InsertColumn(0, QueueText(92).c_str());
     List().InsertColumn(1, QueueText(kSecondColumn[0]).c_str());
@@ -115,6 +118,19 @@ void CDlgHFMonitor::OnInitialUpdate() {
     // The scan runs each second; each folder is scanned once its own ScanFrequency has passed.
     SetTimer(kScanTimer, 1000);
     DragAcceptFiles(TRUE);
+}
+
+void CDlgHFMonitor::LoadStrings() {
+    // Every text the monitor shows or may show; the loader says which one is missing.
+    static constexpr UINT kIds[] = {84,  85, 86, 87,  744, 88,  89,  90,  152, 153, 154, 92,  94,  95,
+                                    96,  98, 99, 100, 101, 102, 104, 130, 105, 110, 111, 463, 464, 465,
+                                    707, 91, 97, 103, 106, 107, 108, 109, 112, 155, 458, 466, 467};
+    std::vector<CString> texts(std::size(kIds));
+    std::vector<CStringLoader::Entry> entries;
+    for (size_t i = 0; i < std::size(kIds); ++i) entries.emplace_back(&texts[i], kIds[i]);
+    if (CStringLoader::LoadTable(this, entries.data(), int(entries.size())) != 0) {
+        if (CFrameWnd* frame = GetParentFrame()) frame->ShowWindow(SW_MINIMIZE);
+    }
 }
 
 void CDlgHFMonitor::FitFrameToMinimumForm() {

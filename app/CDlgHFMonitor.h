@@ -72,6 +72,8 @@ class CDlgHFMonitor : public CFormView, public PIProgress {
     void ResetProgressRows();
     void Layout(int cx, int cy);
     void FitFrameToMinimumForm();
+    // A text missing from the string table minimises the monitor.
+    void LoadStrings();
     void OnClosed(bool exitPending);
     void Reprint(HFJob* job);
     void ShowJobLog(HFJob* job);
