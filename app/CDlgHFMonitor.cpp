@@ -2,6 +2,7 @@
 
 #include "app/CQueueDoc.h"
 #include "app/CQueueFrame.h"
+#include "app/DialogControls.h"
 #include "app/DropFiles.h"
 #include "app/DropRoad.h"
 #include "app/queue/HFJob.h"
@@ -47,22 +48,6 @@ std::string FormatTime(std::time_t t, const char* format) {
     localtime_r(&t, &local);
     std::strftime(text, sizeof text, format, &local);
     return text;
-}
-
-RECT ChildRect(CWnd* parent, int id) {
-    RECT r{};
-    if (CWnd* child = parent->GetDlgItem(id)) {
-        child->GetWindowRect(&r);
-        parent->ScreenToClient(&r);
-    }
-    return r;
-}
-
-void SetTextIfChanged(CWnd* control, const std::string& text) {
-    if (!control) return;
-    CString now;
-    control->GetWindowText(now);
-    if (std::strncmp(now, text.c_str(), 100) != 0) control->SetWindowText(text.c_str());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/CDlgProgress.h"
 
+#include "app/DialogControls.h"
+
 #include "app/queue/QueueMonitor.h"
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
@@ -21,22 +23,6 @@ constexpr int kRows = Plugin::kMaxRows;
 constexpr int kTimes[] = {IDC_PROGRESS_STARTED_LABEL, IDC_PROGRESS_STARTED, IDC_PROGRESS_ELAPSED_LABEL,
                           IDC_PROGRESS_ELAPSED};
 constexpr int kButtons[] = {IDC_PROGRESS_PAUSE, IDCANCEL};
-
-RECT ChildRect(CWnd* parent, int id) {
-    RECT r{};
-    if (CWnd* child = parent->GetDlgItem(id)) {
-        child->GetWindowRect(&r);
-        parent->ScreenToClient(&r);
-    }
-    return r;
-}
-
-void SetTextIfChanged(CWnd* control, const std::string& text) {
-    if (!control) return;
-    CString now;
-    control->GetWindowText(now);
-    if (std::strncmp(now, text.c_str(), 100) != 0) control->SetWindowText(text.c_str());
-}
 
 std::string ClockText(int h, int m, int s) {
     char text[48];

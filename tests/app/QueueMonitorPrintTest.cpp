@@ -20,6 +20,7 @@
 #include "printing/PluginPrint.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
+#include "tests/app/QueueWindowSupport.h"
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/QtTestApp.h"
@@ -38,17 +39,8 @@
 
 namespace {
 
-class MainFrame : public CMDIFrameWnd {};
-
-std::string TabText(CTabCtrl& tabs, int index) {
-    char text[128] = "";
-    TCITEM item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    tabs.GetItem(index, &item);
-    return text;
-}
+using app_test::MainFrame;
+using app_test::TabText;
 
 // A hang bound far above the seconds a page of the corpus takes to rip and print.
 constexpr int kJobBoundMs = 240000;

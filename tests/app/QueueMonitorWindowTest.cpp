@@ -21,6 +21,7 @@
 #include "platform/win32/win32_messagebox.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
+#include "tests/app/QueueWindowSupport.h"
 #include "tests/app/RoadHost.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/support/QtTestApp.h"
@@ -43,17 +44,8 @@
 
 namespace {
 
-class MainFrame : public CMDIFrameWnd {};
-
-std::string TabText(CTabCtrl& tabs, int index) {
-    char text[128] = "";
-    TCITEM item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = text;
-    item.cchTextMax = sizeof text;
-    tabs.GetItem(index, &item);
-    return text;
-}
+using app_test::MainFrame;
+using app_test::TabText;
 
 // The user's click on a tab, which tells the monitor of the change.
 void ClickTab(CTabCtrl& tabs, int index) {
