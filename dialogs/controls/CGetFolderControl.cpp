@@ -118,3 +118,13 @@ bool BrowseForFolder(CString& folder, CWnd* owner, bool, const char* title) {
     folder = chosen;
     return true;
 }
+
+CFolderDialog::CFolderDialog(CString* result, const char* title)
+    : m_result(result), m_title(title ? title : LoadStringText(201, "Choose Folder")) {}
+
+INT_PTR CFolderDialog::DoModal(CWnd* parent) {
+    CString chosen;
+    if (AfxChooseFolder(parent, m_title, m_initial, chosen) != IDOK || chosen.IsEmpty()) return IDCANCEL;
+    if (m_result) *m_result = chosen;
+    return IDOK;
+}

@@ -72,3 +72,19 @@ bool BrowseForFolder(CString& folder, CWnd* owner, bool oldStyle, const char* ti
 
 // The folder without one trailing separator ("\\" or "/"), "/" itself kept.
 CString StripOneTrailingSeparator(const char* folder);
+
+// The reprint page's folder browser: IDOK with the chosen folder in the caller's string. The
+// system's folder chooser takes the place of a file dialog turned into one; only one is open at
+// a time, as the chooser is modal.
+class CFolderDialog {
+  public:
+    CFolderDialog(CString* result, const char* title = nullptr);
+    // The folder the browser opens at.
+    void SetInitialFolder(const char* folder) { m_initial = folder ? folder : ""; }
+    INT_PTR DoModal(CWnd* parent = nullptr);
+
+  private:
+    CString* m_result;
+    CString m_title;
+    CString m_initial;
+};

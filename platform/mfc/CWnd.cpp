@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <vector>
 
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/Cursors.h"
@@ -183,6 +184,12 @@ BOOL CWnd::DestroyWindow() {
     if (m_subclass) return m_subclass->DestroyWindow();
     if (::GetCapture() == m_hWnd) ReleaseCapture();
     SendMessage(WM_DESTROY);
+    // The children go with their parent, as the system destroys them: a dialog's member control
+    // keeps nothing of a window that is gone, and takes over the next window's control anew.
+    std::vector<CWnd*> children;
+    for (auto& [child, unused] : m_children) children.push_back(child);
+    for (CWnd* child : children)
+        if (m_children.count(child) && child->m_hWnd) child->DestroyWindow();
     m_scrollBars.reset();
     for (auto& [id, timer] : m_timers) delete timer;
     m_timers.clear();
@@ -199,6 +206,10 @@ BOOL CWnd::DestroyWindow() {
             widget->deleteLater();
         }
     }
+    // A window that is gone is no longer its parent's child: the parent finds the next window
+    // of that id, not this object.
+    if (m_parent) m_parent->RemoveChild(this);
+    m_parent = nullptr;
     PostNcDestroy();
     return TRUE;
 }
@@ -465,6 +476,10 @@ UINT CWnd::GetDlgItemText(int id, CString& text) const {
 BOOL CWnd::ShowWindow(int command) {
     if (!m_widget) return FALSE;
     BOOL wasVisible = m_widget->isVisible();
+    // The window hears of it before it is shown or hidden, and only when that changes.
+    const bool show = command != SW_HIDE;
+    if (show == m_widget->isHidden()) SendMessage(WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+    if (!m_widget) return wasVisible;
     switch (command) {
     case SW_HIDE: m_widget->hide(); break;
     case SW_SHOWMINIMIZED:

@@ -1,8 +1,9 @@
-// The memory status from /proc/meminfo.
+// The memory status from /proc/meminfo (or the file TESS_MEMINFO_FILE names).
 #include "platform/win32/win32_memory.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -66,7 +67,9 @@ BOOL WINAPI GlobalMemoryStatusEx(LPMEMORYSTATUSEX lpBuffer) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::ifstream file("/proc/meminfo");
+    // Tests give the figures of a machine of their choice in a file of that form.
+    const char* source = std::getenv("TESS_MEMINFO_FILE");
+    std::ifstream file(source && *source ? source : "/proc/meminfo");
     const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     if (!Win32MemoryStatusFromMeminfo(text.c_str(), lpBuffer)) {
         SetLastError(ERROR_GEN_FAILURE);
