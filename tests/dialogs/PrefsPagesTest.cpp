@@ -3,9 +3,11 @@
 #include <QPushButton>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "core/base/ErrStack.h"
 #include "dialogs/CDlgPrefs.h"
+#include "dialogs/controls/CFECFileDialog.h"
 #include "dialogs/controls/CGetFolderControl.h"
 #include "platform/mfc/DialogScript.h"
 #include "printing/PluginManager.h"
@@ -31,6 +33,24 @@ TEST(FolderText, LosesExactlyOneTrailingSeparator) {
         {"", ""},           {"/tmp/x/", "/tmp/x"}, {"/", "/"},
     };
     for (auto [in, out] : cases) EXPECT_EQ(StripOneTrailingSeparator(in).str(), out) << in;
+}
+
+TEST(FileSelection, QuotedNamesGiveOnePathEach) {
+    using Names = std::vector<std::string>;
+    const std::pair<const char*, Names> cases[] = {
+        {"\"a b.txt\" \"c.txt\"", {"a b.txt", "c.txt"}},
+        {"single.txt", {"single.txt"}},
+        {"  \"one.ps\"  ", {"one.ps"}},
+        {"\"open.ps\" \"unclosed", {"open.ps"}},
+        {"", {}},
+    };
+    for (const auto& [text, names] : cases) EXPECT_EQ(CFECFileDialog::SplitSelection(text), names) << text;
+
+    CFECFileDialog dialog(TRUE);
+    dialog.HoldSelection("/spool/in", "\"a b.txt\" \"c.txt\"");
+    std::vector<std::string> paths;
+    for (POSITION at = dialog.GetStartPosition(); at;) paths.push_back(dialog.GetNextPathName(at).str());
+    EXPECT_EQ(paths, (Names{"/spool/in/a b.txt", "/spool/in/c.txt"}));
 }
 
 // A page laid over a host window, as the preferences dialog lays its pages.
