@@ -175,6 +175,7 @@ BOOL CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned) {
     widget->installEventFilter(m_bridge);
     tess_mfc::PrepareInputWidget(widget);
     tess_mfc::TrackPlacement(widget);
+    tess_mfc::PaintInnerWidgets(this);
     if (parent) parent->AddChild(this);
     return TRUE;
 }

@@ -23,6 +23,7 @@ COLORREF CTreeCtrl::SetBkColor(COLORREF colour) {
     QColor old = palette.color(QPalette::Base);
     COLORREF previous =
         view->property("tess_bk").isValid() ? RGB(old.red(), old.green(), old.blue()) : static_cast<COLORREF>(-1);
+    if (previous == colour) return previous;  // a paint handler sets it each time: no new paint
     palette.setColor(QPalette::Base, QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)));
     view->setPalette(palette);
     view->setProperty("tess_bk", true);

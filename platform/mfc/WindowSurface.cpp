@@ -1,5 +1,6 @@
 #include "platform/mfc/WindowSurface.h"
 
+#include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -318,6 +319,9 @@ bool PaintWindow(CWnd* wnd, QWidget* client, QPaintEvent* event, bool erase, boo
     Surface* s = Surface::Of(client, true);
     if (s->m_rendering) return false;  // DefaultPaint: the widget's own painting, into the pixels
     s->Sync();
+    // An item view's rows change by the toolkit's own updates: their paint is painted anew.
+    if (auto* view = paint ? qobject_cast<QAbstractItemView*>(client) : nullptr)
+        s->m_invalid += event->region() & view->viewport()->geometry();
     if (!s->m_invalid.isEmpty() && wnd->GetSafeHwnd()) {
         QRegion region = s->m_invalid;
         s->m_invalid = QRegion();
@@ -343,6 +347,35 @@ bool PaintWindow(CWnd* wnd, QWidget* client, QPaintEvent* event, bool erase, boo
     painter.drawImage(QPoint(0, 0), s->View());
     painter.end();
     return paint;
+}
+
+namespace {
+
+// An item view paints its rows on its viewport. Under a window with a paint handler the
+// viewport stays clear, so that the view's own pixels, where the window paints the rows with
+// the rest of itself, show through it.
+class ClearViewport : public QObject {
+  public:
+    explicit ClearViewport(QAbstractItemView* view) : QObject(view->viewport()), m_view(view) {}
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() != QEvent::Paint || watched != m_view->viewport()) return false;
+        Surface* s = Surface::Of(m_view, false);
+        return s && !s->m_rendering;  // while the window's default painting renders, Qt paints it
+    }
+
+  private:
+    QAbstractItemView* m_view;
+};
+
+}  // namespace
+
+void PaintInnerWidgets(CWnd* wnd) {
+    auto* view = qobject_cast<QAbstractItemView*>(wnd->GetWidget());
+    if (!view || !wnd->HandlesMessage(WM_PAINT) ||
+        view->viewport()->findChild<ClearViewport*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    view->viewport()->setAutoFillBackground(false);
+    view->viewport()->installEventFilter(new ClearViewport(view));
 }
 
 void DrawThroughDC(QWidget* widget, QPainter& painter, const std::function<void(CDC*)>& draw) {
@@ -375,7 +408,12 @@ LRESULT DefaultPaint(CWnd* wnd) {
     }
     QImage view = s->View();
     s->m_rendering = true;
-    client->render(&view, QPoint(0, 0), *s->m_painting, QWidget::DrawWindowBackground);
+    // An item view's rows are its viewport's painting (the view itself, painting now, shows
+    // only its frame: rendering it again from within its own paint would lose that paint).
+    QWidget* painted = client;
+    if (auto* items = qobject_cast<QAbstractItemView*>(client)) painted = items->viewport();
+    const QPoint at = painted->mapTo(client, QPoint(0, 0));
+    painted->render(&view, at, s->m_painting->translated(-at), QWidget::DrawWindowBackground);
     s->m_rendering = false;
     return 0;
 }

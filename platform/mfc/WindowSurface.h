@@ -51,6 +51,9 @@ namespace tess_mfc {
 // WM_ERASEBKGND (a CDC* in wParam) and WM_PAINT for what needs painting, then shows the
 // pixels. False when the widget's own painting is to follow (the window has no paint handler).
 bool PaintWindow(CWnd* wnd, QWidget* client, QPaintEvent* event, bool erase, bool paint);
+// Lets the paint handler of a window over an item view paint its rows too (the view paints
+// them on an inner widget, its viewport); nothing for other windows.
+void PaintInnerWidgets(CWnd* wnd);
 
 // What DefWindowProc does with WM_PAINT: the toolkit's own painting of the window's widget, put
 // into the window's pixels where the running paint paints (so that a paint handler can let a
