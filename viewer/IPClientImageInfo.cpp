@@ -44,8 +44,12 @@ bool SameDescription(const ZImageDescription& a, const ZImageDescription& b) {
 
 }  // namespace
 
+BEGIN_MESSAGE_MAP(CTreeImageInfo, CTreeCtrl)
+ON_WM_PAINT()
+END_MESSAGE_MAP()
+
 HTREEITEM CTreeImageInfo::AddLine(const std::string& text, HTREEITEM parent) {
-    HTREEITEM item = InsertItem(text.c_str(), parent, TVI_LAST);
+    HTREEITEM item = InsertItem("", parent, TVI_LAST);
     if (item) SetItemData(item, reinterpret_cast<DWORD_PTR>(strdup(text.c_str())));
     return item;
 }
@@ -90,6 +94,15 @@ const char* CTreeImageInfo::ReadFlags() {
     }
     m_szFlags[kFlagCount] = 0;
     return m_szFlags;
+}
+
+void CTreeImageInfo::OnPaint() {
+    // The control paints its lines and buttons; the texts go over its empty labels. (The paint
+    // region is the one the control has just painted, so the texts cover what it covered.)
+    SetBkColor(::GetSysColor(COLOR_BTNFACE));
+    Default();
+    CPaintDC dc(this);
+    if (m_pOwner) m_pOwner->LayOutLines(dc, true);
 }
 
 void CTreeImageInfo::OnDestroy() { RemoveAll(); }
@@ -214,21 +227,55 @@ void IPClientImageInfo::Rebuild() {
 
 void IPClientImageInfo::FitContent() {
     if (!m_tree.GetSafeHwnd()) return;
-    CDC* dc = m_tree.GetDC();
-    CFont* old = dc ? dc->SelectObject(&m_font) : nullptr;
-    int widest = 0, rowHeight = 0, rows = 0;
+    if (CDC* dc = m_tree.GetDC()) {
+        LayOutLines(*dc, false);
+        m_tree.ReleaseDC(dc);
+    }
+}
+
+namespace {
+
+// A line and, when it is expanded, the lines under it counted the same way.
+int CountRows(const CTreeCtrl& tree, HTREEITEM item) {
+    int rows = 1;
+    if (tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED)
+        for (HTREEITEM child = tree.GetChildItem(item); child; child = tree.GetNextSiblingItem(child))
+            rows += CountRows(tree, child);
+    return rows;
+}
+
+}  // namespace
+
+void IPClientImageInfo::LayOutLines(CDC& dc, bool draw) {
+    if (!m_tree.GetSafeHwnd()) return;
+    const COLORREF face = ::GetSysColor(COLOR_BTNFACE);
+    CPen pen(PS_SOLID, 0, face);
+    CFont* oldFont = dc.SelectObject(&m_font);
+    CPen* oldPen = dc.SelectObject(&pen);
+    dc.SetBkColor(face);
+    int widest = 0, rowHeight = 0;
     for (HTREEITEM item = m_tree.GetFirstVisibleItem(); item; item = m_tree.GetNextVisibleItem(item)) {
         CRect label;
         if (!m_tree.GetItemRect(item, label, TRUE)) continue;
-        if (const char* text = CTreeImageInfo::ItemText(m_tree.GetItemData(item)); text && dc)
-            widest = std::max(widest, label.left + static_cast<int>(dc->GetTextExtent(text).cx));
+        if (draw) {
+            // Over the control's selection frame of the empty label; before the text, whose
+            // descenders can reach the row's last line.
+            dc.MoveTo(label.left, label.top);
+            dc.LineTo(label.right, label.top);
+            dc.MoveTo(label.left, label.bottom - 1);
+            dc.LineTo(label.right, label.bottom - 1);
+        }
+        if (const char* text = CTreeImageInfo::ItemText(m_tree.GetItemData(item))) {
+            if (draw) dc.TextOut(label.left, label.top + 1, text);
+            widest = std::max(widest, label.left + static_cast<int>(dc.GetTextExtent(text).cx));
+        }
         rowHeight = label.Height();
-        ++rows;
     }
-    if (dc) {
-        dc->SelectObject(old);
-        m_tree.ReleaseDC(dc);
-    }
+    dc.SelectObject(oldPen);
+    dc.SelectObject(oldFont);
+    int rows = 0;
+    for (HTREEITEM root = m_tree.GetRootItem(); root; root = m_tree.GetNextSiblingItem(root))
+        rows += CountRows(m_tree, root);
     const int width = rows ? widest + 4 : 100, height = rows ? rowHeight * rows + 3 : 10;
     if (width == m_nContentWidth && height == m_nContentHeight) return;
     m_nContentWidth = width;

@@ -10,7 +10,8 @@
 class IPClientImageInfo;
 
 // The image-info tree: one root line per image, its details below. Each item keeps its text in
-// a copy of its own in the item data, freed with the item.
+// a copy of its own in the item data, freed with the item; the labels stay empty and the tree
+// paints the texts over them itself.
 class CTreeImageInfo : public CTreeCtrl {
   public:
     static constexpr int kFlagCount = 4;
@@ -25,7 +26,9 @@ class CTreeImageInfo : public CTreeCtrl {
     static const char* ItemText(DWORD_PTR data) { return reinterpret_cast<const char*>(data); }
 
   protected:
+    void OnPaint();
     void OnDestroy() override;
+    DECLARE_MESSAGE_MAP()
 
   private:
     char m_szFlags[kFlagCount + 1] = "";
@@ -67,6 +70,9 @@ class IPClientImageInfo : public IPClientWnd {
     static std::vector<std::string> DescriptionLines(const ZImageDescription& d, int& displayUnit);
     // Sizes the palette to the rows shown.
     void FitContent();
+    // Each shown row's text over its empty label, in the palette's font, when draw (else only
+    // measured); then the palette sized to the rows.
+    void LayOutLines(CDC& dc, bool draw);
 
   protected:
     int OnCreate(LPCREATESTRUCT cs);

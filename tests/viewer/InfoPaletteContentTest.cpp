@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QWidget>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -258,6 +261,27 @@ TEST_F(PaletteContentTest, TheSameDescriptionsTwiceRebuildTheTreeOnce) {
     m_window.SetImageInfo(nullptr);
     EXPECT_EQ(tree.GetRootItem(), nullptr);
     EXPECT_EQ(ClientSize(info->GetPaletteFrame()), CSize(100, 10));
+}
+
+TEST_F(PaletteContentTest, TheTreeWritesEachLinesTextOverItsEmptyLabel) {
+    auto* info = OpenContent<IPClientImageInfo>('I');
+    std::vector<ZImageDescription> pages{Page("/a/one.qpm")};
+    m_window.SetImageInfo(&pages);
+    CTreeImageInfo& tree = info->GetTree();
+    // The tree as the toolkit shows it, with its rows' inner widget.
+    const QImage pixels = tree.GetWidget()->grab().toImage();
+    int rows = 0;
+    for (HTREEITEM item = tree.GetFirstVisibleItem(); item; item = tree.GetNextVisibleItem(item), ++rows) {
+        EXPECT_EQ(tree.GetItemText(item), "");
+        CRect label;
+        ASSERT_TRUE(tree.GetItemRect(item, label, TRUE));
+        int dark = 0;
+        for (int y = label.top; y < label.bottom; ++y)
+            for (int x = label.left; x < std::min<int>(label.right, pixels.width()); ++x)
+                dark += qGray(pixels.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 5) << CTreeImageInfo::ItemText(tree.GetItemData(item));
+    }
+    EXPECT_EQ(rows, 5);
 }
 
 TEST_F(PaletteContentTest, StoredExpansionFlagsOpenTheirRootLines) {

@@ -121,6 +121,17 @@ TEST_F(PaletteScreen, ThePalettesShowTheViewersInksCursorAndImageAndSnapToTheMai
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     screen.save(QString::fromStdString(tess_test::ArtefactPath("palettes-on-viewer")));
     for (CInfoPaletteWnd* p : palettes) EXPECT_GT(DrawnPixels(screen, p), 20) << p->GetKind();
+    // The image-info lines are written over their empty labels: each row shows its text.
+    for (HTREEITEM item = tree.GetFirstVisibleItem(); item; item = tree.GetNextVisibleItem(item)) {
+        CRect label;
+        ASSERT_TRUE(tree.GetItemRect(item, label, TRUE));
+        tree.ClientToScreen(label);
+        int dark = 0;
+        for (int y = label.top; y < label.bottom && y < screen.height(); ++y)
+            for (int x = label.left; x < label.right && x < screen.width(); ++x)
+                dark += qGray(screen.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 5) << CTreeImageInfo::ItemText(tree.GetItemData(item));
+    }
 }
 
 }  // namespace
