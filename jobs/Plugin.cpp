@@ -7,6 +7,7 @@
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
 #include "core/base/VirtualLog.h"
+#include "core/ui/ResourceImage.h"
 #include "platform/win32/win32_sync.h"
 
 namespace {
@@ -203,4 +204,19 @@ int Plugin::OnRowProgress(PIProgressContext* context, int row, int value, const 
 
 void Plugin::WriteLog(const char* text, bool lineEnd) {
     if (m_jobLog) m_jobLog->Write(text, lineEnd);
+}
+
+std::unique_ptr<QImage> Plugin::LoadButtonImage() {
+    const int id = GetButtonImageId();
+    return id ? LoadResourceImage(static_cast<UINT>(id), "PNG") : nullptr;
+}
+
+std::unique_ptr<QImage> Plugin::LoadButtonImageHot() {
+    const int id = GetButtonImageHotId();
+    return id ? LoadResourceImage(static_cast<UINT>(id), "PNG") : nullptr;
+}
+
+std::unique_ptr<QImage> Plugin::LoadButtonImagePressed() {
+    const int id = GetButtonImagePressedId();
+    return id ? LoadResourceImage(static_cast<UINT>(id), "PNG") : nullptr;
 }

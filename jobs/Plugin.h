@@ -1,16 +1,19 @@
 #pragma once
 #include <atomic>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "core/base/NodeDoubleLink.h"
 #include "core/options/QBXOptsDb.h"
 #include "jobs/PIProgress.h"
 #include "jobs/PIProgressRow.h"
+#include "jobs/PluginOpts.h"
 #include "jobs/PluginResources.h"
 #include "platform/win32/win32_types.h"
 
 class CWnd;
+class QImage;
 class CPagePrefs;
 class ErrStack;
 class NGroup;
@@ -26,7 +29,7 @@ class VirtualLog;
 // and returns at once (non-zero: the job did not start, the reasons are on the error stack);
 // Resume for a job waiting in WaitForResume; at the end the worker runs Finish and posts
 // WM_PI_FINISHED, and the status tells success (0), cancellation (2) or failure (3).
-class Plugin : public NodeDoubleLink, public PluginResources::User {
+class Plugin : public NodeDoubleLink, public PluginOpts, public PluginResources::User {
   public:
     enum Status { kOk = 0, kWaiting = 1, kCancelled = 2, kFailed = 3 };
     static constexpr int kMaxRows = 10;
@@ -57,6 +60,8 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     virtual void ShowAbout(CWnd* parent) = 0;
     // 0 when an input was chosen.
     virtual int ChooseInput(CWnd* parent) = 0;
+    // Nothing in the program calls the reserved operations.
+    virtual int ReservedA(void*, void*) { return 2; }
     // 0 OK, 2 cancelled, other failed.
     virtual int ShowOptions(CWnd* parent, void* unused, QBXOptsDb* jobOptions, QBXOptsDb* prefs) = 0;
     virtual void GetInputTitle(char* out) = 0;
@@ -65,21 +70,29 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     virtual void GetFileFilter(char* out, bool full) = 0;
     virtual const char* GetMenuText() = 0;
     virtual const char* GetPrompt() = 0;
+    virtual int ReservedB() { return 0; }
     virtual const char* GetDisplayName() = 0;
     // The look-up name ("print", "reprint"), also the job option "processType".
     virtual const char* GetName() = 0;
+    // The button's pictures (PNG resources of the three ids below); null without one.
+    virtual std::unique_ptr<QImage> LoadButtonImage();
+    virtual std::unique_ptr<QImage> LoadButtonImageHot();
+    virtual std::unique_ptr<QImage> LoadButtonImagePressed();
     virtual int GetButtonImageId() = 0;
     virtual int GetButtonImageHotId() = 0;
     virtual int GetButtonImagePressedId() = 0;
     virtual const char* GetButtonText() { return ""; }
     virtual int GetButtonTextId() { return 0; }
     virtual void GetVersion(int* major, int* minor) = 0;
+    virtual bool ReservedC() { return false; }
     virtual bool ShowInAbout() { return true; }
+    virtual bool ReservedD() { return false; }
     virtual bool HasInput() = 0;
     // Closes both option databases and enters the plug-in in the list of initialised plug-ins.
     virtual int Initialize(ErrStack* errors);
     virtual bool ShowInProcessList() { return true; }
     virtual bool IsHotFolderJob() { return m_hotFolder; }
+    virtual bool ReservedE() { return false; }
     // AcquireLock; when that fails, everything held is given back and the result is false.
     virtual bool TryAcquireResources();
     virtual bool IsOptionsDialogOpen() { return false; }
@@ -90,6 +103,7 @@ class Plugin : public NodeDoubleLink, public PluginResources::User {
     // -99: no preference page.
     virtual int CreatePrefsPage(CWnd* parent, const void* rect);
     virtual void DestroyPrefsPage() {}
+    virtual int ReservedF(void*) { return 0; }
     virtual CPagePrefs* GetPrefsPage() { return nullptr; }
     // "Main\\plugins\\process"; each derived class appends one part.
     virtual void GetPrefsPath(char* out);

@@ -23,6 +23,8 @@
 
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_files.h"
+// Last: the window layer brings Qt, whose "slots" the printer status records use as a name.
+#include "platform/mfc/CDialog.h"
 
 namespace {
 
@@ -103,7 +105,10 @@ PluginPrint::~PluginPrint() {
     if (--GetPrintState().instances == 0) GetPrintState().StopStatusThread();
 }
 
-void PluginPrint::ShowAbout(CWnd*) {}
+void PluginPrint::ShowAbout(CWnd* parent) {
+    CDialog about(kAboutDialog, parent);
+    about.DoModal();
+}
 
 void PluginPrint::GetPrefsPath(char* out) {
     PluginRIP::GetPrefsPath(out);

@@ -26,6 +26,8 @@ class PluginPrint : public PluginRIP {
 
     // ---- Identity --------------------------------------------------------------------------
     Plugin* CreateInstance() override { return new PluginPrint; }
+    // Its about box: dialog 784 with one OK button.
+    static constexpr UINT kAboutDialog = 784;
     void ShowAbout(CWnd* parent) override;
     const char* GetMenuText() override { return m_menuText.c_str(); }
     const char* GetPrompt() override { return m_prompt.c_str(); }
@@ -38,7 +40,7 @@ class PluginPrint : public PluginRIP {
     int GetButtonImagePressedId() override { return 901; }
     void GetVersion(int* major, int* minor) override { *major = 1, *minor = 10; }
     bool ShowInProcessList() override { return false; }
-    virtual bool ReservedE() { return true; }
+    bool ReservedE() override { return true; }
     void GetPrefsPath(char* out) override;
     // The RIP page, then the plug-in's own page (of PrefsPageKind).
     int CreatePrefsPage(CWnd* parent, const void* rect) override;

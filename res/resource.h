@@ -18,6 +18,7 @@
 
 // Application shell: the window-list dialog, the client area's pictures, the about and splash
 // picture, the plug-in buttons and the viewer's reprint button.
+#define IDD_PRINT_ABOUT 784
 #define IDD_WINLIST 772
 #define IDC_WINLIST_LIST 1521
 #define IDB_SHELL_LOGO 857
