@@ -18,6 +18,7 @@
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
 #include "core/icc/ICCProfileLib.h"
+#include "dialogs/CDlgPrefs.h"
 #include "jobs/Plugin.h"
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/MessageBeep.h"
@@ -106,6 +107,9 @@ BOOL CFernhallApp::InitInstance() {
                                          RUNTIME_CLASS(CDlgHFMonitor)));
     RedirectStdErr();
 
+    CMainFrame::PreferencesDialogRunner() = [](CWnd* parent, QBXOptsDb& prefs, PluginManager* plugins, int flag) {
+        CDlgPrefs(parent, &prefs, plugins, flag).DoModal();
+    };
     m_frame = std::make_unique<CMainFrame>();
     if (!m_frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
         m_frame.reset();

@@ -18,6 +18,7 @@
 #include "app/CFernhallApp.h"
 #include "app/CMainFrame.h"
 #include "app/MRUOptions.h"
+#include "app/OstrelOleDropTarget.h"
 #include "app/ResourceMigration.h"
 #include "core/options/QBXOptsDb.h"
 #include "jobs/Plugin.h"
@@ -342,6 +343,39 @@ TEST(RipApiCheck, RefusesAnOlderInterfaceOrVersionAndAcceptsTheRealLibrary) {
         }
         KelvDLL::SetProgramFolder("");
     }
+}
+
+// ---- The drop target of the configuration drop list -------------------------------------------
+
+// A window that takes drags and says what it heard.
+class DragWindow : public CWnd, public OstrelDropTarget {
+  public:
+    std::vector<std::string> heard;
+    DROPEFFECT scrollAnswer = DROPEFFECT_COPY;
+    DROPEFFECT DragEnter(COleDataObject*, DWORD, CPoint) override { return heard.push_back("enter"), DROPEFFECT_COPY; }
+    DROPEFFECT DragOver(COleDataObject*, DWORD, CPoint) override { return heard.push_back("over"), DROPEFFECT_MOVE; }
+    void DragLeave() override { heard.push_back("leave"); }
+    BOOL Drop(COleDataObject*, DROPEFFECT, CPoint) override { return heard.push_back("drop"), TRUE; }
+    DROPEFFECT DropEx(COleDataObject*, DROPEFFECT, DROPEFFECT, CPoint) override {
+        return heard.push_back("dropex"), DROPEFFECT_LINK;
+    }
+    DROPEFFECT DragScroll(DWORD, CPoint) override { return heard.push_back("scroll"), scrollAnswer; }
+};
+
+TEST(OstrelDropTarget, TheDragsEventsGoToTheWindowWhichMayAnswerTheScrollItself) {
+    DragWindow window;
+    CWnd plain;
+    OstrelOleDropTarget target;
+    EXPECT_FALSE(target.Register(&plain));  // a window without the interface
+    COleDataObject data;
+    EXPECT_EQ(target.OnDragEnter(&window, &data, 0, CPoint(1, 1)), DROPEFFECT_COPY);
+    EXPECT_EQ(target.OnDragOver(&window, &data, 0, CPoint(2, 2)), DROPEFFECT_MOVE);
+    EXPECT_EQ(target.OnDragScroll(&window, 0, CPoint(2, 2)), DROPEFFECT_COPY);  // the window's own answer
+    EXPECT_EQ(target.OnDropEx(&window, &data, DROPEFFECT_COPY, DROPEFFECT_COPY, CPoint(2, 2)), DROPEFFECT_LINK);
+    EXPECT_TRUE(target.OnDrop(&window, &data, DROPEFFECT_COPY, CPoint(2, 2)));
+    target.OnDragLeave(&window);
+    EXPECT_EQ(window.heard, (std::vector<std::string>{"enter", "over", "scroll", "dropex", "drop", "leave"}));
+    EXPECT_EQ(target.OnDragEnter(&plain, &data, 0, CPoint(1, 1)), DROPEFFECT_NONE);
 }
 
 // ---- The main frame ----------------------------------------------------------------------------
