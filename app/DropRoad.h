@@ -7,6 +7,7 @@
 
 class CString;
 class CWnd;
+class HotFolderMgr;
 class Plugin;
 class PluginManager;
 class QBXOptsDb;
@@ -18,6 +19,8 @@ class DropRoadHost {
     // The owner of the road's message boxes and the parent of the options dialogs.
     virtual CWnd* GetRoadWindow() = 0;
     virtual PluginManager* GetPluginManager() = 0;
+    // The processing queue; null when it cannot be made.
+    virtual HotFolderMgr* GetHotFolderMgr() = 0;
     // Opens a file that is no input (a ripped raster file) in a viewer window.
     virtual void OpenImage(const char* path) = 0;
     // The recent-file list takes the job's input and options.

@@ -4,6 +4,16 @@
 // Menus, accelerators, frames and document templates.
 #define IDR_MAINFRAME 128
 #define IDR_RIPLOG 10
+
+// Configuration drop list: its dialog and controls.
+#define IDD_CONFIG_DROPLIST 281
+#define IDC_CDL_LIST 1914
+#define IDC_CDL_NEW 1915
+#define IDC_CDL_EDIT 1916
+#define IDC_CDL_DELETE 1918
+#define IDC_CDL_CLOSE 1920
+#define IDC_CDL_DUPLICATE 1921
+#define IDC_CDL_SPARE 1922
 #define IDR_ZOOMER 16
 #define IDR_QUEUE 41
 
@@ -236,6 +246,8 @@
 #define ID_FILE_SAVE 57603
 #define ID_FILE_PRINT_SETUP 57606
 #define ID_FILE_PRINT 57607
+#define ID_FILE_PRINT_DIRECT 57608
+#define ID_FILE_PRINT_PREVIEW 57609
 #define ID_FILE_MRU_FILE1 57616
 #define ID_APP_ABOUT 57664
 #define ID_APP_EXIT 57665

@@ -7,6 +7,7 @@
 #include "platform/mfc/CDocument.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/FrameworkIds.h"
+#include "platform/mfc/ViewPrinting.h"
 
 BEGIN_MESSAGE_MAP(CView, CWnd)
 ON_WM_PAINT()
@@ -87,3 +88,7 @@ BOOL CFormView::Create(CWnd* parent, UINT id, CCreateContext* context) {
 BOOL CFormView::UpdateData(BOOL save) {
     return RunDataExchange(this, save, [this](CDataExchange* dx) { DoDataExchange(dx); });
 }
+
+void CView::OnFilePrint() { tess_mfc::PrintView(*this, tess_mfc::PrintMode::kDialog); }
+void CView::OnFilePrintDirect() { tess_mfc::PrintView(*this, tess_mfc::PrintMode::kDirect); }
+void CView::OnFilePrintPreview() { tess_mfc::PrintView(*this, tess_mfc::PrintMode::kPreview); }

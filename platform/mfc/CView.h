@@ -39,6 +39,16 @@ class CView : public CWnd {
     // The frame made this view the active one, or another.
     virtual void OnActivateView(BOOL, CView*, CView*) {}
 
+    // Printing (platform/mfc/ViewPrinting.h): once before the pages, each page (by default as
+    // on screen), once after them.
+    virtual void OnBeginPrinting(CDC*, CPrintInfo*) {}
+    virtual void OnPrint(CDC* dc, CPrintInfo*) { OnDraw(dc); }
+    virtual void OnEndPrinting(CDC*, CPrintInfo*) {}
+    // The print commands: through the print dialog, straight to the default printer, preview.
+    void OnFilePrint();
+    void OnFilePrintDirect();
+    void OnFilePrintPreview();
+
     // The view first, then its document.
     BOOL OnCmdMsg(UINT id, int code, CCmdUI* ui) override;
     // Its frame (or it) is gone: the view deletes itself, as views are made by their frame.

@@ -482,7 +482,7 @@ CString CEdit::GetWidgetText() const {
     return {};
 }
 
-void CEdit::SetSel(int start, int end, BOOL) {
+void CEdit::SetSel(int start, int end, BOOL noScroll) {
     if (auto* edit = As<QLineEdit>(this)) {
         if (start < 0) {
             edit->deselect();
@@ -491,6 +491,17 @@ void CEdit::SetSel(int start, int end, BOOL) {
         int length = edit->text().size();
         int last = end < 0 || end > length ? length : end;
         edit->setSelection(start, last - start);
+    } else if (auto* plain = As<QPlainTextEdit>(this)) {
+        QTextCursor cursor = plain->textCursor();
+        const int length = plain->document()->characterCount() - 1;
+        if (start < 0) {
+            cursor.clearSelection();
+        } else {
+            cursor.setPosition(std::min(start, length));
+            cursor.setPosition(end < 0 || end > length ? length : end, QTextCursor::KeepAnchor);
+        }
+        plain->setTextCursor(cursor);
+        if (!noScroll) plain->ensureCursorVisible();
     }
 }
 
@@ -894,6 +905,13 @@ BOOL CListCtrl::EnsureVisible(int index, BOOL) {
     if (!view || index < 0 || index >= view->topLevelItemCount()) return FALSE;
     view->scrollToItem(view->topLevelItem(index));
     return TRUE;
+}
+
+int CListCtrl::HitTest(CPoint point) const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return -1;
+    QTreeWidgetItem* item = view->itemAt(view->viewport()->mapFrom(view, QPoint(point.x, point.y)));
+    return item ? view->indexOfTopLevelItem(item) : -1;
 }
 
 // Tree views: an item handle is the item itself.

@@ -170,6 +170,8 @@ class CListCtrl : public CWnd {
     BOOL SetItemState(int index, UINT state, UINT mask);
     UINT GetSelectedCount() const;
     BOOL EnsureVisible(int index, BOOL partialOk);
+    // The row at a point of the control's client area; -1 off the rows.
+    int HitTest(CPoint point) const;
 };
 
 class CTreeCtrl : public CWnd {

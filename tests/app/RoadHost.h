@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/DropRoad.h"
+#include "app/queue/HotFolderMgr.h"
 #include "jobs/Plugin.h"
 #include "platform/win32/win32_messagebox.h"
 #include "printing/PluginManager.h"
@@ -25,6 +26,7 @@ class RoadHost : public DropRoadHost {
 
     CWnd* GetRoadWindow() override { return nullptr; }
     PluginManager* GetPluginManager() override { return &plugins; }
+    HotFolderMgr* GetHotFolderMgr() override { return &manager; }
     void OpenImage(const char* path) override { opened.push_back(path); }
     void AddJobToMRU(Plugin& plugin) override {
         const char* input = plugin.GetInputPath(0);
@@ -36,6 +38,7 @@ class RoadHost : public DropRoadHost {
     }
 
     PluginManager plugins;
+    HotFolderMgr manager;
     // Where queued plug-ins go instead of the list, when set.
     std::function<void(std::shared_ptr<Plugin>)> queue;
     std::vector<std::shared_ptr<Plugin>> queued;

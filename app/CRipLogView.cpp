@@ -1,0 +1,95 @@
+#include "app/CRipLogView.h"
+
+#include "app/CRipLogDoc.h"
+#include "app/RipLogText.h"
+#include "core/base/StringResource.h"
+#include "platform/mfc/CFileDialog.h"
+#include "platform/mfc/ViewPrinting.h"
+#include "res/resource.h"
+
+IMPLEMENT_DYNCREATE(CRipLogView, CEditView)
+
+BEGIN_MESSAGE_MAP(CRipLogView, CEditView)
+ON_COMMAND(ID_FILE_SAVE, OnFileSave)
+ON_COMMAND(ID_FILE_PRINT, CView::OnFilePrint)
+ON_COMMAND(ID_FILE_PRINT_DIRECT, CView::OnFilePrintDirect)
+ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
+END_MESSAGE_MAP()
+
+namespace {
+constexpr UINT kWrap = DT_NOPREFIX | DT_WORDBREAK;
+}
+
+CRipLogView::CRipLogView() : m_limit(RipLogText::kMaxLimit) {}
+
+void CRipLogView::OnInitialUpdate() {
+    GetEditCtrl().SetReadOnly(TRUE);
+    // The edit control of this layer has no limit of its own: the log's limit stands.
+    m_limit = RipLogText::kMaxLimit;
+}
+
+void CRipLogView::OnUpdate(CView*, LPARAM, CObject* hintObject) {
+    const auto* hint = dynamic_cast<const CRipLogHint*>(hintObject);
+    if (!hint) return;
+    RipLogText::Append(m_text, hint->GetText(), m_limit);
+    ShowText();
+}
+
+void CRipLogView::ClearText() {
+    m_text.clear();
+    ShowText();
+}
+
+void CRipLogView::ShowText() {
+    // The toolkit's control breaks lines at "\n" alone.
+    std::string shown;
+    shown.reserve(m_text.size());
+    for (size_t i = 0; i < m_text.size(); ++i)
+        if (!(m_text[i] == '\r' && i + 1 < m_text.size() && m_text[i + 1] == '\n')) shown += m_text[i];
+    CEdit& edit = GetEditCtrl();
+    edit.SetWindowText(shown.c_str());
+    // The caret at the end, scrolled into view.
+    const int end = static_cast<int>(shown.size());
+    edit.SetSel(end, end);
+}
+
+void CRipLogView::OnFileSave() {
+    const std::string filter = LoadStringText(630, "Log files (*.txt)|*.txt|All Files (*.*)|*.*||");
+    CFileDialog dialog(FALSE, ".txt", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, filter.c_str(), this);
+    if (dialog.DoModal() != IDOK) return;
+    if (CDocument* doc = GetDocument()) doc->OnSaveDocument(dialog.GetPathName());
+}
+
+void CRipLogView::OnBeginPrinting(CDC*, CPrintInfo*) {
+    m_printLines = RipLogText::Lines(m_text);
+    m_printLine = 0;
+}
+
+void CRipLogView::OnPrepareDC(CDC*, CPrintInfo* info) {
+    if (!info) return;
+    m_page = info->m_rectDraw;
+    info->m_bContinuePrinting = info->m_nCurPage == 1 || m_printLine < m_printLines.size();
+}
+
+void CRipLogView::OnDraw(CDC* dc) {
+    CFont font;
+    font.CreateFont(-(10 * tess_mfc::kPrintDpi + 36) / 72, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                    "Sans");
+    CFont* old = dc->SelectObject(&font);
+    const int height = m_page.Height();
+    // A page takes lines while they fit; the line that does not goes to the next page, and a
+    // line taller than a page gets a page of its own.
+    std::string gathered;
+    const size_t first = m_printLine;
+    for (; m_printLine < m_printLines.size(); ++m_printLine) {
+        const std::string candidate =
+            m_printLine == first ? m_printLines[m_printLine] : gathered + "\n" + m_printLines[m_printLine];
+        CRect measured = m_page;
+        dc->DrawText(candidate.c_str(), &measured, DT_CALCRECT | kWrap);
+        if (measured.Height() > height && m_printLine > first) break;
+        gathered = candidate;
+    }
+    CRect page = m_page;
+    dc->DrawText(gathered.c_str(), &page, kWrap);
+    dc->SelectObject(old);
+}
