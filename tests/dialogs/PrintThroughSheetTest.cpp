@@ -75,6 +75,12 @@ TEST(PrintThroughSheet, ACorpusFileScaledToARollAndTiledInTwoPrintsTwoTiles) {
     const std::string printFile = sandbox.temp.file("job.prn");
 
     auto user = std::make_shared<TilingUser>();
+    // No system spooler here: the General page offers USB and the print file.
+    user->SetPageMaker("General", [printFile](const CPrintPropertyPage::Args& args, VeltoEG*) {
+        auto page = std::make_unique<dialogs_test::FixedPrintersGeneralPage>(args);
+        page->printers = {"USB", printFile};
+        return std::unique_ptr<CPrintPropertyPage>(std::move(page));
+    });
     PluginPrint::SetOptionSheet(user);
     PluginPrint job;
     ASSERT_EQ(job.Initialize(nullptr), 0);
