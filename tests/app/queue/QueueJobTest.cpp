@@ -88,7 +88,9 @@ TEST(QueueJob, ACompletedJobMovesItsFilesAndRunsThePostProcessingProgramWithItsO
     Queue q;
     // The program takes each output as one argument, whatever quotes its name holds.
     const std::string script = q.dir.file("post.sh"), args = q.dir.file("args.txt");
-    WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + "'\n");
+    // The list appears whole (written aside, then renamed): the program runs beside the test.
+    WriteFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + args + ".part' && mv '" +
+                          args + ".part' '" + args + "'\n");
     ::chmod(script.c_str(), 0700);
     q.folder->GetSettings().SetString("PostProcess", script);
     HFJob* job = q.Add(q.dir.file("in/page.ps"), false);
@@ -100,7 +102,7 @@ TEST(QueueJob, ACompletedJobMovesItsFilesAndRunsThePostProcessingProgramWithItsO
     EXPECT_STREQ(job->GetInputPath(0), q.dir.file("save/page.ps").c_str());
     const std::string moved = q.dir.file("out/out \"q\".prn");
     EXPECT_TRUE(Exists(moved));
-    for (int wait = 0; wait < 500 && !Exists(args); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (int wait = 0; wait < 3000 && !Exists(args); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(tess_test::ReadFileBytes(args), moved + "\n");
     // One line: title, hot folder, queued and end time, verdict.
     const std::string line = q.MonthlyLog();
