@@ -171,6 +171,9 @@ BOOL CWnd::AttachWidget(QWidget* widget, CWnd* parent, UINT id, bool owned) {
     m_id = id;
     m_hWnd = tess_mfc::AttachHandle(this);
     widget->setProperty(kWndProperty, QVariant::fromValue(reinterpret_cast<quintptr>(m_hWnd)));
+    // A window object made again (a page's member control, a dialog created anew) drops the
+    // bridge of its last window, whose widget is gone.
+    delete m_bridge;
     m_bridge = new WndBridge(this);
     widget->installEventFilter(m_bridge);
     tess_mfc::PrepareInputWidget(widget);
