@@ -12,6 +12,7 @@
 #include "printers/PrintFileValidator.h"
 #include "printing/PluginPrint.h"
 #include "tests/app/RoadHost.h"
+#include "tests/app/queue/PrintPrefsFixture.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/support/Corpus.h"
@@ -46,16 +47,7 @@ TEST(DropRoadReal, ADroppedPdfIsQueuedRippedPrintedAndItsRasterFileOpens) {
     ASSERT_EQ(prefs.SaveRes("Main.prf"), 0);
     {
         PluginPrint print;
-        QBXOptsDb& printPrefs = print.GetPrefs();
-        printPrefs.Create();
-        print.SetPrefsDefaults();
-        printPrefs.SetString("temp", dir.file("tmp"));
-        printPrefs.SetString("outputDir", dir.file("out"));
-        printPrefs.SetString("printing_printer_model", "eg0");
-        printPrefs.SetString("printing_printer_type", "file");
-        printPrefs.SetString("printing_printer", printFile);
-        printPrefs.AddItem("printing_printer_list", printFile.c_str());
-        ASSERT_EQ(printPrefs.SaveRes("print.prf"), 0);
+        ASSERT_EQ(queue_test::SavePrintPrefs(print, dir.file("tmp"), dir.file("out"), "file", printFile), 0);
     }
 
     app_test::RoadHost host;

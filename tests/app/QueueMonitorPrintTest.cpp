@@ -21,6 +21,7 @@
 #include "res/TessalineResources.h"
 #include "res/resource.h"
 #include "tests/app/QueueWindowSupport.h"
+#include "tests/app/queue/PrintPrefsFixture.h"
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/QtTestApp.h"
@@ -68,16 +69,7 @@ TEST(QueueMonitorPrint, APrintHotFolderTakesTwoCorpusFilesToTheLoopbackPrinter) 
     ip->Timeouts().receiveMs = 200;
     {
         PluginPrint print;
-        QBXOptsDb& prefs = print.GetPrefs();
-        prefs.Create();
-        print.SetPrefsDefaults();
-        prefs.SetString("temp", dir.file("tmp"));
-        prefs.SetString("outputDir", dir.file("out"));
-        prefs.SetString("printing_printer_model", "eg0");
-        prefs.SetString("printing_printer_type", "ethernet");
-        prefs.SetString("printing_printer", "127.0.0.1");
-        prefs.AddItem("printing_printer_list", "127.0.0.1");
-        ASSERT_EQ(prefs.SaveRes("print.prf"), 0);
+        ASSERT_EQ(queue_test::SavePrintPrefs(print, dir.file("tmp"), dir.file("out"), "ethernet", "127.0.0.1"), 0);
         ASSERT_EQ(print.Initialize(nullptr), 0);
         print.DefineOptions();
         ASSERT_EQ(print.ShowOptions(nullptr, nullptr, nullptr, nullptr), 0);

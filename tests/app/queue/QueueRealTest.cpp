@@ -11,6 +11,7 @@
 #include "printers/PrintFileValidator.h"
 #include "printing/PluginManager.h"
 #include "printing/PluginPrint.h"
+#include "tests/app/queue/PrintPrefsFixture.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/support/Corpus.h"
@@ -95,16 +96,7 @@ struct PrintHotFolder {
         {
             // The print preferences: the print file is the configured printer.
             PluginPrint print;
-            QBXOptsDb& printPrefs = print.GetPrefs();
-            printPrefs.Create();
-            print.SetPrefsDefaults();
-            printPrefs.SetString("temp", dir.file("tmp"));
-            printPrefs.SetString("outputDir", dir.file("out"));
-            printPrefs.SetString("printing_printer_model", "eg0");
-            printPrefs.SetString("printing_printer_type", "file");
-            printPrefs.SetString("printing_printer", printFile);
-            printPrefs.AddItem("printing_printer_list", printFile.c_str());
-            EXPECT_EQ(printPrefs.SaveRes("print.prf"), 0);
+            EXPECT_EQ(queue_test::SavePrintPrefs(print, dir.file("tmp"), dir.file("out"), "file", printFile), 0);
             // The folder's process options, made as the print options leave them without a sheet
             // and for no file in particular.
             EXPECT_EQ(print.Initialize(nullptr), 0);
