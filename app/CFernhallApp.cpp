@@ -19,6 +19,8 @@
 #include "core/base/StringResource.h"
 #include "core/icc/ICCProfileLib.h"
 #include "dialogs/CDlgPrefs.h"
+#include "dialogs/PrefsPages.h"
+#include "dialogs/PrintOptionDialog.h"
 #include "jobs/Plugin.h"
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/MessageBeep.h"
@@ -107,6 +109,9 @@ BOOL CFernhallApp::InitInstance() {
                                          RUNTIME_CLASS(CDlgHFMonitor)));
     RedirectStdErr();
 
+    // The print plug-in's options and the plug-ins' preference pages are the program's dialogs.
+    InstallPrintOptionDialog();
+    InstallPrefsPages();
     CMainFrame::PreferencesDialogRunner() = [](CWnd* parent, QBXOptsDb& prefs, PluginManager* plugins, int flag) {
         CDlgPrefs(parent, &prefs, plugins, flag).DoModal();
     };

@@ -91,10 +91,14 @@ bool CPagePrintGeneral::CanWriteIn(const std::string& folder, int* error) {
     return true;
 }
 
-void CPagePrintGeneral::GetPrinterNames(std::vector<std::string>& names, ErrStack* errors) {
+void CPagePrintGeneral::GetPrinterNames(std::vector<std::string>& names, ErrStack*) {
     QBXOptsDb none;
     none.Create();
-    PluginPrint::GetPrinterList(m_pPrefs ? *m_pPrefs : none, names, errors);
+    // The cassette printers are reached over USB, the network or a file, never through the
+    // system's spooler: a spooler that cannot be asked (no print service on the machine) only
+    // leaves its queues out of the list, and the page opens with the printers that came.
+    ErrStack spooler;
+    PluginPrint::GetPrinterList(m_pPrefs ? *m_pPrefs : none, names, &spooler);
 }
 
 BOOL CPagePrintGeneral::OnInitDialog() {

@@ -37,7 +37,8 @@ class CPagePrintGeneral : public CPrintPropertyPage {
 
   protected:
     void DoDataExchange(CDataExchange* dx) override;
-    // The printer names offered; a test gives its own.
+    // The printer names offered (without the spooler's queues when it cannot be asked); a test
+    // gives its own.
     virtual void GetPrinterNames(std::vector<std::string>& names, class ErrStack* errors);
     void OnDestination();
     void OnRippedHandling();

@@ -123,8 +123,12 @@ int PluginPrint::Run() {
     if (r != 0 && m_jobLog) {
         PrintLog(LoadStringText(852, "Error printing.") + "\n", true);
     } else if (r == 0 && !rejected && m_status == kOk && (m_flags & kView) && m_outputFiles) {
-        if (CWnd* main = AfxGetMainWnd())
-            main->PostMessage(WM_APP, 0, reinterpret_cast<LPARAM>(new CString(m_outputFiles->GetPath().c_str())));
+        // The main frame takes the string over from wParam; a message that cannot be posted
+        // leaves it here.
+        if (CWnd* main = AfxGetMainWnd()) {
+            auto* path = new CString(m_outputFiles->GetPath().c_str());
+            if (!main->PostMessage(WM_APP, reinterpret_cast<WPARAM>(path), 0)) delete path;
+        }
     }
     if (m_model) m_model->Reset();
     return r;

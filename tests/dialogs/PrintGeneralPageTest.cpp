@@ -16,6 +16,7 @@
 #include "printers/PrinterResource.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/tools/fakeprinter/FakePtyPrinter.h"
 
 namespace {
@@ -138,6 +139,32 @@ TEST_F(GeneralPage, APortPrinterIsShownByItsName) {
     CString printer;
     Run([&](TestGeneralPage& page) { printer = page.GetPrinterName(); });
     EXPECT_EQ(printer, "LPT2:");
+}
+
+// A machine without a print service: the page opens, no box, and offers the printers that are
+// not the spooler's.
+TEST_F(GeneralPage, WithoutASpoolerThePageOpensWithTheOtherPrinters) {
+    tess_test::ScopedEnv cups{"CUPS_SERVER", sandbox.temp.file("no-cups.sock")};
+    const CPrintPropertyPage::Args args{&options, &prefs, &analysis, input.c_str(), name};
+    CPagePrintGeneral page(args);
+    CPrintPropertySheet sheet(&options, 799);
+    sheet.AddPage(&page);
+    std::vector<std::string> offered;
+    bool opened = false;
+    dialogs_test::WhenModal([&] {
+        opened = page.GetSafeHwnd() != nullptr;
+        auto* printers = static_cast<CComboBox*>(page.GetDlgItem(IDC_GEN_PRINTER));
+        for (int i = 0; printers && i < printers->GetCount(); ++i) {
+            CString text;
+            printers->GetLBText(i, text);
+            offered.push_back(text.str());
+        }
+        sheet.PressButton(CPropertySheet::PSBTN_CANCEL);
+    });
+    sheet.DoModal();
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(offered, std::vector<std::string>{"USB"});
+    for (const auto& box : script.Boxes()) ADD_FAILURE() << "unexpected box: " << box.caption << ": " << box.text;
 }
 
 TEST_F(GeneralPage, TheRippedFilesNameTakesTheRasterExtensionAndNoFolder) {

@@ -191,9 +191,9 @@ TEST_F(PrintStageTest, RipViewHandsTheRippedFileToTheMainWindow) {
     std::vector<std::string> viewed;
     WIN32_WINDOW_HOOKS hooks{};
     hooks.context = &viewed;
-    hooks.proc = [](HWND hwnd, UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+    hooks.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
         if (message == WM_APP) {
-            auto* path = reinterpret_cast<CString*>(lParam);
+            auto* path = reinterpret_cast<CString*>(wParam);
             static_cast<std::vector<std::string>*>(Win32GetWindowContext(hwnd))->push_back(path->str());
             delete path;
         }
