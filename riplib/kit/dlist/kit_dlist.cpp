@@ -816,10 +816,11 @@ class Audience {
 // One playback into a chain for one band.
 class Playback {
   public:
-    Playback(kit_dlist* list, kit_chain* chain, const kit_box& band)
+    Playback(kit_dlist* list, kit_chain* chain, const kit_box& band, kit_dlist_reader* reader)
         : m_list(list),
           m_chain(chain),
           m_band(band),
+          m_reader(reader),
           m_live(kit_current_gstate()),
           m_audience(chain),
           m_painter_clips(m_audience.PainterClips()),
@@ -870,7 +871,8 @@ class Playback {
         case Kind::Fill: return kit_call(&device_procs::fill, m_chain, int(r.value));
         case Kind::Stroke: return kit_call(&device_procs::stroke, m_chain, r.stroke);
         case Kind::Shading: return kitdlist::PlayShading(*m_list->shadings[r.index], m_chain);
-        case Kind::Image: return kitdlist::PlayImage(*m_list->images[r.index], m_list->store, m_chain, m_band);
+        case Kind::Image:
+            return kitdlist::PlayImage(*m_list->images[r.index], m_list->store, m_reader, m_chain, m_band);
         case Kind::Text: {
             const Payload& p = *m_list->payloads[r.index];
             kit_path* outline = nullptr;
@@ -934,6 +936,7 @@ class Playback {
     kit_dlist* m_list;
     kit_chain* m_chain;
     kit_box m_band;
+    kit_dlist_reader* m_reader;
     kit_gstate* m_live;
     Audience m_audience;
     bool m_painter_clips;
@@ -944,7 +947,7 @@ class Playback {
 
 }  // namespace
 
-int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
+int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band, kit_dlist_reader* reader) {
     kit_gstate* live = kit_current_gstate();
     const kit_gstate saved = *live;
     kit_path* band_path = kit_path_rect(band);
@@ -954,7 +957,7 @@ int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band) {
     try {
         // Calls nobody takes are left out, and so are painting objects off the band
         // that only the painter would get: it would paint nothing of them here.
-        Playback playback(list, chain, *band);
+        Playback playback(list, chain, *band, reader);
         Running running;
         Record r;
         for (const kitdlist::RecordArena::Chunk& chunk : list->arena.Chunks()) {

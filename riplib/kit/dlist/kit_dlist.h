@@ -94,7 +94,10 @@ int kit_dlist_blends(const kit_dlist* list);
 // clips, each painting object gets its clip pushes and pops and its path just
 // before it. Calls that no device takes are left out. The current graphics
 // state is restored afterwards. The first non-zero slot result ends it.
-int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band);
+// Spilled blocks are read through `reader` (NULL: the store's own reads); bands
+// may be played on several threads at once, each with a reader of its own, once
+// the store is sealed (kit_dlist_store_seal).
+int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band, kit_dlist_reader* reader = nullptr);
 
 // The box of a path's points (control points included); x0 > x1 for no points.
 kit_box kit_path_box(const kit_path* path);

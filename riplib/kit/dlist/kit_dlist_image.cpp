@@ -80,13 +80,23 @@ size_t ImageBytes(const RecordedImage& image) {
     return sizeof(RecordedImage) + image.rows.size() * sizeof(RecordedImage::Row);
 }
 
-int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* chain, const kit_box& band) {
+int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_dlist_reader* reader, kit_chain* chain,
+              const kit_box& band) {
     // Devices may change the records they are handed; every band gets them afresh.
     kit_image record = image.record;
     kit_image mask = image.mask;
+    // The mask is read while every row is painted, longer than a spilled block's
+    // pointer lives: a spilled one is copied out first.
+    std::vector<uint8_t> spilled_mask;
     if (record.mask != nullptr) {
         record.mask = &mask;
-        if (const int rc = kit_dlist_store_read(store, image.mask_block, &mask.mask_samples); rc != 0) return rc;
+        if (const int rc = kit_dlist_store_read_with(store, reader, image.mask_block, &mask.mask_samples); rc != 0)
+            return rc;
+        if (!kit_dlist_store_in_memory(store, image.mask_block)) {
+            const uint8_t* samples = mask.mask_samples;
+            spilled_mask.assign(samples, samples + kit_dlist_store_length(store, image.mask_block));
+            mask.mask_samples = spilled_mask.data();
+        }
     }
     int rc = kit_call(&device_procs::preimage, chain, &record);
     if (rc == KIT_REPLY_HANDLED) {
@@ -97,7 +107,7 @@ int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* cha
             if (rc != 0) break;
             kit_image_row row = stored.record;
             if (band_rows_only && !reaches(row.matrix, row.width, row.y, row.y + row.nrows, band)) continue;
-            rc = kit_dlist_store_read(store, stored.block, &row.data);
+            rc = kit_dlist_store_read_with(store, reader, stored.block, &row.data);
             if (rc == 0) rc = kit_call(&device_procs::image, chain, &record, &row);
         }
     }

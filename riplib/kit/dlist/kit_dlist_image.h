@@ -38,7 +38,9 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
 void ReleaseImage(RecordedImage& image);
 size_t ImageBytes(const RecordedImage& image);
 // Plays it into the chain for one band: the set-up, every row (only those that
-// reach the band when the chain's painter alone takes rows), the end.
-int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_chain* chain, const kit_box& band);
+// reach the band when the chain's painter alone takes rows), the end; spilled
+// rows are read through `reader` (NULL: the store's own). Throws std::bad_alloc.
+int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_dlist_reader* reader, kit_chain* chain,
+              const kit_box& band);
 
 }  // namespace kitdlist

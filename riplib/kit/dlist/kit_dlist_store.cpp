@@ -60,6 +60,23 @@ int write_all(int fd, const uint8_t* data, size_t length, uint64_t offset, size_
 
 }  // namespace
 
+// A reader's buffers belong to one page of one store: a clear (or another
+// store) makes them stale.
+struct kit_dlist_reader {
+    ReadBuffer reads[KIT_DLIST_STORE_WINDOW];
+    uint64_t reads_done = 0;
+    const kit_dlist_store* store = nullptr;
+    uint64_t generation = 0;
+
+    void Release() {
+        for (ReadBuffer& r : reads) {
+            kit_free(r.data);
+            r = ReadBuffer{};
+        }
+    }
+    ~kit_dlist_reader() { Release(); }
+};
+
 struct kit_dlist_store {
     size_t limit = 0;
     std::string path;
@@ -74,8 +91,8 @@ struct kit_dlist_store {
     uint64_t file_end = 0;  // bytes written to the file; the write buffer follows
     uint8_t* write_buffer = nullptr;
     size_t write_length = 0;
-    ReadBuffer reads[KIT_DLIST_STORE_WINDOW];
-    uint64_t reads_done = 0;
+    uint64_t generation = 0;  // counts the clears
+    kit_dlist_reader own;     // the reads of kit_dlist_store_read
 };
 
 namespace {
@@ -84,10 +101,7 @@ void release_buffers(kit_dlist_store* store) {
     kit_free(store->write_buffer);
     store->write_buffer = nullptr;
     store->write_length = 0;
-    for (ReadBuffer& r : store->reads) {
-        kit_free(r.data);
-        r = ReadBuffer{};
-    }
+    store->own.Release();
 }
 
 const uint8_t* keep_in_memory(kit_dlist_store* store, const void* data, size_t length) {
@@ -186,24 +200,27 @@ int spill(kit_dlist_store* store, const void* data, size_t length, uint64_t* off
     return 0;
 }
 
-// The read buffer that holds the block, filled from the file if none does: the
-// one used longest ago is refilled from the block on, as far as a read-ahead goes.
-int read_spilled(kit_dlist_store* store, const Entry& entry, const uint8_t** data) {
-    ++store->reads_done;
-    ReadBuffer* buffer = &store->reads[0];
-    for (ReadBuffer& r : store->reads) {
+// The reader's buffer that holds the block, filled from the file if none does:
+// the one used longest ago is refilled from the block on, as far as a read-ahead
+// goes. Only positioned reads touch the file, so readers of their own may read
+// a sealed store at once.
+int read_spilled(const kit_dlist_store* store, kit_dlist_reader* reader, const Entry& entry, const uint8_t** data) {
+    if (reader->store != store || reader->generation != store->generation) {
+        for (ReadBuffer& r : reader->reads) r.length = 0;
+        reader->store = store;
+        reader->generation = store->generation;
+    }
+    ++reader->reads_done;
+    ReadBuffer* buffer = &reader->reads[0];
+    for (ReadBuffer& r : reader->reads) {
         if (r.holds(entry.offset, entry.length)) {
-            r.last_use = store->reads_done;
+            r.last_use = reader->reads_done;
             *data = r.data + (entry.offset - r.start);
             return 0;
         }
         if (r.last_use < buffer->last_use) buffer = &r;
     }
-    if (store->write_buffer != nullptr) {
-        if (const int rc = flush(store); rc != 0) return rc;
-        kit_free(store->write_buffer);
-        store->write_buffer = nullptr;
-    }
+    if (entry.offset + entry.length > store->file_end) return KIT_E_ioerror;  // not written out yet
     const size_t want = std::max(kReadAheadBytes, entry.length);
     if (buffer->capacity < want) {
         kit_free(buffer->data);
@@ -224,7 +241,7 @@ int read_spilled(kit_dlist_store* store, const Entry& entry, const uint8_t** dat
     if (got < entry.length) return KIT_E_ioerror;
     buffer->start = entry.offset;
     buffer->length = got;
-    buffer->last_use = store->reads_done;
+    buffer->last_use = reader->reads_done;
     *data = buffer->data;
     return 0;
 }
@@ -259,6 +276,7 @@ void kit_dlist_store_clear(kit_dlist_store* store) {
         store->fd = -1;
     }
     store->file_end = 0;
+    ++store->generation;
 }
 
 void kit_dlist_store_free(kit_dlist_store* store) {
@@ -293,6 +311,14 @@ int kit_dlist_store_append(kit_dlist_store* store, const void* data, size_t leng
     return 0;
 }
 
+int kit_dlist_store_seal(kit_dlist_store* store) {
+    if (store->write_buffer == nullptr) return 0;
+    if (const int rc = flush(store); rc != 0) return rc;
+    kit_free(store->write_buffer);
+    store->write_buffer = nullptr;
+    return 0;
+}
+
 int kit_dlist_store_read(kit_dlist_store* store, kit_dlist_block block, const uint8_t** data) {
     if (block >= store->blocks.size()) return KIT_E_rangecheck;
     const Entry& entry = store->blocks[block];
@@ -300,8 +326,28 @@ int kit_dlist_store_read(kit_dlist_store* store, kit_dlist_block block, const ui
         *data = entry.memory;
         return 0;
     }
-    return read_spilled(store, entry, data);
+    if (const int rc = kit_dlist_store_seal(store); rc != 0) return rc;
+    return read_spilled(store, &store->own, entry, data);
 }
+
+int kit_dlist_store_read_with(kit_dlist_store* store, kit_dlist_reader* reader, kit_dlist_block block,
+                              const uint8_t** data) {
+    if (reader == nullptr) return kit_dlist_store_read(store, block, data);
+    if (block >= store->blocks.size()) return KIT_E_rangecheck;
+    const Entry& entry = store->blocks[block];
+    if (entry.memory != nullptr) {
+        *data = entry.memory;
+        return 0;
+    }
+    return read_spilled(store, reader, entry, data);
+}
+
+bool kit_dlist_store_in_memory(const kit_dlist_store* store, kit_dlist_block block) {
+    return block < store->blocks.size() && store->blocks[block].memory != nullptr;
+}
+
+kit_dlist_reader* kit_dlist_reader_new() { return new (std::nothrow) kit_dlist_reader; }
+void kit_dlist_reader_free(kit_dlist_reader* reader) { delete reader; }
 
 size_t kit_dlist_store_length(const kit_dlist_store* store, kit_dlist_block block) {
     return block < store->blocks.size() ? store->blocks[block].length : 0;

@@ -13,6 +13,10 @@
 // (appends do not disturb it), so an engine may hold that many rows at once.
 // Sequential reads of spilled blocks cost one large file read per buffer-full.
 //
+// Several threads read one store at once through readers of their own (each with
+// its own read-ahead buffers and positioned reads of the file), once the page is
+// recorded and kit_dlist_store_seal has written out what waited to be written.
+//
 // The temporary file is created only when the first block spills, exclusively
 // and readable by its owner alone, under the name given or, when that name is
 // taken or ends in XXXXXX, under a unique name made from it. Its name is removed
@@ -49,6 +53,25 @@ int kit_dlist_store_read(kit_dlist_store* store, kit_dlist_block block, const ui
 size_t kit_dlist_store_length(const kit_dlist_store* store, kit_dlist_block block);
 // Blocks appended since the last clear.
 size_t kit_dlist_store_count(const kit_dlist_store* store);
+
+// Once the page is recorded: writes out the blocks that wait in the write buffer
+// and lets the buffer go. Until the next append the store is only read, and
+// kit_dlist_store_read_with may be called on several threads at once.
+// 0 or KIT_E_ioerror.
+int kit_dlist_store_seal(kit_dlist_store* store);
+
+// One thread's read-ahead buffers over a sealed store: a pointer it gives
+// stays valid for the next KIT_DLIST_STORE_WINDOW - 1 reads through the same
+// reader. A reader serves any store and page; it notices a clear.
+struct kit_dlist_reader;
+kit_dlist_reader* kit_dlist_reader_new();  // NULL when there is no memory
+void kit_dlist_reader_free(kit_dlist_reader* reader);
+// kit_dlist_store_read through `reader` on a sealed store (KIT_E_ioerror when
+// blocks still wait to be written); a NULL reader reads as kit_dlist_store_read.
+int kit_dlist_store_read_with(kit_dlist_store* store, kit_dlist_reader* reader, kit_dlist_block block,
+                              const uint8_t** data);
+// Whether the block is kept in memory (its pointer stays valid until the clear).
+bool kit_dlist_store_in_memory(const kit_dlist_store* store, kit_dlist_block block);
 
 // Bytes of blocks kept in memory, and bytes of blocks in the temporary file.
 size_t kit_dlist_store_memory_bytes(const kit_dlist_store* store);

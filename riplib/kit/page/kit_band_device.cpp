@@ -584,6 +584,8 @@ struct BandWorker {
     kit_chain own_chain{};
     KitZeroedBlock own_memory;  // its pages are taken by the worker as it writes them
     kit_gstate gs{};
+    // Its reads of the display list's spilled blocks; NULL: the list's own.
+    kit_dlist_reader* reader = nullptr;
 
     BandWorker() = default;
     BandWorker(const BandWorker&) = delete;
@@ -591,6 +593,7 @@ struct BandWorker {
     ~BandWorker() {
         kit_remove_all(&own_chain);
         if (raster != nullptr) g_engine->destroy(raster);
+        kit_dlist_reader_free(reader);
     }
 };
 
@@ -613,7 +616,7 @@ int render_band(BandCanvas& c, BandWorker& w, int x0) {
     sink.rasters = band_rasters(c, sink, w.raster, band, x0);
     sink.in_band = rc == 0;
     if (rc == 0) rc = kit_call(&device_procs::page, w.chain);
-    if (rc == 0) rc = kit_dlist_play(c.list, w.chain, &box);
+    if (rc == 0) rc = kit_dlist_play(c.list, w.chain, &box, w.reader);
     sink.in_band = false;
     sink.ClearClips();
     const int end = g_engine->end_band(w.raster);
@@ -630,13 +633,11 @@ struct BandSlot {
 };
 
 // How many threads render the pass's bands. Bands go to several threads only
-// with the raster engine (a stand-in's calls stay on one thread), when every
-// playback filter says it can play several bands at once, and when the display
-// list holds all its blocks in memory (spilled blocks are read through shared
-// buffers).
+// with the raster engine (a stand-in's calls stay on one thread) and when every
+// playback filter says it can play several bands at once. Each reads the display
+// list's spilled blocks through a reader of its own.
 int band_threads(const BandCanvas& c, size_t bands) {
     if (c.workers <= 1 || bands <= 1 || g_engine != &kRasterEngine) return 1;
-    if (kit_dlist_store_spilled_bytes(kit_dlist_blocks(c.list)) != 0) return 1;
     for (const device_procs* filter : c.filters) {
         if ((filter->flags & KIT_DEV_CONCURRENT) == 0) return 1;
     }
@@ -677,6 +678,8 @@ int make_workers(BandCanvas& c, const kit_raster_setup& page_setup, size_t band_
         }
         w.sink = &w.own_sink;
         w.chain = &w.own_chain;
+        w.reader = kit_dlist_reader_new();
+        if (w.reader == nullptr) return KIT_E_VMerror;
         w.own_sink.raster = w.raster;
         w.own_sink.stopping = stop;
         w.gs = *kit_current_gstate();
@@ -791,8 +794,11 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     // host's abort, another pass) the workers end the bands they paint at once.
     const int threads = band_threads(c, slots.size());
     BandWorkers pool(threads, slots.size());
-    int rc =
-        kit_guarded([&] { return make_workers(c, setup, plane_bytes * size_t(band_planes), pool, threads, workers); });
+    // The list's blocks are all written out before anyone reads them.
+    int rc = kit_dlist_store_seal(kit_dlist_blocks(c.list));
+    if (rc == 0)
+        rc = kit_guarded(
+            [&] { return make_workers(c, setup, plane_bytes * size_t(band_planes), pool, threads, workers); });
     if (rc == 0) pool.Start(render);
     int done_separation = -1;
     for (size_t k = 0; rc == 0 && k < slots.size() && !*again; ++k) {
@@ -987,7 +993,7 @@ int kit_band_workers(const kit_bandspec& spec) {
     // Beside a total size every worker's band memory comes out of the total:
     // as many as asked for keep one band's worth for the display list at least;
     // one per core keeps half the total for it, so that a page's list does not
-    // spill (and render on one thread) for want of room on a machine of many cores.
+    // spill for want of room on a machine of many cores.
     if (spec.size_mode == 0 && spec.size1 > 0) {
         const auto band = static_cast<long long>(band_memory(spec));
         const long long room = spec.workers > 0 ? spec.size1 / band - 1 : spec.size1 / 2 / band;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -93,6 +94,57 @@ TEST_P(RipBandWorkersTest, PlatesAreTheSameWhateverTheWorkersAndTheBandSize) {
 }
 // One case for each corpus file, so that the files rip side by side.
 INSTANTIATE_TEST_SUITE_P(Corpus, RipBandWorkersTest, ::testing::ValuesIn(kCorpusFiles), NameOf);
+
+// The print-shop set (bench/print-shop-set.sh, scaled down): an image page whose
+// rows spill past the display list's threshold, a page of tigers and pages of
+// PostScript and PDF, every page of them the same byte for byte whatever the
+// workers and the band size.
+class RipPrintShopTest : public ::testing::TestWithParam<const char*> {};
+
+// The files of a rip: the first page's name, then "-2", "-3" ... before ".tif".
+std::vector<std::string> PageFiles(const tess_test::TempDir& dir, const std::string& stem) {
+    std::vector<std::string> pages;
+    for (int page = 1;; ++page) {
+        const std::string name = dir.file(stem + (page > 1 ? "-" + std::to_string(page) : "") + ".tif");
+        if (!std::filesystem::exists(name)) return pages;
+        pages.push_back(tess_test::ReadFileBytes(name));
+    }
+}
+
+TEST_P(RipPrintShopTest, PlatesAreTheSameWhateverTheWorkersAndTheBandSize) {
+    tess_test::TempDir dir;
+    const std::string set = dir.file("set");
+    const std::string make = "TESS_CORPUS_DIR='" + tess_test::CorpusDir() + "' sh '" PRINT_SHOP_SET "' '" + set +
+                             "' small >'" + dir.file("set.log") + "' 2>&1";
+    ASSERT_EQ(std::system(make.c_str()), 0) << tess_test::ReadFileBytes(dir.file("set.log"));
+    const std::string input = set + "/" + GetParam();
+    for (const char* mode : {"--bits 1", "--bits 8"}) {
+        SCOPED_TRACE(mode);
+        const std::string options = mode;
+        ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file("one.tif"), dir.file("one.log"), options + " --workers 1"), 0);
+        const std::vector<std::string> one = PageFiles(dir, "one");
+        ASSERT_FALSE(one.empty());
+        struct Setting {
+            const char *stem, *options;
+        };
+        for (const Setting& s :
+             {Setting{"four", " --workers 4 --bandsize 20000"}, Setting{"three", " --workers 3 --bandsize 300000"}}) {
+            ASSERT_EQ(rip_test::Rip(input, 100, {}, dir.file(std::string(s.stem) + ".tif"),
+                                    dir.file(std::string(s.stem) + ".log"), options + s.options),
+                      0)
+                << s.options;
+            EXPECT_TRUE(PageFiles(dir, s.stem) == one) << s.options;
+        }
+    }
+}
+const char* const kPrintShopFiles[] = {"large-image.eps", "tigers.eps", "pages20.ps", "pages20.pdf"};
+INSTANTIATE_TEST_SUITE_P(PrintShop, RipPrintShopTest, ::testing::ValuesIn(kPrintShopFiles),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace_if(
+                                 name.begin(), name.end(), [](char c) { return !std::isalnum(c); }, '_');
+                             return name;
+                         });
 
 // A file added to the corpus is compared too.
 TEST(RipCorpusList, EveryCorpusFileIsCompared) {

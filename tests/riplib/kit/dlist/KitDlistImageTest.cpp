@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/dlist/kit_dlist.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -174,6 +176,62 @@ TEST_F(KitDlistImageTest, APageBlendsWhereAMaskHoldsAlphaBetweenNoneAndFull) {
     }
     kit_dlist_clear(list);
     EXPECT_EQ(kit_dlist_blends(list), 0);
+}
+
+// A page whose blocks all spill: the mask of an image of many long rows is
+// read before its first row and used until its end, far longer than a spilled
+// block's pointer lives, and every row still sees the mask it was recorded with.
+TEST(KitDlistSpilledImage, TheMaskHoldsThroughEveryRow) {
+    tess_test::TempDir dir;
+    kit_dlist* list = kit_dlist_new();
+    ASSERT_EQ(kit_dlist_set_store(list, 0, dir.file("page.spill").c_str()), 0);
+    constexpr int kWidth = 100000, kRows = 24;
+    kit_image image{};
+    image.kind = KIT_IMAGE_SAMPLED;
+    image.width = kWidth;
+    image.height = kRows;
+    image.bits = 8;
+    image.ncomponents = 1;
+    image.space = KIT_CS_GRAY;
+    image.matrix = {1, 0, 0, 1, 0, 0};
+    std::vector<uint8_t> alpha(64 * 64);
+    for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i * 37 + 5);
+    kit_image mask{};
+    mask.kind = KIT_IMAGE_MASK;
+    mask.width = mask.height = 64;
+    mask.mask_samples = alpha.data();
+    image.mask = &mask;
+    image.mask_kind = KIT_IMAGE_SOFT_MASK;
+    kit_gstate gs{};
+    ASSERT_EQ(kit_dlist_image_begin(list, &image, &gs), 0);
+    std::vector<uint8_t> samples(kWidth);
+    for (int y = 0; y < kRows; ++y) {
+        std::fill(samples.begin(), samples.end(), uint8_t(y));
+        const kit_image_row row = kit_image_rows_of(image, y, 1, samples.data());
+        ASSERT_EQ(kit_dlist_image_row(list, &row), 0);
+    }
+    ASSERT_EQ(kit_dlist_image_end(list), 0);
+    ASSERT_GT(kit_dlist_store_spilled_bytes(kit_dlist_blocks(list)), size_t(kWidth) * kRows);
+
+    static std::vector<uint8_t> s_alpha;
+    static int s_rows, s_bad;
+    s_alpha = alpha;
+    s_rows = s_bad = 0;
+    device_procs painter{};
+    painter.image = [](kit_device*, kit_image* image, kit_image_row* row) {
+        ++s_rows;
+        const bool mask_ok = std::equal(s_alpha.begin(), s_alpha.end(), image->mask->mask_samples);
+        if (!mask_ok || row->data[0] != uint8_t(row->y) || row->data[kWidth - 1] != uint8_t(row->y)) ++s_bad;
+        return 0;
+    };
+    kit_chain chain{};
+    ASSERT_EQ(kit_install(&chain, &painter, nullptr, nullptr), 0);
+    const kit_box band = {0, 0, double(kWidth), double(kRows)};
+    ASSERT_EQ(kit_dlist_play(list, &chain, &band), 0);
+    EXPECT_EQ(s_rows, kRows);
+    EXPECT_EQ(s_bad, 0);
+    kit_remove_all(&chain);
+    kit_dlist_free(list);
 }
 
 }  // namespace

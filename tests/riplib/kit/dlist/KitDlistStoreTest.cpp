@@ -10,6 +10,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "riplib/kit/api/kit_errors.h"
@@ -119,6 +120,58 @@ TEST_F(KitDlistStoreTest, SpilledPointersOutliveAWindowOfReads) {
         for (size_t h = first; h < held.size(); ++h)
             ASSERT_EQ(std::memcmp(held[h], written[held_index[h]].data(), 50000), 0) << "step " << step;
     }
+}
+
+// Bands rendered on several threads read the sealed store at once, each through
+// a reader of its own, in orders of their own; a reader kept from one page to the
+// next reads the next page's blocks, not what its buffers held of the last one.
+TEST_F(KitDlistStoreTest, ReadersOnSeveralThreadsReadTheSealedStoreAtOnce) {
+    Open(100000);
+    Append(mixed_lengths());
+    ASSERT_GT(kit_dlist_store_spilled_bytes(store), size_t(0));
+    const uint8_t* data = nullptr;
+    kit_dlist_reader* early = kit_dlist_reader_new();
+    // A block still waiting to be written cannot be read around the seal.
+    EXPECT_EQ(kit_dlist_store_read_with(store, early, kit_dlist_block(written.size() - 1), &data), KIT_E_ioerror);
+    kit_dlist_reader_free(early);
+    ASSERT_EQ(kit_dlist_store_seal(store), 0);
+
+    constexpr int kThreads = 6;
+    std::vector<kit_dlist_reader*> readers;
+    for (int t = 0; t < kThreads; ++t) readers.push_back(kit_dlist_reader_new());
+    const auto read_all = [&](int t, std::vector<int>* bad) {
+        std::vector<size_t> order(written.size());
+        for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+        if (t % 2 == 1) std::shuffle(order.begin(), order.end(), std::mt19937(unsigned(t)));
+        for (int pass = 0; pass < 3; ++pass) {
+            for (size_t i : order) {
+                const uint8_t* bytes = nullptr;
+                const int rc = kit_dlist_store_read_with(store, readers[size_t(t)], kit_dlist_block(i), &bytes);
+                if (rc != 0 || (!written[i].empty() && std::memcmp(bytes, written[i].data(), written[i].size()) != 0))
+                    bad->push_back(int(i));
+            }
+        }
+    };
+    std::vector<std::vector<int>> bad(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) threads.emplace_back(read_all, t, &bad[size_t(t)]);
+    for (std::thread& t : threads) t.join();
+    for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(bad[size_t(t)].empty()) << "reader " << t;
+
+    // The next page: other bytes at the same places in the file.
+    kit_dlist_store_clear(store);
+    written.clear();
+    for (size_t length : {size_t(0), size_t(200000), size_t(200000), size_t(300000)}) {
+        const std::vector<uint8_t> bytes(length, uint8_t(0xA0 + written.size()));
+        kit_dlist_block block = 0;
+        ASSERT_EQ(kit_dlist_store_append(store, bytes.data(), bytes.size(), &block), 0);
+        written.push_back(bytes);
+    }
+    ASSERT_EQ(kit_dlist_store_seal(store), 0);
+    std::vector<int> stale;
+    read_all(0, &stale);
+    EXPECT_TRUE(stale.empty());
+    for (kit_dlist_reader* r : readers) kit_dlist_reader_free(r);
 }
 
 TEST_F(KitDlistStoreTest, NothingIsLeftAfterFree) {
