@@ -15,6 +15,7 @@
 #include "app/CQueueFrame.h"
 #include "app/DropFiles.h"
 #include "app/ResourceMigration.h"
+#include "app/RunOnce.h"
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
 #include "core/icc/ICCProfileLib.h"
@@ -73,6 +74,7 @@ std::string CFernhallApp::AboutText() {
 
 BOOL CFernhallApp::InitInstance() {
     tess_mfc::RegisterResources(&TessalineResources());
+    if (m_runOnceAsked) RunOnce::WriteMessageBoxes();
     std::setlocale(LC_ALL, "");
     // Numbers are always read and written with a point.
     std::setlocale(LC_NUMERIC, "C");
@@ -110,11 +112,14 @@ BOOL CFernhallApp::InitInstance() {
     RedirectStdErr();
 
     // The print plug-in's options and the plug-ins' preference pages are the program's dialogs.
-    InstallPrintOptionDialog();
+    // An unattended run keeps the options of the job's configuration.
+    if (!m_runOnceAsked) InstallPrintOptionDialog();
     InstallPrefsPages();
-    CMainFrame::PreferencesDialogRunner() = [](CWnd* parent, QBXOptsDb& prefs, PluginManager* plugins, int flag) {
-        CDlgPrefs(parent, &prefs, plugins, flag).DoModal();
-    };
+    // Nobody answers a dialog in an unattended run: the preferences stand as they are.
+    if (!m_runOnceAsked)
+        CMainFrame::PreferencesDialogRunner() = [](CWnd* parent, QBXOptsDb& prefs, PluginManager* plugins, int flag) {
+            CDlgPrefs(parent, &prefs, plugins, flag).DoModal();
+        };
     m_frame = std::make_unique<CMainFrame>();
     if (!m_frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE)) {
         m_frame.reset();
@@ -130,6 +135,13 @@ BOOL CFernhallApp::InitInstance() {
     m_frame->DragAcceptFiles();
     if (started) ProcessCommandLineFiles();
     m_instanceChecker->MarkFirstInstance();
+    if (m_runOnceAsked && started) {
+        m_runOnce = std::make_unique<RunOnce>();
+        if (!m_runOnce->Start()) {
+            m_exitCode = 1;
+            return FALSE;
+        }
+    }
     return TRUE;
 }
 
@@ -252,6 +264,8 @@ int CFernhallApp::ExitInstance() {
     Ostrel::ICCProfileLib::SaveInstance();
     CWinApp::ExitInstance();
     m_pMainWnd = nullptr;
+    if (m_runOnce && m_runOnce->GetSafeHwnd()) m_runOnce->DestroyWindow();
+    m_runOnce.reset();
     m_frame.reset();
     m_instanceChecker.reset();
     return m_exitCode;

@@ -14,6 +14,7 @@
 
 class CQueueDoc;
 class Plugin;
+class RunOnce;
 
 // The application object: one instance per user (a second start hands its file to the first and
 // ends), the resource folder and the settings file as the profile, the recent jobs with their
@@ -51,6 +52,11 @@ class CFernhallApp : public CWinApp {
     void DoAboutBox();
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
 
+    // An unattended run: the command line's job runs with its configuration's options and the
+    // program quits once the queue has finished it (RunOnce). Set before InitInstance.
+    void SetRunOnce(bool runOnce) { m_runOnceAsked = runOnce; }
+    void SetExitCode(int code) { m_exitCode = code; }
+
   protected:
     void OnAppAbout() { DoAboutBox(); }
     DECLARE_MESSAGE_MAP()
@@ -69,4 +75,6 @@ class CFernhallApp : public CWinApp {
     int m_exitCode = 0;
     std::unique_ptr<CInstanceChecker> m_instanceChecker;
     std::unique_ptr<CMainFrame> m_frame;
+    bool m_runOnceAsked = false;
+    std::unique_ptr<RunOnce> m_runOnce;
 };

@@ -1,8 +1,10 @@
 // tessaline: the print application.
 #include "app/CFernhallApp.h"
+#include "app/RunOnce.h"
 
 int main(int argc, char** argv) {
     CFernhallApp app;
+    app.SetRunOnce(RunOnce::TakeSwitch(argc, argv));
     return AfxWinMain(argc, argv);
 }
 
