@@ -66,9 +66,11 @@ class UnattendedRun : public testing::Test {
 
     // Runs the program on input; its exit status (-1 when it had to be killed).
     int Run(const std::string& input) {
-        std::vector<std::string> env = {"QPMResDir=" + dir.path(), "XDG_RUNTIME_DIR=" + dir.file("runtime"),
+        std::vector<std::string> env = {"QPMResDir=" + dir.path(),
+                                        "XDG_RUNTIME_DIR=" + dir.file("runtime"),
                                         "TESSALINE_REGISTRY_DB=" + dir.file("registry.sqlite"),
-                                        "CUPS_SERVER=" + dir.file("no-cups.sock"), "QT_QPA_PLATFORM=offscreen",
+                                        "CUPS_SERVER=" + dir.file("no-cups.sock"),
+                                        "QT_QPA_PLATFORM=offscreen",
                                         "TMPDIR=" + dir.file("tmp")};
         for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first of a name wins
         std::vector<char*> envp;
