@@ -135,11 +135,16 @@ class ImageColours {
             values[c] = kit_image_sample(row, i * size_t(n) + size_t(c), m_id.bits);
             key = key << m_id.bits | values[c];
         }
-        if (m_id.keyed && Keyed(values)) return nullptr;
         if (!m_cacheable) {
+            if (m_id.keyed && Keyed(values)) return nullptr;
             Resolve(values, m_inks.data());
             return m_inks.data();
         }
+        // Neighbouring samples are often alike.
+        if (m_has_last && key == m_last_key) return m_last;
+        m_has_last = true;
+        m_last_key = key;
+        if (m_id.keyed && Keyed(values)) return m_last = nullptr;
         const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits));
         int16_t* inks = m_inks.data() + slot * size_t(m_plates);
         if (!m_valid[slot] || m_keys[slot] != key) {
@@ -147,7 +152,7 @@ class ImageColours {
             m_keys[slot] = key;
             m_valid[slot] = 1;
         }
-        return inks;
+        return m_last = inks;
     }
 
   private:
@@ -182,6 +187,10 @@ class ImageColours {
     std::vector<uint64_t> m_keys;
     std::vector<uint8_t> m_valid;
     std::vector<int16_t> m_inks;
+    // The last sample looked up and its inks.
+    bool m_has_last = false;
+    uint64_t m_last_key = 0;
+    const int16_t* m_last = nullptr;
 };
 
 void ImageColoursDeleter::operator()(ImageColours* colours) const { delete colours; }
@@ -274,6 +283,45 @@ void for_each_run(const kit_raster& r, const kit_matrix& m, const Inverse& inv, 
     }
 }
 
+// The end of the span of pixels from x on (x < x1) that share one sample: the
+// first pixel past x whose sample differs, or x1. `same` holds from x on up to
+// that end and no further (a pixel's sample moves one way along a line), so
+// the end guessed from the steps of u and v (the sample's place, at pixel x)
+// is only checked and moved.
+template <class Same>
+int span_end(int x, int x1, double u, double ux, double v, double vx, Same&& same) {
+    // The steps after which t + k * slope leaves the sample it is in.
+    const auto steps = [](double t, double slope) {
+        if (slope == 0) return 1e9;
+        const double edge = slope > 0 ? std::floor(t) + 1 : std::floor(t);
+        return std::clamp(std::ceil((edge - t) / slope), 1.0, 1e9);
+    };
+    int end = int(std::min(double(x1), x + std::min(steps(u, ux), steps(v, vx))));
+    end = std::max(end, x + 1);
+    while (end > x + 1 && !same(end - 1)) --end;
+    while (end < x1 && same(end)) ++end;
+    return end;
+}
+
+// Pixels x0 .. x1 of line y take one sample's inks, without a mask. A plate
+// screened as it is painted is screened here, as a fill's run of one colour
+// is, when `line_later` is false; else the value goes into its line, screened
+// with the rest of the run (CloseRun).
+void paint_span(const kit_raster& r, const std::vector<Plate>& plates, int y, int x0, int x1, const int16_t* inks,
+                bool line_later) {
+    bool painted = false;
+    for (const Plate& plate : plates) {
+        const int ink = inks[plate.colorant];
+        if (ink == kLeave) continue;
+        const uint8_t value = uint8_t(plate.additive ? 255 - ink : ink);
+        const Target& t = *plate.target;
+        if (t.bits != nullptr && line_later) std::memset(t.origin + x0, value, size_t(x1 - x0));
+        else FillRun(t, r.top, y, x0, x1, value);
+        painted = true;
+    }
+    if (painted && r.alpha.origin != nullptr) FillRun(r.alpha, r.top, y, x0, x1, 255);
+}
+
 void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::Strip& s) {
     const kit_image_row& f = s.format;
     const Inverse inv = invert(f.matrix);
@@ -304,29 +352,111 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
         if (!r.image_colours || !(r.image_colours->Identity() == id)) r.image_colours.reset(new ImageColours(id));
         colours = r.image_colours.get();
     }
+    // Masked pixels blend one by one, and so do pixels through the compositor;
+    // the rest paint spans of pixels that share one sample, as fills paint.
+    const bool by_pixel = composite != nullptr || mask.Masked();
+    // An upright image keeps its sample row along a device line, and the lines
+    // that follow mostly take the same row again: its samples' inks are looked
+    // up once and kept while the row lasts.
+    const bool upright = inv.vx == 0 && !stencil;
+    const int nplates = r.Inks().Count();
+    struct RowInks {
+        int row = -1;
+        uint32_t generation = 0;
+        std::vector<int16_t> inks;
+        std::vector<uint32_t> stamps;  // a column's inks are kept when it holds the generation
+        std::vector<uint8_t> hidden;   // the colour key hides the column's sample
+    } row_inks;
+    // The spans of the last run of an image upright and unturned: where each ends, and its column.
+    struct Spans {
+        int x0 = 0, x1 = -1;
+        std::vector<std::pair<int, int>> ends;
+    } spans;
+    if (upright) {
+        row_inks.inks.resize(size_t(f.width) * size_t(nplates));
+        row_inks.stamps.assign(size_t(f.width), 0);
+        row_inks.hidden.resize(size_t(f.width));
+    }
+    const bool long_spans = std::max(std::fabs(inv.ux), std::fabs(inv.vx)) <= 1.0 / 256;
     for_each_run(r, f.matrix, inv, f.width, f.y, s.rows, [&](int y, int x0, int x1) {
-        for (const Plate& plate : plates) OpenRun(*plate.target, r.top, y, x0, x1);
         const double cx = x0 + 0.5, cy = y + 0.5;
         const double u0 = inv.ux * cx + inv.uy * cy + inv.u0 + kEdgeTie;
         const double v0 = inv.vx * cx + inv.vy * cy + inv.v0 - f.y + kEdgeTie;
+        // The sample under pixel x: each centre from the run's first, so that
+        // errors do not add up along a long run; centres on the image:
+        // truncation is the floor but for the edge's rounding.
+        const auto col_at = [&](int x) { return std::clamp(int(u0 + double(x - x0) * inv.ux), 0, f.width - 1); };
+        const auto row_at = [&](int x) { return std::clamp(int(v0 + double(x - x0) * inv.vx), 0, s.rows - 1); };
+        const auto inks_of = [&](int col, int row) -> const int16_t* {
+            const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
+            if (stencil) return int(kit_image_sample(samples, size_t(col), 1)) == paints ? stencil_inks : nullptr;
+            if (!upright) return colours->Inks(samples, size_t(col));
+            if (row != row_inks.row) {
+                row_inks.row = row;
+                ++row_inks.generation;
+            }
+            int16_t* kept = row_inks.inks.data() + size_t(col) * size_t(nplates);
+            uint32_t& stamp = row_inks.stamps[size_t(col)];
+            if (stamp != row_inks.generation) {
+                stamp = row_inks.generation;
+                const int16_t* inks = colours->Inks(samples, size_t(col));
+                row_inks.hidden[size_t(col)] = inks == nullptr;
+                if (inks != nullptr) std::copy(inks, inks + nplates, kept);
+            }
+            return row_inks.hidden[size_t(col)] ? nullptr : kept;
+        };
+        if (!by_pixel) {
+            // Spans of many words are screened as they are painted; shorter ones
+            // go into the plates' lines, screened once for the run.
+            for (const Plate& plate : plates) {
+                if (!long_spans) OpenRun(*plate.target, r.top, y, x0, x1);
+            }
+            if (upright && inv.uy == 0) {
+                // The columns' spans are the same on every line of the same pixels.
+                if (spans.x0 != x0 || spans.x1 != x1) {
+                    spans.x0 = x0;
+                    spans.x1 = x1;
+                    spans.ends.clear();
+                    for (int x = x0; x < x1;) {
+                        const int col = col_at(x);
+                        const int end = span_end(x, x1, u0 + double(x - x0) * inv.ux, inv.ux, 0, 0,
+                                                 [&](int at) { return col_at(at) == col; });
+                        spans.ends.push_back({end, col});
+                        x = end;
+                    }
+                }
+                const int row = row_at(x0);
+                int x = x0;
+                for (const auto& [end, col] : spans.ends) {
+                    if (const int16_t* inks = inks_of(col, row); inks != nullptr)
+                        paint_span(r, plates, y, x, end, inks, !long_spans);
+                    x = end;
+                }
+            } else {
+                for (int x = x0; x < x1;) {
+                    const int col = col_at(x), row = row_at(x);
+                    const double k = double(x - x0);
+                    const int end = span_end(x, x1, u0 + k * inv.ux, inv.ux, v0 + k * inv.vx, inv.vx,
+                                             [&](int at) { return col_at(at) == col && row_at(at) == row; });
+                    if (const int16_t* inks = inks_of(col, row); inks != nullptr)
+                        paint_span(r, plates, y, x, end, inks, !long_spans);
+                    x = end;
+                }
+            }
+            for (const Plate& plate : plates) {
+                if (!long_spans) CloseRun(*plate.target, r.top, y, x0, x1);
+            }
+            return;
+        }
+        for (const Plate& plate : plates) OpenRun(*plate.target, r.top, y, x0, x1);
         int last_col = -1, last_row = -1;
         const int16_t* inks = nullptr;
         for (int x = x0; x < x1; ++x) {
-            // Each centre from the run's first, so that errors do not add up
-            // along a long run; centres on the image: truncation is the floor
-            // but for the edge's rounding.
-            const double step = double(x - x0);
-            const int col = std::clamp(int(u0 + step * inv.ux), 0, f.width - 1);
-            const int row = std::clamp(int(v0 + step * inv.vx), 0, s.rows - 1);
+            const int col = col_at(x), row = row_at(x);
             if (col != last_col || row != last_row) {
                 last_col = col;
                 last_row = row;
-                const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
-                if (stencil) {
-                    inks = int(kit_image_sample(samples, size_t(col), 1)) == paints ? stencil_inks : nullptr;
-                } else {
-                    inks = colours->Inks(samples, size_t(col));
-                }
+                inks = inks_of(col, row);
             }
             if (inks == nullptr) continue;
             const int alpha = mask.Masked() ? mask.Alpha(x + 0.5, cy) : 255;

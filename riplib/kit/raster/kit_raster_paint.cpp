@@ -78,21 +78,22 @@ void BasicPainter<Writer>::Blend(int y, int x0, int x1, const uint8_t* covers) {
     }
 }
 
-void PlateWriter::Fill(int y, int x0, int x1) {
-    const size_t n = size_t(x1 - x0);
-    for (const Stroke& s : m_strokes) {
-        const Target& t = *s.target;
-        if (t.bits != nullptr) {
-            kit_screen_run(&t.screen_lines[y - m_top], s.value, x0, x1, t.bits + size_t(y - m_top) * t.bits_stride);
-            continue;
-        }
-        uint8_t* p = t.origin + size_t(y - m_top) * t.stride + size_t(x0) * size_t(t.step);
-        if (t.step == 1) {
-            std::memset(p, s.value, n);
-            continue;
-        }
-        for (size_t i = 0; i < n; ++i, p += t.step) *p = s.value;
+void FillRun(const Target& t, int top, int y, int x0, int x1, uint8_t value) {
+    if (t.bits != nullptr) {
+        kit_screen_run(&t.screen_lines[y - top], value, x0, x1, t.bits + size_t(y - top) * t.bits_stride);
+        return;
     }
+    const size_t n = size_t(x1 - x0);
+    uint8_t* p = t.origin + size_t(y - top) * t.stride + size_t(x0) * size_t(t.step);
+    if (t.step == 1) {
+        std::memset(p, value, n);
+        return;
+    }
+    for (size_t i = 0; i < n; ++i, p += t.step) *p = value;
+}
+
+void PlateWriter::Fill(int y, int x0, int x1) {
+    for (const Stroke& s : m_strokes) FillRun(*s.target, m_top, y, x0, x1, s.value);
 }
 
 void CompositeWriter::Fill(int y, int x0, int x1) { m_compositor->Run(y, x0, x1, m_inks); }

@@ -38,6 +38,9 @@ void OpenRun(const Target& target, int top, int y, int x0, int x1);
 // Pixels x0..x1 of a line of bits as no (0) or full (255) ink, at ink[x].
 void BitsToInk(const uint8_t* bits, int x0, int x1, uint8_t* ink);
 void CloseRun(const Target& target, int top, int y, int x0, int x1);
+// Pixels x0..x1 of line y take one value: screened into the bits of a plate
+// screened as it is painted, else written into the target's bytes.
+void FillRun(const Target& target, int top, int y, int x0, int x1, uint8_t value);
 
 // The clip of a paint: a box (x0 <= x < x1, y0 <= y < y1) and, when set, a region.
 struct ClipArea {

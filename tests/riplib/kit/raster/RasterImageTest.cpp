@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -221,3 +222,50 @@ TEST(RasterImageRowsTest, RowsTooLargeToCountAreRefused) {
     }));
     EXPECT_EQ(page.Coverage(0), 0);
 }
+
+namespace {
+
+// Each device pixel takes the sample under its centre however the image lies:
+// upright at fractional scales, mirrored either way, turned, skewed, shrunk
+// below a pixel per sample and stretched over the whole page. Every pixel
+// whose centre lies clear of a sample's edge is checked against the sample the
+// test finds there itself.
+TEST(RasterImageGeometryTest, EveryPixelTakesTheSampleUnderItsCentre) {
+    constexpr int kW = 9, kH = 7, kSize = 60;
+    std::vector<uint8_t> samples;
+    for (int row = 0; row < kH; ++row)
+        for (int col = 0; col < kW; ++col) samples.push_back(uint8_t((col * 29 + row * 53) % 256));
+    const kit_matrix kMatrices[] = {
+        {3.7, 0, 0, 2.3, 4.2, 3.1},       // upright
+        {-3.7, 0, 0, 2.3, 50.5, 3.1},     // mirrored left to right
+        {3.7, 0, 0, -2.3, 4.2, 40.6},     // upside down
+        {0, 4.1, -5.3, 0, 55.1, 2.2},     // a quarter turn
+        {4.9, 1.3, -0.8, 5.1, 8.3, 1.9},  // turned a little
+        {0.43, 0, 0, 0.37, 20.1, 30.2},   // several samples to a pixel
+        {50, 0, 0, 8.1, 0, 0},            // one sample over most of the page
+    };
+    for (const kit_matrix& m : kMatrices) {
+        SCOPED_TRACE(::testing::Message() << m.a << " " << m.b << " " << m.c << " " << m.d);
+        const std::vector<std::string> black = {"Black"};
+        RasterPage page(black, kSize, kSize, 8);
+        const kit_image image = SampledImage(kW, kH, KIT_CS_GRAY, 1, 8, m);
+        ASSERT_TRUE(page.Render(7, [&](kit_raster* r) { ASSERT_EQ(DrawImage(r, image, samples, kPlain), 0); }));
+        const double det = m.a * m.d - m.b * m.c;
+        int checked = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const double px = x + 0.5 - m.tx, py = y + 0.5 - m.ty;
+                const double u = (m.d * px - m.c * py) / det, v = (-m.b * px + m.a * py) / det;
+                const auto clear = [](double t) { return std::fabs(t - std::round(t)) > 1e-3; };
+                if (!clear(u) || !clear(v)) continue;
+                const bool inside = u > 0 && u < kW && v > 0 && v < kH;
+                const int want = inside ? 255 - samples[size_t(int(v)) * kW + size_t(int(u))] : 0;
+                ASSERT_NEAR(page.At(0, x, y), want, 1) << "at " << x << ", " << y;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, kSize * kSize / 2);
+    }
+}
+
+}  // namespace

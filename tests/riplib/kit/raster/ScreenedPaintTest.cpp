@@ -92,6 +92,15 @@ void draw(kit_raster* r) {
     masked.mask = &mask;
     ASSERT_EQ(DrawImage(r, masked, {77}, tint), 0);
 
+    // Spans of many words (one sample over most of the page) and of less than a
+    // pixel (several samples to a pixel).
+    ASSERT_EQ(DrawImage(r, SampledImage(2, 1, KIT_CS_CMYK, 4, 8, {150.3, 0, 0, 6.2, -20.7, 88.4}),
+                        {40, 200, 0, 90, 250, 10, 130, 0}, tint),
+              0);
+    std::vector<uint8_t> fine;
+    for (int i = 0; i < 60 * 5; ++i) fine.push_back(uint8_t(i * 37));
+    ASSERT_EQ(DrawImage(r, SampledImage(60, 5, KIT_CS_GRAY, 1, 8, {23.5, 0, 0, 4.4, 160.2, 20.3}), fine, tint), 0);
+
     std::vector<uint16_t> ramp;
     for (int i = 0; i < 9; ++i) ramp.push_back(uint16_t(65535 * i / 8));
     const kit_shading shading =
