@@ -63,6 +63,10 @@ struct BandCanvas {
     std::vector<const device_procs*> filters;  // the playback chain's filters, the first on top
     Sink sink;
     int workers = 1;  // threads that may render bands
+    // The band memory of the threads beyond the first, kept from page to page
+    // while the device is open: a fresh block per page cost every page the
+    // first touch of all its memory pages. Their pages are taken as first written.
+    std::vector<std::unique_ptr<KitZeroedBlock>> worker_memory;
     kit_band_canvas_procs procs{};
     kit_bandspec spec{};
     kit_device* node = nullptr;
@@ -582,7 +586,6 @@ struct BandWorker {
 
     Sink own_sink;
     kit_chain own_chain{};
-    KitZeroedBlock own_memory;  // its pages are taken by the worker as it writes them
     kit_gstate gs{};
     // Its reads of the display list's spilled blocks; NULL: the list's own.
     kit_dlist_reader* reader = nullptr;
@@ -666,8 +669,11 @@ int make_workers(BandCanvas& c, const kit_raster_setup& page_setup, size_t band_
             if (w.memory == nullptr) return KIT_E_VMerror;
             c.spec.memory = w.memory;
         } else {
-            w.own_memory.Reset(band_bytes);
-            w.memory = w.own_memory.data();
+            if (c.worker_memory.size() < size_t(i)) c.worker_memory.resize(size_t(i));
+            std::unique_ptr<KitZeroedBlock>& block = c.worker_memory[size_t(i) - 1];
+            if (!block) block = std::make_unique<KitZeroedBlock>();
+            if (block->size() < band_bytes) block->Reset(band_bytes);
+            w.memory = block->data();
         }
         if (count == 1) {
             w.sink = &c.sink;
