@@ -5,6 +5,8 @@
 
 #include <poppler/Dict.h>
 
+#include "riplib/kit/pdffront/KitPdfConvert.h"
+
 namespace kitpdf {
 
 namespace {
@@ -21,13 +23,6 @@ bool plain_parameters(const Object& parameters) {
     return predictor.isNull() || (predictor.isInt() && predictor.getInt() <= 1);
 }
 
-// A dictionary entry under its full or abbreviated key.
-Object entry(Dict* dict, const char* key, const char* abbreviation) {
-    Object value = dict->lookup(key);
-    if (value.isNull()) return dict->lookup(abbreviation);
-    return value;
-}
-
 }  // namespace
 
 bool InflateStream::Takes(Stream* str) {
@@ -35,8 +30,8 @@ bool InflateStream::Takes(Stream* str) {
     Dict* dict = str->getDict();
     if (dict == nullptr) return false;
     // The outermost filter is the last one named; its parameters go with it.
-    const Object filter = entry(dict, "Filter", "F");
-    const Object parameters = entry(dict, "DecodeParms", "DP");
+    const Object filter = dict_entry(dict, "Filter", "F");
+    const Object parameters = dict_entry(dict, "DecodeParms", "DP");
     if (filter.isName()) return is_flate_name(filter) && plain_parameters(parameters);
     if (!filter.isArray() || filter.arrayGetLength() < 1) return false;
     const int last = filter.arrayGetLength() - 1;

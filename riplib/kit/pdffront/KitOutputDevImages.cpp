@@ -18,6 +18,7 @@
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/pdffront/KitImageSampling.h"
 #include "riplib/kit/pdffront/KitInflateStream.h"
+#include "riplib/kit/pdffront/KitJpxImage.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
@@ -121,51 +122,59 @@ bool rows_fit(int width, int ncomponents, int bits) {
 // definition box); a bare code stream declares none.
 bool declares_opacity(Stream* encoded) {
     if (encoded == nullptr) return false;
-    std::vector<uint8_t> bytes;
-    encoded->reset();
-    for (uint8_t chunk[65536];;) {
-        const int k = encoded->doGetChars(int(sizeof chunk), chunk);
-        if (k <= 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + k);
+    const std::vector<uint8_t> cdef = kitpdf::jp2_header_box(kitpdf::encoded_bytes(encoded), "cdef");
+    const auto be16 = [&](size_t at) { return unsigned(cdef[at]) << 8 | cdef[at + 1]; };
+    if (cdef.size() < 2) return false;
+    for (size_t i = 0; i < be16(0) && 2 + i * 6 + 6 <= cdef.size(); ++i) {
+        const unsigned kind = be16(2 + i * 6 + 2);
+        if (kind == 1 || kind == 2) return true;
     }
-    const auto be = [&](size_t at, int n) {
-        uint64_t v = 0;
-        for (int i = 0; i < n; ++i) v = v << 8 | bytes[at + size_t(i)];
-        return v;
-    };
-    // The boxes between `from` and `to`, each (type, start of its content, end).
-    const auto boxes = [&](size_t from, size_t to, const auto& visit) {
-        for (size_t at = from; at + 8 <= to;) {
-            uint64_t length = be(at, 4);
-            size_t header = 8;
-            if (length == 1 && at + 16 <= to) {
-                length = be(at + 8, 8);
-                header = 16;
-            } else if (length == 0) {
-                length = to - at;
-            }
-            if (length < header || length > to - at) return;
-            const std::string type(bytes.begin() + long(at + 4), bytes.begin() + long(at + 8));
-            if (visit(type, at + header, at + size_t(length))) return;
-            at += size_t(length);
-        }
-    };
-    bool opacity = false;
-    boxes(0, bytes.size(), [&](const std::string& type, size_t begin, size_t end) {
-        if (type == "jp2h") {
-            boxes(begin, end, [&](const std::string& inner, size_t b, size_t e) {
-                if (inner != "cdef" || b + 2 > e) return false;
-                const size_t n = size_t(be(b, 2));
-                for (size_t i = 0; i < n && b + 2 + i * 6 + 6 <= e; ++i) {
-                    const uint64_t kind = be(b + 2 + i * 6 + 2, 2);
-                    if (kind == 1 || kind == 2) opacity = true;
-                }
-                return true;
-            });
-        }
-        return type == "jp2h" || type == "jp2c";
-    });
-    return opacity;
+    return false;
+}
+
+// Whether a JPEG 2000 image's own opacity channel is its soft mask.
+bool smask_in_data(Stream* str) {
+    if (str->getDict() == nullptr) return false;
+    const Object own = str->getDict()->lookup("SMaskInData");
+    return own.isInt() && own.getInt() != 0;
+}
+
+// A JPEG 2000 image decoded here (see KitJpxImage.h): its samples as a
+// stream, and the colour map they go with.
+struct OwnJpx {
+    kitpdf::JpxImage image;
+    std::unique_ptr<MemStream> samples;
+    std::unique_ptr<GfxImageColorMap> own_map;
+    GfxImageColorMap* map = nullptr;
+};
+
+// Decodes `str` here where it is a JPEG 2000 image that Poppler's reader
+// cannot give right. The dictionary's colour space stands where it takes the
+// file's components; otherwise the file's own space does (Poppler's map was
+// made from a decode that failed). The dictionary's Decode holds either way.
+bool decode_own(Stream* str, GfxImageColorMap* given, int width, int height, OwnJpx* own) {
+    Dict* dict = str->getDict();
+    if (str->getKind() != strJPX || dict == nullptr) return false;
+    if (!kitpdf::decode_jpx(kitpdf::encoded_bytes(str->getNextStream()), width, height, smask_in_data(str),
+                            &own->image))
+        return false;
+    const int n = own->image.ncomponents;
+    if (!kitpdf::dict_entry(dict, "ColorSpace", "CS").isNull() && given->getBits() == 8 &&
+        given->getNumPixelComps() == n) {
+        own->map = given;
+    } else {
+        GfxColorSpace* cs = own->image.space == kitpdf::JpxSpace::CMYK ? new GfxDeviceCMYKColorSpace()
+                            : own->image.space == kitpdf::JpxSpace::RGB
+                                ? static_cast<GfxColorSpace*>(new GfxDeviceRGBColorSpace())
+                                : new GfxDeviceGrayColorSpace();
+        Object decode = kitpdf::dict_entry(dict, "Decode", "D");
+        own->own_map = std::make_unique<GfxImageColorMap>(8, &decode, cs);
+        if (!own->own_map->isOk()) return false;
+        own->map = own->own_map.get();
+    }
+    own->samples = std::make_unique<MemStream>(reinterpret_cast<char*>(own->image.samples.data()), 0,
+                                               Goffset(own->image.samples.size()), Object(objNull));
+    return true;
 }
 
 // A JPEG 2000 image with SMaskInData leaves the decoder with one component a
@@ -176,9 +185,7 @@ bool declares_opacity(Stream* encoded) {
 // is read as it stands.
 bool read_own_alpha(Stream* str, int width, int height, GfxImageColorMap* map, std::vector<uint8_t>* colour,
                     std::vector<uint8_t>* alpha) {
-    if (str->getKind() != strJPX || map->getBits() != 8 || str->getDict() == nullptr) return false;
-    const Object own = str->getDict()->lookup("SMaskInData");
-    if (!own.isInt() || own.getInt() == 0) return false;
+    if (str->getKind() != strJPX || map->getBits() != 8 || !smask_in_data(str)) return false;
     const size_t n = size_t(map->getNumPixelComps()), pixels = size_t(width) * size_t(height);
     // One byte past what the samples with alpha need, to tell them from more.
     std::vector<uint8_t> all(pixels * (n + 1) + 1);
@@ -203,6 +210,12 @@ bool read_own_alpha(Stream* str, int width, int height, GfxImageColorMap* map, s
     return true;
 }
 
+// A colour-key mask: the samples within the ranges are not painted.
+void set_colour_key(const int* ranges, kit_image* record) {
+    record->mask_kind = KIT_IMAGE_COLOUR_KEY;
+    for (int i = 0; i < 2 * std::min(record->ncomponents, int(KIT_MAX_COLORANTS)); ++i) record->key[i] = ranges[i];
+}
+
 }  // namespace
 
 kit_image KitOutputDev::SampledRecord(GfxImageColorMap* map, int width, int height, bool interpolate) {
@@ -224,6 +237,14 @@ void KitOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, i
                              bool interpolate, const int* maskColors, bool) {
     if (m_error != 0 || kit_current_chain() == nullptr || width <= 0 || height <= 0) return;
     m_error = kit_guarded([&] {
+        OwnJpx own;
+        if (decode_own(str, colorMap, width, height, &own)) {
+            kit_image record = SampledRecord(own.map, width, height, interpolate);
+            if (maskColors != nullptr) set_colour_key(maskColors, &record);
+            if (own.image.alpha.empty()) return SendImage(state, &record, own.samples.get());
+            return SendMaskedImage(state, &record, own.samples.get(), KIT_IMAGE_SOFT_MASK, own.image.alpha, width,
+                                   height, interpolate);
+        }
         kit_image record = SampledRecord(colorMap, width, height, interpolate);
         std::vector<uint8_t> colour, alpha;
         if (maskColors == nullptr && read_own_alpha(str, width, height, colorMap, &colour, &alpha)) {
@@ -231,11 +252,7 @@ void KitOutputDev::drawImage(GfxState* state, Object*, Stream* str, int width, i
             if (alpha.empty()) return SendImage(state, &record, &samples);
             return SendMaskedImage(state, &record, &samples, KIT_IMAGE_SOFT_MASK, alpha, width, height, interpolate);
         }
-        if (maskColors != nullptr) {
-            record.mask_kind = KIT_IMAGE_COLOUR_KEY;
-            for (int i = 0; i < 2 * std::min(record.ncomponents, int(KIT_MAX_COLORANTS)); ++i)
-                record.key[i] = maskColors[i];
-        }
+        if (maskColors != nullptr) set_colour_key(maskColors, &record);
         return SendImage(state, &record, str);
     });
 }
@@ -323,9 +340,11 @@ void KitOutputDev::drawMaskedImage(GfxState* state, Object*, Stream* str, int wi
         SampleStreams holder;
         Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, 1, grid, holder);
         const std::vector<uint8_t> alpha = read_explicit_mask(samples, grid.width, grid.height, maskInvert ? 1 : 0);
-        kit_image record = SampledRecord(colorMap, width, height, interpolate);
-        return SendMaskedImage(state, &record, str, KIT_IMAGE_EXPLICIT_MASK, alpha, grid.width, grid.height,
-                               maskInterpolate);
+        OwnJpx own;
+        const bool decoded = decode_own(str, colorMap, width, height, &own);
+        kit_image record = SampledRecord(decoded ? own.map : colorMap, width, height, interpolate);
+        return SendMaskedImage(state, &record, decoded ? own.samples.get() : str, KIT_IMAGE_EXPLICIT_MASK, alpha,
+                               grid.width, grid.height, maskInterpolate);
     });
 }
 
@@ -340,9 +359,11 @@ void KitOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream* str, in
         SampleStreams holder;
         Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, sample_bits, grid, holder);
         const std::vector<uint8_t> alpha = read_soft_mask(samples, grid.width, grid.height, maskColorMap);
-        kit_image record = SampledRecord(colorMap, width, height, interpolate);
-        return SendMaskedImage(state, &record, str, KIT_IMAGE_SOFT_MASK, alpha, grid.width, grid.height,
-                               maskInterpolate);
+        OwnJpx own;
+        const bool decoded = decode_own(str, colorMap, width, height, &own);
+        kit_image record = SampledRecord(decoded ? own.map : colorMap, width, height, interpolate);
+        return SendMaskedImage(state, &record, decoded ? own.samples.get() : str, KIT_IMAGE_SOFT_MASK, alpha,
+                               grid.width, grid.height, maskInterpolate);
     });
 }
 

@@ -1,8 +1,16 @@
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
+#include <poppler/Dict.h>
+
 #include "riplib/kit/api/kit_objects.h"
 
 namespace kitpdf {
+
+Object dict_entry(Dict* dict, const char* key, const char* abbreviation) {
+    Object value = dict->lookup(key);
+    if (value.isNull()) return dict->lookup(abbreviation);
+    return value;
+}
 
 uint32_t space_word(GfxColorSpace* cs) {
     switch (cs->getMode()) {

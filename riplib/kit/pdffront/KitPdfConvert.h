@@ -28,6 +28,9 @@ inline kit_point apply(const kit_matrix& m, double x, double y) {
 // The kit's painting flags (overprint of fills and strokes, overprint mode) of a state.
 uint32_t paint_flags(GfxState* state);
 
+// A dictionary entry under its full or abbreviated key (a stream's "Filter" or "F").
+Object dict_entry(Dict* dict, const char* key, const char* abbreviation);
+
 // The kit's colour-space word of a Poppler space.
 uint32_t space_word(GfxColorSpace* cs);
 

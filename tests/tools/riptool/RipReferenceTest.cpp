@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Jpeg2000Files.h"
 #include "tests/support/PdfObjects.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/riptool/RipPlates.h"
@@ -395,41 +396,32 @@ const char* const kJp2WithAFourthComponent =
     "c065b90c08696fc07c23c0f903c00900369cf82564212f408dc364f80cbf0ecc7776c0f902c0f90180369d281f3f41e604c1f38483e70c36"
     "9d289f41e604bf9077c7da1107ce1e03e406220984bcb2a987c4698ae9006d5e1f61557fffd9";
 
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += char(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-// The file with a channel definition box at the end of its header box:
-// channels 0-2 the colours 1-3, channel 3 the opacity of the whole image.
-std::string WithOpacityChannel(std::string jp2) {
-    const size_t header = jp2.find("jp2h") - 4;
-    const auto be32 = [](size_t v) {
-        return std::string{char(v >> 24), char(v >> 16 & 255), char(v >> 8 & 255), char(v & 255)};
-    };
-    const size_t length = size_t(uint8_t(jp2[header])) << 24 | size_t(uint8_t(jp2[header + 1])) << 16 |
-                          size_t(uint8_t(jp2[header + 2])) << 8 | size_t(uint8_t(jp2[header + 3]));
-    const std::string cdef = be32(34) + "cdef" +
-                             FromHex(
-                                 "0004"
-                                 "000000000001"
-                                 "000100000002"
-                                 "000200000003"
-                                 "000300010000");
-    jp2.insert(header + length, cdef);
-    jp2.replace(header, 4, be32(length + cdef.size()));
-    return jp2;
+// A 16 x 12 JPEG 2000 image of `file` with the dictionary's further entries.
+std::string Jp2Image(const std::string& file, const std::string& extra) {
+    return "<< /Type /XObject /Subtype /Image /Width 16 /Height 12 " + extra + " /Filter /JPXDecode /Length " +
+           std::to_string(file.size()) + " >>\nstream\n" + file + "\nendstream";
 }
 
 std::string Jp2OpacityPage() {
-    const std::string jp2 = FromHex(kJp2WithAFourthComponent);
-    const auto image = [](const std::string& file) {
-        return "<< /Type /XObject /Subtype /Image /Width 16 /Height 12 /SMaskInData 1 /Filter /JPXDecode /Length " +
-               std::to_string(file.size()) + " >>\nstream\n" + file + "\nendstream";
-    };
+    const std::string jp2 = tess_test::FromHex(kJp2WithAFourthComponent);
     return LetterPdf("0 0 1 0 k 40 40 532 712 re f q 480 0 0 300 66 440 cm /D Do Q q 480 0 0 300 66 80 cm /U Do Q",
-                     "<< /XObject << /D 5 0 R /U 6 0 R >> >>", {image(WithOpacityChannel(jp2)), image(jp2)});
+                     "<< /XObject << /D 5 0 R /U 6 0 R >> >>",
+                     {Jp2Image(tess_test::WithOpacityChannel(jp2), "/SMaskInData 1"), Jp2Image(jp2, "/SMaskInData 1")});
+}
+
+// JPEG 2000 images in sYCC, which Poppler does not read right: chroma
+// subsampled 4:2:0 without a colour space and with DeviceRGB and a Decode
+// that inverts it, not subsampled, and 4:2:0 with an opacity channel that,
+// without SMaskInData, is left out.
+std::string Jp2YccPage() {
+    const std::string ycc420 = tess_test::FromHex(tess_test::kJp2Ycc420);
+    return LetterPdf(
+        "0 0 1 0 k 40 40 532 712 re f q 240 0 0 180 46 480 cm /A Do Q q 240 0 0 180 326 480 cm /B Do Q "
+        "q 240 0 0 180 46 120 cm /C Do Q q 240 0 0 180 326 120 cm /D Do Q",
+        "<< /XObject << /A 5 0 R /B 6 0 R /C 7 0 R /D 8 0 R >> >>",
+        {Jp2Image(ycc420, ""), Jp2Image(ycc420, "/ColorSpace /DeviceRGB /Decode [1 0 1 0 1 0]"),
+         Jp2Image(tess_test::FromHex(tess_test::kJp2Ycc444), ""),
+         Jp2Image(tess_test::WithOpacityChannel(tess_test::FromHex(tess_test::kJp2Ycc420Alpha)), "")});
 }
 
 // Damaged files, which Ghostscript repairs: the same page (fills, a stroke
@@ -480,6 +472,7 @@ const Page kPages[] = {
     {"GroupsInBlendModes", ".pdf", GroupsInBlendModesPage()},
     {"ConstantAlphaOnEverything", ".pdf", kConstantAlphaOnEverything},
     {"Jpeg2000OpacityInTheFile", ".pdf", Jp2OpacityPage()},
+    {"Jpeg2000InYcc", ".pdf", Jp2YccPage()},
     {"DamagedTableOffsets", ".pdf", DamagedPage(Damage::Offsets)},
     {"DamagedWithoutTrailer", ".pdf", DamagedPage(Damage::Trailer)},
     {"DamagedStreamLengths", ".pdf", DamagedPage(Damage::StreamLengths)},
@@ -497,6 +490,46 @@ TEST_P(RipReferenceTest, PlatesAgreeWithGhostscriptsSeparations) {
 
 std::string NameOf(const ::testing::TestParamInfo<Page>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Pages, RipReferenceTest, ::testing::ValuesIn(kPages), NameOf);
+
+// A subsampled sYCC file's own opacity channel under SMaskInData is its soft
+// mask: the page paints as the same picture given in RGB with a soft-mask
+// image of that channel does. (Ghostscript cannot be asked: it fails on such
+// a file.)
+TEST(RipReferenceJpeg2000, ASubsampledFilesOpacityChannelIsItsSoftMask) {
+    std::string rgb, alpha;
+    const int kColours[4][3] = {{230, 30, 40}, {40, 200, 60}, {30, 50, 220}, {250, 200, 40}};
+    for (int y = 0; y < 12; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            for (int k = 0; k < 3; ++k) rgb += char(kColours[(x >= 8 ? 1 : 0) + (y >= 6 ? 2 : 0)][k]);
+            alpha += char(x < 8 ? 255 : (x - 8) * 32 + 15);
+        }
+    }
+    const std::string backdrop = "0 0 1 0 k 40 40 532 712 re f q 500 0 0 700 56 46 cm /I Do Q";
+    const std::string jp2 = tess_test::WithOpacityChannel(tess_test::FromHex(tess_test::kJp2Ycc420Alpha));
+    const auto sampled = [](const std::string& dict, const std::string& samples) {
+        return "<< /Type /XObject /Subtype /Image /Width 16 /Height 12 /BitsPerComponent 8 " + dict + " /Length " +
+               std::to_string(samples.size()) + " >>\nstream\n" + samples + "\nendstream";
+    };
+    const std::string pages[] = {
+        LetterPdf(backdrop, "<< /XObject << /I 5 0 R >> >>", {Jp2Image(jp2, "/SMaskInData 1")}),
+        LetterPdf(backdrop, "<< /XObject << /I 5 0 R >> >>",
+                  {sampled("/ColorSpace /DeviceRGB /SMask 6 0 R", rgb), sampled("/ColorSpace /DeviceGray", alpha)})};
+    tess_test::TempDir dir;
+    for (int i = 0; i < 2; ++i) {
+        const std::string name = i == 0 ? "jpx" : "apart";
+        std::ofstream(dir.file(name + ".pdf"), std::ios::binary) << pages[i];
+        ASSERT_EQ(rip_test::Rip(dir.file(name + ".pdf"), kDpi, {}, dir.file(name + ".tif"), dir.file(name + ".log")),
+                  0);
+    }
+    for (int plate = 0; plate < 4; ++plate) {
+        rip_test::Plane jpx, apart;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("jpx.tif"), plate, false, &jpx));
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("apart.tif"), plate, false, &apart));
+        const rip_test::Agreement a = rip_test::Compare(jpx, apart);
+        EXPECT_LE(a.mean_difference, 0.005) << "plate " << plate;
+        EXPECT_GE(a.close_share, 0.99) << "plate " << plate;
+    }
+}
 
 // Solid black text and lines on 1-bit plates ink within 10 % of the pixels
 // Ghostscript's 1-bit separations ink (flat tints are not compared: our screens
