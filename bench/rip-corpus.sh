@@ -5,11 +5,16 @@
 # and with one rendering thread per core. Repetitions are interleaved (each
 # round runs every renderer once) and the median of N rounds is printed.
 #
-#   bench/rip-corpus.sh [-B BUILD_DIR] [-c CORPUS_DIR] [-n N] [-f FILE]... [DPI...]
+#   bench/rip-corpus.sh [-B BUILD_DIR] [-c CORPUS_DIR] [-n N] [-f FILE]... [-b BITS] [-N] [DPI...]
 #
 # BUILD_DIR defaults to build/release, CORPUS_DIR to $TESS_CORPUS_DIR or the
-# shared corpus, N to 3, the files to the whole corpus and the resolutions to
-# 300, 720, 1200 and 2400.
+# shared corpus, N to 3, the files to the whole corpus, the bits to 1 and 8 and
+# the resolutions to 300, 720, 1200 and 2400. -N runs only the renderers that
+# keep nothing (kelv3nt-null, bitcmyk, bitcmyk-mt).
+#
+# The row "bitcmyk-best" is Ghostscript's faster setting for the file (one
+# rendering thread or one per core, whichever median is lower), the figure the
+# project's table compares with.
 #
 # kelv3nt runs twice: writing its plates into a TIFF file ("kelv3nt", beside the
 # separation devices, which write theirs) and keeping nothing ("kelv3nt-null",
@@ -25,13 +30,17 @@ corpus=${TESS_CORPUS_DIR:-/work/shared/corpus}
 build=$root/build/release
 rounds=3
 files=
-while getopts B:c:n:f: option; do
+depths="1 8"
+null_only=
+while getopts B:c:n:f:b:N option; do
     case $option in
     B) build=$OPTARG ;;
     c) corpus=$OPTARG ;;
     n) rounds=$OPTARG ;;
     f) files="$files $OPTARG" ;;
-    *) echo "usage: $0 [-B BUILD_DIR] [-c CORPUS_DIR] [-n N] [-f FILE]... [DPI...]" >&2; exit 2 ;;
+    b) depths=$OPTARG ;;
+    N) null_only=1 ;;
+    *) echo "usage: $0 [-B BUILD_DIR] [-c CORPUS_DIR] [-n N] [-f FILE]... [-b BITS] [-N] [DPI...]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -81,9 +90,10 @@ for input in $files; do
     gs_options="-q -dBATCH -dNOPAUSE -dSAFER"
     case $input in *.eps) gs_options="$gs_options -dEPSCrop" ;; esac
     for dpi in "$@"; do
-        for bits in 1 8; do
+        for bits in $depths; do
             if [ "$bits" = 1 ]; then separations=tiffsep1 levels=2; else separations=tiffsep levels=256; fi
             renderers="kelv3nt kelv3nt-null $separations bitcmyk bitcmyk-mt"
+            [ -z "$null_only" ] || renderers="kelv3nt-null bitcmyk bitcmyk-mt"
             : >"$out/runs"
             round=0
             while [ "$round" -lt "$rounds" ]; do
@@ -99,6 +109,12 @@ for input in $files; do
                 printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' "$(basename "$input")" "$dpi" "$bits" "$renderer" \
                     "$seconds" "$(median "$renderer" 3)" "$(median "$renderer" 4)" "$ratio"
             done
+            best=bitcmyk
+            if awk -v a="$(median bitcmyk-mt 2)" -v b="$(median bitcmyk 2)" \
+                'BEGIN { exit !(a != "failed" && (b == "failed" || a + 0 < b + 0)) }'; then best=bitcmyk-mt; fi
+            printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' "$(basename "$input")" "$dpi" "$bits" "bitcmyk-best" \
+                "$(median $best 2)" "$(median $best 3)" "$(median $best 4)" \
+                "$(ratio "$(median kelv3nt-null 2)" "$(median $best 2)")"
         done
     done
 done
