@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/RunOnce.h"
-#include "core/options/QBXOptsDb.h"
 #include "printers/PrintFileValidator.h"
+#include "tests/app/ProgramSettings.h"
 #include "tests/printers/StreamDecoder.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/TempDir.h"
@@ -44,24 +44,10 @@ std::string LineValue(const std::string& text, const std::string& label) {
 class UnattendedRun : public testing::Test {
   protected:
     void SetUp() override {
-        for (const char* d : {"Resources", "runtime", "tmp", "out"}) ::mkdir(dir.file(d).c_str(), 0700);
-        QBXOptsDb prefs;
-        prefs.Create();
-        prefs.SetString("temp", dir.file("tmp"));
-        prefs.SetString("dropRIP", "print");
-        prefs.SetLong("maxHFJobs", 1L);
-        prefs.SetLong("hfMinimumDiskSpace", 0L);
-        ASSERT_EQ(prefs.Save(dir.file("Resources/Main.prf").c_str()), 0);
-        QBXOptsDb print;
-        print.Create();
-        print.SetString("temp", dir.file("tmp"));
-        print.SetString("outputDir", dir.file("out"));
-        print.SetString("libdir", KELV3NT_FOLDER);
-        print.SetString("printing_printer_model", "eg0");
-        print.SetString("printing_printer_type", "file");
-        print.SetString("printing_printer", printFile);
-        print.AddItem("printing_printer_list", printFile.c_str());
-        ASSERT_EQ(print.Save(dir.file("Resources/print.prf").c_str()), 0);
+        for (const char* d : {"runtime", "tmp", "out"}) ::mkdir(dir.file(d).c_str(), 0700);
+        ASSERT_EQ(app_test::WriteProgramSettings(dir.path(), dir.file("tmp"), dir.file("out"), KELV3NT_FOLDER, "file",
+                                                 printFile),
+                  0);
     }
 
     // Runs the program on input; its exit status (-1 when it had to be killed).
