@@ -147,33 +147,32 @@ std::vector<size_t> sample_indices(int n, OPJ_UINT32 from, OPJ_UINT32 to, OPJ_UI
     return at;
 }
 
-// A component's samples on the pixel grid, at 8 bits.
-std::vector<uint8_t> component_on_grid(const opj_image_t& image, const opj_image_comp_t& c, int width, int height) {
+// A component's samples on the pixel grid at 8 bits, into every `step`th
+// byte of `out` from the first.
+void component_on_grid(const opj_image_t& image, const opj_image_comp_t& c, int width, int height, size_t step,
+                       uint8_t* out) {
     const std::vector<size_t> columns = sample_indices(width, image.x0, image.x1, c.dx, c.x0, c.w);
     const std::vector<size_t> rows = sample_indices(height, image.y0, image.y1, c.dy, c.y0, c.h);
     const int prec = int(std::clamp<OPJ_UINT32>(c.prec, 1, 31));
     const int64_t offset = c.sgnd ? int64_t(1) << (prec - 1) : 0, top = (int64_t(1) << prec) - 1;
-    std::vector<uint8_t> out(size_t(width) * size_t(height));
     for (int y = 0; y < height; ++y) {
         const OPJ_INT32* row = c.data + rows[size_t(y)] * c.w;
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width; ++x, out += step) {
             const int64_t v = std::clamp<int64_t>(int64_t(row[columns[size_t(x)]]) + offset, 0, top);
-            out[size_t(y) * size_t(width) + size_t(x)] =
-                uint8_t(prec >= 8 ? v >> (prec - 8) : (v * 255 + top / 2) / top);
+            *out = uint8_t(prec >= 8 ? v >> (prec - 8) : (v * 255 + top / 2) / top);
         }
     }
-    return out;
 }
 
 uint8_t to_byte(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
 
-// sYCC (full-range luma and chroma about 128) to RGB, in place.
-void ycc_to_rgb(std::vector<uint8_t>& y, std::vector<uint8_t>& cb, std::vector<uint8_t>& cr) {
-    for (size_t i = 0; i < y.size(); ++i) {
-        const double l = y[i], b = cb[i] - 128.0, r = cr[i] - 128.0;
-        y[i] = to_byte(l + 1.402 * r);
-        cb[i] = to_byte(l - 0.344136 * b - 0.714136 * r);
-        cr[i] = to_byte(l + 1.772 * b);
+// Pixels of sYCC (full-range luma, chroma about 128) to RGB, in place.
+void ycc_to_rgb(std::vector<uint8_t>& pixels) {
+    for (size_t i = 0; i + 2 < pixels.size(); i += 3) {
+        const double l = pixels[i], b = pixels[i + 1] - 128.0, r = pixels[i + 2] - 128.0;
+        pixels[i] = to_byte(l + 1.402 * r);
+        pixels[i + 1] = to_byte(l - 0.344136 * b - 0.714136 * r);
+        pixels[i + 2] = to_byte(l + 1.772 * b);
     }
 }
 
@@ -224,19 +223,18 @@ bool decode_jpx(const std::vector<uint8_t>& bytes, int width, int height, bool k
         break;
     }
     if (colour.size() < n) return false;
-    std::vector<std::vector<uint8_t>> planes;
-    for (size_t i = 0; i < n; ++i) planes.push_back(component_on_grid(*image, *colour[i], width, height));
-    if (image->color_space == OPJ_CLRSPC_SYCC) ycc_to_rgb(planes[0], planes[1], planes[2]);
     const size_t pixels = size_t(width) * size_t(height);
     out->width = width;
     out->height = height;
     out->ncomponents = int(n);
     out->samples.resize(pixels * n);
-    for (size_t p = 0; p < pixels; ++p) {
-        for (size_t i = 0; i < n; ++i) out->samples[p * n + i] = planes[i][p];
-    }
+    for (size_t i = 0; i < n; ++i) component_on_grid(*image, *colour[i], width, height, n, out->samples.data() + i);
+    if (image->color_space == OPJ_CLRSPC_SYCC) ycc_to_rgb(out->samples);
     out->alpha.clear();
-    if (keep_alpha && !opacity.empty()) out->alpha = component_on_grid(*image, *opacity[0], width, height);
+    if (keep_alpha && !opacity.empty()) {
+        out->alpha.resize(pixels);
+        component_on_grid(*image, *opacity[0], width, height, 1, out->alpha.data());
+    }
     return true;
 }
 

@@ -1,16 +1,19 @@
 // The weight of typeset text: a page of a paper set by groff in Times (as its
 // PostScript and as the PDF file Ghostscript distils from it, whose fonts are
-// embedded), ripped through the host tool, carries as much black ink as
-// Ghostscript's own separations of the same file, on 8-bit plates (tiffsep's
-// mean ink) and on 1-bit plates (tiffsep1's inked pixels). Text heavier than
-// Ghostscript's (glyph edges thickened by a pixel rule, hinting or a stroke
-// adjust) shows here as a few per cent more ink.
+// embedded), and its running text set in a TrueType font, ripped through the
+// host tool, carries as much black ink as Ghostscript's own separations of the
+// same file, on 8-bit plates (tiffsep's mean ink) and on 1-bit plates
+// (tiffsep1's inked pixels). Text heavier than Ghostscript's (glyph edges
+// thickened by a pixel rule, hinting or a stroke adjust) shows here as a few
+// per cent more ink.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 
 #include "tests/support/TempDir.h"
 #include "tests/tools/riptool/RipPlates.h"
@@ -94,6 +97,30 @@ a short technical paper is set.
 
 bool Succeeds(const std::string& command) { return std::system(command.c_str()) == 0; }
 
+constexpr const char* kTrueTypeFolder = "/usr/share/fonts/truetype/dejavu";
+
+// The paper's running text, line by line in 10-point DejaVu Serif (a TrueType
+// font, whose glyphs come through another rasterizer and carry hinting
+// instructions), as PostScript that Ghostscript distils with the font embedded.
+std::string TrueTypePaper() {
+    std::string ps = "%!PS\n/DejaVuSerif findfont 10 scalefont setfont 0 0 0 1 setcmykcolor /y 740 def\n";
+    std::istringstream lines(kPaper);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '.') continue;
+        std::string text;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line.compare(i, 2, "\\f") == 0) {
+                i += 2;  // a font change: its letter is passed over
+            } else {
+                if (line[i] == '(' || line[i] == ')' || line[i] == '\\') text += '\\';
+                text += line[i];
+            }
+        }
+        ps += "72 y moveto (" + text + ") show /y y 12 sub def\n";
+    }
+    return ps + "showpage\n";
+}
+
 TEST(RipTextWeight, TypesetTextCarriesGhostscriptsBlackInk) {
     if (!Succeeds("command -v groff >/dev/null")) GTEST_SKIP() << "groff is not installed";
     tess_test::TempDir dir;
@@ -101,13 +128,18 @@ TEST(RipTextWeight, TypesetTextCarriesGhostscriptsBlackInk) {
     std::ofstream(ms) << kPaper;
     ASSERT_TRUE(Succeeds("groff -Tps -dpaper=letter -P-pletter '" + ms + "' >'" + ps + "'"));
     ASSERT_TRUE(Succeeds("ps2pdf -sPAPERSIZE=letter '" + ps + "' '" + pdf + "'"));
-    for (const std::string& input : {ps, pdf}) {
+    const std::string tt_ps = dir.file("truetype.ps"), tt_pdf = dir.file("truetype.pdf");
+    std::ofstream(tt_ps) << TrueTypePaper();
+    ASSERT_TRUE(Succeeds(std::string("gs -q -dBATCH -dNOPAUSE -dSAFER -sFONTPATH=") + kTrueTypeFolder +
+                         " -sDEVICE=pdfwrite -sPAPERSIZE=letter -sOutputFile='" + tt_pdf + "' '" + tt_ps + "'"));
+    const std::pair<std::string, std::string> inputs[] = {{"PostScript", ps}, {"PDF", pdf}, {"TrueType PDF", tt_pdf}};
+    for (const auto& [name, input] : inputs) {
         for (const double dpi : {300.0, 600.0}) {
             for (const int bits : {8, 1}) {
                 tess_test::TempDir work;
                 const double ratio = rip_test::InkRatioToGhostscript(input, dpi, kBlack, work.path(), bits);
-                const std::string where = input.substr(input.size() - 3) + " at " + std::to_string(int(dpi)) +
-                                          " dpi, " + std::to_string(bits) + "-bit";
+                const std::string where =
+                    name + " at " + std::to_string(int(dpi)) + " dpi, " + std::to_string(bits) + "-bit";
                 std::printf("[ FIGURES  ] typeset text, %s: %.3f of Ghostscript's black ink\n", where.c_str(), ratio);
                 EXPECT_NEAR(ratio, 1.0, 0.04) << where;
             }
