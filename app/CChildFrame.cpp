@@ -3,13 +3,18 @@
 #include <cstdio>
 
 #include "core/options/QBXOptsDb.h"
+#include "platform/mfc/CWinApp.h"
+#include "platform/mfc/ToolTips.h"
 #include "platform/mfc/WindowPlacement.h"
+#include "viewer/ZoomerFrameHost.h"
 
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
 
 BEGIN_MESSAGE_MAP(CChildFrame, CMDIChildWnd)
 ON_WM_CREATE()
 ON_WM_DESTROY()
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
+ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
 END_MESSAGE_MAP()
 
 namespace {
@@ -54,4 +59,10 @@ void CChildFrame::OnDestroy() {
                   int(r.bottom));
     prefs.SetString(kPlacementKey, text);
     prefs.SaveRes("Main.prf");
+}
+
+BOOL CChildFrame::OnToolTipText(UINT id, NMHDR* header, LRESULT* result) {
+    if (auto* host = dynamic_cast<ZoomerFrameHost*>(AfxGetMainWnd()))
+        if (host->GetPluginToolTip(id, header, result)) return TRUE;
+    return CMDIChildWnd::OnToolTipText(id, header, result);
 }

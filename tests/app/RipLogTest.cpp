@@ -9,6 +9,7 @@
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/DialogScript.h"
+#include "platform/mfc/ToolTips.h"
 #include "platform/mfc/ViewPrinting.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
@@ -16,6 +17,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "viewer/ZoomerFrameHost.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +224,58 @@ TEST_F(RipLogWindow, TheWindowOpensWhereItWasClosed) {
         EXPECT_EQ(maximized ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL, c.reopened);
         frame->SendMessage(WM_CLOSE);
     }
+}
+
+// A main window that answers the tool tip of one process command.
+class TipMain : public CMDIFrameWnd, public ZoomerFrameHost {
+  public:
+    std::string& ViewerPlacement() override { return placement; }
+    bool IsLogFrame(CMDIChildWnd*) override { return false; }
+    void ShowInfoPalettes(bool) override {}
+    void ShowViewerToolBar(CControlBar*, bool) override {}
+    bool GetPluginToolTip(UINT id, NMHDR* header, LRESULT*) override {
+        if (id != 32785) return false;
+        reinterpret_cast<TOOLTIPTEXTA*>(header)->lpszText = const_cast<char*>("RIP and print");
+        return true;
+    }
+    std::string placement;
+};
+
+TEST(RipLogFrame, AProcessCommandsToolTipIsTheMainWindows) {
+    tess_test::EnsureQtApp();
+    tess_mfc::RegisterResources(&TessalineResources());
+    tess_test::TempDir dir;
+    tess_test::ScopedEnv resources{"QPMResDir", dir.path()};
+    CWinApp app{"RipLogTipTest"};
+    TipMain main;
+    ASSERT_TRUE(main.LoadFrame(IDR_MAINFRAME));
+    app.m_pMainWnd = &main;
+    CChildFrame* frame = nullptr;
+    {
+        CMultiDocTemplate logs{IDR_RIPLOG, RUNTIME_CLASS(CRipLogDoc), RUNTIME_CLASS(CChildFrame),
+                               RUNTIME_CLASS(CRipLogView)};
+        CDocument* doc = logs.OpenDocumentFile(nullptr);
+        ASSERT_NE(doc, nullptr);
+        POSITION pos = doc->GetFirstViewPosition();
+        frame = dynamic_cast<CChildFrame*>(doc->GetNextView(pos)->GetParentFrame());
+        ASSERT_NE(frame, nullptr);
+        const struct {
+            UINT id;
+            const char* tip;
+        } cases[] = {{32785, "RIP and print"}, {ID_FILE_OPEN, nullptr}};
+        for (const auto& c : cases) {
+            TOOLTIPTEXTA tip = {};
+            tip.hdr.code = TTN_NEEDTEXTA;
+            tip.hdr.idFrom = c.id;
+            frame->SendMessage(WM_NOTIFY, c.id, reinterpret_cast<LPARAM>(&tip.hdr));
+            if (c.tip) EXPECT_STREQ(tip.lpszText, c.tip);
+            // Any other command keeps the tip of its own string.
+            else EXPECT_TRUE(!tip.lpszText || std::string(tip.lpszText) != "RIP and print");
+        }
+        logs.CloseAllDocuments(FALSE);
+    }
+    app.m_pMainWnd = nullptr;
+    main.DestroyWindow();
 }
 
 }  // namespace
