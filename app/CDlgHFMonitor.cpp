@@ -1,5 +1,6 @@
 #include "app/CDlgHFMonitor.h"
 
+#include "app/CMainFrame.h"
 #include "app/CQueueDoc.h"
 #include "app/CQueueFrame.h"
 #include "app/DialogControls.h"
@@ -86,6 +87,7 @@ void CDlgHFMonitor::OnInitialUpdate() {
     auto* doc = static_cast<CQueueDoc*>(GetDocument());
     m_driver = std::make_unique<QueueDriver>(doc->GetManager(), doc->GetPrefs(), *this);
     m_driver->onClosed = [this](bool exitPending) { OnClosed(exitPending); };
+    m_driver->appendToRipLog = [](const char* text) { CMainFrame::AppendToRipLog(text, true); };
     LoadStrings();
     for (int tab = 0; tab < 3; ++tab) Tabs().InsertItem(tab, QueueMonitor::TabTitle(tab, 0).c_str());
     List().InsertColumn(0, QueueText(92).c_str());

@@ -13,6 +13,7 @@
 #include "app/CDlgHFMonitor.h"
 #include "app/CQueueDoc.h"
 #include "app/CQueueFrame.h"
+#include "app/CRipLogDoc.h"
 #include "app/DropFiles.h"
 #include "app/ResourceMigration.h"
 #include "app/RunOnce.h"
@@ -45,6 +46,7 @@ OstrelVersionInfo& ProgramVersion() {
 
 BEGIN_MESSAGE_MAP(CFernhallApp, CWinApp)
 ON_COMMAND(ID_APP_ABOUT, OnAppAbout)
+ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 CFernhallApp::CFernhallApp() : CWinApp("Tessaline") {
@@ -107,6 +109,7 @@ BOOL CFernhallApp::InitInstance() {
         ::MessageBoxA(nullptr, mruErrors.Format("\n").c_str(), LoadStringText(628, "Couldn't load MRUs.").c_str(),
                       MB_ICONERROR);
     m_counters.LoadRes("Counters.prf");
+    AddDocTemplate(CRipLogDoc::NewTemplate());
     AddDocTemplate(new CMultiDocTemplate(IDR_QUEUE, RUNTIME_CLASS(CQueueDoc), RUNTIME_CLASS(CQueueFrame),
                                          RUNTIME_CLASS(CDlgHFMonitor)));
     RedirectStdErr();
@@ -212,12 +215,7 @@ int CFernhallApp::NextCounterValue(const char* name, int start) {
 }
 
 CQueueDoc* CFernhallApp::GetQueueDocument(bool create) {
-    CDocTemplate* queue = nullptr;
-    for (POSITION pos = GetFirstDocTemplatePosition(); pos && !queue;) {
-        CDocTemplate* t = GetNextDocTemplate(pos);
-        CString name;
-        if (t->GetDocString(name, CDocTemplate::docName) && name == "QueueStatus") queue = t;
-    }
+    CDocTemplate* queue = FindDocTemplate(this, "QueueStatus");
     if (!queue) return nullptr;
     POSITION docs = queue->GetFirstDocPosition();
     if (CDocument* doc = docs ? queue->GetNextDoc(docs) : nullptr) return static_cast<CQueueDoc*>(doc);

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <iterator>
 
+#include "app/CChildFrame.h"
 #include "app/CDlgHFMonitor.h"
 #include "app/CFernhallApp.h"
 #include "app/CQueueDoc.h"
+#include "app/CRipLogDoc.h"
 #include "app/DropFiles.h"
 #include "app/queue/ManualJob.h"
 #include "core/base/ErrStack.h"
@@ -14,6 +16,7 @@
 #include "core/base/TempFolderOverride.h"
 #include "core/options/QBXOptsDb.h"
 #include "core/ui/CStringLoader.h"
+#include "dialogs/CDlgPrinterInfo.h"
 #include "jobs/rip/KelvDLL.h"
 #include "jobs/rip/PUnitFromName.h"
 #include "platform/mfc/CCmdUI.h"
@@ -87,6 +90,9 @@ ON_COMMAND(ID_FILE_OPEN, OnViewRippedFile)
 ON_COMMAND(ID_VIEW_LAST_RIPPED, OnViewLastRippedFile)
 ON_UPDATE_COMMAND_UI(ID_VIEW_LAST_RIPPED, OnUpdateViewLastRippedFile)
 ON_COMMAND(ID_QUEUE_WINDOW, OnQueueWindow)
+ON_COMMAND(ID_LOG_WINDOW, OnLogWindow)
+ON_COMMAND(ID_CLEAR_LOG, OnClearLog)
+ON_COMMAND(ID_PRINTER_INFO, OnPrinterInfo)
 ON_MESSAGE(WM_USER + 3, OnUser3)
 ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTW, 0, 0xFFFF, OnToolTipText)
 ON_NOTIFY_EX_RANGE(TTN_NEEDTEXTA, 0, 0xFFFF, OnToolTipText)
@@ -264,7 +270,7 @@ void CMainFrame::OnPreferences() {
     }
 }
 
-bool CMainFrame::IsLogFrame(CMDIChildWnd*) { return false; }
+bool CMainFrame::IsLogFrame(CMDIChildWnd* frame) { return dynamic_cast<CChildFrame*>(frame) != nullptr; }
 
 void CMainFrame::ShowViewerToolBar(CControlBar* bar, bool show) { ShowControlBar(bar, show, FALSE); }
 
@@ -362,6 +368,25 @@ void CMainFrame::OnQueueWindow() {
         return;
     }
     ::MessageBoxA(GetSafeHwnd(), "Error getting QueueView.", nullptr, MB_ICONWARNING);
+}
+
+void CMainFrame::OnLogWindow() {
+    CRipLogDoc* log = CRipLogDoc::Get(AfxGetApp(), true, true);
+    if (CFrameWnd* frame = log ? log->GetLogFrame() : nullptr)
+        ::SendMessage(m_hWndMDIClient, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(frame->GetSafeHwnd()), 0);
+}
+
+void CMainFrame::OnClearLog() {
+    if (CRipLogDoc* log = CRipLogDoc::Get(AfxGetApp(), false, false)) log->ClearLog();
+}
+
+void CMainFrame::AppendToRipLog(const char* text, bool create) {
+    if (CRipLogDoc* log = CRipLogDoc::Get(AfxGetApp(), create, false)) log->AppendText(text ? text : "");
+}
+
+void CMainFrame::OnPrinterInfo() {
+    CDlgPrinterInfo dialog(this);
+    dialog.DoModal();
 }
 
 void CMainFrame::OpenImage(const char* path) {

@@ -104,6 +104,9 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     HotFolderMgr* GetHotFolderMgr();
     // The processing monitor, the queue document's first view (made with create); or null.
     CDlgHFMonitor* GetMonitorView(bool create);
+    // Appends text to the RIP log; with create a log that does not exist is made first, without
+    // being shown.
+    static void AppendToRipLog(const char* text, bool create);
 
     // The preferences dialog (the Main.prf database, the plug-in manager, 0 at the first start
     // or 1 from the menu); the settings dialogs set it.
@@ -130,6 +133,9 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     void OnViewLastRippedFile();
     void OnUpdateViewLastRippedFile(CCmdUI* ui);
     void OnQueueWindow();
+    void OnLogWindow();
+    void OnClearLog();
+    void OnPrinterInfo();
 
     void OnAppExit() { SendMessage(WM_CLOSE); }
     void OnUpdateAppExit(CCmdUI* ui);

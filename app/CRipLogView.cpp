@@ -17,8 +17,21 @@ ON_COMMAND(ID_FILE_PRINT_PREVIEW, CView::OnFilePrintPreview)
 END_MESSAGE_MAP()
 
 namespace {
+
 constexpr UINT kWrap = DT_NOPREFIX | DT_WORDBREAK;
+// Beyond any text's end: the caret goes to the end.
+constexpr int kEnd = 0x7FFFFFFF;
+
+// The toolkit's control breaks lines at "\n" alone.
+std::string Shown(const std::string& text) {
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) shown += text[i];
+    return shown;
 }
+
+}  // namespace
 
 CRipLogView::CRipLogView() : m_limit(RipLogText::kMaxLimit) {}
 
@@ -31,8 +44,16 @@ void CRipLogView::OnInitialUpdate() {
 void CRipLogView::OnUpdate(CView*, LPARAM, CObject* hintObject) {
     const auto* hint = dynamic_cast<const CRipLogHint*>(hintObject);
     if (!hint) return;
-    RipLogText::Append(m_text, hint->GetText(), m_limit);
-    ShowText();
+    const size_t before = m_text.size();
+    if (RipLogText::Append(m_text, hint->GetText(), m_limit)) {
+        ShowText();
+        return;
+    }
+    // Only the new text goes into the control: a long log is not laid out again for each line.
+    CEdit& edit = GetEditCtrl();
+    edit.SetSel(kEnd, kEnd);
+    edit.ReplaceSel(Shown(m_text.substr(before)).c_str());
+    edit.SetSel(kEnd, kEnd);
 }
 
 void CRipLogView::ClearText() {
@@ -41,16 +62,10 @@ void CRipLogView::ClearText() {
 }
 
 void CRipLogView::ShowText() {
-    // The toolkit's control breaks lines at "\n" alone.
-    std::string shown;
-    shown.reserve(m_text.size());
-    for (size_t i = 0; i < m_text.size(); ++i)
-        if (!(m_text[i] == '\r' && i + 1 < m_text.size() && m_text[i + 1] == '\n')) shown += m_text[i];
     CEdit& edit = GetEditCtrl();
-    edit.SetWindowText(shown.c_str());
+    edit.SetWindowText(Shown(m_text).c_str());
     // The caret at the end, scrolled into view.
-    const int end = static_cast<int>(shown.size());
-    edit.SetSel(end, end);
+    edit.SetSel(kEnd, kEnd);
 }
 
 void CRipLogView::OnFileSave() {

@@ -2,7 +2,7 @@
 
 namespace RipLogText {
 
-void Append(std::string& log, const std::string& text, size_t limit) {
+bool Append(std::string& log, const std::string& text, size_t limit) {
     if (text.size() < kConvertBelow) {
         for (char c : text) {
             if (c == '\n') log += '\r';
@@ -11,11 +11,12 @@ void Append(std::string& log, const std::string& text, size_t limit) {
     } else {
         log += text;
     }
-    if (log.size() <= limit * 2 / 3) return;
+    if (log.size() <= limit * 2 / 3) return false;
     const size_t middle = log.size() / 2;
     const size_t lineEnd = middle == 0 ? std::string::npos : log.rfind('\n', middle - 1);
     const size_t lineStart = lineEnd == std::string::npos ? 0 : lineEnd + 1;
     log.replace(0, lineStart, "\r\n");
+    return true;
 }
 
 std::vector<std::string> Lines(const std::string& log) {

@@ -12,7 +12,8 @@ constexpr size_t kMaxLimit = 1048576;
 
 // Appends text to the log; once the log is longer than two thirds of limit, everything before
 // the line that holds its middle character gives way to one "\r\n", so the newer half stays.
-void Append(std::string& log, const std::string& text, size_t limit);
+// True when the log was cut so.
+bool Append(std::string& log, const std::string& text, size_t limit);
 
 // The log's lines without their ends, as the printout lays them out.
 std::vector<std::string> Lines(const std::string& log);

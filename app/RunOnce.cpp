@@ -74,6 +74,8 @@ std::string RunOnce::Report(HFJob& job, bool completed) {
     text = "The job of \"" + std::string(job.GetInputPath(0) ? job.GetInputPath(0) : "") + "\" failed:\n";
     VirtualLog& log = job.GetLog();
     std::string lines = log.GetReadBackText();
+    // A failed job's log was closed at its end, its file kept.
+    if (!log.IsOpen() && !log.GetFileName().empty()) log.Open(nullptr, log.GetFileName().c_str());
     char line[1024];
     for (bool first = true; log.IsOpen() && log.ReadLine(line, sizeof line, first); first = false) lines += line;
     for (size_t start = 0; start < lines.size();) {

@@ -120,8 +120,20 @@ int QueueDriver::FinishJob(HFJob* job) {
     const int r = (job->GetState() & kJobComplete) ? folder.PostProcess_Complete(&errors, *job)
                                                    : folder.PostProcess_Error(&errors, *job);
     if (r != 0) job->GetLog().WriteErrors(&errors, true);
+    CopyJobLogToRipLog(job);
     if (r == 0 && m_closePending && CountLive() == 0 && onClosed) onClosed(m_exitPending);
     return r;
+}
+
+void QueueDriver::CopyJobLogToRipLog(HFJob* job) {
+    VirtualLog& log = job->GetLog();
+    if (appendToRipLog) {
+        char piece[1001];
+        for (bool first = true; log.ReadLine(piece, sizeof piece, first); first = false) appendToRipLog(piece);
+        appendToRipLog("\n\n");
+    }
+    if (job->GetState() & kJobComplete) log.Discard(VirtualLog::ReadBack::Yes);
+    else log.Close(VirtualLog::ReadBack::No, VirtualLog::Name::Keep);
 }
 
 bool QueueDriver::HasLiveWorker(const HFJob* job) {

@@ -47,12 +47,17 @@ class QueueDriver {
     bool RequestClose(const std::function<bool()>& askStop);
     // Called once the last job of a pending close finished cleanly, with the exit-pending flag.
     std::function<void(bool exitPending)> onClosed;
+    // Takes each finished job's log, piece by piece, for the RIP log; unset, the logs go nowhere.
+    std::function<void(const char* text)> appendToRipLog;
 
     HFJobLog& GetJobLog() { return m_jobLog; }
 
   private:
     // The post-processing result (0 when all went well).
     int FinishJob(HFJob* job);
+    // The job's log into the RIP log (lines of at most 1000 characters, then a blank line); then
+    // a rejected job's log file is closed and kept, a completed job's text kept and its file deleted.
+    void CopyJobLogToRipLog(HFJob* job);
 
     HotFolderMgr& m_manager;
     QBXOptsDb& m_prefs;

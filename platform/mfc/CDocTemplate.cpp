@@ -122,3 +122,13 @@ void CDocTemplate::CloseAllDocuments(BOOL) {
     for (CDocument* doc : docs)
         if (std::find(m_docs.begin(), m_docs.end(), doc) != m_docs.end()) doc->OnCloseDocument();
 }
+
+CDocTemplate* FindDocTemplate(CWinApp* app, const char* docName) {
+    if (!app || !docName) return nullptr;
+    for (POSITION pos = app->GetFirstDocTemplatePosition(); pos;) {
+        CDocTemplate* t = app->GetNextDocTemplate(pos);
+        CString name;
+        if (t && t->GetDocString(name, CDocTemplate::docName) && name == docName) return t;
+    }
+    return nullptr;
+}

@@ -10,6 +10,7 @@
 
 class CDocument;
 class CFrameWnd;
+class CWinApp;
 
 class CDocTemplate : public CCmdTarget {
   public:
@@ -51,3 +52,7 @@ class CMultiDocTemplate : public CDocTemplate {
   public:
     using CDocTemplate::CDocTemplate;
 };
+
+// The template of app whose document name (docName part of its string) is docName; null when
+// there is none.
+CDocTemplate* FindDocTemplate(CWinApp* app, const char* docName);

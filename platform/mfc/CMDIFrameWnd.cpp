@@ -111,8 +111,10 @@ CFrameWnd::FrameParts CMDIFrameWnd::CreateFrameWidget(const CREATESTRUCT&, CWnd*
 
 HWND CMDIFrameWnd::ActiveChildHandle() const {
     if (CWnd::FromHandle(m_activeChild)) return m_activeChild;
+    // A child made hidden is not active until it is shown and activated, as on Windows.
     QMdiArea* area = GetMdiArea();
-    CWnd* current = area && area->currentSubWindow() ? CWnd::FromWidget(area->currentSubWindow()) : nullptr;
+    QMdiSubWindow* sub = area ? area->currentSubWindow() : nullptr;
+    CWnd* current = sub && !sub->isHidden() ? CWnd::FromWidget(sub) : nullptr;
     return current ? current->GetSafeHwnd() : nullptr;
 }
 

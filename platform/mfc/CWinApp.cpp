@@ -10,6 +10,7 @@
 #include "platform/mfc/CDocument.h"
 
 #include "platform/mfc/MessageBoxes.h"
+#include "platform/mfc/ViewPrinting.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -153,6 +154,8 @@ int CWinApp::Run() {
     // Last window closed or WM_QUIT: both end QApplication::exec.
     return QApplication::exec();
 }
+
+void CWinApp::OnFilePrintSetup() { tess_mfc::PrintSetup(m_pMainWnd); }
 
 CWinApp* AfxGetApp() { return g_app; }
 

@@ -47,6 +47,8 @@ class CWinApp : public CCmdTarget {
     virtual BOOL OnOpenRecentFile(UINT id);
     // The document of path, opened by the first template.
     virtual CDocument* OpenDocumentFile(const char* path);
+    // The print set-up dialog: the printer of later printouts (an application maps its command).
+    void OnFilePrintSetup();
 
     // The CURSOR resource id, or a standard cursor (IDC_*).
     HCURSOR LoadCursor(UINT id) const { return ::LoadCursor(m_hInstance, MAKEINTRESOURCE(id)); }

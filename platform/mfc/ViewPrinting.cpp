@@ -9,6 +9,7 @@
 
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CView.h"
+#include "platform/mfc/DialogScript.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/win32/win32_gdi.h"
 
@@ -17,6 +18,17 @@ namespace {
 std::string& PrintFile() {
     static std::string file;
     return file;
+}
+
+std::string& SetupPrinter() {
+    static std::string name;
+    return name;
+}
+
+// The set-up's printer when it is still installed, else the default printer.
+QPrinterInfo ChosenPrinter() {
+    const QPrinterInfo chosen = QPrinterInfo::printerInfo(QString::fromStdString(SetupPrinter()));
+    return SetupPrinter().empty() || chosen.isNull() ? QPrinterInfo::defaultPrinter() : chosen;
 }
 
 // Draws every page of the view onto the printer; the number of pages.
@@ -71,6 +83,24 @@ namespace tess_mfc {
 
 void SetPrintToFile(const std::string& pdfPath) { PrintFile() = pdfPath; }
 
+bool PrintSetup(CWnd* parent) {
+    if (DialogScript* script = DialogScript::Current()) {
+        const auto answer = script->TakeChooserAnswer("Print Setup");
+        if (!answer || answer->empty()) return false;
+        SetupPrinter() = answer->front();
+        return true;
+    }
+    QPrinter printer(QPrinter::ScreenResolution);
+    if (const QPrinterInfo chosen = ChosenPrinter(); !chosen.isNull()) printer.setPrinterName(chosen.printerName());
+    QPrintDialog dialog(&printer, parent ? parent->GetWidget() : nullptr);
+    dialog.setWindowTitle("Print Setup");
+    if (dialog.exec() != QDialog::Accepted) return false;
+    SetupPrinter() = printer.printerName().toStdString();
+    return true;
+}
+
+std::string GetSetupPrinter() { return SetupPrinter(); }
+
 int PrintView(CView& view, PrintMode mode) {
     QPrinter printer(QPrinter::ScreenResolution);
     printer.setResolution(kPrintDpi);
@@ -81,13 +111,14 @@ int PrintView(CView& view, PrintMode mode) {
     }
     switch (mode) {
     case PrintMode::kDirect:
-        if (QPrinterInfo::defaultPrinter().isNull()) {
+        if (ChosenPrinter().isNull()) {
             AfxMessageBox("No printers are installed.", MB_ICONEXCLAMATION);
             return 0;
         }
-        printer.setPrinterName(QPrinterInfo::defaultPrinter().printerName());
+        printer.setPrinterName(ChosenPrinter().printerName());
         return PrintPages(view, printer, false, true);
     case PrintMode::kDialog: {
+        if (const QPrinterInfo chosen = ChosenPrinter(); !chosen.isNull()) printer.setPrinterName(chosen.printerName());
         QPrintDialog dialog(&printer, view.GetWidget());
         if (dialog.exec() != QDialog::Accepted) return 0;
         return PrintPages(view, printer, false, false);

@@ -9,6 +9,7 @@
 #include "platform/win32/win32_types.h"
 
 class CView;
+class CWnd;
 
 struct CPrintInfo {
     BOOL m_bPreview = FALSE;
@@ -36,6 +37,12 @@ constexpr UINT kMaxPrintPages = 10000;
 // Prints the view's pages: the print dialog chooses the printer, or the default printer is
 // used, or the preview shows them. The number of pages printed; 0 when cancelled or failed.
 int PrintView(CView& view, PrintMode mode);
+
+// The print set-up: the printer the later printouts use, chosen in the desktop's print dialog
+// (a running dialog script's chooser answers its name). False when cancelled.
+bool PrintSetup(CWnd* parent);
+// The printer the set-up chose; empty while none was chosen (the default printer is used).
+std::string GetSetupPrinter();
 
 // For tests: every printout goes into this PDF file without a dialog; empty restores the
 // desktop's printing.

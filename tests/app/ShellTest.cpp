@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <filesystem>
 #include <fstream>
@@ -17,17 +19,23 @@
 #include "app/CCustomMDIClient.h"
 #include "app/CFernhallApp.h"
 #include "app/CMainFrame.h"
+#include "app/CRipLogDoc.h"
+#include "app/CRipLogView.h"
 #include "app/MRUOptions.h"
 #include "app/OstrelOleDropTarget.h"
 #include "app/ResourceMigration.h"
 #include "core/options/QBXOptsDb.h"
+#include "dialogs/CDlgPrinterInfo.h"
 #include "jobs/Plugin.h"
 #include "jobs/rip/KelvDLL.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/CWinApp.h"
+#include "platform/mfc/DialogScript.h"
 #include "platform/mfc/RecentFileList.h"
+#include "platform/mfc/ResourceTables.h"
 #include "platform/mfc/ToolTips.h"
+#include "platform/mfc/ViewPrinting.h"
 #include "platform/mfc/WindowPlacement.h"
 #include "platform/win32/win32_messagebox.h"
 #include "res/TessalineResources.h"
@@ -575,6 +583,88 @@ TEST_F(Frame, TheClientIsPaintedInTheColourOfString75) {
     ASSERT_FALSE(shot.isNull());
     // Below the band, left of the logo.
     EXPECT_EQ(QColor(shot.pixel(5, shot.height() - 5)), QColor(32, 32, 32));
+    frame->DestroyWindow();
+}
+
+// The RIP log: the first finished job makes it without showing it, Log Window shows and activates
+// it, Clear Log empties it; closing its window ends it, and the next job's log starts a new one.
+TEST_F(Frame, TheRipLogIsMadeHiddenByAJobShownByLogWindowAndEmptiedByClearLog) {
+    app.AddDocTemplate(CRipLogDoc::NewTemplate());
+    auto frame = Make();
+    app.m_pMainWnd = frame.get();
+    frame->ShowWindow(SW_SHOW);
+    auto log = [this] { return CRipLogDoc::Get(&app, false, false); };
+    auto text = [&] { return log()->GetLogView()->GetText(); };
+    // Nothing to clear or append to without a log, unless the log may be made.
+    frame->SendMessage(WM_COMMAND, ID_CLEAR_LOG);
+    CMainFrame::AppendToRipLog("not kept\n", false);
+    EXPECT_EQ(log(), nullptr);
+
+    CMainFrame::AppendToRipLog("job one\n", true);
+    ASSERT_NE(log(), nullptr);
+    EXPECT_EQ(text(), "job one\r\n");
+    EXPECT_EQ(log()->GetPathName(), "Log.txt");
+    auto* logFrame = dynamic_cast<CMDIChildWnd*>(log()->GetLogFrame());
+    ASSERT_NE(logFrame, nullptr);
+    EXPECT_TRUE(frame->IsLogFrame(logFrame));
+    EXPECT_FALSE(logFrame->IsWindowVisible());
+    EXPECT_NE(frame->MDIGetActive(), logFrame);
+
+    CRipLogDoc* first = log();
+    frame->SendMessage(WM_COMMAND, ID_LOG_WINDOW);
+    EXPECT_EQ(log(), first);
+    EXPECT_TRUE(logFrame->IsWindowVisible());
+    EXPECT_EQ(frame->MDIGetActive(), logFrame);
+    // The log's own menu: the main menu with Save Log in File.
+    CMenu* file = frame->GetMenu()->GetSubMenu(0);
+    bool saveLog = false;
+    for (int i = 0; i < file->GetMenuItemCount(); ++i) saveLog = saveLog || file->GetMenuItemID(i) == ID_FILE_SAVE;
+    EXPECT_TRUE(saveLog);
+    frame->SendMessage(WM_COMMAND, ID_CLEAR_LOG);
+    EXPECT_EQ(text(), "");
+
+    logFrame->SendMessage(WM_CLOSE);
+    EXPECT_EQ(log(), nullptr);
+    CMainFrame::AppendToRipLog("job two\n", true);
+    ASSERT_NE(log(), nullptr);
+    EXPECT_EQ(text(), "job two\r\n");
+    app.CloseAllDocuments(FALSE);
+    app.m_pMainWnd = nullptr;
+    frame->DestroyWindow();
+}
+
+// Printer info opens the printer information as a modal dialog of the frame; Print Setup, the
+// application's command, keeps the printer chosen for later printouts and a cancel keeps it.
+TEST_F(Frame, PrinterInfoShowsItsDialogAndPrintSetupKeepsTheChosenPrinter) {
+    auto frame = Make();
+    app.m_pMainWnd = frame.get();
+    std::string shown;
+    QWidget* owner = nullptr;
+    // The dialog may take its time to come up (it asks the printers first).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        poll.stop();
+        shown = modal->windowTitle().toStdString();
+        owner = modal->parentWidget();
+        modal->close();
+    });
+    poll.start(10);
+    frame->SendMessage(WM_COMMAND, ID_PRINTER_INFO);
+    EXPECT_EQ(shown, tess_mfc::FindDialog(CDlgPrinterInfo::kTemplate)->caption);
+    EXPECT_EQ(owner, frame->GetWidget());
+
+    CFernhallApp shell;
+    tess_mfc::DialogScript script;
+    script.AnswerChooser({"Proofing printer"});
+    EXPECT_TRUE(shell.OnCmdMsg(ID_FILE_PRINT_SETUP, CN_COMMAND, nullptr));
+    EXPECT_EQ(tess_mfc::GetSetupPrinter(), "Proofing printer");
+    script.AnswerChooser({});
+    shell.OnCmdMsg(ID_FILE_PRINT_SETUP, CN_COMMAND, nullptr);
+    EXPECT_EQ(tess_mfc::GetSetupPrinter(), "Proofing printer");
+    EXPECT_EQ(script.Choosers(), (std::vector<std::string>{"Print Setup", "Print Setup"}));
+    app.m_pMainWnd = nullptr;
     frame->DestroyWindow();
 }
 

@@ -27,9 +27,9 @@ namespace {
 
 using jobs_test::TestPlugin;
 
-// What a job's worker does: finish at once, wait for its printer, or work until released or
-// cancelled.
-enum class Work { Done, BusyPrinter, UntilReleased };
+// What a job's worker does: finish at once, wait for its printer, work until released or
+// cancelled, or fail at once.
+enum class Work { Done, BusyPrinter, UntilReleased, Fails };
 
 struct Queue {
     Queue() {
@@ -58,6 +58,8 @@ struct Queue {
                 if (!p.WaitForResume(row)) return -1;
             }
             ++started;
+            if (!logText.empty() && p.GetJobLog()) p.GetJobLog()->Write(logText.c_str(), false);
+            if (work == Work::Fails) return -1;
             while (work == Work::UntilReleased && !release && p.CheckContinue())
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return 0;
@@ -101,6 +103,7 @@ struct Queue {
     std::atomic<int> started{0};
     std::vector<bool> closed;
     size_t handed = 0;
+    std::string logText;  // what each worker writes into its job's log
 };
 
 TEST(QueueMonitor, OneJobAtATimeRunsTwoJobsInSequence) {
@@ -220,6 +223,46 @@ TEST(QueueMonitor, ClosingWithAJobRunningWaitsForItsEnd) {
         EXPECT_EQ(c.stop ? q.manager.GetRejected() : q.manager.GetCompleted(), running);
         EXPECT_EQ(q.manager.GetPending(), next);  // nothing new starts
         EXPECT_EQ(q.closed, std::vector<bool>{c.exit});
+    }
+}
+
+// At its end a job's log goes into the RIP log line by line, a long line in pieces of 1000
+// characters, then a blank line; a completed job keeps its text and loses its file, a rejected
+// one keeps its file for "File's Log...".
+TEST(QueueMonitor, AFinishedJobsLogGoesToTheRipLogInPiecesThenItsFileIsKeptOnlyWhenRejected) {
+    for (const Work work : {Work::Done, Work::Fails}) {
+        const bool rejected = work == Work::Fails;
+        SCOPED_TRACE(rejected ? "rejected" : "completed");
+        Queue q;
+        std::vector<std::string> pieces;
+        q.driver.appendToRipLog = [&](const char* text) { pieces.emplace_back(text); };
+        const std::string longLine(2500, 'x');
+        q.logText = "Ripping a.ps\n" + longLine + "\nPrinted";
+        HFJob* job = q.Add("a.ps", work);
+        q.Tick();
+        const std::string file = job->GetLog().GetFileName();
+        ASSERT_FALSE(file.empty());
+        q.Finish(1);
+        ASSERT_EQ(rejected ? q.manager.GetRejected() : q.manager.GetCompleted(), job);
+        const std::vector<std::string> expected = {"Ripping a.ps\n",
+                                                   std::string(1000, 'x'),
+                                                   std::string(1000, 'x'),
+                                                   std::string(500, 'x') + "\n",
+                                                   "Printed",
+                                                   "\n\n"};
+        EXPECT_EQ(pieces, expected);
+        VirtualLog& log = job->GetLog();
+        EXPECT_FALSE(log.IsOpen());
+        EXPECT_EQ(log.IsReadBack(), !rejected);
+        EXPECT_EQ(log.GetReadBackText(), rejected ? "" : "Ripping a.ps\r\n" + longLine + "\r\nPrinted");
+        if (!rejected) {
+            EXPECT_EQ(::access(file.c_str(), F_OK), -1);
+            EXPECT_EQ(log.GetFileName(), "");
+            continue;
+        }
+        // The failed job's log went beside its outputs under the job's title, where it stays.
+        EXPECT_EQ(log.GetFileName(), q.dir.file("out/") + job->GetTitle(nullptr) + ".log");
+        EXPECT_EQ(::access(log.GetFileName().c_str(), F_OK), 0);
     }
 }
 
