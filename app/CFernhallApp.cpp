@@ -14,6 +14,7 @@
 #include "app/CQueueDoc.h"
 #include "app/CQueueFrame.h"
 #include "app/CRipLogDoc.h"
+#include "app/CheckOrderlyExit.h"
 #include "app/DropFiles.h"
 #include "app/ResourceMigration.h"
 #include "app/RunOnce.h"
@@ -27,6 +28,7 @@
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/MessageBoxes.h"
+#include "platform/mfc/WindowStyles.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
 
@@ -92,6 +94,7 @@ BOOL CFernhallApp::InitInstance() {
         return FALSE;
     }
     CWinApp::InitInstance();
+    SetOrderlyExit(false);
 
     ErrStack errors;
     if (QBXOptsDb::CreateResDir(&errors) != 0) {
@@ -246,7 +249,18 @@ void CFernhallApp::DoAboutBox() {
     about.DoModal();
 }
 
+int CFernhallApp::ShowSplashTimed() {
+    m_splash.SetExStyle(WS_EX_TOPMOST);
+    return m_splash.DoCreate(false, 2000);
+}
+
+int CFernhallApp::ShowSplashWindow() {
+    CBuildNumBmpWnd splash(m_pMainWnd, kSplashImage);
+    return splash.DoCreate(true, -1);
+}
+
 int CFernhallApp::ExitInstance() {
+    SetOrderlyExit(true);
     // A quit that came without the frame's close (a later instance asked for it) keeps the
     // window layout as a close does.
     if (m_frame && m_frame->GetSafeHwnd()) m_frame->SaveWindowState();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "app/CBuildNumBmpWnd.h"
 #include "app/CMainFrame.h"
 #include "app/MRUOptions.h"
 #include "core/base/InstanceErrStack.h"
@@ -50,6 +51,11 @@ class CFernhallApp : public CWinApp {
     CQueueDoc* GetQueueDocument(bool create);
 
     void DoAboutBox();
+    // The splash picture: the member window topmost for two seconds, or one owned by the main
+    // window until it is clicked. 0, or -1 when it could not be shown.
+    int ShowSplashTimed();
+    int ShowSplashWindow();
+    CBuildNumBmpWnd& GetSplash() { return m_splash; }
     CMainFrame* GetMainFrame() const { return m_frame.get(); }
 
     // An unattended run: the command line's job runs with its configuration's options and the
@@ -62,6 +68,8 @@ class CFernhallApp : public CWinApp {
     DECLARE_MESSAGE_MAP()
 
   private:
+    static constexpr UINT kSplashImage = 867;
+
     // The command line's files (folders expanded) take the road of dropped files.
     void ProcessCommandLineFiles();
     // Reopens the standard error stream on "StdErr.txt" of the resource folder, unbuffered.
@@ -69,6 +77,7 @@ class CFernhallApp : public CWinApp {
 
     InstanceErrStack m_versionErrors{"Version Info Tracing"};
     MRUOptions m_mruOptions;
+    CBuildNumBmpWnd m_splash{nullptr, kSplashImage};
     std::mutex m_countersLock;
     QBXOptsDb m_counters;
     std::string m_profile;

@@ -52,10 +52,13 @@ int PluginOpts::InitializeDB(QBXOptsDb* db) {
     for (int i = 0; i < m_defCount; ++i) {
         const int result = qbxopt_putentry(m_db, &m_defs[i].entry);
         if (result == 0) continue;
+        // Under a debugger the developer may stop right at the faulty definition.
+        const bool debugging = IsDebuggerPresent();
         char text[1200];
-        std::snprintf(text, sizeof text, "[PluginOpts::InitializeDB] Error adding entry for \"%s\":\n\t%s",
-                      m_defs[i].entry.name, m_db ? m_db->errtext : "NULL database");
-        MessageBoxA(nullptr, text, nullptr, MB_OK);
+        std::snprintf(text, sizeof text, "[PluginOpts::InitializeDB] Error adding entry for \"%s\":\n\t%s%s",
+                      m_defs[i].entry.name, m_db ? m_db->errtext : "NULL database",
+                      debugging ? "\n(Press \"Cancel\" to break)" : "");
+        if (MessageBoxA(nullptr, text, nullptr, debugging ? MB_OKCANCEL : MB_OK) == IDCANCEL && debugging) DebugBreak();
         return result;
     }
     return 0;

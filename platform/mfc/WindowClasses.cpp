@@ -67,6 +67,14 @@ BOOL CWnd::CreateEx(DWORD exStyle, const char* className, const char* windowName
     auto* widget = new QWidget;
     const bool child = style & WS_CHILD;
     if (child && parent && parent->ClientWidget()) widget->setParent(parent->ClientWidget());
+    if (!child && (style & WS_POPUP)) {
+        // A popup is a window of its own without the system's frame unless it asks for a
+        // caption; a parent owns it (it stays above that window and goes with it).
+        Qt::WindowFlags flags = Qt::Window;
+        if ((style & WS_CAPTION) != WS_CAPTION) flags |= Qt::FramelessWindowHint;
+        if (exStyle & WS_EX_TOPMOST) flags |= Qt::WindowStaysOnTopHint;
+        widget->setParent(parent && parent->GetWidget() ? parent->GetWidget()->window() : nullptr, flags);
+    }
     if (!AttachWidget(widget, child ? parent : nullptr, child ? id : 0)) {
         delete widget;
         return FALSE;

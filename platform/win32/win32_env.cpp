@@ -2,6 +2,7 @@
 #include "platform/win32/win32_env.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,5 +41,19 @@ BOOL WINAPI SetEnvironmentVariableA(LPCSTR lpName, LPCSTR lpValue) {
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString) {
     if (lpOutputString) std::fputs(lpOutputString, stderr);
 }
+
+BOOL WINAPI IsDebuggerPresent(void) {
+    // A debugger on Linux is the process's tracer.
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return FALSE;
+    char line[256];
+    long tracer = 0;
+    while (std::fgets(line, sizeof line, status))
+        if (std::strncmp(line, "TracerPid:", 10) == 0) tracer = std::strtol(line + 10, nullptr, 10);
+    std::fclose(status);
+    return tracer != 0;
+}
+
+void WINAPI DebugBreak(void) { std::raise(SIGTRAP); }
 
 }  // extern "C"

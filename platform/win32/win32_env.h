@@ -40,6 +40,10 @@ DWORD WINAPI GetTickCount(void);
 void WINAPI Sleep(DWORD dwMilliseconds);
 /* There is no debugger to take the text: it goes to the standard error stream. */
 void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
+/* A debugger traces the process. */
+BOOL WINAPI IsDebuggerPresent(void);
+/* Stops in the debugger (SIGTRAP); without one the signal ends the process. */
+void WINAPI DebugBreak(void);
 void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime);
 void WINAPI GetSystemTime(LPSYSTEMTIME lpSystemTime);
 /* From the TZ rules: TIME_ZONE_ID_UNKNOWN for a zone without daylight saving, else whether
