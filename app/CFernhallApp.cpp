@@ -278,6 +278,8 @@ int CFernhallApp::ExitInstance() {
     m_pMainWnd = nullptr;
     if (m_runOnce && m_runOnce->GetSafeHwnd()) m_runOnce->DestroyWindow();
     m_runOnce.reset();
+    // The windows go while the toolkit is still there.
+    m_splash.DestroyWindow();
     m_frame.reset();
     m_instanceChecker.reset();
     return m_exitCode;

@@ -201,6 +201,12 @@ TEST_F(Application, TheTimedSplashStaysOnTopForTwoSecondsAndTheOtherUntilClicked
     EXPECT_TRUE(ended) << "the modal splash did not end with the click";
 }
 
+TEST_F(Application, TheShutDownTakesAShownSplashWithIt) {
+    ASSERT_EQ(app->ShowSplashTimed(), 0);
+    app->ExitInstance();
+    EXPECT_EQ(app->GetSplash().GetSafeHwnd(), nullptr);
+}
+
 TEST_F(Application, TheExitGuardSpeaksUpUnlessTheShutDownRan) {
     struct Case {
         const char* name;
