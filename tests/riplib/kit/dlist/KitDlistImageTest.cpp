@@ -186,13 +186,9 @@ TEST(KitDlistSpilledImage, TheMaskHoldsThroughEveryRow) {
     kit_dlist* list = kit_dlist_new();
     ASSERT_EQ(kit_dlist_set_store(list, 0, dir.file("page.spill").c_str()), 0);
     constexpr int kWidth = 100000, kRows = 24;
-    kit_image image{};
-    image.kind = KIT_IMAGE_SAMPLED;
+    kit_image image = four_rows();
     image.width = kWidth;
     image.height = kRows;
-    image.bits = 8;
-    image.ncomponents = 1;
-    image.space = KIT_CS_GRAY;
     image.matrix = {1, 0, 0, 1, 0, 0};
     std::vector<uint8_t> alpha(64 * 64);
     for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = uint8_t(i * 37 + 5);
