@@ -290,18 +290,23 @@ void CDlgPrintingMasks::OnInvertPreview() {
     UpdatePreview();
 }
 
-void CDlgPrintingMasks::Refuse(unsigned stringId, int focusId) {
+void CDlgPrintingMasks::Refuse(unsigned stringId, int focusId, int otherId) {
     MessageBoxA(GetSafeHwnd(), LoadStringText(stringId).c_str(), "", MB_OK);
-    if (CWnd* item = GetDlgItem(focusId)) item->SetFocus();
+    // A field the edit leaves alone (an import's shape size is its bitmap's) cannot take the
+    // focus: the other side of the rule can.
+    CWnd* item = GetDlgItem(focusId);
+    if (item && !item->IsWindowEnabled()) item = GetDlgItem(otherId);
+    if (item) item->SetFocus();
 }
 
 bool CDlgPrintingMasks::Validate(int id) {
     struct Failure {
         unsigned message = 0;
         int control = 0;
+        int other = 0;  // the rule's other field
     } last;
-    auto check = [&](bool applies, bool fails, unsigned message, int control) {
-        if (applies && fails) last = {message, control};
+    auto check = [&](bool applies, bool fails, unsigned message, int control, int other = 0) {
+        if (applies && fails) last = {message, control, other ? other : control};
         return !(applies && fails);
     };
     const bool all = id == 0;
@@ -319,12 +324,12 @@ bool CDlgPrintingMasks::Validate(int id) {
     valid &= check(all || id == kMaskHeight, m_nMaskHeight < m_nShapeHeight, 332, kMaskHeight);
     valid &= check(all || id == kMaskWidth, m_nMaskWidth < m_nShapeWidth, 333, kMaskWidth);
     if (all || id == kShapeHeight)
-        valid &= check(true, m_nMaskHeight < m_nShapeHeight, 332, kShapeHeight) &&
+        valid &= check(true, m_nMaskHeight < m_nShapeHeight, 332, kShapeHeight, kMaskHeight) &&
                  check(true, m_nShapeHeight <= 0, 334, kShapeHeight);
     if (all || id == kShapeWidth)
-        valid &= check(true, m_nMaskWidth < m_nShapeWidth, 333, kShapeWidth) &&
+        valid &= check(true, m_nMaskWidth < m_nShapeWidth, 333, kShapeWidth, kMaskWidth) &&
                  check(true, m_nShapeWidth <= 0, 335, kShapeWidth);
-    if (!valid) Refuse(last.message, last.control);
+    if (!valid) Refuse(last.message, last.control, last.other);
     return valid;
 }
 
@@ -425,7 +430,7 @@ bool CDlgPrintingMasks::SaveEdit() {
         if (name != mask.m_name && mask.m_type != MaskDefinition::kShape) {
             // A rename takes the checks of a new mask's name: the library holds one mask a name.
             if (name.empty() || library->count(name) || !SafeMaskName(name)) {
-                Refuse(name.empty() ? 330 : library->count(name) ? 331 : 3340, IDC_PM_NAME);
+                Refuse(name.empty() ? 330 : library->count(name) ? 331 : 3340, IDC_PM_NAME, IDC_PM_NAME);
                 return false;
             }
         }

@@ -79,7 +79,8 @@ class CDlgPrintingMasks : public CDialog {
     std::string CopyImport(const std::string& source, const std::string& name);
     MaskDefinition* CurrentMask(class MaskLibraryLock& library);
     void UpdateSizeLabel(CFormattedStatic& label, int width, int height);
-    void Refuse(unsigned stringId, int focusId);
+    // Shows the message and puts the focus on focusId, or on otherId when that one is disabled.
+    void Refuse(unsigned stringId, int focusId, int otherId);
 
     CEdit m_name;
     CFormattedStatic m_area, m_shapeLabel, m_maskLabel;

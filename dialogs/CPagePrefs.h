@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/options/QBXOptsDb.h"
+#include "core/ui/DialogExchange.h"
 #include "platform/mfc/CPropertySheet.h"
 
 class ErrStack;
@@ -10,7 +11,7 @@ class Plugin;
 // The base of every page of the preferences dialog. The application and process pages edit the
 // main preferences the dialog hands them; a plug-in's page keeps its keys in an option file of
 // its own, named after the last part of the plug-in's preference path with ".prf" appended.
-class CPagePrefs : public CPropertyPage {
+class CPagePrefs : public CPropertyPage, public LocalizedDDX {
   public:
     explicit CPagePrefs(UINT templateId);
 

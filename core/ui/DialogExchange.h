@@ -14,3 +14,10 @@ void DDX_Quantity(CDataExchange* dx, int id, Ostrel::Quantity& value, const Ostr
 // The item data of the selected entry (CB_ERR when none); loading selects the first entry with
 // that data, or none.
 void DDX_CBItemData(CDataExchange* dx, int id, int& value);
+
+// A mixin without data for windows that exchange locale-formatted values: their data exchange
+// finds the program's own forms first.
+class LocalizedDDX {
+  protected:
+    static void DDX_Double(CDataExchange* dx, int id, double& value) { ::DDX_Double(dx, id, value); }
+};

@@ -6,26 +6,10 @@
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/MessageBoxes.h"
-#include "platform/mfc/OwnerDraw.h"
 
-BEGIN_MESSAGE_MAP(CDDXFolderModifyButton, CButton)
-ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
-END_MESSAGE_MAP()
+CString CDDXFolderModifyButton::TipText() const { return CString(LoadStringText(753, "Modify")); }
 
-BOOL CDDXFolderModifyButton::PreTranslateMessage(MSG* msg) {
-    // The tip is made at the first message that reaches the button, once it has a window.
-    if (m_first || !m_toolTip.GetSafeHwnd()) {
-        if (m_toolTip.Create(this)) {
-            m_toolTip.Activate(TRUE);
-            m_toolTip.AddTool(this, LoadStringText(753, "Modify").c_str());
-        }
-        m_first = false;
-    }
-    m_toolTip.RelayEvent(msg);
-    return CButton::PreTranslateMessage(msg);
-}
-
-void CDDXFolderModifyButton::OnClicked() {
+void CDDXFolderModifyButton::OnBrowse() {
     if (m_edit) m_edit->Browse();
 }
 

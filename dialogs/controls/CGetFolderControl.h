@@ -1,30 +1,26 @@
 #pragma once
 #include <cstdint>
 
+#include "dialogs/controls/PickerButton.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/DataExchange.h"
-#include "platform/mfc/ToolTips.h"
 
 class CGetFolderControl;
 
 // The "Browse..." button a folder edit puts beside itself; its tool tip reads "Modify".
-class CDDXFolderModifyButton : public CButton {
+class CDDXFolderModifyButton : public CPickerButton {
   public:
     static constexpr UINT kId = 100;
 
     void SetEdit(CGetFolderControl* edit) { m_edit = edit; }
-    BOOL PreTranslateMessage(MSG* msg) override;
-    const CToolTipCtrl& GetToolTip() const { return m_toolTip; }
 
   protected:
-    void OnClicked();
-    DECLARE_MESSAGE_MAP()
+    void OnBrowse() override;
+    CString TipText() const override;
 
   private:
-    CToolTipCtrl m_toolTip;
     CGetFolderControl* m_edit = nullptr;
-    bool m_first = true;
 };
 
 // A folder edit with a browse button: the first loading exchange of its dialog takes over the

@@ -2,9 +2,8 @@
 
 #include <map>
 
-#include "platform/mfc/CDC.h"
-#include "platform/mfc/CFileDialog.h"
-#include "platform/mfc/OwnerDraw.h"
+#include "dialogs/controls/CGetFileNameDialog.h"
+#include "platform/mfc/WindowClassNames.h"
 #include "platform/mfc/WindowPlacement.h"
 
 namespace Ostrel {
@@ -17,11 +16,7 @@ std::map<HWND, PathControl*>& Registry() {
 }
 }  // namespace
 
-BEGIN_MESSAGE_MAP(PathControl::BrowseButton, CButton)
-ON_CONTROL_REFLECT(BN_CLICKED, OnClicked)
-END_MESSAGE_MAP()
-
-void PathControl::BrowseButton::OnClicked() {
+void PathControl::BrowseButton::OnBrowse() {
     if (m_owner) m_owner->Browse();
 }
 
@@ -43,6 +38,7 @@ void PathControl::SetOptions(std::uint32_t fileFlags, std::uint32_t options, con
     m_toolTip = toolTip ? toolTip : "";
     m_filter = filter ? filter : "";
     m_initialFolder = initialFolder ? initialFolder : "";
+    if (m_button) m_button->SetTipText(m_toolTip);
 }
 
 PathControl* PathControl::FromHandle(HWND handle) {
@@ -69,19 +65,10 @@ bool PathControl::SubclassControl(CWnd& control, HWND handle) {
 bool PathControl::AddBrowseButton(CWnd& control) {
     CWnd* dialog = control.GetParent();
     if (!dialog) return false;
-    CRect place;
-    control.GetWindowRect(&place);
-    dialog->ScreenToClient(&place);
-    int width = place.Height() * 8 / 10;
-    if (CDC* dc = dialog->GetDC()) {
-        width = dc->GetTextExtent("    ").cx + dc->GetTextExtent(m_caption).cx;
-        dialog->ReleaseDC(dc);
-    }
-    const int left = place.right - width;
-    control.MoveWindow(place.left, place.top, left - place.left - 1, place.Height());
+    const CRect button = MakeRoomForBrowseButton(control, m_caption);
     const int id = FreeButtonId(*dialog);
     m_button = std::make_shared<BrowseButton>(this);
-    const CRect button(left, place.top, place.right, place.bottom);
+    m_button->SetTipText(m_toolTip);
     if (!m_button->Create(m_caption, WS_CHILD | WS_VISIBLE | WS_GROUP | WS_TABSTOP, button, dialog,
                           static_cast<UINT>(id)))
         return false;
@@ -108,10 +95,19 @@ void PathControl::Browse(CWnd& control) {
             SetPath(chosen);
         return;
     }
-    CFileDialog dialog(!(m_options & kSave), nullptr, current, m_fileFlags, m_filter, control.GetParent());
+    MyFileDialog dialog(!(m_options & kSave), nullptr, current, m_fileFlags, m_filter, control.GetParent());
     if (!m_title.IsEmpty()) dialog.m_ofn.lpstrTitle = m_title;
     if (!m_initialFolder.IsEmpty()) dialog.m_ofn.lpstrInitialDir = m_initialFolder;
     if (dialog.DoModal() == IDOK) SetPath(dialog.GetPathName());
+}
+
+BEGIN_MESSAGE_MAP(PathComboBox, CComboBox)
+ON_WM_ENABLE()
+END_MESSAGE_MAP()
+
+void PathComboBox::OnEnable(BOOL enable) {
+    if (m_button && m_button->GetSafeHwnd()) m_button->EnableWindow(enable);
+    Default();
 }
 
 void PathComboBox::SetPath(const char* path) {
@@ -194,4 +190,23 @@ void DDX_PathControl(CDataExchange* dx, int id, Ostrel::PathControl& control, st
 void DDX_PathControlText(CDataExchange* dx, Ostrel::PathControl& control, CString& path) {
     if (dx->m_bSaveAndValidate) path = control.GetPath();
     else control.SetPath(path);
+}
+
+void DDX_PathControlOption(CDataExchange* dx, Ostrel::PathOptionBinding& binding, int id, int option) {
+    QBXopt_db* db = binding.GetOptionDb();
+    if (!db) return;
+    CWnd* item = dx->PrepareCtrl(id);
+    Ostrel::PathControl* control = item ? Ostrel::PathControl::FromHandle(item->GetSafeHwnd()) : nullptr;
+    const char* name = binding.GetOptionName(option);
+    if (!control || !name) return;
+    if (!dx->m_bSaveAndValidate) {
+        const char* value = qbxopt_get(db, name);
+        control->SetPath(value ? value : "");
+        return;
+    }
+    // A combo box with nothing chosen stores no path.
+    char kind[32] = "";
+    GetClassNameA(item->GetSafeHwnd(), kind, sizeof kind);
+    const auto* combo = strcasecmp(kind, "COMBOBOX") == 0 ? dynamic_cast<CComboBox*>(item) : nullptr;
+    qbxopt_put(db, name, combo && combo->GetCurSel() == CB_ERR ? "" : control->GetPath().GetString());
 }

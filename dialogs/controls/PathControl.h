@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "core/icc/ICCProfileLib.h"
+#include "core/options/qbxopt.h"
+#include "dialogs/controls/PickerButton.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/DataExchange.h"
@@ -19,13 +21,12 @@ class PathControl {
     // The browse button's id: this one, or the first free one above it.
     static constexpr int kFirstButtonId = 2000;
 
-    class BrowseButton : public CButton {
+    class BrowseButton : public CPickerButton {
       public:
         explicit BrowseButton(PathControl* owner) : m_owner(owner) {}
 
       protected:
-        void OnClicked();
-        DECLARE_MESSAGE_MAP()
+        void OnBrowse() override;
 
       private:
         PathControl* m_owner;
@@ -57,7 +58,7 @@ class PathControl {
     std::uint32_t GetFileFlags() const { return m_fileFlags; }
     std::uint32_t GetOptions() const { return m_options; }
     const CString& GetTitle() const { return m_title; }
-    CButton* GetButton() const { return m_button.get(); }
+    CPickerButton* GetButton() const { return m_button.get(); }
 
   protected:
     std::uint32_t m_fileFlags = 0;
@@ -72,7 +73,8 @@ class PathControl {
     HWND m_controlWindow = nullptr;
 };
 
-// A combo box with a browse button: a path not in the list is added and selected.
+// A combo box with a browse button: a path not in the list is added and selected; the button
+// follows the box's enabling.
 class PathComboBox : public CComboBox, public PathControl {
   public:
     using PathControl::PathControl;
@@ -80,6 +82,10 @@ class PathComboBox : public CComboBox, public PathControl {
     CString GetPath() override { return GetWindowText(); }
     bool SubclassControl(HWND handle) override { return PathControl::SubclassControl(*this, handle); }
     void Browse() override { PathControl::Browse(*this); }
+
+  protected:
+    void OnEnable(BOOL enable);
+    DECLARE_MESSAGE_MAP()
 };
 
 // A path combo box listing the ICC profiles of the library that its filter accepts; it fills
@@ -103,6 +109,17 @@ class ICCProfileControl : public PathComboBox {
     int m_listedRevision = -1;
 };
 
+// What an option exchange of path controls reads and writes: an option database and the names
+// of its options by number.
+class PathOptionBinding {
+  public:
+    virtual ~PathOptionBinding() = default;
+    // Null: there is nothing to exchange.
+    virtual QBXopt_db* GetOptionDb() = 0;
+    // Null for a number that names no option.
+    virtual const char* GetOptionName(int option) = 0;
+};
+
 }  // namespace Ostrel
 
 // Binds the control to the dialog's control of id at the first loading exchange (the exchange
@@ -111,3 +128,7 @@ void DDX_PathControl(CDataExchange* dx, int id, Ostrel::PathControl& control, st
                      std::uint32_t options, const char* title, const char* caption, const char* toolTip,
                      const char* filter, const char* initialFolder);
 void DDX_PathControlText(CDataExchange* dx, Ostrel::PathControl& control, CString& path);
+// The path of the path control registered for the dialog's control of id and the string option
+// of that number: saving stores the path (empty for a combo box with nothing chosen), loading
+// shows the option's value (empty when missing).
+void DDX_PathControlOption(CDataExchange* dx, Ostrel::PathOptionBinding& binding, int id, int option);

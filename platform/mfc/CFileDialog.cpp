@@ -45,11 +45,13 @@ INT_PTR CFileDialog::DoModal() {
     m_chosen.clear();
     if (tess_mfc::DialogScript* script = tess_mfc::DialogScript::Current()) {
         unsigned filter = m_ofn.nFilterIndex;
-        auto answer = script->TakeChooserAnswer(title, filter);
-        if (!answer) return IDCANCEL;
-        m_chosen = *answer;
-        m_ofn.nFilterIndex = filter;
-        return IDOK;
+        for (;;) {
+            auto answer = script->TakeChooserAnswer(title, filter);
+            if (!answer) return IDCANCEL;
+            m_chosen = *answer;
+            m_ofn.nFilterIndex = filter;
+            if (!OnFileNameOK()) return IDOK;
+        }
     }
     QFileDialog dialog(m_parentWnd ? m_parentWnd->GetWidget() : nullptr, QString::fromUtf8(title));
     dialog.setAcceptMode(m_open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
@@ -67,11 +69,20 @@ INT_PTR CFileDialog::DoModal() {
     if (m_ofn.lpstrInitialDir) dialog.setDirectory(QString::fromUtf8(m_ofn.lpstrInitialDir));
     if (!m_fileName.empty()) dialog.selectFile(QString::fromUtf8(m_fileName));
     if (!(m_ofn.Flags & OFN_OVERWRITEPROMPT)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
-    if (qsizetype chosen = filters.indexOf(dialog.selectedNameFilter()); chosen >= 0)
-        m_ofn.nFilterIndex = static_cast<DWORD>(chosen + 1);
-    for (const QString& file : dialog.selectedFiles()) m_chosen.push_back(file.toStdString());
-    return m_chosen.empty() ? IDCANCEL : IDOK;
+    if (!m_acceptText.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromUtf8(m_acceptText));
+    for (;;) {
+        if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
+        if (qsizetype chosen = filters.indexOf(dialog.selectedNameFilter()); chosen >= 0)
+            m_ofn.nFilterIndex = static_cast<DWORD>(chosen + 1);
+        m_chosen.clear();
+        for (const QString& file : dialog.selectedFiles()) m_chosen.push_back(file.toStdString());
+        if (m_chosen.empty()) return IDCANCEL;
+        if (!OnFileNameOK()) return IDOK;
+    }
+}
+
+void CFileDialog::SetControlText(int id, const char* text) {
+    if (id == IDOK) m_acceptText = text ? text : "";
 }
 
 CString CFileDialog::GetPathName() const { return m_chosen.empty() ? CString() : CString(m_chosen.front()); }

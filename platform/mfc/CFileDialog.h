@@ -33,6 +33,8 @@ class CFileDialog : public CWnd {
                 CWnd* parent = nullptr);
 
     virtual INT_PTR DoModal();
+    // The text of a control of the dialog; IDOK names its accept button.
+    void SetControlText(int id, const char* text);
 
     CString GetPathName() const;
     CString GetFileName() const;
@@ -44,11 +46,17 @@ class CFileDialog : public CWnd {
 
     OPENFILENAMEA m_ofn;
 
+  protected:
+    // Asked once the user accepted a name (GetPathName gives it): non-zero keeps the dialog open
+    // for another choice.
+    virtual BOOL OnFileNameOK() { return FALSE; }
+
   private:
     BOOL m_open;
     std::string m_defaultExt, m_fileName, m_filter;
     CWnd* m_parentWnd;
     std::vector<std::string> m_chosen;
+    std::string m_acceptText;
 };
 
 // The folder chooser: IDOK with the folder in result, or IDCANCEL.

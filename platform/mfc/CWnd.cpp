@@ -499,6 +499,8 @@ BOOL CWnd::EnableWindow(BOOL enable) {
     if (!m_widget) return FALSE;
     BOOL wasDisabled = !m_widget->isEnabled();
     m_widget->setEnabled(enable);
+    // The window hears of a change of its state, as the system tells it.
+    if (wasDisabled == (enable != FALSE)) SendMessage(WM_ENABLE, enable != FALSE, 0);
     return wasDisabled;
 }
 

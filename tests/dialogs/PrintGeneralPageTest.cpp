@@ -14,6 +14,7 @@
 #include "jobs/ColorUsageScanner.h"
 #include "platform/mfc/DialogScript.h"
 #include "printers/PrinterResource.h"
+#include "printers/VeltoPrinter.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 #include "tests/support/ScopedEnv.h"
@@ -247,33 +248,43 @@ TEST_F(GeneralPage, DeletedRippedFilesGetATemporaryNameAndLeaveNoFile) {
     EXPECT_EQ(FolderEntries(output), std::vector<std::string>{});
 }
 
-TEST_F(GeneralPage, TheUSBPortIsTheFirstWhosePrinterAnswers) {
-    // Ports 0, 1 and 3 have no device; a printer answers on port 2.
+TEST_F(GeneralPage, TheUSBPortIsTheFirstWhosePrinterAnswersElsePortOne) {
     tess_test::FakePtyPrinter printer;
-    const std::string devices = sandbox.temp.path() + "/usb";
-    ::mkdir(devices.c_str(), 0755);
-    ASSERT_EQ(::symlink(printer.DevicePath().c_str(), (devices + "/lp2").c_str()), 0);
     tess_test::ScopedEnv library{"TESSALINE_USB_LIBRARY", TESS_USB_LIBRARY};
-    tess_test::ScopedEnv device{"VELTOEG1_DEVICE", devices + "/lp%d"};
     // The ports as the print plug-in offers them.
     static PluginResources::User resources;
     for (const char* port : {"0", "1", "2", "3"}) resources.RegisterResource(new PrinterResource("USB", port));
-    options.SetString("printing_printer_type", "Usb");
-    options.SetString("printing_printer", "3");
-    CString shown;
-    int port = -1;
-    bool portEnabled = false;
-    Run([&](TestGeneralPage& page) {
-        shown = page.GetPrinterName();
-        port = static_cast<CComboBox*>(page.GetDlgItem(IDC_GEN_USB_PORT))->GetCurSel();
-        portEnabled = page.GetDlgItem(IDC_GEN_USB_PORT)->IsWindowEnabled();
-        ASSERT_TRUE(page.SaveToDb());
-    });
-    EXPECT_EQ(shown, "USB");
-    EXPECT_EQ(port, 2);
-    EXPECT_TRUE(portEnabled);
-    EXPECT_STREQ(options.GetString("printing_printer_type", ""), "usb");
-    EXPECT_STREQ(options.GetString("printing_printer", ""), "2");
+    const struct {
+        int answering;  // the port with a printer, -1: none
+        int chosen;
+    } cases[] = {{-1, 0}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answering);
+        const std::string devices = sandbox.temp.path() + "/usb" + std::to_string(c.answering + 1);
+        ::mkdir(devices.c_str(), 0755);
+        if (c.answering >= 0) {
+            const std::string link = devices + "/lp" + std::to_string(c.answering);
+            ASSERT_EQ(::symlink(printer.DevicePath().c_str(), link.c_str()), 0);
+        }
+        tess_test::ScopedEnv device{"VELTOEG1_DEVICE", devices + "/lp%d"};
+        for (const char* port : {"0", "1", "2", "3"}) RegisterPrinter("usb", port, {});  // connections made anew
+        options.SetString("printing_printer_type", "Usb");
+        options.SetString("printing_printer", "3");
+        CString shown;
+        int port = -1;
+        bool portEnabled = false;
+        Run([&](TestGeneralPage& page) {
+            shown = page.GetPrinterName();
+            port = static_cast<CComboBox*>(page.GetDlgItem(IDC_GEN_USB_PORT))->GetCurSel();
+            portEnabled = page.GetDlgItem(IDC_GEN_USB_PORT)->IsWindowEnabled();
+            ASSERT_TRUE(page.SaveToDb());
+        });
+        EXPECT_EQ(shown, "USB");
+        EXPECT_EQ(port, c.chosen);
+        EXPECT_TRUE(portEnabled);
+        EXPECT_STREQ(options.GetString("printing_printer_type", ""), "usb");
+        EXPECT_EQ(std::string(options.GetString("printing_printer", "")), std::to_string(c.chosen));
+    }
 }
 
 }  // namespace

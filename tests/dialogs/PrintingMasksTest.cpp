@@ -192,8 +192,8 @@ TEST_F(PrintingMasks, AnImportNameIsCheckedWithTheLastFailureShown) {
         int focus;
     } cases[] = {
         {"", "16", "You must specify a mask name.", IDC_PM_NAME},
-        // The shape width field it names is not editable for an import, so it cannot take the focus.
-        {"", "8", "The mask width can't be smaller than the shape width.", 0},
+        // The shape width field it names is not editable for an import: the mask width takes the focus.
+        {"", "8", "The mask width can't be smaller than the shape width.", IDC_PM_MASK_WIDTH},
         {"Circle", "16", "Mask name already exists.  Please enter a different name.", IDC_PM_NAME},
         {"../x", "16", "A mask name cannot hold \"/\", \"\\\" or \"..\".", IDC_PM_NAME},
     };
@@ -209,7 +209,7 @@ TEST_F(PrintingMasks, AnImportNameIsCheckedWithTheLastFailureShown) {
             dialog.GetDlgItem(IDC_PM_MASK_WIDTH)->SetWindowText(c.maskWidth);
             Command(dialog, IDC_PM_MASK_WIDTH, CBN_EDITCHANGE);
             Command(dialog, IDC_PM_SAVE);
-            focused = c.focus == 0 || HasFocus(dialog, c.focus);
+            focused = HasFocus(dialog, c.focus);
             mode = dialog.GetMode();
         });
         ASSERT_FALSE(script.Boxes().empty());
