@@ -238,6 +238,10 @@ TEST_F(PathControls, APathOutsideTheListIsAddedAndASecondBindingChangesNothing) 
     EXPECT_EQ(Buttons(), buttons);
     EXPECT_EQ(combo.GetOptions(), Ostrel::PathControl::kSave);
     EXPECT_EQ(combo.GetTitle().str(), "Choose");
+    combo.EnableWindow(FALSE);  // the button follows the box
+    EXPECT_FALSE(combo.GetButton()->IsWindowEnabled());
+    combo.EnableWindow(TRUE);
+    EXPECT_TRUE(combo.GetButton()->IsWindowEnabled());
 }
 
 TEST_F(PathControls, TheProfileListRefillsAfterTheLibraryChangedAndKeepsItsSelection) {
