@@ -180,7 +180,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
     m_wndImageToolBar.EnableDocking(CBRS_ALIGN_ANY);
     m_statusMgr.AddStatus(&m_wndImageToolBar);
     DockControlBar(&m_wndImageToolBar);
-    LoadBarState("Settings");
+    // A state saved with bars this frame does not have (another version's) is not applied.
+    if (VerifyBarState("Settings")) LoadBarState("Settings");
     ShowControlBar(&m_wndImageToolBar, FALSE, FALSE);
 
     const std::string folder = KelvDLL::ProgramFolder();
@@ -189,6 +190,14 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
         return -1;
     }
     return 0;
+}
+
+bool CMainFrame::VerifyBarState(const char* profileName) const {
+    CDockState saved;
+    saved.LoadState(profileName);
+    for (const CControlBarInfo* info : saved.m_arrBarInfo)
+        if (!GetControlBar(info->m_nBarID)) return false;
+    return true;
 }
 
 void CMainFrame::OnPaint() {

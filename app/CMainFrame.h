@@ -46,6 +46,8 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     DropRoad& GetDropRoad() { return m_road; }
     CCustomMDIClient& GetMDIClient() { return m_wndMDIClient; }
     CZSToolBar& GetImageToolBar() { return m_wndImageToolBar; }
+    DIBSource& GetDIBSource() { return m_dibSource; }
+    QPMZoomerSource& GetQPMSource() { return m_qpmSource; }
 
     // The first-paint start-up: preferences, plug-ins, palettes, clean-up and the RIP library's
     // check. False when the program is to end (the quit is posted).
@@ -68,6 +70,11 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     // "Show %1" or "Hide %1" (string formatId) with name, with "&" before the first letter (upper
     // case first) or " (&L)" appended when the name lacks it.
     static CString AddMnemonic(UINT formatId, const char* name, char letter);
+    // The viewer sources' colour count of a display: 2^(bits - 1) x planes - reserved colours;
+    // a count below 64, or one too large to count (the 32-bit displays), becomes 236.
+    static int ViewerColorCount(int bitsPerPixel, int planes, int reserved);
+    // True when every bar the saved bar state profileName names is a bar of this frame.
+    bool VerifyBarState(const char* profileName) const;
 
     // The File menu's process commands, from the plug-ins.
     void BuildProcessMenu();

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "core/options/QBXOptsDb.h"
 #include "core/options/VersionInfo.h"
 #include "jobs/rip/KelvDLL.h"
+#include "platform/mfc/CDC.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "platform/win32/win32.h"
 
@@ -80,6 +82,13 @@ void CMainFrame::DeleteTempFiles(const char* temp) {
         } while (FindNextFileA(find, &entry));
         FindClose(find);
     }
+}
+
+int CMainFrame::ViewerColorCount(int bitsPerPixel, int planes, int reserved) {
+    constexpr int kFallback = 236;
+    if (bitsPerPixel < 1 || bitsPerPixel > 48) return kFallback;
+    const long long colors = (1LL << (bitsPerPixel - 1)) * planes - reserved;
+    return colors < 64 || colors > INT_MAX ? kFallback : static_cast<int>(colors);
 }
 
 int CMainFrame::CheckRipApi() {
@@ -187,6 +196,14 @@ bool CMainFrame::FirstTime() {
     TempFolderOverride::Set(PrivateTempFolder(tempPref));
     RestoreInfoPalettes();
     if (now.GetDb() ? now.Exists("temp") : prefs.Exists("temp")) DeleteTempFiles(tempPref.c_str());
+
+    {
+        CClientDC dc(this);
+        const int colors =
+            ViewerColorCount(dc.GetDeviceCaps(BITSPIXEL), dc.GetDeviceCaps(PLANES), dc.GetDeviceCaps(NUMRESERVED));
+        m_dibSource.SetColorCount(colors);
+        m_qpmSource.SetColorCount(colors);
+    }
 
     if (CheckRipApi() != 0) {
         ::PostQuitMessage(1);

@@ -55,6 +55,9 @@ class ZoomerSource : public ZoomerStatus {
     bool IsWaiting() const { return m_bWaiting.load(); }
 
     ZoomerCache& GetCache() { return m_cache; }
+    // The number of colours the display shows, which the main window sets once it knows it.
+    void SetColorCount(int colors) { m_colors = colors; }
+    int GetColorCount() const { return m_colors; }
 
   protected:
     // For RenderSubImage: puts the tile into the cache, held by the render until it is
@@ -81,6 +84,7 @@ class ZoomerSource : public ZoomerStatus {
     void AnnounceFailure(ZoomerRequest* request);
 
     ZoomerCache m_cache;
+    int m_colors = 0;
     std::atomic<bool> m_bWaiting{false};
     std::mutex m_lock;  // the thread registry
     std::condition_variable m_threadsChanged;

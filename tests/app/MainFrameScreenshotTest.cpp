@@ -25,10 +25,13 @@
 #include <vector>
 
 #include "app/CMainFrame.h"
+#include "app/CRipLogDoc.h"
+#include "app/CRipLogView.h"
 #include "core/options/QBXOptsDb.h"
 #include "core/ui/CInstanceChecker.h"
 #include "jobs/rip/KelvDLL.h"
 #include "platform/mfc/CDialog.h"
+#include "platform/mfc/CMenu.h"
 #include "platform/mfc/CWinApp.h"
 #include "res/TessalineResources.h"
 #include "tests/support/QtTestApp.h"
@@ -93,6 +96,46 @@ TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
     pane.setWidth(std::min(100, pane.width()));
     EXPECT_GT(Colours(shot, pane), 2);
     shot.save(QString::fromStdString(tess_test::ArtefactPath("tessaline-main-frame")));
+    frame.DestroyWindow();
+    KelvDLL::SetProgramFolder("");
+}
+
+// The frame with the RIP log open (test-artefacts/tessaline-rip-log.png): the jobs' text shows in
+// the log's window over the client area, and the frame shows the log's menu.
+TEST_F(OnX, TheRipLogWindowShowsTheJobsTextInTheFrame) {
+    tess_test::TempDir res, rip;
+    tess_test::ScopedEnv resources("QPMResDir", res.path() + "/");
+    std::filesystem::create_symlink(KELV3NT_PATH, rip.file("libkelv3nt.so"));
+    KelvDLL::SetProgramFolder(rip.path());
+    CWinApp app{"RipLogShot"};
+    app.AddDocTemplate(CRipLogDoc::NewTemplate());
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    app.m_pMainWnd = &frame;
+    frame.MoveWindow(0, 0, 800, 600);
+    frame.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(frame.EnsureStarted());  // the plug-in buttons, as at the program's start
+    for (int job = 1; job <= 12; ++job)
+        CMainFrame::AppendToRipLog(("Job " + std::to_string(job) + ": %%[ Page: 1 ]%% printed on eg3\n").c_str(), true);
+    frame.SendMessage(WM_COMMAND, ID_LOG_WINDOW);
+    CRipLogDoc* log = CRipLogDoc::Get(&app, false, false);
+    ASSERT_NE(log, nullptr);
+    QWidget* view = log->GetLogView()->GetWidget();
+    ASSERT_TRUE(view->isVisible());
+    QImage shot = Shoot(frame.GetWidget());
+    ASSERT_FALSE(shot.isNull());
+    shot.save(QString::fromStdString(tess_test::ArtefactPath("tessaline-rip-log")));
+    const qreal scale = frame.GetWidget()->devicePixelRatio();
+    const QRect area(view->mapTo(frame.GetWidget(), QPoint(0, 0)) * scale, view->size() * scale);
+    ASSERT_TRUE(shot.rect().contains(area)) << area.x() << "," << area.y();
+    EXPECT_GT(Colours(shot, area), 2);                                                       // the page and its text
+    EXPECT_NE(QColor(shot.pixel(area.right() - 4, area.bottom() - 4)), QColor(32, 32, 32));  // not the client
+    CMenu* file = frame.GetMenu()->GetSubMenu(0);
+    bool saveLog = false;
+    for (int i = 0; i < file->GetMenuItemCount(); ++i) saveLog = saveLog || file->GetMenuItemID(i) == ID_FILE_SAVE;
+    EXPECT_TRUE(saveLog);
+    app.CloseAllDocuments(FALSE);
+    app.m_pMainWnd = nullptr;
     frame.DestroyWindow();
     KelvDLL::SetProgramFolder("");
 }

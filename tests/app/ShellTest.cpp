@@ -440,6 +440,9 @@ TEST_F(Frame, AFirstStartWritesTheDefaultsOpensThePreferencesAndMakesThePrintOut
     const std::string output = print->GetPrefs().GetString("outputDir", "");
     ASSERT_FALSE(output.empty());
     EXPECT_TRUE(fs::is_directory(output)) << output;
+    // The display here has 32 bits per pixel: too many colours to count.
+    EXPECT_EQ(frame->GetQPMSource().GetColorCount(), 236);
+    EXPECT_EQ(frame->GetDIBSource().GetColorCount(), 236);
     frame->DestroyWindow();
 
     // The next start finds its preferences and a temporary folder that exists: no dialog.
@@ -450,6 +453,15 @@ TEST_F(Frame, AFirstStartWritesTheDefaultsOpensThePreferencesAndMakesThePrintOut
     ASSERT_TRUE(again->FirstTime());
     EXPECT_TRUE(prefsFlags.empty());
     again->DestroyWindow();
+}
+
+TEST(ViewerColors, TheDisplaysColourCountOrTwoHundredThirtySixForTooFewOrTooMany) {
+    const struct {
+        int bits, planes, reserved, colors;
+    } cases[] = {{8, 1, 20, 108}, {16, 1, 0, 32768}, {24, 1, 0, 8388608}, {4, 1, 0, 236},
+                 {8, 1, 80, 236}, {32, 1, 0, 236},   {0, 1, 0, 236}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CMainFrame::ViewerColorCount(c.bits, c.planes, c.reserved), c.colors) << c.bits << " " << c.reserved;
 }
 
 TEST_F(Frame, TheResolutionUnitFollowsTheLengthUnitButPointsAndPicasGiveInches) {
@@ -501,6 +513,22 @@ TEST_F(Frame, PlacementsRoundTripAndAMinimisedFrameIsStoredAsNormal) {
     EXPECT_EQ(r.Width(), 600);
     EXPECT_EQ(r.Height(), 480);
     next->DestroyWindow();
+}
+
+// A saved bar state is applied only when every bar it names is one of the frame's.
+TEST_F(Frame, ABarStateNamingABarTheFrameLacksIsNotApplied) {
+    const std::string profile = res.file("Tessaline.ini");
+    app.m_pszProfileName = profile.c_str();
+    auto frame = Make();
+    EXPECT_TRUE(frame->VerifyBarState("Settings"));  // nothing saved yet
+    frame->SaveBarState("Settings");
+    EXPECT_TRUE(frame->VerifyBarState("Settings"));
+    const std::string bars = app.GetProfileString("Settings", "Bars", "");
+    ASSERT_NE(bars.find("20641:"), std::string::npos) << bars;
+    app.WriteProfileString("Settings", "Bars", (bars + ",4711:1:0").c_str());
+    EXPECT_FALSE(frame->VerifyBarState("Settings"));
+    frame->DestroyWindow();
+    app.m_pszProfileName = nullptr;
 }
 
 // The File menu's process commands: one command per plug-in place, so a plug-in without menu
