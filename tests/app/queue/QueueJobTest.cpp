@@ -182,12 +182,10 @@ TEST(QueueJob, ALogThatCannotBeMovedStaysWhereItIsWithItsText) {
     ASSERT_NE(log, "");
     EXPECT_TRUE(Exists(log));
     EXPECT_EQ(log.find(q.dir.file("err")), std::string::npos) << log;
-    // Still open: what the monitor writes later is kept with the rest.
-    job->GetLog().Write("after the move", true);
-    job->GetLog().Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
-    const std::string text = job->GetLog().GetReadBackText();
+    // Closed at the job's end with all the monitor wrote, the file kept under its name.
+    EXPECT_FALSE(job->GetLog().IsOpen());
+    const std::string text = tess_test::ReadFileBytes(log);
     EXPECT_NE(text.find("couldn't be moved"), std::string::npos) << text;
-    EXPECT_NE(text.find("after the move"), std::string::npos) << text;
 }
 
 TEST(QueueJob, WithoutSaveFoldersTheFilesStayAndDeletedInputsGo) {

@@ -160,9 +160,10 @@ struct PrintHotFolder {
         return done();
     }
     // The finished job's log text.
+    // A completed job's log was read back at its end; a rejected job's file was kept.
     static std::string LogOf(HFJob& job) {
-        job.GetLog().Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
-        return job.GetLog().GetReadBackText();
+        VirtualLog& log = job.GetLog();
+        return log.IsReadBack() ? log.GetReadBackText() : tess_test::ReadFileBytes(log.GetFileName());
     }
 
     tess_test::TempDir dir;
