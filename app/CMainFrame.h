@@ -108,7 +108,7 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     void QueueManualJob(std::shared_ptr<Plugin> plugin) override;
 
     // The processing queue's manager, its document made when needed; null when that fails.
-    HotFolderMgr* GetHotFolderMgr();
+    HotFolderMgr* GetHotFolderMgr() override;
     // The processing monitor, the queue document's first view (made with create); or null.
     CDlgHFMonitor* GetMonitorView(bool create);
     // Appends text to the RIP log; with create a log that does not exist is made first, without

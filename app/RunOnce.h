@@ -28,6 +28,6 @@ class RunOnce : public CWnd {
     BOOL Start();
 
   protected:
-    void OnTimer(UINT_PTR id);
+    void OnTimer(UINT_PTR id) override;
     DECLARE_MESSAGE_MAP()
 };

@@ -45,5 +45,5 @@ class CPagePrefsProcess : public CPagePrefs {
     int m_nMaxHFJobs = 0;
     int m_nMaxHFJobsInLog = 500;
     int m_bWriteHFLog = 0;
-    PluginManager* m_pPluginManager;
+    [[maybe_unused]] PluginManager* m_pPluginManager;
 };

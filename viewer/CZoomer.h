@@ -145,6 +145,7 @@ class CZoomer : public CWnd, public ZoomerStatus {
     bool HasPendingRequest() const;
     CRect GetView() const { return m_rView; }
     CPoint GetOrigin() const { return m_ptOrigin; }
+    using ZoomerStatus::SetOrigin;
     void SetOrigin(CPoint origin) { m_ptOrigin = origin; }
     bool IsFitted() const { return m_bFit; }
     const PResolution& GetXResolution() const { return m_xRes; }

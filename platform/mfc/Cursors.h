@@ -3,18 +3,13 @@
 // position and the wait cursor.
 #pragma once
 
+#include "platform/mfc/BitmapResources.h"
 #include "platform/mfc/mfc_messages.h"
 
 class QCursor;
 class QWidget;
 
 typedef HICON HCURSOR;
-
-#ifndef MAKEINTRESOURCE
-#define MAKEINTRESOURCEA(i) (reinterpret_cast<LPSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
-#define MAKEINTRESOURCE(i) MAKEINTRESOURCEA(i)
-#define IS_INTRESOURCE(r) ((reinterpret_cast<ULONG_PTR>(r) >> 16) == 0)
-#endif
 
 #define IDC_ARROW MAKEINTRESOURCE(32512)
 #define IDC_IBEAM MAKEINTRESOURCE(32513)

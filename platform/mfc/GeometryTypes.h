@@ -11,8 +11,8 @@ class CSize : public tagSIZE {
     CSize() : tagSIZE{0, 0} {}
     CSize(int x, int y) : tagSIZE{x, y} {}
     CSize(const SIZE& s) : tagSIZE(s) {}  // NOLINT: the framework converts implicitly
-    bool operator==(const SIZE& o) const { return cx == o.cx && cy == o.cy; }
-    bool operator!=(const SIZE& o) const { return !(*this == o); }
+    // Friends over the plain structs, so that comparing two of these converts both sides alike.
+    friend bool operator==(const SIZE& a, const SIZE& b) { return a.cx == b.cx && a.cy == b.cy; }
     CSize operator+(const SIZE& o) const { return {cx + o.cx, cy + o.cy}; }
     CSize operator-(const SIZE& o) const { return {cx - o.cx, cy - o.cy}; }
 };
@@ -26,8 +26,7 @@ class CPoint : public tagPOINT {
     explicit CPoint(LPARAM l) : tagPOINT{static_cast<short>(LOWORD(l)), static_cast<short>(HIWORD(l))} {}
     void Offset(int dx, int dy) { x += dx, y += dy; }
     void Offset(const SIZE& s) { Offset(s.cx, s.cy); }
-    bool operator==(const POINT& o) const { return x == o.x && y == o.y; }
-    bool operator!=(const POINT& o) const { return !(*this == o); }
+    friend bool operator==(const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }
     CPoint operator+(const SIZE& s) const { return {x + s.cx, y + s.cy}; }
     CPoint operator-(const SIZE& s) const { return {x - s.cx, y - s.cy}; }
     CSize operator-(const POINT& o) const { return {x - o.x, y - o.y}; }
@@ -85,10 +84,9 @@ class CRect : public tagRECT {
         return !IsRectEmpty();
     }
 
-    bool operator==(const RECT& o) const {
-        return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
+    friend bool operator==(const RECT& a, const RECT& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
     }
-    bool operator!=(const RECT& o) const { return !(*this == o); }
     operator LPRECT() { return this; }
     operator LPCRECT() const { return this; }
 };

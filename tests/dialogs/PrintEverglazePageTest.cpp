@@ -183,7 +183,8 @@ TEST_F(EverglazePage, LucentraFillsTheIdsAndSavesTheMaskChosen) {
 }
 
 TEST_F(EverglazePage, JobNamesAreStoredInUpperCaseAndOnlyWithTheirCharacters) {
-    for (const auto& [typed, stored] : {std::pair{"poster_a1", "POSTER_A1"}, std::pair{"post*er", ""}}) {
+    for (const auto& [typedName, stored] : {std::pair{"poster_a1", "POSTER_A1"}, std::pair{"post*er", ""}}) {
+        const char* typed = typedName;  // a lambda cannot capture a structured binding (clang)
         SCOPED_TRACE(typed);
         options.Remove("everglaze_jobname");
         bool saved = false;

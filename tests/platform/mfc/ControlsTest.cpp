@@ -36,7 +36,8 @@ TEST_F(Controls, EveryTemplateClassIsMadeAndNoOtherIs) {
     for (const char* name : tess_mfc::kControlClasses) {
         auto control = CreateControl(name, "", WS_CHILD, &parent, 1);
         ASSERT_NE(control, nullptr) << name;
-        EXPECT_NE(typeid(*control), typeid(CWnd)) << name;  // a control of its kind, never a bare area
+        const CWnd& made = *control;
+        EXPECT_NE(typeid(made), typeid(CWnd)) << name;  // a control of its kind, never a bare area
     }
     EXPECT_EQ(CreateControl("RichEdit20A", "", WS_CHILD, &parent, 1), nullptr);
     EXPECT_NE(CreateControl("sysipaddress32", "", WS_CHILD, &parent, 1), nullptr);  // case does not matter
