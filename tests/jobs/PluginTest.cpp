@@ -330,7 +330,8 @@ TEST(Plugin, FormatElapsedChoosesTheFormByHoursMinutesAndSeconds) {
 TEST(Plugin, RowProgressPostsOnlyChangesAndGrowsTheRowCount) {
     TestMonitor monitor;
     TestPlugin plugin;
-    plugin.Process(nullptr, nullptr);  // no channel: the answer is CheckContinue's
+    // The base's start only (no worker): the test itself plays the worker's part.
+    plugin.Plugin::Process(nullptr, nullptr);  // no channel: the answer is CheckContinue's
     plugin.Prepare();
     EXPECT_EQ(Plugin::OnRowProgress(plugin.GetRowContext(0), 0, 1, "x"), 0);
     plugin.SetStatus(Plugin::kCancelled);
