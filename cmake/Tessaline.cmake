@@ -67,6 +67,11 @@ function(tess_test name)
   # once for several (CI: TESS_UNITY_TESTS). Files under SEPARATE, whose file-local names others
   # share, and the generated resource tables, which all name their tables alike, keep their own.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESS_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
+  # Included into a batch, a test file's fixture in an anonymous namespace looks to g++ like one
+  # in a header; each batch is one translation unit of its own, so the warning does not apply.
+  if(TESS_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
   foreach(source ${ARG_SOURCES})
     if(IS_ABSOLUTE ${source} AND source MATCHES "^${CMAKE_BINARY_DIR}/")
       list(APPEND ARG_SEPARATE ${source})
