@@ -19,9 +19,11 @@
 # kelv3nt runs twice: writing its plates into a TIFF file ("kelv3nt", beside the
 # separation devices, which write theirs) and keeping nothing ("kelv3nt-null",
 # beside bitcmyk's null output). ratio is the wall time of the kelv3nt run of
-# the same kind over that renderer's. Peak memory is the largest single process
-# (the host tool or its interpreter), as GNU time reports it; the host tool
-# writes its file strip by strip as the bands come, so both runs show about the library's own.
+# the same kind over that renderer's. CPU time is GNU time's, the interpreter
+# processes' included (the host tool collects them at its end). Peak memory of
+# kelv3nt is the host tool's and its interpreter's added (each process's peak,
+# as the tool reports them), Ghostscript's that of its one process; the host
+# tool writes its file strip by strip as the bands come, so both runs show about the library's own.
 # A run that fails is reported on standard error and its row says "failed".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -54,13 +56,16 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 # Runs a command under GNU time; appends "name seconds cpu_seconds peak_kib",
-# or "name failed" when the command failed.
+# or "name failed" when the command failed. A command that wrote $out/peak
+# ("host_kib interpreter_kib") has the two added as its peak.
 measure() {
     name=$1
     shift
-    rm -f "$out"/page*
+    rm -f "$out"/page* "$out/peak"
     if /usr/bin/time -f '%e %U %S %M' -o "$out/time" "$@" >/dev/null 2>"$out/log"; then
-        awk -v n="$name" '{ printf "%s %s %.2f %s\n", n, $1, $2 + $3, $4 }' "$out/time" >>"$out/runs"
+        peak=$([ -s "$out/peak" ] && awk '{ print $1 + $2 }' "$out/peak" || true)
+        awk -v n="$name" -v peak="$peak" '{ printf "%s %s %.2f %s\n", n, $1, $2 + $3, peak != "" ? peak : $4 }' \
+            "$out/time" >>"$out/runs"
     else
         echo "$name failed on $(basename "$input") at $dpi dpi, $bits-bit:" >&2
         tail -5 "$out/log" >&2
@@ -72,9 +77,9 @@ measure() {
 run() {
     case $1 in
     kelv3nt) measure "$1" "$tool" --lib "$lib" --libdir "$root/riplib" --dpi "$dpi" --bits "$bits" \
-        --workers "$cores" --out "$out/page.tif" "$input" ;;
+        --workers "$cores" --peak "$out/peak" --out "$out/page.tif" "$input" ;;
     kelv3nt-null) measure "$1" "$tool" --lib "$lib" --libdir "$root/riplib" --dpi "$dpi" --bits "$bits" \
-        --workers "$cores" --discard "$input" ;;
+        --workers "$cores" --peak "$out/peak" --discard "$input" ;;
     tiffsep*) measure "$1" gs $gs_options -r"$dpi" -sDEVICE="$1" -sOutputFile="$out/page%d.tif" "$input" ;;
     bitcmyk) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" -sOutputFile=/dev/null "$input" ;;
     bitcmyk-mt) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" \

@@ -20,6 +20,7 @@
 #include "riplib/kit/gsbridge/GsProcess.h"
 #include "riplib/kit/gsbridge/GsPrologue.h"
 #include "riplib/kit/gsbridge/GsRequest.h"
+#include "riplib/kit/gsbridge/GsSpawner.h"
 #include "riplib/kit/gsbridge/GsWriterOptions.h"
 
 namespace gsbridge {
@@ -57,47 +58,75 @@ std::string OutputFileArgument(const GsStartOptions& options) {
 // A code no Ghostscript call returns: the interpreter process was lost.
 constexpr int kProcessLost = INT_MIN;
 
-// Ghostscript's device and its settings per kind. The page writer keeps colours,
-// overprint, halftones, transfer and UCR/BG as the job set them and re-encodes
-// no image lossily, so that the kit renders what the job painted.
-std::vector<std::string> DeviceArguments(const GsStartOptions& options) {
-    std::vector<std::string> args;
+// The page writer keeps colours, overprint, halftones, transfer and UCR/BG as
+// the job set them and re-encodes no image lossily, so that the kit renders what
+// the job painted. text: a string argument (-s), a name in a dictionary.
+struct WriterSetting {
+    const char* key;
+    const char* value;
+    bool text;
+};
+const WriterSetting kPdfWriterSettings[] = {
+    {"ColorConversionStrategy", "LeaveColorUnchanged", true},
+    {"PreserveOverprintSettings", "true", false},
+    {"PreserveHalftoneInfo", "true", false},
+    {"TransferFunctionInfo", "Preserve", true},
+    {"UCRandBGInfo", "Preserve", true},
+    {"PreserveSeparation", "true", false},
+    {"PreserveDeviceN", "true", false},
+    {"DownsampleColorImages", "false", false},
+    {"DownsampleGrayImages", "false", false},
+    {"DownsampleMonoImages", "false", false},
+    {"AutoFilterColorImages", "false", false},
+    {"AutoFilterGrayImages", "false", false},
+    {"ColorImageFilter", "/FlateEncode", false},
+    {"GrayImageFilter", "/FlateEncode", false},
+    {"EmbedAllFonts", "true", false},
+    // The page keeps the orientation the job gave it, however its text runs.
+    {"AutoRotatePages", "/None", false},
+};
+
+// Ghostscript's arguments. A writer's device is opened by them on the document;
+// a render load starts on the null page device with nothing of its job, so that
+// the start-up can be taken ahead (GsSpawner), and opens its page writer after.
+std::string InitArguments(const GsStartOptions& options) {
+    std::vector<std::string> args = {"kelv3nt", "-q", "-dSAFER", "-dNOPAUSE"};
+    // Ghostscript's own memory ends at the configured size: past it the job gets VMerror.
+    if (options.interpreterMemory > 0) args.push_back("-K" + std::to_string(options.interpreterMemory / 1024));
     if (options.kind == GsKind::Ps2ps) {
-        args = Ps2psArguments(options.writerOptions);
+        for (std::string& arg : Ps2psArguments(options.writerOptions)) args.push_back(std::move(arg));
         args.push_back("-sOutputFile=" + OutputFileArgument(options));
-        return args;
+    } else if (options.kind == GsKind::Distill) {
+        args.push_back("-sDEVICE=pdfwrite");
+        args.push_back("-sOutputFile=" + OutputFileArgument(options));
+        for (const WriterSetting& setting : kPdfWriterSettings)
+            args.push_back(std::string(setting.text ? "-s" : "-d") + setting.key + "=" + setting.value);
+    } else {
+        args.push_back("-sDEVICE=nullpage");
     }
-    args.push_back("-sDEVICE=pdfwrite");
-    args.push_back("-sOutputFile=" + OutputFileArgument(options));
-    for (const char* setting : {
-             "-sColorConversionStrategy=LeaveColorUnchanged",
-             "-dPreserveOverprintSettings=true",
-             "-dPreserveHalftoneInfo=true",
-             "-sTransferFunctionInfo=Preserve",
-             "-sUCRandBGInfo=Preserve",
-             "-dPreserveSeparation=true",
-             "-dPreserveDeviceN=true",
-             "-dDownsampleColorImages=false",
-             "-dDownsampleGrayImages=false",
-             "-dDownsampleMonoImages=false",
-             "-dAutoFilterColorImages=false",
-             "-dAutoFilterGrayImages=false",
-             "-dColorImageFilter=/FlateEncode",
-             "-dGrayImageFilter=/FlateEncode",
-             "-dEmbedAllFonts=true",
-             // The page keeps the orientation the job gave it, however its text runs.
-             "-dAutoRotatePages=/None",
-         }) {
-        args.push_back(setting);
+    std::string payload;
+    for (const std::string& arg : args) payload += arg + '\0';
+    return payload;
+}
+
+// A render load's page writer, opened in its interpreter after the job's rights
+// are in place: one PDF per page in the private folder, at the resolution the
+// job is ripped at, which the job sees as its device's (HWResolution, the default
+// matrix). The save after it keeps the writer under everything the job can
+// restore to (grestoreall returns to the page writer, not the null device).
+std::string PageWriterCommand(const GsStartOptions& options) {
+    std::string command = "<< /OutputDevice /pdfwrite /OutputFile " + PostScriptString(OutputFileArgument(options));
+    for (const WriterSetting& setting : kPdfWriterSettings)
+        command += std::string(" /") + setting.key + (setting.text ? " /" : " ") + setting.value;
+    if (options.resolution >= 1 && options.resolution <= 10000) {
+        const std::string dpi = std::to_string(int(options.resolution + 0.5));
+        command += " /HWResolution [" + dpi + " " + dpi + "]";
     }
-    if (options.kind != GsKind::Render) return args;
-    if (options.resolution >= 1 && options.resolution <= 10000)
-        args.push_back("-r" + std::to_string(int(options.resolution + 0.5)));
     // The page writer leaves every colour as the job gave it and the kit converts
     // them itself, so Ghostscript's colour management would only build links for
     // nothing: the first CMYK or Separation colour of a load cost about 80 ms.
-    args.push_back("-dUseFastColor");
-    return args;
+    command += " /UseFastColor true >> setpagedevice save pop";
+    return command;
 }
 
 bool IsBoolean(const GsToken& token) { return token.type == GsToken::Type::Boolean; }
@@ -149,6 +178,7 @@ class GsBridge::Impl {
     GsProcess::Events Events();
     bool StopWaiting();
     GsResult Launch();
+    GsResult LaunchFailed(int code);
     GsResult LostProcess();
     std::string TimeoutReport() const;
     std::string DiskReport() const;
@@ -445,42 +475,52 @@ GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
     return result;
 }
 
-// A new interpreter process with a new token, set up and through its start-up files.
+// A new interpreter process with a new token, set up and through its start-up
+// files. A render load's is forked from the spawner, which has run Ghostscript's
+// start-up already; where none can be had, the process is started here.
 GsResult GsBridge::Impl::Launch() {
     m_relaunch = false;
     m_token = NewLoadToken();
     if (m_token.empty()) return GsResult::Failed;
     GsProcess::Settings settings;
     settings.program = m_options.interpreter;
-    settings.folder = m_options.tempFolder;
-    settings.memoryLimit = m_options.processMemory;
-    settings.fileLimit = m_options.diskBudget;
+    settings.rights.folder = m_options.tempFolder;
+    settings.rights.memoryLimit = m_options.processMemory;
+    settings.rights.fileLimit = m_options.diskBudget;
+    const std::string init = InitArguments(m_options);
+    const bool render = m_options.kind == GsKind::Render;
     std::string error;
-    if (!m_process.Start(settings, error)) {
-        Out("The interpreter " + m_options.interpreter + " could not be started: " + error + "\n");
-        return GsResult::Failed;
+    GsSpawner* spawner = render ? GsSpawner::For(settings.program, init, error) : nullptr;
+    if (spawner == nullptr || !spawner->Spawn(settings.rights, m_process, error)) {
+        if (render) Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
+        error.clear();
+        if (!m_process.Start(settings, error)) {
+            Out("The interpreter " + m_options.interpreter + " could not be started: " + error + "\n");
+            return GsResult::Failed;
+        }
+        const int code = Call(GsFrameType::InitArgs, init);
+        m_router.Flush();
+        if (code < 0) return LaunchFailed(code);
+    }
+    if (!AddControlPaths()) return LaunchFailed(kProcessLost);
+    if (render) {
+        const int code = Call(GsFrameType::RunString, PageWriterCommand(m_options));
+        m_router.Flush();
+        if (code < 0) return LaunchFailed(code);
     }
 
-    std::vector<std::string> args = {"kelv3nt", "-q", "-dSAFER", "-dNOPAUSE"};
-    // Ghostscript's own memory ends at the configured size: past it the job gets VMerror.
-    if (m_options.interpreterMemory > 0) args.push_back("-K" + std::to_string(m_options.interpreterMemory / 1024));
-    for (std::string& arg : DeviceArguments(m_options)) args.push_back(std::move(arg));
-    std::string payload;
-    for (const std::string& arg : args) payload += arg + '\0';
-    int code = Call(GsFrameType::InitArgs, payload);
-    m_router.Flush();
-    if (code < 0 || !AddControlPaths()) {
-        if (code == kProcessLost || !m_process.running())
-            Out("The interpreter " + m_options.interpreter + " ended at its start: " + m_process.reason() + "\n");
-        m_process.Kill();
-        return GsResult::Failed;
-    }
-
-    std::string init = Prologue(m_token, m_options.startCommand, m_options.roots);
+    std::string prologue = Prologue(m_token, m_options.startCommand, m_options.roots);
     GsResult result = BeginJob(false);
-    if (result == GsResult::Ok) result = Interpret(init.data(), init.size());
+    if (result == GsResult::Ok) result = Interpret(prologue.data(), prologue.size());
     GsResult ended = EndJob();
     return result == GsResult::Ok ? ended : result;
+}
+
+GsResult GsBridge::Impl::LaunchFailed(int code) {
+    if (code == kProcessLost || !m_process.running())
+        Out("The interpreter " + m_options.interpreter + " ended at its start: " + m_process.reason() + "\n");
+    m_process.Kill();
+    return GsResult::Failed;
 }
 
 void GsBridge::Impl::Shutdown() {

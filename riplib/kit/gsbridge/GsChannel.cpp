@@ -17,6 +17,8 @@ bool KnownType(char type) {
     case GsFrameType::RunEnd:
     case GsFrameType::StdinData:
     case GsFrameType::Quit:
+    case GsFrameType::Spawn:
+    case GsFrameType::Reap:
     case GsFrameType::Stdout:
     case GsFrameType::Stderr:
     case GsFrameType::StdinWanted:

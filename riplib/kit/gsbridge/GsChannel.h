@@ -17,6 +17,11 @@ namespace gsbridge {
 //   RunBegin, RunContinue (the next bytes of the job), RunEnd
 //   StdinData    the bytes the interpreter asked for (empty: end of file)
 //   Quit         ends the interpreter and the process
+//   Spawn        (to a spawner only) the folder, address-space and file-size limits of a
+//                job's interpreter, NUL-separated, with the job's two pipe ends passed
+//                beside it; answered by the new process's pid (or -errno)
+//   Reap         (to a spawner only) a spawned pid (32-bit), then 1 to wait for it or 0;
+//                answered by its wait status, -1 while it runs, -2 when it is unknown
 // Interpreter -> library:
 //   Stdout, Stderr   text the interpreter wrote
 //   StdinWanted      it reads its standard input (32-bit: at most that many bytes)
@@ -31,6 +36,8 @@ enum class GsFrameType : char {
     RunEnd = 'n',
     StdinData = 'd',
     Quit = 'q',
+    Spawn = 'f',
+    Reap = 'w',
     Stdout = 'o',
     Stderr = 'e',
     StdinWanted = 'i',

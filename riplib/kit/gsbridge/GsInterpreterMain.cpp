@@ -2,18 +2,28 @@
 // Ghostscript instance and does what the library's frames say (standard input);
 // everything Ghostscript writes or wants to read goes back as frames (standard
 // output). It trusts nothing but its own pipes: any frame out of place ends it.
+//
+// Started as a spawner, it holds an instance whose start-up has run and that
+// never runs a job: each Spawn frame forks it into a job's interpreter, which
+// takes the job's pipes and rights before it reads anything, and runs one load.
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 #include <malloc.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "riplib/kit/gsbridge/GsChannel.h"
+#include "riplib/kit/gsbridge/GsJobRights.h"
 
 namespace {
 
@@ -26,8 +36,36 @@ constexpr int kEvents = 1;
 constexpr size_t kMaxCommand = 64 * 1024 * 1024;
 
 GsFrameReader g_reader(kMaxCommand);
+// A spawner's commands come over a socket, which passes a job's pipe ends beside
+// the Spawn frame; a job's come over a pipe.
+bool g_socket = false;
+std::vector<int> g_passed;  // pipe ends passed and not yet taken, oldest first
 
 [[noreturn]] void Die(int code) { ::_exit(code); }
+
+ssize_t ReadCommands(char* buffer, size_t size) {
+    if (!g_socket) return ::read(kCommands, buffer, size);
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+    iovec data{buffer, size};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(kCommands, &message, MSG_CMSG_CLOEXEC);
+    if (n < 0) return n;
+    if (message.msg_flags & MSG_CTRUNC) Die(4);
+    for (cmsghdr* part = CMSG_FIRSTHDR(&message); part != nullptr; part = CMSG_NXTHDR(&message, part)) {
+        if (part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS) continue;
+        const size_t count = (part->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (size_t i = 0; i < count; ++i) {
+            int fd;
+            std::memcpy(&fd, CMSG_DATA(part) + i * sizeof(int), sizeof fd);
+            g_passed.push_back(fd);
+        }
+    }
+    return n;
+}
 
 void WriteAll(const std::string& bytes) {
     size_t done = 0;
@@ -50,7 +88,7 @@ GsFrame Receive() {
         case GsFrameReader::Status::NeedMore: break;
         }
         char buffer[65536];
-        ssize_t n = ::read(kCommands, buffer, sizeof buffer);
+        ssize_t n = ReadCommands(buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) Die(3);
         g_reader.Append(buffer, size_t(n));
@@ -104,11 +142,60 @@ void KeepFreedMemory() {
     ::mallopt(M_TOP_PAD, 16 << 20);
 }
 
+// The forked spawner becomes a job's interpreter: it takes the job's pipes in
+// place of the spawner's socket, and its folder and limits, before it reads a
+// frame of the job. It goes with the spawner, which goes with the library's host.
+void BecomeJob(pid_t spawner, int commands, int events, const gsbridge::GsJobRights& rights) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != spawner) Die(127);
+    if (::dup2(commands, kCommands) < 0 || ::dup2(events, kEvents) < 0) Die(127);
+    ::close(commands);
+    ::close(events);
+    g_socket = false;
+    g_reader = GsFrameReader(kMaxCommand);
+    for (const char* name : {"TMP", "TEMP"}) ::unsetenv(name);
+    if (::setenv("TMPDIR", rights.folder.c_str(), 1) != 0 || !gsbridge::EnterJobRights(rights)) Die(127);
+}
+
+// Spawn: the new process's pid (or -errno) in the spawner; 0 in the job's process.
+int Spawn(const std::string& payload) {
+    gsbridge::GsJobRights rights;
+    if (g_passed.size() != 2 || !gsbridge::DecodeJobRights(payload, rights)) Die(4);
+    const int commands = g_passed[0], events = g_passed[1];
+    g_passed.clear();
+    const pid_t spawner = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        BecomeJob(spawner, commands, events, rights);
+        return 0;
+    }
+    const int error = errno;
+    ::close(commands);
+    ::close(events);
+    return pid > 0 ? int(pid) : -error;
+}
+
+// Reap: the wait status of a spawned process, -1 while it runs, -2 for a pid
+// that is no child of the spawner's.
+int Reap(const std::string& payload) {
+    int32_t pid = 0;
+    if (payload.size() != 5 || !ReadInt(payload, pid)) Die(4);
+    if (pid <= 0) return -2;
+    int status = 0;
+    pid_t done;
+    do {
+        done = ::waitpid(pid, &status, payload[4] != 0 ? 0 : WNOHANG);
+    } while (done < 0 && errno == EINTR);
+    return done == pid ? status : done == 0 ? -1 : -2;
+}
+
 }  // namespace
 
 int main() {
     KeepFreedMemory();
     ::signal(SIGPIPE, SIG_IGN);
+    struct stat commands;
+    g_socket = ::fstat(kCommands, &commands) == 0 && S_ISSOCK(commands.st_mode);
     void* instance = nullptr;
     if (gsapi_new_instance(&instance, nullptr) < 0) return 2;
     gsapi_set_stdio_with_handle(instance, StdinFn, StdoutFn, StderrFn, nullptr);
@@ -135,6 +222,15 @@ int main() {
                                              &exitCode);
             break;
         case GsFrameType::RunEnd: code = gsapi_run_string_end(instance, 0, &exitCode); break;
+        case GsFrameType::Spawn:
+            if (!g_socket) Die(4);
+            code = Spawn(command.payload);
+            if (code == 0) continue;  // the job's process: the spawner answers
+            break;
+        case GsFrameType::Reap:
+            if (!g_socket) Die(4);
+            code = Reap(command.payload);
+            break;
         case GsFrameType::Quit:
             code = gsapi_exit(instance);
             gsapi_delete_instance(instance);

@@ -5,8 +5,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,19 +16,13 @@
 #include <cstring>
 #include <vector>
 
-#include "riplib/kit/api/kit_sanitizer.h"
+#include "riplib/kit/gsbridge/GsSpawner.h"
 
 extern char** environ;
 
 namespace gsbridge {
 
 namespace {
-
-#ifdef TESS_ADDRESS_SANITIZER
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
 
 // What the interpreter may send in one frame: its writes are far smaller.
 constexpr size_t kMaxEvent = 1 << 20;
@@ -44,14 +39,11 @@ bool IsTempVariable(const char* entry) {
 // Ghostscript's start-up faults in a few thousand pages of heap, a tenth of its
 // time on a virtual machine: the interpreter's C library takes its heap in huge
 // pages where the system offers them on request. Tunables the host set come
-// after, so theirs win.
+// after, so theirs win. A spawner keeps small pages: a job forked from it that
+// writes into a shared huge page has it split and copied, which costs more than
+// the huge page saved (a third more processor time per job).
 const char kTunables[] = "GLIBC_TUNABLES=";
 const char kHugePageHeap[] = "glibc.malloc.hugetlb=1";
-
-void SetLimit(int resource, rlim_t value) {
-    struct rlimit limit = {value, value};
-    ::setrlimit(resource, &limit);
-}
 
 }  // namespace
 
@@ -59,8 +51,6 @@ GsProcess::~GsProcess() { Kill(); }
 
 bool GsProcess::Start(const Settings& settings, std::string& error) {
     Kill();
-    m_reason.clear();
-    m_signal = 0;
     int commands[2], events[2];
     if (::pipe2(commands, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
@@ -72,62 +62,129 @@ bool GsProcess::Start(const Settings& settings, std::string& error) {
         ::close(commands[1]);
         return false;
     }
+    const bool started = Exec(settings.program, &settings.rights, commands[0], events[1], error);
+    ::close(commands[0]);
+    ::close(events[1]);
+    if (!started) {
+        ::close(commands[1]);
+        ::close(events[0]);
+        return false;
+    }
+    Adopt(m_pid, commands[1], events[0]);
+    return true;
+}
+
+bool GsProcess::StartSpawner(const std::string& program, std::string& error) {
+    Kill();
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    const bool started = Exec(program, nullptr, channel[1], channel[1], error);
+    ::close(channel[1]);
+    if (!started) {
+        ::close(channel[0]);
+        return false;
+    }
+    Adopt(m_pid, channel[0], channel[0]);
+    return true;
+}
+
+// Starts the program with childIn and childOut as its standard input and output:
+// a job's interpreter in its folder with its limits (rights), or a spawner.
+bool GsProcess::Exec(const std::string& program, const GsJobRights* rights, int childIn, int childOut,
+                     std::string& error) {
+    m_reason.clear();
+    m_signal = 0;
     // Everything the child needs is made before fork: after it only calls that
     // are safe in a child of a threaded process are made.
     std::vector<std::string> environment;
-    std::string tunables = std::string(kTunables) + kHugePageHeap;
+    std::string tunables = rights != nullptr ? kHugePageHeap : "";
     for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
         if (std::strncmp(*entry, kTunables, sizeof kTunables - 1) == 0) {
-            if ((*entry)[sizeof kTunables - 1] != '\0') tunables += std::string(":") + (*entry + sizeof kTunables - 1);
+            const char* own = *entry + sizeof kTunables - 1;
+            if (*own != '\0') tunables += (tunables.empty() ? "" : ":") + std::string(own);
         } else if (!IsTempVariable(*entry)) {
             environment.push_back(*entry);
         }
     }
-    environment.push_back("TMPDIR=" + settings.folder);
-    environment.push_back(tunables);
+    if (rights != nullptr) environment.push_back("TMPDIR=" + rights->folder);
+    if (!tunables.empty()) environment.push_back(kTunables + tunables);
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::string program = settings.program;
-    char* argv[] = {program.data(), nullptr};
-    const std::string folder = settings.folder;
-    [[maybe_unused]] const rlim_t memory = settings.memoryLimit > 0 ? rlim_t(settings.memoryLimit) : RLIM_INFINITY;
-    const rlim_t fileSize = settings.fileLimit > 0 ? rlim_t(settings.fileLimit) : RLIM_INFINITY;
+    std::string path = program;
+    char* argv[] = {path.data(), nullptr};
     const pid_t parent = ::getpid();
 
     pid_t pid = ::fork();
     if (pid < 0) {
         error = std::strerror(errno);
-        for (int fd : {commands[0], commands[1], events[0], events[1]}) ::close(fd);
         return false;
     }
     if (pid == 0) {
-        // The interpreter goes with the host: an orphan would run on.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // A job's interpreter goes with the thread that started it; an orphan would
+        // run on. A spawner outlives its thread: it ends when its channel closes.
+        if (rights != nullptr) ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(127);
-        if (::dup2(commands[0], 0) < 0 || ::dup2(events[1], 1) < 0) ::_exit(127);
+        if (::dup2(childIn, 0) < 0 || ::dup2(childOut, 1) < 0) ::_exit(127);
         ::closefrom(3);
-        if (::chdir(folder.c_str()) != 0) ::_exit(127);
-        // A sanitizer's shadow memory takes terabytes of address space; Ghostscript's
-        // own limit (-K) still holds there.
-        if (!kAddressSanitizer) SetLimit(RLIMIT_AS, memory);
-        SetLimit(RLIMIT_CORE, 0);
-        // A write past it ends the process with SIGXFSZ.
-        SetLimit(RLIMIT_FSIZE, fileSize);
+        if (rights != nullptr ? !EnterJobRights(*rights) : ::chdir("/") != 0) ::_exit(127);
         ::execve(argv[0], argv, envp.data());
         ::_exit(127);
     }
-    ::close(commands[0]);
-    ::close(events[1]);
     m_pid = pid;
-    m_toChild = commands[1];
-    m_fromChild = events[0];
-    ::fcntl(m_toChild, F_SETFL, ::fcntl(m_toChild, F_GETFL) | O_NONBLOCK);
-    ::fcntl(m_fromChild, F_SETFL, ::fcntl(m_fromChild, F_GETFL) | O_NONBLOCK);
     return true;
 }
 
-GsProcess::Outcome GsProcess::Call(GsFrameType type, std::string_view payload, const Events& events, int& code) {
+void GsProcess::Adopt(pid_t pid, int toChild, int fromChild, GsSpawner* spawner) {
+    m_pid = pid;
+    m_toChild = toChild;
+    m_fromChild = fromChild;
+    m_spawner = spawner;
+    m_reason.clear();
+    m_signal = 0;
+    // Signals go through the pidfd: a process its spawner reaped has no pid to reuse.
+    m_pidfd = spawner != nullptr ? int(::syscall(SYS_pidfd_open, pid, 0)) : -1;
+    for (int fd : {m_toChild, m_fromChild}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+void GsProcess::Release() {
+    m_pid = -1;
+    m_toChild = -1;
+    m_fromChild = -1;
+    m_spawner = nullptr;
+    if (m_pidfd >= 0) ::close(m_pidfd);
+    m_pidfd = -1;
+}
+
+// The command's bytes from `written` on; the descriptors go with its first byte.
+bool GsProcess::Send(const std::string& output, size_t& written, const std::vector<int>& pass) {
+    ssize_t n;
+    if (written == 0 && !pass.empty()) {
+        std::vector<char> control(CMSG_SPACE(pass.size() * sizeof(int)));
+        iovec data{const_cast<char*>(output.data()), output.size()};
+        msghdr message{};
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control.data();
+        message.msg_controllen = control.size();
+        cmsghdr* part = CMSG_FIRSTHDR(&message);
+        part->cmsg_level = SOL_SOCKET;
+        part->cmsg_type = SCM_RIGHTS;
+        part->cmsg_len = CMSG_LEN(pass.size() * sizeof(int));
+        std::memcpy(CMSG_DATA(part), pass.data(), pass.size() * sizeof(int));
+        n = ::sendmsg(m_toChild, &message, MSG_NOSIGNAL);
+    } else {
+        n = ::write(m_toChild, output.data() + written, output.size() - written);
+    }
+    if (n > 0) written += size_t(n);
+    return n >= 0 || errno == EAGAIN || errno == EINTR;
+}
+
+GsProcess::Outcome GsProcess::Call(GsFrameType type, std::string_view payload, const Events& events, int& code,
+                                   const std::vector<int>& pass) {
     if (m_pid <= 0) return Outcome::Died;
     std::string output = EncodeFrame(type, payload);
     size_t written = 0;
@@ -201,13 +258,9 @@ GsProcess::Outcome GsProcess::Call(GsFrameType type, std::string_view payload, c
             }
             continue;
         }
-        if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP))) {
-            ssize_t n = ::write(m_toChild, output.data() + written, output.size() - written);
-            if (n > 0) written += size_t(n);
-            else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-                Ended();
-                return Outcome::Died;
-            }
+        if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) && !Send(output, written, pass)) {
+            Ended();
+            return Outcome::Died;
         }
         if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
             char buffer[65536];
@@ -234,9 +287,17 @@ void GsProcess::Ended() {
 bool GsProcess::Collect(bool wait) {
     if (m_pid <= 0) return true;
     int status = 0;
-    pid_t done = ::waitpid(m_pid, &status, wait ? 0 : WNOHANG);
-    if (done == 0) return false;
-    if (done == m_pid && m_reason.empty()) {
+    bool ended;
+    if (m_spawner != nullptr) {
+        const GsSpawner::Reaped reaped = m_spawner->Reap(m_pid, wait, status);
+        if (reaped == GsSpawner::Reaped::Running) return false;
+        ended = reaped == GsSpawner::Reaped::Ended;
+    } else {
+        pid_t done = ::waitpid(m_pid, &status, wait ? 0 : WNOHANG);
+        if (done == 0) return false;
+        ended = done == m_pid;
+    }
+    if (ended && m_reason.empty()) {
         if (WIFSIGNALED(status)) {
             m_signal = WTERMSIG(status);
             m_reason = std::string("it ended with signal ") + std::to_string(m_signal);
@@ -245,6 +306,7 @@ bool GsProcess::Collect(bool wait) {
         }
     }
     m_pid = -1;
+    m_spawner = nullptr;
     CloseFds();
     return true;
 }
@@ -275,13 +337,15 @@ bool GsProcess::HoldsOpen(dev_t device, ino_t inode) const {
 }
 
 void GsProcess::Kill() {
-    if (m_pid > 0) ::kill(m_pid, SIGKILL);
+    if (m_pid > 0 && (m_pidfd < 0 || ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0) != 0))
+        ::kill(m_pid, SIGKILL);
     Collect(true);
     CloseFds();
 }
 
 void GsProcess::CloseFds() {
-    for (int* fd : {&m_toChild, &m_fromChild}) {
+    if (m_fromChild == m_toChild) m_fromChild = -1;  // a spawner's one socket
+    for (int* fd : {&m_toChild, &m_fromChild, &m_pidfd}) {
         if (*fd >= 0) ::close(*fd);
         *fd = -1;
     }

@@ -6,19 +6,23 @@
 #include <string>
 #include <string_view>
 
+#include <vector>
+
 #include "riplib/kit/gsbridge/GsChannel.h"
+#include "riplib/kit/gsbridge/GsJobRights.h"
 
 namespace gsbridge {
 
+class GsSpawner;
+
 // The interpreter process of a load (kelv3nt-gs), started with an argument vector
-// in the job's folder, with its memory limited, and spoken to over two pipes.
+// or forked from a spawner (GsSpawner), in the job's folder, with its memory
+// limited, and spoken to over two pipes.
 class GsProcess {
   public:
     struct Settings {
-        std::string program;     // the kelv3nt-gs executable
-        std::string folder;      // working folder and TMPDIR of the process
-        size_t memoryLimit = 0;  // bytes of address space; 0: none
-        size_t fileLimit = 0;    // bytes the process may write into one file; 0: none
+        std::string program;  // the kelv3nt-gs executable
+        GsJobRights rights;   // its folder (also TMPDIR) and limits
     };
 
     // What the interpreter sends while a command runs.
@@ -46,7 +50,18 @@ class GsProcess {
     GsProcess& operator=(const GsProcess&) = delete;
 
     bool Start(const Settings& settings, std::string& error);
-    Outcome Call(GsFrameType type, std::string_view payload, const Events& events, int& code);
+    // A spawner: spoken to over one socket (which passes pipe ends), in no job's
+    // folder and without limits. It ends when the socket closes, as when the host
+    // ends, whichever thread started it.
+    bool StartSpawner(const std::string& program, std::string& error);
+    // Takes over a running process: a job's interpreter that the spawner forked
+    // (its pipes), or a spawner found again (one channel both ways).
+    void Adopt(pid_t pid, int toChild, int fromChild, GsSpawner* spawner = nullptr);
+    // Forgets the process, leaving it running and its channel open.
+    void Release();
+    // pass: descriptors sent beside the command (a socket's only).
+    Outcome Call(GsFrameType type, std::string_view payload, const Events& events, int& code,
+                 const std::vector<int>& pass = {});
     // Ends the process at once (SIGKILL) and collects it.
     void Kill();
     // Kills the process because of what it sent (while an event is handled): the
@@ -55,17 +70,23 @@ class GsProcess {
     // Whether the process has the file (device and inode) open.
     bool HoldsOpen(dev_t device, ino_t inode) const;
     bool running() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    int channel() const { return m_toChild; }
     // How the process ended, for the job's message.
     const std::string& reason() const { return m_reason; }
     // The signal that ended the process; 0 when none did.
     int endSignal() const { return m_signal; }
 
   private:
+    bool Exec(const std::string& program, const GsJobRights* rights, int childIn, int childOut, std::string& error);
     bool Collect(bool wait);
     void Ended();
     void CloseFds();
+    bool Send(const std::string& output, size_t& written, const std::vector<int>& pass);
 
     pid_t m_pid = -1;
+    GsSpawner* m_spawner = nullptr;  // set: the spawner collects the process
+    int m_pidfd = -1;                // the process's pidfd, where it was taken
     int m_toChild = -1;
     int m_fromChild = -1;
     std::string m_reason;

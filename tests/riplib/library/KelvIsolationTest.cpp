@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "riplib/kit/api/kit_sanitizer.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/riplib/library/KelvLoad.h"
+#include "tests/riplib/library/KelvProcesses.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -30,6 +32,12 @@ using Clock = std::chrono::steady_clock;
 const char kPage[] = "0.2 0.4 0.6 0.1 setcmykcolor 20 20 100 100 rectfill showpage\n";
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    return count;
+}
 
 // A page at 72 dpi: the host gets one closed stream of the page's lines.
 void ExpectNextJobRips(KelvLoad& load) {
@@ -309,6 +317,8 @@ TEST(KelvIsolation, FiftyLoadsLeaveNothingBehind) {
     for (int i = 0; i < 5; ++i) one();
     const int descriptors = OpenDescriptors();
     const long resident = ResidentKiB();
+    const pid_t spawner = kelv_test::SpawnerOf(getpid());
+    ASSERT_GT(spawner, 0);
     for (int i = 0; i < 45; ++i) one();
     EXPECT_EQ(OpenDescriptors(), descriptors);
 #if !defined(TESS_ADDRESS_SANITIZER)  // the sanitizer holds freed memory back on purpose
@@ -316,8 +326,48 @@ TEST(KelvIsolation, FiftyLoadsLeaveNothingBehind) {
 #else
     (void)resident;
 #endif
-    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a child process is left";
+    // The spawner stays for the next load; nothing else does.
+    EXPECT_EQ(kelv_test::ChildrenOf(getpid()), std::vector<pid_t>{spawner}) << "a child process is left";
+    EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), 0) << "a child process is left uncollected";
+    EXPECT_TRUE(kelv_test::ChildrenOf(spawner).empty()) << "a job's interpreter is left";
     EXPECT_TRUE(PrivateFolders(temp.path()).empty());
+}
+
+// Every job, of one load or the next, gets an interpreter process of its own,
+// forked from the one spawner; what a job writes into its interpreter's memory,
+// global or local, the next job does not see.
+TEST(KelvIsolation, EveryJobGetsAFreshInterpreterThatEarlierJobsLeftUnchanged) {
+    tess_test::TempDir temp;
+    const std::string job = gsbridge_test::PostScriptProlog(144, 144, 1, 1, 0, 0) +
+                            "(global:) print globaldict /kelvmark known { (changed) } { (clean) } ifelse =\n"
+                            "(local:) print userdict /kelvmark known { (changed) } { (clean) } ifelse =\n"
+                            "currentglobal true setglobal globaldict /kelvmark 1 put setglobal\n"
+                            "userdict /kelvmark 1 put\n" +
+                            kPage;
+    std::set<pid_t> interpreters;
+    std::set<pid_t> spawners;
+    for (int loads = 0; loads < 3; ++loads) {
+        KelvLoad load;
+        ASSERT_TRUE(load.ok());
+        ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
+        for (int jobs = 0; jobs < 2; ++jobs) {
+            EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
+            // The job's interpreter runs until the next job or the load's end.
+            const pid_t spawner = kelv_test::SpawnerOf(getpid());
+            spawners.insert(spawner);
+            const std::vector<pid_t> running = kelv_test::ChildrenOf(spawner);
+            ASSERT_EQ(running.size(), 1u);
+            EXPECT_TRUE(interpreters.insert(running[0]).second) << "an interpreter ran a second job";
+            EXPECT_EQ(load.EndJob(), 0);
+        }
+        EXPECT_EQ(load.Finish(), 0);
+        for (const char* found : {"global:clean", "local:clean"})
+            EXPECT_EQ(Occurrences(load.out, found), 2) << load.out;
+        EXPECT_FALSE(Contains(load.out, "changed")) << load.out;
+    }
+    EXPECT_EQ(interpreters.size(), 6u);
+    EXPECT_EQ(spawners.size(), 1u);
+    EXPECT_EQ(spawners.count(-1), 0u);
 }
 
 }  // namespace

@@ -38,7 +38,16 @@
 // configuration's iccout and iccvecin name them.
 // --colorsfill screens images by colors-fill error diffusion (1-bit plates),
 // with Poisson noise of the percentage given by --bluenoise around a mean of 5000.
+// --peak writes the peak resident memory of the tool and of its interpreter
+// processes ("host_kib interpreter_kib") into FILE.
+//
+// At its end the tool ends the interpreter's spawner, which the library leaves
+// for a next load, and collects it, so that the interpreter's processor time
+// counts in the tool's (as GNU time reports it).
 #include <dlfcn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
@@ -78,6 +87,7 @@ struct Options {
     int abort_after_ms = -1;  // < 0: never
     std::string extract, cut;
     std::string iccout, iccin;
+    std::string peak;
     bool ucr = false;
     bool colorsfill = false;
     int bluenoise = 0;
@@ -273,6 +283,7 @@ bool parse(int argc, char** argv, Options& o) {
         else if (a == "--password" && has_value) o.password = argv[++i];
         else if (a == "--iccout" && has_value) o.iccout = argv[++i];
         else if (a == "--iccin" && has_value) o.iccin = argv[++i];
+        else if (a == "--peak" && has_value) o.peak = argv[++i];
         else if (a[0] != '-') o.input = a;
         else return false;
     }
@@ -285,15 +296,39 @@ T symbol(void* library, const char* name) {
     return reinterpret_cast<T>(dlsym(library, name));
 }
 
+int rip(int argc, char** argv);
+
+// The spawner ends when the host's end of its channel closes, as at a host's end.
+void end_interpreters() {
+    ::closefrom(3);
+    while (::wait(nullptr) > 0) {}
+    if (g_options.peak.empty()) return;
+    struct rusage host, interpreters;
+    ::getrusage(RUSAGE_SELF, &host);
+    ::getrusage(RUSAGE_CHILDREN, &interpreters);
+    if (FILE* file = std::fopen(g_options.peak.c_str(), "w")) {
+        std::fprintf(file, "%ld %ld\n", host.ru_maxrss, interpreters.ru_maxrss);
+        std::fclose(file);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int rc = rip(argc, argv);
+    end_interpreters();
+    return rc;
+}
+
+namespace {
+
+int rip(int argc, char** argv) {
     if (!parse(argc, argv, g_options)) {
         std::fputs(
             "usage: riptool --lib libkelv3nt.so --libdir DIR [--dpi N] [--bits 1|8] [--bandsize BYTES] [--workers N] "
             "[--spot NAME]... [--device band|page|dualres] [--ctdpi N] [--abort-after MS] [--extract FILE.xml] [--cut "
             "FILE] [--ucr] "
-            "[--password TEXT] [--iccout FILE --iccin FILE,FILE] [--colorsfill [--bluenoise PERCENT]] "
+            "[--password TEXT] [--iccout FILE --iccin FILE,FILE] [--colorsfill [--bluenoise PERCENT]] [--peak FILE] "
             "(--out FILE.tif | --discard) INPUT\n",
             stderr);
         return 2;
@@ -420,3 +455,5 @@ int main(int argc, char** argv) {
     }
     return 0;
 }
+
+}  // namespace

@@ -1,0 +1,44 @@
+#!/bin/sh
+# The fixed time per job of a queue: N small jobs (a one-line page at 18 dpi,
+# keeping nothing) through libkelv3nt.so as the program's queue runs them, each
+# loading and unloading the library (tests/tools/queuebench). Each round prints
+# the first job (which starts the interpreter's spawner), the median of the
+# later ones and the mean of all, wall and processor time (the host's and the
+# interpreter processes'), and the peak memory of host and interpreter; the
+# medians over the rounds close the table.
+#
+#   bench/job-queue.sh [-B BUILD_DIR] [-n ROUNDS] [-j JOBS]      (build/release, 3, 20)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$root/build/release
+rounds=3
+jobs=20
+while getopts B:n:j: option; do
+    case $option in
+    B) build=$OPTARG ;;
+    n) rounds=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    *) echo "usage: $0 [-B BUILD_DIR] [-n ROUNDS] [-j JOBS]" >&2; exit 2 ;;
+    esac
+done
+case $build in /*) ;; *) build=$root/$build ;; esac
+bench=$build/tests/tools/queuebench/queue-bench
+[ -x "$bench" ] || { echo "missing: $bench" >&2; exit 1; }
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+round=0
+while [ "$round" -lt "$rounds" ]; do
+    round=$((round + 1))
+    "$bench" --jobs "$jobs" >"$out/round" || { echo "round $round failed" >&2; exit 1; }
+    echo "round $round (load $(cut -d' ' -f1 /proc/loadavg)):"
+    grep -v -e '^ *[0-9]' -e 'wall_ms' "$out/round" | sed 's/^/  /'
+    grep '^jobs 2' "$out/round" | awk '{ print $5, $9 }' >>"$out/later"
+    grep '^all' "$out/round" | awk '{ print $5, $9 }' >>"$out/all"
+done
+median() {
+    sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+printf 'medians of %s rounds: later jobs %s ms wall, %s ms cpu; all jobs %s ms wall, %s ms cpu\n' "$rounds" \
+    "$(cut -d' ' -f1 "$out/later" | median)" "$(cut -d' ' -f2 "$out/later" | median)" \
+    "$(cut -d' ' -f1 "$out/all" | median)" "$(cut -d' ' -f2 "$out/all" | median)"

@@ -1,0 +1,184 @@
+#include "riplib/kit/gsbridge/GsSpawner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace gsbridge {
+
+namespace {
+
+// The spawner's end of the host is found again by its name, which no one can
+// connect to (the socket does not listen): the host's pid, the spawner's pid and
+// what it was started with.
+const char kNamePrefix[] = "kelv3nt-gs/";
+
+std::string NameOf(pid_t spawner, const std::string& key) {
+    return kNamePrefix + std::to_string(::getpid()) + "/" + std::to_string(spawner) + "/" + key;
+}
+
+socklen_t AddressOf(const std::string& name, sockaddr_un& address) {
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    // An abstract name: nothing in the file system.
+    const size_t length = std::min(name.size(), sizeof address.sun_path - 1);
+    std::memcpy(address.sun_path + 1, name.data(), length);
+    return socklen_t(offsetof(sockaddr_un, sun_path) + 1 + length);
+}
+
+// The abstract name a descriptor of this process is bound to; empty when none.
+std::string BoundName(int fd) {
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sun_family != AF_UNIX ||
+        length <= offsetof(sockaddr_un, sun_path) + 1 || address.sun_path[0] != '\0')
+        return {};
+    return std::string(address.sun_path + 1, length - offsetof(sockaddr_un, sun_path) - 1);
+}
+
+GsSpawner g_spawner;
+
+}  // namespace
+
+GsSpawner::~GsSpawner() {
+    // The library is unloaded: the spawner stays for the next load.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_owner == ::getpid()) m_process.Release();
+    else Drop();
+}
+
+GsSpawner* GsSpawner::For(const std::string& program, const std::string& initArgs, std::string& error) {
+    GsSpawner& spawner = g_spawner;
+    std::lock_guard<std::mutex> lock(spawner.m_mutex);
+    char key[32];
+    std::snprintf(key, sizeof key, "%zx", std::hash<std::string>()(program + '\0' + initArgs));
+    // A forked copy of the host has its parent's spawner, which is not its child.
+    if (spawner.m_owner != ::getpid()) spawner.Drop();
+    if (spawner.m_process.running() && spawner.m_key != key) {
+        spawner.m_process.Kill();
+        spawner.m_key.clear();
+    }
+    if (!spawner.m_process.running() && !spawner.Find(key) && !spawner.Launch(program, initArgs, key, error))
+        return nullptr;
+    return &spawner;
+}
+
+void GsSpawner::Drop() {
+    if (m_process.channel() >= 0) ::close(m_process.channel());
+    m_process.Release();
+    m_key.clear();
+    m_owner = ::getpid();
+}
+
+// The spawner an earlier load of the library left; one started with other
+// arguments is ended.
+bool GsSpawner::Find(const std::string& key) {
+    const std::string prefix = kNamePrefix + std::to_string(::getpid()) + "/";
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (fds == nullptr) return false;
+    std::vector<std::pair<int, std::string>> found;
+    while (const dirent* entry = ::readdir(fds)) {
+        char* end = nullptr;
+        const long fd = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0' || fd == ::dirfd(fds)) continue;
+        std::string name = BoundName(int(fd));
+        if (name.compare(0, prefix.size(), prefix) == 0) found.emplace_back(int(fd), name.substr(prefix.size()));
+    }
+    ::closedir(fds);
+    bool adopted = false;
+    for (const auto& [fd, rest] : found) {
+        const size_t slash = rest.find('/');
+        const pid_t pid = pid_t(std::atol(rest.c_str()));
+        if (slash == std::string::npos || pid <= 0) continue;
+        if (!adopted && rest.compare(slash + 1, std::string::npos, key) == 0) {
+            m_process.Adopt(pid, fd, fd);
+            m_key = key;
+            adopted = true;
+        } else {
+            // Started for other arguments: ended as `other` goes.
+            GsProcess other;
+            other.Adopt(pid, fd, fd);
+        }
+    }
+    return adopted;
+}
+
+bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, const std::string& key,
+                       std::string& error) {
+    if (!m_process.StartSpawner(program, error)) return false;
+    sockaddr_un address;
+    const socklen_t length = AddressOf(NameOf(m_process.pid(), key), address);
+    int code = 0;
+    if (::bind(m_process.channel(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
+        error = std::string("its channel cannot be named: ") + std::strerror(errno);
+        m_process.Kill();
+        return false;
+    }
+    // Ghostscript's start-up, which each job's interpreter would otherwise run anew.
+    const GsProcess::Outcome outcome = m_process.Call(GsFrameType::InitArgs, initArgs, GsProcess::Events(), code);
+    if (outcome != GsProcess::Outcome::Done || code < 0) {
+        error = outcome == GsProcess::Outcome::Done ? "its start-up failed with code " + std::to_string(code)
+                                                    : m_process.reason();
+        m_process.Kill();
+        return false;
+    }
+    m_key = key;
+    return true;
+}
+
+bool GsSpawner::Spawn(const GsJobRights& rights, GsProcess& job, std::string& error) {
+    int commands[2], events[2];
+    if (::pipe2(commands, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (::pipe2(events, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        ::close(commands[0]);
+        ::close(commands[1]);
+        return false;
+    }
+    int pid = 0;
+    GsProcess::Outcome outcome;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        outcome = m_process.running()
+                      ? m_process.Call(GsFrameType::Spawn, EncodeJobRights(rights), GsProcess::Events(), pid,
+                                       {commands[0], events[1]})
+                      : GsProcess::Outcome::Died;
+    }
+    ::close(commands[0]);
+    ::close(events[1]);
+    if (outcome != GsProcess::Outcome::Done || pid <= 0) {
+        error = outcome != GsProcess::Outcome::Done ? "the spawner is gone: " + m_process.reason()
+                                                    : std::string("fork: ") + std::strerror(-pid);
+        ::close(commands[1]);
+        ::close(events[0]);
+        return false;
+    }
+    job.Kill();
+    job.Adopt(pid_t(pid), commands[1], events[0], this);
+    return true;
+}
+
+GsSpawner::Reaped GsSpawner::Reap(pid_t pid, bool wait, int& status) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int code = 0;
+    if (!m_process.running() ||
+        m_process.Call(GsFrameType::Reap, EncodeInt(int32_t(pid)) + char(wait ? 1 : 0), GsProcess::Events(), code) !=
+            GsProcess::Outcome::Done)
+        return Reaped::Unknown;  // the spawner is gone, and its children with it
+    if (code == -1) return Reaped::Running;
+    if (code < 0) return Reaped::Unknown;
+    status = code;
+    return Reaped::Ended;
+}
+
+}  // namespace gsbridge

@@ -1,0 +1,53 @@
+#pragma once
+#include <sys/types.h>
+
+#include <mutex>
+#include <string>
+
+#include "riplib/kit/gsbridge/GsJobRights.h"
+#include "riplib/kit/gsbridge/GsProcess.h"
+
+namespace gsbridge {
+
+// Ghostscript's start-up taken ahead of the jobs: an interpreter process of the
+// library's host whose instance has started (with arguments no job decides) and
+// never runs a job. Each job's interpreter is forked from it, so it is a fresh
+// process that sees nothing of another job, with the job's rights set before it
+// reads the job.
+//
+// The spawner lives as long as the host: the library is loaded and unloaded
+// per job, and the next load finds it again by its channel. It ends when the
+// host ends (its channel closes), and the job processes end with it.
+class GsSpawner {
+  public:
+    // The spawner of this process for the program started with these
+    // arguments (InitArgs payload): the one running, else a new one. NULL when
+    // none can be had; the reason is in error.
+    static GsSpawner* For(const std::string& program, const std::string& initArgs, std::string& error);
+
+    // Forks a job's interpreter into `job`; false with the reason.
+    bool Spawn(const GsJobRights& rights, GsProcess& job, std::string& error);
+
+    enum class Reaped { Running, Ended, Unknown };
+    // Collects a spawned process (waiting for it when asked); its wait status when Ended.
+    Reaped Reap(pid_t pid, bool wait, int& status);
+
+    pid_t pid() const { return m_process.pid(); }
+
+    GsSpawner() = default;
+    ~GsSpawner();
+    GsSpawner(const GsSpawner&) = delete;
+    GsSpawner& operator=(const GsSpawner&) = delete;
+
+  private:
+    bool Find(const std::string& key);
+    bool Launch(const std::string& program, const std::string& initArgs, const std::string& key, std::string& error);
+    void Drop();
+
+    std::mutex m_mutex;
+    GsProcess m_process;
+    std::string m_key;
+    pid_t m_owner = -1;  // the process whose child the spawner is
+};
+
+}  // namespace gsbridge

@@ -1,0 +1,103 @@
+// The interpreter's start-up taken ahead: job interpreters forked from one
+// spawner, each a process of its own that goes with the host.
+#include "riplib/kit/gsbridge/GsSpawner.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "tests/riplib/library/KelvProcesses.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using gsbridge::GsFrameType;
+using gsbridge::GsJobRights;
+using gsbridge::GsProcess;
+using gsbridge::GsSpawner;
+
+// Ghostscript's start-up on the null device, each argument ended by NUL.
+const std::string kInitArgs = [] {
+    std::string payload;
+    for (const char* arg : {"kelv3nt", "-q", "-dSAFER", "-dNOPAUSE", "-sDEVICE=nullpage"}) payload += arg + std::string(1, '\0');
+    return payload;
+}();
+
+// A wait that ends long after the few milliseconds a process takes to go.
+bool GoneWithin(pid_t pid, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (kelv_test::Alive(pid) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !kelv_test::Alive(pid);
+}
+
+TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
+    std::string error;
+    GsSpawner* spawner = nullptr;
+    // A host's jobs run on threads that end: the spawner stays.
+    std::thread([&] { spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, error); }).join();
+    ASSERT_NE(spawner, nullptr) << error;
+    const pid_t first = spawner->pid();
+    tess_test::TempDir temp;
+    const GsJobRights rights{temp.path(), 0, 0};
+    std::set<pid_t> jobs;
+    for (int i = 0; i < 3; ++i) {
+        GsProcess job;
+        ASSERT_TRUE(spawner->Spawn(rights, job, error)) << error;
+        jobs.insert(job.pid());
+        // Ghostscript has started in it: it runs PostScript at once.
+        std::string out;
+        GsProcess::Events events;
+        events.out = [&out](std::string_view text) { out += text; };
+        int code = -1;
+        ASSERT_EQ(job.Call(GsFrameType::RunString, "(ready) = flush", events, code), GsProcess::Outcome::Done);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(out, "ready\n");
+        const pid_t pid = job.pid();
+        job.Kill();
+        EXPECT_FALSE(kelv_test::Alive(pid));
+    }
+    EXPECT_EQ(jobs.size(), 3u);
+    EXPECT_TRUE(kelv_test::ChildrenOf(first).empty()) << "a job's interpreter was left";
+    ASSERT_EQ(GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, error), spawner);
+    EXPECT_EQ(spawner->pid(), first);
+}
+
+// A killed host leaves neither its spawner nor a job's interpreter busy in a
+// loop without I/O.
+TEST(GsSpawner, EndsWithTheHostAndTakesABusyJobWithIt) {
+    tess_test::TempDir temp;
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t host = fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        close(report[0]);
+        std::string error;
+        GsSpawner* spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, error);
+        GsProcess job;
+        if (spawner == nullptr || !spawner->Spawn({temp.path(), 0, 0}, job, error)) _exit(1);
+        const pid_t pids[2] = {spawner->pid(), job.pid()};
+        if (write(report[1], pids, sizeof pids) != sizeof pids) _exit(1);
+        int code = 0;
+        job.Call(GsFrameType::RunString, "{} loop", GsProcess::Events(), code);
+        _exit(1);
+    }
+    close(report[1]);
+    pid_t pids[2] = {-1, -1};
+    const bool reported = read(report[0], pids, sizeof pids) == sizeof pids;
+    close(report[0]);
+    kill(host, SIGKILL);
+    waitpid(host, nullptr, 0);
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(GoneWithin(pids[0], std::chrono::seconds(10))) << "the spawner outlived its host";
+    EXPECT_TRUE(GoneWithin(pids[1], std::chrono::seconds(10))) << "the job's interpreter outlived its host";
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "tests/riplib/library/KelvProcesses.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace kelv_test {
+
+namespace {
+
+// The fields of /proc/PID/stat after the program's name (field 3 on).
+std::vector<std::string> StatFields(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    std::vector<std::string> fields;
+    if (close == std::string::npos) return fields;
+    std::istringstream rest(text.substr(close + 1));
+    for (std::string field; rest >> field;) fields.push_back(field);
+    return fields;
+}
+
+}  // namespace
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* processes = ::opendir("/proc");
+    if (processes == nullptr) return children;
+    while (const dirent* entry = ::readdir(processes)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (end == entry->d_name || *end != '\0') continue;
+        const std::vector<std::string> fields = StatFields(pid_t(pid));
+        if (fields.size() > 1 && fields[0] != "Z" && std::atol(fields[1].c_str()) == parent)
+            children.push_back(pid_t(pid));
+    }
+    ::closedir(processes);
+    return children;
+}
+
+std::string ProgramOf(pid_t pid) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/exe").c_str(), target, sizeof target - 1);
+    if (n <= 0) return {};
+    const std::string path(target, size_t(n));
+    return path.substr(path.rfind('/') + 1);
+}
+
+bool Alive(pid_t pid) {
+    const std::vector<std::string> fields = StatFields(pid);
+    return !fields.empty() && fields[0] != "Z";
+}
+
+pid_t SpawnerOf(pid_t host) {
+    pid_t spawner = -1;
+    for (pid_t child : ChildrenOf(host)) {
+        if (ProgramOf(child) != "kelv3nt-gs") continue;
+        if (spawner != -1) return -1;
+        spawner = child;
+    }
+    return spawner;
+}
+
+double ProcessorSeconds(pid_t pid) {
+    // utime, stime, cutime, cstime are fields 14 to 17.
+    const std::vector<std::string> fields = StatFields(pid);
+    if (fields.size() < 15) return 0;
+    double ticks = 0;
+    for (size_t i = 11; i <= 14; ++i) ticks += std::atof(fields[i].c_str());
+    return ticks / double(::sysconf(_SC_CLK_TCK));
+}
+
+}  // namespace kelv_test

@@ -1,0 +1,23 @@
+#pragma once
+// The processes of the library's interpreter as the system shows them
+// (/proc): a host's spawner and the job interpreters forked from it.
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace kelv_test {
+
+// The live children of a process (zombies left out).
+std::vector<pid_t> ChildrenOf(pid_t parent);
+// The file name of the program a process runs ("kelv3nt-gs"); empty when it is gone.
+std::string ProgramOf(pid_t pid);
+// Whether the process runs or waits to be collected as a zombie.
+bool Alive(pid_t pid);
+// The host's spawner: its one child running kelv3nt-gs; -1 when there is none or more.
+pid_t SpawnerOf(pid_t host);
+
+// Processor time in seconds: the process's own and that of the children it collected.
+double ProcessorSeconds(pid_t pid);
+
+}  // namespace kelv_test

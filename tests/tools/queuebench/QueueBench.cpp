@@ -1,0 +1,127 @@
+// A queue of small jobs through libkelv3nt.so as the program's queue runs them:
+// each job loads the library, starts it with a band record, feeds a one-line
+// page, ends the job, finishes and unloads it. Prints for each job its wall
+// time and processor time (the host's and the interpreter's: the spawner's own
+// and that of the job interpreters it collected), then the first job, the
+// median of the others and the mean of all, and the peak memory of the host
+// and of the largest interpreter process (the spawner or a job's, collected when
+// the bench ends the spawner as the host's end would).
+//
+//   queue-bench [--jobs N] [--dpi DPI]      (20 jobs at 18 dpi)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
+#include "tests/riplib/library/KelvLoad.h"
+#include "tests/riplib/library/KelvProcesses.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double HostSeconds() {
+    struct rusage usage;
+    ::getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The spawner's own processor time and that of the interpreters it collected.
+double InterpreterSeconds(pid_t spawner) { return spawner > 0 ? kelv_test::ProcessorSeconds(spawner) : 0; }
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double Mean(const std::vector<double>& values) {
+    double sum = 0;
+    for (double v : values) sum += v;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+struct Job {
+    double wall = 0, host = 0, interpreter = 0;
+    double cpu() const { return host + interpreter; }
+};
+
+// One job through its own load; false with the library's text when it failed.
+bool RunJob(const std::string& folder, float dpi, const std::string& page) {
+    kelv_test::KelvLoad load;
+    if (!load.ok() || load.Start(kelv_test::KelvLoad::BandRecord(folder.c_str(), dpi)) != 0 || load.Input(page) != 0 ||
+        load.EndJob() != 0 || load.Finish() != 0 || load.streams.size() != 1) {
+        std::fprintf(stderr, "queue-bench: the job failed: %s%s\n", load.out.c_str(), load.err.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int jobs = 20;
+    float dpi = 18;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) jobs = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc) dpi = float(std::atof(argv[++i]));
+        else {
+            std::fputs("usage: queue-bench [--jobs N] [--dpi DPI]\n", stderr);
+            return 2;
+        }
+    }
+    if (jobs < 2 || dpi <= 0) return 2;
+    tess_test::TempDir temp;
+    const std::string page = gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) +
+                             "/Helvetica findfont 24 scalefont setfont 72 700 moveto (Hello) show showpage\n";
+    std::vector<Job> done;
+    pid_t spawner = -1;  // found after the first job, which starts it
+    std::printf("%4s %9s %9s %9s %9s\n", "job", "wall_ms", "cpu_ms", "host_ms", "interp_ms");
+    for (int i = 0; i < jobs; ++i) {
+        const Clock::time_point start = Clock::now();
+        const double host = HostSeconds(), interpreter = InterpreterSeconds(spawner);
+        if (!RunJob(temp.path(), dpi, page)) return 1;
+        Job job;
+        job.wall = std::chrono::duration<double>(Clock::now() - start).count();
+        job.host = HostSeconds() - host;
+        if (spawner < 0) spawner = kelv_test::SpawnerOf(::getpid());
+        job.interpreter = InterpreterSeconds(spawner) - interpreter;
+        done.push_back(job);
+        std::printf("%4d %9.1f %9.1f %9.1f %9.1f\n", i + 1, job.wall * 1e3, job.cpu() * 1e3, job.host * 1e3,
+                    job.interpreter * 1e3);
+    }
+    std::vector<double> wall, cpu, laterWall, laterCpu;
+    for (size_t i = 0; i < done.size(); ++i) {
+        wall.push_back(done[i].wall);
+        cpu.push_back(done[i].cpu());
+        if (i > 0) {
+            laterWall.push_back(done[i].wall);
+            laterCpu.push_back(done[i].cpu());
+        }
+    }
+    std::printf("first job: wall %.1f ms, cpu %.1f ms\n", done[0].wall * 1e3, done[0].cpu() * 1e3);
+    std::printf("jobs 2-%d: median wall %.1f ms, median cpu %.1f ms\n", jobs, Median(laterWall) * 1e3,
+                Median(laterCpu) * 1e3);
+    std::printf("all %d: mean wall %.1f ms, mean cpu %.1f ms\n", jobs, Mean(wall) * 1e3, Mean(cpu) * 1e3);
+    std::fflush(stdout);
+    // The spawner ends when the host's end of its channel closes, as at the host's end.
+    ::closefrom(3);
+    while (::wait(nullptr) > 0) {
+    }
+    struct rusage host, interpreters;
+    ::getrusage(RUSAGE_SELF, &host);
+    ::getrusage(RUSAGE_CHILDREN, &interpreters);
+    std::printf("peak memory: host %ld KiB, interpreter %ld KiB\n", host.ru_maxrss, interpreters.ru_maxrss);
+    return 0;
+}
