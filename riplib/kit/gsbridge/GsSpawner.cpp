@@ -1,6 +1,7 @@
 #include "riplib/kit/gsbridge/GsSpawner.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -16,12 +17,22 @@ namespace gsbridge {
 namespace {
 
 // The spawner's end of the host is found again by its name, which no one can
-// connect to (the socket does not listen): the host's pid, the spawner's pid and
-// what it was started with.
+// connect to (the socket does not listen): the host's pid, the file this code
+// was loaded from (another copy of it in the host keeps its own spawners), the
+// spawner's pid and what it was started with.
 const char kNamePrefix[] = "kelv3nt-gs/";
 
-std::string NameOf(pid_t spawner, const std::string& key) {
-    return kNamePrefix + std::to_string(::getpid()) + "/" + std::to_string(spawner) + "/" + key;
+std::string Hash(const std::string& text) {
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%zx", std::hash<std::string>()(text));
+    return hex;
+}
+
+// The names of this code's spawners in this process begin so.
+std::string OwnPrefix() {
+    Dl_info info{};
+    const bool known = ::dladdr(reinterpret_cast<void*>(&OwnPrefix), &info) != 0 && info.dli_fname != nullptr;
+    return kNamePrefix + std::to_string(::getpid()) + "/" + Hash(known ? info.dli_fname : "") + "/";
 }
 
 socklen_t AddressOf(const std::string& name, sockaddr_un& address) {
@@ -57,8 +68,7 @@ GsSpawner::~GsSpawner() {
 GsSpawner* GsSpawner::For(const std::string& program, const std::string& initArgs, std::string& error) {
     GsSpawner& spawner = g_spawner;
     std::lock_guard<std::mutex> lock(spawner.m_mutex);
-    char key[32];
-    std::snprintf(key, sizeof key, "%zx", std::hash<std::string>()(program + '\0' + initArgs));
+    const std::string key = Hash(program + '\0' + initArgs);
     // A forked copy of the host has its parent's spawner, which is not its child.
     if (spawner.m_owner != ::getpid()) spawner.Drop();
     if (spawner.m_process.running() && spawner.m_key != key) {
@@ -80,7 +90,7 @@ void GsSpawner::Drop() {
 // The spawner an earlier load of the library left; one started with other
 // arguments is ended.
 bool GsSpawner::Find(const std::string& key) {
-    const std::string prefix = kNamePrefix + std::to_string(::getpid()) + "/";
+    const std::string prefix = OwnPrefix();
     DIR* fds = ::opendir("/proc/self/fd");
     if (fds == nullptr) return false;
     std::vector<std::pair<int, std::string>> found;
@@ -114,7 +124,7 @@ bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, 
                        std::string& error) {
     if (!m_process.StartSpawner(program, error)) return false;
     sockaddr_un address;
-    const socklen_t length = AddressOf(NameOf(m_process.pid(), key), address);
+    const socklen_t length = AddressOf(OwnPrefix() + std::to_string(m_process.pid()) + "/" + key, address);
     int code = 0;
     if (::bind(m_process.channel(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
         error = std::string("its channel cannot be named: ") + std::strerror(errno);
@@ -149,10 +159,9 @@ bool GsSpawner::Spawn(const GsJobRights& rights, GsProcess& job, std::string& er
     GsProcess::Outcome outcome;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        outcome = m_process.running()
-                      ? m_process.Call(GsFrameType::Spawn, EncodeJobRights(rights), GsProcess::Events(), pid,
-                                       {commands[0], events[1]})
-                      : GsProcess::Outcome::Died;
+        outcome = m_process.running() ? m_process.Call(GsFrameType::Spawn, EncodeJobRights(rights), GsProcess::Events(),
+                                                       pid, {commands[0], events[1]})
+                                      : GsProcess::Outcome::Died;
     }
     ::close(commands[0]);
     ::close(events[1]);
@@ -171,9 +180,8 @@ bool GsSpawner::Spawn(const GsJobRights& rights, GsProcess& job, std::string& er
 GsSpawner::Reaped GsSpawner::Reap(pid_t pid, bool wait, int& status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     int code = 0;
-    if (!m_process.running() ||
-        m_process.Call(GsFrameType::Reap, EncodeInt(int32_t(pid)) + char(wait ? 1 : 0), GsProcess::Events(), code) !=
-            GsProcess::Outcome::Done)
+    if (!m_process.running() || m_process.Call(GsFrameType::Reap, EncodeInt(int32_t(pid)) + char(wait ? 1 : 0),
+                                               GsProcess::Events(), code) != GsProcess::Outcome::Done)
         return Reaped::Unknown;  // the spawner is gone, and its children with it
     if (code == -1) return Reaped::Running;
     if (code < 0) return Reaped::Unknown;

@@ -117,8 +117,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     // The spawner ends when the host's end of its channel closes, as at the host's end.
     ::closefrom(3);
-    while (::wait(nullptr) > 0) {
-    }
+    while (::wait(nullptr) > 0) {}
     struct rusage host, interpreters;
     ::getrusage(RUSAGE_SELF, &host);
     ::getrusage(RUSAGE_CHILDREN, &interpreters);

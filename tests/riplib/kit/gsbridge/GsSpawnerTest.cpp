@@ -25,7 +25,8 @@ using gsbridge::GsSpawner;
 // Ghostscript's start-up on the null device, each argument ended by NUL.
 const std::string kInitArgs = [] {
     std::string payload;
-    for (const char* arg : {"kelv3nt", "-q", "-dSAFER", "-dNOPAUSE", "-sDEVICE=nullpage"}) payload += arg + std::string(1, '\0');
+    for (const char* arg : {"kelv3nt", "-q", "-dSAFER", "-dNOPAUSE", "-sDEVICE=nullpage"})
+        payload += arg + std::string(1, '\0');
     return payload;
 }();
 
