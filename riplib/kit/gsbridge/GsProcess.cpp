@@ -49,9 +49,7 @@ const char kHugePageHeap[] = "glibc.malloc.hugetlb=1";
 
 GsProcess::~GsProcess() { Kill(); }
 
-bool GsProcess::Start(const Settings& settings, std::string& error) {
-    Kill();
-    int commands[2], events[2];
+bool GsProcess::OpenChannelPipes(int commands[2], int events[2], std::string& error) {
     if (::pipe2(commands, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
         return false;
@@ -62,6 +60,13 @@ bool GsProcess::Start(const Settings& settings, std::string& error) {
         ::close(commands[1]);
         return false;
     }
+    return true;
+}
+
+bool GsProcess::Start(const Settings& settings, std::string& error) {
+    Kill();
+    int commands[2], events[2];
+    if (!GsProcess::OpenChannelPipes(commands, events, error)) return false;
     const bool started = Exec(settings.program, &settings.rights, commands[0], events[1], error);
     ::close(commands[0]);
     ::close(events[1]);

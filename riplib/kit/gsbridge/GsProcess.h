@@ -44,6 +44,9 @@ class GsProcess {
 
     static constexpr int kWaitSliceMs = 20;
 
+    // The two pipes of a job's channel (close-on-exec); on failure none is left open.
+    static bool OpenChannelPipes(int commands[2], int events[2], std::string& error);
+
     GsProcess() = default;
     ~GsProcess();
     GsProcess(const GsProcess&) = delete;

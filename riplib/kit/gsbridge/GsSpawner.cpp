@@ -145,16 +145,7 @@ bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, 
 
 bool GsSpawner::Spawn(const GsJobRights& rights, GsProcess& job, std::string& error) {
     int commands[2], events[2];
-    if (::pipe2(commands, O_CLOEXEC) != 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    if (::pipe2(events, O_CLOEXEC) != 0) {
-        error = std::strerror(errno);
-        ::close(commands[0]);
-        ::close(commands[1]);
-        return false;
-    }
+    if (!GsProcess::OpenChannelPipes(commands, events, error)) return false;
     int pid = 0;
     GsProcess::Outcome outcome;
     {
