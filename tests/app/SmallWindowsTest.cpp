@@ -64,7 +64,12 @@ void Click(QWidget* widget) {
 bool RunModal(
     const std::function<void()>& call, const std::function<void()>& during = [] {}) {
     bool hung = false;
-    QTimer::singleShot(0, [&] { during(); });
+    // A timer of this call, not a static single shot: when call() runs no loop, it must not fire
+    // later, after `during` and what it names are gone.
+    QTimer kick;
+    kick.setSingleShot(true);
+    QObject::connect(&kick, &QTimer::timeout, [&] { during(); });
+    kick.start(0);
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, [&] {
