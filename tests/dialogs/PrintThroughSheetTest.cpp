@@ -41,6 +41,33 @@ namespace {
 
 const Ostrel::UnitPair kMm(Ostrel::Unit_Millimeter, Ostrel::Unit_None);
 
+// What every run through the sheet stands on: the resources and the toolkit, the library's folder,
+// a monitor, a script that answers message boxes, and no system spooler to ask.
+struct SheetRun {
+    struct Toolkit {
+        Toolkit() {
+            tess_mfc::RegisterResources(&TessalineResources());
+            tess_mfc::RegisterResources(&DialogsTestResources());
+            tess_test::EnsureQtApp();
+        }
+    };
+    dialogs_test::ResourceSandbox sandbox;
+    tess_test::ScopedEnv cups{"CUPS_SERVER", sandbox.temp.file("no-cups.sock")};
+    Toolkit toolkit;
+    jobs_test::KelvFolder folder{KELV3NT_PATH, true, KELV3NT_FOLDER};
+    jobs_test::TestMonitor monitor;
+    tess_mfc::DialogScript script;
+};
+
+// The General page offers USB and the one printer given, as no system spooler is asked.
+void OfferPrinters(PrintOptionDialog& user, const std::string& printer) {
+    user.SetPageMaker("General", [printer](const CPrintPropertyPage::Args& args, VeltoEG*) {
+        auto page = std::make_unique<dialogs_test::FixedPrintersGeneralPage>(args);
+        page->printers = {"USB", printer};
+        return std::unique_ptr<CPrintPropertyPage>(std::move(page));
+    });
+}
+
 // The sheet as the user plays it: on the Layout page the first roll as the page size, tiles of
 // half its width, then Print.
 class TilingUser : public PrintOptionDialog {
@@ -76,23 +103,14 @@ class TilingUser : public PrintOptionDialog {
 };
 
 TEST(PrintThroughSheet, ACorpusFileScaledToARollAndTiledInTwoPrintsTwoTiles) {
-    dialogs_test::ResourceSandbox sandbox;
-    tess_test::ScopedEnv cups{"CUPS_SERVER", sandbox.temp.file("no-cups.sock")};
-    tess_mfc::RegisterResources(&TessalineResources());
-    tess_mfc::RegisterResources(&DialogsTestResources());
-    tess_test::EnsureQtApp();
-    jobs_test::KelvFolder folder{KELV3NT_PATH, true, KELV3NT_FOLDER};
-    jobs_test::TestMonitor monitor;
-    tess_mfc::DialogScript script;
+    SheetRun run;
+    auto& sandbox = run.sandbox;
+    auto& monitor = run.monitor;
+    auto& script = run.script;
     const std::string printFile = sandbox.temp.file("job.prn");
 
     auto user = std::make_shared<TilingUser>();
-    // No system spooler here: the General page offers USB and the print file.
-    user->SetPageMaker("General", [printFile](const CPrintPropertyPage::Args& args, VeltoEG*) {
-        auto page = std::make_unique<dialogs_test::FixedPrintersGeneralPage>(args);
-        page->printers = {"USB", printFile};
-        return std::unique_ptr<CPrintPropertyPage>(std::move(page));
-    });
+    OfferPrinters(*user, printFile);
     PluginPrint::SetOptionSheet(user);
     PluginPrint job;
     ASSERT_EQ(job.Initialize(nullptr), 0);
@@ -214,14 +232,10 @@ ScreenAgreement Agreement(const printers_test::Plane& plane, double period, bool
 long Inked(const printers_test::Plane& plane) { return std::count(plane.dots.begin(), plane.dots.end(), 1); }
 
 TEST(PrintThroughSheet, AScreenATurnAndAMaskSetOnThePagesReachThePrintersPlates) {
-    dialogs_test::ResourceSandbox sandbox;
-    tess_test::ScopedEnv cups{"CUPS_SERVER", sandbox.temp.file("no-cups.sock")};
-    tess_mfc::RegisterResources(&TessalineResources());
-    tess_mfc::RegisterResources(&DialogsTestResources());
-    tess_test::EnsureQtApp();
-    jobs_test::KelvFolder folder{KELV3NT_PATH, true, KELV3NT_FOLDER};
-    jobs_test::TestMonitor monitor;
-    tess_mfc::DialogScript script;
+    SheetRun run;
+    auto& sandbox = run.sandbox;
+    auto& monitor = run.monitor;
+    auto& script = run.script;
 
     // The loopback printer, an eg3 with the cassettes the job asks for, reached within seconds.
     const char* address = "127.0.0.31";
@@ -240,11 +254,7 @@ TEST(PrintThroughSheet, AScreenATurnAndAMaskSetOnThePagesReachThePrintersPlates)
     RegisterPrinter("ethernet", address, connection);
 
     auto user = std::make_shared<ScreenTurnMaskUser>();
-    user->SetPageMaker("General", [address](const CPrintPropertyPage::Args& args, VeltoEG*) {
-        auto page = std::make_unique<dialogs_test::FixedPrintersGeneralPage>(args);
-        page->printers = {"USB", address};
-        return std::unique_ptr<CPrintPropertyPage>(std::move(page));
-    });
+    OfferPrinters(*user, address);
     PluginPrint::SetOptionSheet(user);
     PluginPrint job;
     ASSERT_EQ(job.Initialize(nullptr), 0);
