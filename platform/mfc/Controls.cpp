@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QTreeWidget>
 #include <algorithm>
@@ -40,6 +41,7 @@ QString Q(const char* text) { return QString::fromUtf8(text ? text : ""); }
 CString C(const QString& text) { return CString(text.toStdString()); }
 
 constexpr int kDataRole = Qt::UserRole + 1;
+constexpr int kDropRole = Qt::UserRole + 2;  // LVIS_DROPHILITED
 
 Qt::Alignment StaticAlignment(std::uint32_t style) {
     switch (style & SS_TYPEMASK) {
@@ -208,8 +210,22 @@ Made MakeList(const char*, std::uint32_t style) {
     return {std::make_unique<CListBox>(), list};
 }
 
+// A list view's rows: one that a drop target marks is drawn as a selected row.
+class ListRowDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.siblingAtColumn(0).data(kDropRole).toBool()) option->state |= QStyle::State_Selected;
+    }
+};
+
 Made MakeListView(const char*, std::uint32_t style) {
     auto* view = new QTreeWidget;
+    view->setItemDelegate(new ListRowDelegate(view));
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);  // whole rows, as a report view scrolls
     view->setRootIsDecorated(false);
     view->setColumnCount(0);
     view->setHeaderHidden(style & LVS_NOCOLUMNHEADER);
@@ -884,15 +900,25 @@ int CListCtrl::GetNextItem(int start, UINT flags) const {
 
 BOOL CListCtrl::SetItemState(int index, UINT state, UINT mask) {
     auto* view = As<QTreeWidget>(this);
-    if (!view || !(mask & LVIS_SELECTED)) return FALSE;
-    bool select = state & LVIS_SELECTED;
-    if (index == -1) {
-        for (int i = 0; i < view->topLevelItemCount(); ++i) view->topLevelItem(i)->setSelected(select);
-        return TRUE;
+    if (!view || !(mask & (LVIS_SELECTED | LVIS_DROPHILITED))) return FALSE;
+    if (index < -1 || index >= view->topLevelItemCount()) return FALSE;
+    const int first = index == -1 ? 0 : index;
+    const int end = index == -1 ? view->topLevelItemCount() : index + 1;
+    for (int i = first; i < end; ++i) {
+        QTreeWidgetItem* item = view->topLevelItem(i);
+        if (mask & LVIS_SELECTED) item->setSelected(state & LVIS_SELECTED);
+        if ((mask & LVIS_DROPHILITED) && item->data(0, kDropRole).toBool() != bool(state & LVIS_DROPHILITED))
+            item->setData(0, kDropRole, (state & LVIS_DROPHILITED) ? QVariant(true) : QVariant());
     }
-    if (index < 0 || index >= view->topLevelItemCount()) return FALSE;
-    view->topLevelItem(index)->setSelected(select);
     return TRUE;
+}
+
+UINT CListCtrl::GetItemState(int index, UINT mask) const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || index < 0 || index >= view->topLevelItemCount()) return 0;
+    const QTreeWidgetItem* item = view->topLevelItem(index);
+    return ((item->isSelected() ? LVIS_SELECTED : 0u) | (item->data(0, kDropRole).toBool() ? LVIS_DROPHILITED : 0u)) &
+           mask;
 }
 
 UINT CListCtrl::GetSelectedCount() const {
@@ -912,6 +938,59 @@ int CListCtrl::HitTest(CPoint point) const {
     if (!view) return -1;
     QTreeWidgetItem* item = view->itemAt(view->viewport()->mapFrom(view, QPoint(point.x, point.y)));
     return item ? view->indexOfTopLevelItem(item) : -1;
+}
+
+namespace {
+
+// The height of the view's rows, once the rows added since the last look are laid out (and the
+// scroll bars know them). An empty view's rows would be a line of text high.
+int RowHeight(const QTreeWidget* view) {
+    if (view->topLevelItemCount() > 0) return view->visualItemRect(view->topLevelItem(0)).height();
+    QStyleOptionViewItem option;
+    option.initFrom(view);
+    option.font = view->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("X");
+    return view->style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), view).height();
+}
+
+}  // namespace
+
+BOOL CListCtrl::GetItemRect(int index, LPRECT rect, UINT code) const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || !rect || index < 0 || index >= view->topLevelItemCount()) return FALSE;
+    QTreeWidgetItem* item = view->topLevelItem(index);
+    QRect r = code == LVIR_LABEL ? view->visualRect(view->indexFromItem(item, 0)) : view->visualItemRect(item);
+    r.translate(view->viewport()->pos());
+    *rect = {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    return TRUE;
+}
+
+int CListCtrl::GetTopIndex() const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view || view->topLevelItemCount() == 0) return 0;
+    RowHeight(view);
+    return std::clamp(view->verticalScrollBar()->value(), 0, view->topLevelItemCount() - 1);
+}
+
+int CListCtrl::GetCountPerPage() const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return 0;
+    const int height = RowHeight(view);
+    return height > 0 ? view->viewport()->height() / height : 0;
+}
+
+BOOL CListCtrl::Scroll(CSize size) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return FALSE;
+    const int height = RowHeight(view);
+    if (height > 0 && size.cy != 0) {
+        const int rows = (size.cy + (size.cy > 0 ? height / 2 : -height / 2)) / height;
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + rows);
+    }
+    if (size.cx != 0) view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + size.cx);
+    return TRUE;
 }
 
 // Tree views: an item handle is the item itself.

@@ -25,6 +25,9 @@ class QTreeWidgetItem;
 #define LVCFMT_RIGHT 1
 #define LVCFMT_CENTER 2
 #define LVIS_SELECTED 0x0002u
+#define LVIS_DROPHILITED 0x0008u
+#define LVIR_BOUNDS 0
+#define LVIR_LABEL 2
 #define LVCF_WIDTH 0x0002u
 #define LVCF_TEXT 0x0004u
 #define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(-0x10000)))
@@ -167,11 +170,22 @@ class CListCtrl : public CWnd {
     DWORD_PTR GetItemData(int index) const;
     // flags LVNI_SELECTED: the next selected item after start (-1: from the first), or -1.
     int GetNextItem(int start, UINT flags) const;
+    // mask LVIS_SELECTED and LVIS_DROPHILITED (a drop target's mark, drawn as a selected row);
+    // index -1: every item.
     BOOL SetItemState(int index, UINT state, UINT mask);
+    UINT GetItemState(int index, UINT mask) const;
     UINT GetSelectedCount() const;
     BOOL EnsureVisible(int index, BOOL partialOk);
     // The row at a point of the control's client area; -1 off the rows.
     int HitTest(CPoint point) const;
+    // The item's row (LVIR_BOUNDS) or its first column (LVIR_LABEL) in client coordinates.
+    BOOL GetItemRect(int index, LPRECT rect, UINT code) const;
+    // The first row shown, and how many rows the rows' area shows whole.
+    int GetTopIndex() const;
+    int GetCountPerPage() const;
+    // Scrolls size.cx pixels across and size.cy pixels down, rounded to whole rows as a report
+    // view scrolls.
+    BOOL Scroll(CSize size);
 };
 
 class CTreeCtrl : public CWnd {
