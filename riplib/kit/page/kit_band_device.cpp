@@ -29,6 +29,7 @@ const kit_band_engine kRasterEngine = {
     kit_raster_band_clip,   kit_raster_shading,       kit_raster_image_begin,   kit_raster_image_row,
     kit_raster_image_end,   kit_raster_glyph,         kit_raster_group,         kit_raster_clip_region,
     kit_raster_path_region, kit_raster_contone_plane, kit_raster_keep_screened, kit_raster_line_bytes,
+    kit_raster_reset,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
@@ -55,6 +56,38 @@ struct Sink {
     }
 };
 
+// One renderer of the band loop: an engine, the playback chain that ends in its
+// painter, the band memory it paints into and the band it holds. The loop's own
+// renderer plays back through the device's chain; those on threads of their
+// own have a painter, chain, memory and graphics state of their own. Renderers
+// live as long as the device and their engines are set up afresh for each pass,
+// so that what an engine keeps (its cells, caches and 8-bit planes) is first
+// touched once, not on every page.
+struct BandWorker {
+    kit_raster* raster = nullptr;
+    const kit_band_engine* engine = nullptr;  // the engine that made `raster`
+    Sink* sink = nullptr;
+    kit_chain* chain = nullptr;
+    uint8_t* memory = nullptr;
+    std::vector<kit_plane> planes;
+    kit_band band{};
+
+    Sink own_sink;
+    kit_chain own_chain{};
+    kit_gstate gs{};
+    // Its reads of the display list's spilled blocks; NULL: the list's own.
+    kit_dlist_reader* reader = nullptr;
+
+    BandWorker() = default;
+    BandWorker(const BandWorker&) = delete;
+    BandWorker& operator=(const BandWorker&) = delete;
+    ~BandWorker() {
+        kit_remove_all(&own_chain);
+        if (raster != nullptr) engine->destroy(raster);
+        kit_dlist_reader_free(reader);
+    }
+};
+
 // The banded device of the load: one page device is open at a time.
 struct BandCanvas {
     // The devices the recorded page is played back through: the filters handed
@@ -67,6 +100,11 @@ struct BandCanvas {
     // while the device is open: a fresh block per page cost every page the
     // first touch of all its memory pages. Their pages are taken as first written.
     std::vector<std::unique_ptr<KitZeroedBlock>> worker_memory;
+    // The renderers of the band loop: the one that plays back through the
+    // device's chain, and those of the pool's threads. The pool goes first.
+    std::unique_ptr<BandWorker> solo;
+    std::vector<std::unique_ptr<BandWorker>> renderers;
+    std::unique_ptr<BandWorkers> pool;
     kit_band_canvas_procs procs{};
     kit_bandspec spec{};
     kit_device* node = nullptr;
@@ -572,34 +610,6 @@ kit_band_rasters band_rasters(const BandCanvas& c, Sink& sink, kit_raster* raste
     return r;
 }
 
-// One renderer of the band loop: an engine, the playback chain that ends in its
-// painter, the band memory it paints into and the band it holds. The loop's own
-// renderer plays back through the device's chain; those on threads of their
-// own have a painter, chain, memory and graphics state of their own.
-struct BandWorker {
-    kit_raster* raster = nullptr;
-    Sink* sink = nullptr;
-    kit_chain* chain = nullptr;
-    uint8_t* memory = nullptr;
-    std::vector<kit_plane> planes;
-    kit_band band{};
-
-    Sink own_sink;
-    kit_chain own_chain{};
-    kit_gstate gs{};
-    // Its reads of the display list's spilled blocks; NULL: the list's own.
-    kit_dlist_reader* reader = nullptr;
-
-    BandWorker() = default;
-    BandWorker(const BandWorker&) = delete;
-    BandWorker& operator=(const BandWorker&) = delete;
-    ~BandWorker() {
-        kit_remove_all(&own_chain);
-        if (raster != nullptr) g_engine->destroy(raster);
-        kit_dlist_reader_free(reader);
-    }
-};
-
 // Renders the worker's band into its planes (the engine erases them first);
 // the pass starts at column x0.
 int render_band(BandCanvas& c, BandWorker& w, int x0) {
@@ -647,54 +657,79 @@ int band_threads(const BandCanvas& c, size_t bands) {
     return int(std::min(size_t(c.workers), bands));
 }
 
-// Makes the workers of a pass: one that plays back through the device's chain
-// into the reserved band memory, or one per thread of the pool, with chains and
-// memory of their own, that stop painting when the pool says.
-int make_workers(BandCanvas& c, const kit_raster_setup& page_setup, size_t band_bytes, const BandWorkers& pool,
-                 int count, std::vector<std::unique_ptr<BandWorker>>& workers) {
-    for (int i = 0; i < count; ++i) {
-        workers.push_back(std::make_unique<BandWorker>());
-        BandWorker& w = *workers.back();
-        const std::atomic<bool>* stop = count > 1 ? pool.StopFlag(i) : nullptr;
-        kit_raster_setup setup = page_setup;
-        setup.stop = stop;
+// Makes renderer `index` of a pass of `count` ready for the page: its engine
+// set up for the pass (made afresh where the engine cannot be set up again),
+// its band memory, and on a thread of the pool its chain, reader and graphics
+// state. The loop's own renderer (count 1) plays back through the device's
+// chain into the reserved band memory.
+int ready_worker(BandCanvas& c, BandWorker& w, int index, int count, const kit_raster_setup& page_setup,
+                 size_t band_bytes) {
+    const std::atomic<bool>* stop = count > 1 ? c.pool->StopFlag(index) : nullptr;
+    kit_raster_setup setup = page_setup;
+    setup.stop = stop;
+    if (w.raster != nullptr &&
+        (w.engine != g_engine || g_engine->reset == nullptr || g_engine->reset(w.raster, &setup) != 0)) {
+        w.engine->destroy(w.raster);
+        w.raster = nullptr;
+    }
+    if (w.raster == nullptr) {
         int error = 0;
         w.raster = g_engine->create(&setup, &error);
         if (w.raster == nullptr) return error != 0 ? error : KIT_E_VMerror;
-        if (i == 0) {
-            // The planes live in the band memory the device reserved when it opened; a
-            // band of one line larger than that asks the kit for a larger block.
-            const bool reserved = c.spec.memory != nullptr && band_bytes <= kit_band_memory_size();
-            w.memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(band_bytes));
-            if (w.memory == nullptr) return KIT_E_VMerror;
-            c.spec.memory = w.memory;
-        } else {
-            if (c.worker_memory.size() < size_t(i)) c.worker_memory.resize(size_t(i));
-            std::unique_ptr<KitZeroedBlock>& block = c.worker_memory[size_t(i) - 1];
-            if (!block) block = std::make_unique<KitZeroedBlock>();
-            if (block->size() < band_bytes) block->Reset(band_bytes);
-            w.memory = block->data();
-        }
-        if (count == 1) {
-            w.sink = &c.sink;
-            w.chain = &c.playback;
-            c.sink.raster = w.raster;
-            c.sink.path = nullptr;
-            continue;
-        }
-        w.sink = &w.own_sink;
-        w.chain = &w.own_chain;
-        w.reader = kit_dlist_reader_new();
-        if (w.reader == nullptr) return KIT_E_VMerror;
-        w.own_sink.raster = w.raster;
-        w.own_sink.stopping = stop;
-        w.gs = *kit_current_gstate();
+        w.engine = g_engine;
+    }
+    if (index == 0) {
+        // The planes live in the band memory the device reserved when it opened; a
+        // band of one line larger than that asks the kit for a larger block.
+        const bool reserved = c.spec.memory != nullptr && band_bytes <= kit_band_memory_size();
+        w.memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(band_bytes));
+        if (w.memory == nullptr) return KIT_E_VMerror;
+        c.spec.memory = w.memory;
+    } else {
+        if (c.worker_memory.size() < size_t(index)) c.worker_memory.resize(size_t(index));
+        std::unique_ptr<KitZeroedBlock>& block = c.worker_memory[size_t(index) - 1];
+        if (!block) block = std::make_unique<KitZeroedBlock>();
+        if (block->size() < band_bytes) block->Reset(band_bytes);
+        w.memory = block->data();
+    }
+    if (count == 1) {
+        w.sink = &c.sink;
+        w.chain = &c.playback;
+        c.sink.raster = w.raster;
+        c.sink.path = nullptr;
+        return 0;
+    }
+    w.sink = &w.own_sink;
+    w.chain = &w.own_chain;
+    if (w.reader == nullptr) w.reader = kit_dlist_reader_new();
+    if (w.reader == nullptr) return KIT_E_VMerror;
+    w.own_sink.raster = w.raster;
+    w.own_sink.stopping = stop;
+    w.gs = *kit_current_gstate();
+    if (w.own_chain.top == nullptr) {
         int rc = kit_install(&w.own_chain, &kSinkProcs, &w.own_sink, nullptr);
         for (size_t f = c.filters.size(); rc == 0 && f > 0; --f)
             rc = kit_install(&w.own_chain, c.filters[f - 1], nullptr, nullptr);
-        // The engines share the page's screens, which are made ready here, once.
-        if (rc == 0) rc = kit_raster_prepare(w.raster);
-        if (rc != 0) return rc;
+        if (rc != 0) {
+            kit_remove_all(&w.own_chain);
+            return rc;
+        }
+    }
+    // The engines share the page's screens, which are made ready here, once.
+    return kit_raster_prepare(w.raster);
+}
+
+// The renderers of a pass on `count` threads (one: the loop's own), made ready.
+int ready_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_bytes, int count,
+                  std::vector<BandWorker*>& workers) {
+    if (count > 1 && !c.pool) c.pool = std::make_unique<BandWorkers>(c.workers);
+    std::vector<std::unique_ptr<BandWorker>>& own = c.renderers;
+    if (count == 1 && !c.solo) c.solo = std::make_unique<BandWorker>();
+    while (count > 1 && own.size() < size_t(count)) own.push_back(std::make_unique<BandWorker>());
+    for (int i = 0; i < count; ++i) {
+        BandWorker& w = count == 1 ? *c.solo : *own[size_t(i)];
+        workers.push_back(&w);
+        if (const int rc = ready_worker(c, w, i, count, setup, band_bytes); rc != 0) return rc;
     }
     return 0;
 }
@@ -762,8 +797,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             slots.push_back({separation, first, std::min(band_lines, y1 - first)});
     }
     const size_t plane_bytes = stride * size_t(band_lines);
-    // They outlive the pool's threads, which are stopped and joined first.
-    std::vector<std::unique_ptr<BandWorker>> workers;
+    std::vector<BandWorker*> workers;
     // The band a worker renders, in its own memory.
     const auto place = [&](BandWorker& w, const BandSlot& slot) {
         w.planes.resize(size_t(band_planes));
@@ -799,13 +833,14 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     // procedure here, in page order. When the loop stops early (an error, the
     // host's abort, another pass) the workers end the bands they paint at once.
     const int threads = band_threads(c, slots.size());
-    BandWorkers pool(threads, slots.size());
     // The list's blocks are all written out before anyone reads them.
     int rc = kit_dlist_store_seal(kit_dlist_blocks(c.list));
     if (rc == 0)
-        rc = kit_guarded(
-            [&] { return make_workers(c, setup, plane_bytes * size_t(band_planes), pool, threads, workers); });
-    if (rc == 0) pool.Start(render);
+        rc = kit_guarded([&] { return ready_workers(c, setup, plane_bytes * size_t(band_planes), threads, workers); });
+    // One renderer renders on this thread, through a pool without threads.
+    BandWorkers inline_pool(1);
+    BandWorkers& pool = threads > 1 ? *c.pool : inline_pool;
+    if (rc == 0) pool.Begin(slots.size(), render);
     int done_separation = -1;
     for (size_t k = 0; rc == 0 && k < slots.size() && !*again; ++k) {
         int worker = 0;
@@ -880,9 +915,14 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             pool.Skip(k + 1, end);
         }
     }
-    pool.Stop();
+    pool.Finish();
     c.sink.raster = nullptr;
     c.sink.path = nullptr;
+    // Out of memory, the memory the renderers keep for the next page is given back.
+    if (rc == KIT_E_VMerror) {
+        c.solo.reset();
+        c.renderers.clear();
+    }
     return rc;
 }
 

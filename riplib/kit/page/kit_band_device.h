@@ -83,6 +83,9 @@ struct kit_band_engine {
     int (*keep_screened)(kit_raster* raster, const kit_shape* region);
     // The engine's own bytes per band line (kit_raster_line_bytes); NULL: none.
     size_t (*line_bytes)(const kit_raster_setup* setup, int planes);
+    // Sets an engine up for another page or pass, keeping what it holds;
+    // non-zero (or NULL): the engine is made afresh instead.
+    int (*reset)(kit_raster* raster, const kit_raster_setup* setup);
 };
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);

@@ -5,36 +5,71 @@
 
 #include "riplib/kit/api/kit_guard.h"
 
-BandWorkers::BandWorkers(int workers, size_t bands)
-    : m_count(workers < 1 ? 1 : workers),
-      m_bands(bands),
-      m_slots(size_t(m_count)),
-      m_stops(new std::atomic<bool>[size_t(m_count)]()) {}
-
-void BandWorkers::Start(Render render) {
-    m_render = std::move(render);
-    if (m_count == 1 || !m_threads.empty()) return;
-    for (int w = 0; w < m_count; ++w) m_threads.emplace_back([this, w] { Run(w); });
-}
+BandWorkers::BandWorkers(int workers)
+    : m_count(workers < 1 ? 1 : workers), m_slots(size_t(m_count)), m_stops(new std::atomic<bool>[size_t(m_count)]()) {}
 
 BandWorkers::~BandWorkers() {
-    Stop();
+    Finish();
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_quit = true;
+    }
+    m_changed.notify_all();
     for (std::thread& t : m_threads) t.join();
 }
 
-void BandWorkers::Stop() {
+void BandWorkers::Begin(size_t bands, Render render) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_stop = true;
-        for (int w = 0; w < m_count; ++w) m_stops[size_t(w)].store(true, std::memory_order_relaxed);
+        m_bands = bands;
+        m_render = std::move(render);
+        for (Slot& slot : m_slots) slot = Slot{};
+        for (int w = 0; w < m_count; ++w) m_stops[size_t(w)].store(false, std::memory_order_relaxed);
+        m_skip_first = m_skip_last = 0;
+        m_stop = false;
+        m_idle = 0;
+        ++m_pass;
+    }
+    if (m_count == 1) return;
+    if (m_threads.empty()) {
+        for (int w = 0; w < m_count; ++w) m_threads.emplace_back([this, w] { Run(w); });
     }
     m_changed.notify_all();
 }
 
+void BandWorkers::Finish() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_stop = true;
+    for (int w = 0; w < m_count; ++w) m_stops[size_t(w)].store(true, std::memory_order_relaxed);
+    m_changed.notify_all();
+    if (!m_threads.empty()) m_changed.wait(lock, [&] { return m_idle == m_count; });
+    m_render = nullptr;
+}
+
 void BandWorkers::Run(int worker) {
+    size_t seen = 0;
+    for (;;) {
+        size_t bands;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [&] { return m_quit || m_pass != seen; });
+            if (m_quit) return;
+            seen = m_pass;
+            bands = m_bands;
+        }
+        RunPass(worker, bands);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            ++m_idle;
+        }
+        m_changed.notify_all();
+    }
+}
+
+void BandWorkers::RunPass(int worker, size_t bands) {
     Slot& slot = m_slots[size_t(worker)];
     std::atomic<bool>& stop = m_stops[size_t(worker)];
-    for (size_t band = size_t(worker); band < m_bands; band += size_t(m_count)) {
+    for (size_t band = size_t(worker); band < bands; band += size_t(m_count)) {
         bool skip;
         {
             std::unique_lock<std::mutex> lock(m_lock);

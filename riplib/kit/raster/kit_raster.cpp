@@ -188,17 +188,30 @@ int push_region(kit_raster* r, Region region) {
 
 }  // namespace
 
+namespace {
+
+// A 1-bit page without the job's screens is screened with the program's, made
+// for the page's resolution.
+void use_screens(kit_raster& r) {
+    if (r.setup.bits != 1 || r.setup.screens != nullptr) {
+        r.own_screens.reset();
+        return;
+    }
+    if (r.own_screens) kit_screen_set_resolution(r.own_screens.get(), r.setup.xres, r.setup.yres);
+    else r.own_screens.reset(kit_screen_set_new(r.setup.xres, r.setup.yres));
+    if (!r.own_screens) throw std::bad_alloc();
+    r.setup.screens = r.own_screens.get();
+}
+
+}  // namespace
+
 kit_raster* kit_raster_new(const kit_raster_setup* setup, int* error) {
     *error = setup == nullptr ? KIT_E_rangecheck : check_setup(*setup);
     if (*error != 0) return nullptr;
     kit_raster* r = nullptr;
     *error = guarded([&] {
         r = new kit_raster(*setup, page_colorants(*setup));
-        if (setup->bits == 1 && setup->screens == nullptr) {
-            r->own_screens.reset(kit_screen_set_new(setup->xres, setup->yres));
-            if (!r->own_screens) throw std::bad_alloc();
-            r->setup.screens = r->own_screens.get();
-        }
+        use_screens(*r);
         return 0;
     });
     if (*error != 0) {
@@ -206,6 +219,32 @@ kit_raster* kit_raster_new(const kit_raster_setup* setup, int* error) {
         return nullptr;
     }
     return r;
+}
+
+int kit_raster_reset(kit_raster* r, const kit_raster_setup* setup) {
+    if (r == nullptr || setup == nullptr || r->band != nullptr) return KIT_E_rangecheck;
+    if (const int rc = check_setup(*setup); rc != 0) return rc;
+    return guarded([&] {
+        std::vector<const kit_nameobj*> names = page_colorants(*setup);
+        r->inks = InkTable({setup->colour_model, setup->ignore_overprint != 0, setup->black_overprint != 0,
+                            setup->black_generation, setup->undercolor_removal},
+                           names);
+        r->colorants = std::move(names);
+        r->setup = *setup;
+        use_screens(*r);
+        r->screens.assign(r->colorants.size(), nullptr);
+        r->clips.clear();
+        r->band_clip.reset();
+        r->image.reset();
+        // The colours images resolved belong to the last page's inks.
+        ++r->inks_serial;
+        if (r->scanner) {
+            r->scanner->Outlines().Clear();
+            r->scanner->Outlines().Limit(setup->outline_bytes);
+            r->scanner->StopOn(setup->stop);
+        }
+        return 0;
+    });
 }
 
 void kit_raster_free(kit_raster* raster) { delete raster; }
@@ -427,7 +466,7 @@ int kit_raster_group(kit_raster* r, const kit_group* group, const kit_gstate* gs
     if (r->Stopped()) return KIT_E_interrupt;
     return guarded([&] {
         // The inks objects paint in may change: images resolve their colours again.
-        r->image_colours.reset();
+        ++r->inks_serial;
         return r->composite->Group(*group, *gs);
     });
 }

@@ -79,6 +79,10 @@ struct kit_raster_setup {
 // KIT_E_rangecheck for a setup it cannot paint).
 kit_raster* kit_raster_new(const kit_raster_setup* setup, int* error);
 void kit_raster_free(kit_raster* raster);
+// Sets the engine up for another page or pass as kit_raster_new would, keeping
+// the memory it paints with (its cells, caches and 8-bit planes), so that a job's
+// pages do not take it afresh each. Not within a band. 0, or as kit_raster_new.
+int kit_raster_reset(kit_raster* raster, const kit_raster_setup* setup);
 // The bytes of the engine's own it paints a band line of `planes` plates of the
 // page with (the 8-bit planes 1-bit pages are painted in before they are
 // screened, the planes of the colorants a band lacks on pages with

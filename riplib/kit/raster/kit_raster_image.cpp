@@ -74,13 +74,15 @@ struct ColourIdentity {
     int key[2 * KIT_MAX_COLORANTS] = {};
     uint32_t flags = 0;
     const InkTable* inks = nullptr;  // the table the colours resolve in
+    unsigned serial = 0;             // the engine's inks_serial when resolved
     bool operator==(const ColourIdentity&) const = default;
 };
 
-ColourIdentity identity_of(const kit_image& im, const kit_gstate& gs, const kit_image_row& format,
-                           const InkTable& inks) {
+ColourIdentity identity_of(const kit_image& im, const kit_gstate& gs, const kit_image_row& format, const InkTable& inks,
+                           unsigned serial) {
     ColourIdentity id;
     id.inks = &inks;
+    id.serial = serial;
     id.space = format.space;
     id.cs = format.cs;
     id.ncomponents = std::clamp(format.ncomponents, 0, int(KIT_MAX_COLORANTS));
@@ -114,14 +116,20 @@ namespace kitraster {
 // the images it paints keep their form.
 class ImageColours {
   public:
-    explicit ImageColours(const ColourIdentity& id)
-        : m_id(id),
-          m_plates(id.inks->Count()),
-          m_max(double((1u << id.bits) - 1)),
-          m_cacheable(id.ncomponents * id.bits <= 64) {
+    explicit ImageColours(const ColourIdentity& id) { Rebind(id); }
+
+    // Colours of another form: what was remembered is forgotten, the memory
+    // for it kept (a megabyte that a page's first image would touch afresh).
+    void Rebind(const ColourIdentity& id) {
+        m_id = id;
+        m_plates = id.inks->Count();
+        m_max = double((1u << id.bits) - 1);
+        m_cacheable = id.ncomponents * id.bits <= 64;
         m_keys.resize(m_cacheable ? kEntries : 0);
         m_valid.assign(m_cacheable ? kEntries : 0, 0);
         m_inks.resize((m_cacheable ? kEntries : 1) * size_t(m_plates));
+        m_has_last = false;
+        m_last = nullptr;
     }
 
     const ColourIdentity& Identity() const { return m_id; }
@@ -181,9 +189,9 @@ class ImageColours {
     }
 
     ColourIdentity m_id;
-    int m_plates;
-    double m_max;
-    bool m_cacheable;
+    int m_plates = 0;
+    double m_max = 0;
+    bool m_cacheable = false;
     std::vector<uint64_t> m_keys;
     std::vector<uint8_t> m_valid;
     std::vector<int16_t> m_inks;
@@ -348,8 +356,9 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
         r.Inks().Resolve(gs.colour, (gs.paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0,
                          (gs.paint.flags & KIT_PAINT_OPM) != 0, stencil_inks);
     } else {
-        const ColourIdentity id = identity_of(image.image, image.gs, f, r.Inks());
-        if (!r.image_colours || !(r.image_colours->Identity() == id)) r.image_colours.reset(new ImageColours(id));
+        const ColourIdentity id = identity_of(image.image, image.gs, f, r.Inks(), r.inks_serial);
+        if (!r.image_colours) r.image_colours.reset(new ImageColours(id));
+        else if (!(r.image_colours->Identity() == id)) r.image_colours->Rebind(id);
         colours = r.image_colours.get();
     }
     // Masked pixels blend one by one, and so do pixels through the compositor;

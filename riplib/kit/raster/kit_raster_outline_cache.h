@@ -36,6 +36,11 @@ class OutlineCache {
     OutlineVertices& Recording() { return m_recording; }
     // The bytes of keys and vertices kept at most; 0 puts the default back.
     void Limit(size_t bytes) { m_budget = bytes > 0 ? bytes : kBudget; }
+    // Another page: its outlines are others.
+    void Clear() {
+        m_entries.clear();
+        m_bytes = 0;
+    }
 
     // Bytes of keys and vertices an engine keeps for its page unless told otherwise.
     static constexpr size_t kBudget = size_t(4) << 20;

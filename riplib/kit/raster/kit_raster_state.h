@@ -88,6 +88,9 @@ struct kit_raster {
     std::vector<kitraster::Region> clips;
     std::unique_ptr<kitraster::ImageSampler> image;  // the image between its set-up and its end
     std::unique_ptr<kitraster::ImageColours, kitraster::ImageColoursDeleter> image_colours;
+    // Counts the times the inks images resolve their colours in were set anew
+    // (pages, passes, groups): remembered colours of another count are stale.
+    unsigned inks_serial = 0;
 
     bool Binary() const { return setup.bits == 1; }
     // The band is not wanted any more: painting ends early.

@@ -1,9 +1,11 @@
-// The pool of band workers: bands handed over in page order, and a stop or a
-// skip that reaches the bands being rendered.
+// The pool of band workers: bands handed over in page order, pass after pass on
+// the same threads, and a finish or a skip that reaches the bands being rendered.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -27,35 +29,50 @@ int RenderUntilStopped(const BandWorkers& pool, int worker) {
 
 const auto kNoHost = [] { return 0; };
 
-TEST(KitBandWorkers, BandsComeInPageOrderFromTheirWorkers) {
+// Passes of different band counts, one after another on one pool: every band
+// rendered once, by its worker, on the threads the first pass started.
+TEST(KitBandWorkers, BandsComeInPageOrderFromTheirWorkersPassAfterPass) {
     for (int count : {1, 3}) {
-        BandWorkers pool(count, 10);
-        std::vector<std::atomic<int>> renders(10);
-        pool.Start([&](int worker, size_t band) {
-            ++renders[band];
-            return int(band) * 10 + worker;
-        });
-        for (size_t band = 0; band < 10; ++band) {
-            int worker = -1;
-            EXPECT_EQ(pool.Take(band, &worker, kNoHost), int(band) * 10 + int(band % size_t(count))) << count;
-            EXPECT_EQ(worker, int(band % size_t(count)));
-            pool.Release(band);
+        BandWorkers pool(count);
+        std::mutex lock;
+        std::vector<std::set<std::thread::id>> threads{size_t(count)};
+        for (size_t bands : {10, 2, 7}) {
+            std::vector<std::atomic<int>> renders(bands);
+            pool.Begin(bands, [&](int worker, size_t band) {
+                ++renders[band];
+                std::lock_guard<std::mutex> guard(lock);
+                threads[size_t(worker)].insert(std::this_thread::get_id());
+                return int(band) * 10 + worker;
+            });
+            for (size_t band = 0; band < bands; ++band) {
+                int worker = -1;
+                EXPECT_EQ(pool.Take(band, &worker, kNoHost), int(band) * 10 + int(band % size_t(count))) << count;
+                EXPECT_EQ(worker, int(band % size_t(count)));
+                pool.Release(band);
+            }
+            pool.Finish();
+            for (auto& r : renders) EXPECT_EQ(r.load(), 1) << count;
         }
-        for (auto& r : renders) EXPECT_EQ(r.load(), 1) << count;
+        for (const auto& ids : threads) EXPECT_EQ(ids.size(), 1u) << "a worker keeps its thread from pass to pass";
     }
 }
 
-// The host's abort while the loop waits: the wait ends, and the stop ends the
-// bands being rendered and the workers waiting for their next one.
-TEST(KitBandWorkers, AStopEndsTheBandsBeingRenderedAndWakesTheWaitingWorkers) {
-    std::atomic<int> stopped{0}, started{0};
+// The host's abort while the loop waits: the wait ends, and the finish ends the
+// bands being rendered and the workers waiting for their next one, and returns
+// only once none is rendering; the next pass renders as the first.
+TEST(KitBandWorkers, AFinishEndsTheBandsBeingRenderedAndWakesTheWaitingWorkers) {
+    std::atomic<int> stopped{0}, started{0}, inside{0};
     {
-        BandWorkers pool(4, 100);
-        pool.Start([&](int worker, size_t band) {
+        BandWorkers pool(4);
+        pool.Begin(100, [&](int worker, size_t band) {
             ++started;
             if (band == 0) return 0;  // done at once: its worker then waits for its release
+            ++inside;
             const int rc = RenderUntilStopped(pool, worker);
+            // Still rendering a moment after its stop.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (rc == KIT_E_interrupt) ++stopped;
+            --inside;
             return rc;
         });
         int worker = -1, polls = 0;
@@ -63,18 +80,21 @@ TEST(KitBandWorkers, AStopEndsTheBandsBeingRenderedAndWakesTheWaitingWorkers) {
         while (started < 4) std::this_thread::yield();
         // Band 1 never ends by itself: the host's answer ends the wait.
         EXPECT_EQ(pool.Take(1, &worker, [&] { return ++polls < 3 ? 0 : int(KIT_E_interrupt); }), KIT_E_interrupt);
-        pool.Stop();
+        pool.Finish();
+        EXPECT_EQ(inside.load(), 0) << "a band still rendered after the finish";
+        EXPECT_EQ(started.load(), 4) << "no band is started after the finish";
+        EXPECT_EQ(stopped.load(), 3);
+        pool.Begin(2, [](int worker, size_t) { return worker + 1; });
+        EXPECT_EQ(pool.Take(1, &worker, kNoHost), 2);
     }  // joins every worker
-    EXPECT_EQ(started.load(), 4) << "no band is started after the stop";
-    EXPECT_EQ(stopped.load(), 3);
 }
 
 TEST(KitBandWorkers, ASkippedBandBeingRenderedIsStoppedAndGivesNothing) {
-    BandWorkers pool(2, 6);
+    BandWorkers pool(2);
     std::vector<std::atomic<int>> results(6);
     for (auto& r : results) r = -2;
     std::atomic<bool> rendering_one{false};
-    pool.Start([&](int worker, size_t band) {
+    pool.Begin(6, [&](int worker, size_t band) {
         // Band 1 runs until it is skipped; band 3, on the same worker, after it.
         if (band == 1) rendering_one = true;
         const int rc = band == 1 ? RenderUntilStopped(pool, worker) : int(band);
