@@ -7,7 +7,9 @@
 // and of the largest interpreter process (the spawner or a job's, collected when
 // the bench ends the spawner as the host's end would).
 //
-//   queue-bench [--jobs N] [--dpi DPI]      (20 jobs at 18 dpi)
+//   queue-bench [--jobs N] [--dpi DPI] [--library PATH]
+//       (20 jobs at 18 dpi through the built library; another library, say a
+//       copy of an earlier build, reads the init files beside it)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,10 +60,13 @@ struct Job {
 };
 
 // One job through its own load; false with the library's text when it failed.
-bool RunJob(const std::string& folder, float dpi, const std::string& page) {
-    kelv_test::KelvLoad load;
-    if (!load.ok() || load.Start(kelv_test::KelvLoad::BandRecord(folder.c_str(), dpi)) != 0 || load.Input(page) != 0 ||
-        load.EndJob() != 0 || load.Finish() != 0 || load.streams.size() != 1) {
+bool RunJob(const std::string& library, const std::string& folder, float dpi, const std::string& page) {
+    kelv_test::KelvLoad load = library.empty() ? kelv_test::KelvLoad() : kelv_test::KelvLoad(library);
+    kelv_config record = kelv_test::KelvLoad::BandRecord(folder.c_str(), dpi);
+    const std::string libdir = library.substr(0, library.rfind('/') + 1);
+    if (!library.empty()) record.libdir = libdir.c_str();
+    if (!load.ok() || load.Start(record) != 0 || load.Input(page) != 0 || load.EndJob() != 0 || load.Finish() != 0 ||
+        load.streams.size() != 1) {
         std::fprintf(stderr, "queue-bench: the job failed: %s%s\n", load.out.c_str(), load.err.c_str());
         return false;
     }
@@ -73,11 +78,13 @@ bool RunJob(const std::string& folder, float dpi, const std::string& page) {
 int main(int argc, char** argv) {
     int jobs = 20;
     float dpi = 18;
+    std::string library;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--jobs") == 0 && i + 1 < argc) jobs = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "--dpi") == 0 && i + 1 < argc) dpi = float(std::atof(argv[++i]));
+        else if (std::strcmp(argv[i], "--library") == 0 && i + 1 < argc) library = argv[++i];
         else {
-            std::fputs("usage: queue-bench [--jobs N] [--dpi DPI]\n", stderr);
+            std::fputs("usage: queue-bench [--jobs N] [--dpi DPI] [--library PATH]\n", stderr);
             return 2;
         }
     }
@@ -91,7 +98,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < jobs; ++i) {
         const Clock::time_point start = Clock::now();
         const double host = HostSeconds(), interpreter = InterpreterSeconds(spawner);
-        if (!RunJob(temp.path(), dpi, page)) return 1;
+        if (!RunJob(library, temp.path(), dpi, page)) return 1;
         Job job;
         job.wall = std::chrono::duration<double>(Clock::now() - start).count();
         job.host = HostSeconds() - host;
