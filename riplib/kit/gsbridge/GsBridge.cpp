@@ -17,6 +17,7 @@
 #include "riplib/kit/gsbridge/GsJobFolder.h"
 #include "riplib/kit/gsbridge/GsOutputRouter.h"
 #include "riplib/kit/gsbridge/GsPdfOriginals.h"
+#include "riplib/kit/gsbridge/GsPreparation.h"
 #include "riplib/kit/gsbridge/GsProcess.h"
 #include "riplib/kit/gsbridge/GsPrologue.h"
 #include "riplib/kit/gsbridge/GsRequest.h"
@@ -56,7 +57,7 @@ std::string OutputFileArgument(const GsStartOptions& options) {
 }
 
 // A code no Ghostscript call returns: the interpreter process was lost.
-constexpr int kProcessLost = INT_MIN;
+constexpr int kProcessLost = kCommandLost;
 
 // The page writer keeps colours, overprint, halftones, transfer and UCR/BG as
 // the job set them and re-encodes no image lossily, so that the kit renders what
@@ -125,7 +126,8 @@ std::string PageWriterCommand(const GsStartOptions& options) {
     // The page writer leaves every colour as the job gave it and the kit converts
     // them itself, so Ghostscript's colour management would only build links for
     // nothing: the first CMYK or Separation colour of a load cost about 80 ms.
-    command += " /UseFastColor true >> setpagedevice save pop";
+    // Ghostscript's own setpagedevice: the kit's procedures may have wrapped it.
+    command += " /UseFastColor true >> systemdict /setpagedevice get exec save pop";
     return command;
 }
 
@@ -194,8 +196,8 @@ class GsBridge::Impl {
     }
     int Poll() { return m_hooks.poll ? m_hooks.poll() : 0; }
 
-    std::vector<std::string> ResourceFolders();
-    bool AddControlPaths();
+    GsCommand Command();
+    bool PermitJobPaths();
     GsResult BeginJob(bool wrapped);
     GsResult JobError();
     GsResult JobQuit();
@@ -418,50 +420,34 @@ std::vector<std::string> GsBridge::Impl::ReadableFolders() const {
     return folders;
 }
 
-// Ghostscript's own resource folders: its search path (init files, fonts) and
-// its colour profiles, as the interpreter reports them.
-std::vector<std::string> GsBridge::Impl::ResourceFolders() {
-    m_probe = std::string();
-    static const char kQuery[] = "LIBPATH { = } forall currentuserparams /ICCProfilesDir .knownget { = } if flush";
-    Call(GsFrameType::RunString, std::string_view(kQuery, sizeof kQuery));  // the NUL ends the string
-    std::vector<std::string> folders;
-    size_t start = 0;
-    while (start < m_probe->size()) {
-        size_t end = m_probe->find('\n', start);
-        if (end == std::string::npos) end = m_probe->size();
-        std::string folder = m_probe->substr(start, end - start);
-        while (!folder.empty() && folder.back() == '/') folder.pop_back();
-        if (!folder.empty()) folders.push_back(folder);
-        start = end + 1;
-    }
-    m_probe.reset();
-    return folders;
+// The interpreter's commands for its preparation (GsPreparation).
+GsCommand GsBridge::Impl::Command() {
+    return [this](GsFrameType type, std::string_view payload, std::string* out) {
+        if (out != nullptr) m_probe = std::string();
+        const int code = Call(type, payload);
+        if (out != nullptr) *out = std::move(*m_probe);
+        m_probe.reset();
+        return code;
+    };
 }
 
-// Only the job's folders and Ghostscript's resources: Ghostscript's other
-// defaults (the system's temporary folder among them) are dropped. A folder is
-// permitted with everything below it.
-bool GsBridge::Impl::AddControlPaths() {
-    std::vector<std::string> resources = ResourceFolders();
-    if (resources.empty()) return false;
+// The load's own folders on top of what the preparation permitted: the job's
+// input is readable, and the interpreter writes in the private folder alone (its
+// pages, its scratch files and a writer's document, which the bridge moves into
+// place). A folder is permitted with everything below it.
+bool GsBridge::Impl::PermitJobPaths() {
     auto add = [this](int type, const std::string& path) {
         return Call(GsFrameType::AddPath, EncodeInt(type) + path) >= 0;
     };
-    for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL}) {
-        if (Call(GsFrameType::PurgePaths, EncodeInt(type)) < 0) return false;
-    }
     auto permit = [&add](int type, const std::string& folder) { return folder.empty() || add(type, folder + "/*"); };
-    bool ok = true;
-    for (const std::string& folder : resources) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
-    for (const std::string& folder : ReadableFolders()) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
-    // The interpreter writes in the private folder alone: its pages, its scratch
-    // files and a writer's document, which the bridge moves into place.
     const std::string& own = m_options.tempFolder;
-    ok = ok && permit(GS_PERMIT_FILE_WRITING, own) && permit(GS_PERMIT_FILE_CONTROL, own);
+    bool ok = true;
+    for (const std::string& folder : m_options.inputFolders) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
+    ok = ok && permit(GS_PERMIT_FILE_READING, own) && permit(GS_PERMIT_FILE_WRITING, own) &&
+         permit(GS_PERMIT_FILE_CONTROL, own);
     // The device's OutputFile as Ghostscript itself permits it: a restore that
     // reinstalls the page device checks it again.
-    ok = ok && add(GS_PERMIT_FILE_WRITING, OutputFileArgument(m_options));
-    return ok;
+    return ok && add(GS_PERMIT_FILE_WRITING, OutputFileArgument(m_options));
 }
 
 GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
@@ -477,7 +463,8 @@ GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
 
 // A new interpreter process with a new token, set up and through its start-up
 // files. A render load's is forked from the spawner, which has run Ghostscript's
-// start-up already; where none can be had, the process is started here.
+// start-up and the preparation (the kit's procedures among it) already; where
+// none can be had, the process is started and prepared here.
 GsResult GsBridge::Impl::Launch() {
     m_relaunch = false;
     m_token = NewLoadToken();
@@ -488,9 +475,10 @@ GsResult GsBridge::Impl::Launch() {
     settings.rights.memoryLimit = m_options.processMemory;
     settings.rights.fileLimit = m_options.diskBudget;
     const std::string init = InitArguments(m_options);
+    const GsPreparation preparation = PreparationFor(m_options.roots);
     const bool render = m_options.kind == GsKind::Render;
     std::string error;
-    GsSpawner* spawner = render ? GsSpawner::For(settings.program, init, error) : nullptr;
+    GsSpawner* spawner = render ? GsSpawner::For(settings.program, init, preparation, error) : nullptr;
     if (spawner == nullptr || !spawner->Spawn(settings.rights, m_process, error)) {
         if (render) Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
         error.clear();
@@ -501,17 +489,21 @@ GsResult GsBridge::Impl::Launch() {
         const int code = Call(GsFrameType::InitArgs, init);
         m_router.Flush();
         if (code < 0) return LaunchFailed(code);
+        // The init file makes the kit's procedures here, inside the kit's
+        // start-up command, which reports what fails in them.
+        if (!Prepare(Command(), preparation, false)) return LaunchFailed(kProcessLost);
     }
-    if (!AddControlPaths()) return LaunchFailed(kProcessLost);
+    if (!PermitJobPaths()) return LaunchFailed(kProcessLost);
     if (render) {
         const int code = Call(GsFrameType::RunString, PageWriterCommand(m_options));
         m_router.Flush();
         if (code < 0) return LaunchFailed(code);
     }
 
-    std::string prologue = Prologue(m_token, m_options.startCommand, m_options.roots);
+    const std::string start = LoadStart(m_token, m_options.startCommand, m_options.roots);
+    if (start.empty()) return LaunchFailed(kProcessLost);
     GsResult result = BeginJob(false);
-    if (result == GsResult::Ok) result = Interpret(prologue.data(), prologue.size());
+    if (result == GsResult::Ok) result = Interpret(start.data(), start.size());
     GsResult ended = EndJob();
     return result == GsResult::Ok ? ended : result;
 }

@@ -4,6 +4,8 @@
 #include <map>
 #include <string>
 
+#include "riplib/kit/gsbridge/GsRequest.h"
+
 namespace gsbridge {
 
 namespace {
@@ -94,6 +96,14 @@ std::string ResolveRoots(const std::string& command, const std::map<std::string,
     return out;
 }
 
+// A file under the "%lib%" root as a path; empty without that root.
+std::string LibraryFile(const char* name, const std::map<std::string, std::string>& roots) {
+    const auto lib = roots.find("%lib%");
+    return lib != roots.end() ? lib->second + name : std::string();
+}
+
+constexpr size_t kTokenLength = 32;  // NewLoadToken's
+
 // While the start-up command runs, an error of the init file is reported and then
 // raised again: the kit's command catches it (stopped, handleerror, errorbackstop),
 // and a start-up that failed must still end the job as flushed.
@@ -116,18 +126,18 @@ errordict /errorbackstop {
 
 std::string PostScriptString(const std::string& text) { return "(" + EscapedForString(text) + ")"; }
 
-std::string Prologue(const std::string& loadToken, const std::string& startCommand,
-                     const std::map<std::string, std::string>& roots) {
+std::string InterpreterPrologue(const std::map<std::string, std::string>& roots, bool withProcedures) {
     std::string text = "userdict /qbxpriv 96 dict put\nqbxpriv begin\n";
     text += kWriters;
     text += "/replybuf 262144 string def\n";
+    // The load's token goes into this line when the load starts (LoadStart).
+    text +=
+        "/tokenline " + PostScriptString(std::string(kRequestMarker) + std::string(kTokenLength, '0') + " ") + " def\n";
     // send: [ operands ] /verb -> reply line
     text +=
         "/send {\n"
         "  (%stdout) (w) file\n"
-        "  dup " +
-        PostScriptString("\033QBX " + loadToken + " ") +
-        " writestring\n"
+        "  dup //tokenline writestring\n"
         "  dup 3 -1 roll 64 string cvs writestring\n"
         "  exch { 1 index ( ) writestring 1 index exch //writeobj exec } forall\n"
         "  dup (\\n) writestring flushfile\n"
@@ -135,7 +145,23 @@ std::string Prologue(const std::string& loadToken, const std::string& startComma
         "} bind executeonly def\n";
     text += kRequest;
     // The writers' start-up files run the common one after their own settings.
-    text += "/libinit " + PostScriptString(ResolveRoots("%lib%init.ps", roots)) + " def\n";
+    text += "/libinit " + PostScriptString(LibraryFile("init.ps", roots)) + " def\n";
+    text += "/libprocs " + PostScriptString(ProceduresFile(roots)) + " def\n";
+    text += "end\n";
+    if (withProcedures) text += "qbxpriv /libprocs get run\n";
+    return text;
+}
+
+std::string ProceduresFile(const std::map<std::string, std::string>& roots) {
+    return LibraryFile("kitprocs.ps", roots);
+}
+
+std::string LoadStart(const std::string& loadToken, const std::string& startCommand,
+                      const std::map<std::string, std::string>& roots) {
+    std::string text = "qbxpriv begin\n";
+    // A token of another length would leave the placeholder's digits or overrun the line.
+    if (loadToken.size() != kTokenLength) return {};
+    text += "tokenline " + std::to_string(kRequestMarker.size()) + " " + PostScriptString(loadToken) + " putinterval\n";
     text += kStartupErrors;
     text += "end\n";
     // The init file takes qbxpriv out of userdict: the procedure is fetched first.

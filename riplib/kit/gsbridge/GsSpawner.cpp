@@ -65,17 +65,19 @@ GsSpawner::~GsSpawner() {
     else Drop();
 }
 
-GsSpawner* GsSpawner::For(const std::string& program, const std::string& initArgs, std::string& error) {
+GsSpawner* GsSpawner::For(const std::string& program, const std::string& initArgs, const GsPreparation& preparation,
+                          std::string& error) {
     GsSpawner& spawner = g_spawner;
     std::lock_guard<std::mutex> lock(spawner.m_mutex);
-    const std::string key = Hash(program + '\0' + initArgs);
+    const std::string key = Hash(program + '\0' + initArgs + '\0' + preparation.key);
     // A forked copy of the host has its parent's spawner, which is not its child.
     if (spawner.m_owner != ::getpid()) spawner.Drop();
     if (spawner.m_process.running() && spawner.m_key != key) {
         spawner.m_process.Kill();
         spawner.m_key.clear();
     }
-    if (!spawner.m_process.running() && !spawner.Find(key) && !spawner.Launch(program, initArgs, key, error))
+    if (!spawner.m_process.running() && !spawner.Find(key) &&
+        !spawner.Launch(program, initArgs, preparation, key, error))
         return nullptr;
     return &spawner;
 }
@@ -120,8 +122,8 @@ bool GsSpawner::Find(const std::string& key) {
     return adopted;
 }
 
-bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, const std::string& key,
-                       std::string& error) {
+bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, const GsPreparation& preparation,
+                       const std::string& key, std::string& error) {
     if (!m_process.StartSpawner(program, error)) return false;
     sockaddr_un address;
     const socklen_t length = AddressOf(OwnPrefix() + std::to_string(m_process.pid()) + "/" + key, address);
@@ -136,6 +138,18 @@ bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, 
     if (outcome != GsProcess::Outcome::Done || code < 0) {
         error = outcome == GsProcess::Outcome::Done ? "its start-up failed with code " + std::to_string(code)
                                                     : m_process.reason();
+        m_process.Kill();
+        return false;
+    }
+    // What every job's interpreter would otherwise make anew before its job.
+    const GsCommand command = [this](GsFrameType type, std::string_view payload, std::string* out) {
+        GsProcess::Events events;
+        if (out != nullptr) events.out = [out](std::string_view text) { out->append(text); };
+        int result = 0;
+        return m_process.Call(type, payload, events, result) == GsProcess::Outcome::Done ? result : kCommandLost;
+    };
+    if (!Prepare(command, preparation, true)) {
+        error = m_process.running() ? "its preparation failed" : m_process.reason();
         m_process.Kill();
         return false;
     }

@@ -5,15 +5,16 @@
 #include <string>
 
 #include "riplib/kit/gsbridge/GsJobRights.h"
+#include "riplib/kit/gsbridge/GsPreparation.h"
 #include "riplib/kit/gsbridge/GsProcess.h"
 
 namespace gsbridge {
 
 // Ghostscript's start-up taken ahead of the jobs: an interpreter process of the
 // library's host whose instance has started (with arguments no job decides) and
-// never runs a job. Each job's interpreter is forked from it, so it is a fresh
-// process that sees nothing of another job, with the job's rights set before it
-// reads the job.
+// made the preparation with the kit's procedures, and that never runs a job.
+// Each job's interpreter is forked from it, so it is a fresh process that sees
+// nothing of another job, with the job's rights set before it reads the job.
 //
 // The spawner lives as long as the host: the library is loaded and unloaded
 // per job, and the next load finds it again by its channel. It ends when the
@@ -21,9 +22,10 @@ namespace gsbridge {
 class GsSpawner {
   public:
     // The spawner of this process for the program started with these
-    // arguments (InitArgs payload): the one running, else a new one. NULL when
-    // none can be had; the reason is in error.
-    static GsSpawner* For(const std::string& program, const std::string& initArgs, std::string& error);
+    // arguments (InitArgs payload) and prepared so: the one running, else a new
+    // one. NULL when none can be had; the reason is in error.
+    static GsSpawner* For(const std::string& program, const std::string& initArgs, const GsPreparation& preparation,
+                          std::string& error);
 
     // Forks a job's interpreter into `job`; false with the reason.
     bool Spawn(const GsJobRights& rights, GsProcess& job, std::string& error);
@@ -41,7 +43,8 @@ class GsSpawner {
 
   private:
     bool Find(const std::string& key);
-    bool Launch(const std::string& program, const std::string& initArgs, const std::string& key, std::string& error);
+    bool Launch(const std::string& program, const std::string& initArgs, const GsPreparation& preparation,
+                const std::string& key, std::string& error);
     void Drop();
 
     std::mutex m_mutex;

@@ -30,6 +30,35 @@ TEST(GsBridgeJob, StartRunsInitWhichOpensTheDeviceThroughQbxdevice) {
     EXPECT_TRUE(Contains(host.out, "qbxpage;dpi=72.00 4")) << host.out;
 }
 
+// The library's own start-up files, under a folder whose name needs escaping in
+// PostScript: every kind starts from them and takes its job (the writers' files
+// run the common one by its path).
+TEST(GsBridgeJob, EveryKindStartsFromTheLibrarysFilesInAnyFolder) {
+    tess_test::TempDir library;
+    const std::string folder = library.file("kelv (\xc3\xa9) \\");
+    const std::filesystem::path built = std::filesystem::path(LibraryFolder()).parent_path();
+    for (const char* root : {"lib", "distlib", "xlatlib"}) {
+        std::filesystem::create_directories(folder + "/" + root);
+        std::filesystem::copy(built / root, folder + "/" + root);
+    }
+    for (gsbridge::GsKind kind : {gsbridge::GsKind::Render, gsbridge::GsKind::Distill, gsbridge::GsKind::Ps2ps}) {
+        SCOPED_TRACE(int(kind));
+        GsTestHost host;
+        gsbridge::GsStartOptions options = host.Options();
+        options.kind = kind;
+        options.startCommand = StartCommand(kind);
+        for (const char* root : {"lib", "distlib", "xlatlib"})
+            options.roots["%" + std::string(root) + "%"] = folder + "/" + root + "/";
+        options.outputFile = host.temp.file("out");
+        ASSERT_EQ(host.bridge.Start(options), GsResult::Ok) << host.out << host.err;
+        EXPECT_EQ(host.Feed("0 0 1 0 setcmykcolor 72 72 144 144 rectfill showpage\n"), GsResult::Ok) << host.err;
+        EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+        host.bridge.Shutdown();
+        if (kind == gsbridge::GsKind::Render) EXPECT_EQ(host.pages.size(), 1u) << host.out;
+        else EXPECT_GT(std::filesystem::file_size(options.outputFile), 0u) << host.out;
+    }
+}
+
 TEST(GsBridgeJob, DeviceThatRefusesItsOpenGivesConfigurationError) {
     GsTestHost host;
     host.deviceOpenResult = -1;

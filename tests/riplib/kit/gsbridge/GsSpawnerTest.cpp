@@ -30,6 +30,9 @@ const std::string kInitArgs = [] {
     return payload;
 }();
 
+// The library's own start-up files.
+const gsbridge::GsPreparation kPreparation = gsbridge::PreparationFor({{"%lib%", TESS_RIPLIB_DIR "/lib/"}});
+
 // A wait that ends long after the few milliseconds a process takes to go.
 bool GoneWithin(pid_t pid, std::chrono::seconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -42,7 +45,7 @@ TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
     std::string error;
     GsSpawner* spawner = nullptr;
     // A host's jobs run on threads that end: the spawner stays.
-    std::thread([&] { spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, error); }).join();
+    std::thread([&] { spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, kPreparation, error); }).join();
     ASSERT_NE(spawner, nullptr) << error;
     const pid_t first = spawner->pid();
     tess_test::TempDir temp;
@@ -52,21 +55,23 @@ TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
         GsProcess job;
         ASSERT_TRUE(spawner->Spawn(rights, job, error)) << error;
         jobs.insert(job.pid());
-        // Ghostscript has started in it: it runs PostScript at once.
+        // Ghostscript has started in it and the kit's procedures are made: it runs
+        // PostScript at once.
         std::string out;
         GsProcess::Events events;
         events.out = [&out](std::string_view text) { out += text; };
         int code = -1;
-        ASSERT_EQ(job.Call(GsFrameType::RunString, "(ready) = flush", events, code), GsProcess::Outcome::Done);
+        ASSERT_EQ(job.Call(GsFrameType::RunString, "userdict /qbxjob known = flush", events, code),
+                  GsProcess::Outcome::Done);
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(out, "ready\n");
+        EXPECT_EQ(out, "true\n");
         const pid_t pid = job.pid();
         job.Kill();
         EXPECT_FALSE(kelv_test::Alive(pid));
     }
     EXPECT_EQ(jobs.size(), 3u);
     EXPECT_TRUE(kelv_test::ChildrenOf(first).empty()) << "a job's interpreter was left";
-    ASSERT_EQ(GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, error), spawner);
+    ASSERT_EQ(GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, kPreparation, error), spawner);
     EXPECT_EQ(spawner->pid(), first);
 }
 
@@ -81,7 +86,7 @@ TEST(GsSpawner, EndsWithTheHostAndTakesABusyJobWithIt) {
     if (host == 0) {
         close(report[0]);
         std::string error;
-        GsSpawner* spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, error);
+        GsSpawner* spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, {}, error);
         GsProcess job;
         if (spawner == nullptr || !spawner->Spawn({temp.path(), 0, 0}, job, error)) _exit(1);
         const pid_t pids[2] = {spawner->pid(), job.pid()};

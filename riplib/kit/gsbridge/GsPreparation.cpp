@@ -1,0 +1,75 @@
+#include "riplib/kit/gsbridge/GsPreparation.h"
+
+#include <ghostscript/iapi.h>
+#include <sys/stat.h>
+
+#include <vector>
+
+#include "riplib/kit/gsbridge/GsPrologue.h"
+
+namespace gsbridge {
+
+namespace {
+
+// A folder without its trailing '/'.
+std::string Trimmed(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+// Ghostscript's own resource folders: its search path (init files, fonts) and
+// its colour profiles, as the interpreter reports them.
+std::vector<std::string> ResourceFolders(const GsCommand& command) {
+    static const char kQuery[] = "LIBPATH { = } forall currentuserparams /ICCProfilesDir .knownget { = } if flush";
+    std::string text;
+    if (command(GsFrameType::RunString, std::string_view(kQuery, sizeof kQuery), &text) < 0)  // the NUL ends it
+        return {};
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string folder = Trimmed(text.substr(start, end - start));
+        if (!folder.empty()) folders.push_back(folder);
+        start = end + 1;
+    }
+    return folders;
+}
+
+}  // namespace
+
+GsPreparation PreparationFor(const std::map<std::string, std::string>& roots) {
+    GsPreparation preparation;
+    preparation.roots = roots;
+    for (const auto& [name, folder] : roots) preparation.key += name + '\0' + folder + '\0';
+    struct stat info;
+    const std::string file = ProceduresFile(roots);
+    preparation.procedures = !file.empty() && ::stat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    if (preparation.procedures) {
+        // A changed file is made anew.
+        preparation.key += std::to_string(info.st_size) + '.' + std::to_string(info.st_mtim.tv_sec) + '.' +
+                           std::to_string(info.st_mtim.tv_nsec) + '.' + std::to_string(info.st_ino);
+    }
+    return preparation;
+}
+
+bool Prepare(const GsCommand& command, const GsPreparation& preparation, bool withProcedures) {
+    const std::vector<std::string> resources = ResourceFolders(command);
+    if (resources.empty()) return false;
+    // Ghostscript's other defaults (the system's temporary folder among them) are dropped.
+    for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL}) {
+        if (command(GsFrameType::PurgePaths, EncodeInt(type), nullptr) < 0) return false;
+    }
+    std::vector<std::string> readable = resources;
+    for (const auto& root : preparation.roots) readable.push_back(Trimmed(root.second));
+    for (const std::string& folder : readable) {
+        // A folder is permitted with everything below it.
+        if (!folder.empty() &&
+            command(GsFrameType::AddPath, EncodeInt(GS_PERMIT_FILE_READING) + folder + "/*", nullptr) < 0)
+            return false;
+    }
+    return command(GsFrameType::RunString,
+                   InterpreterPrologue(preparation.roots, withProcedures && preparation.procedures), nullptr) >= 0;
+}
+
+}  // namespace gsbridge
