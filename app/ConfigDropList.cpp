@@ -1,5 +1,6 @@
 #include "app/ConfigDropList.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
@@ -46,6 +47,7 @@ BOOL ConfigDropList::Create() { return m_plugin && CDialog::Create(kTemplate, m_
 BOOL ConfigDropList::OnInitDialog() {
     CDialog::OnInitDialog();
     SubclassDlgItem(m_list, kList, this);
+    m_dropTarget.Register(this);
     DragAcceptFiles();
     for (int id : {kDelete, kDuplicate, kSpare})
         if (CWnd* button = GetDlgItem(id)) button->EnableWindow(FALSE);
@@ -66,8 +68,15 @@ BOOL ConfigDropList::OnInitDialog() {
         AppendRow(config.name, number);
     }
     FitColumn();
+    MeasureRow();
+    m_rowsPerPage = m_list.GetCountPerPage();
     PlacementFromPrefs();
     return TRUE;
+}
+
+void ConfigDropList::MeasureRow() {
+    CRect row;
+    if (m_rowHeight == 0 && m_list.GetItemRect(0, &row, LVIR_BOUNDS)) m_rowHeight = row.Height();
 }
 
 void ConfigDropList::PlacementFromPrefs() {
@@ -101,6 +110,7 @@ void ConfigDropList::OnDestroy() {
             prefs.SaveRes("Main.prf");
         }
     }
+    m_dropTarget.Revoke();
     CDialog::OnDestroy();
 }
 
@@ -191,6 +201,7 @@ void ConfigDropList::AddConfig(const char* name, const QBXOptsDb& options) {
     if (config.options.Save(config.path.c_str()) != 0)
         AfxMessageBox(("The configuration couldn't be saved to \"" + config.path + "\".").c_str(), MB_ICONERROR);
     if (isNew) AppendRow(config.name, number);
+    MeasureRow();
     FitColumn();
 }
 
@@ -255,18 +266,98 @@ void ConfigDropList::OnDelete() {
     UpdateButtons();
 }
 
+CPoint ConfigDropList::ToList(CPoint dialogPoint) const {
+    POINT point = dialogPoint;
+    ClientToScreen(&point);
+    m_list.ScreenToClient(&point);
+    return point;
+}
+
+void ConfigDropList::QueueDropOnRow(HDROP drop, int row) {
+    std::vector<std::string> files;
+    if (row < 0 || !CollectDroppedFiles(drop, files, "*.pdf") || files.empty()) return;
+    if (HotFolderMgr* manager = m_host.GetHotFolderMgr())
+        QueueConfigJobs(*manager, Loaded(static_cast<int>(m_list.GetItemData(row))), files, *m_plugin);
+}
+
 void ConfigDropList::OnDropFiles(HDROP drop) {
     POINT point{};
     DragQueryPoint(drop, &point);
-    ClientToScreen(&point);
-    m_list.ScreenToClient(&point);
-    const int row = m_list.HitTest(CPoint(point.x, point.y));
-    std::vector<std::string> files;
-    if (row >= 0 && CollectDroppedFiles(drop, files, "*.pdf") && !files.empty()) {
-        if (HotFolderMgr* manager = m_host.GetHotFolderMgr())
-            QueueConfigJobs(*manager, Loaded(static_cast<int>(m_list.GetItemData(row))), files, *m_plugin);
-    }
+    QueueDropOnRow(drop, m_list.HitTest(ToList(point)));
     DragFinish(drop);
+}
+
+DROPEFFECT ConfigDropList::DragEnter(COleDataObject* data, DWORD, CPoint) {
+    m_drag.row = -1;
+    m_drag.selectedAtEnter = m_list.GetNextItem(-1, LVNI_SELECTED);
+    if (m_drag.selectedAtEnter >= 0) m_list.SetItemState(m_drag.selectedAtEnter, 0, LVIS_SELECTED);
+    m_drag.effect = data && data->IsDataAvailable(CF_HDROP) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    return Effect();
+}
+
+DROPEFFECT ConfigDropList::DragOver(COleDataObject*, DWORD, CPoint point) {
+    const int row = m_list.HitTest(ToList(point));
+    if (row < 0) {
+        if (m_drag.row >= 0) m_list.SetItemState(m_drag.row, 0, LVIS_DROPHILITED);
+        m_drag.row = -1;
+        return Effect();
+    }
+    if (row != m_drag.row) {
+        if (m_drag.row >= 0) m_list.SetItemState(m_drag.row, 0, LVIS_DROPHILITED);
+        const int top = m_list.GetTopIndex(), last = m_list.GetItemCount() - 1;
+        const bool atEdge = (row == top && row != 0) || (row == top + m_rowsPerPage - 1 && row != last);
+        m_drag.scrollStart = atEdge ? std::max<DWORD>(m_ticks(), 1) : 0;
+        m_drag.scrollDelay = COleDropTarget::nScrollDelay;
+    } else {
+        AutoScroll(row);
+    }
+    m_list.SetItemState(row, LVIS_DROPHILITED, LVIS_DROPHILITED);
+    m_drag.row = row;
+    return Effect();
+}
+
+void ConfigDropList::AutoScroll(int row) {
+    const DWORD now = m_ticks();
+    if (m_drag.scrollStart == 0 || now - m_drag.scrollStart < m_drag.scrollDelay) return;
+    const int top = m_list.GetTopIndex();
+    const bool up = row == top;
+    const bool atEnd = up ? top == 0 : top + m_rowsPerPage >= m_list.GetItemCount();
+    if (atEnd) {
+        m_drag.scrollStart = 0;
+    } else {
+        m_list.Scroll(CSize(0, up ? -m_rowHeight : m_rowHeight));
+        m_drag.scrollStart = std::max<DWORD>(now, 1);
+    }
+    m_drag.scrollDelay = COleDropTarget::nScrollInterval;
+}
+
+void ConfigDropList::EndDrag() {
+    m_drag.effect = -1;
+    m_drag.row = -1;
+    m_drag.scrollStart = 0;
+}
+
+void ConfigDropList::DragLeave() {
+    EndDrag();
+    if (m_drag.selectedAtEnter >= 0) m_list.SetItemState(m_drag.selectedAtEnter, LVIS_SELECTED, LVIS_SELECTED);
+    m_list.SetItemState(-1, 0, LVIS_DROPHILITED);
+}
+
+DROPEFFECT ConfigDropList::DropEx(COleDataObject* data, DROPEFFECT, DROPEFFECT, CPoint point) {
+    const CPoint at = ToList(point);
+    CRect inside;
+    m_list.GetClientRect(&inside);
+    HGLOBAL medium = data && inside.PtInRect(at) ? data->GetGlobalData(CF_HDROP) : nullptr;
+    if (medium) {
+        const HDROP drop = reinterpret_cast<HDROP>(medium);
+        QueueDropOnRow(drop, m_list.HitTest(at));
+        DragFinish(drop);
+    }
+    // Unlike a drag that leaves, a drop does not select the row selected before it again.
+    if (m_drag.row >= 0) m_list.SetItemState(m_drag.row, 0, LVIS_DROPHILITED);
+    const DROPEFFECT answer = Effect();
+    EndDrag();
+    return answer;
 }
 
 const SavedConfig* ConfigDropList::FindConfig(const std::string& name) const {

@@ -1,10 +1,13 @@
 #pragma once
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "app/ConfigJobs.h"
+#include "app/OstrelOleDropTarget.h"
 #include "platform/mfc/CDialog.h"
+#include "platform/win32/win32_env.h"
 #include "res/resource.h"
 
 class DropRoadHost;
@@ -12,8 +15,10 @@ class Plugin;
 
 // A modeless list of the saved configurations of one process plug-in: configurations are made,
 // edited (and renamed), duplicated and deleted through the plug-in's options dialog, and PDF
-// files dropped onto a configuration's row become queue jobs that run with it.
-class ConfigDropList : public CDialog {
+// files dropped onto a configuration's row become queue jobs that run with it. While files are
+// dragged over the list, the row under the cursor is marked and the list scrolls a row at a time
+// when the drag rests on its top or bottom row.
+class ConfigDropList : public CDialog, public OstrelDropTarget {
   public:
     static constexpr UINT kTemplate = IDD_CONFIG_DROPLIST;
     enum Control {
@@ -37,6 +42,17 @@ class ConfigDropList : public CDialog {
     const SavedConfig* FindConfig(const std::string& name) const;
     const std::string& GetPrefix() const { return m_prefix; }
     CListCtrl& GetList() { return m_list; }
+    // The clock of the drag's scrolling, in milliseconds (GetTickCount unless replaced).
+    void SetTickSource(std::function<DWORD()> ticks) { m_ticks = std::move(ticks); }
+
+    // The drag over the dialog; points in its client coordinates.
+    DROPEFFECT DragEnter(COleDataObject* data, DWORD keyState, CPoint point) override;
+    DROPEFFECT DragOver(COleDataObject* data, DWORD keyState, CPoint point) override;
+    void DragLeave() override;
+    BOOL Drop(COleDataObject*, DROPEFFECT, CPoint) override { return FALSE; }
+    DROPEFFECT DropEx(COleDataObject* data, DROPEFFECT dropDefault, DROPEFFECT dropList, CPoint point) override;
+    // The list scrolls itself (see DragOver): the drop target never does.
+    DROPEFFECT DragScroll(DWORD, CPoint) override { return DROPEFFECT_NONE; }
 
   protected:
     BOOL OnInitDialog() override;
@@ -69,6 +85,16 @@ class ConfigDropList : public CDialog {
     void FitColumn();
     int ShowOptionsOn(QBXOptsDb& options);
     void PlacementFromPrefs();
+    void MeasureRow();
+    CPoint ToList(CPoint dialogPoint) const;
+    // Queues the dropped PDF files (folders searched) with the configuration of the row.
+    void QueueDropOnRow(HDROP drop, int row);
+    // Moves the scroll timer on while the drag rests on the row: a row up or down once it ran out.
+    void AutoScroll(int row);
+    // No drag any more: no effect, no row under the cursor, no scrolling.
+    void EndDrag();
+    // The drag's answer: no effect outside a drag.
+    DROPEFFECT Effect() const { return m_drag.effect < 0 ? DROPEFFECT_NONE : static_cast<DROPEFFECT>(m_drag.effect); }
 
     DropRoadHost& m_host;
     std::shared_ptr<Plugin> m_plugin;
@@ -77,4 +103,17 @@ class ConfigDropList : public CDialog {
     std::map<std::string, int> m_index;
     int m_next = 0;
     CListCtrl m_list;
+    OstrelOleDropTarget m_dropTarget;
+
+    // The drag in progress.
+    struct DragState {
+        int effect = -1;           // the answer: -1 no drag, else DROPEFFECT_NONE or DROPEFFECT_COPY
+        int row = -1;              // the row under the cursor, marked
+        int selectedAtEnter = -1;  // selected again when the drag leaves
+        DWORD scrollStart = 0;     // the scroll timer's start; 0: not running
+        UINT scrollDelay = 0;
+    } m_drag;
+    int m_rowHeight = 0;  // 0 until there was a row to measure
+    int m_rowsPerPage = 0;
+    std::function<DWORD()> m_ticks = [] { return GetTickCount(); };
 };

@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QSlider>
 #include <QStyledItemDelegate>
@@ -933,18 +935,25 @@ BOOL CListCtrl::EnsureVisible(int index, BOOL) {
     return TRUE;
 }
 
-int CListCtrl::HitTest(CPoint point) const {
-    auto* view = As<QTreeWidget>(this);
-    if (!view) return -1;
-    QTreeWidgetItem* item = view->itemAt(view->viewport()->mapFrom(view, QPoint(point.x, point.y)));
-    return item ? view->indexOfTopLevelItem(item) : -1;
-}
-
 namespace {
 
-// The height of the view's rows, once the rows added since the last look are laid out (and the
-// scroll bars know them). An empty view's rows would be a line of text high.
-int RowHeight(const QTreeWidget* view) {
+// The height of the view's rows, once what the view put off is laid out, as the system's list
+// answers at once: the size it was given while hidden (a dialog's controls are asked before it
+// shows), the rows added since the last look, and the scroll bars that these show or hide (they
+// take room from the rows). An empty view's rows would be a line of text high.
+int SettleRows(QTreeWidget* view) {
+    for (int round = 0; round < 4; ++round) {  // a bar that shows can make the other one show
+        const QSize before = view->viewport()->size();
+        for (QWidget* widget : {static_cast<QWidget*>(view), view->viewport()}) {
+            if (!widget->testAttribute(Qt::WA_PendingResizeEvent)) continue;
+            widget->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent resize(widget->size(), QSize());
+            QCoreApplication::sendEvent(widget, &resize);
+        }
+        view->doItemsLayout();
+        QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);  // the bars' show or hide
+        if (view->viewport()->size() == before && !view->viewport()->testAttribute(Qt::WA_PendingResizeEvent)) break;
+    }
     if (view->topLevelItemCount() > 0) return view->visualItemRect(view->topLevelItem(0)).height();
     QStyleOptionViewItem option;
     option.initFrom(view);
@@ -957,9 +966,18 @@ int RowHeight(const QTreeWidget* view) {
 
 }  // namespace
 
+int CListCtrl::HitTest(CPoint point) const {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return -1;
+    SettleRows(view);
+    QTreeWidgetItem* item = view->itemAt(view->viewport()->mapFrom(view, QPoint(point.x, point.y)));
+    return item ? view->indexOfTopLevelItem(item) : -1;
+}
+
 BOOL CListCtrl::GetItemRect(int index, LPRECT rect, UINT code) const {
     auto* view = As<QTreeWidget>(this);
     if (!view || !rect || index < 0 || index >= view->topLevelItemCount()) return FALSE;
+    SettleRows(view);
     QTreeWidgetItem* item = view->topLevelItem(index);
     QRect r = code == LVIR_LABEL ? view->visualRect(view->indexFromItem(item, 0)) : view->visualItemRect(item);
     r.translate(view->viewport()->pos());
@@ -970,21 +988,21 @@ BOOL CListCtrl::GetItemRect(int index, LPRECT rect, UINT code) const {
 int CListCtrl::GetTopIndex() const {
     auto* view = As<QTreeWidget>(this);
     if (!view || view->topLevelItemCount() == 0) return 0;
-    RowHeight(view);
+    SettleRows(view);
     return std::clamp(view->verticalScrollBar()->value(), 0, view->topLevelItemCount() - 1);
 }
 
 int CListCtrl::GetCountPerPage() const {
     auto* view = As<QTreeWidget>(this);
     if (!view) return 0;
-    const int height = RowHeight(view);
+    const int height = SettleRows(view);
     return height > 0 ? view->viewport()->height() / height : 0;
 }
 
 BOOL CListCtrl::Scroll(CSize size) {
     auto* view = As<QTreeWidget>(this);
     if (!view) return FALSE;
-    const int height = RowHeight(view);
+    const int height = SettleRows(view);
     if (height > 0 && size.cy != 0) {
         const int rows = (size.cy + (size.cy > 0 ? height / 2 : -height / 2)) / height;
         view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() + rows);

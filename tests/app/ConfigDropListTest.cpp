@@ -1,6 +1,7 @@
 // The configuration drop list headless, with a plug-in whose options dialog a test scripts:
 // making, renaming, duplicating and deleting configurations, the buttons a selection enables,
-// and PDF files dropped on a row becoming queue jobs with that configuration.
+// PDF files dropped on a row becoming queue jobs with that configuration, and a drag's marked
+// row and scrolling.
 #include "app/ConfigDropList.h"
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolder.h"
@@ -16,6 +17,12 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 
 #include <sys/stat.h>
 
@@ -91,6 +98,52 @@ class ConfigDropListTest : public ::testing::Test {
             options.SetString("copies", "3");
             return result;
         };
+    }
+
+    // Configurations of these names, without the options dialog.
+    void Add(const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            QBXOptsDb options;
+            options.Create();
+            options.SetString("config_name", name.c_str());
+            list->AddConfig(name.c_str(), options);
+        }
+    }
+    // A point of the list's client area in the dialog's client coordinates.
+    CPoint InDialog(POINT point) {
+        list->GetList().ClientToScreen(&point);
+        list->ScreenToClient(&point);
+        return point;
+    }
+    CPoint OnRow(int row) {
+        CRect r;
+        EXPECT_TRUE(list->GetList().GetItemRect(row, &r, LVIR_BOUNDS));
+        return InDialog(r.CenterPoint());
+    }
+    // Inside the list, below its last row.
+    CPoint BelowTheRows() {
+        CRect client;
+        list->GetList().GetClientRect(&client);
+        return InDialog({client.Width() / 2, client.bottom - 2});
+    }
+    std::vector<int> RowsWith(UINT state) {
+        std::vector<int> rows;
+        for (int i = 0; i < list->GetList().GetItemCount(); ++i)
+            if (list->GetList().GetItemState(i, state)) rows.push_back(i);
+        return rows;
+    }
+    // The queued jobs' inputs and the configurations they run with.
+    std::vector<std::pair<std::string, std::string>> Queued() {
+        std::vector<std::pair<std::string, std::string>> jobs;
+        for (HFJob* job = host.manager.GetPending(); job; job = job->Next())
+            jobs.emplace_back(job->GetInputPath(0), job->GetHotFolder().GetSettings().GetString("Name", ""));
+        return jobs;
+    }
+    // A folder in/ with a.pdf, sub/b.PDF and c.ps.
+    void MakeInputs() {
+        ::mkdir(dir.file("in").c_str(), 0700);
+        ::mkdir(dir.file("in/sub").c_str(), 0700);
+        for (const char* name : {"in/a.pdf", "in/sub/b.PDF", "in/c.ps"}) tess_test::WriteFileBytes(dir.file(name), "x");
     }
 
     tess_test::TempDir dir;
@@ -217,6 +270,140 @@ TEST_F(ConfigDropListTest, PdfFilesDroppedOnARowAreQueuedWithItsOptions) {
         EXPECT_STREQ(job->GetHotFolder().GetProcessOptions().GetString("copies", ""), "3");
     }
     EXPECT_EQ(inputs, (std::vector<std::string>{dir.file("in/a.pdf"), dir.file("in/sub/b.PDF")}));
+}
+
+// The dragged files mark the row under the cursor only; a drag that leaves selects the row that
+// was selected before it again, a drop does not, and neither leaves a mark.
+TEST_F(ConfigDropListTest, ADragMarksTheRowUnderTheCursorAndLeavesNoMark) {
+    Open();
+    Add({"Poster", "Banner", "Flyer"});
+    Select("Banner");
+    ::mkdir(dir.file("ps").c_str(), 0700);
+    tess_test::WriteFileBytes(dir.file("ps/c.ps"), "x");
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("ps")))});
+    COleDataObject data(&files);
+
+    EXPECT_EQ(list->DragEnter(&data, 0, OnRow(0)), DROPEFFECT_COPY);
+    EXPECT_TRUE(RowsWith(LVIS_SELECTED).empty());
+    for (int row : {0, 2, 1}) {
+        EXPECT_EQ(list->DragOver(&data, 0, OnRow(row)), DROPEFFECT_COPY);
+        EXPECT_EQ(RowsWith(LVIS_DROPHILITED), std::vector<int>{row});
+    }
+    EXPECT_EQ(list->DragOver(&data, 0, BelowTheRows()), DROPEFFECT_COPY);
+    EXPECT_TRUE(RowsWith(LVIS_DROPHILITED).empty());
+    EXPECT_EQ(list->DragScroll(0, OnRow(1)), DROPEFFECT_NONE);
+    list->DragOver(&data, 0, OnRow(2));
+    list->DragLeave();
+    EXPECT_TRUE(RowsWith(LVIS_DROPHILITED).empty());
+    EXPECT_EQ(RowsWith(LVIS_SELECTED), std::vector<int>{1});
+
+    EXPECT_EQ(list->DragEnter(&data, 0, OnRow(0)), DROPEFFECT_COPY);
+    list->DragOver(&data, 0, OnRow(0));
+    EXPECT_EQ(list->DropEx(&data, DROPEFFECT_COPY, DROPEFFECT_COPY, OnRow(0)), DROPEFFECT_COPY);
+    EXPECT_TRUE(RowsWith(LVIS_DROPHILITED).empty());
+    EXPECT_TRUE(RowsWith(LVIS_SELECTED).empty());
+    EXPECT_TRUE(Queued().empty());  // a folder without PDF files
+    // Over the list again without a new drag: no effect to answer.
+    EXPECT_EQ(list->DragOver(&data, 0, OnRow(0)), DROPEFFECT_NONE);
+}
+
+// A drag resting on the last whole row scrolls the list down a row each time the delay runs
+// out, until the last row shows; resting on the top row scrolls it back to the first.
+TEST_F(ConfigDropListTest, ADragRestingOnAnEdgeRowScrollsARowAtATimeUntilTheEnd) {
+    Open();
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) names.push_back("Config" + std::to_string(i));
+    Add(names);
+    CListCtrl& rows = list->GetList();
+    const int perPage = rows.GetCountPerPage();
+    ASSERT_GT(perPage, 1);
+    ASSERT_LT(perPage, 30);
+    DWORD now = 1000;
+    list->SetTickSource([&] { return now; });
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("in")))});
+    COleDataObject data(&files);
+    list->DragEnter(&data, 0, OnRow(0));
+
+    const CPoint bottom = OnRow(perPage - 1), top = OnRow(0);
+    list->DragOver(&data, 0, bottom);
+    now += COleDropTarget::nScrollDelay - 1;
+    list->DragOver(&data, 0, bottom);
+    EXPECT_EQ(rows.GetTopIndex(), 0);  // the delay has not run out yet
+    now += 1;
+    list->DragOver(&data, 0, bottom);
+    EXPECT_EQ(rows.GetTopIndex(), 1);
+
+    struct Edge {
+        CPoint rest;
+        int end, step;
+    };
+    for (const Edge& edge : {Edge{bottom, 30 - perPage, 1}, Edge{top, 0, -1}}) {
+        SCOPED_TRACE(edge.end);
+        int before = rows.GetTopIndex();
+        for (int turn = 0; turn < 10 * 30 * 2; ++turn) {  // a hang bound: ten times the turns it takes
+            now += std::max(COleDropTarget::nScrollDelay, COleDropTarget::nScrollInterval);
+            list->DragOver(&data, 0, edge.rest);
+            const int after = rows.GetTopIndex();
+            ASSERT_TRUE(after == before || after == before + edge.step) << before << " to " << after;
+            // The row under the cursor when it came, which a scroll has just moved on.
+            ASSERT_EQ(RowsWith(LVIS_DROPHILITED), std::vector<int>{edge.step > 0 ? before + perPage - 1 : before});
+            before = after;
+        }
+        EXPECT_EQ(rows.GetTopIndex(), edge.end);
+        CRect last, client;
+        rows.GetItemRect(29, &last, LVIR_BOUNDS);
+        rows.GetClientRect(&client);
+        if (edge.step > 0) {
+            EXPECT_LE(last.bottom, client.bottom);  // the last row shows whole
+        }
+    }
+}
+
+// Dragged text is refused throughout, and its drop queues nothing.
+TEST_F(ConfigDropListTest, ADragWithoutFilesAnswersNoEffectAndQueuesNothing) {
+    Open();
+    Add({"Poster"});
+    QMimeData text;
+    text.setText(QString::fromStdString(dir.file("in/a.pdf")));
+    COleDataObject data(&text);
+    MakeInputs();
+    EXPECT_EQ(list->DragEnter(&data, 0, OnRow(0)), DROPEFFECT_NONE);
+    EXPECT_EQ(list->DragOver(&data, 0, OnRow(0)), DROPEFFECT_NONE);
+    EXPECT_EQ(list->DropEx(&data, DROPEFFECT_NONE, DROPEFFECT_COPY, OnRow(0)), DROPEFFECT_NONE);
+    EXPECT_TRUE(Queued().empty());
+    EXPECT_TRUE(RowsWith(LVIS_DROPHILITED).empty());
+}
+
+// Through the window's own drag events: the dialog takes drags from its start. A drop on a row
+// queues the PDF files of the dropped folder and its subfolders with that row's configuration; a
+// drop off the rows queues nothing.
+TEST_F(ConfigDropListTest, FilesDroppedOnARowAreQueuedWithItsConfigurationAndOffTheRowsNot) {
+    Open();
+    Add({"Poster", "Banner"});
+    MakeInputs();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir.file("in")))});
+    QWidget* client = list->ClientWidget();
+    const auto drag = [&](CPoint at, const std::vector<int>& marked) {
+        const QPoint where(at.x, at.y);
+        QDragEnterEvent enter(where, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &enter);
+        QDragMoveEvent move(where, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &move);
+        EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+        EXPECT_EQ(RowsWith(LVIS_DROPHILITED), marked);
+        QDropEvent drop(QPointF(where), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(client, &drop);
+        EXPECT_TRUE(RowsWith(LVIS_DROPHILITED).empty());
+    };
+    drag(BelowTheRows(), {});
+    EXPECT_TRUE(Queued().empty());
+    drag(OnRow(1), {1});
+    const std::vector<std::pair<std::string, std::string>> expected = {{dir.file("in/a.pdf"), "Config: Banner"},
+                                                                       {dir.file("in/sub/b.PDF"), "Config: Banner"}};
+    EXPECT_EQ(Queued(), expected);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // selected row.
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
 #include <QImage>
 #include <QPalette>
+#include <QScrollBar>
 #include <QWidget>
 
 #include "platform/mfc/Controls.h"
@@ -21,7 +23,6 @@ class ListViewRows : public testing::Test {
         ASSERT_TRUE(CreateControlWindow(list, "SysListView32", "", WS_CHILD | WS_VISIBLE | LVS_REPORT,
                                         RECT{0, 0, 160, 140}, &parent, 5));
         list.InsertColumn(0, "Name", LVCFMT_LEFT, 150);
-        parent.GetWidget()->show();
     }
     void Fill(int rows) {
         for (int i = 0; i < rows; ++i) list.InsertItem(i, ("Row " + std::to_string(i)).c_str());
@@ -36,25 +37,39 @@ class ListViewRows : public testing::Test {
     CListCtrl list;
 };
 
-TEST_F(ListViewRows, APageCountsTheRowsShownWholeAndAnEmptyListCountsAlike) {
-    const int empty = list.GetCountPerPage();
-    EXPECT_EQ(list.GetTopIndex(), 0);
-    Fill(30);
-    const int perPage = list.GetCountPerPage();
-    EXPECT_EQ(empty, perPage);
-    ASSERT_GT(perPage, 2);
-    ASSERT_LT(perPage, 30);
-    CRect client;
-    list.GetClientRect(&client);
-    const CRect last = Row(perPage - 1), below = Row(perPage);
-    EXPECT_LE(last.bottom, client.bottom);  // the last whole row fits, the one below does not
-    EXPECT_GT(below.bottom, client.bottom);
-    EXPECT_EQ(last.Height(), Row(0).Height());
-    EXPECT_EQ(list.HitTest(last.CenterPoint()), perPage - 1);
-    EXPECT_FALSE(list.GetItemRect(30, &client, LVIR_BOUNDS));
+// Asked before it ever shows, as a dialog's controls are at its start. A column wider than the
+// rows' area once the vertical bar takes its room brings the horizontal bar, which takes a row.
+TEST_F(ListViewRows, APageCountsTheRowsShownWholeAboveTheScrollBars) {
+    auto* view = qobject_cast<QAbstractScrollArea*>(list.GetWidget());
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        int columnWidth;
+        bool barBelow;
+    };
+    for (const Case c : {Case{100, false}, Case{150, true}}) {
+        SCOPED_TRACE(c.columnWidth);
+        list.DeleteAllItems();
+        list.SetColumnWidth(0, c.columnWidth);
+        const int empty = list.GetCountPerPage();
+        EXPECT_EQ(list.GetTopIndex(), 0);
+        Fill(30);
+        const int perPage = list.GetCountPerPage();
+        EXPECT_EQ(perPage, c.barBelow ? empty - 1 : empty);
+        ASSERT_GT(perPage, 2);
+        const QRect rows = view->viewport()->geometry();
+        const CRect last = Row(perPage - 1), below = Row(perPage);
+        EXPECT_LE(last.bottom, rows.bottom() + 1);  // the last whole row fits, the one below does not
+        EXPECT_GT(below.bottom, rows.bottom() + 1);
+        EXPECT_EQ(last.Height(), Row(0).Height());
+        EXPECT_EQ(list.HitTest(last.CenterPoint()), perPage - 1);
+        EXPECT_EQ(view->horizontalScrollBar()->isVisibleTo(view), c.barBelow);
+    }
+    CRect none;
+    EXPECT_FALSE(list.GetItemRect(30, &none, LVIR_BOUNDS));
 }
 
 TEST_F(ListViewRows, ScrollingMovesWholeRowsAndStopsAtTheEnds) {
+    parent.GetWidget()->show();
     Fill(30);
     const int height = Row(0).Height(), perPage = list.GetCountPerPage();
     struct Case {
@@ -73,6 +88,7 @@ TEST_F(ListViewRows, ScrollingMovesWholeRowsAndStopsAtTheEnds) {
 }
 
 TEST_F(ListViewRows, TheDropMarkIsDrawnAsASelectionAndLeavesTheSelectionAlone) {
+    parent.GetWidget()->show();
     Fill(4);
     list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
     const auto shade = [&](int row) {
