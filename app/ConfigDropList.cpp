@@ -51,6 +51,7 @@ BOOL ConfigDropList::OnInitDialog() {
     DragAcceptFiles();
     for (int id : {kDelete, kDuplicate, kSpare})
         if (CWnd* button = GetDlgItem(id)) button->EnableWindow(FALSE);
+    m_list.SetExtendedStyle(m_list.GetExtendedStyle() | LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
     m_list.InsertColumn(0, "Configuration");
 
     std::string kind = m_plugin->GetName();

@@ -43,7 +43,8 @@ QString Q(const char* text) { return QString::fromUtf8(text ? text : ""); }
 CString C(const QString& text) { return CString(text.toStdString()); }
 
 constexpr int kDataRole = Qt::UserRole + 1;
-constexpr int kDropRole = Qt::UserRole + 2;  // LVIS_DROPHILITED
+constexpr int kDropRole = Qt::UserRole + 2;             // LVIS_DROPHILITED
+constexpr const char* kExtendedStyles = "tess_lvs_ex";  // a list view's LVS_EX_ styles
 
 Qt::Alignment StaticAlignment(std::uint32_t style) {
     switch (style & SS_TYPEMASK) {
@@ -212,10 +213,21 @@ Made MakeList(const char*, std::uint32_t style) {
     return {std::make_unique<CListBox>(), list};
 }
 
-// A list view's rows: one that a drop target marks is drawn as a selected row.
+// A list view's rows: one that a drop target marks is drawn as a selected row, and grid lines
+// close each cell at its right and bottom when the view asks for them.
 class ListRowDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!option.widget || !(option.widget->property(kExtendedStyles).toUInt() & LVS_EX_GRIDLINES)) return;
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Midlight));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
 
   protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -972,6 +984,20 @@ int CListCtrl::HitTest(CPoint point) const {
     SettleRows(view);
     QTreeWidgetItem* item = view->itemAt(view->viewport()->mapFrom(view, QPoint(point.x, point.y)));
     return item ? view->indexOfTopLevelItem(item) : -1;
+}
+
+DWORD CListCtrl::SetExtendedStyle(DWORD styles) {
+    auto* view = As<QTreeWidget>(this);
+    if (!view) return 0;
+    const DWORD before = GetExtendedStyle();
+    view->setProperty(kExtendedStyles, static_cast<uint>(styles));
+    view->viewport()->update();
+    return before;
+}
+
+DWORD CListCtrl::GetExtendedStyle() const {
+    auto* view = As<QTreeWidget>(this);
+    return view ? view->property(kExtendedStyles).toUInt() : 0;
 }
 
 BOOL CListCtrl::GetItemRect(int index, LPRECT rect, UINT code) const {

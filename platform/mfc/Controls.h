@@ -28,6 +28,8 @@ class QTreeWidgetItem;
 #define LVIS_DROPHILITED 0x0008u
 #define LVIR_BOUNDS 0
 #define LVIR_LABEL 2
+#define LVS_EX_GRIDLINES 0x00000001u
+#define LVS_EX_FULLROWSELECT 0x00000020u
 #define LVCF_WIDTH 0x0002u
 #define LVCF_TEXT 0x0004u
 #define TVI_ROOT (reinterpret_cast<HTREEITEM>(static_cast<std::uintptr_t>(-0x10000)))
@@ -178,6 +180,10 @@ class CListCtrl : public CWnd {
     BOOL EnsureVisible(int index, BOOL partialOk);
     // The row at a point of the control's client area; -1 off the rows.
     int HitTest(CPoint point) const;
+    // LVS_EX_GRIDLINES draws lines between the rows and the columns; rows are selected whole
+    // whatever LVS_EX_FULLROWSELECT says. Answers the styles before.
+    DWORD SetExtendedStyle(DWORD styles);
+    DWORD GetExtendedStyle() const;
     // The item's row (LVIR_BOUNDS) or its first column (LVIR_LABEL) in client coordinates.
     BOOL GetItemRect(int index, LPRECT rect, UINT code) const;
     // The first row shown, and how many rows the rows' area shows whole.

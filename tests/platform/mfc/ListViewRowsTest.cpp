@@ -112,4 +112,21 @@ TEST_F(ListViewRows, TheDropMarkIsDrawnAsASelectionAndLeavesTheSelectionAlone) {
     EXPECT_EQ(list.GetItemState(0, LVIS_SELECTED), LVIS_SELECTED);
 }
 
+TEST_F(ListViewRows, GridLinesCloseEachRowWhenAskedFor) {
+    parent.GetWidget()->show();
+    Fill(3);
+    const auto edgeAndInside = [&] {
+        const QImage shot = list.GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const CRect r = Row(1);
+        return std::make_pair(shot.pixelColor(r.left + 100, r.bottom - 1), shot.pixelColor(r.left + 100, r.top + 2));
+    };
+    const auto plain = edgeAndInside();
+    EXPECT_EQ(plain.first, plain.second);
+    EXPECT_EQ(list.SetExtendedStyle(LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT), 0u);
+    EXPECT_EQ(list.GetExtendedStyle(), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    const auto lined = edgeAndInside();
+    EXPECT_NE(lined.first, lined.second);
+    EXPECT_EQ(lined.second, plain.second);
+}
+
 }  // namespace
