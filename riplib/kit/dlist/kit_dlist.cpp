@@ -710,6 +710,7 @@ size_t kit_dlist_bytes(const kit_dlist* list) {
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
 int kit_dlist_transparency(const kit_dlist* list) { return list->transparency ? 1 : 0; }
 int kit_dlist_blends(const kit_dlist* list) { return list->blends ? 1 : 0; }
+int kit_dlist_images(const kit_dlist* list) { return list->images.empty() ? 0 : 1; }
 
 namespace {
 

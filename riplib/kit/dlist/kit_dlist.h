@@ -83,6 +83,8 @@ int kit_dlist_transparency(const kit_dlist* list);
 // Whether an image of the page blends with what lies below it: its explicit or
 // soft mask holds alpha between none and full.
 int kit_dlist_blends(const kit_dlist* list);
+// Whether the page holds an image (a stencil mask or samples).
+int kit_dlist_images(const kit_dlist* list);
 
 // Plays back into `chain` for one band (device space). The band's box goes in
 // first as the band clip (clip kind 4), then every recorded call in the order it

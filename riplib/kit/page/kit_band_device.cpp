@@ -29,7 +29,7 @@ const kit_band_engine kRasterEngine = {
     kit_raster_band_clip,   kit_raster_shading,       kit_raster_image_begin,   kit_raster_image_row,
     kit_raster_image_end,   kit_raster_glyph,         kit_raster_group,         kit_raster_clip_region,
     kit_raster_path_region, kit_raster_contone_plane, kit_raster_keep_screened, kit_raster_line_bytes,
-    kit_raster_reset,
+    kit_raster_reset,       kit_raster_page_bytes,
 };
 const kit_band_engine* g_engine = &kRasterEngine;
 
@@ -781,14 +781,17 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     setup.transparency = kit_dlist_transparency(c.list);
     // Contone bands and masks that blend read the 8-bit values a 1-bit page is painted in.
     setup.contone_planes = c.contone_bands || kit_dlist_blends(c.list) != 0;
+    setup.images = kit_dlist_images(c.list);
     // The band memory holds the planes of a band as the device gets them, what
-    // the engine paints them with and the outlines it keeps for later bands, so
-    // the band count follows the page's pixels and a worker's memory stays
-    // within the band size.
+    // the engine paints them with, the outlines it keeps for later bands and
+    // what else it keeps for the page, so the band count follows the page's
+    // pixels and a worker's memory stays within the band size.
     // A stand-in engine keeps no outlines.
     setup.outline_bytes = g_engine == &kRasterEngine ? kit_band_outline_bytes(c.spec) : 0;
     const size_t engine_bytes = g_engine->line_bytes != nullptr ? g_engine->line_bytes(&setup, band_planes) : 0;
-    int band_lines = kit_band_lines(c.spec, stride * size_t(band_planes) + engine_bytes, lines, setup.outline_bytes);
+    const size_t page_bytes = g_engine->page_bytes != nullptr ? g_engine->page_bytes(&setup, band_planes) : 0;
+    int band_lines =
+        kit_band_lines(c.spec, stride * size_t(band_planes) + engine_bytes, lines, setup.outline_bytes + page_bytes);
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
     // The bands of the pass in page order, separation after separation.
     std::vector<BandSlot> slots;

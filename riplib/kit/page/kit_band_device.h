@@ -86,6 +86,8 @@ struct kit_band_engine {
     // Sets an engine up for another page or pass, keeping what it holds;
     // non-zero (or NULL): the engine is made afresh instead.
     int (*reset)(kit_raster* raster, const kit_raster_setup* setup);
+    // The engine's own bytes for a page whatever its bands (kit_raster_page_bytes); NULL: none.
+    size_t (*page_bytes)(const kit_raster_setup* setup, int planes);
 };
 // NULL puts the raster engine back.
 void kit_band_set_engine(const kit_band_engine* engine);
@@ -93,7 +95,8 @@ void kit_band_set_engine(const kit_band_engine* engine);
 // The band height the band memory gives: the band size of the band description (mode 1) or
 // its second size (mode 0) over the bytes of one line of every plane, at least one
 // line, at most the page.
-// `reserved` bytes of the band memory are kept for what the engine holds for the whole page.
+// `reserved` bytes of the band memory are kept for what the engine holds for the
+// whole page (its outlines, scan line and caches).
 int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, size_t reserved = 0);
 // What of a band renderer's band memory its engine may keep of the page's
 // flattened outlines: a quarter.

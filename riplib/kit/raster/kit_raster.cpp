@@ -240,7 +240,7 @@ int kit_raster_reset(kit_raster* r, const kit_raster_setup* setup) {
         ++r->inks_serial;
         if (r->scanner) {
             r->scanner->Outlines().Clear();
-            r->scanner->Outlines().Limit(setup->outline_bytes);
+            r->scanner->Outlines().Limit(outline_budget(*setup, r->inks.Count()));
             r->scanner->StopOn(setup->stop);
         }
         return 0;
@@ -249,23 +249,44 @@ int kit_raster_reset(kit_raster* r, const kit_raster_setup* setup) {
 
 void kit_raster_free(kit_raster* raster) { delete raster; }
 
+namespace {
+
+// The plates a band holds, and the colorants painted: under transparency every one.
+struct PaintedColorants {
+    size_t colorants, held, painted;
+};
+PaintedColorants painted_colorants(const kit_raster_setup& s, int planes) {
+    const size_t colorants =
+        s.composite ? composite_colorants(s.colour_model).size() : size_t(std::max(s.ncolorants, 0));
+    const size_t held = s.composite ? colorants : std::min(size_t(planes), colorants);
+    return {colorants, held, s.transparency ? colorants : held};
+}
+
+}  // namespace
+
 size_t kit_raster_line_bytes(const kit_raster_setup* setup, int planes) {
     if (setup == nullptr || planes <= 0 || setup->columns <= 0) return 0;
     const kit_raster_setup& s = *setup;
     const size_t columns = size_t(s.columns);
-    const size_t colorants =
-        s.composite ? composite_colorants(s.colour_model).size() : size_t(std::max(s.ncolorants, 0));
-    // The plates a band holds, and the colorants painted: under transparency every one.
-    const size_t held = s.composite ? colorants : std::min(size_t(planes), colorants);
-    const size_t painted = s.transparency ? colorants : held;
+    const auto [colorants, held, painted] = painted_colorants(s, planes);
     // With transparency the compositor keeps the page's alpha.
     const size_t alpha = s.transparency ? columns : 0;
     if (s.bits != 1) return (painted - held) * columns + alpha;
-    // Screened as painted: nothing a pixel.
-    if (!contone_planes(s)) return 0;
+    // Screened as painted: what each line of each plate is screened against.
+    if (!contone_planes(s)) return held * sizeof(kit_screen_line);
     // Chunky pixels of several samples are screened a colorant at a time through a 1-bit line.
     const size_t chunky = s.composite && s.samples > 1 ? (columns + 63) / 64 * 8 : 0;
     return painted * columns + alpha + chunky;
+}
+
+size_t kit_raster_page_bytes(const kit_raster_setup* setup, int planes) {
+    if (setup == nullptr || planes <= 0 || setup->columns <= 0) return 0;
+    const kit_raster_setup& s = *setup;
+    const size_t columns = size_t(s.columns);
+    // The scan line: a cover per pixel of the widest outline (its spans are as many as used).
+    size_t bytes = columns * sizeof(agg::scanline32_p8::cover_type);
+    if (s.bits == 1 && !contone_planes(s)) bytes += painted_colorants(s, planes).held * columns;
+    return bytes;
 }
 
 int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
@@ -366,7 +387,7 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         if (r->scanner) r->scanner->Band(r->columns, r->top, band->last_line, band->page_first, band->page_last);
         else {
             r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
-            r->scanner->Outlines().Limit(r->setup.outline_bytes);
+            r->scanner->Outlines().Limit(outline_budget(r->setup, r->inks.Count()));
             r->scanner->StopOn(r->setup.stop);
         }
         // Under transparency the compositor paints every plane.

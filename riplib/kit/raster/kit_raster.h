@@ -69,10 +69,13 @@ struct kit_raster_setup {
     // samples reads them back too. The page is then painted in 8-bit planes of
     // the engine's own. 0: screened as painted.
     int contone_planes;
-    // The bytes of flattened outlines the engine may keep for its page, so that
-    // bands after the first replay them: the band memory's share for them.
-    // 0: the engine's own bound.
+    // The bytes of flattened outlines (and of image colours) the engine may keep
+    // for its page, so that bands after the first replay them: the band
+    // memory's share for them. 0: the engine's own bound.
     size_t outline_bytes;
+    // The page paints images: up to half of outline_bytes then goes to the
+    // colours of their samples the engine remembers. 0: it paints none.
+    int images;
 };
 
 // A new engine for a page (or a pass); NULL with *error set (KIT_E_VMerror,
@@ -88,6 +91,12 @@ int kit_raster_reset(kit_raster* raster, const kit_raster_setup* setup);
 // screened, the planes of the colorants a band lacks on pages with
 // transparency), which a band memory holds beside the band's planes.
 size_t kit_raster_line_bytes(const kit_raster_setup* setup, int planes);
+// The bytes of the engine's own it paints a page of `planes` plates with,
+// whatever the band height: the scan line of the page's width and a line of
+// each plate for the runs of images and shadings. The band memory holds them
+// beside its bands and what the engine keeps for the page (kit_raster_setup's
+// outline_bytes).
+size_t kit_raster_page_bytes(const kit_raster_setup* setup, int planes);
 // Finds and readies the screens of a 1-bit page's colorants ahead of its bands,
 // which then read the shared screens only: engines of one page may then paint
 // bands on several threads at once (each engine on one thread). 0 or the

@@ -75,14 +75,16 @@ struct ColourIdentity {
     uint32_t flags = 0;
     const InkTable* inks = nullptr;  // the table the colours resolve in
     unsigned serial = 0;             // the engine's inks_serial when resolved
+    int entry_bits = 0;              // of the colours remembered
     bool operator==(const ColourIdentity&) const = default;
 };
 
 ColourIdentity identity_of(const kit_image& im, const kit_gstate& gs, const kit_image_row& format, const InkTable& inks,
-                           unsigned serial) {
+                           unsigned serial, int entry_bits) {
     ColourIdentity id;
     id.inks = &inks;
     id.serial = serial;
+    id.entry_bits = entry_bits;
     id.space = format.space;
     id.cs = format.cs;
     id.ncomponents = std::clamp(format.ncomponents, 0, int(KIT_MAX_COLORANTS));
@@ -125,9 +127,10 @@ class ImageColours {
         m_plates = id.inks->Count();
         m_max = double((1u << id.bits) - 1);
         m_cacheable = id.ncomponents * id.bits <= 64;
-        m_keys.resize(m_cacheable ? kEntries : 0);
-        m_valid.assign(m_cacheable ? kEntries : 0, 0);
-        m_inks.resize((m_cacheable ? kEntries : 1) * size_t(m_plates));
+        const size_t entries = size_t(1) << id.entry_bits;
+        m_keys.resize(m_cacheable ? entries : 0);
+        m_valid.assign(m_cacheable ? entries : 0, 0);
+        m_inks.resize((m_cacheable ? entries : 1) * size_t(m_plates));
         m_has_last = false;
         m_last = nullptr;
     }
@@ -153,7 +156,7 @@ class ImageColours {
         m_has_last = true;
         m_last_key = key;
         if (m_id.keyed && Keyed(values)) return m_last = nullptr;
-        const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - kEntryBits));
+        const size_t slot = size_t((key * 0x9E3779B97F4A7C15ull) >> (64 - m_id.entry_bits));
         int16_t* inks = m_inks.data() + slot * size_t(m_plates);
         if (!m_valid[slot] || m_keys[slot] != key) {
             Resolve(values, inks);
@@ -164,9 +167,6 @@ class ImageColours {
     }
 
   private:
-    static constexpr int kEntryBits = 16;
-    static constexpr size_t kEntries = size_t(1) << kEntryBits;
-
     bool Keyed(const unsigned* values) const {
         for (int c = 0; c < m_id.ncomponents; ++c) {
             if (int(values[c]) < m_id.key[2 * c] || int(values[c]) > m_id.key[2 * c + 1]) return false;
@@ -202,6 +202,16 @@ class ImageColours {
 };
 
 void ImageColoursDeleter::operator()(ImageColours* colours) const { delete colours; }
+
+size_t ImageColourBytes(int bits, int plates) {
+    return (size_t(1) << bits) * (sizeof(uint64_t) + 1 + sizeof(int16_t) * size_t(std::max(plates, 1)));
+}
+
+int ImageColourBits(size_t bytes, int plates) {
+    int bits = 8;
+    while (bits < 16 && ImageColourBytes(bits + 1, plates) <= bytes) ++bits;
+    return bits;
+}
 
 }  // namespace kitraster
 
@@ -356,7 +366,8 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
         r.Inks().Resolve(gs.colour, (gs.paint.flags & KIT_PAINT_OVERPRINT_FILL) != 0,
                          (gs.paint.flags & KIT_PAINT_OPM) != 0, stencil_inks);
     } else {
-        const ColourIdentity id = identity_of(image.image, image.gs, f, r.Inks(), r.inks_serial);
+        const ColourIdentity id =
+            identity_of(image.image, image.gs, f, r.Inks(), r.inks_serial, colour_cache_bits(r.setup, r.inks.Count()));
         if (!r.image_colours) r.image_colours.reset(new ImageColours(id));
         else if (!(r.image_colours->Identity() == id)) r.image_colours->Rebind(id);
         colours = r.image_colours.get();

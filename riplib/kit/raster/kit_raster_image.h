@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct ImageSampler {
 // The plate inks of sample values, kept by the engine from image to image and
 // band to band while the samples keep their form.
 class ImageColours;
+// The memory of 2^bits remembered colours of `plates` colorants, and the bits
+// (8 to 16) of as many as `bytes` holds.
+size_t ImageColourBytes(int bits, int plates);
+int ImageColourBits(size_t bytes, int plates);
 struct ImageColoursDeleter {
     void operator()(ImageColours* colours) const;
 };

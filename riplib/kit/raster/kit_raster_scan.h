@@ -73,7 +73,9 @@ class Scanner {
     bool SweepCentres(CoverageSink& sink);
 
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_rasterizer;
-    agg::scanline_p8 m_scanline;  // edge cells one by one, insides as solid runs
+    // Edge cells one by one, insides as solid runs; 32-bit columns, as pages
+    // are wider than 32767 pixels, and its spans kept as many as are used.
+    agg::scanline32_p8 m_scanline;
     int m_columns = 0, m_top = 0, m_bottom = 0;
     bool m_any = false;
     bool m_centres = false, m_even_odd = false;

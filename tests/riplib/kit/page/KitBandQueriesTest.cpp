@@ -347,7 +347,9 @@ void draw_half_cyan_image() {
 }
 
 constexpr uint32_t kOneBit = 1u << 23 | 0x78142Fu;
-constexpr int kOneBitBands = 16 * 5 * 40;  // 1-bit bands of 40 lines
+// 1-bit bands of 40 lines screened as painted: each plate's line with what it is
+// screened against, and a line of 8-bit values of each plate for the runs of images.
+constexpr int kOneBitBands = int(16 + sizeof(kit_screen_line)) * 5 * 40 + 100 * 5;
 // With contone bands the band memory holds the 8-bit planes the plates are painted in too.
 constexpr int kContoneBands = (16 + 100) * 5 * 40;
 

@@ -5,12 +5,19 @@
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/raster/kit_raster.h"
 
 namespace kit_page_test {
 
-// Band memory whose bands hold `bytes` of planes: a quarter of it goes to the
-// outlines the raster engine keeps for the page.
-constexpr int holding(int bytes) { return (bytes * 4 + 2) / 3; }
+// Band memory whose 8-bit bands of the tests' pages (100 pixels wide) hold
+// `bytes` of planes: a quarter of it goes to what the raster engine keeps for
+// the page (its outlines), and its scan line of the page's width beside.
+inline int holding(int bytes) {
+    kit_raster_setup page{};
+    page.bits = 8;
+    page.columns = 100;
+    return int(((size_t(bytes) + kit_raster_page_bytes(&page, 1)) * 4 + 2) / 3);
+}
 
 // A square sampled image of 8-bit samples: `size` samples a side in `space`
 // of `components` components, put on the page by `matrix`.

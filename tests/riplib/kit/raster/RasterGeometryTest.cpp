@@ -64,6 +64,31 @@ TEST(RasterGeometryTest, AnyPartPixelRuleOnEveryPage) {
     EXPECT_EQ(contone.At(kK, 15, 1), 0);
 }
 
+// A page wider than 32767 pixels (a 1.3 m roll at 720 dpi) paints past that
+// column too: fills, strokes and a page-wide run, on both kinds of plate.
+TEST(RasterGeometryTest, PagesWiderThanSixteenBitColumnsPaintToTheirRightEdge) {
+    constexpr int kColumns = 40000;
+    auto draw = [](kit_raster* r) {
+        Path box = Rect(36000.2, 1, 36010.7, 3);
+        ASSERT_EQ(kit_raster_fill(r, box.get(), 0, &kBlack), 0);
+        Path line;
+        line.Move(100, 5.5).Line(39990, 5.5);
+        const kit_stroke_params stroke = StrokeOf(1);
+        ASSERT_EQ(kit_raster_stroke(r, line.get(), &stroke, &kBlack), 0);
+    };
+    for (int bits : {1, 8}) {
+        SCOPED_TRACE(bits);
+        RasterPage page = BlackPage(kColumns, 8, bits);
+        ASSERT_TRUE(page.Render(8, draw));
+        EXPECT_EQ(InkedColumns(page, 2), Range(36000, 36010));
+        const std::vector<int> line = InkedColumns(page, 5);
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.front(), 100);
+        EXPECT_EQ(line.back(), 39989);  // butt caps: the end on a pixel boundary touches no more
+        EXPECT_EQ(line.size(), size_t(39989 - 100 + 1));
+    }
+}
+
 TEST(RasterGeometryTest, NonZeroAndEvenOdd) {
     // Two squares wound the same way: non-zero fills the inner one, even-odd leaves a hole.
     Path nested;
