@@ -962,7 +962,9 @@ int SettleRows(QTreeWidget* view) {
             QResizeEvent resize(widget->size(), QSize());
             QCoreApplication::sendEvent(widget, &resize);
         }
-        view->doItemsLayout();
+        // Rows lay out what is pending; an empty view places its header at least.
+        if (view->topLevelItemCount() > 0) view->visualItemRect(view->topLevelItem(0));
+        else view->doItemsLayout();
         QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);  // the bars' show or hide
         if (view->viewport()->size() == before && !view->viewport()->testAttribute(Qt::WA_PendingResizeEvent)) break;
     }
