@@ -2,10 +2,10 @@
 # The fixed time per job of a queue: N small jobs (a one-line page at 18 dpi,
 # keeping nothing) through libkelv3nt.so as the program's queue runs them, each
 # loading and unloading the library (tests/tools/queuebench). Each round prints
-# the first job (which starts the interpreter's spawner), the median of the
-# later ones and the mean of all, wall and processor time (the host's and the
-# interpreter processes'), and the peak memory of host and interpreter; the
-# medians over the rounds close the table.
+# the first job (which starts the interpreter's spawner), the later ones (median
+# wall time, mean processor time) and the means of all, processor time being the
+# host's and the interpreter processes', and the peak memory of host and
+# interpreter, with the load average; the medians over the rounds close the table.
 #
 #   bench/job-queue.sh [-B BUILD_DIR] [-n ROUNDS] [-j JOBS]      (build/release, 3, 20)
 set -eu

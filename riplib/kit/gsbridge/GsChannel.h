@@ -20,8 +20,10 @@ namespace gsbridge {
 //   Spawn        (to a spawner only) the folder, address-space and file-size limits of a
 //                job's interpreter, NUL-separated, with the job's two pipe ends passed
 //                beside it; answered by the new process's pid (or -errno)
-//   Reap         (to a spawner only) a spawned pid (32-bit), then 1 to wait for it or 0;
-//                answered by its wait status, -1 while it runs, -2 when it is unknown
+//   Reap         (to a spawner only) a spawned pid (32-bit), then 1 to wait for it, 0 not
+//                to, or 2 to release it (killed: the spawner collects it when it has gone);
+//                answered by its wait status, -1 while it runs, -2 when it is unknown (0 when
+//                released)
 // Interpreter -> library:
 //   Stdout, Stderr   text the interpreter wrote
 //   StdinWanted      it reads its standard input (32-bit: at most that many bytes)

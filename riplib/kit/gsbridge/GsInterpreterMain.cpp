@@ -9,6 +9,7 @@
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 #include <malloc.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -40,11 +41,42 @@ GsFrameReader g_reader(kMaxCommand);
 // the Spawn frame; a job's come over a pipe.
 bool g_socket = false;
 std::vector<int> g_passed;  // pipe ends passed and not yet taken, oldest first
+// A spawner's children the library has given up (killed): each is collected as
+// soon as it has gone, without the library waiting for it.
+std::vector<pid_t> g_released;
+// The signal mask a spawner waits for commands with: SIGCHLD, blocked otherwise,
+// wakes it to collect a released child.
+sigset_t g_waitMask;
 
 [[noreturn]] void Die(int code) { ::_exit(code); }
 
+void CollectReleased() {
+    std::erase_if(g_released, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+void OnChild(int) {}
+
+// A spawner takes SIGCHLD only while it waits for a command.
+void WatchChildren() {
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    ::sigprocmask(SIG_BLOCK, &child, &g_waitMask);
+    sigdelset(&g_waitMask, SIGCHLD);
+    struct sigaction action {};
+    action.sa_handler = OnChild;
+    ::sigaction(SIGCHLD, &action, nullptr);
+}
+
 ssize_t ReadCommands(char* buffer, size_t size) {
     if (!g_socket) return ::read(kCommands, buffer, size);
+    for (;;) {
+        CollectReleased();
+        struct pollfd socket = {kCommands, POLLIN, 0};
+        const int ready = ::ppoll(&socket, 1, nullptr, g_released.empty() ? nullptr : &g_waitMask);
+        if (ready > 0) break;
+        if (ready < 0 && errno != EINTR) return -1;
+    }
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
     iovec data{buffer, size};
     msghdr message{};
@@ -147,6 +179,9 @@ void KeepFreedMemory() {
 // frame of the job. It goes with the spawner, which goes with the library's host.
 void BecomeJob(pid_t spawner, int commands, int events, const gsbridge::GsJobRights& rights) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    g_released.clear();
+    ::signal(SIGCHLD, SIG_DFL);
+    ::sigprocmask(SIG_SETMASK, &g_waitMask, nullptr);
     if (::getppid() != spawner) Die(127);
     if (::dup2(commands, kCommands) < 0 || ::dup2(events, kEvents) < 0) Die(127);
     ::close(commands);
@@ -176,16 +211,22 @@ int Spawn(const std::string& payload) {
 }
 
 // Reap: the wait status of a spawned process, -1 while it runs, -2 for a pid
-// that is no child of the spawner's.
+// that is no child of the spawner's. Released: 0, and the process is collected
+// when it has gone.
 int Reap(const std::string& payload) {
     int32_t pid = 0;
-    if (payload.size() != 5 || !ReadInt(payload, pid)) Die(4);
+    if (payload.size() != 5 || !ReadInt(payload, pid) || payload[4] < 0 || payload[4] > 2) Die(4);
     if (pid <= 0) return -2;
+    const bool release = payload[4] == 2;
     int status = 0;
     pid_t done;
     do {
-        done = ::waitpid(pid, &status, payload[4] != 0 ? 0 : WNOHANG);
+        done = ::waitpid(pid, &status, payload[4] == 1 ? 0 : WNOHANG);
     } while (done < 0 && errno == EINTR);
+    if (release) {
+        if (done == 0) g_released.push_back(pid);
+        return done >= 0 ? 0 : -2;
+    }
     return done == pid ? status : done == 0 ? -1 : -2;
 }
 
@@ -196,6 +237,7 @@ int main() {
     ::signal(SIGPIPE, SIG_IGN);
     struct stat commands;
     g_socket = ::fstat(kCommands, &commands) == 0 && S_ISSOCK(commands.st_mode);
+    if (g_socket) WatchChildren();
     void* instance = nullptr;
     if (gsapi_new_instance(&instance, nullptr) < 0) return 2;
     gsapi_set_stdio_with_handle(instance, StdinFn, StdoutFn, StderrFn, nullptr);

@@ -349,6 +349,15 @@ bool GsProcess::HoldsOpen(dev_t device, ino_t inode) const {
 void GsProcess::Kill() {
     if (m_pid > 0 && (m_pidfd < 0 || ::syscall(SYS_pidfd_send_signal, m_pidfd, SIGKILL, nullptr, 0) != 0))
         ::kill(m_pid, SIGKILL);
+    if (m_pid > 0 && m_spawner != nullptr) {
+        // A job's interpreter takes a moment to go (its memory is handed back):
+        // its spawner collects it, and the load goes on meanwhile.
+        m_spawner->Release(m_pid);
+        if (m_reason.empty()) m_reason = "it ended with signal " + std::to_string(SIGKILL);
+        m_signal = SIGKILL;
+        m_pid = -1;
+        m_spawner = nullptr;
+    }
     Collect(true);
     CloseFds();
 }

@@ -182,6 +182,14 @@ bool GsSpawner::Spawn(const GsJobRights& rights, GsProcess& job, std::string& er
     return true;
 }
 
+void GsSpawner::Release(pid_t pid) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int code = 0;
+    // A spawner that is gone has taken its children with it.
+    if (m_process.running())
+        m_process.Call(GsFrameType::Reap, EncodeInt(int32_t(pid)) + char(2), GsProcess::Events(), code);
+}
+
 GsSpawner::Reaped GsSpawner::Reap(pid_t pid, bool wait, int& status) {
     std::lock_guard<std::mutex> lock(m_mutex);
     int code = 0;

@@ -33,6 +33,9 @@ class GsSpawner {
     enum class Reaped { Running, Ended, Unknown };
     // Collects a spawned process (waiting for it when asked); its wait status when Ended.
     Reaped Reap(pid_t pid, bool wait, int& status);
+    // Gives up a spawned process that was killed: the spawner collects it as soon
+    // as it has gone, and no one waits for that.
+    void Release(pid_t pid);
 
     pid_t pid() const { return m_process.pid(); }
 

@@ -3,11 +3,13 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace kelv_test {
 
@@ -27,7 +29,7 @@ std::vector<std::string> StatFields(pid_t pid) {
 
 }  // namespace
 
-std::vector<pid_t> ChildrenOf(pid_t parent) {
+std::vector<pid_t> ChildrenOf(pid_t parent, bool zombies) {
     std::vector<pid_t> children;
     DIR* processes = ::opendir("/proc");
     if (processes == nullptr) return children;
@@ -36,10 +38,20 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (end == entry->d_name || *end != '\0') continue;
         const std::vector<std::string> fields = StatFields(pid_t(pid));
-        if (fields.size() > 1 && fields[0] != "Z" && std::atol(fields[1].c_str()) == parent)
+        if (fields.size() > 1 && (zombies || fields[0] != "Z") && std::atol(fields[1].c_str()) == parent)
             children.push_back(pid_t(pid));
     }
     ::closedir(processes);
+    return children;
+}
+
+std::vector<pid_t> SettledChildrenOf(pid_t parent, size_t most) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::vector<pid_t> children = ChildrenOf(parent, true);
+    while (children.size() > most && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        children = ChildrenOf(parent, true);
+    }
     return children;
 }
 

@@ -2,10 +2,12 @@
 // each job loads the library, starts it with a band record, feeds a one-line
 // page, ends the job, finishes and unloads it. Prints for each job its wall
 // time and processor time (the host's and the interpreter's: the spawner's own
-// and that of the job interpreters it collected), then the first job, the
-// median of the others and the mean of all, and the peak memory of the host
-// and of the largest interpreter process (the spawner or a job's, collected when
-// the bench ends the spawner as the host's end would).
+// and that of the job interpreters it collected meanwhile; a killed one is
+// collected while the next job runs), then the first job, the median wall time
+// of the others with their mean processor time (to the last one's collection)
+// and the means of all, and the peak memory of the host and of the largest
+// interpreter process (the spawner or a job's, collected when the bench ends
+// the spawner as the host's end would).
 //
 //   queue-bench [--jobs N] [--dpi DPI] [--library PATH]
 //       (20 jobs at 18 dpi through the built library; another library, say a
@@ -94,33 +96,41 @@ int main(int argc, char** argv) {
                              "/Helvetica findfont 24 scalefont setfont 72 700 moveto (Hello) show showpage\n";
     std::vector<Job> done;
     pid_t spawner = -1;  // found after the first job, which starts it
+    // Processor time from the second job's start to the last interpreter's collection.
+    double laterHost = 0, laterInterpreter = 0;
     std::printf("%4s %9s %9s %9s %9s\n", "job", "wall_ms", "cpu_ms", "host_ms", "interp_ms");
     for (int i = 0; i < jobs; ++i) {
         const Clock::time_point start = Clock::now();
         const double host = HostSeconds(), interpreter = InterpreterSeconds(spawner);
+        if (i == 1) {
+            laterHost = host;
+            laterInterpreter = interpreter;
+        }
         if (!RunJob(library, temp.path(), dpi, page)) return 1;
         Job job;
         job.wall = std::chrono::duration<double>(Clock::now() - start).count();
-        job.host = HostSeconds() - host;
         if (spawner < 0) spawner = kelv_test::SpawnerOf(::getpid());
+        // A killed interpreter is collected while the next job starts: the first
+        // job's is waited for, so that the later jobs count theirs alone.
+        if (i == 0) kelv_test::SettledChildrenOf(spawner, 0);
+        job.host = HostSeconds() - host;
         job.interpreter = InterpreterSeconds(spawner) - interpreter;
         done.push_back(job);
         std::printf("%4d %9.1f %9.1f %9.1f %9.1f\n", i + 1, job.wall * 1e3, job.cpu() * 1e3, job.host * 1e3,
                     job.interpreter * 1e3);
     }
-    std::vector<double> wall, cpu, laterWall, laterCpu;
+    kelv_test::SettledChildrenOf(spawner, 0);
+    const double laterCpu = HostSeconds() - laterHost + InterpreterSeconds(spawner) - laterInterpreter;
+    std::vector<double> wall, laterWall;
     for (size_t i = 0; i < done.size(); ++i) {
         wall.push_back(done[i].wall);
-        cpu.push_back(done[i].cpu());
-        if (i > 0) {
-            laterWall.push_back(done[i].wall);
-            laterCpu.push_back(done[i].cpu());
-        }
+        if (i > 0) laterWall.push_back(done[i].wall);
     }
+    const double allCpu = done[0].cpu() + laterCpu;
     std::printf("first job: wall %.1f ms, cpu %.1f ms\n", done[0].wall * 1e3, done[0].cpu() * 1e3);
-    std::printf("jobs 2-%d: median wall %.1f ms, median cpu %.1f ms\n", jobs, Median(laterWall) * 1e3,
-                Median(laterCpu) * 1e3);
-    std::printf("all %d: mean wall %.1f ms, mean cpu %.1f ms\n", jobs, Mean(wall) * 1e3, Mean(cpu) * 1e3);
+    std::printf("jobs 2-%d: median wall %.1f ms, mean cpu %.1f ms\n", jobs, Median(laterWall) * 1e3,
+                laterCpu / double(jobs - 1) * 1e3);
+    std::printf("all %d: mean wall %.1f ms, mean cpu %.1f ms\n", jobs, Mean(wall) * 1e3, allCpu / double(jobs) * 1e3);
     std::fflush(stdout);
     // The spawner ends when the host's end of its channel closes, as at the host's end.
     ::closefrom(3);

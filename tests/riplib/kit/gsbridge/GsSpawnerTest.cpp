@@ -67,10 +67,10 @@ TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
         EXPECT_EQ(out, "true\n");
         const pid_t pid = job.pid();
         job.Kill();
-        EXPECT_FALSE(kelv_test::Alive(pid));
+        EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(10)));
     }
     EXPECT_EQ(jobs.size(), 3u);
-    EXPECT_TRUE(kelv_test::ChildrenOf(first).empty()) << "a job's interpreter was left";
+    EXPECT_TRUE(kelv_test::SettledChildrenOf(first, 0).empty()) << "a job's interpreter was left";
     ASSERT_EQ(GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, kPreparation, error), spawner);
     EXPECT_EQ(spawner->pid(), first);
 }
