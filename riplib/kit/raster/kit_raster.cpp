@@ -241,6 +241,7 @@ int kit_raster_reset(kit_raster* r, const kit_raster_setup* setup) {
         if (r->scanner) {
             r->scanner->Outlines().Clear();
             r->scanner->Outlines().Limit(outline_budget(*setup, r->inks.Count()));
+            r->scanner->CurveScale(curve_scale(*setup));
             r->scanner->StopOn(setup->stop);
         }
         return 0;
@@ -388,6 +389,7 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         else {
             r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
             r->scanner->Outlines().Limit(outline_budget(r->setup, r->inks.Count()));
+            r->scanner->CurveScale(curve_scale(r->setup));
             r->scanner->StopOn(r->setup.stop);
         }
         // Under transparency the compositor paints every plane.

@@ -15,8 +15,6 @@ namespace kitraster {
 
 namespace {
 
-// Curves are flattened to within about a quarter of a device pixel.
-constexpr double kCurveScale = 2.0;
 // A dash pattern whose period is below this many device pixels cannot show as
 // dashes; it is stroked solid rather than cut into millions of pieces.
 constexpr double kFinestDashPeriod = 0.1;
@@ -245,7 +243,7 @@ bool AddFill(Scanner& scanner, const kit_path& path, const agg::trans_affine& tr
     OutlineKey(key, 'f').Put(transform).Put(path);
     if (replayed(scanner, key)) return true;
     agg::conv_curve<agg::path_storage> curves(storage);
-    curves.approximation_scale(kCurveScale);
+    curves.approximation_scale(scanner.CurveScale());
     add_kept(scanner, curves, key);
     return true;
 }
@@ -286,7 +284,7 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
         if (replayed(scanner, *key)) return true;
     }
     agg::conv_curve<agg::path_storage> curves(storage);
-    const double scale = kCurveScale * largest;
+    const double scale = scanner.CurveScale() * largest;
     curves.approximation_scale(scale);
 
     // PostScript repeats an odd dash array twice to make its on/off pairs.

@@ -38,7 +38,8 @@ void OpenRun(const Target& t, int top, int y, int x0, int x1) {
 
 void CloseRun(const Target& t, int top, int y, int x0, int x1) {
     if (t.bits == nullptr) return;
-    kit_screen_span(&t.screen_lines[y - top], t.origin + x0, x0, x1, t.bits + size_t(y - top) * t.bits_stride);
+    kit_screen_span(&t.screen_lines[y - top], t.origin + x0, x0, x1, t.bits + size_t(y - top) * t.bits_stride,
+                    t.bits_stride % 8 == 0);
 }
 
 template <class Writer>
@@ -80,7 +81,8 @@ void BasicPainter<Writer>::Blend(int y, int x0, int x1, const uint8_t* covers) {
 
 void FillRun(const Target& t, int top, int y, int x0, int x1, uint8_t value) {
     if (t.bits != nullptr) {
-        kit_screen_run(&t.screen_lines[y - top], value, x0, x1, t.bits + size_t(y - top) * t.bits_stride);
+        kit_screen_run(&t.screen_lines[y - top], value, x0, x1, t.bits + size_t(y - top) * t.bits_stride,
+                       t.bits_stride % 8 == 0);
         return;
     }
     const size_t n = size_t(x1 - x0);

@@ -52,6 +52,10 @@ class Scanner {
     // checked when they are converted).
     template <class VertexSource>
     void Add(VertexSource& source);
+    // How finely curves are flattened: AGG's approximation scale, the
+    // flattened outline within half a pixel over it of the curve (2: a quarter pixel).
+    void CurveScale(double scale) { m_curve_scale = scale; }
+    double CurveScale() const { return m_curve_scale; }
     // The flag that ends a sweep early (set from another thread); NULL: none.
     void StopOn(const std::atomic<bool>* stop) { m_stop = stop; }
     // Delivers the coverage of the band's lines; false when the stop ended it
@@ -82,6 +86,7 @@ class Scanner {
     std::vector<Edge> m_edges, m_active;              // of a centre-sampled outline; those crossing a line
     std::vector<std::pair<double, int>> m_crossings;  // of one line: x, winding
     const std::atomic<bool>* m_stop = nullptr;
+    double m_curve_scale = 2;
     OutlineCache m_outlines;
 };
 

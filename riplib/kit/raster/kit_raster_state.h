@@ -50,6 +50,14 @@ inline size_t outline_budget(const kit_raster_setup& s, int plates) {
     return colours < share ? share - colours : 1;
 }
 
+// Curves are flattened to within 1/1440 inch at the page's finer resolution,
+// no coarser than a device pixel and no finer than a quarter of one: finer
+// than a press shows, and at high resolutions far fewer vertices to paint.
+inline double curve_scale(const kit_raster_setup& s) {
+    const double tolerance = std::clamp(std::min(s.xres, s.yres) / 1440.0, 0.25, 1.0);  // pixels
+    return 0.5 / tolerance;
+}
+
 // Runs painting work, turning an allocation failure into the kit's error.
 template <class F>
 inline int guarded(F&& work) {

@@ -80,9 +80,14 @@ kit_screen_line kit_screen_line_of(const kit_screen* screen, int y);
 // Pixels x0 <= x < x1 of a 1-bit line (laid out as kit_screen_lines writes
 // them) take the bits of one ink value, or of the ink values from `ink` on
 // (ink[0] for pixel x0); the line's other bits and its bytes past pixel x1 are
-// kept. The same bits as kit_screen_lines gives.
-void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, uint8_t* line);
-void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line);
+// kept. The same bits as kit_screen_lines gives. With `whole_words` the line
+// holds whole 64-bit words up to the one pixel x1 - 1 is in, and the words a
+// run touches in part are read and written whole (else only their bytes from
+// pixel x0 to pixel x1).
+void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, uint8_t* line,
+                    bool whole_words = false);
+void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line,
+                     bool whole_words = false);
 
 // The screens of a page, one per colorant, with "Default" for every other
 // colorant. Colorants the job set no screen for (and no "Default") get the

@@ -86,14 +86,22 @@ inline uint64_t screen_word(const uint8_t* ink, const uint8_t* threshold) { retu
 inline uint64_t run_word(uint8_t ink, const uint8_t* threshold) { return compare_word(&ink, 0, threshold); }
 
 // Pixels a <= i < b (0 <= a < b <= 64) of 64-bit word `w` of a line take the
-// bits of `word`; only the word's bytes from pixel a to pixel b are read and written.
-inline void put_bits(uint8_t* line, int w, int a, int b, uint64_t word) {
+// bits of `word`. On a line of whole words the word is read and written whole;
+// else only its bytes from pixel a to pixel b are.
+inline void put_bits(uint8_t* line, int w, int a, int b, uint64_t word, bool whole) {
     uint8_t* at = line + 8 * size_t(w);
     if (a == 0 && b == 64) {
         std::memcpy(at, &word, 8);
         return;
     }
     const uint64_t mask = (b == 64 ? ~uint64_t(0) : (uint64_t(1) << b) - 1) & ~((uint64_t(1) << a) - 1);
+    if (whole) {
+        uint64_t kept;
+        std::memcpy(&kept, at, 8);  // little-endian: pixel 0 in bit 0 of byte 0
+        kept = (kept & ~mask) | (word & mask);
+        std::memcpy(at, &kept, 8);
+        return;
+    }
     for (int i = a / 8; i <= (b - 1) / 8; ++i) {
         const auto keep = uint8_t(~(mask >> (8 * i))), put = uint8_t((word & mask) >> (8 * i));
         at[i] = uint8_t((at[i] & keep) | put);
@@ -136,13 +144,13 @@ int kit_screen_prepare(kit_screen* screen, int columns) {
 
 kit_screen_line kit_screen_line_of(const kit_screen* screen, int y) { return line_of(screen, y); }
 
-void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, uint8_t* line) {
+void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, uint8_t* line, bool whole_words) {
     // No threshold lies below 0 or reaches 255. A run of a few words compares
     // rather than find its place in the brick, which takes a division.
     if (ink == 0 || ink == 255 || screen->bits == nullptr || x1 - x0 <= 4 * 64) {
         for_each_word(x0, x1, [&](int w, int a, int b) {
             const uint64_t word = ink == 0 ? 0 : ink == 255 ? ~uint64_t(0) : run_word(ink, screen->thresholds + 64 * w);
-            put_bits(line, w, a, b, word);
+            put_bits(line, w, a, b, word, whole_words);
         });
         return;
     }
@@ -154,22 +162,23 @@ void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, 
         at = at < 0 ? (screen->phase + 64L * w) % width : (at + step >= width ? at + step - width : at + step);
         const long q = at / 64, s = at % 64;
         const uint64_t word = s == 0 ? bits[q] : (bits[q] >> s) | (bits[q + 1] << (64 - s));
-        put_bits(line, w, a, b, word);
+        put_bits(line, w, a, b, word, whole_words);
     });
 }
 
-void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line) {
+void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line,
+                     bool whole_words) {
     const uint8_t* thresholds = screen->thresholds;
     for_each_word(x0, x1, [&](int w, int a, int b) {
         const uint8_t* from = ink + (64 * w + a - x0);
         if (a == 0 && b == 64) {
-            put_bits(line, w, a, b, screen_word(from, thresholds + 64 * w));
+            put_bits(line, w, a, b, screen_word(from, thresholds + 64 * w), true);
             return;
         }
         // A word the span covers in part: the pixels outside it are put back as they were.
         uint8_t values[64] = {};
         std::memcpy(values + a, from, size_t(b - a));
-        put_bits(line, w, a, b, screen_word(values, thresholds + 64 * w));
+        put_bits(line, w, a, b, screen_word(values, thresholds + 64 * w), whole_words);
     });
 }
 

@@ -150,7 +150,8 @@ TEST(ScreenTest, LineTailIsClear) {
 // A run or span screened into part of a line gets the bits kit_screen_lines
 // gives there and keeps every other bit of the line: runs and spans that start
 // and end mid-byte and mid-word, on lines not a whole number of bytes or words,
-// on lines across the brick rows and the brick's shift, for every kind of value.
+// on lines across the brick rows and the brick's shift, for every kind of value,
+// on lines of whole words (read and written a word at a time) or not.
 TEST(ScreenTest, RunsAndSpansScreenAsWholeLinesDo) {
     struct Case {
         double frequency, angle, resolution;
@@ -185,12 +186,13 @@ TEST(ScreenTest, RunsAndSpansScreenAsWholeLinesDo) {
                         std::vector<uint8_t> compared = line;
                         kit_screen_line thresholds_only = row;
                         thresholds_only.bits = nullptr;
+                        const bool word_wide = (x0 + x1) % 2 == 0;
                         if (kind < 0) {
-                            kit_screen_span(&row, ink.data() + x0, x0, x1, line.data());
+                            kit_screen_span(&row, ink.data() + x0, x0, x1, line.data(), word_wide);
                             compared = line;
                         } else {
-                            kit_screen_run(&row, values[kind], x0, x1, line.data());
-                            kit_screen_run(&thresholds_only, values[kind], x0, x1, compared.data());
+                            kit_screen_run(&row, values[kind], x0, x1, line.data(), word_wide);
+                            kit_screen_run(&thresholds_only, values[kind], x0, x1, compared.data(), !word_wide);
                         }
                         for (int x = 0; x < int(stride) * 8; ++x) {
                             const auto bit = [x](const std::vector<uint8_t>& b) {
