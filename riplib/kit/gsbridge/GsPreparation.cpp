@@ -36,6 +36,25 @@ std::vector<std::string> ResourceFolders(const GsCommand& command) {
     return folders;
 }
 
+// The fourteen fonts every PDF reader has, which most jobs name: a spawner loads
+// them once (Ghostscript's own fonts), and every job forked from it finds them
+// loaded instead of reading and decrypting their files anew.
+const char* const kResidentFonts[] = {
+    "Times-Roman", "Times-Bold",     "Times-Italic",      "Times-BoldItalic",
+    "Helvetica",   "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+    "Courier",     "Courier-Bold",   "Courier-Oblique",   "Courier-BoldOblique",
+    "Symbol",      "ZapfDingbats",
+};
+
+// Each font through its resource, not the kit's findfont (which would report a
+// missing one to a host that is not listening); one that fails is left out.
+std::string ResidentFontsText() {
+    std::string text;
+    for (const char* font : kResidentFonts)
+        text += std::string("mark { /") + font + " /Font findresource } stopped cleartomark\n";
+    return text;
+}
+
 }  // namespace
 
 GsPreparation PreparationFor(const std::map<std::string, std::string>& roots) {
@@ -53,7 +72,7 @@ GsPreparation PreparationFor(const std::map<std::string, std::string>& roots) {
     return preparation;
 }
 
-bool Prepare(const GsCommand& command, const GsPreparation& preparation, bool withProcedures) {
+bool Prepare(const GsCommand& command, const GsPreparation& preparation, bool ahead) {
     const std::vector<std::string> resources = ResourceFolders(command);
     if (resources.empty()) return false;
     // Ghostscript's other defaults (the system's temporary folder among them) are dropped.
@@ -68,8 +87,10 @@ bool Prepare(const GsCommand& command, const GsPreparation& preparation, bool wi
             command(GsFrameType::AddPath, EncodeInt(GS_PERMIT_FILE_READING) + folder + "/*", nullptr) < 0)
             return false;
     }
-    return command(GsFrameType::RunString,
-                   InterpreterPrologue(preparation.roots, withProcedures && preparation.procedures), nullptr) >= 0;
+    if (command(GsFrameType::RunString, InterpreterPrologue(preparation.roots, ahead && preparation.procedures),
+                nullptr) < 0)
+        return false;
+    return !ahead || command(GsFrameType::RunString, ResidentFontsText(), nullptr) >= 0;
 }
 
 }  // namespace gsbridge

@@ -55,16 +55,17 @@ TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
         GsProcess job;
         ASSERT_TRUE(spawner->Spawn(rights, job, error)) << error;
         jobs.insert(job.pid());
-        // Ghostscript has started in it and the kit's procedures are made: it runs
-        // PostScript at once.
+        // Ghostscript has started in it, the kit's procedures are made and the
+        // resident fonts loaded: it runs PostScript at once.
         std::string out;
         GsProcess::Events events;
         events.out = [&out](std::string_view text) { out += text; };
         int code = -1;
-        ASSERT_EQ(job.Call(GsFrameType::RunString, "userdict /qbxjob known = flush", events, code),
+        ASSERT_EQ(job.Call(GsFrameType::RunString, "userdict /qbxjob known = FontDirectory /Helvetica known = flush",
+                           events, code),
                   GsProcess::Outcome::Done);
         EXPECT_EQ(code, 0);
-        EXPECT_EQ(out, "true\n");
+        EXPECT_EQ(out, "true\ntrue\n");
         const pid_t pid = job.pid();
         job.Kill();
         EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(10)));
