@@ -44,6 +44,15 @@ std::vector<int> g_passed;  // pipe ends passed and not yet taken, oldest first
 // A spawner's children the library has given up (killed): each is collected as
 // soon as it has gone, without the library waiting for it.
 std::vector<pid_t> g_released;
+// The next job's interpreter, forked while the last one runs so that a job need
+// not wait for the fork: it waits on a channel of its own for its job's pipe
+// ends and rights, and takes them before it reads anything of the job.
+struct Spare {
+    pid_t pid = -1;
+    int channel = -1;  // the spawner's end
+};
+Spare g_spare;
+
 // The signal mask a spawner waits for commands with: SIGCHLD, blocked otherwise,
 // wakes it to collect a released child.
 sigset_t g_waitMask;
@@ -180,6 +189,8 @@ void KeepFreedMemory() {
 void BecomeJob(pid_t spawner, int commands, int events, const gsbridge::GsJobRights& rights) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     g_released.clear();
+    if (g_spare.channel >= 0) ::close(g_spare.channel);
+    g_spare = {};
     ::signal(SIGCHLD, SIG_DFL);
     ::sigprocmask(SIG_SETMASK, &g_waitMask, nullptr);
     if (::getppid() != spawner) Die(127);
@@ -192,17 +203,94 @@ void BecomeJob(pid_t spawner, int commands, int events, const gsbridge::GsJobRig
     if (::setenv("TMPDIR", rights.folder.c_str(), 1) != 0 || !gsbridge::EnterJobRights(rights)) Die(127);
 }
 
+// In the spare: its job, or its end when the spawner gives it up.
+void AwaitJob(pid_t spawner, int channel) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != spawner) Die(127);
+    char payload[8192];
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+    iovec data{payload, sizeof payload};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n;
+    do {
+        n = ::recvmsg(channel, &message, MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
+    const cmsghdr* part = n > 0 ? CMSG_FIRSTHDR(&message) : nullptr;
+    gsbridge::GsJobRights rights;
+    if (part == nullptr || part->cmsg_level != SOL_SOCKET || part->cmsg_type != SCM_RIGHTS ||
+        part->cmsg_len != CMSG_LEN(2 * sizeof(int)) || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) ||
+        !gsbridge::DecodeJobRights(std::string_view(payload, size_t(n)), rights))
+        Die(0);
+    int pipes[2];
+    std::memcpy(pipes, CMSG_DATA(part), sizeof pipes);
+    ::close(channel);
+    BecomeJob(spawner, pipes[0], pipes[1], rights);
+}
+
+// Forks the spare if there is none; it returns as its job's interpreter.
+void ForkSpare() {
+    if (g_spare.pid > 0) return;
+    int channel[2];
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) return;
+    const pid_t spawner = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(channel[0]);
+        AwaitJob(spawner, channel[1]);
+        return;
+    }
+    ::close(channel[1]);
+    if (pid < 0) ::close(channel[0]);
+    else g_spare = {pid, channel[0]};
+}
+
+// Hands the job to the spare; false (and the spare is given up) when it cannot take it.
+bool HandToSpare(const std::string& payload, int commands, int events) {
+    if (g_spare.pid <= 0) return false;
+    const int pipes[2] = {commands, events};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof pipes)] = {};
+    iovec data{const_cast<char*>(payload.data()), payload.size()};
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* part = CMSG_FIRSTHDR(&message);
+    part->cmsg_level = SOL_SOCKET;
+    part->cmsg_type = SCM_RIGHTS;
+    part->cmsg_len = CMSG_LEN(sizeof pipes);
+    std::memcpy(CMSG_DATA(part), pipes, sizeof pipes);
+    const bool taken = ::sendmsg(g_spare.channel, &message, MSG_NOSIGNAL) == ssize_t(payload.size());
+    ::close(g_spare.channel);
+    if (!taken) {
+        ::kill(g_spare.pid, SIGKILL);
+        g_released.push_back(g_spare.pid);
+    }
+    g_spare = {};
+    return taken;
+}
+
 // Spawn: the new process's pid (or -errno) in the spawner; 0 in the job's process.
 int Spawn(const std::string& payload) {
     gsbridge::GsJobRights rights;
     if (g_passed.size() != 2 || !gsbridge::DecodeJobRights(payload, rights)) Die(4);
     const int commands = g_passed[0], events = g_passed[1];
     g_passed.clear();
-    const pid_t spawner = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        BecomeJob(spawner, commands, events, rights);
-        return 0;
+    const pid_t spare = g_spare.pid;
+    pid_t pid;
+    if (HandToSpare(payload, commands, events)) {
+        pid = spare;
+    } else {
+        const pid_t spawner = ::getpid();
+        pid = ::fork();
+        if (pid == 0) {
+            BecomeJob(spawner, commands, events, rights);
+            return 0;
+        }
     }
     const int error = errno;
     ::close(commands);
@@ -268,7 +356,11 @@ int main() {
             if (!g_socket) Die(4);
             code = Spawn(command.payload);
             if (code == 0) continue;  // the job's process: the spawner answers
-            break;
+            // The next job's interpreter is forked once this one's pid is out; in
+            // that spare the loop goes on as the job's interpreter.
+            Send(GsFrameType::Result, gsbridge::EncodeInt(code));
+            ForkSpare();
+            continue;
         case GsFrameType::Reap:
             if (!g_socket) Die(4);
             code = Reap(command.payload);

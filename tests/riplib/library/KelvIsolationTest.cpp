@@ -329,7 +329,8 @@ TEST(KelvIsolation, FiftyLoadsLeaveNothingBehind) {
     // The spawner stays for the next load; nothing else does.
     EXPECT_EQ(kelv_test::ChildrenOf(getpid()), std::vector<pid_t>{spawner}) << "a child process is left";
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), 0) << "a child process is left uncollected";
-    EXPECT_TRUE(kelv_test::SettledChildrenOf(spawner, 0).empty()) << "a job's interpreter is left";
+    EXPECT_TRUE(kelv_test::JobInterpretersOf(spawner, 0).empty()) << "a job's interpreter is left";
+    EXPECT_LE(kelv_test::ChildrenOf(spawner).size(), 1u) << "more than the next job's interpreter waits";
     EXPECT_TRUE(PrivateFolders(temp.path()).empty());
 }
 
@@ -355,7 +356,7 @@ TEST(KelvIsolation, EveryJobGetsAFreshInterpreterThatEarlierJobsLeftUnchanged) {
             // The job's interpreter runs until the next job or the load's end.
             const pid_t spawner = kelv_test::SpawnerOf(getpid());
             spawners.insert(spawner);
-            const std::vector<pid_t> running = kelv_test::SettledChildrenOf(spawner, 1);
+            const std::vector<pid_t> running = kelv_test::JobInterpretersOf(spawner, 1);
             ASSERT_EQ(running.size(), 1u);
             EXPECT_TRUE(interpreters.insert(running[0]).second) << "an interpreter ran a second job";
             EXPECT_EQ(load.EndJob(), 0);

@@ -45,14 +45,20 @@ std::vector<pid_t> ChildrenOf(pid_t parent, bool zombies) {
     return children;
 }
 
-std::vector<pid_t> SettledChildrenOf(pid_t parent, size_t most) {
+std::vector<pid_t> JobInterpretersOf(pid_t spawner, size_t most) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    std::vector<pid_t> children = ChildrenOf(parent, true);
-    while (children.size() > most && std::chrono::steady_clock::now() < deadline) {
+    for (;;) {
+        std::vector<pid_t> jobs = ChildrenOf(spawner, true);
+        std::erase_if(jobs, [](pid_t pid) { return WorkingFolderOf(pid) == "/"; });
+        if (jobs.size() <= most || std::chrono::steady_clock::now() >= deadline) return jobs;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        children = ChildrenOf(parent, true);
     }
-    return children;
+}
+
+std::string WorkingFolderOf(pid_t pid) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(("/proc/" + std::to_string(pid) + "/cwd").c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, size_t(n)) : std::string();
 }
 
 std::string ProgramOf(pid_t pid) {

@@ -10,10 +10,13 @@ namespace kelv_test {
 
 // The live children of a process (zombies left out unless asked for).
 std::vector<pid_t> ChildrenOf(pid_t parent, bool zombies = false);
-// The children, zombies among them, once no more than `most` are left, or as
-// they are after ten seconds: a killed job's interpreter takes a moment to go,
-// and to be collected, while its load goes on.
-std::vector<pid_t> SettledChildrenOf(pid_t parent, size_t most);
+// A spawner's children that run a job, zombies among them, once no more than
+// `most` are left, or as they are after ten seconds: a killed job's interpreter
+// takes a moment to go, and to be collected, while its load goes on. The spare
+// forked ahead for the next job waits in "/" and is left out.
+std::vector<pid_t> JobInterpretersOf(pid_t spawner, size_t most);
+// The folder a process works in; empty when it is gone.
+std::string WorkingFolderOf(pid_t pid);
 // The file name of the program a process runs ("kelv3nt-gs"); empty when it is gone.
 std::string ProgramOf(pid_t pid);
 // Whether the process runs or waits to be collected as a zombie.

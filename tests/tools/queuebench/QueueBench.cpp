@@ -112,14 +112,14 @@ int main(int argc, char** argv) {
         if (spawner < 0) spawner = kelv_test::SpawnerOf(::getpid());
         // A killed interpreter is collected while the next job starts: the first
         // job's is waited for, so that the later jobs count theirs alone.
-        if (i == 0) kelv_test::SettledChildrenOf(spawner, 0);
+        if (i == 0) kelv_test::JobInterpretersOf(spawner, 0);
         job.host = HostSeconds() - host;
         job.interpreter = InterpreterSeconds(spawner) - interpreter;
         done.push_back(job);
         std::printf("%4d %9.1f %9.1f %9.1f %9.1f\n", i + 1, job.wall * 1e3, job.cpu() * 1e3, job.host * 1e3,
                     job.interpreter * 1e3);
     }
-    kelv_test::SettledChildrenOf(spawner, 0);
+    kelv_test::JobInterpretersOf(spawner, 0);
     const double laterCpu = HostSeconds() - laterHost + InterpreterSeconds(spawner) - laterInterpreter;
     std::vector<double> wall, laterWall;
     for (size_t i = 0; i < done.size(); ++i) {

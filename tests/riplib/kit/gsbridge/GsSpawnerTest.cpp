@@ -71,7 +71,11 @@ TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
         EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(10)));
     }
     EXPECT_EQ(jobs.size(), 3u);
-    EXPECT_TRUE(kelv_test::SettledChildrenOf(first, 0).empty()) << "a job's interpreter was left";
+    EXPECT_TRUE(kelv_test::JobInterpretersOf(first, 0).empty()) << "a job's interpreter was left";
+    // The next job's interpreter waits, forked ahead; it is none of the jobs'.
+    const std::vector<pid_t> spare = kelv_test::ChildrenOf(first);
+    ASSERT_EQ(spare.size(), 1u);
+    EXPECT_EQ(jobs.count(spare[0]), 0u);
     ASSERT_EQ(GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, kPreparation, error), spawner);
     EXPECT_EQ(spawner->pid(), first);
 }
