@@ -113,8 +113,7 @@ std::string InitArguments(const GsStartOptions& options) {
 // A render load's page writer, opened in its interpreter after the job's rights
 // are in place: one PDF per page in the private folder, at the resolution the
 // job is ripped at, which the job sees as its device's (HWResolution, the default
-// matrix). The save after it keeps the writer under everything the job can
-// restore to (grestoreall returns to the page writer, not the null device).
+// matrix).
 std::string PageWriterCommand(const GsStartOptions& options) {
     std::string command = "<< /OutputDevice /pdfwrite /OutputFile " + PostScriptString(OutputFileArgument(options));
     for (const WriterSetting& setting : kPdfWriterSettings)
@@ -127,7 +126,7 @@ std::string PageWriterCommand(const GsStartOptions& options) {
     // them itself, so Ghostscript's colour management would only build links for
     // nothing: the first CMYK or Separation colour of a load cost about 80 ms.
     // Ghostscript's own setpagedevice: the kit's procedures may have wrapped it.
-    command += " /UseFastColor true >> systemdict /setpagedevice get exec save pop";
+    command += " /UseFastColor true >> systemdict /setpagedevice get exec";
     return command;
 }
 
@@ -505,7 +504,12 @@ GsResult GsBridge::Impl::Launch() {
     GsResult result = BeginJob(false);
     if (result == GsResult::Ok) result = Interpret(start.data(), start.size());
     GsResult ended = EndJob();
-    return result == GsResult::Ok ? ended : result;
+    if (result == GsResult::Ok) result = ended;
+    // A save keeps the load's page device, the page writer with the kit's
+    // procedures set by the init file, under everything a job can restore to:
+    // after grestoreall its pages are still written and announced.
+    if (result == GsResult::Ok && render) result = AfterCall(Call(GsFrameType::RunString, "save pop"));
+    return result;
 }
 
 GsResult GsBridge::Impl::LaunchFailed(int code) {

@@ -59,6 +59,17 @@ TEST(GsBridgeJob, EveryKindStartsFromTheLibrarysFilesInAnyFolder) {
     }
 }
 
+// The graphics state a job can go back to holds the page writer: a page after
+// grestoreall is written and reaches the kit.
+TEST(GsBridgeJob, GrestoreallKeepsThePageWriter) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    EXPECT_EQ(host.Feed("grestoreall 0 0 1 0 setcmykcolor 72 72 144 144 rectfill showpage\n"), GsResult::Ok)
+        << host.err;
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+    EXPECT_EQ(host.pages.size(), 1u) << host.out << host.err;
+}
+
 TEST(GsBridgeJob, DeviceThatRefusesItsOpenGivesConfigurationError) {
     GsTestHost host;
     host.deviceOpenResult = -1;
