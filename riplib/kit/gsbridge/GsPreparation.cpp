@@ -90,7 +90,10 @@ bool Prepare(const GsCommand& command, const GsPreparation& preparation, bool ah
     if (command(GsFrameType::RunString, InterpreterPrologue(preparation.roots, ahead && preparation.procedures),
                 nullptr) < 0)
         return false;
-    return !ahead || command(GsFrameType::RunString, ResidentFontsText(), nullptr) >= 0;
+    // The save that a job's interpreter makes after its page writer marks every
+    // object made since the last save, writing into most pages of the memory it
+    // shares with its spawner; one made here leaves it the few made after.
+    return !ahead || command(GsFrameType::RunString, ResidentFontsText() + "save pop\n", nullptr) >= 0;
 }
 
 }  // namespace gsbridge

@@ -26,8 +26,8 @@ GsPreparation PreparationFor(const std::map<std::string, std::string>& roots);
 // File access cut down to Ghostscript's resources and the library's folders,
 // read-only (a load permits its own folders after), then the interpreter's
 // prologue; made ahead for the jobs to come (a spawner's), also the kit's
-// procedures, where their file is there, and the resident fonts. False when a
-// command failed.
+// procedures, where their file is there, and the resident fonts, under a save.
+// False when a command failed.
 bool Prepare(const GsCommand& command, const GsPreparation& preparation, bool ahead);
 
 }  // namespace gsbridge
