@@ -2,18 +2,17 @@
 
 include_directories(${PROJECT_SOURCE_DIR})
 
-if(TESS_FUZZ)
-  # Coverage instrumentation for everything a fuzzer links; the fuzzer itself adds the driver.
-  # Undefined behaviour ends the run like any other fault the fuzzer finds.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
-                      -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
-elseif(TESS_SANITIZE)
+if(TESS_SANITIZE)
   # vptr checks need the type information of every polymorphic class we touch, and Poppler's
   # shared library does not export it for its colour spaces; the other checks stay on.
+  # Undefined behaviour ends the run like any other fault.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  if(TESS_FUZZ)
+    # Coverage instrumentation for everything a fuzzer links; the fuzzer itself adds the driver.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
 elseif(TESS_TSAN)
   # Only the test binaries marked TSAN are built and run in this configuration.
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
