@@ -52,11 +52,15 @@ function(tess_leak_suppressions name)
     TARGET_DIRECTORY ${name} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# tess_test(name [TSAN] SOURCES ... [LIBS ...]): one GoogleTest binary, its cases discovered by CTest.
-# TSAN marks a binary of threaded tests for the ThreadSanitizer configuration (TESS_TSAN), which
-# builds and runs only those (target tsan_tests).
+# tess_test(name [TSAN] [CASES] [SHARDS n] SOURCES ... [SEPARATE ...] [LIBS ...]): one GoogleTest
+# binary. TSAN marks a binary of threaded tests for the ThreadSanitizer configuration (TESS_TSAN),
+# which builds and runs only those (target tsan_tests).
+# CTest runs the binary as one test (starting a process per case cost more than most cases), or
+# as n tests each running a share of its cases (SHARDS n, for the long binaries). CASES, for a
+# binary whose cases need a process each, and TESS_TEST_EACH_CASE, for a developer who picks
+# cases with ctest -R, register every case as a test of its own.
 function(tess_test name)
-  cmake_parse_arguments(ARG "TSAN" "" "SOURCES;SEPARATE;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "TSAN;CASES" "SHARDS" "SOURCES;SEPARATE;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES} ${ARG_SEPARATE})
   tess_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tests_support GTest::gmock GTest::gtest_main)
@@ -90,7 +94,20 @@ function(tess_test name)
     endif()
     add_dependencies(tsan_tests ${name})
   endif()
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "TESS_CORPUS_DIR=${TESS_CORPUS_DIR}")
+  set(environment "TESS_CORPUS_DIR=${TESS_CORPUS_DIR}")
+  if(ARG_CASES OR TESS_TEST_EACH_CASE)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+  elseif(ARG_SHARDS)
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}/${shard} COMMAND ${name} --gtest_brief=1)
+      set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
+        "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+  endif()
 endfunction()
 
 # tess_fuzzer(name SOURCES ... [LIBS ...]): a libFuzzer target, built only with TESS_FUZZ.
@@ -110,6 +127,7 @@ function(tess_fuzzer name)
   add_dependencies(fuzzers ${name})
 endfunction()
 
-option(TESS_UNITY_TESTS "Compile each test binary's files a few at a time" OFF)
+option(TESS_UNITY_TESTS "Compile each test binary's files a few at a time" ON)
+option(TESS_TEST_EACH_CASE "Register every test case as a CTest test of its own" OFF)
 set(TESS_TEST_FLAGS "" CACHE STRING "Compile options for the test binaries' own code, after the build type's")
 set(TESS_CORPUS_DIR "${PROJECT_SOURCE_DIR}/../shared/corpus" CACHE PATH "Real input files for tests")

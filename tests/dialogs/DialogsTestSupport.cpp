@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -82,6 +83,39 @@ void Click(CWnd* button) { static_cast<QAbstractButton*>(button->GetWidget())->c
 
 QImage Shot(CWnd* wnd) { return wnd->GetWidget()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
 
-void WhenModal(std::function<void()> step) { QTimer::singleShot(0, std::move(step)); }
+namespace {
+
+// Steps armed for a modal loop that never started (the call under test failed before its loop):
+// they are dropped when their test ends, since in a later test's loop they would act on windows
+// and variables long gone.
+std::vector<QPointer<QTimer>>& PendingSteps() {
+    static std::vector<QPointer<QTimer>> steps;
+    return steps;
+}
+
+class DropPendingSteps : public testing::EmptyTestEventListener {
+    void OnTestEnd(const testing::TestInfo&) override {
+        for (QPointer<QTimer>& step : PendingSteps()) delete step.data();
+        PendingSteps().clear();
+    }
+};
+
+[[maybe_unused]] const bool kDropsPendingSteps = [] {
+    testing::UnitTest::GetInstance()->listeners().Append(new DropPendingSteps);
+    return true;
+}();
+
+}  // namespace
+
+void WhenModal(std::function<void()> step) {
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, [timer, step = std::move(step)] {
+        timer->deleteLater();
+        step();
+    });
+    PendingSteps().emplace_back(timer);
+    timer->start(0);
+}
 
 }  // namespace dialogs_test

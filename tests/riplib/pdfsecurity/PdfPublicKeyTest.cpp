@@ -135,11 +135,13 @@ std::string S5Encrypt(const std::string& recipient) {
            Hex(recipient) + "] /Length 16 >> >> /StmF /DefaultCryptFilter /StrF /DefaultCryptFilter >>";
 }
 
-const char kContent[] = "0 0 1 rg 10 10 80 40 re f\n";
+// Its own name: in a unity batch with the handler tests, a file-local kContent would be the one
+// those tests find before the shared fixture's.
+const char kRecipientContent[] = "0 0 1 rg 10 10 80 40 re f\n";
 
 // A one-page document encrypted for the recipient, its content stream and title by AESV2.
 void WriteDocument(const std::string& path, const std::string& encrypt, const std::string& file_key) {
-    const std::string content = AesEncrypt(file_key, 4, 0, kContent);
+    const std::string content = AesEncrypt(file_key, 4, 0, kRecipientContent);
     std::ofstream(path, std::ios::binary) << tess_test::PdfFromObjects(
         {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 60] /Contents 4 0 R >>",
@@ -200,7 +202,7 @@ TEST_F(PublicKey, TheRecipientsCertificateOpensTheDocument) {
     std::string text;
     contents.streamReset();
     for (int c; (c = contents.streamGetChar()) != EOF;) text += char(c);
-    EXPECT_EQ(text, kContent);
+    EXPECT_EQ(text, kRecipientContent);
 }
 
 TEST_F(PublicKey, ForeignCertificatesShortSeedsAndWrongStoresAreRefused) {
