@@ -101,7 +101,8 @@ function(tess_test name)
     math(EXPR last "${ARG_SHARDS} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${name}/${shard} COMMAND ${name} --gtest_brief=1)
-      set_tests_properties(${name}/${shard} PROPERTIES ENVIRONMENT
+      # Started first (a fresh tree has no timings yet), so that they do not end the run alone.
+      set_tests_properties(${name}/${shard} PROPERTIES COST 100 ENVIRONMENT
         "${environment};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()

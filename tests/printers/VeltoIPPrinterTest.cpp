@@ -19,7 +19,9 @@ class NetworkPrinter : public ::testing::Test {
   protected:
     NetworkPrinter() {
         printer->SetPorts(fake.QueryPort(), fake.DataPort());
-        printer->Timeouts().receiveMs = 200;
+        // Two seconds of silence end a read: far past the fake's answer even on a loaded machine
+        // (200 ms was not), and short enough for the answers cut short that end by it.
+        printer->Timeouts().receiveMs = 2000;
         printer->Timeouts().disconnectMs = 2000;
         printer->SetClock(clock);
         printer->Attach(&errs);
