@@ -1,13 +1,12 @@
 #include "tests/riplib/library/KelvProcesses.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -15,10 +14,16 @@ namespace kelv_test {
 
 namespace {
 
-// The fields of /proc/PID/stat after the program's name (field 3 on).
+// The fields of /proc/PID/stat after the program's name (field 3 on); none for a process that has
+// gone, even while its file is read (a stream's read then throws, so the file is read plainly).
 std::vector<std::string> StatFields(pid_t pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::string text;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char chunk[512];
+        for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
+        ::close(fd);
+    }
     const size_t close = text.rfind(')');
     std::vector<std::string> fields;
     if (close == std::string::npos) return fields;
