@@ -12,6 +12,7 @@
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist_arena.h"
+#include "riplib/kit/dlist/kit_dlist_bands.h"
 #include "riplib/kit/dlist/kit_dlist_image.h"
 #include "riplib/kit/dlist/kit_dlist_paths.h"
 #include "riplib/kit/dlist/kit_dlist_shading.h"
@@ -49,6 +50,7 @@ enum class Kind : uint8_t {
 };
 
 bool paints(Kind kind) { return kind <= Kind::Text; }
+constexpr int kKinds = int(Kind::Message) + 1;
 bool carries_path(Kind kind) { return kind == Kind::Fill || kind == Kind::Stroke || kind == Kind::Path; }
 
 // The calls a record carries before its own, and the fields its header holds.
@@ -62,6 +64,10 @@ enum : uint8_t {
     kHasReason = 0x40,
     kHasBox = 0x80,
 };
+
+// A record's bits in the band index: its kind, and the calls it carries before its own.
+constexpr uint32_t kind_bit(Kind kind) { return uint32_t(1) << int(kind); }
+constexpr uint32_t kCarriesColour = uint32_t(1) << kKinds, kCarriesPath = uint32_t(1) << (kKinds + 1);
 
 // What a call that is not a painting object carries beyond its arguments.
 struct Payload {
@@ -234,17 +240,19 @@ const uint8_t* decode(const uint8_t* at, Running& running, Record* r) {
     return at;
 }
 
-// The box a band culls the record by.
-kit_box culling_box(const Record& r) {
+// The box a band culls the record by, `packed` its packed path (if any).
+kit_box culling_box(const Record& r, const uint8_t* packed) {
     if (r.has_box) return {r.box[0], r.box[1], r.box[2], r.box[3]};
-    if (r.path != nullptr) return kitdlist::PackedPathBox(r.path);
+    if (packed != nullptr) return kitdlist::PackedPathBox(packed);
     return empty_box();
 }
+kit_box culling_box(const Record& r) { return culling_box(r, r.path); }
 
 }  // namespace
 
 struct kit_dlist {
     kitdlist::RecordArena arena;
+    kitdlist::BandIndex bands;  // where each band's records are in the arena
     StateTable states;
     std::vector<ClipNode> clips;
     int current_clip = -1;
@@ -339,6 +347,7 @@ void kit_dlist_clear(kit_dlist* list) {
     if (list->open_image != nullptr) kitdlist::ReleaseImage(*list->open_image);
     list->open_image.reset();
     list->arena.Clear();
+    list->bands.Clear();
     list->states.Clear();
     list->clips.clear();
     list->clip_paths.clear();
@@ -382,8 +391,14 @@ bool folds(const kit_dlist& list, const Record& r, const kit_path* path) {
 // Writes `r` with the packed path `packed` (may be NULL); the record's bytes in the arena, or NULL.
 const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size) {
     encode(r, list->written, packed, packed_size, list->encoded);
+    list->bands.Reserve();
     const uint8_t* at = list->arena.Append(list->encoded.data(), list->encoded.size());
     if (at == nullptr) return nullptr;
+    const kitdlist::RecordArena::Chunk& chunk = list->arena.Chunks().back();
+    const uint32_t kinds =
+        kind_bit(r.kind) | (r.calls & kColourCall ? kCarriesColour : 0) | (r.calls & kPathCall ? kCarriesPath : 0);
+    list->bands.Add(uint32_t(list->arena.Chunks().size() - 1), uint32_t(at - chunk.data), list->written.state,
+                    list->written.clip, kinds, paints(r.kind) ? culling_box(r, packed) : empty_box());
     list->before_last = list->written;
     list->written.state = r.state;
     list->written.clip = r.clip;
@@ -418,6 +433,7 @@ int record(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs, cons
             r.reason = list->last.kind == Kind::Colour ? list->last.value : list->last.reason;
             if (list->last.kind == Kind::Path) body = &list->last_packed;
             list->arena.DropLast();
+            list->bands.DropLast();
             list->written = list->before_last;
         }
         const uint8_t* at =
@@ -703,8 +719,8 @@ int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int le
 int kit_dlist_count(const kit_dlist* list) { return list->count; }
 
 size_t kit_dlist_bytes(const kit_dlist* list) {
-    return list->arena.Bytes() + list->states.Bytes() + list->clips.size() * sizeof(ClipNode) + list->side_bytes +
-           kit_dlist_store_memory_bytes(list->store);
+    return list->arena.Bytes() + list->bands.Bytes() + list->states.Bytes() + list->clips.size() * sizeof(ClipNode) +
+           list->side_bytes + kit_dlist_store_memory_bytes(list->store);
 }
 
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
@@ -825,26 +841,47 @@ class Playback {
           m_live(kit_current_gstate()),
           m_audience(chain),
           m_painter_clips(m_audience.PainterClips()),
-          m_clips(*list, chain, m_paths) {}
+          m_clips(*list, chain, m_paths) {
+        for (int k = 0; k < kKinds; ++k) {
+            const Kind kind = Kind(k);
+            const Reach reach = m_audience.Of(kind);
+            const bool clip_or_path =
+                kind == Kind::Path || kind == Kind::ClipPush || kind == Kind::ClipPop || kind == Kind::Clip;
+            // The painter gets each painting object's clips and path just before it.
+            if (reach == Reach::Nobody || (m_painter_clips && clip_or_path)) m_untaken |= kind_bit(kind);
+            if (reach == Reach::Painter && paints(kind)) m_culled |= kind_bit(kind);
+        }
+        if (m_audience.Of(Kind::Colour) == Reach::Nobody) m_untaken |= kCarriesColour;
+        if (m_audience.Of(Kind::Path) == Reach::Nobody || m_painter_clips) m_untaken |= kCarriesPath;
+    }
+
+    // Whether a block of records holds nothing this band takes: the calls no
+    // device takes, and painting objects off the band's lines that only the
+    // painter would get.
+    bool Passes(const kitdlist::BandIndex::Block& block) const {
+        const uint32_t taken = block.kinds & ~m_untaken;
+        if (taken == 0) return true;
+        if ((taken & ~m_culled) != 0) return false;
+        return block.y0 > block.y1 || block.y0 > m_band.y1 || m_band.y0 > block.y1;
+    }
 
     int Play(const Record& r) {
-        m_list->states.Put(r.state, m_live);
         // The calls it carries, as they were recorded before it.
-        if ((r.calls & kColourCall) != 0 && m_audience.Of(Kind::Colour) != Reach::Nobody) {
+        const bool colour = (r.calls & kColourCall) != 0 && (m_untaken & kCarriesColour) == 0;
+        const bool path = (r.calls & kPathCall) != 0 && (m_untaken & kCarriesPath) == 0;
+        const Reach reach = m_audience.Of(r.kind);
+        const bool own = (m_untaken & kind_bit(r.kind)) == 0 &&
+                         !(reach == Reach::Painter && paints(r.kind) && !meets(culling_box(r), m_band));
+        if (!colour && !path && !own) return 0;
+        m_list->states.Put(r.state, m_live);
+        if (colour) {
             if (const int rc = kit_call(&device_procs::color, m_chain, int(r.reason)); rc != 0) return rc;
         }
-        if ((r.calls & kPathCall) != 0 && m_audience.Of(Kind::Path) != Reach::Nobody && !m_painter_clips) {
+        if (path) {
             if (const int rc = Path(r.path, 0); rc != 0) return rc;
         }
-        const Reach reach = m_audience.Of(r.kind);
-        if (reach == Reach::Nobody) return 0;
-        if (!paints(r.kind)) {
-            const bool clip_or_path =
-                r.kind == Kind::Path || r.kind == Kind::ClipPush || r.kind == Kind::ClipPop || r.kind == Kind::Clip;
-            return m_painter_clips && clip_or_path ? 0 : Call(r);
-        }
-        if (reach == Reach::Painter && !meets(culling_box(r), m_band)) return 0;
-        if (!m_painter_clips) return Call(r);
+        if (!own) return 0;
+        if (!paints(r.kind) || !m_painter_clips) return Call(r);
         // For the painter alone: under its clip, through the path slot and its fill or stroke slot.
         if (const int rc = m_clips.MoveTo(r.clip); rc != 0) return rc;
         if (r.kind == Kind::Fill || r.kind == Kind::Stroke) {
@@ -941,6 +978,8 @@ class Playback {
     kit_gstate* m_live;
     Audience m_audience;
     bool m_painter_clips;
+    uint32_t m_untaken = 0;  // the kinds' bits (kind_bit, kCarries...) of what no device takes
+    uint32_t m_culled = 0;   // of painting objects the painter alone takes, where they meet the band
     PlayPaths m_paths;
     ClipReplay m_clips;
     std::vector<uint8_t> m_scratch;
@@ -959,10 +998,18 @@ int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band, kit_d
         // Calls nobody takes are left out, and so are painting objects off the band
         // that only the painter would get: it would paint nothing of them here.
         Playback playback(list, chain, *band, reader);
-        Running running;
+        const std::vector<kitdlist::BandIndex::Block>& blocks = list->bands.Blocks();
+        const std::vector<kitdlist::RecordArena::Chunk>& chunks = list->arena.Chunks();
         Record r;
-        for (const kitdlist::RecordArena::Chunk& chunk : list->arena.Chunks()) {
-            for (const uint8_t *at = chunk.data, *end = chunk.data + chunk.used; rc == 0 && at < end;) {
+        for (size_t i = 0; rc == 0 && i < blocks.size(); ++i) {
+            const kitdlist::BandIndex::Block& block = blocks[i];
+            if (playback.Passes(block)) continue;
+            // A block ends where the next one starts, or with its chunk.
+            const kitdlist::RecordArena::Chunk& chunk = chunks[block.chunk];
+            const bool next_here = i + 1 < blocks.size() && blocks[i + 1].chunk == block.chunk;
+            const uint8_t* end = chunk.data + (next_here ? blocks[i + 1].offset : chunk.used);
+            Running running{block.state, block.clip};
+            for (const uint8_t* at = chunk.data + block.offset; rc == 0 && at < end;) {
                 at = decode(at, running, &r);
                 rc = playback.Play(r);
             }

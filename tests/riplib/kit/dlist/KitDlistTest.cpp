@@ -146,6 +146,75 @@ TEST_F(KitDlistTest, StrokesReachOutByHalfTheirScaledWidthAndEmptyPathsAreDroppe
     kit_destroy(&stroke->header);  // the list keeps its own reference
 }
 
+// A page of many objects, each a colour, a path and a fill as a front end
+// sends them: a band gets exactly the objects that meet it, in order, under
+// the states and clips they were painted with, and the painter hears every
+// message, however many objects off the band lie between them.
+TEST_F(KitDlistTest, ABandOfAPageOfManyObjectsGetsWhatMeetsItAndEveryMessage) {
+    static const device_procs painter = [] {
+        device_procs p = kProcs;
+        p.user = [](kit_device*, uint32_t number, void*, int) {
+            g_calls.push_back("user " + std::to_string(number));
+            return 0;
+        };
+        return p;
+    }();
+    kit_remove_all(&chain);
+    ASSERT_EQ(kit_install(&chain, &painter, nullptr, nullptr), 0);
+    struct Object {
+        int y0, y1, gray, clip;  // clip: the first line of its clip's rows, -1 without one
+    };
+    std::vector<Object> objects;
+    std::vector<int> messages;  // how many objects came before each
+    kit_gstate gs = *kit_current_gstate();
+    int clip = -1;
+    for (int i = 0; i < 2000; ++i) {
+        if (i % 300 == 0) {
+            clip = i / 300 * 100;
+            kit_path* p = rect(clip, clip + 400);
+            ASSERT_EQ(kit_dlist_clip_push(list, p, 0), 0);
+            kit_destroy(&p->header);
+        } else if (i % 300 == 250) {
+            kit_dlist_clip_pop(list);
+            clip = -1;
+        }
+        // States change now and then, so a band often starts under a state set long before.
+        if (i % 70 == 0) gs.colour.gray = uint16_t(i / 70 + 1);
+        const int y0 = i * 37 % 1000, y1 = y0 + 1 + i % 23;
+        kit_path* p = rect(y0, y1);
+        ASSERT_EQ(kit_dlist_colour(list, 0, &gs), 0);
+        ASSERT_EQ(kit_dlist_path(list, p, 0, &gs), 0);
+        ASSERT_EQ(kit_dlist_fill(list, p, 1, &gs), 0);
+        kit_destroy(&p->header);
+        objects.push_back({y0, y1, gs.colour.gray, clip});
+        if (i % 111 == 5) {
+            ASSERT_EQ(kit_dlist_message(list, KIT_MSG_COMMENT, nullptr, 0, &gs), 0);
+            messages.push_back(i + 1);
+        }
+    }
+    kit_dlist_clip_pop(list);
+    for (const auto& [top, bottom] : {std::pair{0, 20}, {333, 334}, {500, 620}, {990, 1030}, {2000, 2100}}) {
+        std::vector<std::string> expected = {"clip 4 " + std::to_string(top) + "-" + std::to_string(bottom)};
+        int pushed = -1;
+        size_t message = 0;
+        for (size_t i = 0; i < objects.size(); ++i) {
+            const Object& o = objects[i];
+            if (o.y0 <= bottom && top <= o.y1) {
+                if (pushed != o.clip && pushed >= 0) expected.push_back("pop");
+                if (pushed != o.clip && o.clip >= 0)
+                    expected.push_back("clip 0 " + std::to_string(o.clip) + "-" + std::to_string(o.clip + 400));
+                pushed = o.clip;
+                expected.push_back("fill " + std::to_string(o.y0) + "-" + std::to_string(o.y1) + " rule 1 gray " +
+                                   std::to_string(o.gray));
+            }
+            for (; message < messages.size() && messages[message] == int(i) + 1; ++message)
+                expected.push_back("user " + std::to_string(KIT_MSG_COMMENT));
+        }
+        if (pushed >= 0) expected.push_back("pop");
+        EXPECT_EQ(Play(top, bottom), expected) << "band " << top << "-" << bottom;
+    }
+}
+
 TEST_F(KitDlistTest, ItsBlocksGoWhereTheStoreSaysAndEndWithThePage) {
     tess_test::TempDir dir;
     ASSERT_EQ(kit_dlist_set_store(list, 100, dir.file("spill").c_str()), 0);

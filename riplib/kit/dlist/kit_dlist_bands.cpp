@@ -1,0 +1,65 @@
+#include "riplib/kit/dlist/kit_dlist_bands.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kitdlist {
+
+namespace {
+
+// Floats no further inside than the box: a block culled by them never drops a
+// record that meets the band.
+float down(double v) {
+    const float f = float(v);
+    return double(f) > v ? std::nextafter(f, -INFINITY) : f;
+}
+float up(double v) {
+    const float f = float(v);
+    return double(f) < v ? std::nextafter(f, INFINITY) : f;
+}
+
+}  // namespace
+
+void BandIndex::Add(uint32_t chunk, uint32_t offset, StateTable::Id state, int32_t clip, uint32_t kinds,
+                    const kit_box& box) {
+    m_can_drop = true;
+    m_made = m_blocks.empty() || m_records >= kRecords || m_blocks.back().chunk != chunk;
+    m_records_before = m_records;
+    if (m_made) {
+        m_blocks.push_back({chunk, offset, state, clip, 1, 0, 0});
+        m_records = 0;
+    } else {
+        m_before = m_blocks.back();
+    }
+    Block& b = m_blocks.back();
+    ++m_records;
+    b.kinds |= kinds;
+    if (box.x0 > box.x1 || box.y0 > box.y1) return;
+    const float y0 = down(box.y0), y1 = up(box.y1);
+    if (b.y0 > b.y1) {
+        b.y0 = y0;
+        b.y1 = y1;
+    } else {
+        b.y0 = std::min(b.y0, y0);
+        b.y1 = std::max(b.y1, y1);
+    }
+}
+
+void BandIndex::DropLast() {
+    if (!m_can_drop) return;
+    m_can_drop = false;
+    if (m_made) {
+        m_blocks.pop_back();
+    } else {
+        m_blocks.back() = m_before;
+    }
+    m_records = m_records_before;
+}
+
+void BandIndex::Clear() {
+    m_blocks.clear();
+    m_records = 0;
+    m_can_drop = false;
+}
+
+}  // namespace kitdlist

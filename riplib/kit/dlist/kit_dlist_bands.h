@@ -1,0 +1,54 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/dlist/kit_dlist_states.h"
+
+// Where a band's objects are in a display list's records. Records are read in
+// order from a running state, so a band cannot start at its first object; the
+// list is cut instead into blocks of a few records each, and every block keeps
+// where it starts, the running state there, the lines its painting records
+// reach and the kinds of record it holds. A band then reads only the blocks
+// that hold something it takes, and on a page of many objects it passes most
+// of them by the block, not by the record.
+
+namespace kitdlist {
+
+class BandIndex {
+  public:
+    struct Block {
+        uint32_t chunk, offset;  // where its first record is in the list's arena
+        StateTable::Id state;    // the running state before it
+        int32_t clip;
+        float y0, y1;    // the lines its painting records reach (y0 > y1: none)
+        uint32_t kinds;  // a bit for each kind of record it holds, and for the calls they carry
+    };
+
+    // Makes room for the next record, so that adding it cannot fail. Throws std::bad_alloc.
+    void Reserve() { m_blocks.reserve(m_blocks.size() + 1); }
+    // A record written at `offset` of arena chunk `chunk` after the running
+    // state `state`, `clip`; `kinds` its bits, `box` the box bands cull it by
+    // (empty for records that paint nothing). After Reserve, it allocates nothing.
+    void Add(uint32_t chunk, uint32_t offset, StateTable::Id state, int32_t clip, uint32_t kinds, const kit_box& box);
+    // Takes back the last record added, as the arena takes back its last record.
+    void DropLast();
+    void Clear();
+    const std::vector<Block>& Blocks() const { return m_blocks; }
+    size_t Bytes() const { return m_blocks.capacity() * sizeof(Block); }
+
+    // Records a block holds at most: a band reads few it does not need, and
+    // the blocks cost a byte or two per record.
+    static constexpr int kRecords = 16;
+
+  private:
+    std::vector<Block> m_blocks;
+    int m_records = 0;  // in the last block
+    // The last block as it was before the last record went in, to take that record back.
+    bool m_can_drop = false, m_made = false;
+    Block m_before{};
+    int m_records_before = 0;
+};
+
+}  // namespace kitdlist
