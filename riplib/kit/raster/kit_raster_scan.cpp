@@ -9,6 +9,18 @@ namespace {
 
 // Beyond any page (AGG's 24.8 fixed point holds 8 million pixels).
 constexpr double kFarAway = 4e6;
+// Segments are cut at every 32nd page line they cross, and a band gives the
+// rasterizer only the pieces on its lines: a tall outline makes the cells of
+// the band's lines, not of all its own, while the cuts, being the page's,
+// are the same in every band.
+constexpr double kPieceLines = 32;
+// Segments further out than this go in whole (their pieces would lose precision).
+constexpr double kPieceRange = 1e12;
+// AGG's cells count a line that runs 16384 pixels or more across more than
+// once (it renders its halves and then the whole line as well), which turns
+// the inside of even-odd fills on wide pages inside out: such a line goes in as
+// pieces narrower than that.
+constexpr double kWidestLine = 16000;
 
 // The device line of a coordinate as the rasterizer rounds it.
 int line_of(double y) {
@@ -55,9 +67,41 @@ void Scanner::Segment(double x0, double y0, double x1, double y1) {
         m_any = true;
         return;
     }
+    m_any = true;
+    const bool down = y0 < y1;
+    const double top = down ? y0 : y1, bottom = down ? y1 : y0;
+    const double first = std::floor(top / kPieceLines), last = std::floor(bottom / kPieceLines);
+    const bool near = std::max({std::fabs(x0), std::fabs(x1), std::fabs(y0), std::fabs(y1)}) < kPieceRange;
+    if (first == last || !near) {
+        Line(x0, y0, x1, y1);
+        return;
+    }
+    // The pieces on the band's lines and the line either side, each in the segment's direction.
+    const double from = std::max(first, std::floor((m_top - 1) / kPieceLines));
+    const double to = std::min(last, std::floor((m_bottom + 2) / kPieceLines));
+    const auto x_at = [&](double y) { return x0 + (y - y0) * (x1 - x0) / (y1 - y0); };
+    for (double k = from; k <= to; ++k) {
+        const double ya = k == first ? top : k * kPieceLines, yb = k == last ? bottom : (k + 1) * kPieceLines;
+        if (ya == yb) continue;
+        const double xa = k == first ? (down ? x0 : x1) : x_at(ya), xb = k == last ? (down ? x1 : x0) : x_at(yb);
+        if (down) {
+            Line(xa, ya, xb, yb);
+        } else {
+            Line(xb, yb, xa, ya);
+        }
+    }
+}
+
+void Scanner::Line(double x0, double y0, double x1, double y1) {
+    // Halves off the page go in whole: the rasterizer's clip makes them edges of the page.
+    if (std::fabs(x1 - x0) >= kWidestLine && std::max(x0, x1) > 0 && std::min(x0, x1) < m_columns) {
+        const double xm = x0 / 2 + x1 / 2, ym = y0 / 2 + y1 / 2;
+        Line(x0, y0, xm, ym);
+        Line(xm, ym, x1, y1);
+        return;
+    }
     m_rasterizer.move_to_d(x0, y0);
     m_rasterizer.line_to_d(x1, y1);
-    m_any = true;
 }
 
 // Line y's centre is at y + 0.5: an edge from y0 down to y1 crosses the lines

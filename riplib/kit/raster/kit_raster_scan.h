@@ -15,8 +15,9 @@
 //
 // The result of a band must not depend on where the band starts, so that a
 // page rendered in many bands equals one rendered in one: outlines are never cut
-// at band edges. Each line segment goes to the rasterizer whole, in page
-// coordinates, or not at all when it has no cell on the band's lines (a segment
+// at band edges. Line segments are cut at lines of the page instead, the same
+// in every band, and each piece goes to the rasterizer whole, in page
+// coordinates, or not at all when it has no cell on the band's lines (a piece
 // contributes only to the lines it crosses).
 
 namespace kitraster {
@@ -74,6 +75,8 @@ class Scanner {
     };
 
     void Segment(double x0, double y0, double x1, double y1);
+    // A line of a piece of a segment into the rasterizer.
+    void Line(double x0, double y0, double x1, double y1);
     bool SweepCentres(CoverageSink& sink);
 
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_rasterizer;

@@ -89,6 +89,33 @@ TEST(RasterGeometryTest, PagesWiderThanSixteenBitColumnsPaintToTheirRightEdge) {
     }
 }
 
+// An edge that runs further across than the rasterizer's cells take in one
+// line (16384 pixels) counts once: a slanted band across a wide page is filled
+// under either rule, with no hole where even-odd would count its edges twice.
+TEST(RasterGeometryTest, EdgesRunningAcrossAWidePageCountOnce) {
+    constexpr int kColumns = 40000;
+    Path band;
+    band.Move(100, 2).Line(30100, 12).Line(30100, 22).Line(100, 12).Close();
+    for (int rule : {0, 1}) {
+        for (int bits : {1, 8}) {
+            SCOPED_TRACE("rule " + std::to_string(rule) + ", " + std::to_string(bits) + "-bit");
+            RasterPage page = BlackPage(kColumns, 24, bits);
+            ASSERT_TRUE(
+                page.Render(24, [&](kit_raster* r) { ASSERT_EQ(kit_raster_fill(r, band.get(), rule, &kBlack), 0); }));
+            // At every thousandth column: ink on the band's ten lines, none a few lines off them.
+            for (int x = 1000; x < 30000; x += 1000) {
+                const int middle = int(std::floor(7 + 10 * (x - 100) / 30000.0));
+                for (int y = std::max(middle - 9, 0); y <= std::min(middle + 9, 23); ++y) {
+                    const int off = std::abs(y - middle);
+                    if (off <= 3 || off >= 7) {
+                        EXPECT_EQ(page.At(kK, x, y) != 0, off <= 3) << x << ", " << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(RasterGeometryTest, NonZeroAndEvenOdd) {
     // Two squares wound the same way: non-zero fills the inner one, even-odd leaves a hole.
     Path nested;
@@ -463,10 +490,13 @@ TEST(RasterGeometryTest, BandsEqualOnePageBand) {
         RasterPage whole({"Cyan", "Magenta", "Yellow", "Black", "Spot"}, 125, 118, bits);
         RasterPage banded({"Cyan", "Magenta", "Yellow", "Black", "Spot"}, 125, 118, bits);
         ASSERT_TRUE(whole.Render(118, draw));
-        ASSERT_TRUE(banded.Render(11, draw));  // about a tenth of the page
-        for (int p = 0; p < 5; ++p) {
-            EXPECT_GT(whole.Coverage(p), 0.001) << bits << " " << p;
-            EXPECT_EQ(whole.Plane(p), banded.Plane(p)) << "bits " << bits << " plate " << p;
+        for (int p = 0; p < 5; ++p) EXPECT_GT(whole.Coverage(p), 0.001) << bits << " " << p;
+        // A tenth of the page, and bands that start on, just past and between the
+        // lines where the engine cuts outlines into pieces.
+        for (int lines : {11, 1, 32, 33, 45}) {
+            ASSERT_TRUE(banded.Render(lines, draw));
+            for (int p = 0; p < 5; ++p)
+                EXPECT_EQ(whole.Plane(p), banded.Plane(p)) << "bits " << bits << " plate " << p << " bands " << lines;
         }
     }
 }
