@@ -148,7 +148,7 @@ int begin_screened(kit_raster& r, const std::vector<int>& held, const std::vecto
         int error = 0;
         kit_screen* screen = screen_of(r, c, &error);
         if (screen == nullptr) return error != 0 ? error : int(KIT_E_VMerror);
-        if (const int rc = kit_screen_prepare(screen, r.columns); rc != 0) return rc;
+        if (const int rc = kit_screen_prepare(screen); rc != 0) return rc;
         const kit_plane& plate = *planes[c];
         kit_screen_line* rows = r.screen_lines.data() + slot * lines;
         for (size_t y = 0; y < lines; ++y) rows[y] = kit_screen_line_of(screen, r.top + int(y));
@@ -440,7 +440,7 @@ int kit_raster_prepare(kit_raster* r) {
     int result = 0;
     for (size_t c = 0; r->Binary() && c < r->colorants.size() && result == 0; ++c) {
         kit_screen* screen = screen_of(*r, c, &result);
-        if (screen != nullptr) result = kit_screen_prepare(screen, r->setup.columns);
+        if (screen != nullptr) result = kit_screen_prepare(screen);
     }
     return result;
 }

@@ -39,7 +39,9 @@ struct kit_screen {
     uint8_t* thresholds;      // width * height, row by row
     double frequency, angle;  // what the cell came out as (rational tangents)
     int cell[2];              // the cell's side vector in device pixels (x right, y down)
-    // The brick's rows repeated across the page, built by the first screening.
+    // The brick's rows, each repeated to a period and 64 thresholds on (so any
+    // 64 pixels of a line read their thresholds from one place), built when
+    // the screen is made ready or by the first screening.
     uint8_t* rows;
     int row_length;
     // Built when the screen is made ready, unless too large (`bit_words` -1):
@@ -54,10 +56,9 @@ struct kit_screen {
 kit_screen* kit_screen_new(const kit_screen_spec* spec, double xres, double yres, int* error);
 void kit_screen_free(kit_screen* screen);
 
-// Makes the screen ready for lines of `columns` pixels, so that screening them
-// changes nothing in it (bands screened on several threads share a screen).
-// 0, or KIT_E_VMerror.
-int kit_screen_prepare(kit_screen* screen, int columns);
+// Makes the screen ready, so that screening changes nothing in it (bands
+// screened on several threads share a screen). 0, or KIT_E_VMerror.
+int kit_screen_prepare(kit_screen* screen);
 // Screens `lines` lines of an 8-bit ink plane (0 no ink .. 255 full ink) whose
 // first line is page line `first_line` into 1-bit lines: pixel x is bit (x mod 64)
 // of the little-endian 64-bit word x / 64 (LSB first), a set bit is ink. The
@@ -67,13 +68,15 @@ int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_
                      int lines, uint8_t* out, size_t out_stride);
 
 // Screening as a page is painted, one run of a line at a time. What a page line
-// is screened against: its thresholds from column 0 on, as far as the screen was
-// made ready for (kit_screen_prepare), and its brick row's bits by ink value.
+// is screened against: its brick row's thresholds (of a screen made ready,
+// kit_screen_prepare) and bits by ink value, and where column 0 falls in it.
 struct kit_screen_line {
-    const uint8_t* thresholds;
-    const uint64_t* bits;  // NULL: compared with the thresholds
-    int phase;             // column 0's place in the brick row
-    int width, words;      // the brick's width, the words of its bits per value
+    const uint8_t* thresholds;  // the brick row, a period and 64 on
+    const uint64_t* bits;       // NULL: compared with the thresholds
+    int phase;                  // column 0's place in the brick row
+    int width, words;           // the brick's width, the words of its bits per value
+    int step;                   // 64 mod width: how far the place moves from word to word
+    uint64_t inverse;           // 2^64 / width rounded up, for places without a division
 };
 // Reading a line's thresholds changes nothing in the screen.
 kit_screen_line kit_screen_line_of(const kit_screen* screen, int y);

@@ -1,4 +1,4 @@
-#include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "riplib/kit/api/kit_errors.h"
@@ -40,26 +40,33 @@ void build_bits(kit_screen* screen) {
     screen->bit_words = int(words);
 }
 
-// Repeats each brick row to at least columns + width thresholds, the columns
-// taken to whole words of 64 pixels, so that a line reads its thresholds a word
-// at a time from one offset without wrapping.
-bool repeat_rows(kit_screen* screen, int columns) {
-    const long width = screen->width;
-    const long words = (long(columns) + 63) / 64 * 64;
-    const long needed = ((words + width - 1) / width + 1) * width;
-    if (screen->rows != nullptr && screen->row_length >= needed) return true;
-    if (needed > INT_MAX) return false;
-    auto* rows = static_cast<uint8_t*>(kit_alloc(size_t(needed) * size_t(screen->height)));
+// Repeats each brick row to a period and 64 thresholds on, so that any 64
+// pixels of a line read their thresholds from one place in it. The rows of a
+// brick take a few hundred bytes, and stay in the cache however wide the page.
+bool repeat_rows(kit_screen* screen) {
+    if (screen->rows != nullptr) return true;
+    const size_t width = size_t(screen->width), length = width + 64;
+    auto* rows = static_cast<uint8_t*>(kit_alloc(length * size_t(screen->height)));
     if (rows == nullptr) return false;
-    for (long r = 0; r < screen->height; ++r) {
-        uint8_t* row = rows + size_t(r) * size_t(needed);
-        for (long x = 0; x < needed; x += width)
-            std::memcpy(row + x, screen->thresholds + size_t(r) * size_t(width), size_t(width));
+    for (size_t r = 0; r < size_t(screen->height); ++r) {
+        const uint8_t* brick = screen->thresholds + r * width;
+        for (size_t x = 0; x < length; ++x) rows[r * length + x] = brick[x % width];
     }
-    kit_free(screen->rows);
     screen->rows = rows;
-    screen->row_length = int(needed);
+    screen->row_length = int(length);
     return true;
+}
+
+// The place of column x in the line's brick row: (phase + x) mod width, by a
+// multiplication (Lemire's fast remainder, exact for 32-bit operands).
+inline uint32_t place(const kit_screen_line* line, uint32_t x) {
+    const uint64_t low = line->inverse * (uint32_t(line->phase) + x);
+    return uint32_t((static_cast<unsigned __int128>(low) * uint32_t(line->width)) >> 64);
+}
+// The place 64 columns on from `at`.
+inline uint32_t next_word(const kit_screen_line* line, uint32_t at) {
+    at += uint32_t(line->step);
+    return at >= uint32_t(line->width) ? at - uint32_t(line->width) : at;
 }
 
 // 64 pixels: bit i set when ink[i * step] > threshold[i]; `step` 1 reads 64
@@ -117,11 +124,13 @@ kit_screen_line line_of(const kit_screen* screen, long y) {
     long offset = (-(bricks % width) * screen->shift) % width;
     if (offset < 0) offset += width;
     kit_screen_line line{};
-    line.thresholds = screen->rows + size_t(row) * size_t(screen->row_length) + size_t(offset);
+    line.thresholds = screen->rows + size_t(row) * size_t(screen->row_length);
     line.bits = screen->bits != nullptr ? screen->bits + size_t(row) * 256 * size_t(screen->bit_words) : nullptr;
     line.phase = int(offset);
     line.width = screen->width;
     line.words = screen->bit_words;
+    line.step = int(64 % width);
+    line.inverse = UINT64_MAX / uint64_t(width) + 1;
     return line;
 }
 
@@ -136,8 +145,8 @@ void for_each_word(int x0, int x1, Put&& put) {
 
 }  // namespace
 
-int kit_screen_prepare(kit_screen* screen, int columns) {
-    if (columns > 0 && !repeat_rows(screen, columns)) return KIT_E_VMerror;
+int kit_screen_prepare(kit_screen* screen) {
+    if (!repeat_rows(screen)) return KIT_E_VMerror;
     if (screen->bit_words == 0) build_bits(screen);
     return 0;
 }
@@ -145,60 +154,69 @@ int kit_screen_prepare(kit_screen* screen, int columns) {
 kit_screen_line kit_screen_line_of(const kit_screen* screen, int y) { return line_of(screen, y); }
 
 void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, uint8_t* line, bool whole_words) {
-    // No threshold lies below 0 or reaches 255. A run of a few words compares
-    // rather than find its place in the brick, which takes a division.
-    if (ink == 0 || ink == 255 || screen->bits == nullptr || x1 - x0 <= 4 * 64) {
+    if (x1 <= x0) return;
+    // No threshold lies below 0 or reaches 255.
+    if (ink == 0 || ink == 255) {
+        const uint64_t word = ink == 0 ? 0 : ~uint64_t(0);
+        for_each_word(x0, x1, [&](int w, int a, int b) { put_bits(line, w, a, b, word, whole_words); });
+        return;
+    }
+    uint32_t at = place(screen, uint32_t(x0 / 64 * 64));
+    // A run of a few words compares; longer ones read the row's bits for the value.
+    if (screen->bits == nullptr || x1 - x0 <= 4 * 64) {
         for_each_word(x0, x1, [&](int w, int a, int b) {
-            const uint64_t word = ink == 0 ? 0 : ink == 255 ? ~uint64_t(0) : run_word(ink, screen->thresholds + 64 * w);
-            put_bits(line, w, a, b, word, whole_words);
+            put_bits(line, w, a, b, run_word(ink, screen->thresholds + at), whole_words);
+            at = next_word(screen, at);
         });
         return;
     }
-    // The row's bits for the value, read from each word's place in the brick.
     const uint64_t* bits = screen->bits + size_t(ink) * size_t(screen->words);
-    const long width = screen->width, step = 64 % width;
-    long at = -1;
     for_each_word(x0, x1, [&](int w, int a, int b) {
-        at = at < 0 ? (screen->phase + 64L * w) % width : (at + step >= width ? at + step - width : at + step);
-        const long q = at / 64, s = at % 64;
+        const uint32_t q = at / 64, s = at % 64;
         const uint64_t word = s == 0 ? bits[q] : (bits[q] >> s) | (bits[q + 1] << (64 - s));
         put_bits(line, w, a, b, word, whole_words);
+        at = next_word(screen, at);
     });
 }
 
 void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line,
                      bool whole_words) {
-    const uint8_t* thresholds = screen->thresholds;
+    if (x1 <= x0) return;
+    uint32_t at = place(screen, uint32_t(x0 / 64 * 64));
     for_each_word(x0, x1, [&](int w, int a, int b) {
         const uint8_t* from = ink + (64 * w + a - x0);
+        const uint8_t* thresholds = screen->thresholds + at;
+        at = next_word(screen, at);
         if (a == 0 && b == 64) {
-            put_bits(line, w, a, b, screen_word(from, thresholds + 64 * w), true);
+            put_bits(line, w, a, b, screen_word(from, thresholds), true);
             return;
         }
         // A word the span covers in part: the pixels outside it are put back as they were.
         uint8_t values[64] = {};
         std::memcpy(values + a, from, size_t(b - a));
-        put_bits(line, w, a, b, screen_word(values, thresholds + 64 * w), whole_words);
+        put_bits(line, w, a, b, screen_word(values, thresholds), whole_words);
     });
 }
 
 int kit_screen_lines(kit_screen* screen, const uint8_t* contone, size_t contone_stride, int columns, int first_line,
                      int lines, uint8_t* out, size_t out_stride) {
     if (columns <= 0 || lines <= 0) return 0;
-    if (!repeat_rows(screen, columns)) return KIT_E_VMerror;
+    if (!repeat_rows(screen)) return KIT_E_VMerror;
     const int words = columns / 64;
     const int tail = columns - words * 64;
     for (int l = 0; l < lines; ++l) {
-        const uint8_t* thresholds = line_of(screen, long(first_line) + l).thresholds;
+        const kit_screen_line row = line_of(screen, long(first_line) + l);
         const uint8_t* ink = contone + size_t(l) * contone_stride;
         uint8_t* line = out + size_t(l) * out_stride;
+        uint32_t at = uint32_t(row.phase);
         for (int w = 0; w < words; ++w) {
-            const uint64_t word = screen_word(ink + 64 * w, thresholds + 64 * w);
+            const uint64_t word = screen_word(ink + 64 * w, row.thresholds + at);
             std::memcpy(line + 8 * w, &word, 8);  // little-endian: pixel 0 in bit 0 of byte 0
+            at = next_word(&row, at);
         }
         if (tail > 0) {
             uint64_t word = 0;
-            for (int i = 0; i < tail; ++i) word |= uint64_t(ink[64 * words + i] > thresholds[64 * words + i]) << i;
+            for (int i = 0; i < tail; ++i) word |= uint64_t(ink[64 * words + i] > row.thresholds[at + i]) << i;
             std::memcpy(line + 8 * words, &word, size_t((tail + 7) / 8));
         }
     }
