@@ -239,8 +239,6 @@ int kit_raster_reset(kit_raster* r, const kit_raster_setup* setup) {
         // The colours images resolved belong to the last page's inks.
         ++r->inks_serial;
         if (r->scanner) {
-            r->scanner->Outlines().Clear();
-            r->scanner->Outlines().Limit(outline_budget(*setup, r->inks.Count()));
             r->scanner->CurveScale(curve_scale(*setup));
             r->scanner->StopOn(setup->stop);
         }
@@ -388,7 +386,6 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         if (r->scanner) r->scanner->Band(r->columns, r->top, band->last_line, band->page_first, band->page_last);
         else {
             r->scanner.emplace(r->columns, r->top, band->last_line, band->page_first, band->page_last);
-            r->scanner->Outlines().Limit(outline_budget(r->setup, r->inks.Count()));
             r->scanner->CurveScale(curve_scale(r->setup));
             r->scanner->StopOn(r->setup.stop);
         }

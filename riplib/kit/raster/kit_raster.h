@@ -69,8 +69,7 @@ struct kit_raster_setup {
     // samples reads them back too. The page is then painted in 8-bit planes of
     // the engine's own. 0: screened as painted.
     int contone_planes;
-    // The bytes of flattened outlines (and of image colours) the engine may keep
-    // for its page, so that bands after the first replay them: the band
+    // The bytes the engine may keep for its page beside its bands: the band
     // memory's share for them. 0: the engine's own bound.
     size_t outline_bytes;
     // The page paints images: up to half of outline_bytes then goes to the

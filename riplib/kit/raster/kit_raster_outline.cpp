@@ -24,79 +24,120 @@ constexpr double kPixelInset = 0.25;
 
 bool finite(const kit_point& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// What an outline is made from, as bytes: the path's segments and whatever else
-// its flattening takes. Equal keys give equal vertices.
-class OutlineKey {
+// The page lines an outline can paint in a band, and beyond them what of it
+// cannot: points above `lo` or below `hi` (device space).
+struct BandRows {
+    double lo, hi;
+    // -1 above the rows, 1 below, 0 on them.
+    int Side(double y) const { return y < lo ? -1 : y > hi ? 1 : 0; }
+};
+
+// The rows of the scanner's band that outlines reaching `reach` pixels out from
+// their points can touch, with the lines either side its pieces take.
+BandRows band_rows(const Scanner& scanner, double reach) {
+    const kit_box area = scanner.Area();
+    return {area.y0 - 2 - reach, area.y1 + 2 + reach};
+}
+
+// Puts a path into AGG's storage, leaving out what cannot reach the band's
+// lines: a curve whose control points lie on one side of them goes in as its
+// chord (it stays on that side), and of a run of points on one side only the
+// first and the last are kept. The edges on the band's lines, and the joins
+// and caps that reach them, are those of the whole path, so a band paints what
+// it would paint of the path itself; a band flattens only its own curves.
+class TrimmedPath {
   public:
-    OutlineKey(std::string& bytes, char kind) : m_bytes(bytes) { m_bytes.push_back(kind); }
-    template <class T>
-    OutlineKey& Put(const T& value) {
-        m_bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-        return *this;
+    TrimmedPath(agg::path_storage* out, const BandRows* rows) : m_out(out), m_rows(rows) {}
+
+    int Side(double y) const { return m_rows != nullptr ? m_rows->Side(y) : 0; }
+    void Move(const kit_point& p, int side) {
+        Flush();
+        m_out->move_to(p.x, p.y);
+        m_run = side;
     }
-    OutlineKey& Put(const agg::trans_affine& m) {
-        return Put(m.sx).Put(m.shy).Put(m.shx).Put(m.sy).Put(m.tx).Put(m.ty);
-    }
-    OutlineKey& Put(const kit_path& path) {
-        Put(path.nsegments);
-        for (int i = 0; i < path.nsegments; ++i) {
-            const kit_segment& s = path.segments[i];
-            Put(s.kind);
-            const int points = s.kind == KIT_SEG_CURVE ? 3 : s.kind == KIT_SEG_CLOSE ? 0 : 1;
-            for (int k = 0; k < points; ++k) Put(s.p[k].x).Put(s.p[k].y);
+    void Line(const kit_point& p, int side) {
+        if (side != 0 && side == m_run) {
+            m_held = p;
+            m_holding = true;
+            return;
         }
-        return *this;
+        Flush();
+        m_out->line_to(p.x, p.y);
+        m_run = side;
+    }
+    // `side` is that of all four control points when they share one, else 0.
+    void Curve(const kit_point (&p)[3], int side, int end_side) {
+        if (side != 0) {
+            Line(p[2], side);
+            return;
+        }
+        Flush();
+        m_out->curve4(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+        m_run = end_side;
+    }
+    void Close() {
+        Flush();
+        m_out->close_polygon();
+        m_run = 0;
+    }
+    void Flush() {
+        if (m_holding) m_out->line_to(m_held.x, m_held.y);
+        m_holding = false;
     }
 
   private:
-    std::string& m_bytes;
+    agg::path_storage* m_out;
+    const BandRows* m_rows;
+    int m_run = 0;  // the side of the last point put in, when it starts a run
+    bool m_holding = false;
+    kit_point m_held{};  // the run's last point so far
 };
 
-// Replays the outline's vertices when an earlier band of the page kept them.
-bool replayed(Scanner& scanner, const std::string& key) {
-    const OutlineVertices* vertices = scanner.Outlines().Find(key);
-    if (vertices == nullptr) return false;
-    OutlineReplay replay(*vertices);
-    scanner.Add(replay);
-    return true;
-}
-
-// Adds the source's outline, kept for later bands when it reaches past this one.
-template <class Source>
-void add_kept(Scanner& scanner, Source& source, const std::string& key) {
-    OutlineCache& cache = scanner.Outlines();
-    OutlineRecorder<Source> recorder(source, cache.Recording());
-    scanner.Add(recorder);
-    const kit_box area = scanner.Area();
-    if (recorder.low() < area.y0 || recorder.high() >= area.y1) cache.Store(key, cache.Recording());
-}
-
-bool build_path(const kit_path& path, const agg::trans_affine& transform, agg::path_storage* out) {
+// The path moved by `transform` into `out`, what cannot reach `rows` left out
+// (NULL: all of it); the rows are of the moved points, or with `rows_before`
+// of the path's own. False for a point that is not finite.
+bool build_path(const kit_path& path, const agg::trans_affine& transform, const BandRows* rows, bool rows_before,
+                agg::path_storage* out) {
     if (path.nsegments < 0 || (path.nsegments > 0 && path.segments == nullptr)) return false;
+    TrimmedPath trimmed(out, rows);
+    // The current point's y as the rows see it; after a close AGG starts a
+    // curve from elsewhere, and it is not trimmed.
+    double current = 0;
+    bool known = false;
     for (int i = 0; i < path.nsegments; ++i) {
         const kit_segment& s = path.segments[i];
         const int points = s.kind == KIT_SEG_CURVE ? 3 : s.kind == KIT_SEG_CLOSE ? 0 : 1;
         kit_point p[3];
+        int sides[3] = {};
         for (int k = 0; k < points; ++k) {
             if (!finite(s.p[k])) return false;
             p[k] = s.p[k];
             transform.transform(&p[k].x, &p[k].y);
+            sides[k] = trimmed.Side(rows_before ? s.p[k].y : p[k].y);
         }
         switch (s.kind) {
-        case KIT_SEG_MOVE: out->move_to(p[0].x, p[0].y); break;
-        case KIT_SEG_LINE: out->line_to(p[0].x, p[0].y); break;
-        case KIT_SEG_CURVE: out->curve4(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
-        case KIT_SEG_CLOSE: out->close_polygon(); break;
+        case KIT_SEG_MOVE: trimmed.Move(p[0], sides[0]); break;
+        case KIT_SEG_LINE: trimmed.Line(p[0], sides[0]); break;
+        case KIT_SEG_CURVE: {
+            const int from = known ? trimmed.Side(current) : 0;
+            const bool one_side = from == sides[0] && from == sides[1] && from == sides[2];
+            trimmed.Curve(p, one_side ? from : 0, sides[2]);
+            break;
+        }
+        case KIT_SEG_CLOSE: trimmed.Close(); break;
         default: return false;
         }
+        if (points > 0) current = rows_before ? s.p[points - 1].y : p[points - 1].y;
+        known = points > 0;
     }
+    trimmed.Flush();
     return true;
 }
 
 // The stroke in user space, its outline brought to device space.
 template <class Source>
 void add_stroke(Scanner& scanner, Source& source, const kit_stroke_params& params, double width, double scale,
-                agg::trans_affine ctm, const std::string& key) {
+                agg::trans_affine ctm, double miter) {
     agg::conv_stroke<Source> stroke(source);
     stroke.width(width);
     static constexpr agg::line_cap_e kCaps[] = {agg::butt_cap, agg::round_cap, agg::square_cap};
@@ -104,10 +145,10 @@ void add_stroke(Scanner& scanner, Source& source, const kit_stroke_params& param
     static constexpr agg::line_join_e kJoins[] = {agg::miter_join_revert, agg::round_join, agg::bevel_join};
     stroke.line_cap(kCaps[std::clamp(params.cap, 0, 2)]);
     stroke.line_join(kJoins[std::clamp(params.join, 0, 2)]);
-    stroke.miter_limit(std::isfinite(params.miter_limit) && params.miter_limit >= 1 ? params.miter_limit : 10.0);
+    stroke.miter_limit(miter);
     stroke.approximation_scale(scale);
     agg::conv_transform<agg::conv_stroke<Source>> device(stroke, ctm);
-    add_kept(scanner, device, key);
+    scanner.Add(device);
 }
 
 // A line thinner than a device pixel is drawn as the press expects a hairline:
@@ -238,13 +279,11 @@ void stretch(const kit_matrix& m, double* smallest, double* largest) {
 
 bool AddFill(Scanner& scanner, const kit_path& path, const agg::trans_affine& transform) {
     agg::path_storage storage;
-    if (!build_path(path, transform, &storage)) return false;
-    std::string& key = scanner.Outlines().Key();
-    OutlineKey(key, 'f').Put(transform).Put(path);
-    if (replayed(scanner, key)) return true;
+    const BandRows rows = band_rows(scanner, 0);
+    if (!build_path(path, transform, &rows, false, &storage)) return false;
     agg::conv_curve<agg::path_storage> curves(storage);
     curves.approximation_scale(scanner.CurveScale());
-    add_kept(scanner, curves, key);
+    scanner.Add(curves);
     return true;
 }
 
@@ -270,23 +309,6 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
     agg::trans_affine to_user = to_device;
     to_user.invert();
 
-    agg::path_storage storage;
-    if (!build_path(path, to_user, &storage)) return false;
-    // A thin line's pixels depend on the band's lines; only wider outlines are kept.
-    std::string* key = nullptr;
-    if (!*thin) {
-        key = &scanner.Outlines().Key();
-        OutlineKey k(*key, 's');
-        k.Put(ctm.a).Put(ctm.b).Put(ctm.c).Put(ctm.d).Put(ctm.tx).Put(ctm.ty);
-        k.Put(stroke.width).Put(stroke.cap).Put(stroke.join).Put(stroke.miter_limit).Put(stroke.ndash);
-        for (int i = 0; i < std::clamp(stroke.ndash, 0, 16); ++i) k.Put(stroke.dash[i]);
-        k.Put(stroke.dash_offset).Put(path);
-        if (replayed(scanner, *key)) return true;
-    }
-    agg::conv_curve<agg::path_storage> curves(storage);
-    const double scale = scanner.CurveScale() * largest;
-    curves.approximation_scale(scale);
-
     // PostScript repeats an odd dash array twice to make its on/off pairs.
     const int ndash = std::clamp(stroke.ndash, 0, 16);
     double period = 0;
@@ -296,11 +318,25 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
         period += stroke.dash[i];
     }
     if (ndash % 2 == 1) period *= 2;
-    if (!dashed || period * smallest < kFinestDashPeriod) {
+    dashed = dashed && period * smallest >= kFinestDashPeriod;
+
+    // A solid stroke wider than a pixel reaches half its width out, further at
+    // mitred joins: what lies further from the band than that is left out. A
+    // dash's place depends on all the path before it, and a thin line's pixels
+    // on the band's lines.
+    const double miter = std::isfinite(stroke.miter_limit) && stroke.miter_limit >= 1 ? stroke.miter_limit : 10.0;
+    const double reach = width * largest / 2 * (stroke.join == 0 ? std::max(1.5, miter) : 1.5);
+    const BandRows rows = band_rows(scanner, reach);
+    agg::path_storage storage;
+    if (!build_path(path, to_user, dashed || *thin ? nullptr : &rows, true, &storage)) return false;
+    agg::conv_curve<agg::path_storage> curves(storage);
+    const double scale = scanner.CurveScale() * largest;
+    curves.approximation_scale(scale);
+    if (!dashed) {
         if (*thin) {
             add_thin_line(scanner, curves, to_device);
         } else {
-            add_stroke(scanner, curves, stroke, width, scale, to_device, *key);
+            add_stroke(scanner, curves, stroke, width, scale, to_device, miter);
         }
         return true;
     }
@@ -321,7 +357,7 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
     if (*thin) {
         add_thin_line(scanner, dash, to_device);
     } else {
-        add_stroke(scanner, dash, stroke, width, scale, to_device, *key);
+        add_stroke(scanner, dash, stroke, width, scale, to_device, miter);
     }
     return true;
 }

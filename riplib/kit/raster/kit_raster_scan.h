@@ -9,7 +9,6 @@
 #include "agg_rasterizer_scanline_aa.h"
 #include "agg_scanline_p.h"
 #include "riplib/kit/api/kit_records.h"
-#include "riplib/kit/raster/kit_raster_outline_cache.h"
 
 // Scan conversion of outlines into pixel coverage for the lines of one band.
 //
@@ -64,8 +63,6 @@ class Scanner {
     bool Sweep(CoverageSink& sink);
     // The pixels a sweep can deliver: columns 0 .. x1 - 1 of lines y0 .. y1 - 1.
     kit_box Area() const { return {0, double(m_top), double(m_columns), double(m_bottom + 1)}; }
-    // The page's outlines that more than one band paints (the scanner lives as long as its page).
-    OutlineCache& Outlines() { return m_outlines; }
 
   private:
     // A line segment of a centre-sampled outline, top to bottom, with its winding.
@@ -90,7 +87,6 @@ class Scanner {
     std::vector<std::pair<double, int>> m_crossings;  // of one line: x, winding
     const std::atomic<bool>* m_stop = nullptr;
     double m_curve_scale = 2;
-    OutlineCache m_outlines;
 };
 
 template <class VertexSource>

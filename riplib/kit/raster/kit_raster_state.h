@@ -36,18 +36,11 @@ inline bool contone_planes(const kit_raster_setup& s) {
 }
 
 // What an engine keeps for its page beside its bands (kit_raster_setup's
-// outline_bytes, or its own bound): the outlines of later bands and, on a page
-// with images, up to half of it for the colours of their samples.
-inline size_t cache_share(const kit_raster_setup& s) {
-    return s.outline_bytes > 0 ? s.outline_bytes : OutlineCache::kBudget;
-}
+// outline_bytes, or its own bound): on a page with images, up to half of it
+// for the colours of their samples.
+constexpr size_t kPageShare = size_t(4) << 20;
 inline int colour_cache_bits(const kit_raster_setup& s, int plates) {
-    return ImageColourBits(cache_share(s) / 2, plates);
-}
-inline size_t outline_budget(const kit_raster_setup& s, int plates) {
-    const size_t share = cache_share(s);
-    const size_t colours = s.images != 0 ? ImageColourBytes(colour_cache_bits(s, plates), plates) : 0;
-    return colours < share ? share - colours : 1;
+    return ImageColourBits((s.outline_bytes > 0 ? s.outline_bytes : kPageShare) / 2, plates);
 }
 
 // Curves are flattened to within 1/1440 inch at the page's finer resolution,

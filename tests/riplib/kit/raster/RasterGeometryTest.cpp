@@ -483,6 +483,18 @@ TEST(RasterGeometryTest, BandsEqualOnePageBand) {
         kit_raster_fill(r, circle.get(), 0, &spot);
         kit_raster_clip_pop(r);
         kit_raster_stroke(r, circle.get(), &stroke, &rotated);
+        // Solid strokes, which a band paints only what of them reaches it: sharp
+        // mitred joins whose points reach far into the next bands, square caps on
+        // a curve.
+        Path zigzag;
+        zigzag.Move(4, 30);
+        for (int i = 1; i <= 12; ++i) zigzag.Line(4 + 9.5 * i, i % 2 == 1 ? 88.7 : 30);
+        const kit_stroke_params mitred = StrokeOf(2.3f, 0, 0, 30);
+        kit_raster_stroke(r, zigzag.get(), &mitred, &tint);
+        Path arc;
+        arc.Move(10, 5).Curve(60, 140, 90, -40, 118, 112);
+        const kit_stroke_params square = StrokeOf(4.1f, 2, 1);
+        kit_raster_stroke(r, arc.get(), &square, &rotated);
         Path glyph = Circle(0, -6, 5);
         for (int i = 0; i < 12; ++i) kit_raster_glyph(r, glyph.get(), {5.0 + 9.7 * i, 9.0 + 8.3 * i}, &tint);
     };
@@ -501,10 +513,10 @@ TEST(RasterGeometryTest, BandsEqualOnePageBand) {
     }
 }
 
-// An outline that reaches past its band is flattened once and replayed in the
-// bands after; a replay is of that outline only: the same path at another
-// origin, filled after being stroked, or stroked wider paints its own pixels.
-TEST(RasterGeometryTest, AnOutlineReplayedInLaterBandsIsThatOutlineOnly) {
+// An outline that reaches past its band paints in each band what of it
+// reaches that band, and nothing of another: the same path at another origin,
+// filled after being stroked, or stroked wider paints its own pixels.
+TEST(RasterGeometryTest, AnOutlineInSeveralBandsIsThatOutlineOnlyInEach) {
     auto draw = [](kit_raster* r) {
         Path bar = Rect(0, -30, 4, 0);
         ASSERT_EQ(kit_raster_glyph(r, bar.get(), {2, 34}, &kBlack), 0);
