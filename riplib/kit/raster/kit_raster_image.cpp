@@ -340,6 +340,63 @@ void paint_span(const kit_raster& r, const std::vector<Plate>& plates, int y, in
     if (painted && r.alpha.origin != nullptr) FillRun(r.alpha, r.top, y, x0, x1, 255);
 }
 
+// n bytes of one value: the spans of an image are mostly a few pixels long,
+// shorter than a call of memset pays for.
+inline void fill_bytes(uint8_t* p, uint8_t value, size_t n) {
+    if (n < 8 || n > 16) {
+        std::memset(p, value, n);
+        return;
+    }
+    const uint64_t word = 0x0101010101010101ull * value;
+    std::memcpy(p, &word, 8);
+    std::memcpy(p + n - 8, &word, 8);
+}
+
+// The spans of one line of an upright, unturned image: where each ends and the
+// inks of its sample (NULL: the colour key hides it). The lines below that
+// take the same sample row over the same pixels paint the same values, so a
+// plate that every span paints keeps them (in its run line, or in the line
+// above) and is only screened or copied again.
+struct UprightLine {
+    int y = INT_MIN, row = -1, x0 = 0, x1 = -1;
+    std::vector<const int16_t*> inks;
+    std::vector<uint8_t> painted;  // per span: it paints some plate
+    std::vector<uint8_t> whole;    // per plate: every span paints it
+};
+
+// Pixels x0 .. x1 of line y of one plate, spans as `line` holds them. `again`:
+// the line above was painted from the same spans.
+void paint_upright(const kit_raster& r, const Plate& plate, size_t index, int y, int x0, int x1,
+                   const std::vector<std::pair<int, int>>& ends, const UprightLine& line, bool again, bool line_later) {
+    const Target& t = *plate.target;
+    const bool whole = line.whole[index] != 0;
+    if (again && whole) {
+        if (t.bits != nullptr && line_later) {
+            CloseRun(t, r.top, y, x0, x1);
+            return;
+        }
+        if (t.bits == nullptr && t.step == 1) {
+            uint8_t* to = t.origin + size_t(y - r.top) * t.stride + size_t(x0);
+            std::memcpy(to, to - t.stride, size_t(x1 - x0));
+            return;
+        }
+    }
+    // The run line holds the plate's bits where no span paints it.
+    if (line_later && !whole) OpenRun(t, r.top, y, x0, x1);
+    int x = x0;
+    for (size_t i = 0; i < ends.size(); ++i) {
+        const int end = ends[i].first;
+        const int ink = line.inks[i] != nullptr ? line.inks[i][plate.colorant] : kLeave;
+        if (ink != kLeave) {
+            const uint8_t value = uint8_t(plate.additive ? 255 - ink : ink);
+            if (t.bits != nullptr && line_later) fill_bytes(t.origin + x, value, size_t(end - x));
+            else FillRun(t, r.top, y, x, end, value);
+        }
+        x = end;
+    }
+    if (line_later) CloseRun(t, r.top, y, x0, x1);
+}
+
 void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::Strip& s) {
     const kit_image_row& f = s.format;
     const Inverse inv = invert(f.matrix);
@@ -392,6 +449,7 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
         int x0 = 0, x1 = -1;
         std::vector<std::pair<int, int>> ends;
     } spans;
+    UprightLine last;
     if (upright) {
         row_inks.inks.resize(size_t(f.width) * size_t(nplates));
         row_inks.stamps.assign(size_t(f.width), 0);
@@ -425,43 +483,68 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
             }
             return row_inks.hidden[size_t(col)] ? nullptr : kept;
         };
+        if (!by_pixel && upright && inv.uy == 0) {
+            // The columns' spans are the same on every line of the same pixels.
+            if (spans.x0 != x0 || spans.x1 != x1) {
+                spans.x0 = x0;
+                spans.x1 = x1;
+                spans.ends.clear();
+                for (int x = x0; x < x1;) {
+                    const int col = col_at(x);
+                    const int end = span_end(x, x1, u0 + double(x - x0) * inv.ux, inv.ux, 0, 0,
+                                             [&](int at) { return col_at(at) == col; });
+                    spans.ends.push_back({end, col});
+                    x = end;
+                }
+            }
+            const int row = row_at(x0);
+            const bool again = last.y + 1 == y && last.row == row && last.x0 == x0 && last.x1 == x1;
+            if (!again) {
+                last.row = row;
+                last.x0 = x0;
+                last.x1 = x1;
+                last.inks.clear();
+                last.painted.clear();
+                last.whole.assign(plates.size(), 1);
+                for (const auto& span : spans.ends) {
+                    const int16_t* inks = inks_of(span.second, row);
+                    bool painted = false;
+                    for (size_t p = 0; p < plates.size(); ++p) {
+                        const bool paints = inks != nullptr && inks[plates[p].colorant] != kLeave;
+                        painted = painted || paints;
+                        if (!paints) last.whole[p] = 0;
+                    }
+                    last.inks.push_back(inks);
+                    last.painted.push_back(painted ? 1 : 0);
+                }
+            }
+            last.y = y;
+            // As below, spans of many words are screened as they are painted.
+            for (size_t p = 0; p < plates.size(); ++p)
+                paint_upright(r, plates[p], p, y, x0, x1, spans.ends, last, again, !long_spans);
+            if (r.alpha.origin != nullptr) {
+                int x = x0;
+                for (size_t i = 0; i < spans.ends.size(); ++i) {
+                    if (last.painted[i] != 0) FillRun(r.alpha, r.top, y, x, spans.ends[i].first, 255);
+                    x = spans.ends[i].first;
+                }
+            }
+            return;
+        }
         if (!by_pixel) {
             // Spans of many words are screened as they are painted; shorter ones
             // go into the plates' lines, screened once for the run.
             for (const Plate& plate : plates) {
                 if (!long_spans) OpenRun(*plate.target, r.top, y, x0, x1);
             }
-            if (upright && inv.uy == 0) {
-                // The columns' spans are the same on every line of the same pixels.
-                if (spans.x0 != x0 || spans.x1 != x1) {
-                    spans.x0 = x0;
-                    spans.x1 = x1;
-                    spans.ends.clear();
-                    for (int x = x0; x < x1;) {
-                        const int col = col_at(x);
-                        const int end = span_end(x, x1, u0 + double(x - x0) * inv.ux, inv.ux, 0, 0,
-                                                 [&](int at) { return col_at(at) == col; });
-                        spans.ends.push_back({end, col});
-                        x = end;
-                    }
-                }
-                const int row = row_at(x0);
-                int x = x0;
-                for (const auto& [end, col] : spans.ends) {
-                    if (const int16_t* inks = inks_of(col, row); inks != nullptr)
-                        paint_span(r, plates, y, x, end, inks, !long_spans);
-                    x = end;
-                }
-            } else {
-                for (int x = x0; x < x1;) {
-                    const int col = col_at(x), row = row_at(x);
-                    const double k = double(x - x0);
-                    const int end = span_end(x, x1, u0 + k * inv.ux, inv.ux, v0 + k * inv.vx, inv.vx,
-                                             [&](int at) { return col_at(at) == col && row_at(at) == row; });
-                    if (const int16_t* inks = inks_of(col, row); inks != nullptr)
-                        paint_span(r, plates, y, x, end, inks, !long_spans);
-                    x = end;
-                }
+            for (int x = x0; x < x1;) {
+                const int col = col_at(x), row = row_at(x);
+                const double k = double(x - x0);
+                const int end = span_end(x, x1, u0 + k * inv.ux, inv.ux, v0 + k * inv.vx, inv.vx,
+                                         [&](int at) { return col_at(at) == col && row_at(at) == row; });
+                if (const int16_t* inks = inks_of(col, row); inks != nullptr)
+                    paint_span(r, plates, y, x, end, inks, !long_spans);
+                x = end;
             }
             for (const Plate& plate : plates) {
                 if (!long_spans) CloseRun(*plate.target, r.top, y, x0, x1);

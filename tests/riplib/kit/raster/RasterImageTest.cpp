@@ -269,3 +269,90 @@ TEST(RasterImageGeometryTest, EveryPixelTakesTheSampleUnderItsCentre) {
 }
 
 }  // namespace
+
+namespace {
+
+// An upright image paints its lines from spans of one sample each, and lines
+// that take the same sample row again keep the values of the line before. The
+// same image turned by a hair paints every line afresh: both pages agree bit
+// for bit, over a background the image leaves in places (overprint, a colour
+// key), inside clips of one and of several runs a line, mirrored either way,
+// in bands of one line and more, on screened and unscreened pages.
+struct UprightCase {
+    const char* name;
+    kit_gstate gs;
+    bool keyed;
+    enum { kNoClip, kTwoRunsALine, kGapOfLines } clip;
+    double sx, sy;  // the image's size in pixels, negative to mirror it
+};
+
+const UprightCase kUprightCases[] = {
+    {"Plain", kPlain, false, UprightCase::kNoClip, 43.3, 31.7},
+    {"OverprintModeOneLeavesZeroComponents", kOverprintOpm, false, UprightCase::kNoClip, 43.3, 31.7},
+    {"OverprintLeavesTheColorantsTheSpaceLacks", kOverprint, false, UprightCase::kNoClip, 43.3, 31.7},
+    {"ColourKeyHidesSamples", kPlain, true, UprightCase::kNoClip, 43.3, 31.7},
+    {"InsideAClipOfTwoRunsALine", kPlain, false, UprightCase::kTwoRunsALine, 43.3, 31.7},
+    // Lines 11 and 12 lie inside the image's second sample row.
+    {"InsideAClipWithAGapOfLines", kPlain, false, UprightCase::kGapOfLines, 43.3, 31.7},
+    {"MirroredBothWays", kOverprintOpm, true, UprightCase::kNoClip, -43.3, -31.7},
+};
+
+std::vector<uint8_t> Planes(const UprightCase& c, int bits, bool late, int band_lines, double hair) {
+    constexpr int kW = 7, kH = 5;
+    std::vector<uint8_t> samples;
+    for (int row = 0; row < kH; ++row) {
+        for (int col = 0; col < kW; ++col) {
+            // Zero components on some samples (left by overprint mode 1), key-hidden ones on others.
+            for (int k = 0; k < 4; ++k)
+                samples.push_back(
+                    uint8_t((col * 37 + row * 59 + k * 83) % 5 == 0 ? 0 : (col * 41 + row * 23 + k * 67) % 256));
+        }
+    }
+    const double x0 = c.sx > 0 ? 3.37 : 3.37 - c.sx, y0 = c.sy > 0 ? 2.61 : 2.61 - c.sy;
+    kit_image image = SampledImage(kW, kH, KIT_CS_CMYK, 4, 8, {c.sx / kW, hair, 0, c.sy / kH, x0, y0});
+    if (c.keyed) {
+        image.mask_kind = KIT_IMAGE_COLOUR_KEY;
+        for (int k = 0; k < 4; ++k) image.key[2 * k + 1] = 120;  // every component at most 120
+    }
+    RasterPage page(kPlates, 50, 40, bits);
+    page.setup.contone_planes = late ? 1 : 0;
+    EXPECT_TRUE(page.Render(band_lines, [&](kit_raster* r) {
+        Path all = Rect(0, 0, 50, 40);
+        ASSERT_EQ(kit_raster_fill(r, all.get(), 0, &kBackgroundK), 0);
+        ASSERT_EQ(kit_raster_fill(r, all.get(), 0, &kBackgroundGold), 0);
+        Path clip = c.clip == UprightCase::kTwoRunsALine ? Rect(1.5, 0, 20.5, 40) : Rect(0, 0, 50, 10.8);
+        if (c.clip == UprightCase::kTwoRunsALine)
+            clip.Move(24.5, 0).Line(41.2, 0).Line(41.2, 40).Line(24.5, 40).Close();
+        if (c.clip == UprightCase::kGapOfLines) clip.Move(0, 13.2).Line(50, 13.2).Line(50, 40).Line(0, 40).Close();
+        if (c.clip != UprightCase::kNoClip) {
+            ASSERT_EQ(kit_raster_clip_push(r, clip.get(), 0), 0);
+        }
+        ASSERT_EQ(DrawImage(r, image, samples, c.gs), 0);
+        if (c.clip != UprightCase::kNoClip) kit_raster_clip_pop(r);
+    }));
+    std::vector<uint8_t> all;
+    for (int p = 0; p < int(kPlates.size()); ++p) all.insert(all.end(), page.Plane(p).begin(), page.Plane(p).end());
+    return all;
+}
+
+class UprightImageTest : public ::testing::TestWithParam<UprightCase> {};
+
+TEST_P(UprightImageTest, LinesOfOneSampleRowPaintWhatTurnedLinesPaint) {
+    const UprightCase& c = GetParam();
+    for (const auto& [bits, late] : {std::pair{1, false}, std::pair{1, true}, std::pair{8, false}}) {
+        for (int band_lines : {1, 4, 40}) {
+            SCOPED_TRACE(::testing::Message()
+                         << bits << "-bit" << (late ? " screened late" : "") << ", bands of " << band_lines);
+            const std::vector<uint8_t> upright = Planes(c, bits, late, band_lines, 0);
+            EXPECT_EQ(upright, Planes(c, bits, late, band_lines, 1e-9));
+            EXPECT_NE(upright, Planes(c, bits, late, band_lines, 0.5));  // the test sees a wrong line
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, UprightImageTest, ::testing::ValuesIn(kUprightCases),
+                         [](const ::testing::TestParamInfo<UprightCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
