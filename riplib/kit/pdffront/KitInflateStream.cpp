@@ -1,6 +1,8 @@
 #include "riplib/kit/pdffront/KitInflateStream.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include <poppler/Dict.h>
@@ -15,6 +17,31 @@ constexpr size_t kInput = 64 * 1024;
 
 bool is_flate_name(const Object& name) { return name.isName("FlateDecode") || name.isName("Fl"); }
 
+// The decode parameters of a stream's outermost filter (the last one named),
+// when that filter is Flate.
+bool flate_parameters(Stream* str, Object* parameters) {
+    if (str == nullptr || str->getKind() != strFlate || str->getNextStream() == nullptr) return false;
+    Dict* dict = str->getDict();
+    if (dict == nullptr) return false;
+    const Object filter = dict_entry(dict, "Filter", "F");
+    Object all = dict_entry(dict, "DecodeParms", "DP");
+    if (filter.isName()) {
+        if (!is_flate_name(filter)) return false;
+        *parameters = std::move(all);
+        return true;
+    }
+    if (!filter.isArray() || filter.arrayGetLength() < 1) return false;
+    const int last = filter.arrayGetLength() - 1;
+    if (!is_flate_name(filter.arrayGet(last))) return false;
+    if (all.isNull()) {
+        *parameters = Object(objNull);
+        return true;
+    }
+    if (!all.isArray() || all.arrayGetLength() <= last) return false;
+    *parameters = all.arrayGet(last);
+    return true;
+}
+
 // A filter's decode parameters that ask for no predictor.
 bool plain_parameters(const Object& parameters) {
     if (parameters.isNull()) return true;
@@ -23,24 +50,77 @@ bool plain_parameters(const Object& parameters) {
     return predictor.isNull() || (predictor.isInt() && predictor.getInt() <= 1);
 }
 
+// An integer entry of decode parameters, `absent` where there is none; false
+// for an entry of another type.
+bool int_entry(const Object& parameters, const char* key, int absent, int* value) {
+    const Object entry = parameters.dictLookup(key);
+    *value = entry.isInt() ? entry.getInt() : absent;
+    return entry.isNull() || entry.isInt();
+}
+
+// Decode parameters of a PNG predictor (10 to 15: each row names its own
+// filter) with a layout Poppler's reader accepts: the bytes of a pixel and of
+// a row.
+bool png_layout(const Object& parameters, size_t* pixel, size_t* row) {
+    if (!parameters.isDict()) return false;
+    int predictor, columns, colors, bits;
+    if (!int_entry(parameters, "Predictor", 1, &predictor) || !int_entry(parameters, "Columns", 1, &columns) ||
+        !int_entry(parameters, "Colors", 1, &colors) || !int_entry(parameters, "BitsPerComponent", 8, &bits))
+        return false;
+    if (predictor < 10 || predictor > 15 || columns <= 0 || colors <= 0 || colors > 32 || bits <= 0 || bits > 16 ||
+        columns >= INT_MAX / colors || columns * colors >= (INT_MAX - 7) / bits)
+        return false;
+    *pixel = size_t(colors * bits + 7) / 8;
+    *row = (size_t(columns) * size_t(colors) * size_t(bits) + 7) / 8;
+    return true;
+}
+
+// The PNG filters a row of `n` bytes may have been through, undone into
+// `row` from its filtered bytes `in` and the row before, `prior`; each
+// reads the bytes a pixel to the left (zeros left of the first).
+void unfilter(int tag, const unsigned char* in, const unsigned char* prior, unsigned char* row, size_t n,
+              size_t pixel) {
+    const unsigned char* left = row - pixel;
+    const unsigned char* corner = prior - pixel;
+    switch (tag) {
+    case 1:  // Sub
+        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(in[i] + left[i]);
+        break;
+    case 2:  // Up
+        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(in[i] + prior[i]);
+        break;
+    case 3:  // Average
+        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(in[i] + ((left[i] + prior[i]) >> 1));
+        break;
+    case 4:  // Paeth
+        for (size_t i = 0; i < n; ++i) {
+            const int a = left[i], b = prior[i], c = corner[i];
+            const int to_a = std::abs(b - c), to_b = std::abs(a - c), to_c = std::abs(a + b - 2 * c);
+            row[i] = uint8_t(in[i] + (to_a <= to_b && to_a <= to_c ? a : to_b <= to_c ? b : c));
+        }
+        break;
+    default:  // None, and the tags no filter has, as Poppler reads them
+        std::memcpy(row, in, n);
+        break;
+    }
+}
+
 }  // namespace
 
 bool InflateStream::Takes(Stream* str) {
-    if (str == nullptr || str->getKind() != strFlate || str->getNextStream() == nullptr) return false;
-    Dict* dict = str->getDict();
-    if (dict == nullptr) return false;
-    // The outermost filter is the last one named; its parameters go with it.
-    const Object filter = dict_entry(dict, "Filter", "F");
-    const Object parameters = dict_entry(dict, "DecodeParms", "DP");
-    if (filter.isName()) return is_flate_name(filter) && plain_parameters(parameters);
-    if (!filter.isArray() || filter.arrayGetLength() < 1) return false;
-    const int last = filter.arrayGetLength() - 1;
-    if (!is_flate_name(filter.arrayGet(last))) return false;
-    if (parameters.isNull()) return true;
-    return parameters.isArray() && parameters.arrayGetLength() > last && plain_parameters(parameters.arrayGet(last));
+    Object parameters;
+    size_t pixel, row;
+    return flate_parameters(str, &parameters) && (plain_parameters(parameters) || png_layout(parameters, &pixel, &row));
 }
 
-InflateStream::InflateStream(Stream* flate) : m_flate(flate), m_source(flate->getNextStream()), m_in(kInput) {}
+InflateStream::InflateStream(Stream* flate) : m_flate(flate), m_source(flate->getNextStream()), m_in(kInput) {
+    Object parameters;
+    if (flate_parameters(flate, &parameters) && png_layout(parameters, &m_pixel, &m_row_bytes)) {
+        m_prior.resize(m_pixel + m_row_bytes);
+        m_row.resize(m_pixel + m_row_bytes);
+        m_filtered.resize(m_row_bytes);
+    }
+}
 
 InflateStream::~InflateStream() {
     if (m_ready) inflateEnd(&m_z);
@@ -53,16 +133,15 @@ void InflateStream::reset() {
     m_ready = inflateInit(&m_z) == Z_OK;
     m_ended = !m_ready;
     m_look = -1;
+    // The row above the first is all zeros.
+    std::fill(m_prior.begin(), m_prior.end(), 0);
+    std::fill(m_row.begin(), m_row.end(), 0);
+    m_pos = m_row.size();
 }
 
-int InflateStream::getChars(int nChars, unsigned char* buffer) {
-    int done = 0;
-    if (nChars > 0 && m_look >= 0) {
-        buffer[done++] = static_cast<unsigned char>(m_look);
-        m_look = -1;
-    }
-    m_z.next_out = buffer + done;
-    m_z.avail_out = unsigned(nChars - done);
+size_t InflateStream::Inflate(unsigned char* out, size_t n) {
+    m_z.next_out = out;
+    m_z.avail_out = unsigned(n);
     while (m_z.avail_out > 0 && !m_ended) {
         if (m_z.avail_in == 0) {
             const int got = m_source->doGetChars(int(m_in.size()), m_in.data());
@@ -74,7 +153,40 @@ int InflateStream::getChars(int nChars, unsigned char* buffer) {
         // Broken data ends the samples where it breaks, as Poppler's reader does.
         if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) m_ended = true;
     }
-    return nChars - int(m_z.avail_out);
+    return n - m_z.avail_out;
+}
+
+bool InflateStream::NextRow() {
+    unsigned char tag;
+    if (Inflate(&tag, 1) != 1) return false;
+    const size_t got = Inflate(m_filtered.data(), m_row_bytes);
+    if (got == 0) return false;
+    std::swap(m_prior, m_row);
+    unsigned char* row = m_row.data() + m_pixel;
+    const unsigned char* prior = m_prior.data() + m_pixel;
+    unfilter(tag, m_filtered.data(), prior, row, got, m_pixel);
+    // A row cut short keeps the rest of the row before, as Poppler's reader gives it.
+    std::memcpy(row + got, prior + got, m_row_bytes - got);
+    m_pos = m_pixel;
+    return true;
+}
+
+int InflateStream::getChars(int nChars, unsigned char* buffer) {
+    if (nChars <= 0) return 0;
+    size_t done = 0;
+    if (m_look >= 0) {
+        buffer[done++] = static_cast<unsigned char>(m_look);
+        m_look = -1;
+    }
+    if (m_row_bytes == 0) return int(done + Inflate(buffer + done, size_t(nChars) - done));
+    while (done < size_t(nChars)) {
+        if (m_pos >= m_row.size() && !NextRow()) break;
+        const size_t n = std::min(size_t(nChars) - done, m_row.size() - m_pos);
+        std::memcpy(buffer + done, m_row.data() + m_pos, n);
+        m_pos += n;
+        done += n;
+    }
+    return int(done);
 }
 
 int InflateStream::getChar() {

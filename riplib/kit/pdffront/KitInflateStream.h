@@ -2,7 +2,8 @@
 // Image samples of a Flate stream, inflated by zlib rather than by Poppler's
 // own decoder: an image of ten thousand million samples spends most of its
 // time there, and zlib takes a fraction of it. Only a Flate filter without a
-// predictor is taken over; every other stream is read through Poppler.
+// predictor or with a PNG one (what the page writer gives every image it
+// compresses) is taken over; every other stream is read through Poppler.
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace kitpdf {
 
 class InflateStream : public Stream {
   public:
-    // `flate` is a Flate stream of Poppler's without a predictor; its input is read.
+    // `flate` is a Flate stream of Poppler's that Takes; its input is read.
     explicit InflateStream(Stream* flate);
     ~InflateStream() override;
     InflateStream(const InflateStream&) = delete;
@@ -42,6 +43,11 @@ class InflateStream : public Stream {
     Stream* getNextStream() const override { return m_source; }
 
   private:
+    // Inflates up to n bytes into `out`; the bytes that came.
+    size_t Inflate(unsigned char* out, size_t n);
+    // The next row of a PNG predictor's data into m_row; false when none came.
+    bool NextRow();
+
     Stream* m_flate;   // borrowed
     Stream* m_source;  // its input, borrowed
     z_stream m_z{};
@@ -49,6 +55,13 @@ class InflateStream : public Stream {
     bool m_ended = false;  // the data ended, or is broken: nothing more comes
     std::vector<unsigned char> m_in;
     int m_look = -1;  // a byte lookChar read ahead, or -1
+    // A PNG predictor: the bytes of a pixel (at least one) and of a row, 0
+    // without one; the row before and the current one, each after as many
+    // bytes of zeros as a pixel has (the samples left of the first); the
+    // current row's filtered bytes and the next of its bytes to give.
+    size_t m_pixel = 0, m_row_bytes = 0;
+    std::vector<unsigned char> m_prior, m_row, m_filtered;
+    size_t m_pos = 0;
 };
 
 // The stream to read an image's samples from: `str`, or zlib over its input

@@ -1,6 +1,7 @@
-// Image samples of plain Flate streams are inflated by zlib and come out as
-// Poppler's own decoder gives them; streams with a predictor, or whose last
-// filter is not Flate, are left to Poppler; data cut off ends where it stops.
+// Image samples of Flate streams, plain or through a PNG predictor, are
+// inflated by zlib and come out as Poppler's own decoder gives them; streams
+// with another predictor or a layout Poppler refuses, or whose last filter is
+// not Flate, are left to Poppler; data cut off ends where it stops.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -8,6 +9,7 @@
 #include <poppler/PDFDoc.h>
 #include <poppler/XRef.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -44,24 +46,71 @@ std::vector<unsigned char> read_all(Stream* str) {
     return out;
 }
 
-TEST(KitInflateStream, PlainFlateStreamsInflateAsPopplerDecodesThem) {
+// Rows through PNG filters, each row's tag the next of `tags` in turn: a
+// pixel of `pixel` bytes, the samples left of the first and the row above
+// the first read as zeros.
+std::string png_filtered(const std::string& rows, size_t row_bytes, size_t pixel, const std::vector<int>& tags) {
+    std::string out, prior(row_bytes, '\0');
+    for (size_t start = 0, n = 0; start < rows.size(); start += row_bytes, ++n) {
+        const std::string row = rows.substr(start, row_bytes);
+        const int tag = tags[n % tags.size()];
+        out += char(tag);
+        for (size_t i = 0; i < row.size(); ++i) {
+            const int a = i >= pixel ? uint8_t(row[i - pixel]) : 0, b = uint8_t(prior[i]);
+            const int c = i >= pixel ? uint8_t(prior[i - pixel]) : 0, p = a + b - c;
+            const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c) ? a
+                              : std::abs(p - b) <= std::abs(p - c)                                     ? b
+                                                                                                       : c;
+            const int guess = tag == 1 ? a : tag == 2 ? b : tag == 3 ? (a + b) / 2 : tag == 4 ? paeth : 0;
+            out += char(uint8_t(row[i]) - guess);
+        }
+        prior = row;
+    }
+    return out;
+}
+
+TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     std::string samples;
     for (int i = 0; i < 300000; ++i) samples += char((i * 7 + i / 1000) & 0xFF);
     const std::string packed = deflate(samples);
+    // Rows of 300 CMYK pixels, 3 x 16-bit pixels (6 bytes) and 100 one-bit pixels (13 bytes), of
+    // few values in no order, so that the Paeth filter's guesses often tie.
+    std::string noisy;
+    for (uint32_t i = 0, seed = 1; i < 1200 * 40; ++i)
+        noisy += char(((seed = seed * 1103515245 + 12345) >> 16) % 5 * 61);
+    const std::string cmyk = noisy, wide = noisy.substr(0, 600 * 30), bits = noisy.substr(0, 13 * 50);
+    // Every filter, and tags no filter has (read as none).
+    const std::vector<int> tags = {0, 1, 2, 3, 4, 4, 9, 2, 255, 3, 1};
+    const std::string png = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 300 /Colors 4 >>";
     struct Case {
         const char* name;
         std::string dict, data;
         bool taken;
+        std::string want;  // what comes out, beside what Poppler gives ("": no more than that)
     };
     const Case cases[] = {
-        {"flate", "/Filter /FlateDecode", packed, true},
-        {"abbreviated", "/F /Fl", packed, true},
-        {"after hex", "/Filter [/AHx /FlateDecode]", hex(packed), true},
-        {"plain parameters", "/Filter /FlateDecode /DecodeParms << /Predictor 1 /Columns 9 >>", packed, true},
-        {"a predictor", "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 1000 >>", packed, false},
-        {"flate not last", "/Filter [/FlateDecode /AHx]", hex(packed), false},
-        {"cut off half way", "/Filter /FlateDecode", packed.substr(0, packed.size() / 2), true},
+        {"flate", "/Filter /FlateDecode", packed, true, samples},
+        {"abbreviated", "/F /Fl", packed, true, samples},
+        {"after hex", "/Filter [/AHx /FlateDecode]", hex(packed), true, samples},
+        {"plain parameters", "/Filter /FlateDecode /DecodeParms << /Predictor 1 /Columns 9 >>", packed, true, samples},
+        {"a TIFF predictor", "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 1000 >>", packed, false, ""},
+        {"flate not last", "/Filter [/FlateDecode /AHx]", hex(packed), false, ""},
+        {"PNG filters", png, deflate(png_filtered(cmyk, 1200, 4, tags)), true, cmyk},
+        {"PNG filters of 16-bit samples",
+         "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 100 /Colors 3 /BitsPerComponent 16 >>",
+         deflate(png_filtered(wide, 600, 6, tags)), true, wide},
+        {"PNG filters of one-bit samples",
+         "/Filter /Fl /DecodeParms << /Predictor 10 /Columns 100 /BitsPerComponent 1 >>",
+         deflate(png_filtered(bits, 13, 1, tags)), true, bits},
+        {"PNG filters after hex", "/Filter [/AHx /Fl] /DecodeParms [null << /Predictor 15 /Columns 300 /Colors 4 >>]",
+         hex(deflate(png_filtered(cmyk, 1200, 4, tags))), true, cmyk},
+        // The last row keeps the rest of the row before, and nothing comes after it.
+        {"PNG rows cut short", png, deflate(png_filtered(cmyk, 1200, 4, tags).substr(0, 1201 * 7 + 500)), true,
+         cmyk.substr(0, 1200 * 7 + 499) + cmyk.substr(1200 * 6 + 499, 701)},
+        {"PNG layout Poppler refuses", "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 300 /Colors 40 >>",
+         packed, false, ""},
+        {"cut off half way", "/Filter /FlateDecode", packed.substr(0, packed.size() / 2), true, ""},
     };
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
     for (const Case& c : cases) {
@@ -86,11 +135,11 @@ TEST(KitInflateStream, PlainFlateStreamsInflateAsPopplerDecodesThem) {
             continue;
         }
         ASSERT_NE(held, nullptr) << c.name;
-        if (i + 1 < std::size(cases)) {
+        if (!c.want.empty()) {
             EXPECT_TRUE(ours == poppler) << c.name;
-            EXPECT_EQ(ours.size(), samples.size()) << c.name;
+            EXPECT_TRUE(std::string(ours.begin(), ours.end()) == c.want) << c.name;
         } else {
-            // What the data held up to where it stops, and nothing invented after it.
+            // Compressed data cut off: what it held up to where it stops, and nothing invented after it.
             EXPECT_GT(ours.size(), samples.size() / 4) << c.name;
             EXPECT_LT(ours.size(), samples.size()) << c.name;
             EXPECT_TRUE(std::string(ours.begin(), ours.end()) == samples.substr(0, ours.size())) << c.name;
