@@ -108,6 +108,18 @@ ColourIdentity identity_of(const kit_image& im, const kit_gstate& gs, const kit_
     return id;
 }
 
+// A colour's inks copied a few at a time: a page has a handful of plates, and
+// a call of memcpy for each sample would cost more than the copy.
+inline void copy_inks(const int16_t* from, int n, int16_t* to) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) std::memcpy(to + i, from + i, 8);
+    if (i + 2 <= n) {
+        std::memcpy(to + i, from + i, 4);
+        i += 2;
+    }
+    if (i < n) to[i] = from[i];
+}
+
 }  // namespace
 
 namespace kitraster {
@@ -185,7 +197,7 @@ class ImageColours {
         int16_t ink[kMaxPlanes];
         m_id.inks->Resolve(colour, (m_id.flags & KIT_PAINT_OVERPRINT_FILL) != 0, (m_id.flags & KIT_PAINT_OPM) != 0,
                            ink);
-        std::copy(ink, ink + m_plates, out);
+        copy_inks(ink, m_plates, out);
     }
 
     ColourIdentity m_id;
@@ -479,7 +491,7 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                 stamp = row_inks.generation;
                 const int16_t* inks = colours->Inks(samples, size_t(col));
                 row_inks.hidden[size_t(col)] = inks == nullptr;
-                if (inks != nullptr) std::copy(inks, inks + nplates, kept);
+                if (inks != nullptr) copy_inks(inks, nplates, kept);
             }
             return row_inks.hidden[size_t(col)] ? nullptr : kept;
         };
