@@ -162,7 +162,9 @@ void InkTable::Resolve(const kit_colour& colour, bool overprint, bool opm, int16
     overprint = overprint && !m_rules.ignore_overprint;
     // What the colour paints, and which colorants it owns (those that overprint
     // paints; the others it knocks out or leaves).
-    std::vector<int16_t> marks(static_cast<size_t>(n), kLeave);
+    // On the stack: images resolve a colour for each sample they have not met.
+    int16_t marks[kMaxPlanes];
+    std::fill(marks, marks + n, int16_t(kLeave));
     bool own_colorants_found = false;
     if ((colour.space & KIT_CS_SEPARATION) != 0) {
         const kit_nameobj* name = colour.name;
@@ -175,12 +177,13 @@ void InkTable::Resolve(const kit_colour& colour, bool overprint, bool opm, int16
         }
         const int colorant = Find(name);
         if (colorant >= 0) {
-            Mark(colorant, tint, marks.data());
+            Mark(colorant, tint, marks);
             own_colorants_found = true;
         }
     } else if ((colour.space & KIT_CS_DEVICEN) != 0 && colour.cs != nullptr && colour.cs->ncolorants > 0) {
         // All of its colorants on the page, or the whole colour through its alternate.
-        std::vector<int16_t> devicen(static_cast<size_t>(n), kLeave);
+        int16_t devicen[kMaxPlanes];
+        std::fill(devicen, devicen + n, int16_t(kLeave));
         bool all = true;
         for (int i = 0; i < colour.cs->ncolorants && i < KIT_MAX_COLORANTS; ++i) {
             const kit_nameobj* name = colour.cs->colorants[i];
@@ -190,10 +193,10 @@ void InkTable::Resolve(const kit_colour& colour, bool overprint, bool opm, int16
                 all = false;
                 break;
             }
-            Mark(colorant, i < colour.ntints ? unit(colour.tints[i]) : 0, devicen.data());
+            Mark(colorant, i < colour.ntints ? unit(colour.tints[i]) : 0, devicen);
         }
         if (all) {
-            marks = devicen;
+            std::copy(devicen, devicen + n, marks);
             own_colorants_found = true;
         }
     }
@@ -205,21 +208,21 @@ void InkTable::Resolve(const kit_colour& colour, bool overprint, bool opm, int16
         for (int k = 0; k < components; ++k) {
             // Overprint mode 1: zero DeviceCMYK components leave their plates alone.
             if (overprint && opm && device_cmyk && process[k] == 0) continue;
-            Mark(m_process[k], process[k], marks.data());
+            Mark(m_process[k], process[k], marks);
         }
         const bool pure_black =
             components == 4 && process[0] == 0 && process[1] == 0 && process[2] == 0 && process[3] == 1;
         if (m_rules.black_overprint && pure_black && (device_cmyk || colour.space == KIT_CS_GRAY)) {
             // Forced black overprint: the black plate alone is painted.
             for (int k = 0; k < 3; ++k) {
-                if (m_process[k] >= 0) marks[size_t(m_process[k])] = kLeave;
+                if (m_process[k] >= 0) marks[m_process[k]] = kLeave;
             }
             overprint = true;
         }
     }
     for (int c = 0; c < n; ++c) {
-        if (marks[size_t(c)] != kLeave) {
-            ink[c] = marks[size_t(c)];
+        if (marks[c] != kLeave) {
+            ink[c] = marks[c];
         } else if (!overprint) {
             ink[c] = 0;  // knocked out
         }
