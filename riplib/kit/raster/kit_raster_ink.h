@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "riplib/kit/api/kit_page.h"
 #include "riplib/kit/api/kit_records.h"
 
 // What a colour does to each colorant of the page: the ink it puts there, or
@@ -38,6 +39,12 @@ class InkTable {
     int Find(const kit_nameobj* name) const;
     // The process component (0.. of the page model) a colorant holds, or -1 for a spot.
     int Process(int colorant) const { return m_colorants[size_t(colorant)].process; }
+
+    // Whether the inks of a DeviceCMYK colour follow each of its components
+    // alone: a process colorant's ink its own component's, every other
+    // colorant's the same for all of them. No rule of a CMYK page but forced
+    // black overprint looks at the components together.
+    bool CmykComponentWise() const { return m_rules.colour_model == KIT_MODEL_CMYK && !m_rules.black_overprint; }
 
     // Ink per colorant (0..255, or kLeave) for painting `colour` with overprint
     // (the fill's or the stroke's flag) and overprint mode `opm`.
