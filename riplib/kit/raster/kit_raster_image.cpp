@@ -145,12 +145,28 @@ class ImageColours {
         m_inks.resize((m_cacheable ? entries : 1) * size_t(m_plates));
         m_has_last = false;
         m_last = nullptr;
+        // DeviceCMYK samples whose inks follow each component alone: a table
+        // per component stands for every colour of the image, where a photo's
+        // colours would rarely meet again in the cache.
+        m_component_wise = id.space == KIT_CS_CMYK && (id.cs == nullptr || id.cs->to_process == nullptr) &&
+                           id.ncomponents == 4 && id.bits <= kComponentBits && id.inks->CmykComponentWise();
+        if (m_component_wise) {
+            for (int k = 0; k < 4; ++k) m_plate_of[k] = -1;
+            for (int p = 0; p < m_plates; ++p) {
+                const int k = id.inks->Process(p);
+                if (k >= 0 && k < 4) m_plate_of[k] = p;
+            }
+            std::fill(std::begin(m_component), std::end(m_component), kUnknown);
+            const unsigned zeros[4] = {};
+            Resolve(zeros, m_fixed);
+        }
     }
 
     const ColourIdentity& Identity() const { return m_id; }
 
     // The inks of the samples of pixel `i` of `row`, or NULL when the colour key hides it.
     const int16_t* Inks(const uint8_t* row, size_t i) {
+        if (m_component_wise) return ComponentInks(row, i);
         const int n = m_id.ncomponents;
         unsigned values[KIT_MAX_COLORANTS];
         uint64_t key = 0;
@@ -178,7 +194,38 @@ class ImageColours {
         return m_last = inks;
     }
 
+    // Samples of at most so many bits have tables per component, of this many bytes.
+    static constexpr int kComponentBits = 8;
+    static constexpr size_t kComponentBytes = 4 * (size_t(1) << kComponentBits) * sizeof(int16_t);
+
   private:
+    static constexpr int16_t kUnknown = INT16_MIN;
+
+    // The inks of a DeviceCMYK sample from the ink each of its components
+    // gives its own plate; every other plate takes what any such colour gives it.
+    const int16_t* ComponentInks(const uint8_t* row, size_t i) {
+        unsigned values[4];
+        for (int k = 0; k < 4; ++k)
+            values[k] = m_id.bits == 8 ? row[4 * i + size_t(k)] : kit_image_sample(row, 4 * i + size_t(k), m_id.bits);
+        if (m_id.keyed && Keyed(values)) return nullptr;
+        int16_t* out = m_inks.data();
+        copy_inks(m_fixed, m_plates, out);
+        for (int k = 0; k < 4; ++k) {
+            const int plate = m_plate_of[k];
+            if (plate < 0) continue;
+            int16_t& ink = m_component[(size_t(k) << kComponentBits) + values[k]];
+            if (ink == kUnknown) {
+                unsigned alone[4] = {};
+                alone[k] = values[k];
+                int16_t inks[kMaxPlanes];
+                Resolve(alone, inks);
+                ink = inks[plate];
+            }
+            out[plate] = ink;
+        }
+        return out;
+    }
+
     bool Keyed(const unsigned* values) const {
         for (int c = 0; c < m_id.ncomponents; ++c) {
             if (int(values[c]) < m_id.key[2 * c] || int(values[c]) > m_id.key[2 * c + 1]) return false;
@@ -211,12 +258,19 @@ class ImageColours {
     bool m_has_last = false;
     uint64_t m_last_key = 0;
     const int16_t* m_last = nullptr;
+    // Colours that follow their components: the plate of each component (or
+    // -1), what each component value gives it, and the inks of the rest.
+    bool m_component_wise = false;
+    int m_plate_of[4] = {-1, -1, -1, -1};
+    int16_t m_component[4 << kComponentBits] = {};
+    int16_t m_fixed[kMaxPlanes] = {};
 };
 
 void ImageColoursDeleter::operator()(ImageColours* colours) const { delete colours; }
 
 size_t ImageColourBytes(int bits, int plates) {
-    return (size_t(1) << bits) * (sizeof(uint64_t) + 1 + sizeof(int16_t) * size_t(std::max(plates, 1)));
+    return (size_t(1) << bits) * (sizeof(uint64_t) + 1 + sizeof(int16_t) * size_t(std::max(plates, 1))) +
+           ImageColours::kComponentBytes;
 }
 
 int ImageColourBits(size_t bytes, int plates) {

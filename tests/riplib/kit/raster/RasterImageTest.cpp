@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <functional>
@@ -352,6 +353,92 @@ TEST_P(UprightImageTest, LinesOfOneSampleRowPaintWhatTurnedLinesPaint) {
 
 INSTANTIATE_TEST_SUITE_P(Images, UprightImageTest, ::testing::ValuesIn(kUprightCases),
                          [](const ::testing::TestParamInfo<UprightCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
+
+namespace {
+
+// DeviceCMYK samples resolve through a table per component where the page's
+// rules look at each component alone. The same samples in a CMYK space with a
+// conversion of its own (the device conversion) resolve colour by colour:
+// both paint the same plates, under knockout, overprint, overprint mode 1,
+// forced black overprint (which looks at all of them), a colour key, an
+// inverted Decode and fewer bits, on a page with a spot plate and without
+// some of the process plates.
+void device_cmyk(const kit_colour_space*, const float* c, kit_colour* out) {
+    for (int i = 0; i < 4; ++i)
+        out->cmyk[i] = uint16_t(0xFFFF - uint16_t(std::clamp(double(c[i]), 0.0, 1.0) * 65535 + 0.5));
+}
+kit_colour_space g_converted{KIT_CS_CMYK, 0, {}, nullptr, -1, device_cmyk, nullptr, nullptr, 0};
+
+struct ComponentCase {
+    const char* name;
+    std::vector<std::string> plates;
+    kit_gstate gs;
+    int bits;
+    bool black_overprint, keyed, inverted;
+};
+
+const std::vector<std::string> kSomeProcessPlates = {"Cyan", "Black", "Gold"};
+const ComponentCase kComponentCases[] = {
+    {"Knockout", kPlates, kPlain, 8, false, false, false},
+    {"Overprint", kPlates, kOverprint, 8, false, false, false},
+    {"OverprintModeOne", kPlates, kOverprintOpm, 8, false, false, false},
+    {"ForcedBlackOverprint", kPlates, kPlain, 8, true, false, false},
+    {"ColourKey", kPlates, kOverprintOpm, 8, false, true, false},
+    {"InvertedDecodeOfFourBits", kPlates, kOverprintOpm, 4, false, false, true},
+    {"SomeProcessPlates", kSomeProcessPlates, kOverprintOpm, 8, false, false, false},
+};
+
+class ComponentColourTest : public ::testing::TestWithParam<ComponentCase> {};
+
+TEST_P(ComponentColourTest, DeviceSamplesPaintWhatTheirConversionPaints) {
+    const ComponentCase& c = GetParam();
+    constexpr int kW = 24, kH = 10;
+    // Components of c.bits packed four to a pixel: zero now and then, and every
+    // seventh pixel pure black.
+    const unsigned top = (1u << c.bits) - 1;
+    std::vector<uint8_t> samples(size_t(kW * kH * 4 * c.bits / 8));
+    for (uint32_t i = 0, seed = 7; i < kW * kH * 4; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const unsigned pixel = i / 4, k = i % 4;
+        unsigned v = (seed >> 16) & top;
+        if (i % 9 == 0) v = 0;
+        if (pixel % 7 == 0) v = k == 3 ? top : 0;
+        const unsigned bit = i * unsigned(c.bits);
+        samples[bit / 8] = uint8_t(samples[bit / 8] | v << (8 - c.bits - bit % 8));
+    }
+    for (int bits : {1, 8}) {
+        std::vector<std::vector<uint8_t>> planes[2];
+        for (int converted = 0; converted < 2; ++converted) {
+            kit_image image = SampledImage(kW, kH, KIT_CS_CMYK, 4, c.bits, {kW * 1.5, 0, 0, kH * 2.5, 2, 3},
+                                           converted != 0 ? &g_converted : nullptr);
+            if (c.inverted) {
+                for (int k = 0; k < 4; ++k) std::swap(image.decode[2 * k], image.decode[2 * k + 1]);
+            }
+            if (c.keyed) {
+                image.mask_kind = KIT_IMAGE_COLOUR_KEY;
+                for (int k = 0; k < 4; ++k) image.key[2 * k + 1] = 150;
+            }
+            RasterPage page(c.plates, 40, 30, bits);
+            page.setup.black_overprint = c.black_overprint ? 1 : 0;
+            ASSERT_TRUE(page.Render(7, [&](kit_raster* r) {
+                Path all = Rect(0, 0, 40, 30);
+                ASSERT_EQ(kit_raster_fill(r, all.get(), 0, &kBackgroundK), 0);
+                ASSERT_EQ(kit_raster_fill(r, all.get(), 0, &kBackgroundGold), 0);
+                ASSERT_EQ(DrawImage(r, image, samples, c.gs), 0);
+            }));
+            for (int p = 0; p < int(c.plates.size()); ++p) planes[converted].push_back(page.Plane(p));
+        }
+        for (size_t p = 0; p < c.plates.size(); ++p)
+            EXPECT_EQ(planes[0][p], planes[1][p]) << c.plates[p] << " on a " << bits << "-bit page";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, ComponentColourTest, ::testing::ValuesIn(kComponentCases),
+                         [](const ::testing::TestParamInfo<ComponentCase>& info) {
                              return std::string(info.param.name);
                          });
 
