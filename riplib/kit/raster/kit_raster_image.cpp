@@ -426,15 +426,21 @@ inline void fill_bytes(uint8_t* p, uint8_t value, size_t n) {
 struct UprightLine {
     int y = INT_MIN, row = -1, x0 = 0, x1 = -1;
     std::vector<const int16_t*> inks;
-    std::vector<uint8_t> painted;  // per span: it paints some plate
-    std::vector<uint8_t> whole;    // per plate: every span paints it
+    std::vector<uint8_t> whole;  // per plate: every span paints it
 };
 
 // Pixels x0 .. x1 of line y of one plate, spans as `line` holds them. `again`:
 // the line above was painted from the same spans.
 void paint_upright(const kit_raster& r, const Plate& plate, size_t index, int y, int x0, int x1,
-                   const std::vector<std::pair<int, int>>& ends, const UprightLine& line, bool again, bool line_later) {
+                   const std::vector<std::pair<int, int>>& ends, UprightLine& line, bool again, bool line_later) {
     const Target& t = *plate.target;
+    const size_t n = ends.size();
+    const int16_t* const* inks = line.inks.data();
+    if (!again) {
+        size_t i = 0;
+        while (i < n && inks[i] != nullptr && inks[i][plate.colorant] != kLeave) ++i;
+        line.whole[index] = i == n;
+    }
     const bool whole = line.whole[index] != 0;
     if (again && whole) {
         if (t.bits != nullptr && line_later) {
@@ -449,13 +455,14 @@ void paint_upright(const kit_raster& r, const Plate& plate, size_t index, int y,
     }
     // The run line holds the plate's bits where no span paints it.
     if (line_later && !whole) OpenRun(t, r.top, y, x0, x1);
+    const bool in_line = t.bits != nullptr && line_later;
     int x = x0;
-    for (size_t i = 0; i < ends.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
         const int end = ends[i].first;
-        const int ink = line.inks[i] != nullptr ? line.inks[i][plate.colorant] : kLeave;
+        const int ink = inks[i] != nullptr ? inks[i][plate.colorant] : kLeave;
         if (ink != kLeave) {
             const uint8_t value = uint8_t(plate.additive ? 255 - ink : ink);
-            if (t.bits != nullptr && line_later) fill_bytes(t.origin + x, value, size_t(end - x));
+            if (in_line) fill_bytes(t.origin + x, value, size_t(end - x));
             else FillRun(t, r.top, y, x, end, value);
         }
         x = end;
@@ -565,24 +572,14 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
             }
             const int row = row_at(x0);
             const bool again = last.y + 1 == y && last.row == row && last.x0 == x0 && last.x1 == x1;
+            const size_t n = spans.ends.size();
             if (!again) {
                 last.row = row;
                 last.x0 = x0;
                 last.x1 = x1;
-                last.inks.clear();
-                last.painted.clear();
-                last.whole.assign(plates.size(), 1);
-                for (const auto& span : spans.ends) {
-                    const int16_t* inks = inks_of(span.second, row);
-                    bool painted = false;
-                    for (size_t p = 0; p < plates.size(); ++p) {
-                        const bool paints = inks != nullptr && inks[plates[p].colorant] != kLeave;
-                        painted = painted || paints;
-                        if (!paints) last.whole[p] = 0;
-                    }
-                    last.inks.push_back(inks);
-                    last.painted.push_back(painted ? 1 : 0);
-                }
+                last.inks.resize(n);
+                last.whole.resize(plates.size());
+                for (size_t i = 0; i < n; ++i) last.inks[i] = inks_of(spans.ends[i].second, row);
             }
             last.y = y;
             // As below, spans of many words are screened as they are painted.
@@ -590,8 +587,12 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                 paint_upright(r, plates[p], p, y, x0, x1, spans.ends, last, again, !long_spans);
             if (r.alpha.origin != nullptr) {
                 int x = x0;
-                for (size_t i = 0; i < spans.ends.size(); ++i) {
-                    if (last.painted[i] != 0) FillRun(r.alpha, r.top, y, x, spans.ends[i].first, 255);
+                for (size_t i = 0; i < n; ++i) {
+                    const int16_t* inks = last.inks[i];
+                    const bool painted =
+                        inks != nullptr && std::any_of(plates.begin(), plates.end(),
+                                                       [&](const Plate& p) { return inks[p.colorant] != kLeave; });
+                    if (painted) FillRun(r.alpha, r.top, y, x, spans.ends[i].first, 255);
                     x = spans.ends[i].first;
                 }
             }
