@@ -165,8 +165,16 @@ class ImageColours {
     const ColourIdentity& Identity() const { return m_id; }
 
     // The inks of the samples of pixel `i` of `row`, or NULL when the colour key hides it.
+    // The same into `out` (as many as the page has plates); false when the colour key hides it.
+    bool InksInto(const uint8_t* row, size_t i, int16_t* out) {
+        if (m_component_wise) return ComponentInks(row, i, out);
+        const int16_t* inks = Inks(row, i);
+        if (inks != nullptr) copy_inks(inks, m_plates, out);
+        return inks != nullptr;
+    }
+
     const int16_t* Inks(const uint8_t* row, size_t i) {
-        if (m_component_wise) return ComponentInks(row, i);
+        if (m_component_wise) return ComponentInks(row, i, m_inks.data()) ? m_inks.data() : nullptr;
         const int n = m_id.ncomponents;
         unsigned values[KIT_MAX_COLORANTS];
         uint64_t key = 0;
@@ -203,27 +211,33 @@ class ImageColours {
 
     // The inks of a DeviceCMYK sample from the ink each of its components
     // gives its own plate; every other plate takes what any such colour gives it.
-    const int16_t* ComponentInks(const uint8_t* row, size_t i) {
+    bool ComponentInks(const uint8_t* row, size_t i, int16_t* out) {
         unsigned values[4];
-        for (int k = 0; k < 4; ++k)
-            values[k] = m_id.bits == 8 ? row[4 * i + size_t(k)] : kit_image_sample(row, 4 * i + size_t(k), m_id.bits);
-        if (m_id.keyed && Keyed(values)) return nullptr;
-        int16_t* out = m_inks.data();
+        if (m_id.bits == 8) {
+            const uint8_t* pixel = row + 4 * i;
+            for (int k = 0; k < 4; ++k) values[k] = pixel[k];
+        } else {
+            for (int k = 0; k < 4; ++k) values[k] = kit_image_sample(row, 4 * i + size_t(k), m_id.bits);
+        }
+        if (m_id.keyed && Keyed(values)) return false;
         copy_inks(m_fixed, m_plates, out);
         for (int k = 0; k < 4; ++k) {
             const int plate = m_plate_of[k];
             if (plate < 0) continue;
-            int16_t& ink = m_component[(size_t(k) << kComponentBits) + values[k]];
-            if (ink == kUnknown) {
-                unsigned alone[4] = {};
-                alone[k] = values[k];
-                int16_t inks[kMaxPlanes];
-                Resolve(alone, inks);
-                ink = inks[plate];
-            }
-            out[plate] = ink;
+            const int16_t ink = m_component[(size_t(k) << kComponentBits) + values[k]];
+            out[plate] = ink != kUnknown ? ink : ComponentInk(k, values[k]);
         }
-        return out;
+        return true;
+    }
+
+    // What value v of component k gives its plate, found once (out of the
+    // line of the look-ups, whose frame stays small).
+    [[gnu::noinline]] int16_t ComponentInk(int k, unsigned v) {
+        unsigned alone[4] = {};
+        alone[k] = v;
+        int16_t inks[kMaxPlanes];
+        Resolve(alone, inks);
+        return m_component[(size_t(k) << kComponentBits) + v] = inks[m_plate_of[k]];
     }
 
     bool Keyed(const unsigned* values) const {
@@ -425,8 +439,13 @@ inline void fill_bytes(uint8_t* p, uint8_t value, size_t n) {
 // above) and is only screened or copied again.
 struct UprightLine {
     int y = INT_MIN, row = -1, x0 = 0, x1 = -1;
-    std::vector<const int16_t*> inks;
-    std::vector<uint8_t> whole;  // per plate: every span paints it
+    int plates = 0;               // inks per span
+    std::vector<int16_t> inks;    // per span, per colorant of the page
+    std::vector<uint8_t> hidden;  // per span
+    std::vector<uint8_t> whole;   // per plate: every span paints it
+    int Ink(size_t span, int colorant) const {
+        return hidden[span] != 0 ? kLeave : inks[span * size_t(plates) + size_t(colorant)];
+    }
 };
 
 // Pixels x0 .. x1 of line y of one plate, spans as `line` holds them. `again`:
@@ -435,10 +454,9 @@ void paint_upright(const kit_raster& r, const Plate& plate, size_t index, int y,
                    const std::vector<std::pair<int, int>>& ends, UprightLine& line, bool again, bool line_later) {
     const Target& t = *plate.target;
     const size_t n = ends.size();
-    const int16_t* const* inks = line.inks.data();
     if (!again) {
         size_t i = 0;
-        while (i < n && inks[i] != nullptr && inks[i][plate.colorant] != kLeave) ++i;
+        while (i < n && line.Ink(i, plate.colorant) != kLeave) ++i;
         line.whole[index] = i == n;
     }
     const bool whole = line.whole[index] != 0;
@@ -459,7 +477,7 @@ void paint_upright(const kit_raster& r, const Plate& plate, size_t index, int y,
     int x = x0;
     for (size_t i = 0; i < n; ++i) {
         const int end = ends[i].first;
-        const int ink = inks[i] != nullptr ? inks[i][plate.colorant] : kLeave;
+        const int ink = line.Ink(i, plate.colorant);
         if (ink != kLeave) {
             const uint8_t value = uint8_t(plate.additive ? 255 - ink : ink);
             if (in_line) fill_bytes(t.origin + x, value, size_t(end - x));
@@ -577,9 +595,15 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                 last.row = row;
                 last.x0 = x0;
                 last.x1 = x1;
-                last.inks.resize(n);
+                last.plates = nplates;
+                last.inks.resize(n * size_t(nplates));
+                last.hidden.resize(n);
                 last.whole.resize(plates.size());
-                for (size_t i = 0; i < n; ++i) last.inks[i] = inks_of(spans.ends[i].second, row);
+                const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
+                for (size_t i = 0; i < n; ++i) {
+                    int16_t* inks = last.inks.data() + i * size_t(nplates);
+                    last.hidden[i] = !colours->InksInto(samples, size_t(spans.ends[i].second), inks);
+                }
             }
             last.y = y;
             // As below, spans of many words are screened as they are painted.
@@ -588,10 +612,8 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
             if (r.alpha.origin != nullptr) {
                 int x = x0;
                 for (size_t i = 0; i < n; ++i) {
-                    const int16_t* inks = last.inks[i];
-                    const bool painted =
-                        inks != nullptr && std::any_of(plates.begin(), plates.end(),
-                                                       [&](const Plate& p) { return inks[p.colorant] != kLeave; });
+                    const bool painted = std::any_of(plates.begin(), plates.end(),
+                                                     [&](const Plate& p) { return last.Ink(i, p.colorant) != kLeave; });
                     if (painted) FillRun(r.alpha, r.top, y, x, spans.ends[i].first, 255);
                     x = spans.ends[i].first;
                 }
