@@ -7,6 +7,10 @@
 
 #include <poppler/Dict.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
 namespace kitpdf {
@@ -75,6 +79,39 @@ bool png_layout(const Object& parameters, size_t* pixel, size_t* row) {
     return true;
 }
 
+// The Sub filter undone: each byte adds the one a pixel to its left. Pixels
+// of 1, 2, 4 or 8 bytes take 16 bytes at a time, each a running sum over the
+// bytes a pixel apart, from the last pixel of the 16 before.
+void unfilter_sub(const unsigned char* in, unsigned char* row, size_t n, size_t pixel) {
+    const unsigned char* left = row - pixel;
+    size_t i = 0;
+#if defined(__SSE2__)
+    if (pixel == 1 || pixel == 2 || pixel == 4 || pixel == 8) {
+        // The pixel left of the first, in every pixel's place of the 16 bytes.
+        unsigned char before[16];
+        for (size_t k = 0; k < 16; ++k) before[k] = left[k % pixel];
+        __m128i carry = _mm_loadu_si128(reinterpret_cast<const __m128i*>(before));
+        for (; i + 16 <= n; i += 16) {
+            __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            if (pixel <= 1) x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
+            if (pixel <= 2) x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+            if (pixel <= 4) x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+            x = _mm_add_epi8(_mm_add_epi8(x, _mm_slli_si128(x, 8)), carry);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), x);
+            // The last pixel of these 16 bytes, in every pixel's place.
+            if (pixel == 1) {
+                x = _mm_unpackhi_epi8(x, x);
+                x = _mm_unpackhi_epi16(x, x);
+            } else if (pixel == 2) {
+                x = _mm_unpackhi_epi16(x, x);
+            }
+            carry = pixel == 8 ? _mm_unpackhi_epi64(x, x) : _mm_shuffle_epi32(x, 0xFF);
+        }
+    }
+#endif
+    for (; i < n; ++i) row[i] = uint8_t(in[i] + left[i]);
+}
+
 // The PNG filters a row of `n` bytes may have been through, undone into
 // `row` from its filtered bytes `in` and the row before, `prior`; each
 // reads the bytes a pixel to the left (zeros left of the first).
@@ -84,7 +121,7 @@ void unfilter(int tag, const unsigned char* in, const unsigned char* prior, unsi
     const unsigned char* corner = prior - pixel;
     switch (tag) {
     case 1:  // Sub
-        for (size_t i = 0; i < n; ++i) row[i] = uint8_t(in[i] + left[i]);
+        unfilter_sub(in, row, n, pixel);
         break;
     case 2:  // Up
         for (size_t i = 0; i < n; ++i) row[i] = uint8_t(in[i] + prior[i]);

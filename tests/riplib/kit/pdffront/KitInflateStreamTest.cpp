@@ -74,12 +74,12 @@ TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
     std::string samples;
     for (int i = 0; i < 300000; ++i) samples += char((i * 7 + i / 1000) & 0xFF);
     const std::string packed = deflate(samples);
-    // Rows of 300 CMYK pixels, 3 x 16-bit pixels (6 bytes) and 100 one-bit pixels (13 bytes), of
-    // few values in no order, so that the Paeth filter's guesses often tie.
+    // Rows of 300 CMYK pixels, of pixels of 2, 6 and 8 bytes and of 1000 one-bit pixels (125
+    // bytes), of few values in no order, so that the Paeth filter's guesses often tie.
     std::string noisy;
     for (uint32_t i = 0, seed = 1; i < 1200 * 40; ++i)
         noisy += char(((seed = seed * 1103515245 + 12345) >> 16) % 5 * 61);
-    const std::string cmyk = noisy, wide = noisy.substr(0, 600 * 30), bits = noisy.substr(0, 13 * 50);
+    const std::string cmyk = noisy, wide = noisy.substr(0, 600 * 30), bits = noisy.substr(0, 125 * 50);
     // Every filter, and tags no filter has (read as none).
     const std::vector<int> tags = {0, 1, 2, 3, 4, 4, 9, 2, 255, 3, 1};
     const std::string png = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 300 /Colors 4 >>";
@@ -100,9 +100,15 @@ TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
         {"PNG filters of 16-bit samples",
          "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 100 /Colors 3 /BitsPerComponent 16 >>",
          deflate(png_filtered(wide, 600, 6, tags)), true, wide},
+        {"PNG filters of 16-bit gray samples",
+         "/Filter /FlateDecode /DecodeParms << /Predictor 11 /Columns 301 /BitsPerComponent 16 >>",
+         deflate(png_filtered(noisy.substr(0, 602 * 40), 602, 2, tags)), true, noisy.substr(0, 602 * 40)},
+        {"PNG filters of 16-bit CMYK samples",
+         "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 75 /Colors 4 /BitsPerComponent 16 >>",
+         deflate(png_filtered(noisy.substr(0, 600 * 40), 600, 8, tags)), true, noisy.substr(0, 600 * 40)},
         {"PNG filters of one-bit samples",
-         "/Filter /Fl /DecodeParms << /Predictor 10 /Columns 100 /BitsPerComponent 1 >>",
-         deflate(png_filtered(bits, 13, 1, tags)), true, bits},
+         "/Filter /Fl /DecodeParms << /Predictor 10 /Columns 1000 /BitsPerComponent 1 >>",
+         deflate(png_filtered(bits, 125, 1, tags)), true, bits},
         {"PNG filters after hex", "/Filter [/AHx /Fl] /DecodeParms [null << /Predictor 15 /Columns 300 /Colors 4 >>]",
          hex(deflate(png_filtered(cmyk, 1200, 4, tags))), true, cmyk},
         // The last row keeps the rest of the row before, and nothing comes after it.
