@@ -439,13 +439,10 @@ inline void fill_bytes(uint8_t* p, uint8_t value, size_t n) {
 // above) and is only screened or copied again.
 struct UprightLine {
     int y = INT_MIN, row = -1, x0 = 0, x1 = -1;
-    int plates = 0;               // inks per span
-    std::vector<int16_t> inks;    // per span, per colorant of the page
-    std::vector<uint8_t> hidden;  // per span
-    std::vector<uint8_t> whole;   // per plate: every span paints it
-    int Ink(size_t span, int colorant) const {
-        return hidden[span] != 0 ? kLeave : inks[span * size_t(plates) + size_t(colorant)];
-    }
+    int plates = 0;              // inks per span
+    std::vector<int16_t> inks;   // per span, per colorant of the page; kLeave where the colour key hides it
+    std::vector<uint8_t> whole;  // per plate: every span paints it
+    int Ink(size_t span, int colorant) const { return inks[span * size_t(plates) + size_t(colorant)]; }
 };
 
 // Pixels x0 .. x1 of line y of one plate, spans as `line` holds them. `again`:
@@ -453,14 +450,7 @@ struct UprightLine {
 void paint_upright(const kit_raster& r, const Plate& plate, size_t index, int y, int x0, int x1,
                    const std::vector<std::pair<int, int>>& ends, UprightLine& line, bool again, bool line_later) {
     const Target& t = *plate.target;
-    const size_t n = ends.size();
-    if (!again) {
-        size_t i = 0;
-        while (i < n && line.Ink(i, plate.colorant) != kLeave) ++i;
-        line.whole[index] = i == n;
-    }
-    const bool whole = line.whole[index] != 0;
-    if (again && whole) {
+    if (again && line.whole[index] != 0) {
         if (t.bits != nullptr && line_later) {
             CloseRun(t, r.top, y, x0, x1);
             return;
@@ -471,20 +461,24 @@ void paint_upright(const kit_raster& r, const Plate& plate, size_t index, int y,
             return;
         }
     }
-    // The run line holds the plate's bits where no span paints it.
-    if (line_later && !whole) OpenRun(t, r.top, y, x0, x1);
+    // The run line holds the plate's bits where a span leaves it.
     const bool in_line = t.bits != nullptr && line_later;
+    bool whole = true;
     int x = x0;
-    for (size_t i = 0; i < n; ++i) {
+    for (size_t i = 0; i < ends.size(); ++i) {
         const int end = ends[i].first;
         const int ink = line.Ink(i, plate.colorant);
         if (ink != kLeave) {
             const uint8_t value = uint8_t(plate.additive ? 255 - ink : ink);
             if (in_line) fill_bytes(t.origin + x, value, size_t(end - x));
             else FillRun(t, r.top, y, x, end, value);
+        } else {
+            whole = false;
+            if (in_line) BitsToInk(t.bits + size_t(y - r.top) * t.bits_stride, x, end, t.origin);
         }
         x = end;
     }
+    line.whole[index] = whole;
     if (line_later) CloseRun(t, r.top, y, x0, x1);
 }
 
@@ -597,12 +591,12 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                 last.x1 = x1;
                 last.plates = nplates;
                 last.inks.resize(n * size_t(nplates));
-                last.hidden.resize(n);
                 last.whole.resize(plates.size());
                 const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
                 for (size_t i = 0; i < n; ++i) {
                     int16_t* inks = last.inks.data() + i * size_t(nplates);
-                    last.hidden[i] = !colours->InksInto(samples, size_t(spans.ends[i].second), inks);
+                    if (!colours->InksInto(samples, size_t(spans.ends[i].second), inks))
+                        std::fill(inks, inks + nplates, int16_t(kLeave));
                 }
             }
             last.y = y;
