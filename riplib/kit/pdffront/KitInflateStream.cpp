@@ -167,8 +167,16 @@ void InflateStream::reset() {
     m_source->reset();
     if (m_ready) inflateEnd(&m_z);
     m_z = z_stream{};
-    m_ready = inflateInit(&m_z) == Z_OK;
-    m_ended = !m_ready;
+    // The zlib header is read here and the deflate data inflated raw: zlib's
+    // checksum of what comes out would be half the time of an image that
+    // inflates fast, and Poppler's reader never checks it either. A header it
+    // refuses (not deflate, a bad check, a preset dictionary) gives no samples,
+    // as it gives none.
+    const int method = m_source->getChar(), flags = m_source->getChar();
+    const bool header = method != EOF && flags != EOF && (method & 0x0F) == 8 && ((method << 8) + flags) % 31 == 0 &&
+                        (flags & 0x20) == 0;
+    m_ready = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
+    m_ended = !m_ready || !header;
     m_look = -1;
     // The row above the first is all zeros.
     std::fill(m_prior.begin(), m_prior.end(), 0);

@@ -51,7 +51,7 @@ class InflateStream : public Stream {
     Stream* m_flate;   // borrowed
     Stream* m_source;  // its input, borrowed
     z_stream m_z{};
-    bool m_ready = false;  // inflateInit succeeded
+    bool m_ready = false;  // inflateInit2 succeeded
     bool m_ended = false;  // the data ended, or is broken: nothing more comes
     std::vector<unsigned char> m_in;
     int m_look = -1;  // a byte lookChar read ahead, or -1

@@ -1,7 +1,9 @@
 // Image samples of Flate streams, plain or through a PNG predictor, are
 // inflated by zlib and come out as Poppler's own decoder gives them; streams
 // with another predictor or a layout Poppler refuses, or whose last filter is
-// not Flate, are left to Poppler; data cut off ends where it stops.
+// not Flate, are left to Poppler; data cut off ends where it stops; neither
+// reader checks the checksum after the data, and a header Poppler refuses
+// gives nothing from either.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -74,6 +76,14 @@ TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
     std::string samples;
     for (int i = 0; i < 300000; ++i) samples += char((i * 7 + i / 1000) & 0xFF);
     const std::string packed = deflate(samples);
+    // The same with a wrong checksum after the data, with a header whose check fails, and with a
+    // header that asks for a preset dictionary.
+    std::string wrong_sum = packed, bad_check = packed, dictionary = packed;
+    wrong_sum[wrong_sum.size() - 1] = char(wrong_sum.back() ^ 0x55);
+    bad_check[1] = char(bad_check[1] ^ 1);
+    int flags = (uint8_t(packed[1]) & 0xC0) | 0x20;
+    flags += (31 - (uint8_t(packed[0]) * 256 + flags) % 31) % 31;
+    dictionary[1] = char(flags);
     // Rows of 300 CMYK pixels, of pixels of 2, 6 and 8 bytes and of 1000 one-bit pixels (125
     // bytes), of few values in no order, so that the Paeth filter's guesses often tie.
     std::string noisy;
@@ -87,7 +97,8 @@ TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
         const char* name;
         std::string dict, data;
         bool taken;
-        std::string want;  // what comes out, beside what Poppler gives ("": no more than that)
+        std::string want;      // what comes out, beside what Poppler gives ("": no more than that)
+        bool nothing = false;  // nothing comes out, as nothing comes from Poppler
     };
     const Case cases[] = {
         {"flate", "/Filter /FlateDecode", packed, true, samples},
@@ -116,6 +127,9 @@ TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
          cmyk.substr(0, 1200 * 7 + 499) + cmyk.substr(1200 * 6 + 499, 701)},
         {"PNG layout Poppler refuses", "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 300 /Colors 40 >>",
          packed, false, ""},
+        {"a wrong checksum", "/Filter /FlateDecode", wrong_sum, true, samples},
+        {"a header whose check fails", "/Filter /FlateDecode", bad_check, true, "", true},
+        {"a preset dictionary", "/Filter /FlateDecode", dictionary, true, "", true},
         {"cut off half way", "/Filter /FlateDecode", packed.substr(0, packed.size() / 2), true, ""},
     };
     std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"};
@@ -141,7 +155,10 @@ TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
             continue;
         }
         ASSERT_NE(held, nullptr) << c.name;
-        if (!c.want.empty()) {
+        if (c.nothing) {
+            EXPECT_TRUE(ours.empty()) << c.name;
+            EXPECT_TRUE(poppler.empty()) << c.name;
+        } else if (!c.want.empty()) {
             EXPECT_TRUE(ours == poppler) << c.name;
             EXPECT_TRUE(std::string(ours.begin(), ours.end()) == c.want) << c.name;
         } else {
