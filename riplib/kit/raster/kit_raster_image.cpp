@@ -432,8 +432,8 @@ inline void fill_bytes(uint8_t* p, uint8_t value, size_t n) {
     std::memcpy(p + n - 8, &word, 8);
 }
 
-// The spans of one line of an upright, unturned image: where each ends and the
-// inks of its sample (NULL: the colour key hides it). The lines below that
+// The spans of one line of an upright, unturned image: the inks of each one's
+// sample (as the spans' ends go with their columns). The lines below that
 // take the same sample row over the same pixels paint the same values, so a
 // plate that every span paints keeps them (in its run line, or in the line
 // above) and is only screened or copied again.
