@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -136,13 +137,30 @@ GsFrame Receive() {
     }
 }
 
+// Ghostscript reads an interactive standard input, as its callout's is, one byte
+// per call: a side-channel reply line would cost a round trip to the library per
+// byte (most of a small job's calls). The library hands over only what it has
+// for the interpreter, so asking it for a larger piece reads the same bytes, kept
+// here until Ghostscript takes them.
+constexpr int kStdinPiece = 64 * 1024;
+std::string g_stdin;
+size_t g_stdinAt = 0;
+
 int StdinFn(void*, char* buffer, int length) {
     if (length <= 0) return 0;
-    Send(GsFrameType::StdinWanted, gsbridge::EncodeInt(length));
-    GsFrame reply = Receive();
-    if (reply.type != GsFrameType::StdinData || reply.payload.size() > size_t(length)) Die(4);
-    reply.payload.copy(buffer, reply.payload.size());
-    return int(reply.payload.size());
+    if (g_stdinAt == g_stdin.size()) {
+        Send(GsFrameType::StdinWanted, gsbridge::EncodeInt(std::max(length, kStdinPiece)));
+        GsFrame reply = Receive();
+        if (reply.type != GsFrameType::StdinData || reply.payload.size() > size_t(std::max(length, kStdinPiece)))
+            Die(4);
+        g_stdin = std::move(reply.payload);
+        g_stdinAt = 0;
+        if (g_stdin.empty()) return 0;  // end of file
+    }
+    const size_t count = std::min(size_t(length), g_stdin.size() - g_stdinAt);
+    g_stdin.copy(buffer, count, g_stdinAt);
+    g_stdinAt += count;
+    return int(count);
 }
 
 int StdoutFn(void*, const char* text, int length) {
@@ -199,6 +217,8 @@ void BecomeJob(pid_t spawner, int commands, int events, const gsbridge::GsJobRig
     ::close(events);
     g_socket = false;
     g_reader = GsFrameReader(kMaxCommand);
+    g_stdin.clear();
+    g_stdinAt = 0;
     for (const char* name : {"TMP", "TEMP"}) ::unsetenv(name);
     if (::setenv("TMPDIR", rights.folder.c_str(), 1) != 0 || !gsbridge::EnterJobRights(rights)) Die(127);
 }

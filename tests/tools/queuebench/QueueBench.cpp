@@ -5,9 +5,9 @@
 // and that of the job interpreters it collected meanwhile; a killed one is
 // collected while the next job runs), then the first job, the median wall time
 // of the others with their mean processor time (to the last one's collection)
-// and the means of all, and the peak memory of the host and of the largest
-// interpreter process (the spawner or a job's, collected when the bench ends
-// the spawner as the host's end would).
+// and the best wall time among them, and the means of all, and the peak memory
+// of the host and of the largest interpreter process (the spawner or a job's,
+// collected when the bench ends the spawner as the host's end would).
 //
 //   queue-bench [--jobs N] [--dpi DPI] [--library PATH]
 //       (20 jobs at 18 dpi through the built library; another library, say a
@@ -128,8 +128,8 @@ int main(int argc, char** argv) {
     }
     const double allCpu = done[0].cpu() + laterCpu;
     std::printf("first job: wall %.1f ms, cpu %.1f ms\n", done[0].wall * 1e3, done[0].cpu() * 1e3);
-    std::printf("jobs 2-%d: median wall %.1f ms, mean cpu %.1f ms\n", jobs, Median(laterWall) * 1e3,
-                laterCpu / double(jobs - 1) * 1e3);
+    std::printf("jobs 2-%d: median wall %.1f ms, mean cpu %.1f ms, best wall %.1f ms\n", jobs, Median(laterWall) * 1e3,
+                laterCpu / double(jobs - 1) * 1e3, *std::min_element(laterWall.begin(), laterWall.end()) * 1e3);
     std::printf("all %d: mean wall %.1f ms, mean cpu %.1f ms\n", jobs, Mean(wall) * 1e3, allCpu / double(jobs) * 1e3);
     std::fflush(stdout);
     // The spawner ends when the host's end of its channel closes, as at the host's end.

@@ -80,6 +80,64 @@ TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
     EXPECT_EQ(spawner->pid(), first);
 }
 
+// Ghostscript reads its standard input a byte per call; the interpreter asks
+// the library for a piece at a time, whatever Ghostscript takes of it, so a
+// reply line costs one exchange. Lines longer than a piece come whole, and the
+// end of what the library has is the end of the file, for a started
+// interpreter as for a forked one.
+TEST(GsInterpreter, ReadsItsStandardInputInPiecesNotByteByByte) {
+    tess_test::TempDir temp;
+    const GsJobRights rights{temp.path(), 0, 0};
+    const std::string longLine(150000, 'x');
+    struct Case {
+        const char* name;
+        std::string given;  // what the library has for the interpreter
+        const char* read;   // the PostScript that reads it, printing what it got
+        std::string printed;
+        size_t mostExchanges;
+    };
+    const Case cases[] = {
+        {"a reply line", "0 true\n", "f 64 string readline pop print (|) print f read =", "0 true|false\n", 2},
+        {"a line longer than a piece", longLine + "\n", "f 200000 string readline pop length =", "150000\n", 4},
+        {"nothing", "", "f read =", "false\n", 1},
+    };
+    for (bool forked : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (forked ? ", forked" : ", started"));
+            std::string error;
+            GsProcess job;
+            if (forked) {
+                GsSpawner* spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, kPreparation, error);
+                ASSERT_NE(spawner, nullptr) << error;
+                ASSERT_TRUE(spawner->Spawn(rights, job, error)) << error;
+            } else {
+                ASSERT_TRUE(job.Start({TESS_GS_INTERPRETER, rights}, error)) << error;
+                int code = -1;
+                ASSERT_EQ(job.Call(GsFrameType::InitArgs, kInitArgs, GsProcess::Events(), code),
+                          GsProcess::Outcome::Done);
+                ASSERT_EQ(code, 0);
+            }
+            std::string given = c.given, out;
+            size_t exchanges = 0;
+            GsProcess::Events events;
+            events.out = [&out](std::string_view text) { out += text; };
+            events.stdinWanted = [&](size_t max) {
+                ++exchanges;
+                std::string piece = given.substr(0, max);
+                given.erase(0, piece.size());
+                return piece;
+            };
+            int code = -1;
+            ASSERT_EQ(job.Call(GsFrameType::RunString, std::string("/f (%stdin) (r) file def ") + c.read + " flush",
+                               events, code),
+                      GsProcess::Outcome::Done);
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(out, c.printed);
+            EXPECT_LE(exchanges, c.mostExchanges);
+        }
+    }
+}
+
 // A killed host leaves neither its spawner nor a job's interpreter busy in a
 // loop without I/O.
 TEST(GsSpawner, EndsWithTheHostAndTakesABusyJobWithIt) {
