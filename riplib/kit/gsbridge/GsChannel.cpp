@@ -18,6 +18,7 @@ bool KnownType(char type) {
     case GsFrameType::StdinData:
     case GsFrameType::Quit:
     case GsFrameType::Spawn:
+    case GsFrameType::Take:
     case GsFrameType::Reap:
     case GsFrameType::Stdout:
     case GsFrameType::Stderr:

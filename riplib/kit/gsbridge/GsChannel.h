@@ -17,9 +17,14 @@ namespace gsbridge {
 //   RunBegin, RunContinue (the next bytes of the job), RunEnd
 //   StdinData    the bytes the interpreter asked for (empty: end of file)
 //   Quit         ends the interpreter and the process
-//   Spawn        (to a spawner only) the folder, address-space and file-size limits of a
-//                job's interpreter, NUL-separated, with the job's two pipe ends passed
-//                beside it; answered by the new process's pid (or -errno)
+//   Spawn        (to a spawner only) the rights of a job's interpreter (GsJobRights: its
+//                folder, address-space and file-size limits) and the set-up the next job's
+//                spare is made with ahead (GsJobSetup), two fields, with the job's two pipe
+//                ends passed beside it; answered by the new process's pid (or -errno)
+//   Take         (to a spawner only) as Spawn, the rights' folder a stand-in, after the key
+//                of the set-up the job needs: a spare made ahead with that set-up takes the
+//                job in its own folder, and the answer is that folder (a Stdout frame) and
+//                its pid; 0 when none was ready
 //   Reap         (to a spawner only) a spawned pid (32-bit), then 1 to wait for it, 0 not
 //                to, or 2 to release it (killed: the spawner collects it when it has gone);
 //                answered by its wait status, -1 while it runs, -2 when it is unknown (0 when
@@ -39,6 +44,7 @@ enum class GsFrameType : char {
     StdinData = 'd',
     Quit = 'q',
     Spawn = 'f',
+    Take = 't',
     Reap = 'w',
     Stdout = 'o',
     Stderr = 'e',

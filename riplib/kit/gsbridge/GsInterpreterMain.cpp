@@ -6,6 +6,8 @@
 // Started as a spawner, it holds an instance whose start-up has run and that
 // never runs a job: each Spawn frame forks it into a job's interpreter, which
 // takes the job's pipes and rights before it reads anything, and runs one load.
+// The next job's interpreter is forked ahead and may make its job's set-up in a
+// folder made for that job (GsJobSetup) before a Take frame hands it the job.
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 #include <malloc.h>
@@ -21,11 +23,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "riplib/kit/gsbridge/GsChannel.h"
 #include "riplib/kit/gsbridge/GsJobRights.h"
+#include "riplib/kit/gsbridge/GsJobSetup.h"
 
 namespace {
 
@@ -47,12 +51,25 @@ std::vector<int> g_passed;  // pipe ends passed and not yet taken, oldest first
 std::vector<pid_t> g_released;
 // The next job's interpreter, forked while the last one runs so that a job need
 // not wait for the fork: it waits on a channel of its own for its job's pipe
-// ends and rights, and takes them before it reads anything of the job.
+// ends and rights, and takes them before it reads anything of the job. With a
+// set-up, it first makes it in the folder the spawner made for its job, which is
+// the spawner's to remove until a job is handed over.
 struct Spare {
     pid_t pid = -1;
     int channel = -1;  // the spawner's end
+    std::string folder;
+    std::string key;     // its set-up's (GsJobSetup)
+    bool ready = false;  // it said so: its set-up is made
 };
 Spare g_spare;
+void* g_instance = nullptr;
+// A spare making its set-up has no one to talk to yet: what Ghostscript writes
+// is dropped and its standard input is empty.
+bool g_alone = false;
+
+// The spare's name while it waits, so it is told from the jobs' interpreters.
+const char kSpareName[] = "kelv3nt-spare";
+const char kJobName[] = "kelv3nt-gs";
 
 // The signal mask a spawner waits for commands with: SIGCHLD, blocked otherwise,
 // wakes it to collect a released child.
@@ -119,7 +136,11 @@ void WriteAll(const std::string& bytes) {
     }
 }
 
-void Send(GsFrameType type, std::string_view payload) { WriteAll(gsbridge::EncodeFrame(type, payload)); }
+void Send(GsFrameType type, std::string_view payload) {
+    if (!g_alone) WriteAll(gsbridge::EncodeFrame(type, payload));
+}
+
+void DropSpare();
 
 GsFrame Receive() {
     GsFrame frame;
@@ -132,7 +153,11 @@ GsFrame Receive() {
         char buffer[65536];
         ssize_t n = ReadCommands(buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) Die(3);
+        if (n <= 0) {
+            // The library's host is gone: what was made ahead for it goes too.
+            DropSpare();
+            Die(3);
+        }
         g_reader.Append(buffer, size_t(n));
     }
 }
@@ -147,7 +172,7 @@ std::string g_stdin;
 size_t g_stdinAt = 0;
 
 int StdinFn(void*, char* buffer, int length) {
-    if (length <= 0) return 0;
+    if (length <= 0 || g_alone) return 0;
     if (g_stdinAt == g_stdin.size()) {
         Send(GsFrameType::StdinWanted, gsbridge::EncodeInt(std::max(length, kStdinPiece)));
         GsFrame reply = Receive();
@@ -206,7 +231,9 @@ void KeepFreedMemory() {
 // frame of the job. It goes with the spawner, which goes with the library's host.
 void BecomeJob(pid_t spawner, int commands, int events, const gsbridge::GsJobRights& rights) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::prctl(PR_SET_NAME, kJobName);
     g_released.clear();
+    // The spawner's spare is the spawner's: its folder is not this job's to remove.
     if (g_spare.channel >= 0) ::close(g_spare.channel);
     g_spare = {};
     ::signal(SIGCHLD, SIG_DFL);
@@ -223,10 +250,37 @@ void BecomeJob(pid_t spawner, int commands, int events, const gsbridge::GsJobRig
     if (::setenv("TMPDIR", rights.folder.c_str(), 1) != 0 || !gsbridge::EnterJobRights(rights)) Die(127);
 }
 
-// In the spare: its job, or its end when the spawner gives it up.
-void AwaitJob(pid_t spawner, int channel) {
+// In the spare: its set-up, made in the folder made for its job, where it then
+// waits (its job's limits come with the job).
+bool MakeSetup(const gsbridge::GsJobSetup& setup) {
+    g_alone = true;
+    for (const char* name : {"TMP", "TEMP"}) ::unsetenv(name);
+    bool made = ::chdir(setup.folder.c_str()) == 0 && ::setenv("TMPDIR", setup.folder.c_str(), 1) == 0;
+    for (const GsFrame& command : setup.commands) {
+        int32_t type = 0;
+        int exitCode = 0;
+        if (!made) break;
+        if (command.type == GsFrameType::AddPath)
+            made = ReadInt(command.payload, type) &&
+                   gsapi_add_control_path(g_instance, type, command.payload.c_str() + 4) >= 0;
+        else made = gsapi_run_string(g_instance, command.payload.c_str(), 0, &exitCode) >= 0;
+    }
+    g_alone = false;
+    return made;
+}
+
+// In the spare: its set-up, then its job, or its end when the spawner gives it up.
+void AwaitJob(pid_t spawner, int channel, const gsbridge::GsJobSetup& setup) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::prctl(PR_SET_NAME, kSpareName);
     if (::getppid() != spawner) Die(127);
+    // A spare with a set-up says when it has made it; the spawner hands it a job
+    // only after reading that (a message left unread when it closes its end would
+    // reset the channel, job and all). One without is handed a job at any time.
+    if (!setup.folder.empty()) {
+        const char ready = 'r';
+        if (!MakeSetup(setup) || ::send(channel, &ready, 1, MSG_NOSIGNAL) != 1) Die(5);
+    }
     char payload[8192];
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
     iovec data{payload, sizeof payload};
@@ -248,27 +302,73 @@ void AwaitJob(pid_t spawner, int channel) {
     int pipes[2];
     std::memcpy(pipes, CMSG_DATA(part), sizeof pipes);
     ::close(channel);
+    // A spare with a set-up takes its job in the folder it was made for alone.
+    if (!setup.folder.empty() && rights.folder != setup.folder) Die(4);
     BecomeJob(spawner, pipes[0], pipes[1], rights);
 }
 
-// Forks the spare if there is none; it returns as its job's interpreter.
-void ForkSpare() {
+// Forks the spare if there is none, with the set-up in a folder made for it (none
+// when the name is taken); it returns as its job's interpreter.
+void ForkSpare(const gsbridge::GsJobSetup& next) {
     if (g_spare.pid > 0) return;
+    gsbridge::GsJobSetup setup = next;
+    if (!setup.folder.empty() && ::mkdir(setup.folder.c_str(), 0700) != 0) setup = {};
     int channel[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) return;
+    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
+        if (!setup.folder.empty()) ::rmdir(setup.folder.c_str());
+        return;
+    }
     const pid_t spawner = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(channel[0]);
-        AwaitJob(spawner, channel[1]);
+        AwaitJob(spawner, channel[1], setup);
         return;
     }
     ::close(channel[1]);
-    if (pid < 0) ::close(channel[0]);
-    else g_spare = {pid, channel[0]};
+    if (pid < 0) {
+        ::close(channel[0]);
+        if (!setup.folder.empty()) ::rmdir(setup.folder.c_str());
+    } else {
+        g_spare = {pid, channel[0], setup.folder, setup.key, false};
+    }
 }
 
-// Hands the job to the spare; false (and the spare is given up) when it cannot take it.
+// Ends the spare, and removes its folder once it has gone (it writes there no more).
+void DropSpare() {
+    if (g_spare.pid <= 0) return;
+    ::kill(g_spare.pid, SIGKILL);
+    ::close(g_spare.channel);
+    while (::waitpid(g_spare.pid, nullptr, 0) < 0 && errno == EINTR) {}
+    if (!g_spare.folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_spare.folder, ignored);
+    }
+    g_spare = {};
+}
+
+// A spare at its set-up is waited for this long at most: the set-up takes a few
+// milliseconds, and a job that waited in vain is forked as any other.
+constexpr int kSetupWaitMs = 2000;
+
+// Whether the spare has made its set-up, waiting for it a while; a spare that
+// failed it is dropped.
+bool SpareReady() {
+    if (g_spare.pid <= 0) return false;
+    if (g_spare.ready) return true;
+    struct pollfd channel = {g_spare.channel, POLLIN, 0};
+    int polled;
+    do {
+        polled = ::poll(&channel, 1, kSetupWaitMs);
+    } while (polled < 0 && errno == EINTR);
+    char ready = 0;
+    const ssize_t n = polled > 0 ? ::recv(g_spare.channel, &ready, 1, MSG_DONTWAIT) : -1;
+    if (n == 1) g_spare.ready = true;
+    else DropSpare();
+    return g_spare.ready;
+}
+
+// Hands the job to the spare; false (and the spare is dropped) when it cannot take it.
 bool HandToSpare(const std::string& payload, int commands, int events) {
     if (g_spare.pid <= 0) return false;
     const int pipes[2] = {commands, events};
@@ -284,25 +384,38 @@ bool HandToSpare(const std::string& payload, int commands, int events) {
     part->cmsg_type = SCM_RIGHTS;
     part->cmsg_len = CMSG_LEN(sizeof pipes);
     std::memcpy(CMSG_DATA(part), pipes, sizeof pipes);
-    const bool taken = ::sendmsg(g_spare.channel, &message, MSG_NOSIGNAL) == ssize_t(payload.size());
-    ::close(g_spare.channel);
-    if (!taken) {
-        ::kill(g_spare.pid, SIGKILL);
-        g_released.push_back(g_spare.pid);
+    if (::sendmsg(g_spare.channel, &message, MSG_NOSIGNAL) != ssize_t(payload.size())) {
+        DropSpare();
+        return false;
     }
+    // A folder the spare was made in is its job's load's now.
+    ::close(g_spare.channel);
     g_spare = {};
-    return taken;
+    return true;
+}
+
+// The pipe ends passed with a Spawn or Take frame.
+void TakePassed(int& commands, int& events) {
+    if (g_passed.size() != 2) Die(4);
+    commands = g_passed[0];
+    events = g_passed[1];
+    g_passed.clear();
 }
 
 // Spawn: the new process's pid (or -errno) in the spawner; 0 in the job's process.
-int Spawn(const std::string& payload) {
+// A spare without a set-up takes the job; one made for another job's folder stays.
+int Spawn(const std::string& payload, gsbridge::GsJobSetup& next) {
+    std::string_view rest = payload;
+    std::string encoded;
     gsbridge::GsJobRights rights;
-    if (g_passed.size() != 2 || !gsbridge::DecodeJobRights(payload, rights)) Die(4);
-    const int commands = g_passed[0], events = g_passed[1];
-    g_passed.clear();
+    if (!gsbridge::DecodeField(rest, encoded) || !gsbridge::DecodeJobRights(encoded, rights) ||
+        !gsbridge::DecodeJobSetup(rest, next))
+        Die(4);
+    int commands, events;
+    TakePassed(commands, events);
     const pid_t spare = g_spare.pid;
     pid_t pid;
-    if (HandToSpare(payload, commands, events)) {
+    if (g_spare.folder.empty() && HandToSpare(gsbridge::EncodeJobRights(rights), commands, events)) {
         pid = spare;
     } else {
         const pid_t spawner = ::getpid();
@@ -316,6 +429,34 @@ int Spawn(const std::string& payload) {
     ::close(commands);
     ::close(events);
     return pid > 0 ? int(pid) : -error;
+}
+
+// Take: the pid of the spare made ahead with the key's set-up, which takes the job
+// in its folder (sent first); 0 when none was ready. A spare made for another
+// set-up is dropped: the jobs now want this one.
+int Take(const std::string& payload, gsbridge::GsJobSetup& next) {
+    std::string_view rest = payload;
+    std::string key, encoded;
+    gsbridge::GsJobRights rights;
+    if (!gsbridge::DecodeField(rest, key) || !gsbridge::DecodeField(rest, encoded) ||
+        !gsbridge::DecodeJobRights(encoded, rights) || !gsbridge::DecodeJobSetup(rest, next))
+        Die(4);
+    int commands, events;
+    TakePassed(commands, events);
+    if (!g_spare.folder.empty() && g_spare.key != key) DropSpare();
+    int pid = 0;
+    if (!g_spare.folder.empty() && SpareReady()) {
+        const pid_t spare = g_spare.pid;
+        const std::string folder = g_spare.folder;
+        rights.folder = folder;
+        if (HandToSpare(gsbridge::EncodeJobRights(rights), commands, events)) {
+            Send(GsFrameType::Stdout, folder);
+            pid = int(spare);
+        }
+    }
+    ::close(commands);
+    ::close(events);
+    return pid;
 }
 
 // Reap: the wait status of a spawned process, -1 while it runs, -2 for a pid
@@ -346,7 +487,7 @@ int main() {
     struct stat commands;
     g_socket = ::fstat(kCommands, &commands) == 0 && S_ISSOCK(commands.st_mode);
     if (g_socket) WatchChildren();
-    void* instance = nullptr;
+    void*& instance = g_instance;
     if (gsapi_new_instance(&instance, nullptr) < 0) return 2;
     gsapi_set_stdio_with_handle(instance, StdinFn, StdoutFn, StderrFn, nullptr);
     gsapi_set_arg_encoding(instance, GS_ARG_ENCODING_UTF8);
@@ -373,14 +514,17 @@ int main() {
             break;
         case GsFrameType::RunEnd: code = gsapi_run_string_end(instance, 0, &exitCode); break;
         case GsFrameType::Spawn:
+        case GsFrameType::Take: {
             if (!g_socket) Die(4);
-            code = Spawn(command.payload);
-            if (code == 0) continue;  // the job's process: the spawner answers
+            gsbridge::GsJobSetup next;
+            code = command.type == GsFrameType::Spawn ? Spawn(command.payload, next) : Take(command.payload, next);
+            if (command.type == GsFrameType::Spawn && code == 0) continue;  // the job's process: the spawner answers
             // The next job's interpreter is forked once this one's pid is out; in
             // that spare the loop goes on as the job's interpreter.
             Send(GsFrameType::Result, gsbridge::EncodeInt(code));
-            ForkSpare();
+            ForkSpare(next);
             continue;
+        }
         case GsFrameType::Reap:
             if (!g_socket) Die(4);
             code = Reap(command.payload);

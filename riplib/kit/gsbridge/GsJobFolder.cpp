@@ -2,24 +2,55 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 namespace gsbridge {
 
-std::unique_ptr<GsJobFolder> GsJobFolder::Create(const std::string& configured, std::string& error) {
+namespace {
+
+const char kNamePrefix[] = "/kelv3nt-";
+
+}  // namespace
+
+std::string GsJobFolder::Base(const std::string& configured) {
     std::string base = configured;
     if (base.empty()) {
         const char* tmpdir = std::getenv("TMPDIR");
         base = tmpdir != nullptr && *tmpdir != '\0' ? tmpdir : "/tmp";
     }
+    // Whoever makes the folder ahead works in another folder than the host.
+    if (base.front() != '/') {
+        char cwd[PATH_MAX];
+        if (::getcwd(cwd, sizeof cwd) != nullptr) base = std::string(cwd) + "/" + base;
+    }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string name = base + "/kelv3nt-XXXXXX";
+    return base;
+}
+
+std::string GsJobFolder::NewName(const std::string& base) {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char random[12];
+    if (::getrandom(random, sizeof random, 0) != ssize_t(sizeof random)) return {};
+    std::string name = base + kNamePrefix;
+    for (unsigned char byte : random) name += kLetters[byte % (sizeof kLetters - 1)];
+    return name;
+}
+
+std::unique_ptr<GsJobFolder> GsJobFolder::Adopt(const std::string& path) {
+    return std::unique_ptr<GsJobFolder>(new GsJobFolder(path));
+}
+
+std::unique_ptr<GsJobFolder> GsJobFolder::Create(const std::string& configured, std::string& error) {
+    const std::string base = Base(configured);
+    std::string name = base + kNamePrefix + "XXXXXX";
     // mkdtemp makes the folder with a name nobody had, readable by its owner only.
     if (::mkdtemp(name.data()) == nullptr) {
         error = "cannot make a private folder in " + base + ": " + std::strerror(errno);

@@ -14,6 +14,14 @@ class GsJobFolder {
   public:
     // NULL with the reason in error when the folder cannot be made.
     static std::unique_ptr<GsJobFolder> Create(const std::string& configured, std::string& error);
+    // A folder made for the load ahead (GsJobSetup), removed as Create's is.
+    static std::unique_ptr<GsJobFolder> Adopt(const std::string& path);
+    // The folder the private folders are made in: the configured one, else
+    // $TMPDIR, else /tmp, as an absolute path without a trailing '/'.
+    static std::string Base(const std::string& configured);
+    // A fresh name for a private folder in that base, as Create's are named, to
+    // be made (0700, failing where the name is taken) by whoever sets it up ahead.
+    static std::string NewName(const std::string& base);
     ~GsJobFolder();
     GsJobFolder(const GsJobFolder&) = delete;
     GsJobFolder& operator=(const GsJobFolder&) = delete;

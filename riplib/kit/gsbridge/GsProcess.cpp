@@ -362,6 +362,15 @@ void GsProcess::Kill() {
     CloseFds();
 }
 
+void GsProcess::End() {
+    CloseFds();
+    for (int i = 0; i < 200 && m_pid > 0; ++i) {
+        if (Collect(false)) return;
+        ::usleep(5000);
+    }
+    Kill();
+}
+
 void GsProcess::CloseFds() {
     if (m_fromChild == m_toChild) m_fromChild = -1;  // a spawner's one socket
     for (int* fd : {&m_toChild, &m_fromChild, &m_pidfd}) {

@@ -67,6 +67,10 @@ class GsProcess {
                  const std::vector<int>& pass = {});
     // Ends the process at once (SIGKILL) and collects it.
     void Kill();
+    // Ends a spawner: its channel closes, and it goes once it has given up what it
+    // made ahead (a spare and its folder); killed when it has not gone within a
+    // moment.
+    void End();
     // Kills the process because of what it sent (while an event is handled): the
     // running call returns Broken with the reason.
     void Abandon(const std::string& reason);

@@ -73,7 +73,7 @@ GsSpawner* GsSpawner::For(const std::string& program, const std::string& initArg
     // A forked copy of the host has its parent's spawner, which is not its child.
     if (spawner.m_owner != ::getpid()) spawner.Drop();
     if (spawner.m_process.running() && spawner.m_key != key) {
-        spawner.m_process.Kill();
+        spawner.m_process.End();
         spawner.m_key.clear();
     }
     if (!spawner.m_process.running() && !spawner.Find(key) &&
@@ -114,9 +114,10 @@ bool GsSpawner::Find(const std::string& key) {
             m_key = key;
             adopted = true;
         } else {
-            // Started for other arguments: ended as `other` goes.
+            // Started for other arguments: ended.
             GsProcess other;
             other.Adopt(pid, fd, fd);
+            other.End();
         }
     }
     return adopted;
@@ -157,29 +158,50 @@ bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, 
     return true;
 }
 
-bool GsSpawner::Spawn(const GsJobRights& rights, GsProcess& job, std::string& error) {
+bool GsSpawner::Fork(GsFrameType type, const std::string& payload, GsProcess& job, int& answer, std::string& text,
+                     std::string& error) {
     int commands[2], events[2];
     if (!GsProcess::OpenChannelPipes(commands, events, error)) return false;
-    int pid = 0;
     GsProcess::Outcome outcome;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        outcome = m_process.running() ? m_process.Call(GsFrameType::Spawn, EncodeJobRights(rights), GsProcess::Events(),
-                                                       pid, {commands[0], events[1]})
+        GsProcess::Events reply;
+        reply.out = [&text](std::string_view part) { text.append(part); };
+        outcome = m_process.running() ? m_process.Call(type, payload, reply, answer, {commands[0], events[1]})
                                       : GsProcess::Outcome::Died;
     }
     ::close(commands[0]);
     ::close(events[1]);
-    if (outcome != GsProcess::Outcome::Done || pid <= 0) {
-        error = outcome != GsProcess::Outcome::Done ? "the spawner is gone: " + m_process.reason()
-                                                    : std::string("fork: ") + std::strerror(-pid);
+    if (outcome != GsProcess::Outcome::Done || answer <= 0) {
+        if (outcome != GsProcess::Outcome::Done) error = "the spawner is gone: " + m_process.reason();
         ::close(commands[1]);
         ::close(events[0]);
-        return false;
+        return outcome == GsProcess::Outcome::Done;
     }
     job.Kill();
-    job.Adopt(pid_t(pid), commands[1], events[0], this);
+    job.Adopt(pid_t(answer), commands[1], events[0], this);
     return true;
+}
+
+bool GsSpawner::Spawn(const GsJobRights& rights, GsProcess& job, std::string& error, const GsJobSetup& next) {
+    int pid = 0;
+    std::string text;
+    if (!Fork(GsFrameType::Spawn, EncodeField(EncodeJobRights(rights)) + EncodeJobSetup(next), job, pid, text, error))
+        return false;
+    if (pid <= 0) error = std::string("fork: ") + std::strerror(-pid);
+    return pid > 0;
+}
+
+GsSpawner::Taken GsSpawner::Take(const std::string& key, const GsJobRights& rights, const GsJobSetup& next,
+                                 GsProcess& job, std::string& folder, std::string& error) {
+    int pid = 0;
+    folder.clear();
+    const std::string payload = EncodeField(key) + EncodeField(EncodeJobRights(rights)) + EncodeJobSetup(next);
+    if (!Fork(GsFrameType::Take, payload, job, pid, folder, error)) return Taken::Failed;
+    if (pid > 0 && !folder.empty()) return Taken::Yes;
+    if (pid > 0) job.Kill();  // the spawner took the job without saying where: it is not used
+    folder.clear();
+    return Taken::None;
 }
 
 void GsSpawner::Release(pid_t pid) {

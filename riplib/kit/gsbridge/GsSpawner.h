@@ -5,6 +5,7 @@
 #include <string>
 
 #include "riplib/kit/gsbridge/GsJobRights.h"
+#include "riplib/kit/gsbridge/GsJobSetup.h"
 #include "riplib/kit/gsbridge/GsPreparation.h"
 #include "riplib/kit/gsbridge/GsProcess.h"
 
@@ -27,8 +28,17 @@ class GsSpawner {
     static GsSpawner* For(const std::string& program, const std::string& initArgs, const GsPreparation& preparation,
                           std::string& error);
 
-    // Forks a job's interpreter into `job`; false with the reason.
-    bool Spawn(const GsJobRights& rights, GsProcess& job, std::string& error);
+    // Forks a job's interpreter into `job`; false with the reason. The next job's
+    // interpreter, a spare forked meanwhile, makes `next` ahead (none when empty).
+    bool Spawn(const GsJobRights& rights, GsProcess& job, std::string& error, const GsJobSetup& next = {});
+
+    enum class Taken { Yes, None, Failed };
+    // The spare made ahead with the set-up `key` names takes a job with these
+    // rights in its own folder, which is then the job's (`folder`): None when no
+    // such spare was ready (Spawn then), Failed with the reason when the spawner
+    // is gone. The next spare makes `next` ahead.
+    Taken Take(const std::string& key, const GsJobRights& rights, const GsJobSetup& next, GsProcess& job,
+               std::string& folder, std::string& error);
 
     enum class Reaped { Running, Ended, Unknown };
     // Collects a spawned process (waiting for it when asked); its wait status when Ended.
@@ -49,6 +59,10 @@ class GsSpawner {
     bool Launch(const std::string& program, const std::string& initArgs, const GsPreparation& preparation,
                 const std::string& key, std::string& error);
     void Drop();
+    // A Spawn or Take of a job's interpreter into `job`: the spawner's answer, what
+    // it wrote before it into `text`; false with the reason when it is gone.
+    bool Fork(GsFrameType type, const std::string& payload, GsProcess& job, int& answer, std::string& text,
+              std::string& error);
 
     std::mutex m_mutex;
     GsProcess m_process;

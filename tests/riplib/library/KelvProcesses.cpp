@@ -50,11 +50,41 @@ std::vector<pid_t> ChildrenOf(pid_t parent, bool zombies) {
     return children;
 }
 
+namespace {
+
+// A spare is named so once it runs; before, it is still in "/", where no job is.
+bool IsSpare(pid_t pid) {
+    std::string name;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[64];
+        const ssize_t n = ::read(fd, text, sizeof text);
+        if (n > 0) name.assign(text, size_t(n));
+        ::close(fd);
+    }
+    return name == "kelv3nt-spare\n" || WorkingFolderOf(pid) == "/";
+}
+
+}  // namespace
+
+pid_t SpareOf(pid_t spawner) {
+    for (pid_t child : ChildrenOf(spawner)) {
+        if (IsSpare(child)) return child;
+    }
+    return -1;
+}
+
+std::string SpareFolderOf(pid_t spawner) {
+    const pid_t spare = SpareOf(spawner);
+    const std::string folder = spare > 0 ? WorkingFolderOf(spare) : std::string();
+    return folder == "/" ? std::string() : folder;
+}
+
 std::vector<pid_t> JobInterpretersOf(pid_t spawner, size_t most) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
         std::vector<pid_t> jobs = ChildrenOf(spawner, true);
-        std::erase_if(jobs, [](pid_t pid) { return WorkingFolderOf(pid) == "/"; });
+        std::erase_if(jobs, IsSpare);
         if (jobs.size() <= most || std::chrono::steady_clock::now() >= deadline) return jobs;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

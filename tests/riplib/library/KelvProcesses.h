@@ -13,8 +13,13 @@ std::vector<pid_t> ChildrenOf(pid_t parent, bool zombies = false);
 // A spawner's children that run a job, zombies among them, once no more than
 // `most` are left, or as they are after ten seconds: a killed job's interpreter
 // takes a moment to go, and to be collected, while its load goes on. The spare
-// forked ahead for the next job waits in "/" and is left out.
+// forked ahead for the next job is left out.
 std::vector<pid_t> JobInterpretersOf(pid_t spawner, size_t most);
+// The spare a spawner forked ahead for the next job, named "kelv3nt-spare" while
+// it waits (in "/", or in the folder made for its job); -1 when there is none.
+pid_t SpareOf(pid_t spawner);
+// The folder a spawner's spare made its job's set-up in; empty when it has none.
+std::string SpareFolderOf(pid_t spawner);
 // The folder a process works in; empty when it is gone.
 std::string WorkingFolderOf(pid_t pid);
 // The file name of the program a process runs ("kelv3nt-gs"); empty when it is gone.

@@ -2,12 +2,16 @@
 // spawner, each a process of its own that goes with the host.
 #include "riplib/kit/gsbridge/GsSpawner.h"
 
+#include <ghostscript/iapi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -80,6 +84,92 @@ TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
     EXPECT_EQ(spawner->pid(), first);
 }
 
+// The control paths of a job's folder, then the set-up's last command.
+gsbridge::GsJobSetup SetupIn(const std::string& folder, const std::string& key, const std::string& last) {
+    gsbridge::GsJobSetup setup{folder, key, {}};
+    for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
+        setup.commands.push_back({GsFrameType::AddPath, gsbridge::EncodeInt(type) + folder + "/*"});
+    setup.commands.push_back({GsFrameType::RunString, last});
+    return setup;
+}
+
+// A line of a process's limits.
+std::string Limit(pid_t pid, const std::string& name) {
+    std::ifstream limits("/proc/" + std::to_string(pid) + "/limits");
+    for (std::string line; std::getline(limits, line);) {
+        if (line.rfind(name, 0) == 0) return line;
+    }
+    return {};
+}
+
+// The next job's spare makes the set-up it was given in a folder made for it
+// (0700), where it waits; it takes a job only for the key its set-up was made
+// with, and then that folder is the job's, with the job's limits. A spare made
+// for another set-up, or whose set-up failed, is ended and its folder removed.
+TEST(GsSpawner, TheNextJobsSpareMakesItsSetUpAheadInAFolderOfItsOwn) {
+    struct Case {
+        const char* name;
+        const char* last;  // what the set-up's last command does after writing its file
+        const char* key;   // the key the job is taken with
+        bool fails;        // the set-up fails
+    };
+    const Case cases[] = {
+        {"its own set-up", "", "k1", false},
+        {"another set-up", "", "k2", false},
+        {"a set-up that fails", " nosuchoperator", "k1", true},
+    };
+    std::string error;
+    GsSpawner* spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, kPreparation, error);
+    ASSERT_NE(spawner, nullptr) << error;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tess_test::TempDir temp;
+        const std::string folder = temp.file("kelv3nt-next");
+        const std::string made = folder + "/made";
+        {
+            GsProcess job;
+            const std::string last = "(" + made + ") (w) file dup (set up) writestring closefile" + c.last;
+            ASSERT_TRUE(spawner->Spawn({temp.path(), 0, 0}, job, error, SetupIn(folder, "k1", last))) << error;
+        }
+        // The spare is at its set-up's end once its file is there.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(made) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        struct stat info;
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        const pid_t spare = kelv_test::SpareOf(spawner->pid());
+        if (c.fails) {
+            EXPECT_TRUE(GoneWithin(spare, std::chrono::seconds(10)));
+        }
+        GsProcess job;
+        std::string taken;
+        const GsJobRights rights{temp.path() + "/stand-in", 0, 1 << 20};
+        ASSERT_NE(spawner->Take(c.key, rights, {}, job, taken, error), GsSpawner::Taken::Failed) << error;
+        if (c.fails || c.key != std::string("k1")) {
+            EXPECT_TRUE(taken.empty());
+            EXPECT_FALSE(job.running());
+            EXPECT_FALSE(std::filesystem::exists(folder)) << "the spare's folder was left";
+            continue;
+        }
+        ASSERT_TRUE(job.running());
+        EXPECT_EQ(taken, folder);
+        EXPECT_EQ(job.pid(), spare);
+        std::string out;
+        GsProcess::Events events;
+        events.out = [&out](std::string_view text) { out += text; };
+        int code = -1;
+        ASSERT_EQ(
+            job.Call(GsFrameType::RunString, "(" + made + ") (r) file 16 string readstring pop = flush", events, code),
+            GsProcess::Outcome::Done);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(out, "set up\n");
+        // The job's rights were entered before its first command was read.
+        EXPECT_EQ(kelv_test::WorkingFolderOf(job.pid()), folder);
+        EXPECT_NE(Limit(job.pid(), "Max file size").find("1048576"), std::string::npos) << Limit(job.pid(), "Max file");
+    }
+}
+
 // Ghostscript reads its standard input a byte per call; the interpreter asks
 // the library for a piece at a time, whatever Ghostscript takes of it, so a
 // reply line costs one exchange. Lines longer than a piece come whole, and the
@@ -139,9 +229,10 @@ TEST(GsInterpreter, ReadsItsStandardInputInPiecesNotByteByByte) {
 }
 
 // A killed host leaves neither its spawner nor a job's interpreter busy in a
-// loop without I/O.
+// loop without I/O, nor the spare made for the next job, nor its folder.
 TEST(GsSpawner, EndsWithTheHostAndTakesABusyJobWithIt) {
     tess_test::TempDir temp;
+    const std::string folder = temp.file("kelv3nt-next");
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     const pid_t host = fork();
@@ -151,7 +242,11 @@ TEST(GsSpawner, EndsWithTheHostAndTakesABusyJobWithIt) {
         std::string error;
         GsSpawner* spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, {}, error);
         GsProcess job;
-        if (spawner == nullptr || !spawner->Spawn({temp.path(), 0, 0}, job, error)) _exit(1);
+        if (spawner == nullptr || !spawner->Spawn({temp.path(), 0, 0}, job, error, SetupIn(folder, "k", ""))) _exit(1);
+        for (int i = 0; kelv_test::SpareFolderOf(spawner->pid()) != folder; ++i) {
+            if (i == 2000) _exit(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
         const pid_t pids[2] = {spawner->pid(), job.pid()};
         if (write(report[1], pids, sizeof pids) != sizeof pids) _exit(1);
         int code = 0;
@@ -167,6 +262,7 @@ TEST(GsSpawner, EndsWithTheHostAndTakesABusyJobWithIt) {
     ASSERT_TRUE(reported);
     EXPECT_TRUE(GoneWithin(pids[0], std::chrono::seconds(10))) << "the spawner outlived its host";
     EXPECT_TRUE(GoneWithin(pids[1], std::chrono::seconds(10))) << "the job's interpreter outlived its host";
+    EXPECT_FALSE(std::filesystem::exists(folder)) << "the next job's folder outlived the host";
 }
 
 }  // namespace
