@@ -130,6 +130,41 @@ std::string PageWriterCommand(const GsStartOptions& options) {
     return command;
 }
 
+// What the load's interpreter runs in its folder before the load's start, which
+// no job decides (GsJobSetup): the job's input is readable, and the interpreter
+// writes in the private folder alone (its pages, its scratch files and a
+// writer's document, which the bridge moves into place); a render load's page
+// writer is opened there. A folder is permitted with everything below it.
+std::vector<GsFrame> SetupCommands(GsStartOptions options, const std::string& folder) {
+    options.tempFolder = folder;
+    std::vector<GsFrame> commands;
+    auto permit = [&commands](int type, const std::string& path, bool below) {
+        if (!path.empty()) commands.push_back({GsFrameType::AddPath, EncodeInt(type) + path + (below ? "/*" : "")});
+    };
+    for (const std::string& input : options.inputFolders) permit(GS_PERMIT_FILE_READING, input, true);
+    for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
+        permit(type, folder, true);
+    // The device's OutputFile as Ghostscript itself permits it: a restore that
+    // reinstalls the page device checks it again.
+    permit(GS_PERMIT_FILE_WRITING, OutputFileArgument(options), false);
+    if (options.kind == GsKind::Render) commands.push_back({GsFrameType::RunString, PageWriterCommand(options)});
+    return commands;
+}
+
+// A private folder's name that no folder has, for the key of a set-up (GsJobSetup).
+std::string StandInFolder(const std::string& base) { return base + "/kelv3nt-XXXXXX"; }
+
+// The set-up a load like this one makes, for an interpreter that makes it ahead in
+// a folder of its own.
+GsJobSetup NextSetup(const GsStartOptions& options, const std::string& base) {
+    GsJobSetup setup;
+    setup.folder = GsJobFolder::NewName(base);
+    if (setup.folder.empty()) return {};
+    setup.key = EncodeCommands(SetupCommands(options, StandInFolder(base)));
+    setup.commands = SetupCommands(options, setup.folder);
+    return setup;
+}
+
 bool IsBoolean(const GsToken& token) { return token.type == GsToken::Type::Boolean; }
 
 std::vector<std::string> Names(const GsToken& token) {
@@ -196,7 +231,8 @@ class GsBridge::Impl {
     int Poll() { return m_hooks.poll ? m_hooks.poll() : 0; }
 
     GsCommand Command();
-    bool PermitJobPaths();
+    bool MakeFolder();
+    GsResult RunSetup();
     GsResult BeginJob(bool wrapped);
     GsResult JobError();
     GsResult JobQuit();
@@ -226,6 +262,8 @@ class GsBridge::Impl {
 
     GsHooks m_hooks;
     GsStartOptions m_options;
+    std::unique_ptr<GsJobFolder> m_folder;  // the private folder, where the bridge made or took it
+    bool m_ownFolder = false;               // the bridge makes the folder (in tempBase)
     GsProcess m_process;
     GsProcess::Outcome m_lost = GsProcess::Outcome::Done;  // how the last call lost the process
     StopReason m_stopReason = StopReason::None;
@@ -430,30 +468,36 @@ GsCommand GsBridge::Impl::Command() {
     };
 }
 
-// The load's own folders on top of what the preparation permitted: the job's
-// input is readable, and the interpreter writes in the private folder alone (its
-// pages, its scratch files and a writer's document, which the bridge moves into
-// place). A folder is permitted with everything below it.
-bool GsBridge::Impl::PermitJobPaths() {
-    auto add = [this](int type, const std::string& path) {
-        return Call(GsFrameType::AddPath, EncodeInt(type) + path) >= 0;
-    };
-    auto permit = [&add](int type, const std::string& folder) { return folder.empty() || add(type, folder + "/*"); };
-    const std::string& own = m_options.tempFolder;
-    bool ok = true;
-    for (const std::string& folder : m_options.inputFolders) ok = ok && permit(GS_PERMIT_FILE_READING, folder);
-    ok = ok && permit(GS_PERMIT_FILE_READING, own) && permit(GS_PERMIT_FILE_WRITING, own) &&
-         permit(GS_PERMIT_FILE_CONTROL, own);
-    // The device's OutputFile as Ghostscript itself permits it: a restore that
-    // reinstalls the page device checks it again.
-    return ok && add(GS_PERMIT_FILE_WRITING, OutputFileArgument(m_options));
+// The private folder, made under the base folder.
+bool GsBridge::Impl::MakeFolder() {
+    std::string error;
+    m_folder = GsJobFolder::Create(m_options.tempBase, error);
+    if (!m_folder) {
+        Err(error + "\n");
+        return false;
+    }
+    m_options.tempFolder = m_folder->path();
+    return true;
+}
+
+// The load's own folders on top of what the preparation permitted, and a render
+// load's page writer.
+GsResult GsBridge::Impl::RunSetup() {
+    for (const GsFrame& command : SetupCommands(m_options, m_options.tempFolder)) {
+        const int code = Call(command.type, command.payload);
+        if (command.type == GsFrameType::RunString) m_router.Flush();
+        if (code < 0) return LaunchFailed(command.type == GsFrameType::RunString ? code : kProcessLost);
+    }
+    return GsResult::Ok;
 }
 
 GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
     if (m_started || m_panicked) return GsResult::Failed;
     m_options = options;
-    if (options.tempFolder.empty() || options.startCommand.empty() || options.interpreter.empty())
-        return GsResult::Failed;
+    m_ownFolder = options.tempFolder.empty();
+    if (options.startCommand.empty() || options.interpreter.empty()) return GsResult::Failed;
+    // A render load's folder may come with its interpreter; a writer's arguments name it.
+    if (m_options.tempFolder.empty() && options.kind != GsKind::Render && !MakeFolder()) return GsResult::Failed;
     m_started = true;
     GsResult result = Launch();
     if (result == GsResult::Failed) m_started = false;
@@ -462,15 +506,16 @@ GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
 
 // A new interpreter process with a new token, set up and through its start-up
 // files. A render load's is forked from the spawner, which has run Ghostscript's
-// start-up and the preparation (the kit's procedures among it) already; where
-// none can be had, the process is started and prepared here.
+// start-up and the preparation (the kit's procedures among it) already; the
+// load's first may be one made ahead in a folder of its own with the set-up, the
+// folder then being the load's. Where none can be had, the process is started
+// and prepared here.
 GsResult GsBridge::Impl::Launch() {
     m_relaunch = false;
     m_token = NewLoadToken();
     if (m_token.empty()) return GsResult::Failed;
     GsProcess::Settings settings;
     settings.program = m_options.interpreter;
-    settings.rights.folder = m_options.tempFolder;
     settings.rights.memoryLimit = m_options.processMemory;
     settings.rights.fileLimit = m_options.diskBudget;
     const std::string init = InitArguments(m_options);
@@ -478,9 +523,38 @@ GsResult GsBridge::Impl::Launch() {
     const bool render = m_options.kind == GsKind::Render;
     std::string error;
     GsSpawner* spawner = render ? GsSpawner::For(settings.program, init, preparation, error) : nullptr;
-    if (spawner == nullptr || !spawner->Spawn(settings.rights, m_process, error)) {
+    bool setUp = false;  // the interpreter was made ahead with the load's set-up
+    if (spawner != nullptr) {
+        // The next load's interpreter makes its set-up ahead where this load's
+        // folder is the bridge's to make, on the guess that it is ripped as this one.
+        const std::string base = GsJobFolder::Base(m_options.tempBase);
+        const GsJobSetup next = m_ownFolder ? NextSetup(m_options, base) : GsJobSetup();
+        if (m_options.tempFolder.empty()) {
+            // The load's first interpreter: one made ahead brings its folder.
+            settings.rights.folder = StandInFolder(base);
+            std::string taken;
+            const GsSpawner::Taken outcome =
+                spawner->Take(EncodeCommands(SetupCommands(m_options, settings.rights.folder)), settings.rights, next,
+                              m_process, taken, error);
+            if (outcome == GsSpawner::Taken::Yes) {
+                m_folder = GsJobFolder::Adopt(taken);
+                m_options.tempFolder = taken;
+                setUp = true;
+            } else if (outcome == GsSpawner::Taken::Failed) {
+                spawner = nullptr;
+            }
+        }
+        if (spawner != nullptr && !setUp) {
+            if (m_options.tempFolder.empty() && !MakeFolder()) return GsResult::Failed;
+            settings.rights.folder = m_options.tempFolder;
+            if (!spawner->Spawn(settings.rights, m_process, error, next)) spawner = nullptr;
+        }
+    }
+    if (spawner == nullptr) {
         if (render) Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
         error.clear();
+        if (m_options.tempFolder.empty() && !MakeFolder()) return GsResult::Failed;
+        settings.rights.folder = m_options.tempFolder;
         if (!m_process.Start(settings, error)) {
             Out("The interpreter " + m_options.interpreter + " could not be started: " + error + "\n");
             return GsResult::Failed;
@@ -492,11 +566,9 @@ GsResult GsBridge::Impl::Launch() {
         // start-up command, which reports what fails in them.
         if (!Prepare(Command(), preparation, false)) return LaunchFailed(kProcessLost);
     }
-    if (!PermitJobPaths()) return LaunchFailed(kProcessLost);
-    if (render) {
-        const int code = Call(GsFrameType::RunString, PageWriterCommand(m_options));
-        m_router.Flush();
-        if (code < 0) return LaunchFailed(code);
+    if (!setUp) {
+        const GsResult result = RunSetup();
+        if (result != GsResult::Ok) return result;
     }
 
     const std::string start = LoadStart(m_token, m_options.startCommand, m_options.roots);
@@ -538,6 +610,7 @@ void GsBridge::Impl::Shutdown() {
     // The page files were the kit's to render during the load; the temporary
     // folder keeps nothing of them.
     RemovePageFiles();
+    m_folder.reset();
 }
 
 // ---- Jobs ------------------------------------------------------------------------------

@@ -25,7 +25,11 @@ struct GsStartOptions {
     std::map<std::string, std::string> roots;
     // The load's private folder (GsJobFolder): the process's working folder and
     // TMPDIR, the job's pages; the only folder the interpreter may write in.
+    // Empty: the bridge makes it under tempBase (the configured temporary folder;
+    // empty: $TMPDIR, else /tmp) and removes it at its end; a render load takes
+    // the folder of an interpreter made ahead for a load like it, where there is one.
     std::string tempFolder;
+    std::string tempBase;
     std::vector<std::string> inputFolders;  // readable (the job's input, original PDFs)
     std::vector<std::string> inputFiles;    // readable as original PDFs, these files alone
     // distill and ps2ps: the document written. The writer writes it in the private
