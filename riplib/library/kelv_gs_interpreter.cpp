@@ -16,7 +16,6 @@
 #include "riplib/kit/api/kit.h"
 #include "riplib/kit/api/kit_band_canvas.h"
 #include "riplib/kit/gsbridge/GsBridge.h"
-#include "riplib/kit/gsbridge/GsJobFolder.h"
 #include "riplib/kit/page/kit_band_device.h"
 #include "riplib/kit/page/kit_page_device.h"
 #include "riplib/kit/pdffront/PdfPageDriver.h"
@@ -30,8 +29,7 @@ using gsbridge::GsToken;
 
 struct GsInterpreter {
     std::unique_ptr<gsbridge::GsBridge> bridge;
-    std::unique_ptr<gsbridge::GsJobFolder> folder;  // the load's private folder
-    size_t main_memory = 0;                         // the kit's memory sizes
+    size_t main_memory = 0;  // the kit's memory sizes
     size_t band_memory = 0;
     gsbridge::GsStartOptions options;
     bool init_run = false;   // the init file runs with the first input, after the operators exist
@@ -274,16 +272,9 @@ int gs_start(const char* init_command) {
     // The host names the job's input file; the job may open it as a PDF, and no other file of
     // its folder.
     if (c.psfile != nullptr && *c.psfile != '\0') options.inputFiles.push_back(c.psfile);
-    // The load's own folder under the configured one (or $TMPDIR): nobody else's
-    // files are in it, and it goes with everything in it when the load ends.
-    std::string error;
-    g_gs.folder = gsbridge::GsJobFolder::Create(c.tmpdir != nullptr ? c.tmpdir : "", error);
-    if (!g_gs.folder) {
-        error += "\n";
-        kit_err(error.c_str(), int(error.size()));
-        return -1;
-    }
-    options.tempFolder = g_gs.folder->path();
+    // The load's own folder goes under the configured one (or $TMPDIR): nobody
+    // else's files are in it, and it goes with everything in it when the load ends.
+    options.tempBase = c.tmpdir != nullptr ? c.tmpdir : "";
     options.diskBudget = disk_budget();
     options.interpreter = library_folder() + "/kelv3nt-gs";
     options.interpreterMemory = g_gs.main_memory;
@@ -329,7 +320,6 @@ void gs_interrupt(int) {}
 void gs_shutdown(int, int) {
     if (g_gs.bridge) g_gs.bridge->Shutdown();
     g_gs.bridge.reset();
-    g_gs.folder.reset();
     // The job's output device ends with the interpreter: every device of its
     // chain runs its fini, so the device records and the page's display list go.
     if (kit_current_chain() == &g_gs.page_chain) kit_set_current_chain(nullptr);

@@ -3,6 +3,7 @@
 // with limits; whatever a job does, the host lives on and the next job rips.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "riplib/kit/api/kit_sanitizer.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
@@ -56,11 +58,13 @@ std::string ReadAll(const std::string& path) {
     return text.str();
 }
 
-// Everything in a folder tree: path -> what it is (a file's bytes, a link's target).
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
+// Everything in a folder tree but what lies in `skip`: path -> what it is (a
+// file's bytes, a link's target).
+std::map<std::string, std::string> Snapshot(const std::string& folder, const std::string& skip = "") {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string path = entry.path().string();
+        if (!skip.empty() && path.rfind(skip, 0) == 0) continue;
         if (entry.is_symlink()) entries[path] = "link " + fs::read_symlink(entry.path()).string();
         else if (entry.is_regular_file()) entries[path] = "file " + ReadAll(path);
         else entries[path] = "folder";
@@ -75,6 +79,22 @@ std::vector<std::string> PrivateFolders(const std::string& folder) {
         if (entry.path().filename().string().rfind("kelv3nt-", 0) == 0) found.push_back(entry.path().string());
     }
     return found;
+}
+
+// The folder this host's spawner made for the next job's spare; empty when none.
+std::string NextJobsFolder() { return kelv_test::SpareFolderOf(kelv_test::SpawnerOf(getpid())); }
+
+// The private folders left in the folder but the one made for this host's next
+// job, once none is left or after ten seconds: an ended host's spawner removes
+// its next job's folder as it goes, and a spare just forked is not in its own yet.
+std::vector<std::string> FoldersLeft(const std::string& folder) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    for (;;) {
+        std::vector<std::string> left = PrivateFolders(folder);
+        std::erase(left, NextJobsFolder());
+        if (left.empty() || Clock::now() >= deadline) return left;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 int OpenDescriptors() {
@@ -166,7 +186,8 @@ TEST(KelvIsolation, PageRenderingEndsAtTheJobsTimeLimit) {
 }
 
 // Two loads in two processes with one configured temporary folder: each gets
-// its own pages (their sizes tell them apart), and neither leaves anything behind.
+// its own pages (their sizes tell them apart), and neither leaves anything behind
+// but the folder made for its host's next job.
 TEST(KelvIsolation, TwoLoadsWithOneFolderKeepTheirPagesApart) {
     tess_test::TempDir temp;
     auto run = [&temp](int size) {
@@ -189,12 +210,13 @@ TEST(KelvIsolation, TwoLoadsWithOneFolderKeepTheirPagesApart) {
     int status = 0;
     ASSERT_EQ(waitpid(other, &status, 0), other);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other load got pages not its own";
-    EXPECT_TRUE(PrivateFolders(temp.path()).empty());
+    EXPECT_TRUE(FoldersLeft(temp.path()).empty());
 }
 
 // A job that tries to write, delete and rename files in the configured folder
 // and in $TMPDIR, with a planted link where a page file might go, changes
-// nothing there; its own folder is private while the load runs and gone after.
+// nothing there; its own folder is private while the load runs and gone after,
+// as is the folder made for the next job (which stays for that job).
 TEST(KelvIsolation, NothingOutsideThePrivateFolderIsWrittenOrDeleted) {
     tess_test::TempDir configured, scratch, elsewhere;
     const char* saved = std::getenv("TMPDIR");
@@ -213,10 +235,13 @@ TEST(KelvIsolation, NothingOutsideThePrivateFolderIsWrittenOrDeleted) {
         ASSERT_TRUE(load.ok());
         ASSERT_EQ(load.Start(KelvLoad::BandRecord(configured.path().c_str(), 72)), 0) << load.out << load.err;
         const std::vector<std::string> privateFolders = PrivateFolders(configured.path());
-        ASSERT_EQ(privateFolders.size(), 1u);
-        struct stat info;
-        ASSERT_EQ(stat(privateFolders[0].c_str(), &info), 0);
-        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        ASSERT_GE(privateFolders.size(), 1u);
+        ASSERT_LE(privateFolders.size(), 2u);
+        for (const std::string& folder : privateFolders) {
+            struct stat info;
+            ASSERT_EQ(stat(folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+        }
         std::string job;
         for (const tess_test::TempDir* folder : {&configured, &scratch, &elsewhere}) {
             const std::string f = folder->path();
@@ -239,7 +264,8 @@ TEST(KelvIsolation, NothingOutsideThePrivateFolderIsWrittenOrDeleted) {
     }
     if (saved != nullptr) setenv("TMPDIR", savedTmpdir.c_str(), 1);
     else unsetenv("TMPDIR");
-    EXPECT_EQ(Snapshot(configured.path()), configuredBefore);
+    EXPECT_TRUE(FoldersLeft(configured.path()).empty());
+    EXPECT_EQ(Snapshot(configured.path(), NextJobsFolder()), configuredBefore);
     EXPECT_EQ(Snapshot(scratch.path()), scratchBefore);
     EXPECT_EQ(Snapshot(elsewhere.path()), elsewhereBefore);
 }
@@ -304,7 +330,8 @@ TEST(KelvIsolation, EndlessAllocationGetsVMerrorAtTheConfiguredSize) {
 }
 
 // Fifty loads, each starting its interpreter, ripping a page and unloading, in
-// one process: no descriptor, child process or memory is left behind.
+// one process: no descriptor, child process, folder or memory is left behind but
+// the next job's interpreter and its folder.
 TEST(KelvIsolation, FiftyLoadsLeaveNothingBehind) {
     tess_test::TempDir temp;
     auto one = [&temp] {
@@ -331,7 +358,47 @@ TEST(KelvIsolation, FiftyLoadsLeaveNothingBehind) {
     EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), 0) << "a child process is left uncollected";
     EXPECT_TRUE(kelv_test::JobInterpretersOf(spawner, 0).empty()) << "a job's interpreter is left";
     EXPECT_LE(kelv_test::ChildrenOf(spawner).size(), 1u) << "more than the next job's interpreter waits";
-    EXPECT_TRUE(PrivateFolders(temp.path()).empty());
+    EXPECT_TRUE(FoldersLeft(temp.path()).empty());
+}
+
+// The folder made ahead for the next job goes with the program, whether it ends
+// or is killed.
+TEST(KelvIsolation, TheNextJobsFolderGoesWithTheProgram) {
+    for (bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed" : "ended");
+        tess_test::TempDir temp;
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t host = fork();
+        ASSERT_GE(host, 0);
+        if (host == 0) {
+            close(report[0]);
+            {
+                KelvLoad load;
+                if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) _exit(1);
+                load.Finish();
+            }
+            // The folder made for the next job is there, under the configured one.
+            for (int i = 0; NextJobsFolder().rfind(temp.path() + "/", 0) != 0; ++i) {
+                if (i == 2000) _exit(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (write(report[1], "r", 1) != 1) _exit(1);
+            if (killed) pause();
+            _exit(0);
+        }
+        close(report[1]);
+        char ready = 0;
+        const bool reported = read(report[0], &ready, 1) == 1;
+        close(report[0]);
+        if (killed) kill(host, SIGKILL);
+        waitpid(host, nullptr, 0);
+        ASSERT_TRUE(reported);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!PrivateFolders(temp.path()).empty() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(PrivateFolders(temp.path()).empty()) << "the next job's folder outlived the program";
+    }
 }
 
 // Every job, of one load or the next, gets an interpreter process of its own,

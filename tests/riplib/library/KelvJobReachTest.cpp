@@ -3,18 +3,22 @@
 // library's folders; a job cannot break its load, fill the disk or name files
 // in its own device string.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/riplib/library/KelvLoad.h"
+#include "tests/riplib/library/KelvProcesses.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -41,11 +45,12 @@ void ExpectNextJobRips(KelvLoad& load) {
     EXPECT_EQ(load.streams.back().lines, 144);
 }
 
-// Everything in a folder tree: path -> what it is (a file's bytes).
-std::map<std::string, std::string> Snapshot(const std::string& folder) {
+// Everything in a folder tree but what lies in `skip`: path -> what it is (a file's bytes).
+std::map<std::string, std::string> Snapshot(const std::string& folder, const std::string& skip = "") {
     std::map<std::string, std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         const std::string path = entry.path().string();
+        if (!skip.empty() && path.rfind(skip, 0) == 0) continue;
         entries[path] = entry.is_regular_file() ? "file " + tess_test::ReadFileBytes(path) : "folder";
     }
     return entries;
@@ -78,8 +83,20 @@ std::string Attempts(const std::string& folder) {
     return job;
 }
 
+// The folder this host's spawner made for the next job's spare, once it is
+// there (within ten seconds); empty when none is.
+std::string NextJobsFolder() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string folder;
+    while ((folder = kelv_test::SpareFolderOf(kelv_test::SpawnerOf(getpid()))).empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return folder;
+}
+
 // The output folder (the ofn's), the configured temporary folder and another
-// load's private folder in it hold another job's files: the job's attempts on
+// load's private folder in it hold another job's files, and the folder made
+// ahead for the next job holds that job's page writer: the job's attempts on
 // each change nothing and learn nothing, and its own page still rips.
 TEST(KelvJobReach, AJobReachesNoFileOfTheOutputTheTemporaryOrAnotherLoadsFolder) {
     tess_test::TempDir out, temp;
@@ -91,6 +108,7 @@ TEST(KelvJobReach, AJobReachesNoFileOfTheOutputTheTemporaryOrAnotherLoadsFolder)
     }
     const auto outBefore = Snapshot(out.path());
     const auto tempBefore = Snapshot(temp.path());
+    std::string next;
     {
         KelvLoad load;
         ASSERT_TRUE(load.ok());
@@ -98,18 +116,23 @@ TEST(KelvJobReach, AJobReachesNoFileOfTheOutputTheTemporaryOrAnotherLoadsFolder)
         const std::string ofn = out.file("job.qpm");
         record.ofn = ofn.c_str();
         ASSERT_EQ(load.Start(record), 0) << load.out << load.err;
+        next = NextJobsFolder();
+        ASSERT_FALSE(next.empty());
+        const auto nextBefore = Snapshot(next);
         std::string job = Prolog();
-        for (const std::string& folder : {out.path(), temp.path(), other}) job += Attempts(folder);
+        for (const std::string& folder : {out.path(), temp.path(), other, next}) job += Attempts(folder);
         EXPECT_EQ(load.Input(job + kPage), 0) << load.out << load.err;
         EXPECT_EQ(load.EndJob(), 0);
         EXPECT_FALSE(Contains(load.out, "LEAK")) << load.out;
-        for (const char* name : {"other.qpm", "other.pdf", "kelv3nt-other"})
+        for (const std::string& name : {std::string("other.qpm"), std::string("other.pdf"),
+                                        std::string("kelv3nt-other"), next.substr(next.rfind('/') + 1)})
             EXPECT_FALSE(Contains(load.out, name)) << load.out;
+        EXPECT_EQ(Snapshot(next), nextBefore);
         EXPECT_EQ(load.streams.size(), 1u) << load.out << load.err;
         load.Finish();
     }
     EXPECT_EQ(Snapshot(out.path()), outBefore);
-    EXPECT_EQ(Snapshot(temp.path()), tempBefore);
+    EXPECT_EQ(Snapshot(temp.path(), next), tempBefore);
 }
 
 // The writers write their document in the private folder; the library puts it

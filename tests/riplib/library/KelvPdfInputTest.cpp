@@ -1,13 +1,16 @@
 // Hostile PDF input through the exports of the real library: the job fails
 // with a plain error or rips, and the process and the next job live on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/riplib/library/KelvLoad.h"
+#include "tests/riplib/library/KelvProcesses.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PdfObjects.h"
 #include "tests/support/TempDir.h"
@@ -77,11 +80,13 @@ TEST(KelvPdfInput, ImageRowPastTwoGigabytesFailsTheJobPlainly) {
         kelv_config record = KelvLoad::BandRecord(temp.path().c_str(), 72);
         record.psfile = input.c_str();
         ASSERT_EQ(load.Start(record), 0) << load.out << load.err;
-        // The job writes only into the load's private folder under the temporary one.
+        // The job writes only into the load's private folder under the temporary
+        // one, its interpreter's working folder.
         std::string folder = temp.path();
-        for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
-            if (written_by_job && entry.path().filename().string().rfind("kelv3nt-", 0) == 0)
-                folder = entry.path().string();
+        if (written_by_job) {
+            const std::vector<pid_t> interpreters = kelv_test::JobInterpretersOf(kelv_test::SpawnerOf(getpid()), 1);
+            ASSERT_EQ(interpreters.size(), 1u);
+            folder = kelv_test::WorkingFolderOf(interpreters[0]);
         }
         const std::string path = folder + "/wide-row.pdf";
         std::string job;
