@@ -13,6 +13,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -269,6 +271,23 @@ bool MakeSetup(const gsbridge::GsJobSetup& setup) {
     return made;
 }
 
+// What a small job's interpreter takes of its heap beyond what it shares with
+// the spawner: the page's and the init file's objects, from the heap's top.
+constexpr size_t kHeapAhead = 1 << 20;
+
+// In the spare: the pages at the top of the heap, where the job's first
+// allocations go, are faulted in while it waits. Each page a job touches first
+// costs it a fault (tens of microseconds on a virtual machine); made here in one
+// call, they cost a fraction of that and none of the job's time.
+void FaultInHeapTop() {
+    const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+    char* const end = static_cast<char*>(::sbrk(0));
+    // The top chunk, which the heap grows from, ends the heap.
+    const uintptr_t top = reinterpret_cast<uintptr_t>(end) - mallinfo2().keepcost;
+    char* const from = reinterpret_cast<char*>((top + page - 1) / page * page);
+    if (from < end) ::madvise(from, std::min(kHeapAhead, size_t(end - from)), MADV_POPULATE_WRITE);
+}
+
 // In the spare: its set-up, then its job, or its end when the spawner gives it up.
 void AwaitJob(pid_t spawner, int channel, const gsbridge::GsJobSetup& setup) {
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -277,10 +296,10 @@ void AwaitJob(pid_t spawner, int channel, const gsbridge::GsJobSetup& setup) {
     // A spare with a set-up says when it has made it; the spawner hands it a job
     // only after reading that (a message left unread when it closes its end would
     // reset the channel, job and all). One without is handed a job at any time.
-    if (!setup.folder.empty()) {
-        const char ready = 'r';
-        if (!MakeSetup(setup) || ::send(channel, &ready, 1, MSG_NOSIGNAL) != 1) Die(5);
-    }
+    if (!setup.folder.empty() && !MakeSetup(setup)) Die(5);
+    FaultInHeapTop();
+    const char ready = 'r';
+    if (!setup.folder.empty() && ::send(channel, &ready, 1, MSG_NOSIGNAL) != 1) Die(5);
     char payload[8192];
     alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
     iovec data{payload, sizeof payload};
