@@ -249,6 +249,10 @@ GsProcess::Outcome GsProcess::Call(GsFrameType type, std::string_view payload, c
             m_reason = "it sent a broken request";
             return Outcome::Broken;
         }
+        if (written == output.size() && events.idle && events.idle()) {
+            Kill();
+            return Outcome::Stopped;
+        }
         if (Clock::now() - lastCheck >= std::chrono::milliseconds(kWaitSliceMs) && stopNow()) {
             Kill();
             return Outcome::Stopped;

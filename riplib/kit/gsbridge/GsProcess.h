@@ -33,6 +33,11 @@ class GsProcess {
         std::function<std::string(size_t max)> stdinWanted;
         // Asked at least every kWaitSlice while waiting: true stops the wait.
         std::function<bool()> stop;
+        // Called whenever all that came in was handled and all there was to
+        // send was sent: the host's own work while the interpreter runs (a page
+        // announced before). It asks the host's polls itself; true stops the
+        // wait as stop() does.
+        std::function<bool()> idle;
     };
 
     enum class Outcome {
