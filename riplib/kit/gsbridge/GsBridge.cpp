@@ -1,15 +1,18 @@
 #include "riplib/kit/gsbridge/GsBridge.h"
 
+#include <fcntl.h>
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <set>
 
@@ -203,7 +206,7 @@ class GsBridge::Impl {
     static const Verb kVerbs[];
 
     // Why a wait for the interpreter was given up.
-    enum class StopReason { None, Interrupt, Timeout, DiskBudget };
+    enum class StopReason { None, Interrupt, Timeout, DiskBudget, PageFailed };
 
     // How the job's own end (the init file's job procedure) found it.
     struct JobEnd {
@@ -220,6 +223,8 @@ class GsBridge::Impl {
     std::string DiskReport() const;
     void RemovePageFiles();
     void ClearJobFiles();
+    bool RenderPending();
+    void DropPending();
     void PlaceDocument();
 
     void Out(std::string_view text) {
@@ -280,6 +285,10 @@ class GsBridge::Impl {
     std::optional<std::string> m_probe;  // set: standard output is a query's answer
     std::string m_reply;                 // the answer the waiting stub reads from standard input
     int m_lastPage = 0;
+    // Pages announced and answered, rendered once the interpreter has the answer
+    // and goes on with the next page; their files are open.
+    std::deque<GsPageDone> m_pending;
+    std::string m_pageFailure;  // the report of the page whose failure ended the job
     bool m_jobOpen = false;
     bool m_flushed = false;
     bool m_panicked = false;
@@ -328,6 +337,9 @@ GsProcess::Events GsBridge::Impl::Events() {
         return data;
     };
     events.stop = [this] { return StopWaiting(); };
+    // Ghostscript reads the answer a byte at a time: the interpreter goes on
+    // only once it has all of it.
+    events.idle = [this] { return m_reply.empty() && RenderPending(); };
     return events;
 }
 
@@ -359,12 +371,23 @@ int GsBridge::Impl::Call(GsFrameType type, std::string_view payload) {
     }
     int code = 0;
     m_lost = m_process.Call(type, payload, Events(), code);
-    if (m_lost != GsProcess::Outcome::Done) return kProcessLost;
+    if (m_lost != GsProcess::Outcome::Done) {
+        // The job fails: what it announced last is not rendered.
+        DropPending();
+        return kProcessLost;
+    }
     // A job quicker than the checks while it runs is caught when its call ends.
     if (m_options.diskBudget > 0 && FolderBytes(m_options.tempFolder) > m_options.diskBudget) {
+        DropPending();
         m_process.Kill();
         m_lost = GsProcess::Outcome::Stopped;
         m_stopReason = StopReason::DiskBudget;
+        return kProcessLost;
+    }
+    // A page announced just before the call ended is rendered before it returns.
+    if (RenderPending()) {
+        m_process.Kill();
+        m_lost = GsProcess::Outcome::Stopped;
         return kProcessLost;
     }
     return code;
@@ -384,6 +407,8 @@ GsResult GsBridge::Impl::LostProcess() {
             report = TimeoutReport();
         } else if (m_stopReason == StopReason::DiskBudget) {
             report = DiskReport();
+        } else if (m_stopReason == StopReason::PageFailed) {
+            report = std::move(m_pageFailure);
         } else {
             report = "Unrecoverable error: interrupt\n";
         }
@@ -436,6 +461,33 @@ void GsBridge::Impl::PlaceDocument() {
     std::string error;
     if (!MoveFile(document, m_options.outputFile, error))
         Err("The document could not be written to " + m_options.outputFile + ": " + error + "\n");
+}
+
+// The pages announced so far, in order, while the interpreter goes on with the
+// next (the host polls as it renders). true: a page failed, which ends the job
+// as its error: the interpreter is stopped and nothing after the page renders.
+bool GsBridge::Impl::RenderPending() {
+    while (!m_pending.empty()) {
+        GsPageDone page = std::move(m_pending.front());
+        m_pending.pop_front();
+        std::string error = m_hooks.pageDone ? m_hooks.pageDone(page) : std::string();
+        ::close(page.pdfFile);
+        if (error.empty()) continue;
+        DropPending();
+        // The host's abort and the job's time limit say so themselves.
+        m_stopReason = error == "interrupt" ? StopReason::Interrupt
+                       : error == "timeout" ? StopReason::Timeout
+                                            : StopReason::PageFailed;
+        m_pageFailure =
+            "Unrecoverable error: " + error + ": page " + std::to_string(page.pageNumber) + " could not be rendered\n";
+        return true;
+    }
+    return false;
+}
+
+void GsBridge::Impl::DropPending() {
+    for (const GsPageDone& page : m_pending) ::close(page.pdfFile);
+    m_pending.clear();
 }
 
 void GsBridge::Impl::RemovePageFiles() {
@@ -606,6 +658,7 @@ void GsBridge::Impl::Shutdown() {
         }
         m_process.Kill();
     }
+    DropPending();
     PlaceDocument();
     // The page files were the kit's to render during the load; the temporary
     // folder keeps nothing of them.
@@ -1021,7 +1074,10 @@ GsReply GsBridge::Impl::PageDone(const std::string&, const std::vector<GsToken>&
     if (m_options.kind != GsKind::Render || count <= m_lastPage) return {};
     // BeginPage runs after pdfwrite closed the page: its file is complete. The
     // request itself may be forged by the job, so the file must show it: a plain
-    // file in the job's folder that the interpreter no longer holds open.
+    // file in the job's folder that the interpreter no longer holds open. It is
+    // kept open as it was checked: the interpreter goes on with the next page
+    // while this one renders (RenderPending), and the job could put a link to
+    // another file under its name meanwhile.
     for (int page = m_lastPage + 1; page <= count; ++page) {
         GsPageDone done;
         done.pageNumber = page;
@@ -1029,19 +1085,17 @@ GsReply GsBridge::Impl::PageDone(const std::string&, const std::vector<GsToken>&
         done.state = m_state;
         done.state.pageWidth = operands[1].Number();
         done.state.pageHeight = operands[2].Number();
+        // Not a link, and no wait for a writer should the name be a pipe.
+        done.pdfFile = ::open(done.pdfPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat info;
-        if (::lstat(done.pdfPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        if (done.pdfFile < 0 || ::fstat(done.pdfFile, &info) != 0 || !S_ISREG(info.st_mode) ||
             m_process.HoldsOpen(info.st_dev, info.st_ino)) {
+            if (done.pdfFile >= 0) ::close(done.pdfFile);
             m_process.Abandon("it announced page " + std::to_string(page) + " before the page was written");
             return GsReply::Error("ioerror");
         }
-        std::string error = m_hooks.pageDone ? m_hooks.pageDone(done) : std::string();
+        m_pending.push_back(std::move(done));
         m_state.pdfPages.clear();
-        if (!error.empty()) {
-            // The failed page is the last this job renders: the error ends it.
-            m_lastPage = count;
-            return GsReply::Error(std::move(error));
-        }
     }
     m_lastPage = count;
     return {};

@@ -55,6 +55,11 @@ struct GsPageState {
 struct GsPageDone {
     int pageNumber = 0;   // from 1, in the order of the job's showpages
     std::string pdfPath;  // in the job's temporary folder; removed at Shutdown
+    // The file as the bridge checked it, open for reading while the page is
+    // handed over (the bridge closes it); -1: read it by its path. The job's
+    // interpreter goes on while its page is rendered, so its folder may hold
+    // something else under that name by then.
+    int pdfFile = -1;
     GsPageState state;
 };
 

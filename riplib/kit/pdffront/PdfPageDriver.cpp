@@ -1,11 +1,15 @@
 #include "riplib/kit/pdffront/PdfPageDriver.h"
 
+#include <unistd.h>
+
 #include <memory>
 
 #include <poppler/Function.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
+#include <poppler/Stream.h>
+#include <poppler/goo/gfile.h>
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_guard.h"
@@ -113,10 +117,27 @@ kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_se
 
 namespace {
 
+// The page's document: the file the bridge checked and holds open, else the
+// one at its path. `file` is read by the document and outlives it.
+std::unique_ptr<PDFDoc> open_page(const gsbridge::GsPageDone& page, std::unique_ptr<GooFile>& file) {
+    if (page.pdfFile < 0) return std::make_unique<PDFDoc>(std::make_unique<GooString>(page.pdfPath.c_str()));
+    const int own = ::dup(page.pdfFile);
+    if (own < 0) return nullptr;
+    file = GooFile::open(own);
+    if (!file) {
+        ::close(own);
+        return nullptr;
+    }
+    // The document deletes its stream.
+    return std::make_unique<PDFDoc>(new FileStream(file.get(), 0, false, file->size(), Object(objNull)));
+}
+
 int render_page(const gsbridge::GsPageDone& page) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    PDFDoc document(std::make_unique<GooString>(page.pdfPath.c_str()));
-    if (!document.isOk() || document.getNumPages() < 1) return KIT_E_ioerror;
+    std::unique_ptr<GooFile> file;
+    std::unique_ptr<PDFDoc> opened = open_page(page, file);
+    if (!opened || !opened->isOk() || opened->getNumPages() < 1) return KIT_E_ioerror;
+    PDFDoc& document = *opened;
 
     std::unique_ptr<kit_screen_set, void (*)(kit_screen_set*)> screens(nullptr, kit_screen_set_free);
     const double xres = page.state.xResolution > 0 ? page.state.xResolution : 72.0;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
 #include "tests/support/Corpus.h"
@@ -239,6 +242,89 @@ std::string LargeJob(size_t lines) {
     std::string job = "/n 0 def\n";
     for (size_t i = 0; i < lines; ++i) job += "/n n 1 add def % a line of padding for a large file\n";
     return job + "(fed to the end) print\n";
+}
+
+// Waits, at most `bound` (a hang bound), until the file holds `text`.
+bool WaitForFile(const std::string& path, const std::string& text, std::chrono::seconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < until) {
+        std::error_code error;
+        if (std::filesystem::exists(path, error) && tess_test::ReadFileBytes(path) == text) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+}
+
+// A page renders while the interpreter goes on with the job: here the job
+// takes its page file away and writes something else under its name. The page
+// is still the file the bridge checked, the pages come in order, and each
+// page's state is its own.
+TEST(GsBridgeJob, TheInterpreterGoesOnWhileAPageRendersFromTheFileItWrote) {
+    GsTestHost host;
+    ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+    const std::string first = host.temp.file("qbxpage1.pdf");
+    std::string read_first;
+    bool replaced = false;
+    host.onPage = [&](const gsbridge::GsPageDone& page) {
+        if (page.pageNumber != 1) return std::string();
+        replaced = WaitForFile(page.pdfPath, "not a page", std::chrono::seconds(20));
+        char head[5] = {};
+        if (page.pdfFile >= 0 && ::pread(page.pdfFile, head, 4, 0) == 4) read_first = head;
+        return std::string();
+    };
+    const std::string job = "72 72 144 144 rectfill showpage\n(" + first + ") deletefile (" + first +
+                            ") (w) file dup (not a page) writestring closefile\n"
+                            "<< /PageSize [300 400] >> setpagedevice showpage showpage\n";
+    EXPECT_EQ(host.Feed(job), GsResult::Ok) << host.err;
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
+    EXPECT_TRUE(replaced) << "the interpreter waited while the first page rendered";
+    EXPECT_EQ(read_first, "%PDF");
+    ASSERT_EQ(host.pages.size(), 3u) << host.out << host.err;
+    for (size_t i = 0; i < host.pages.size(); ++i) {
+        EXPECT_EQ(host.pages[i].pageNumber, int(i) + 1);
+    }
+    EXPECT_EQ(host.pages[0].state.pageWidth, 612);
+    EXPECT_EQ(host.pages[1].state.pageWidth, 300);
+}
+
+// A page that fails ends the job with its error, though the interpreter had
+// gone on: nothing after the page renders, and the next job rips in a new
+// interpreter. The host's abort while a page renders ends the job as an
+// interrupt, the job's time limit as its timeout.
+TEST(GsBridgeJob, APageThatFailsEndsTheJobWithItsError) {
+    struct Case {
+        const char* answer;  // the page's error
+        const char* report;  // in the job's error
+    };
+    const Case cases[] = {{"ioerror", "ioerror: page 1 could not be rendered"},
+                          {"interrupt", "Unrecoverable error: interrupt"},
+                          {"timeout", "Unrecoverable error: timeout"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        GsTestHost host;
+        ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+        host.onPage = [&](const gsbridge::GsPageDone& page) {
+            if (std::string(c.answer) == "interrupt") host.pollAnswer = 1;
+            return page.pageNumber == 1 ? std::string(c.answer) : std::string();
+        };
+        const std::string job =
+            std::string(std::string(c.answer) == "timeout" ? "statusdict begin 1 setjobtimeout end\n" : "") +
+            "showpage showpage showpage (after) print\n";
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(host.Feed(job), GsResult::Flushed);
+        // The timeout's page answers at once: the job ends without waiting for its limit.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(host.pages.size(), 1u);
+        EXPECT_TRUE(Contains(host.err, c.report)) << host.err;
+        EXPECT_FALSE(Contains(host.out, "after"));
+        EXPECT_EQ(host.statuses.back(), 5);
+        host.pollAnswer = 0;
+        EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+        host.onPage = nullptr;
+        EXPECT_EQ(host.Feed("showpage\n"), GsResult::Ok) << host.err;
+        EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
+        EXPECT_EQ(host.pages.size(), 2u) << host.err;
+    }
 }
 
 TEST(GsBridgeJob, PollHookRunsBetweenSubChunksOfALargeFeed) {
