@@ -324,6 +324,7 @@ void gs_shutdown(int, int) {
     // chain runs its fini, so the device records and the page's display list go.
     if (kit_current_chain() == &g_gs.page_chain) kit_set_current_chain(nullptr);
     kit_remove_all(&g_gs.page_chain);
+    pdffront_end_load();
 }
 
 const kit_interpreter kGsInterpreter = {gs_mem_init, gs_start,     gs_input,   gs_end_job,

@@ -15,6 +15,8 @@ struct GsScreen {
     // on a sampledSize x sampledSize grid over [-1, 1] x [-1, 1] (cell centres).
     std::vector<double> sampledSpot;
     int sampledSize = 0;
+
+    bool operator==(const GsScreen&) const = default;
 };
 
 // An original PDF page that PDFpage placed on the distilled page: pdffront draws it

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include <poppler/Function.h>
 #include <poppler/GlobalParams.h>
@@ -117,6 +119,30 @@ kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_se
 
 namespace {
 
+// The screens of the load's pages: a job sets its screens once, and making
+// them anew (threshold arrays, their rows across the page and bits by ink
+// value) took every page a few milliseconds and the first touch of their memory.
+struct KeptScreens {
+    std::map<std::string, gsbridge::GsScreen> specs;
+    double xres = 0, yres = 0;
+    std::unique_ptr<kit_screen_set, void (*)(kit_screen_set*)> set{nullptr, kit_screen_set_free};
+};
+KeptScreens g_screens;
+
+// The page's screens: those of the page before while the job left them as they
+// were, else a set of its own; NULL without memory.
+kit_screen_set* page_screens(const gsbridge::GsPageState& state, double xres, double yres) {
+    KeptScreens& kept = g_screens;
+    if (kept.set && kept.specs == state.screens && kept.xres == xres && kept.yres == yres) return kept.set.get();
+    kept.set.reset(kit_screen_set_new(xres, yres));
+    if (!kept.set) return nullptr;
+    kept.specs = state.screens;
+    kept.xres = xres;
+    kept.yres = yres;
+    for (const auto& [colorant, screen] : state.screens) add_screen(kept.set.get(), colorant, screen);
+    return kept.set.get();
+}
+
 // The page's document: the file the bridge checked and holds open, else the
 // one at its path. `file` is read by the document and outlives it.
 std::unique_ptr<PDFDoc> open_page(const gsbridge::GsPageDone& page, std::unique_ptr<GooFile>& file) {
@@ -139,11 +165,11 @@ int render_page(const gsbridge::GsPageDone& page) {
     if (!opened || !opened->isOk() || opened->getNumPages() < 1) return KIT_E_ioerror;
     PDFDoc& document = *opened;
 
-    std::unique_ptr<kit_screen_set, void (*)(kit_screen_set*)> screens(nullptr, kit_screen_set_free);
     const double xres = page.state.xResolution > 0 ? page.state.xResolution : 72.0;
     const double yres = page.state.yResolution > 0 ? page.state.yResolution : xres;
-    screens.reset(kit_screen_set_new(xres, yres));
-    kit_job_page job = pdffront_job_page(page.state, screens.get());
+    kit_job_page job = pdffront_job_page(page.state, nullptr);
+    job.screens = page_screens(page.state, xres, yres);
+    if (job.screens == nullptr) return KIT_E_VMerror;
     // The distilled page carries the job's page size as its media box.
     job.width_pt = document.getPageMediaWidth(1);
     job.height_pt = document.getPageMediaHeight(1);
@@ -176,3 +202,5 @@ int render_page(const gsbridge::GsPageDone& page) {
 int pdffront_render_page(const gsbridge::GsPageDone& page) {
     return kit_guarded([&] { return render_page(page); });
 }
+
+void pdffront_end_load() { g_screens = KeptScreens(); }

@@ -12,5 +12,8 @@
 kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_set* screens);
 
 // Paints the page and outputs it: 0, or the kit error of the device, the chain or
-// the band loop; KIT_E_ioerror when the PDF cannot be read.
+// the band loop; KIT_E_ioerror when the PDF cannot be read. Pages of one job
+// with the same screens share them.
 int pdffront_render_page(const gsbridge::GsPageDone& page);
+// The load ends: what its pages kept goes.
+void pdffront_end_load();

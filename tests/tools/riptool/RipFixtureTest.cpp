@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/riptool/RipPlates.h"
 
@@ -447,6 +448,37 @@ TEST(RipToolInput, AnEpsGetsAShowpageOnlyWhenItMadeNoPage) {
         EXPECT_EQ(black.At(int(60 * kDpi / 72), int(140 * kDpi / 72)), 255) << c.what;
         EXPECT_FALSE(std::ifstream(dir.file("out-2.tif")).good()) << c.what << ": a second page";
     }
+}
+
+// Each page is screened with the screens it was painted with, whatever the page
+// before it had: a job of three pages, the second at another frequency and the
+// third back at the first's, gives each page the plates of that page ripped as
+// a job of its own.
+TEST(RipToolInput, EachPageIsScreenedWithItsOwnScreens) {
+    const std::string tints = "0.5 0.3 0.2 0.4 setcmykcolor 36 36 540 720 rectfill\n";
+    const std::string round = "{dup mul exch dup mul add 1 exch sub}";
+    const std::string pages[] = {
+        "20 45 " + round + " setscreen " + tints + "showpage\n",
+        "35 15 " + round + " setscreen " + tints + "showpage\n",
+        "20 45 " + round + " setscreen " + tints + "showpage\n",
+    };
+    tess_test::TempDir dir;
+    const auto rip = [&](const std::string& stem, const std::string& job) {
+        std::ofstream(dir.file(stem + ".ps")) << "%!PS\n" << job;
+        EXPECT_EQ(
+            rip_test::Rip(dir.file(stem + ".ps"), 72, {}, dir.file(stem + ".tif"), dir.file(stem + ".log"), "--bits 1"),
+            0)
+            << stem;
+    };
+    rip("job", pages[0] + pages[1] + pages[2]);
+    for (int page = 0; page < 3; ++page) {
+        const std::string stem = "page" + std::to_string(page + 1);
+        rip(stem, pages[page]);
+        const std::string in_job = dir.file(page == 0 ? "job.tif" : "job-" + std::to_string(page + 1) + ".tif");
+        EXPECT_TRUE(tess_test::ReadFileBytes(in_job) == tess_test::ReadFileBytes(dir.file(stem + ".tif"))) << stem;
+    }
+    EXPECT_FALSE(tess_test::ReadFileBytes(dir.file("page1.tif")) == tess_test::ReadFileBytes(dir.file("page2.tif")))
+        << "the two screens differ on the plates";
 }
 
 }  // namespace
