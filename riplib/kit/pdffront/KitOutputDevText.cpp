@@ -214,14 +214,23 @@ kit_path* KitOutputDev::GlyphPath(GfxState* state, CharCode code, double x, doub
     const KitGlyphOutline* outline =
         m_glyphs.Outline(key, [&](KitGlyphOutline* out) { return kit_glyph_outline(font, int(code), out); });
     if (outline == nullptr) return nullptr;
-    // The outline is in user space about the glyph's origin.
+    // The outline is in user space about the glyph's origin; it is placed
+    // straight into the path (a page of text has thousands of glyphs).
     const kit_matrix device = DeviceCtm(state);
-    std::vector<kit_segment> placed(outline->segments);
-    for (kit_segment& s : placed) {
+    const size_t count = outline->segments.size();
+    kit_path* path = kit_path_new(int(count));
+    if (path == nullptr) {
+        m_error = KIT_E_VMerror;
+        return nullptr;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        kit_segment& s = path->segments[i];
+        s = outline->segments[i];
         for (kit_point& p : s.p) p = apply(device, x + p.x, y + p.y);
     }
-    kit_path* path = path_of(placed.data(), placed.size());
-    if (path == nullptr) m_error = KIT_E_VMerror;
+    path->nsegments = int(count);
+    path->charpath = 1;
+    path->bbox = kit_path_box(path);
     return path;
 }
 
