@@ -200,6 +200,8 @@ gsbridge::GsHooks hooks() {
         kit_err(text.c_str(), int(text.size()));
         return name;
     };
+    // The host's set-up for its first page is made while the interpreter works on it.
+    h.ahead = pdffront_prepare;
     return h;
 }
 

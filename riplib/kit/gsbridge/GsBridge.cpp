@@ -223,6 +223,7 @@ class GsBridge::Impl {
     std::string DiskReport() const;
     void RemovePageFiles();
     void ClearJobFiles();
+    bool Idle();
     bool RenderPending();
     void DropPending();
     void PlaceDocument();
@@ -289,6 +290,7 @@ class GsBridge::Impl {
     // and goes on with the next page; their files are open.
     std::deque<GsPageDone> m_pending;
     std::string m_pageFailure;  // the report of the page whose failure ended the job
+    bool m_ahead = false;       // the host's set-up ahead of the pages has run
     bool m_jobOpen = false;
     bool m_flushed = false;
     bool m_panicked = false;
@@ -337,9 +339,7 @@ GsProcess::Events GsBridge::Impl::Events() {
         return data;
     };
     events.stop = [this] { return StopWaiting(); };
-    // Ghostscript reads the answer a byte at a time: the interpreter goes on
-    // only once it has all of it.
-    events.idle = [this] { return m_reply.empty() && RenderPending(); };
+    events.idle = [this] { return Idle(); };
     return events;
 }
 
@@ -461,6 +461,20 @@ void GsBridge::Impl::PlaceDocument() {
     std::string error;
     if (!MoveFile(document, m_options.outputFile, error))
         Err("The document could not be written to " + m_options.outputFile + ": " + error + "\n");
+}
+
+// The host's work while the interpreter runs: the pages it announced, and
+// before the first of a load the host's set-up for them.
+bool GsBridge::Impl::Idle() {
+    // The interpreter goes on only once it has read all of its answer, which it
+    // may take in pieces.
+    if (!m_reply.empty()) return false;
+    if (!m_pending.empty()) return RenderPending();
+    if (m_wrapped && !m_ahead) {
+        m_ahead = true;
+        if (m_hooks.ahead) m_hooks.ahead();
+    }
+    return false;
 }
 
 // The pages announced so far, in order, while the interpreter goes on with the

@@ -85,6 +85,9 @@ struct GsHooks {
     // A finished page: empty when it was rendered, else the name of the PostScript
     // error that fails the job (the page's error becomes the job's).
     std::function<std::string(const GsPageDone& page)> pageDone;
+    // The host's own set-up for rendering pages, run once a load's first job
+    // runs, while the interpreter works on its first page.
+    std::function<void()> ahead;
 };
 
 enum class GsResult {

@@ -158,8 +158,12 @@ std::unique_ptr<PDFDoc> open_page(const gsbridge::GsPageDone& page, std::unique_
     return std::make_unique<PDFDoc>(new FileStream(file.get(), 0, false, file->size(), Object(objNull)));
 }
 
-int render_page(const gsbridge::GsPageDone& page) {
+void prepare() {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+}
+
+int render_page(const gsbridge::GsPageDone& page) {
+    prepare();
     std::unique_ptr<GooFile> file;
     std::unique_ptr<PDFDoc> opened = open_page(page, file);
     if (!opened || !opened->isOk() || opened->getNumPages() < 1) return KIT_E_ioerror;
@@ -201,6 +205,13 @@ int render_page(const gsbridge::GsPageDone& page) {
 // thrown while Poppler reads the page or the kit paints it goes further.
 int pdffront_render_page(const gsbridge::GsPageDone& page) {
     return kit_guarded([&] { return render_page(page); });
+}
+
+void pdffront_prepare() {
+    kit_guarded([] {
+        prepare();
+        return 0;
+    });
 }
 
 void pdffront_end_load() { g_screens = KeptScreens(); }

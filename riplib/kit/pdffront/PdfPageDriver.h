@@ -15,5 +15,8 @@ kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_se
 // the band loop; KIT_E_ioerror when the PDF cannot be read. Pages of one job
 // with the same screens share them.
 int pdffront_render_page(const gsbridge::GsPageDone& page);
+// Sets up what every page needs (Poppler's global parameters, with the font
+// configuration they read) ahead of the first.
+void pdffront_prepare();
 // The load ends: what its pages kept goes.
 void pdffront_end_load();
