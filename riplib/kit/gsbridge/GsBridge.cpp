@@ -291,6 +291,7 @@ class GsBridge::Impl {
     std::deque<GsPageDone> m_pending;
     std::string m_pageFailure;  // the report of the page whose failure ended the job
     bool m_ahead = false;       // the host's set-up ahead of the pages has run
+    bool m_feeding = false;     // the interpreter works on the job's input
     bool m_jobOpen = false;
     bool m_flushed = false;
     bool m_panicked = false;
@@ -470,7 +471,7 @@ bool GsBridge::Impl::Idle() {
     // may take in pieces.
     if (!m_reply.empty()) return false;
     if (!m_pending.empty()) return RenderPending();
-    if (m_wrapped && !m_ahead) {
+    if (m_feeding && !m_ahead) {
         m_ahead = true;
         if (m_hooks.ahead) m_hooks.ahead();
     }
@@ -832,7 +833,9 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
     while (pos < length) {
         size_t end = std::min(length, pos + kSubChunk);
         if (next < comments.size() && comments[next].end <= end) end = comments[next].end;
+        m_feeding = true;
         GsResult result = Interpret(data + pos, end - pos);
+        m_feeding = false;
         if (result != GsResult::Ok || m_jobQuit) return result;
         pos = end;
         // A comment reaches the kit after everything before it was interpreted.
