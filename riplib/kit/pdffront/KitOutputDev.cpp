@@ -1,6 +1,7 @@
 #include "riplib/kit/pdffront/KitOutputDev.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include <poppler/GfxState.h>
@@ -19,10 +20,14 @@ using kitpdf::multiply;
 
 namespace {
 SplashColor g_paper = {0xFF, 0xFF, 0xFF, 0xFF};
+std::atomic<uint64_t> g_documents{0};
 }  // namespace
 
-KitOutputDev::KitOutputDev(const kit_matrix& user_to_device)
-    : SplashOutputDev(splashModeMono1, 1, false, g_paper, false), m_user_to_device(user_to_device) {}
+KitOutputDev::KitOutputDev(const kit_matrix& user_to_device, KitSharedGlyphs* shared)
+    : SplashOutputDev(splashModeMono1, 1, false, g_paper, false),
+      m_user_to_device(user_to_device),
+      m_glyphs(shared != nullptr ? shared : &m_own_glyphs),
+      m_document(++g_documents) {}
 KitOutputDev::~KitOutputDev() {
     // The placed pages' devices go before their documents.
     m_placed_devices.clear();

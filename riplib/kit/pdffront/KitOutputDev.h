@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <poppler/SplashOutputDev.h>
@@ -15,9 +16,18 @@
 #include "riplib/kit/pdffront/KitColourMessages.h"
 
 class GfxColorSpace;
+class GfxFont;
 class GfxPattern;
 class GfxUnivariateShading;
 class PDFDoc;
+
+// Glyph outlines that pages share, and the numbers their fonts go by in them
+// (a font found on the system is the same font on every page that names it
+// alike; an embedded one belongs to its document).
+struct KitSharedGlyphs {
+    KitGlyphCache outlines;
+    std::unordered_map<std::string, uint64_t> fonts;
+};
 
 // Turns what Poppler's content-stream interpreter paints into kit calls down the
 // current chain: the colour (slot 1) and painting parameters of the graphics
@@ -34,8 +44,9 @@ class KitOutputDev : public SplashOutputDev {
   public:
     // `user_to_device` maps the page's default user space (points, y up from
     // the lower-left corner of the media box) to device pixels. startDoc must
-    // run before a page is displayed.
-    explicit KitOutputDev(const kit_matrix& user_to_device);
+    // run before a page is displayed. Glyph outlines go into `shared` (which
+    // outlives the device) when given, else into the device's own cache.
+    explicit KitOutputDev(const kit_matrix& user_to_device, KitSharedGlyphs* shared = nullptr);
     ~KitOutputDev() override;
 
     void startPage(int pageNum, GfxState* state, XRef* xref) override;
@@ -123,7 +134,7 @@ class KitOutputDev : public SplashOutputDev {
     void SetSubstitutedFonts(const std::map<std::string, std::string>* fonts) { m_substituted = fonts; }
 
     // The glyph outlines this page has taken from the font engine.
-    const KitGlyphCache& glyph_cache() const { return m_glyphs; }
+    const KitGlyphCache& glyph_cache() const { return m_glyphs->outlines; }
 
     // The first non-zero result of a slot, which ends painting the page.
     int error() const { return m_error; }
@@ -143,6 +154,8 @@ class KitOutputDev : public SplashOutputDev {
     // The outline of a glyph of the current font, placed with its origin at
     // (x, y) of user space, in device space; NULL when the glyph has none.
     kit_path* GlyphPath(GfxState* state, CharCode code, double x, double y);
+    // The number of the font program the outlines of `font` come from.
+    uint64_t FontIdentity(GfxFont* font);
     // A glyph joins the run of the text operator being shown (alone when none is).
     void AddToGlyphRun(GfxState* state, CharCode code, const kit_point& origin, const Unicode* u, int uLen);
     // The font record (kept for the page) made current and announced (setfont).
@@ -201,7 +214,11 @@ class KitOutputDev : public SplashOutputDev {
         int ref = 0;
     };
     Announced m_announced[2];
-    KitGlyphCache m_glyphs;
+    KitSharedGlyphs m_own_glyphs;
+    KitSharedGlyphs* m_glyphs;
+    uint64_t m_document;                       // this device's document among those of the process
+    std::shared_ptr<GfxFont> m_identity_font;  // the font of the last glyph, and its FontIdentity
+    uint64_t m_font_identity = 0;
     bool m_font_changed = true;  // the font engine's font is not the state's yet
     // Glyph outlines of the current text object shown in a clip render mode, in
     // device space; they clip at the end of the text object. Glyphs without an

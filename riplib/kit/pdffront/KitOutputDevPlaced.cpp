@@ -39,7 +39,7 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     const auto& m = placed->matrix;
     const kit_matrix origin = {1, 0, 0, 1, media->x1, media->y1};
     const kit_matrix to_device = multiply(multiply(origin, {m[0], m[1], m[2], m[3], m[4], m[5]}), m_user_to_device);
-    auto device = std::make_unique<KitOutputDev>(to_device);
+    auto device = std::make_unique<KitOutputDev>(to_device, m_glyphs);
     device->startDoc(document.get());
     // The placement already turns the page as its /Rotate asks (the program
     // reads it through PDFpagerotation), so Poppler must not turn it again.

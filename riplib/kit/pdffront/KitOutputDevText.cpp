@@ -77,6 +77,44 @@ kit_path* path_of(const kit_segment* segments, size_t count) {
 
 }  // namespace
 
+// A font the page does not embed is loaded from the system file that its name,
+// descriptor flags and family lead to, its glyphs picked by its encoding and
+// its widths (which scale a substitute): pages that name a font alike in all
+// of these show the same outlines, which they share. An embedded font program
+// is its own document's.
+uint64_t KitOutputDev::FontIdentity(GfxFont* font) {
+    std::string identity;
+    Ref embedded;
+    if (!font->getEmbeddedFontID(&embedded) && !font->isCIDFont() && font->getType() != fontType3) {
+        auto* simple = static_cast<Gfx8BitFont*>(font);
+        const auto add = [&identity](const void* data, size_t length) {
+            identity.append(static_cast<const char*>(data), length);
+            identity += '\0';
+        };
+        const int fields[] = {int(font->getType()),    font->getFlags(),         int(font->getWeight()),
+                              int(font->getStretch()), simple->getHasEncoding(), simple->getUsesMacRomanEnc()};
+        identity = "system";
+        add(fields, sizeof fields);
+        const std::string name = font->getName() ? *font->getName() : std::string();
+        add(name.data(), name.size());
+        if (const GooString* family = font->getFamily()) add(family->c_str(), size_t(family->getLength()));
+        for (int c = 0; c < 256; ++c) {
+            const char* glyph = simple->getCharName(c);
+            if (glyph != nullptr) add(glyph, std::strlen(glyph));
+            else add("", 0);
+            const double width = simple->getWidth(uint8_t(c));
+            add(&width, sizeof width);
+        }
+    } else {
+        const uint64_t fields[] = {m_document, uint64_t(uint32_t(font->getID()->num)),
+                                   uint64_t(uint32_t(font->getID()->gen))};
+        identity = "document";
+        identity.append(reinterpret_cast<const char*>(fields), sizeof fields);
+    }
+    const auto [entry, added] = m_glyphs->fonts.emplace(std::move(identity), m_glyphs->fonts.size() + 1);
+    return entry->second;
+}
+
 void KitOutputDev::updateFont(GfxState* state) {
     SplashOutputDev::updateFont(state);
     m_font_changed = true;
@@ -190,29 +228,36 @@ void KitOutputDev::endStringOp(GfxState* state) {
     SendGlyphRun(run);
 }
 
-// Outlines are cached by font, by the matrices the font engine scaled the font
-// with (its glyph matrix and the CTM) and by glyph, so a glyph shown again at
-// the same size is taken from the font engine once.
+// Outlines are cached by font program, by what the font engine scales the font
+// with (the text matrix, font size and horizontal scaling, and the CTM) and by
+// glyph, so a glyph shown again at the same size is taken from the font engine
+// once, and a page whose fonts the pages before it showed loads none of them.
 kit_path* KitOutputDev::GlyphPath(GfxState* state, CharCode code, double x, double y) {
-    if (m_font_changed) {
-        doUpdateFont(state);
-        m_font_changed = false;
-    }
-    SplashFont* font = getCurrentFont();
     const std::shared_ptr<GfxFont>& gfx_font = state->getFont();
-    if (font == nullptr || !gfx_font) return nullptr;
+    if (!gfx_font) return nullptr;
+    // The font is held, so that no other font takes its place in memory.
+    if (gfx_font != m_identity_font) {
+        m_identity_font = gfx_font;
+        m_font_identity = FontIdentity(gfx_font.get());
+    }
     KitGlyphKey key;
-    const Ref* id = gfx_font->getID();
-    key.font = uint64_t(uint32_t(id->num)) << 32 | uint32_t(id->gen);
-    const SplashCoord* glyph_matrix = font->getMatrix();
+    key.font = m_font_identity;
+    const double* tm = state->getTextMat();
+    const double size = state->getFontSize(), scaling = state->getHorizScaling();
+    const double text[4] = {tm[0] * size * scaling, tm[1] * size * scaling, tm[2] * size, tm[3] * size};
     const double* ctm = state->getCTM();
     for (int i = 0; i < 4; ++i) {
-        key.scale[i] = double(glyph_matrix[i]);
+        key.scale[i] = text[i];
         key.scale[4 + i] = ctm[i];
     }
     key.code = uint32_t(code);
-    const KitGlyphOutline* outline =
-        m_glyphs.Outline(key, [&](KitGlyphOutline* out) { return kit_glyph_outline(font, int(code), out); });
+    const KitGlyphOutline* outline = m_glyphs->outlines.Outline(key, [&](KitGlyphOutline* out) {
+        if (m_font_changed) {
+            doUpdateFont(state);
+            m_font_changed = false;
+        }
+        return kit_glyph_outline(getCurrentFont(), int(code), out);
+    });
     if (outline == nullptr) return nullptr;
     // The outline is in user space about the glyph's origin; it is placed
     // straight into the path (a page of text has thousands of glyphs).

@@ -128,6 +128,9 @@ struct KeptScreens {
     std::unique_ptr<kit_screen_set, void (*)(kit_screen_set*)> set{nullptr, kit_screen_set_free};
 };
 KeptScreens g_screens;
+// The glyph outlines of the load's pages: a job's pages mostly show the same
+// fonts, which each page loaded again.
+std::unique_ptr<KitSharedGlyphs> g_glyphs;
 
 // The page's screens: those of the page before while the job left them as they
 // were, else a set of its own; NULL without memory.
@@ -184,7 +187,8 @@ int render_page(const gsbridge::GsPageDone& page) {
     // The display list keeps the colour spaces of the device, so it lives until the page is out.
     // The job's UseCIEColor holds for every colour of the page.
     kit_current_gstate()->use_cie_colour = page.state.useCIEColor ? 1 : 0;
-    KitOutputDev out(geometry.user_to_device);
+    if (!g_glyphs) g_glyphs = std::make_unique<KitSharedGlyphs>();
+    KitOutputDev out(geometry.user_to_device, g_glyphs.get());
     out.startDoc(&document);
     out.SetPlacedPages(&page.state.pdfPages);
     out.SetSubstitutedFonts(&page.state.substitutedFonts);
@@ -214,4 +218,7 @@ void pdffront_prepare() {
     });
 }
 
-void pdffront_end_load() { g_screens = KeptScreens(); }
+void pdffront_end_load() {
+    g_screens = KeptScreens();
+    g_glyphs.reset();
+}

@@ -12,8 +12,8 @@
 kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_set* screens);
 
 // Paints the page and outputs it: 0, or the kit error of the device, the chain or
-// the band loop; KIT_E_ioerror when the PDF cannot be read. Pages of one job
-// with the same screens share them.
+// the band loop; KIT_E_ioerror when the PDF cannot be read. The pages of a load
+// share their screens where they are the same, and the outlines of their fonts.
 int pdffront_render_page(const gsbridge::GsPageDone& page);
 // Sets up what every page needs (Poppler's global parameters, with the font
 // configuration they read) ahead of the first.

@@ -450,35 +450,46 @@ TEST(RipToolInput, AnEpsGetsAShowpageOnlyWhenItMadeNoPage) {
     }
 }
 
-// Each page is screened with the screens it was painted with, whatever the page
-// before it had: a job of three pages, the second at another frequency and the
-// third back at the first's, gives each page the plates of that page ripped as
-// a job of its own.
-TEST(RipToolInput, EachPageIsScreenedWithItsOwnScreens) {
+// Each page of a job rips as it does as a job of its own, whatever the pages
+// before it showed: pages share what they set up alike (screens, the outlines
+// of the fonts they name), never what they set up otherwise. A job of three
+// pages, the second set up otherwise and the third as the first, gives each
+// page the plates of that page alone.
+TEST(RipToolInput, EachPageOfAJobRipsAsItDoesAlone) {
     const std::string tints = "0.5 0.3 0.2 0.4 setcmykcolor 36 36 540 720 rectfill\n";
     const std::string round = "{dup mul exch dup mul add 1 exch sub}";
-    const std::string pages[] = {
-        "20 45 " + round + " setscreen " + tints + "showpage\n",
-        "35 15 " + round + " setscreen " + tints + "showpage\n",
-        "20 45 " + round + " setscreen " + tints + "showpage\n",
+    const auto text = [](const char* font) {
+        return std::string("/") + font + " findfont 40 scalefont setfont 0 0 0 1 setcmykcolor " +
+               "72 600 moveto (Hamburgefonstiv) show 72 300 moveto (Quixotic jumps) show\n";
     };
-    tess_test::TempDir dir;
-    const auto rip = [&](const std::string& stem, const std::string& job) {
-        std::ofstream(dir.file(stem + ".ps")) << "%!PS\n" << job;
-        EXPECT_EQ(
-            rip_test::Rip(dir.file(stem + ".ps"), 72, {}, dir.file(stem + ".tif"), dir.file(stem + ".log"), "--bits 1"),
-            0)
-            << stem;
+    const struct {
+        const char* what;
+        std::string first, second;
+    } cases[] = {
+        {"screens", "20 45 " + round + " setscreen " + tints, "35 15 " + round + " setscreen " + tints},
+        {"fonts", text("Times-Roman"), text("Helvetica")},
     };
-    rip("job", pages[0] + pages[1] + pages[2]);
-    for (int page = 0; page < 3; ++page) {
-        const std::string stem = "page" + std::to_string(page + 1);
-        rip(stem, pages[page]);
-        const std::string in_job = dir.file(page == 0 ? "job.tif" : "job-" + std::to_string(page + 1) + ".tif");
-        EXPECT_TRUE(tess_test::ReadFileBytes(in_job) == tess_test::ReadFileBytes(dir.file(stem + ".tif"))) << stem;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string pages[] = {c.first + "showpage\n", c.second + "showpage\n", c.first + "showpage\n"};
+        tess_test::TempDir dir;
+        const auto rip = [&](const std::string& stem, const std::string& job) {
+            std::ofstream(dir.file(stem + ".ps")) << "%!PS\n" << job;
+            EXPECT_EQ(rip_test::Rip(dir.file(stem + ".ps"), 72, {}, dir.file(stem + ".tif"), dir.file(stem + ".log"),
+                                    "--bits 1"),
+                      0)
+                << stem;
+        };
+        rip("job", pages[0] + pages[1] + pages[2]);
+        for (int page = 0; page < 3; ++page) {
+            const std::string stem = "page" + std::to_string(page + 1);
+            rip(stem, pages[page]);
+            const std::string in_job = dir.file(page == 0 ? "job.tif" : "job-" + std::to_string(page + 1) + ".tif");
+            EXPECT_TRUE(tess_test::ReadFileBytes(in_job) == tess_test::ReadFileBytes(dir.file(stem + ".tif"))) << stem;
+        }
+        EXPECT_FALSE(tess_test::ReadFileBytes(dir.file("page1.tif")) == tess_test::ReadFileBytes(dir.file("page2.tif")))
+            << "the second page differs on the plates";
     }
-    EXPECT_FALSE(tess_test::ReadFileBytes(dir.file("page1.tif")) == tess_test::ReadFileBytes(dir.file("page2.tif")))
-        << "the two screens differ on the plates";
 }
 
 }  // namespace
