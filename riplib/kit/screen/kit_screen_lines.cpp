@@ -153,29 +153,55 @@ int kit_screen_prepare(kit_screen* screen) {
 
 kit_screen_line kit_screen_line_of(const kit_screen* screen, int y) { return line_of(screen, y); }
 
+// Pixels x0 <= x < x1 take the bits of the words `next` gives, one for each
+// 64-bit word of the line from the one pixel x0 is in: the words between the
+// first and the last are stored whole.
+template <class Next>
+inline void put_run(uint8_t* line, int x0, int x1, bool whole_words, Next&& next) {
+    const int first = x0 / 64, last = (x1 - 1) / 64;
+    if (first == last) {
+        put_bits(line, first, x0 - 64 * first, x1 - 64 * first, next(), whole_words);
+        return;
+    }
+    put_bits(line, first, x0 - 64 * first, 64, next(), whole_words);
+    for (int w = first + 1; w < last; ++w) {
+        const uint64_t word = next();
+        std::memcpy(line + 8 * size_t(w), &word, 8);
+    }
+    put_bits(line, last, 0, x1 - 64 * last, next(), whole_words);
+}
+
 void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, uint8_t* line, bool whole_words) {
     if (x1 <= x0) return;
     // No threshold lies below 0 or reaches 255.
     if (ink == 0 || ink == 255) {
         const uint64_t word = ink == 0 ? 0 : ~uint64_t(0);
-        for_each_word(x0, x1, [&](int w, int a, int b) { put_bits(line, w, a, b, word, whole_words); });
+        const int first = x0 / 64, last = (x1 - 1) / 64;
+        if (first == last) {
+            put_bits(line, first, x0 - 64 * first, x1 - 64 * first, word, whole_words);
+            return;
+        }
+        put_bits(line, first, x0 - 64 * first, 64, word, whole_words);
+        std::memset(line + 8 * size_t(first + 1), ink, 8 * size_t(last - first - 1));
+        put_bits(line, last, 0, x1 - 64 * last, word, whole_words);
         return;
     }
     uint32_t at = place(screen, uint32_t(x0 / 64 * 64));
-    // A run of a few words compares; longer ones read the row's bits for the value.
-    if (screen->bits == nullptr || x1 - x0 <= 4 * 64) {
-        for_each_word(x0, x1, [&](int w, int a, int b) {
-            put_bits(line, w, a, b, run_word(ink, screen->thresholds + at), whole_words);
+    if (screen->bits == nullptr) {
+        put_run(line, x0, x1, whole_words, [&] {
+            const uint64_t word = run_word(ink, screen->thresholds + at);
             at = next_word(screen, at);
+            return word;
         });
         return;
     }
+    // The row's bits for the value, read from each word's place in the brick.
     const uint64_t* bits = screen->bits + size_t(ink) * size_t(screen->words);
-    for_each_word(x0, x1, [&](int w, int a, int b) {
+    put_run(line, x0, x1, whole_words, [&] {
         const uint32_t q = at / 64, s = at % 64;
         const uint64_t word = s == 0 ? bits[q] : (bits[q] >> s) | (bits[q + 1] << (64 - s));
-        put_bits(line, w, a, b, word, whole_words);
         at = next_word(screen, at);
+        return word;
     });
 }
 
