@@ -540,12 +540,14 @@ int kit_raster_shape(kit_raster* r, const kit_shape* shape, const kit_gstate* gs
             r->composite->Prepare(*gs, false);
             CompositePainter painter(CompositeWriter(r->composite.get(), ink), r->Clip(), kAnyPart);
             paint(painter);
+            painter.Finish();
             return 0;
         }
         auto strokes = strokes_for(*r, gs->colour, overprint, opm);
         if (strokes.empty()) return 0;
         Painter painter(PlateWriter(std::move(strokes), r->top), r->Clip(), kAnyPart);
         paint(painter);
+        painter.Finish();
         return 0;
     });
 }

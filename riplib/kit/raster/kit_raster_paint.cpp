@@ -66,8 +66,9 @@ void BasicPainter<Writer>::Run(int y, int x, int len, uint8_t cover) {
 
 template <class Writer>
 void BasicPainter<Writer>::Blend(int y, int x0, int x1, const uint8_t* covers) {
-    if (covers == nullptr) {
-        m_writer.Fill(y, x0, x1);
+    // The scanner delivers only pixels it covers: under the any-part rule every one is painted.
+    if (covers == nullptr || m_threshold <= kAnyPart) {
+        Put(y, x0, x1);
         return;
     }
     // Runs of pixels whose cover reaches the threshold.
@@ -75,8 +76,26 @@ void BasicPainter<Writer>::Blend(int y, int x0, int x1, const uint8_t* covers) {
         while (i < n && covers[i] < m_threshold) ++i;
         const int start = i;
         while (i < n && covers[i] >= m_threshold) ++i;
-        if (i > start) m_writer.Fill(y, x0 + start, x0 + i);
+        if (i > start) Put(y, x0 + start, x0 + i);
     }
+}
+
+template <class Writer>
+void BasicPainter<Writer>::Put(int y, int x0, int x1) {
+    if (y == m_y && x0 == m_x1 && m_x1 > m_x0) {
+        m_x1 = x1;
+        return;
+    }
+    Finish();
+    m_y = y;
+    m_x0 = x0;
+    m_x1 = x1;
+}
+
+template <class Writer>
+void BasicPainter<Writer>::Finish() {
+    if (m_x1 > m_x0) m_writer.Fill(m_y, m_x0, m_x1);
+    m_x0 = m_x1 = 0;
 }
 
 void FillRun(const Target& t, int top, int y, int x0, int x1, uint8_t value) {

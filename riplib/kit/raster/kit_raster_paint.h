@@ -95,13 +95,20 @@ class BasicPainter final : public CoverageSink {
     void Span(int y, int x, int len, const uint8_t* covers) override;
     void Run(int y, int x, int len, uint8_t cover) override;
     void Solid(int y, int x0, int x1) { Span(y, x0, x1 - x0, nullptr); }
+    // Paints the run it holds back; after the last span of an outline or shape.
+    void Finish() override;
 
   private:
     void Blend(int y, int x0, int x1, const uint8_t* covers);
+    void Put(int y, int x0, int x1);
 
     Writer m_writer;
     ClipArea m_clip;
     int m_threshold;
+    // The pixels painted last, held back while the spans that follow go on
+    // from them: an outline's edge cells and its inside become one run, which
+    // touches each word of the plates once.
+    int m_y = 0, m_x0 = 0, m_x1 = 0;
 };
 
 using Painter = BasicPainter<PlateWriter>;

@@ -148,8 +148,13 @@ bool Scanner::SweepCentres(CoverageSink& sink) {
 }
 
 bool Scanner::Sweep(CoverageSink& sink) {
-    if (m_centres) return !m_any || SweepCentres(sink);
-    if (!m_any || !m_rasterizer.rewind_scanlines()) return true;
+    if (!m_any) return true;
+    if (m_centres) {
+        if (!SweepCentres(sink)) return false;
+        sink.Finish();
+        return true;
+    }
+    if (!m_rasterizer.rewind_scanlines()) return true;
     const int first = std::max(m_top, m_rasterizer.min_y());
     if (first > m_bottom || first > m_rasterizer.max_y()) return true;
     if (first > m_rasterizer.min_y() && !m_rasterizer.navigate_scanline(first)) return true;
@@ -178,6 +183,7 @@ bool Scanner::Sweep(CoverageSink& sink) {
             }
         }
     }
+    sink.Finish();
     return true;
 }
 

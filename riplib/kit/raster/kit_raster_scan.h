@@ -29,6 +29,8 @@ class CoverageSink {
   public:
     virtual void Span(int y, int x, int len, const uint8_t* covers) = 0;
     virtual void Run(int y, int x, int len, uint8_t cover) = 0;
+    // The sweep delivered all it had.
+    virtual void Finish() {}
 
   protected:
     ~CoverageSink() = default;
