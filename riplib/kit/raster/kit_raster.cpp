@@ -81,6 +81,10 @@ std::vector<PlateWriter::Stroke> strokes_for(kit_raster& r, const kit_colour& co
     return strokes;
 }
 
+int result_of(Scanner::Swept swept) {
+    return swept == Scanner::Swept::Done ? 0 : swept == Scanner::Swept::Refused ? KIT_E_rangecheck : KIT_E_interrupt;
+}
+
 // Paints an outline that `add` puts into the scanner, its pixels chosen by
 // `threshold` (kAnyPart, kCentre).
 int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour, bool stroke, int rule, int threshold,
@@ -94,17 +98,13 @@ int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour,
         int16_t ink[kMaxPlanes];
         r->Inks().Resolve(colour, op, opm, ink);
         r->composite->Prepare(*gs, stroke);
-        r->scanner->Reset(rule, centres);
-        if (!add(*r->scanner)) return KIT_E_rangecheck;
         CompositePainter painter(CompositeWriter(r->composite.get(), ink), r->Clip(), threshold);
-        return r->scanner->Sweep(painter) ? 0 : KIT_E_interrupt;
+        return result_of(r->scanner->Paint(rule, centres, add, painter));
     }
     auto strokes = strokes_for(*r, colour, op, opm);
     if (strokes.empty()) return 0;
-    r->scanner->Reset(rule, centres);
-    if (!add(*r->scanner)) return KIT_E_rangecheck;
     Painter painter(PlateWriter(std::move(strokes), r->top), r->Clip(), threshold);
-    return r->scanner->Sweep(painter) ? 0 : KIT_E_interrupt;
+    return result_of(r->scanner->Paint(rule, centres, add, painter));
 }
 
 int fill_path(kit_raster* r, const kit_path* path, int rule, const kit_gstate* gs, const kit_colour& colour,
@@ -282,8 +282,9 @@ size_t kit_raster_page_bytes(const kit_raster_setup* setup, int planes) {
     if (setup == nullptr || planes <= 0 || setup->columns <= 0) return 0;
     const kit_raster_setup& s = *setup;
     const size_t columns = size_t(s.columns);
-    // The scan line: a cover per pixel of the widest outline (its spans are as many as used).
-    size_t bytes = columns * sizeof(agg::scanline32_p8::cover_type);
+    // The scan line: a cover per pixel of the widest outline (its spans are as
+    // many as used), and the rasterizer's cells.
+    size_t bytes = columns * sizeof(agg::scanline32_p8::cover_type) + Scanner::CellBytes();
     if (s.bits == 1 && !contone_planes(s)) bytes += painted_colorants(s, planes).held * columns;
     return bytes;
 }
@@ -558,9 +559,8 @@ int kit_raster_clip_push(kit_raster* r, const kit_path* path, int rule) {
         Region region(r->top, r->lines);
         // Clips take the pixels fills would paint.
         RegionBuilder builder(&region, kAnyPart);
-        r->scanner->Reset(rule);
-        if (!AddFill(*r->scanner, *path, agg::trans_affine())) return int(KIT_E_rangecheck);
-        if (!r->scanner->Sweep(builder)) return int(KIT_E_interrupt);
+        const auto fill = [&](Scanner& scanner) { return AddFill(scanner, *path, agg::trans_affine()); };
+        if (const int rc = result_of(r->scanner->Paint(rule, false, fill, builder)); rc != 0) return rc;
         region.Finish();
         return push_region(r, std::move(region));
     });

@@ -91,8 +91,10 @@ int kit_raster_reset(kit_raster* raster, const kit_raster_setup* setup);
 // transparency), which a band memory holds beside the band's planes.
 size_t kit_raster_line_bytes(const kit_raster_setup* setup, int planes);
 // The bytes of the engine's own it paints a page of `planes` plates with,
-// whatever the band height: the scan line of the page's width and a line of
-// each plate for the runs of images and shadings. The band memory holds them
+// whatever the band height: the scan line of the page's width, the
+// rasterizer's cells (an outline that would take more is painted a part of
+// the band at a time) and a line of each plate for the runs of images and
+// shadings. The band memory holds them
 // beside its bands and what the engine keeps for the page (kit_raster_setup's
 // outline_bytes).
 size_t kit_raster_page_bytes(const kit_raster_setup* setup, int planes);

@@ -42,7 +42,9 @@ void Scanner::Band(int columns, int top, int bottom, int page_top, int page_bott
     m_rasterizer.reset();
     // A clip a line beyond the page: the same for every band, so that clipping
     // never tells bands apart, and it keeps far-off outlines from making cells.
-    m_rasterizer.clip_box(0, std::min(page_top, top) - 1.0, columns, std::max(page_bottom, bottom) + 2.0);
+    m_clip_top = std::min(page_top, top) - 1.0;
+    m_clip_bottom = std::max(page_bottom, bottom) + 2.0;
+    m_rasterizer.clip_box(0, m_clip_top, columns, m_clip_bottom);
     m_any = false;
 }
 
@@ -53,6 +55,14 @@ void Scanner::Reset(int rule, bool centres) {
     m_centres = centres;
     m_even_odd = rule == 1;
     m_edges.clear();
+    m_cells = 0;
+}
+
+size_t Scanner::CellBytes() {
+    // A cell and its place in the sorted order, and a block of cells more, as
+    // the rasterizer takes them.
+    constexpr size_t kBlock = size_t(1) << 12;
+    return (size_t(kCells) + kBlock) * (sizeof(agg::cell_aa) + sizeof(agg::cell_aa*));
 }
 
 void Scanner::Segment(double x0, double y0, double x1, double y1) {
@@ -62,6 +72,9 @@ void Scanner::Segment(double x0, double y0, double x1, double y1) {
         // A horizontal segment crosses no line's centre.
         if (y0 == y1) return;
         const auto far = [](double v) { return std::clamp(v, -kFarAway, kFarAway); };
+        // An edge takes about what two cells do.
+        m_cells += 3;
+        if (m_count_only && m_cells > kCells) return;
         m_edges.push_back(y0 < y1 ? Edge{far(x0), far(y0), far(x1), far(y1), 1}
                                   : Edge{far(x1), far(y1), far(x0), far(y0), -1});
         m_any = true;
@@ -100,6 +113,12 @@ void Scanner::Line(double x0, double y0, double x1, double y1) {
         Line(xm, ym, x1, y1);
         return;
     }
+    // A line makes a cell at most for each line and each column it crosses, and one more.
+    const auto across = [](double a, double b, double lo, double hi) {
+        return std::fabs(std::clamp(b, lo, hi) - std::clamp(a, lo, hi));
+    };
+    m_cells += across(y0, y1, m_clip_top, m_clip_bottom) + across(x0, x1, 0, m_columns) + 3;
+    if (m_count_only && m_cells > kCells) return;
     m_rasterizer.move_to_d(x0, y0);
     m_rasterizer.line_to_d(x1, y1);
 }

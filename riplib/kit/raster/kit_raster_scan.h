@@ -66,6 +66,19 @@ class Scanner {
     // The pixels a sweep can deliver: columns 0 .. x1 - 1 of lines y0 .. y1 - 1.
     kit_box Area() const { return {0, double(m_top), double(m_columns), double(m_bottom + 1)}; }
 
+    enum class Swept { Done, Refused, Stopped };
+    // Starts an outline (Reset), has `add` put it in (false: it refused the
+    // outline) and sweeps it. An outline that would take more cells than
+    // kCells is put in and swept a part of the band's lines at a time, each
+    // part a band of its own to `add` (which leaves out more of the outline),
+    // so the rasterizer's memory stays within kCellBytes.
+    template <class Fill>
+    Swept Paint(int rule, bool centres, Fill&& add, CoverageSink& sink);
+    // The cells an outline takes in a band at most (but on a single line), and
+    // the bytes the rasterizer keeps for them.
+    static constexpr double kCells = 1 << 14;
+    static size_t CellBytes();
+
   private:
     // A line segment of a centre-sampled outline, top to bottom, with its winding.
     struct Edge {
@@ -76,6 +89,8 @@ class Scanner {
     void Segment(double x0, double y0, double x1, double y1);
     // A line of a piece of a segment into the rasterizer.
     void Line(double x0, double y0, double x1, double y1);
+    template <class Fill>
+    Swept PaintLines(int top, int bottom, int rule, bool centres, Fill& add, CoverageSink& sink);
     bool SweepCentres(CoverageSink& sink);
 
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_rasterizer;
@@ -85,6 +100,11 @@ class Scanner {
     int m_columns = 0, m_top = 0, m_bottom = 0;
     bool m_any = false;
     bool m_centres = false, m_even_odd = false;
+    // The cells the outline's lines make at most so far, and whether past
+    // kCells its lines are only counted, to be put in a part at a time.
+    double m_cells = 0;
+    bool m_count_only = false;
+    double m_clip_top = 0, m_clip_bottom = 0;         // the lines the rasterizer makes cells on
     std::vector<Edge> m_edges, m_active;              // of a centre-sampled outline; those crossing a line
     std::vector<std::pair<double, int>> m_crossings;  // of one line: x, winding
     const std::atomic<bool>* m_stop = nullptr;
@@ -123,6 +143,34 @@ void Scanner::Add(VertexSource& source) {
         }
     }
     close();
+}
+
+template <class Fill>
+Scanner::Swept Scanner::Paint(int rule, bool centres, Fill&& add, CoverageSink& sink) {
+    const int top = m_top, bottom = m_bottom;
+    const Swept swept = PaintLines(top, bottom, rule, centres, add, sink);
+    m_top = top;
+    m_bottom = bottom;
+    m_count_only = false;
+    return swept;
+}
+
+template <class Fill>
+Scanner::Swept Scanner::PaintLines(int top, int bottom, int rule, bool centres, Fill& add, CoverageSink& sink) {
+    m_top = top;
+    m_bottom = bottom;
+    m_count_only = bottom > top;
+    Reset(rule, centres);
+    if (!add(*this)) return Swept::Refused;
+    if (m_cells > kCells && bottom > top) {
+        // Halves cut where the outline's pieces are, so that few pieces reach into both.
+        int middle = top + (bottom - top) / 2;
+        const int cut = int(std::floor((middle + 1) / 32.0) * 32) - 1;
+        if (cut >= top && cut < bottom) middle = cut;
+        const Swept upper = PaintLines(top, middle, rule, centres, add, sink);
+        return upper != Swept::Done ? upper : PaintLines(middle + 1, bottom, rule, centres, add, sink);
+    }
+    return Sweep(sink) ? Swept::Done : Swept::Stopped;
 }
 
 }  // namespace kitraster

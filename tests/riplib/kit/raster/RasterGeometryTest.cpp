@@ -513,6 +513,43 @@ TEST(RasterGeometryTest, BandsEqualOnePageBand) {
     }
 }
 
+// An outline that would take more of the rasterizer's memory than it keeps is
+// painted a part of its band at a time, with the pixels it would get in one:
+// fills under either rule, a wide stroke, a glyph and a clip of a star whose
+// hundred long edges cross a band of the whole page, against bands too thin to
+// need parts.
+TEST(RasterGeometryTest, AnOutlineTooLargeForTheCellsIsPaintedInPartsAlike) {
+    Path star;
+    for (int i = 0; i < 100; ++i) {
+        const double angle = i * 2 * M_PI / 100, radius = i % 2 == 0 ? 1490 : 140;
+        const double x = 1500 + radius * std::cos(angle), y = 300 + radius / 5 * std::sin(angle) * 2;
+        if (i == 0) {
+            star.Move(x, y);
+        } else {
+            star.Line(x, y);
+        }
+    }
+    star.Close();
+    const kit_stroke_params wide = StrokeOf(3, 1, 0, 10);
+    const auto draw = [&](kit_raster* r) {
+        ASSERT_EQ(kit_raster_fill(r, star.get(), 0, &kBlack), 0);
+        ASSERT_EQ(kit_raster_fill(r, star.get(), 1, &kBlack), 0);
+        ASSERT_EQ(kit_raster_stroke(r, star.get(), &wide, &kBlack), 0);
+        ASSERT_EQ(kit_raster_glyph(r, star.get(), {3, 1}, &kBlack), 0);
+        ASSERT_EQ(kit_raster_clip_push(r, star.get(), 1), 0);
+        Path box = Rect(1000, 250, 2000, 350);
+        ASSERT_EQ(kit_raster_fill(r, box.get(), 0, &kBlack), 0);
+        ASSERT_EQ(kit_raster_clip_pop(r), 0);
+    };
+    for (int bits : {1, 8}) {
+        RasterPage whole = BlackPage(3000, 600, bits), banded = BlackPage(3000, 600, bits);
+        ASSERT_TRUE(whole.Render(600, draw));
+        ASSERT_TRUE(banded.Render(7, draw));
+        EXPECT_GT(whole.Coverage(kK), 0.05);
+        EXPECT_EQ(whole.Plane(kK), banded.Plane(kK)) << bits << "-bit";
+    }
+}
+
 // An outline that reaches past its band paints in each band what of it
 // reaches that band, and nothing of another: the same path at another origin,
 // filled after being stroked, or stroked wider paints its own pixels.
