@@ -127,16 +127,6 @@ bool meets(const kit_box& a, const kit_box& b) {
     return !is_empty(a) && !is_empty(b) && a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
-// A float no further inside than v: culling by it never drops what the exact box keeps.
-float down(double v) {
-    const float f = float(v);
-    return double(f) > v ? std::nextafter(f, -INFINITY) : f;
-}
-float up(double v) {
-    const float f = float(v);
-    return double(f) < v ? std::nextafter(f, INFINITY) : f;
-}
-
 // A stroke reaches half its width out (further at mitred joins and square caps),
 // the width scaled by the larger axis of the CTM; a zero-width stroke one pixel.
 kit_box stroke_box(const kit_path* path, const kit_stroke_params* stroke, const kit_matrix& ctm) {
@@ -424,7 +414,8 @@ int record(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs, cons
         const bool rect_fill = r.kind == Kind::Fill && kitdlist::PackedPathIsRect(list->packed.data());
         if (paints(r.kind) && !rect_fill && !is_empty(box)) {
             r.has_box = true;
-            r.box[0] = down(box.x0), r.box[1] = down(box.y0), r.box[2] = up(box.x1), r.box[3] = up(box.y1);
+            r.box[0] = kitdlist::FloatBelow(box.x0), r.box[1] = kitdlist::FloatBelow(box.y0);
+            r.box[2] = kitdlist::FloatAbove(box.x1), r.box[3] = kitdlist::FloatAbove(box.y1);
         }
         const std::vector<uint8_t>* body = packs ? &list->packed : nullptr;
         if (folds(*list, r, path)) {

@@ -5,20 +5,15 @@
 
 namespace kitdlist {
 
-namespace {
-
-// Floats no further inside than the box: a block culled by them never drops a
-// record that meets the band.
-float down(double v) {
+float FloatBelow(double v) {
     const float f = float(v);
     return double(f) > v ? std::nextafter(f, -INFINITY) : f;
 }
-float up(double v) {
+
+float FloatAbove(double v) {
     const float f = float(v);
     return double(f) < v ? std::nextafter(f, INFINITY) : f;
 }
-
-}  // namespace
 
 void BandIndex::Add(uint32_t chunk, uint32_t offset, StateTable::Id state, int32_t clip, uint32_t kinds,
                     const kit_box& box) {
@@ -35,7 +30,7 @@ void BandIndex::Add(uint32_t chunk, uint32_t offset, StateTable::Id state, int32
     ++m_records;
     b.kinds |= kinds;
     if (box.x0 > box.x1 || box.y0 > box.y1) return;
-    const float y0 = down(box.y0), y1 = up(box.y1);
+    const float y0 = FloatBelow(box.y0), y1 = FloatAbove(box.y1);
     if (b.y0 > b.y1) {
         b.y0 = y0;
         b.y1 = y1;

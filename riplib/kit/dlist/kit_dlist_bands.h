@@ -16,6 +16,11 @@
 
 namespace kitdlist {
 
+// The float no further inside than v, below or above it: a box culled by
+// such floats never drops what the exact box keeps.
+float FloatBelow(double v);
+float FloatAbove(double v);
+
 class BandIndex {
   public:
     struct Block {
