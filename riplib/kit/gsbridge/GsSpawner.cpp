@@ -76,9 +76,10 @@ GsSpawner* GsSpawner::For(const std::string& program, const std::string& initArg
         spawner.m_process.End();
         spawner.m_key.clear();
     }
-    if (!spawner.m_process.running() && !spawner.Find(key) &&
-        !spawner.Launch(program, initArgs, preparation, key, error))
-        return nullptr;
+    if (!spawner.m_process.running() && !spawner.Find(key)) {
+        if (!spawner.Launch(program, initArgs, preparation, key, error)) return nullptr;
+        spawner.m_startedHere = true;
+    }
     return &spawner;
 }
 

@@ -48,6 +48,9 @@ class GsSpawner {
     void Release(pid_t pid);
 
     pid_t pid() const { return m_process.pid(); }
+    // Whether this load of the library started the spawner: its host may run
+    // one job alone, and a spare made ahead would be made for nothing.
+    bool startedHere() const { return m_startedHere; }
 
     GsSpawner() = default;
     ~GsSpawner();
@@ -67,7 +70,8 @@ class GsSpawner {
     std::mutex m_mutex;
     GsProcess m_process;
     std::string m_key;
-    pid_t m_owner = -1;  // the process whose child the spawner is
+    pid_t m_owner = -1;          // the process whose child the spawner is
+    bool m_startedHere = false;  // started by this load of the library
 };
 
 }  // namespace gsbridge
