@@ -593,9 +593,10 @@ GsResult GsBridge::Impl::Launch() {
     bool setUp = false;  // the interpreter was made ahead with the load's set-up
     if (spawner != nullptr) {
         // The next load's interpreter makes its set-up ahead where this load's
-        // folder is the bridge's to make, on the guess that it is ripped as this one.
+        // folder is the bridge's to make, on the guess that it is ripped as this
+        // one; not after the host's first load, which may be its only one.
         const std::string base = GsJobFolder::Base(m_options.tempBase);
-        const GsJobSetup next = m_ownFolder ? NextSetup(m_options, base) : GsJobSetup();
+        const GsJobSetup next = m_ownFolder && !spawner->startedHere() ? NextSetup(m_options, base) : GsJobSetup();
         if (m_options.tempFolder.empty()) {
             // The load's first interpreter: one made ahead brings its folder.
             settings.rights.folder = StandInFolder(base);

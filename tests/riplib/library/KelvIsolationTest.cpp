@@ -361,7 +361,8 @@ TEST(KelvIsolation, FiftyLoadsLeaveNothingBehind) {
     EXPECT_TRUE(FoldersLeft(temp.path()).empty());
 }
 
-// The folder made ahead for the next job goes with the program, whether it ends
+// A program's first load makes nothing ahead (it may be its only one); a later
+// one makes the next job's folder, which goes with the program, whether it ends
 // or is killed.
 TEST(KelvIsolation, TheNextJobsFolderGoesWithTheProgram) {
     for (bool killed : {false, true}) {
@@ -373,10 +374,13 @@ TEST(KelvIsolation, TheNextJobsFolderGoesWithTheProgram) {
         ASSERT_GE(host, 0);
         if (host == 0) {
             close(report[0]);
-            {
-                KelvLoad load;
-                if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) _exit(1);
-                load.Finish();
+            for (int loads = 0; loads < 2; ++loads) {
+                {
+                    KelvLoad load;
+                    if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) _exit(1);
+                    load.Finish();
+                }
+                if (loads == 0 && !PrivateFolders(temp.path()).empty()) _exit(2);
             }
             // The folder made for the next job is there, under the configured one.
             for (int i = 0; NextJobsFolder().rfind(temp.path() + "/", 0) != 0; ++i) {
@@ -392,8 +396,9 @@ TEST(KelvIsolation, TheNextJobsFolderGoesWithTheProgram) {
         const bool reported = read(report[0], &ready, 1) == 1;
         close(report[0]);
         if (killed) kill(host, SIGKILL);
-        waitpid(host, nullptr, 0);
-        ASSERT_TRUE(reported);
+        int status = 0;
+        waitpid(host, &status, 0);
+        ASSERT_TRUE(reported) << "the first load left a folder: " << (WIFEXITED(status) && WEXITSTATUS(status) == 2);
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (!PrivateFolders(temp.path()).empty() && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -99,6 +99,14 @@ std::string NextJobsFolder() {
 // ahead for the next job holds that job's page writer: the job's attempts on
 // each change nothing and learn nothing, and its own page still rips.
 TEST(KelvJobReach, AJobReachesNoFileOfTheOutputTheTemporaryOrAnotherLoadsFolder) {
+    {
+        // A host's first load makes nothing ahead for the next.
+        tess_test::TempDir first;
+        KelvLoad load;
+        ASSERT_TRUE(load.ok());
+        ASSERT_EQ(load.Start(KelvLoad::BandRecord(first.path().c_str(), 72)), 0) << load.out << load.err;
+        load.Finish();
+    }
     tess_test::TempDir out, temp;
     const std::string other = temp.file("kelv3nt-other");
     fs::create_directory(other);
