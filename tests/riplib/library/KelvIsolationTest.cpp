@@ -17,7 +17,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "riplib/kit/api/kit_sanitizer.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
@@ -88,13 +87,15 @@ std::string NextJobsFolder() { return kelv_test::SpareFolderOf(kelv_test::Spawne
 // job, once none is left or after ten seconds: an ended host's spawner removes
 // its next job's folder as it goes, and a spare just forked is not in its own yet.
 std::vector<std::string> FoldersLeft(const std::string& folder) {
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    for (;;) {
-        std::vector<std::string> left = PrivateFolders(folder);
-        std::erase(left, NextJobsFolder());
-        if (left.empty() || Clock::now() >= deadline) return left;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    std::vector<std::string> left;
+    kelv_test::WaitFor(
+        [&] {
+            left = PrivateFolders(folder);
+            std::erase(left, NextJobsFolder());
+            return left.empty();
+        },
+        std::chrono::seconds(10));
+    return left;
 }
 
 int OpenDescriptors() {
@@ -368,41 +369,33 @@ TEST(KelvIsolation, TheNextJobsFolderGoesWithTheProgram) {
     for (bool killed : {false, true}) {
         SCOPED_TRACE(killed ? "killed" : "ended");
         tess_test::TempDir temp;
-        int report[2];
-        ASSERT_EQ(pipe(report), 0);
-        const pid_t host = fork();
-        ASSERT_GE(host, 0);
-        if (host == 0) {
-            close(report[0]);
+        const kelv_test::ForkedHost host = kelv_test::ForkHost([&](int report) {
             for (int loads = 0; loads < 2; ++loads) {
                 {
                     KelvLoad load;
-                    if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) _exit(1);
+                    if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) return 1;
                     load.Finish();
                 }
-                if (loads == 0 && !PrivateFolders(temp.path()).empty()) _exit(2);
+                if (loads == 0 && !PrivateFolders(temp.path()).empty()) return 2;
             }
             // The folder made for the next job is there, under the configured one.
-            for (int i = 0; NextJobsFolder().rfind(temp.path() + "/", 0) != 0; ++i) {
-                if (i == 2000) _exit(1);
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            if (write(report[1], "r", 1) != 1) _exit(1);
+            if (!kelv_test::WaitFor([&] { return NextJobsFolder().rfind(temp.path() + "/", 0) == 0; },
+                                    std::chrono::seconds(10)))
+                return 1;
+            if (write(report, "r", 1) != 1) return 1;
             if (killed) pause();
-            _exit(0);
-        }
-        close(report[1]);
+            return 0;
+        });
+        ASSERT_GT(host.pid, 0);
         char ready = 0;
-        const bool reported = read(report[0], &ready, 1) == 1;
-        close(report[0]);
-        if (killed) kill(host, SIGKILL);
+        const bool reported = read(host.report, &ready, 1) == 1;
+        close(host.report);
+        if (killed) kill(host.pid, SIGKILL);
         int status = 0;
-        waitpid(host, &status, 0);
+        waitpid(host.pid, &status, 0);
         ASSERT_TRUE(reported) << "the first load left a folder: " << (WIFEXITED(status) && WEXITSTATUS(status) == 2);
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (!PrivateFolders(temp.path()).empty() && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        EXPECT_TRUE(PrivateFolders(temp.path()).empty()) << "the next job's folder outlived the program";
+        EXPECT_TRUE(kelv_test::WaitFor([&] { return PrivateFolders(temp.path()).empty(); }, std::chrono::seconds(10)))
+            << "the next job's folder outlived the program";
     }
 }
 

@@ -13,7 +13,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
@@ -86,11 +85,9 @@ std::string Attempts(const std::string& folder) {
 // The folder this host's spawner made for the next job's spare, once it is
 // there (within ten seconds); empty when none is.
 std::string NextJobsFolder() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::string folder;
-    while ((folder = kelv_test::SpareFolderOf(kelv_test::SpawnerOf(getpid()))).empty() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    kelv_test::WaitFor([&] { return !(folder = kelv_test::SpareFolderOf(kelv_test::SpawnerOf(getpid()))).empty(); },
+                       std::chrono::seconds(10));
     return folder;
 }
 

@@ -128,4 +128,29 @@ double ProcessorSeconds(pid_t pid) {
     return ticks / double(::sysconf(_SC_CLK_TCK));
 }
 
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+ForkedHost ForkHost(const std::function<int(int report)>& host) {
+    int report[2];
+    if (::pipe(report) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        ::_exit(host(report[1]));
+    }
+    ::close(report[1]);
+    if (pid < 0) {
+        ::close(report[0]);
+        return {};
+    }
+    return {pid, report[0]};
+}
+
 }  // namespace kelv_test

@@ -3,6 +3,8 @@
 // (/proc): a host's spawner and the job interpreters forked from it.
 #include <sys/types.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -31,5 +33,17 @@ pid_t SpawnerOf(pid_t host);
 
 // Processor time in seconds: the process's own and that of the children it collected.
 double ProcessorSeconds(pid_t pid);
+
+// Whether `done` came true within the limit, asked every few milliseconds.
+bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit);
+
+// A copy of this process that runs `host` and exits with what it returns: a
+// library host that can end or be killed while the test watches. `report` is
+// the read end of a pipe whose write end the copy's `host` is given.
+struct ForkedHost {
+    pid_t pid = -1;
+    int report = -1;
+};
+ForkedHost ForkHost(const std::function<int(int report)>& host);
 
 }  // namespace kelv_test

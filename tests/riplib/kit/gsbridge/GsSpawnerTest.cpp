@@ -39,10 +39,7 @@ const gsbridge::GsPreparation kPreparation = gsbridge::PreparationFor({{"%lib%",
 
 // A wait that ends long after the few milliseconds a process takes to go.
 bool GoneWithin(pid_t pid, std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (kelv_test::Alive(pid) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return !kelv_test::Alive(pid);
+    return kelv_test::WaitFor([pid] { return !kelv_test::Alive(pid); }, limit);
 }
 
 TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
@@ -132,9 +129,7 @@ TEST(GsSpawner, TheNextJobsSpareMakesItsSetUpAheadInAFolderOfItsOwn) {
             ASSERT_TRUE(spawner->Spawn({temp.path(), 0, 0}, job, error, SetupIn(folder, "k1", last))) << error;
         }
         // The spare is at its set-up's end once its file is there.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!std::filesystem::exists(made) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        kelv_test::WaitFor([&] { return std::filesystem::exists(made); }, std::chrono::seconds(10));
         struct stat info;
         ASSERT_EQ(::stat(folder.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -233,32 +228,26 @@ TEST(GsInterpreter, ReadsItsStandardInputInPiecesNotByteByByte) {
 TEST(GsSpawner, EndsWithTheHostAndTakesABusyJobWithIt) {
     tess_test::TempDir temp;
     const std::string folder = temp.file("kelv3nt-next");
-    int report[2];
-    ASSERT_EQ(pipe(report), 0);
-    const pid_t host = fork();
-    ASSERT_GE(host, 0);
-    if (host == 0) {
-        close(report[0]);
+    const kelv_test::ForkedHost host = kelv_test::ForkHost([&](int report) {
         std::string error;
         GsSpawner* spawner = GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, {}, error);
         GsProcess job;
-        if (spawner == nullptr || !spawner->Spawn({temp.path(), 0, 0}, job, error, SetupIn(folder, "k", ""))) _exit(1);
-        for (int i = 0; kelv_test::SpareFolderOf(spawner->pid()) != folder; ++i) {
-            if (i == 2000) _exit(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        if (spawner == nullptr || !spawner->Spawn({temp.path(), 0, 0}, job, error, SetupIn(folder, "k", ""))) return 1;
+        if (!kelv_test::WaitFor([&] { return kelv_test::SpareFolderOf(spawner->pid()) == folder; },
+                                std::chrono::seconds(10)))
+            return 1;
         const pid_t pids[2] = {spawner->pid(), job.pid()};
-        if (write(report[1], pids, sizeof pids) != sizeof pids) _exit(1);
+        if (write(report, pids, sizeof pids) != sizeof pids) return 1;
         int code = 0;
         job.Call(GsFrameType::RunString, "{} loop", GsProcess::Events(), code);
-        _exit(1);
-    }
-    close(report[1]);
+        return 1;
+    });
+    ASSERT_GT(host.pid, 0);
     pid_t pids[2] = {-1, -1};
-    const bool reported = read(report[0], pids, sizeof pids) == sizeof pids;
-    close(report[0]);
-    kill(host, SIGKILL);
-    waitpid(host, nullptr, 0);
+    const bool reported = read(host.report, pids, sizeof pids) == sizeof pids;
+    close(host.report);
+    kill(host.pid, SIGKILL);
+    waitpid(host.pid, nullptr, 0);
     ASSERT_TRUE(reported);
     EXPECT_TRUE(GoneWithin(pids[0], std::chrono::seconds(10))) << "the spawner outlived its host";
     EXPECT_TRUE(GoneWithin(pids[1], std::chrono::seconds(10))) << "the job's interpreter outlived its host";
