@@ -30,11 +30,36 @@ function(tess_target target)
   target_link_options(${target} PRIVATE -Wl,-z,relro -Wl,-z,now)
 endfunction()
 
-# tess_library(name SOURCES ... [LIBS ...])
+# tess_unity(target enabled [files...]): compiles the target's files eight at a time when enabled,
+# so that the headers they share are read once for several. The files given, whose file-local
+# names others of the target share, and generated sources (the resource tables all name their
+# tables alike) keep a translation unit of their own.
+function(tess_unity target enabled)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${enabled} UNITY_BUILD_BATCH_SIZE 8)
+  # Included into a batch, a file's type in an anonymous namespace looks to g++ like one in a
+  # header; each batch is one translation unit of its own, so the warning does not apply.
+  if(enabled AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
+  endif()
+  set(separate ${ARGN})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source ${sources})
+    if(IS_ABSOLUTE ${source} AND source MATCHES "^${CMAKE_BINARY_DIR}/")
+      list(APPEND separate ${source})
+    endif()
+  endforeach()
+  if(separate)
+    set_source_files_properties(${separate} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# tess_library(name SOURCES ... [SEPARATE ...] [LIBS ...]): SEPARATE as for tess_unity. The libraries
+# of a folder that sets TESS_UNITY_LIBS to OFF compile file by file.
 function(tess_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  cmake_parse_arguments(ARG "" "" "SOURCES;SEPARATE;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES} ${ARG_SEPARATE})
   tess_target(${name})
+  tess_unity(${name} ${TESS_UNITY_LIBS} ${ARG_SEPARATE})
   if(ARG_LIBS)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   endif()
@@ -64,25 +89,9 @@ function(tess_test name)
   add_executable(${name} ${ARG_SOURCES} ${ARG_SEPARATE})
   tess_target(${name})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tests_support GTest::gmock GTest::gtest_main)
-  # The test code itself needs little optimisation; CI builds it with less (TESS_TEST_FLAGS=-O1).
+  # The test code itself needs little optimisation; scripts/test builds it with less (TESS_TEST_FLAGS).
   target_compile_options(${name} PRIVATE ${TESS_TEST_FLAGS})
-  # A test binary's files compiled a few at a time, so that the test framework's headers are read
-  # once for several (CI: TESS_UNITY_TESTS). Files under SEPARATE, whose file-local names others
-  # share, and the generated resource tables, which all name their tables alike, keep their own.
-  set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESS_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 8)
-  # Included into a batch, a test file's fixture in an anonymous namespace looks to g++ like one
-  # in a header; each batch is one translation unit of its own, so the warning does not apply.
-  if(TESS_UNITY_TESTS AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    target_compile_options(${name} PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
-  endif()
-  foreach(source ${ARG_SOURCES})
-    if(IS_ABSOLUTE ${source} AND source MATCHES "^${CMAKE_BINARY_DIR}/")
-      list(APPEND ARG_SEPARATE ${source})
-    endif()
-  endforeach()
-  if(ARG_SEPARATE)
-    set_source_files_properties(${ARG_SEPARATE} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-  endif()
+  tess_unity(${name} ${TESS_UNITY_TESTS} ${ARG_SEPARATE})
   tess_embed_version(${name})
   if(TESS_SANITIZE)
     tess_leak_suppressions(${name})
@@ -128,6 +137,7 @@ function(tess_fuzzer name)
   add_dependencies(fuzzers ${name})
 endfunction()
 
+option(TESS_UNITY_LIBS "Compile each library's files a few at a time" ON)
 option(TESS_UNITY_TESTS "Compile each test binary's files a few at a time" ON)
 option(TESS_TEST_EACH_CASE "Register every test case as a CTest test of its own" OFF)
 set(TESS_TEST_FLAGS "" CACHE STRING "Compile options for the test binaries' own code, after the build type's")

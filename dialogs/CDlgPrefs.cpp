@@ -16,7 +16,6 @@
 namespace {
 
 constexpr char kMainPrefs[] = "Main.prf";
-constexpr int kNoFile = 1168;
 constexpr int kNoPage = -99;
 
 bool LoadText(CString& text, UINT id) {
@@ -70,7 +69,7 @@ void CDlgPrefs::ShowErrors(const ErrStack& errors) {
 INT_PTR CDlgPrefs::DoModal() {
     if (!m_pMainPrefs) return -1;
     const int loaded = m_pMainPrefs->LoadRes(kMainPrefs);
-    if (loaded == kNoFile) {
+    if (loaded == QBXOptsDb::kNoFile) {
         m_pMainPrefs->SetAppDefaults();
         m_bCreatedDefaults = true;
     } else if (loaded != 0) {

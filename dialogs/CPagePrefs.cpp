@@ -7,8 +7,6 @@
 #include "jobs/Plugin.h"
 
 namespace {
-// Option files report a missing file with the system's "file not found" code.
-constexpr int kNoFile = 1168;
 // Paths of the plug-ins are short; a buffer of a path's size holds any.
 constexpr int kPathSize = 520;
 }  // namespace
@@ -55,7 +53,7 @@ int CPagePrefs::Report(ErrStack* errors, int code, const char* head, const CStri
 int CPagePrefs::Load(ErrStack* errors) {
     if (!m_pPlugin) return Report(errors, -1, "[CPagePrefs::Load] ", m_strNoPlugin, 545, "No plugin available.");
     const int result = m_db.LoadRes(FileName().c_str());
-    if (result == kNoFile) {
+    if (result == QBXOptsDb::kNoFile) {
         SetDefaults(nullptr);
         LoadFromDb(&m_db);
         return 0;

@@ -29,7 +29,7 @@ using Ostrel::UnitPair;
 
 // The keys a loaded configuration passes to the job; the job name and the high-resolution mode
 // stay the job's own.
-constexpr const char* kConfigKeys[] = {
+constexpr const char* kEverglazeConfigKeys[] = {
     "saved_units",
     "everglaze_hoffset",
     "everglaze_jobgap",
@@ -402,7 +402,7 @@ bool CPagePrintEverglaze::CheckHorizontalOffset() {
 
 bool CPagePrintEverglaze::LoadFromDb(QBXOptsDb* db) {
     if (db)
-        for (const char* key : kConfigKeys)
+        for (const char* key : kEverglazeConfigKeys)
             if (db->Exists(key)) m_pJobOpts->SetString(key, db->GetString(key, ""));
     CPrintPropertyPage::LoadFromDb(db);
     m_lengthUnit = PrefUnits(m_pPrefs, "units", "inch", UnitPair(Ostrel::Unit_Inch, Ostrel::Unit_None));

@@ -29,7 +29,7 @@
 namespace {
 
 // The keys a loaded configuration passes to the job; the output file stays the job's.
-constexpr const char* kConfigKeys[] = {
+constexpr const char* kGeneralConfigKeys[] = {
     "layMirror",
     "layNegative",
     "layRotate",
@@ -222,7 +222,7 @@ void CPagePrintGeneral::OnRotate() { m_picture.SetRotation(m_rotation.GetCurSel(
 
 bool CPagePrintGeneral::LoadFromDb(QBXOptsDb* db) {
     if (db)
-        for (const char* key : kConfigKeys)
+        for (const char* key : kGeneralConfigKeys)
             if (db->Exists(key)) m_pJobOpts->SetString(key, db->GetString(key, ""));
     CPrintPropertyPage::LoadFromDb(db);
     QBXOptsDb* jobs = m_pJobOpts;

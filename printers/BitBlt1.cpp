@@ -4,9 +4,6 @@
 
 namespace {
 
-// The mask of bits [from, to) of a byte, bit 0 being the most significant; 0 <= from <= to <= 8.
-inline uint8_t BitRange(int from, int to) { return static_cast<uint8_t>((0xFFu >> from) & ~(0xFFu >> to)); }
-
 // Up to eight bits from bit position pos, top-aligned; reads the second byte only when the
 // run reaches into it.
 inline uint8_t FetchBits(const uint8_t* src, std::ptrdiff_t pos, int count) {

@@ -5,6 +5,9 @@
 // 1-bit rows are packed eight pixels to a byte, most significant bit first: bit 7 of a row's
 // first byte is its leftmost pixel. Positions and strides below are counted in bits.
 
+// The mask of bits [from, to) of a byte, bit 0 being the most significant; 0 <= from <= to <= 8.
+inline uint8_t BitRange(int from, int to) { return static_cast<uint8_t>((0xFFu >> from) & ~(0xFFu >> to)); }
+
 // Copies count bits (any count from 0) from srcBit bits after src to dstBit bits after dst,
 // optionally inverted; destination bits outside the run keep their value. Reads and writes
 // only the bytes that hold the run. Bit offsets may be any non-negative value.

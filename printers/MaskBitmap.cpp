@@ -13,9 +13,6 @@ inline int Wrap(long long value, int period) {
     return static_cast<int>(r < 0 ? r + period : r);
 }
 
-// The mask of bits [from, to) of a byte, bit 0 being the most significant.
-inline uint8_t BitRange(int from, int to) { return static_cast<uint8_t>((0xFFu >> from) & ~(0xFFu >> to)); }
-
 // ANDs width bits of pat into dst from bit lead of both first bytes; other bits are kept.
 void AndRow(uint8_t* dst, const uint8_t* pat, int lead, int width) {
     int from = lead;

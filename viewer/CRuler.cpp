@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr char kClassName[] = "ZRULER";
+constexpr char kRulerClass[] = "ZRULER";
 
 struct UnitItem {
     UINT id;
@@ -52,13 +52,13 @@ int CRuler::UnitOfCommand(UINT id) {
 
 BOOL CRuler::Create(DWORD style, const RECT& rect, CWnd* parent) {
     WNDCLASS wc{};
-    if (!GetClassInfo(AfxGetInstanceHandle(), kClassName, &wc)) {
+    if (!GetClassInfo(AfxGetInstanceHandle(), kRulerClass, &wc)) {
         wc.lpfnWndProc = ::DefWindowProc;
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-        wc.lpszClassName = kClassName;
+        wc.lpszClassName = kRulerClass;
         if (!AfxRegisterClass(&wc)) return FALSE;
     }
-    if (!CWnd::CreateEx(0, kClassName, nullptr, style, rect, parent, 0)) return FALSE;
+    if (!CWnd::CreateEx(0, kRulerClass, nullptr, style, rect, parent, 0)) return FALSE;
     m_font.CreateFont(-9, 0, IsHorizontal() ? 0 : -2700, 0, FW_LIGHT, FALSE, FALSE, FALSE, ANSI_CHARSET,
                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS, nullptr);
     return TRUE;

@@ -26,7 +26,7 @@ using zoomer::Trunc;
 
 namespace {
 
-constexpr char kClassName[] = "ZOOMER";
+constexpr char kZoomerClass[] = "ZOOMER";
 CZoomer::ReprintHandler g_reprint = nullptr;
 
 struct ModeCommand {
@@ -96,15 +96,15 @@ void CZoomer::SetReprintHandler(ReprintHandler handler) { g_reprint = handler; }
 
 BOOL CZoomer::Create(CWnd* parent, const RECT& rect, UINT id, DWORD style, DWORD exStyle) {
     WNDCLASS wc{};
-    if (!GetClassInfo(AfxGetInstanceHandle(), kClassName, &wc)) {
+    if (!GetClassInfo(AfxGetInstanceHandle(), kZoomerClass, &wc)) {
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = ::DefWindowProc;
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
-        wc.lpszClassName = kClassName;
+        wc.lpszClassName = kZoomerClass;
         if (!AfxRegisterClass(&wc)) return FALSE;
     }
     if (!ZCropRect::LoadCursors()) return FALSE;
-    if (!CWnd::CreateEx(exStyle, kClassName, "I'm a Zoomer", style, rect, parent, id)) return FALSE;
+    if (!CWnd::CreateEx(exStyle, kZoomerClass, "I'm a Zoomer", style, rect, parent, id)) return FALSE;
     std::lock_guard hold(m_lock);
     m_hPost = GetSafeHwnd();
     return TRUE;

@@ -65,7 +65,8 @@ class HFJob : public NodeDoubleLink {
     // Set-up of the plug-in before its start: 0, or the failure (pushed onto errors).
     int Init(ErrStack* errors, QBXOptsDb* prefs);
 
-    // File operations: 0, a system error number, -1, or -1001 when the disk is full.
+    // File operations: 0, a system error number, -1, or kDiskFull.
+    static constexpr int kDiskFull = -1001;
     int HFDeleteFile(ErrStack* errors, const char* path);
     int HFMoveFile(ErrStack* errors, const char* source, const char* target);
     int DeleteInputFiles(ErrStack* errors);

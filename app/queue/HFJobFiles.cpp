@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kDiskFull = -1001;
-
 void Push(ErrStack* errors, int code, const char* tag, const std::string& text) {
     if (errors) errors->Push(code, (std::string(tag) + text).c_str());
 }

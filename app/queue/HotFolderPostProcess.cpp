@@ -16,7 +16,6 @@ extern char** environ;
 
 namespace {
 
-constexpr int kDiskFull = -1001;
 // The longest command the program is started with, as the quoted command line would be.
 constexpr size_t kCommandLimit = 10000;
 
@@ -36,7 +35,7 @@ int HotFolder::PostProcess_InputFiles(ErrStack* errors, HFJob& job) {
         if (const int r = job.DeleteInputFiles(errors); r != 0) return Step(errors, tag, 683, r);
     } else {
         if (const int r = job.MoveInput(errors, save.c_str()); r != 0) {
-            if (r == kDiskFull) SetRunning(false);
+            if (r == HFJob::kDiskFull) SetRunning(false);
             return Step(errors, tag, 684, r);
         }
     }
@@ -49,7 +48,7 @@ int HotFolder::PostProcess_OutputFiles(ErrStack* errors, HFJob& job) {
     if (job.GetState() & kJobComplete) {
         if (!GetWriteToTemp()) return 0;
         const int r = job.MoveOutput(errors, GetOutputPath().c_str());
-        if (r == kDiskFull) SetRunning(false);
+        if (r == HFJob::kDiskFull) SetRunning(false);
         return r;
     }
     std::string folder;
@@ -63,7 +62,7 @@ int HotFolder::PostProcess_OutputFiles(ErrStack* errors, HFJob& job) {
     // The pages the job did rip go with its log, so that nothing of it stays behind in the
     // temporary folder (pages it could not finish left no file).
     if (const int r = job.MoveOutput(errors, folder.c_str()); r != 0) {
-        if (r == kDiskFull) SetRunning(false);
+        if (r == HFJob::kDiskFull) SetRunning(false);
         return r;
     }
     const std::string name = job.GetTitle(nullptr) + ".log";

@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr int kDiskFull = -1001;
 constexpr size_t kMaxPatterns = 99;
 constexpr std::time_t kArrivalLimit = 10 * 60;
 
@@ -130,7 +129,7 @@ int HotFolder::CheckDiskSpace(ErrStack* errors) {
         const long free = GetFreeDiskSpaceMB(folder);
         if (free < m_minimumDiskSpace) {
             if (errors) errors->Push(0, QueueText(722, {folder, free}).c_str());
-            return kDiskFull;
+            return HFJob::kDiskFull;
         }
     }
     return 0;

@@ -83,8 +83,9 @@ class QBXOptsDb {
     int Remove(const char* key);
 
     // Files, registry and command strings. Results: -1 without a valid database or when a file
-    // cannot be opened or written, 1168 when the file does not exist, else the library's result
+    // cannot be opened or written, kNoFile when the file does not exist, else the library's result
     // (0, or the number of the first bad line).
+    static constexpr int kNoFile = 1168;  // the system's "not found"
     int Save(const char* path);
     int Load(const char* path);
     int LoadFile(const char* path);
