@@ -37,6 +37,7 @@ struct Registry {
 };
 
 TEST(RegistryPluginConv, ConfigurationsBecomeTheProcessOptionsOfTheirHotFolders) {
+    QBXOptsDb::RegisterResolutionOption("rasterResolution");
     Registry registry;
     Store("RIPConfigs\\Proofs", {{"device", "band"}, {"rasterResolution", "300"}});
     Store("RIPConfigs\\Lonely", {{"device", "dualres"}});
@@ -56,8 +57,9 @@ TEST(RegistryPluginConv, ConfigurationsBecomeTheProcessOptionsOfTheirHotFolders)
     EXPECT_EQ(conv.Save(), 0);
 
     // A configuration named like a hot folder (case ignored) is that folder's "ProcessOpts"; a
-    // band configuration without a process is a single-resolution one.
-    EXPECT_EQ(Stored("HotFolders\\proofs\\ProcessOpts", "rasterResolution"), "300");
+    // band configuration without a process is a single-resolution one. Its resolution reads back
+    // with its unit, as in the program, where the job options' resolutions are registered.
+    EXPECT_EQ(Stored("HotFolders\\proofs\\ProcessOpts", "rasterResolution"), "300dpi");
     EXPECT_EQ(Stored("HotFolders\\proofs\\ProcessOpts", "processType"), "singleRes");
     EXPECT_EQ(Stored("HotFolders\\Plates\\ProcessOpts", "processType"), "dcs");
     // One without a folder stays where it was, unchanged.
