@@ -44,9 +44,13 @@ struct Fuzzer {
     bool inJob = false;
 
     ~Fuzzer() {
+        EndLoads();
+        if (!folder.empty()) fs::remove_all(folder);
+    }
+
+    void EndLoads() {
         load.reset();
         retired.clear();
-        if (!folder.empty()) fs::remove_all(folder);
     }
 
     // The next copy of the library, with the interpreter program beside it.
@@ -113,6 +117,13 @@ struct Fuzzer {
 
 Fuzzer g_fuzzer;
 
+// The fuzzer ends by calling exit, which destroys each library's objects in the
+// reverse order they were made; this fuzzer's own were made first, so their
+// destructors would end the loads after the libraries' objects are gone. The
+// loads end in an exit handler instead, registered again after every job so that
+// it runs before whatever a library made during that job is destroyed.
+void EndLoadsAtExit() { g_fuzzer.EndLoads(); }
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -129,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     if (!g_fuzzer.Job(text) && g_fuzzer.NewLoad()) g_fuzzer.Job(text);
     g_fuzzer.CheckStillRips();
+    std::atexit(EndLoadsAtExit);
 
     return 0;
 }
