@@ -82,12 +82,18 @@ std::string Attempts(const std::string& folder) {
     return job;
 }
 
-// The folder this host's spawner made for the next job's spare, once it is
-// there (within ten seconds); empty when none is.
+// The folder this host's spawner made for the next job's spare, once the spare
+// has made its set-up there and waits for its job (within ten seconds): until
+// then its files come and go. Empty when there is none.
 std::string NextJobsFolder() {
     std::string folder;
-    kelv_test::WaitFor([&] { return !(folder = kelv_test::SpareFolderOf(kelv_test::SpawnerOf(getpid()))).empty(); },
-                       std::chrono::seconds(10));
+    kelv_test::WaitFor(
+        [&] {
+            const pid_t spare = kelv_test::SpareOf(kelv_test::SpawnerOf(getpid()));
+            folder = kelv_test::SpareFolderOf(kelv_test::SpawnerOf(getpid()));
+            return !folder.empty() && kelv_test::AwaitsItsJob(spare);
+        },
+        std::chrono::seconds(10));
     return folder;
 }
 

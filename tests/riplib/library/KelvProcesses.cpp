@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -78,6 +79,15 @@ std::string SpareFolderOf(pid_t spawner) {
     const pid_t spare = SpareOf(spawner);
     const std::string folder = spare > 0 ? WorkingFolderOf(spare) : std::string();
     return folder == "/" ? std::string() : folder;
+}
+
+bool AwaitsItsJob(pid_t spare) {
+    const int fd = ::open(("/proc/" + std::to_string(spare) + "/syscall").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    return n > 0 && std::atol(text) == SYS_recvmsg;
 }
 
 std::vector<pid_t> JobInterpretersOf(pid_t spawner, size_t most) {

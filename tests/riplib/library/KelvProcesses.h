@@ -22,6 +22,9 @@ std::vector<pid_t> JobInterpretersOf(pid_t spawner, size_t most);
 pid_t SpareOf(pid_t spawner);
 // The folder a spawner's spare made its job's set-up in; empty when it has none.
 std::string SpareFolderOf(pid_t spawner);
+// Whether a spare has made its set-up and waits for its job (it is in the call
+// that receives the job); false for a process that has gone.
+bool AwaitsItsJob(pid_t spare);
 // The folder a process works in; empty when it is gone.
 std::string WorkingFolderOf(pid_t pid);
 // The file name of the program a process runs ("kelv3nt-gs"); empty when it is gone.
