@@ -423,13 +423,18 @@ void paint_span(const kit_raster& r, const std::vector<Plate>& plates, int y, in
 // n bytes of one value: the spans of an image are mostly a few pixels long,
 // shorter than a call of memset pays for.
 inline void fill_bytes(uint8_t* p, uint8_t value, size_t n) {
-    if (n < 8 || n > 16) {
-        std::memset(p, value, n);
-        return;
-    }
     const uint64_t word = 0x0101010101010101ull * value;
-    std::memcpy(p, &word, 8);
-    std::memcpy(p + n - 8, &word, 8);
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, &word, 8);
+        std::memcpy(p + n - 8, &word, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, &word, 4);
+        std::memcpy(p + n - 4, &word, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) p[i] = value;
+    } else {
+        std::memset(p, value, n);
+    }
 }
 
 // The spans of one line of an upright, unturned image: the inks of each one's
