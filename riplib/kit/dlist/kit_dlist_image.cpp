@@ -9,19 +9,15 @@ namespace kitdlist {
 
 namespace {
 
-// Adds the device box of rows y0 .. y1 (exclusive) of `width` samples under `m`.
-void include_strip(kit_box& box, const kit_matrix& m, double width, double y0, double y1) {
-    const kit_box strip = kit_image_rows_box(m, width, y0, y1);
+// Adds a device box of rows to the image's.
+void include_strip(kit_box& box, const kit_box& strip) {
     box = box.x0 > box.x1 ? strip
                           : kit_box{std::min(box.x0, strip.x0), std::min(box.y0, strip.y0), std::max(box.x1, strip.x1),
                                     std::max(box.y1, strip.y1)};
 }
 
-// Whether rows of `width` samples y0 .. y1 under `m` can reach the band's lines.
-bool reaches(const kit_matrix& m, double width, double y0, double y1, const kit_box& band) {
-    const kit_box strip = kit_image_rows_box(m, width, y0, y1);
-    return strip.y1 >= band.y0 - 1 && strip.y0 <= band.y1 + 1;
-}
+// Whether rows of that device box can reach the band's lines.
+bool reaches(const kit_box& strip, const kit_box& band) { return strip.y1 >= band.y0 - 1 && strip.y0 <= band.y1 + 1; }
 
 // Whether the only device that takes rows is the last one, the painter: it needs
 // only the rows of the band, where a filter above it (a rescaler) needs them all.
@@ -50,7 +46,7 @@ int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* st
     }
     const kit_box& b = image.device_box;
     if (b.x0 <= b.x1 && b.y0 <= b.y1) r.box = b;
-    include_strip(r.box, image.matrix, image.width, 0, image.height);
+    include_strip(r.box, kit_image_rows_box(image.matrix, image.width, 0, image.height));
     if (r.record.outline != nullptr) kit_ref(&r.record.outline->header);
     return 0;
 }
@@ -62,12 +58,12 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
     const size_t bytes = kit_image_rows_size(row.width, std::max(row.ncomponents, 1), row.bits, row.nrows);
     if (bytes > 0 && (row.data == nullptr || uint64_t(std::max<int64_t>(row.length, 0)) < bytes))
         return KIT_E_rangecheck;
-    RecordedImage::Row stored{row, 0};
+    RecordedImage::Row stored{row, 0, kit_image_rows_box(row.matrix, row.width, row.y, row.y + row.nrows)};
     stored.record.data = nullptr;
     stored.record.length = int64_t(bytes);
     if (const int rc = kit_dlist_store_append(store, row.data, bytes, &stored.block); rc != 0) return rc;
     image.rows.push_back(stored);
-    include_strip(image.box, row.matrix, row.width, row.y, row.y + row.nrows);
+    include_strip(image.box, stored.box);
     return 0;
 }
 
@@ -105,8 +101,8 @@ int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_dlist_read
         const bool band_rows_only = painter_alone(chain);
         for (const RecordedImage::Row& stored : image.rows) {
             if (rc != 0) break;
+            if (band_rows_only && !reaches(stored.box, band)) continue;
             kit_image_row row = stored.record;
-            if (band_rows_only && !reaches(row.matrix, row.width, row.y, row.y + row.nrows, band)) continue;
             rc = kit_dlist_store_read_with(store, reader, stored.block, &row.data);
             if (rc == 0) rc = kit_call(&device_procs::image, chain, &record, &row);
         }

@@ -15,6 +15,7 @@ struct RecordedImage {
     struct Row {
         kit_image_row record;  // data is read back from the store
         kit_dlist_block block;
+        kit_box box;  // device box of its samples, which tells the bands it reaches
     };
     kit_image record{};
     kit_image mask{};  // used when record.mask is set
