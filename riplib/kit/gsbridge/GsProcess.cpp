@@ -265,6 +265,13 @@ GsProcess::Outcome GsProcess::Call(GsFrameType type, std::string_view payload, c
             m_reason = std::strerror(errno);
             return Outcome::Died;
         }
+        // A descriptor closed under the call (the host's own objects ending at its
+        // exit) is never ready again: the process is as good as lost.
+        if (ready > 0 && ((fds[0].revents | (count == 2 ? fds[1].revents : 0)) & POLLNVAL)) {
+            Kill();
+            m_reason = "its channel was closed";
+            return Outcome::Died;
+        }
         if (ready <= 0) {
             if (stopNow()) {
                 Kill();

@@ -5,6 +5,8 @@
 #include <ghostscript/iapi.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -255,3 +257,28 @@ TEST(GsSpawner, EndsWithTheHostAndTakesABusyJobWithIt) {
 }
 
 }  // namespace
+
+// A call whose channel was closed under it (the host's own objects ending at its
+// exit) ends as a lost process, rather than waiting on a descriptor that is never
+// ready again. The alarm ends a test that would wait for ever.
+TEST(GsProcess, ACallOnAClosedChannelEndsAsALostProcess) {
+    int channel[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::pause();
+        ::_exit(0);
+    }
+    GsProcess process;
+    process.Adopt(child, channel[0], channel[0]);
+    ::close(channel[0]);
+    ::alarm(60);
+    int code = 0;
+    EXPECT_EQ(process.Call(GsFrameType::Quit, {}, {}, code), GsProcess::Outcome::Died);
+    ::alarm(0);
+    EXPECT_FALSE(process.running());
+    EXPECT_FALSE(kelv_test::Alive(child));
+    ::close(channel[1]);
+}
