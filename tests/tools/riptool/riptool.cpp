@@ -400,6 +400,8 @@ int rip(int argc, char** argv) {
     qvras(begin_page, new_stream, write_band, close_stream, write_page, nullptr, nullptr);
     if (const int rc = startup(&config); rc != 0) {
         std::fprintf(stderr, "riptool: start-up failed (%d)\n", rc);
+        finish();
+        dlclose(library);
         return 1;
     }
     // The program's set-up: the plates in their order, the overprint rules of
