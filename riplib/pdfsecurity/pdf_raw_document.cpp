@@ -1,5 +1,8 @@
 #include "riplib/pdfsecurity/pdf_raw_document.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
 #include <poppler/XRef.h>
@@ -25,6 +28,14 @@ Goffset start_xref(BaseStream* file, Goffset size) {
 
 }  // namespace
 
+std::unique_ptr<GooFile> pdf_file_on(int fd) {
+    const int own = fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (own < 0) return nullptr;
+    std::unique_ptr<GooFile> file = GooFile::open(own);
+    if (!file) ::close(own);
+    return file;
+}
+
 pdf_raw_document::pdf_raw_document() = default;
 
 pdf_raw_document::~pdf_raw_document() {
@@ -33,8 +44,12 @@ pdf_raw_document::~pdf_raw_document() {
     m_stream.reset();
 }
 
-bool pdf_raw_document::open(const std::string& path) {
-    m_file = GooFile::open(path);
+bool pdf_raw_document::open(const std::string& path) { return read(GooFile::open(path)); }
+
+bool pdf_raw_document::open(int fd) { return read(pdf_file_on(fd)); }
+
+bool pdf_raw_document::read(std::unique_ptr<GooFile> file) {
+    m_file = std::move(file);
     if (!m_file) return false;
     const Goffset size = m_file->size();
     if (size <= 0) return false;

@@ -10,6 +10,10 @@ class GooFile;
 class Object;
 class XRef;
 
+// A Poppler file that reads through a duplicate of fd, which it closes; NULL
+// when there is none to be had.
+std::unique_ptr<GooFile> pdf_file_on(int fd);
+
 class pdf_raw_document {
   public:
     pdf_raw_document();
@@ -19,6 +23,8 @@ class pdf_raw_document {
 
     // False when the file cannot be opened or holds no readable table.
     bool open(const std::string& path);
+    // The same, the file read through a duplicate of fd.
+    bool open(int fd);
 
     XRef* xref() const { return m_xref.get(); }
     // The trailer's /Encrypt as it stands (a reference, a dictionary or null).
@@ -28,6 +34,8 @@ class pdf_raw_document {
     Object id() const;
 
   private:
+    bool read(std::unique_ptr<GooFile> file);
+
     std::unique_ptr<GooFile> m_file;
     std::unique_ptr<FileStream> m_stream;
     std::unique_ptr<XRef> m_xref;

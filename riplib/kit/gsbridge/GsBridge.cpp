@@ -1,6 +1,5 @@
 #include "riplib/kit/gsbridge/GsBridge.h"
 
-#include <fcntl.h>
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 #include <signal.h>
@@ -17,6 +16,7 @@
 #include <set>
 
 #include "riplib/kit/gsbridge/GsCommentScanner.h"
+#include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "riplib/kit/gsbridge/GsJobFolder.h"
 #include "riplib/kit/gsbridge/GsOutputRouter.h"
 #include "riplib/kit/gsbridge/GsPdfOriginals.h"
@@ -1103,15 +1103,13 @@ GsReply GsBridge::Impl::PageDone(const std::string&, const std::vector<GsToken>&
         done.state = m_state;
         done.state.pageWidth = operands[1].Number();
         done.state.pageHeight = operands[2].Number();
-        // Not a link, and no wait for a writer should the name be a pipe.
-        done.pdfFile = ::open(done.pdfPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        GsHeldFile file = GsHeldFile::OpenPlain(done.pdfPath);
         struct stat info;
-        if (done.pdfFile < 0 || ::fstat(done.pdfFile, &info) != 0 || !S_ISREG(info.st_mode) ||
-            m_process.HoldsOpen(info.st_dev, info.st_ino)) {
-            if (done.pdfFile >= 0) ::close(done.pdfFile);
+        if (!file.ok() || ::fstat(file.fd(), &info) != 0 || m_process.HoldsOpen(info.st_dev, info.st_ino)) {
             m_process.Abandon("it announced page " + std::to_string(page) + " before the page was written");
             return GsReply::Error("ioerror");
         }
+        done.pdfFile = file.release();
         m_pending.push_back(std::move(done));
         m_state.pdfPages.clear();
     }

@@ -1,7 +1,5 @@
 #include "riplib/kit/pdffront/PdfPageDriver.h"
 
-#include <unistd.h>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -10,13 +8,12 @@
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
-#include <poppler/Stream.h>
-#include <poppler/goo/gfile.h>
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_guard.h"
 #include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_page.h"
+#include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 
 namespace {
@@ -147,18 +144,12 @@ kit_screen_set* page_screens(const gsbridge::GsPageState& state, double xres, do
 }
 
 // The page's document: the file the bridge checked and holds open, else the
-// one at its path. `file` is read by the document and outlives it.
-std::unique_ptr<PDFDoc> open_page(const gsbridge::GsPageDone& page, std::unique_ptr<GooFile>& file) {
-    if (page.pdfFile < 0) return std::make_unique<PDFDoc>(std::make_unique<GooString>(page.pdfPath.c_str()));
-    const int own = ::dup(page.pdfFile);
-    if (own < 0) return nullptr;
-    file = GooFile::open(own);
-    if (!file) {
-        ::close(own);
-        return nullptr;
-    }
-    // The document deletes its stream.
-    return std::make_unique<PDFDoc>(new FileStream(file.get(), 0, false, file->size(), Object(objNull)));
+// one at its path.
+gsbridge::GsHeldPdf open_page(const gsbridge::GsPageDone& page) {
+    if (page.pdfFile >= 0) return gsbridge::OpenHeldPdf(page.pdfFile);
+    gsbridge::GsHeldPdf held;
+    held.document = std::make_unique<PDFDoc>(std::make_unique<GooString>(page.pdfPath.c_str()));
+    return held;
 }
 
 void prepare() {
@@ -167,10 +158,9 @@ void prepare() {
 
 int render_page(const gsbridge::GsPageDone& page) {
     prepare();
-    std::unique_ptr<GooFile> file;
-    std::unique_ptr<PDFDoc> opened = open_page(page, file);
-    if (!opened || !opened->isOk() || opened->getNumPages() < 1) return KIT_E_ioerror;
-    PDFDoc& document = *opened;
+    const gsbridge::GsHeldPdf opened = open_page(page);
+    if (!opened.document || !opened.document->isOk() || opened.document->getNumPages() < 1) return KIT_E_ioerror;
+    PDFDoc& document = *opened.document;
 
     const double xres = page.state.xResolution > 0 ? page.state.xResolution : 72.0;
     const double yres = page.state.yResolution > 0 ? page.state.yResolution : xres;
