@@ -1,6 +1,5 @@
 #include "riplib/pdfsecurity/pdf_plain_copy.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <poppler/Object.h>
@@ -312,10 +311,9 @@ int open_handler(const Object& encrypt, const Object& id, const pdf_credentials&
     return rc;
 }
 
-int copy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials, bool* encrypted,
-         std::string* reason) {
+int copy(int fd, int copy_fd, const pdf_credentials& credentials, bool* encrypted, std::string* reason) {
     pdf_raw_document document;
-    if (!document.open(path)) return KIT_E_ioerror;
+    if (!document.open(fd)) return KIT_E_ioerror;
     const Object& reference = document.encrypt_entry();
     if (reference.isNull() || reference.isNone()) return 0;
     *encrypted = true;
@@ -325,25 +323,18 @@ int copy(const std::string& path, const std::string& copy_path, const pdf_creden
     if (const int rc = open_handler(encrypt, id, credentials, &handler, reason); rc != 0) return rc;
     std::unique_ptr<pdf_security, void (*)(pdf_security*)> owned(handler, pdf_security_release);
 
-    const int fd = ::open(copy_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return KIT_E_ioerror;
     PlainWriter writer(document.xref(), handler, reference.isRef() ? reference.getRef() : Ref::INVALID());
-    int rc = writer.Write(fd);
-    if (::close(fd) != 0 && rc == 0) rc = KIT_E_ioerror;
-    if (rc != 0) ::unlink(copy_path.c_str());
-    return rc;
+    return writer.Write(copy_fd);
 }
 
 }  // namespace
 
-int pdf_plain_copy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials,
-                   bool* encrypted, std::string* reason) {
+int pdf_plain_copy(int fd, int copy_fd, const pdf_credentials& credentials, bool* encrypted, std::string* reason) {
     *encrypted = false;
     if (reason != nullptr) reason->clear();
     try {
-        return copy(path, copy_path, credentials, encrypted, reason);
+        return copy(fd, copy_fd, credentials, encrypted, reason);
     } catch (const std::bad_alloc&) {
-        ::unlink(copy_path.c_str());
         return KIT_E_VMerror;
     }
 }

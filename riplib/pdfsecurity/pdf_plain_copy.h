@@ -7,10 +7,13 @@
 
 #include "riplib/pdfsecurity/pdf_credentials.h"
 
-// 0 with *encrypted false when the file has no /Encrypt (nothing is written);
-// 0 with the plain copy at copy_path (created new, mode 0600); or the kit's
-// error code: invalidaccess for a wrong password or a document that may not be
-// printed, ioerror for a file that cannot be read or written. A refused
-// document's reason, for the user, goes into reason when one is given.
-int pdf_plain_copy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials,
-                   bool* encrypted, std::string* reason = nullptr);
+// The file is read through fd and the copy written through copy_fd (an empty
+// file, open for writing), so that the caller decides where the copy lives and
+// who reaches it. 0 with *encrypted false when the file has no /Encrypt
+// (nothing is written); 0 with the plain copy written; or the kit's error code:
+// invalidaccess for a wrong password or a document that may not be printed,
+// ioerror for a file that cannot be read or written (what was written is then
+// no document). A refused document's reason, for the user, goes into reason
+// when one is given.
+int pdf_plain_copy(int fd, int copy_fd, const pdf_credentials& credentials, bool* encrypted,
+                   std::string* reason = nullptr);

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <deque>
 #include <optional>
-#include <set>
 
 #include "riplib/kit/gsbridge/GsCommentScanner.h"
 #include "riplib/kit/gsbridge/GsHeldFile.h"
@@ -221,6 +220,7 @@ class GsBridge::Impl {
     GsResult LostProcess();
     std::string TimeoutReport() const;
     std::string DiskReport() const;
+    size_t DiskBytes() const;
     void RemovePageFiles();
     void ClearJobFiles();
     bool Idle();
@@ -352,7 +352,7 @@ bool GsBridge::Impl::StopWaiting() {
         m_stopReason = StopReason::Timeout;
         return true;
     }
-    if (m_options.diskBudget > 0 && FolderBytes(m_options.tempFolder) > m_options.diskBudget) {
+    if (m_options.diskBudget > 0 && DiskBytes() > m_options.diskBudget) {
         m_stopReason = StopReason::DiskBudget;
         return true;
     }
@@ -378,7 +378,7 @@ int GsBridge::Impl::Call(GsFrameType type, std::string_view payload) {
         return kProcessLost;
     }
     // A job quicker than the checks while it runs is caught when its call ends.
-    if (m_options.diskBudget > 0 && FolderBytes(m_options.tempFolder) > m_options.diskBudget) {
+    if (m_options.diskBudget > 0 && DiskBytes() > m_options.diskBudget) {
         DropPending();
         m_process.Kill();
         m_lost = GsProcess::Outcome::Stopped;
@@ -437,18 +437,20 @@ std::string GsBridge::Impl::TimeoutReport() const {
     return std::string("Unrecoverable error: timeout: the job ran past its time limit of ") + limit + " s\n";
 }
 
+// What the job keeps on disk: its folder, and the copies of its original PDF
+// files, which have no name there.
+size_t GsBridge::Impl::DiskBytes() const { return FolderBytes(m_options.tempFolder) + m_originals.CopyBytes(); }
+
 std::string GsBridge::Impl::DiskReport() const {
     char limit[32];
     std::snprintf(limit, sizeof limit, "%.1f", double(m_options.diskBudget) / (1024.0 * 1024.0));
     return std::string("Unrecoverable error: the job wrote more to disk than its limit of ") + limit + " MiB\n";
 }
 
-// A new interpreter starts with nothing of the last one's files but the plain
-// copies of original PDF files the job may still place.
+// A new interpreter starts with nothing of the last one's files. The original
+// PDF files the job may still place are held open, copies and all.
 void GsBridge::Impl::ClearJobFiles() {
-    std::set<std::string> keep;
-    for (const std::string& path : m_originals.Paths()) keep.insert(path);
-    ClearFolder(m_options.tempFolder, keep);
+    ClearFolder(m_options.tempFolder, {});
     m_lastPage = 0;
 }
 
@@ -675,6 +677,8 @@ void GsBridge::Impl::Shutdown() {
         m_process.Kill();
     }
     DropPending();
+    // The load's original PDF files, and the copies made of them, go with it.
+    m_originals = GsPdfOriginals();
     PlaceDocument();
     // The page files were the kit's to render during the load; the temporary
     // folder keeps nothing of them.
@@ -1047,7 +1051,7 @@ GsReply GsBridge::Impl::PdfPage(const std::string&, const std::vector<GsToken>& 
     if (page < 1 || size_t(page) > document->rotations.size()) return GsReply::Error("rangecheck");
     GsPlacedPdfPage placed;
     placed.index = int(m_state.pdfPages.size());
-    placed.pdfPath = document->path;
+    placed.pdfFile = document->file.fd();
     placed.pageNumber = int(page);
     for (size_t i = 0; i < 6; ++i) placed.matrix[i] = operands[2].elements[i].Number();
     m_state.pdfPages.push_back(placed);

@@ -22,8 +22,10 @@ struct GsScreen {
 // An original PDF page that PDFpage placed on the distilled page: pdffront draws it
 // where the page's marked-content tag "QBXPDFPage.<index>" stands.
 struct GsPlacedPdfPage {
-    int index = 0;                                   // order on the distilled page, from 0
-    std::string pdfPath;                             // the original file
+    int index = 0;  // order on the distilled page, from 0
+    // The original as the bridge holds it open for the load (the bridge's to
+    // close): the job may have put another file under its name since.
+    int pdfFile = -1;
     int pageNumber = 0;                              // from 1
     std::array<double, 6> matrix{1, 0, 0, 1, 0, 0};  // PDF user space -> the page's default user space
 };

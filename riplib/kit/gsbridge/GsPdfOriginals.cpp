@@ -2,8 +2,8 @@
 
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
-#include <poppler/goo/GooString.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <memory>
@@ -60,9 +60,14 @@ std::string PermittedPath(const std::string& path, const std::vector<std::string
 }
 
 int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>& readableFolders,
-                         const std::vector<std::string>& readableFiles, const std::string& plainFolder,
+                         const std::vector<std::string>& readableFiles, const std::string& copyFolder,
                          std::string& error, std::string& reason) {
-    std::string real = PermittedPath(path, readableFolders, readableFiles);
+    if (m_documents.size() >= kMaxDocuments) {
+        error = "limitcheck";
+        reason = "the job has opened " + std::to_string(kMaxDocuments) + " PDF files, as many as it may";
+        return 0;
+    }
+    const std::string real = PermittedPath(path, readableFolders, readableFiles);
     if (real.empty()) {
         // Outside the readable folders a missing file and an existing one get the
         // same answer, so the job learns nothing of what lies there. Inside them
@@ -71,50 +76,80 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
             InsideFolders(path, readableFolders) && RealPath(path).empty() ? "undefinedfilename" : "invalidfileaccess";
         return 0;
     }
+    // What is read from now on is the file the path led to when it was
+    // checked; a path that leads elsewhere by the time it is opened is refused
+    // as one outside the folders.
+    GsHeldFile file = GsHeldFile::OpenPlain(real);
+    if (!file.ok() && errno == EINVAL) {
+        error = "ioerror";
+        reason = "it is not a plain file";
+        return 0;
+    }
+    if (!file.NamedBy(real)) {
+        error = "invalidfileaccess";
+        return 0;
+    }
+    // A file in the job's own folder the job may rewrite while its pages are
+    // drawn: what is read is a copy of it as it stood now. The copies have no
+    // name, so the job can neither read nor change them.
+    bool copy = false;
+    if (InsideFolders(real, {copyFolder})) {
+        GsHeldFile own = GsHeldFile::Unnamed(copyFolder);
+        if (!CopyFileBytes(file.fd(), own.fd())) {
+            error = "ioerror";
+            reason = "no copy of it can be written";
+            return 0;
+        }
+        file = std::move(own);
+        copy = true;
+    }
     // Poppler knows no security handler of ours: it reads the plain copy.
-    const std::string copy = plainFolder + "/original-" + std::to_string(m_documents.size() + 1) + ".pdf";
+    GsHeldFile plain = GsHeldFile::Unnamed(copyFolder);
     bool encrypted = false;
-    const int rc = pdf_plain_copy(real, copy, pdf_credentials_get(), &encrypted, &reason);
+    const int rc = pdf_plain_copy(file.fd(), plain.fd(), pdf_credentials_get(), &encrypted, &reason);
     // A table that only Poppler's fuller repair reads is left to it (below).
     if (rc != 0 && (encrypted || rc != KIT_E_ioerror)) {
         error = kit_error_name(rc);
         return 0;
     }
-    if (encrypted) real = copy;
+    if (encrypted) {
+        file = std::move(plain);
+        copy = true;
+    }
     // Poppler reads its settings through this global; whoever comes first makes it.
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    auto opened = std::make_unique<PDFDoc>(std::make_unique<GooString>(real.c_str()));
-    if (!opened->isOk()) {
+    GsHeldPdf opened = OpenHeldPdf(file.fd());
+    if (!opened.document || !opened.document->isOk()) {
         // What Poppler cannot repair (a file cut short, a trailer gone) is
         // repaired as Ghostscript repairs it, into a copy that is read instead.
-        const std::string repaired = plainFolder + "/repaired-" + std::to_string(m_documents.size() + 1) + ".pdf";
+        GsHeldFile repaired = GsHeldFile::Unnamed(copyFolder);
         std::string damage;
-        if (RepairPdf(real, repaired, &damage) == 0)
-            opened = std::make_unique<PDFDoc>(std::make_unique<GooString>(repaired.c_str()));
-        if (damage.empty() && !opened->isOk()) damage = "it cannot be repaired";
+        if (RepairPdf(file.fd(), repaired.fd(), &damage) == 0) opened = OpenHeldPdf(repaired.fd());
+        if (damage.empty() && (!opened.document || !opened.document->isOk())) damage = "it cannot be repaired";
         if (!damage.empty()) {
             error = "ioerror";
             reason = "the file is damaged: " + damage;
             return 0;
         }
-        real = repaired;
+        file = std::move(repaired);
+        copy = true;
     }
-    PDFDoc& document = *opened;
+    PDFDoc& document = *opened.document;
     // Whatever is encrypted opens through our handlers or not at all.
     if (document.isEncrypted()) {
         error = "invalidaccess";
         return 0;
     }
-    Document entry{real, {}};
+    Document entry{std::move(file), copy, {}};
     for (int page = 1; page <= document.getNumPages(); ++page) entry.rotations.push_back(document.getPageRotate(page));
     m_documents.push_back(std::move(entry));
     return int(m_documents.size());
 }
 
-std::vector<std::string> GsPdfOriginals::Paths() const {
-    std::vector<std::string> paths;
-    for (const Document& document : m_documents) paths.push_back(document.path);
-    return paths;
+size_t GsPdfOriginals::CopyBytes() const {
+    size_t bytes = 0;
+    for (const Document& document : m_documents) bytes += document.copy ? document.file.DiskBytes() : 0;
+    return bytes;
 }
 
 const GsPdfOriginals::Document* GsPdfOriginals::Find(int handle) const {

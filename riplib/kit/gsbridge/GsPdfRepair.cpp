@@ -1,6 +1,5 @@
 #include "riplib/kit/gsbridge/GsPdfRepair.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,7 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "riplib/kit/gsbridge/GsHeldFile.h"
 
 namespace gsbridge {
 
@@ -22,27 +25,26 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 // How far into an object its dictionary is looked at for the catalog's type.
 constexpr size_t kDictionaryReach = 64 * 1024;
 
-// A file's bytes, mapped read-only for the scan.
-class Mapped {
+// The file's bytes (as many as it had when the repair began) copied into the
+// copy, which is then mapped for the scan: what is scanned is what the copy
+// holds, and the file itself, which the job may change meanwhile, is read
+// once from start to end.
+class Copied {
   public:
-    explicit Mapped(const std::string& path) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-            void* at = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-            if (at != MAP_FAILED) {
-                m_data = static_cast<const char*>(at);
-                m_size = size_t(st.st_size);
-            }
-        }
-        ::close(fd);
+    Copied(int fd, int copy_fd) {
+        struct stat info;
+        if (!CopyFileBytes(fd, copy_fd) || ::fstat(copy_fd, &info) != 0 || info.st_size <= 0) return;
+        const size_t size = size_t(info.st_size);
+        void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, copy_fd, 0);
+        if (at == MAP_FAILED) return;
+        m_data = static_cast<const char*>(at);
+        m_size = size;
     }
-    ~Mapped() {
+    ~Copied() {
         if (m_data != nullptr) ::munmap(const_cast<char*>(m_data), m_size);
     }
-    Mapped(const Mapped&) = delete;
-    Mapped& operator=(const Mapped&) = delete;
+    Copied(const Copied&) = delete;
+    Copied& operator=(const Copied&) = delete;
     std::string_view bytes() const { return {m_data, m_size}; }
 
   private:
@@ -104,8 +106,8 @@ bool is_catalog(std::string_view object) {
 
 }  // namespace
 
-int RepairPdf(const std::string& path, const std::string& copy_path, std::string* damage) {
-    const Mapped file(path);
+int RepairPdf(int fd, int copy_fd, std::string* damage) {
+    const Copied file(fd, copy_fd);
     const std::string_view s = file.bytes();
     if (s.empty()) {
         *damage = "the file is empty or cannot be read";
@@ -150,26 +152,27 @@ int RepairPdf(const std::string& path, const std::string& copy_path, std::string
                   std::to_string(objects.size()) + " objects";
         return -1;
     }
-    FILE* out = std::fopen(copy_path.c_str(), "wb");
-    if (out == nullptr) {
-        *damage = "its cross-reference table or trailer is damaged, and no repaired copy can be written";
-        return -1;
-    }
-    bool written = std::fwrite(s.data(), 1, s.size(), out) == s.size();
+    // The copy holds the file's bytes; the new table and trailer follow them,
+    // written as they are made.
     const size_t table = s.size() + 1;
     const long size = objects.rbegin()->first + 1;
-    written = written && std::fprintf(out, "\nxref\n0 %ld\n", size) > 0;
+    std::string tail = "\nxref\n0 " + std::to_string(size) + "\n";
+    bool written = true;
+    char row[32];
     for (long n = 0; written && n < size; ++n) {
         const auto found = objects.find(n);
-        written = found == objects.end()
-                      ? std::fputs(n == 0 ? "0000000000 65535 f \n" : "0000000000 00000 f \n", out) >= 0
-                      : std::fprintf(out, "%010zu %05d n \n", found->second.offset, found->second.generation) > 0;
+        if (found == objects.end()) tail += n == 0 ? "0000000000 65535 f \n" : "0000000000 00000 f \n";
+        else
+            tail.append(row, size_t(std::snprintf(row, sizeof row, "%010zu %05d n \n", found->second.offset,
+                                                  found->second.generation)));
+        if (tail.size() >= (1u << 20)) {
+            written = WriteAll(copy_fd, tail);
+            tail.clear();
+        }
     }
-    written = written && std::fprintf(out, "trailer\n<< /Size %ld /Root %ld %d R >>\nstartxref\n%zu\n%%%%EOF\n", size,
-                                      catalog, objects[catalog].generation, table) > 0;
-    written = std::fclose(out) == 0 && written;
-    if (!written) {
-        std::remove(copy_path.c_str());
+    tail += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(catalog) + " " +
+            std::to_string(objects[catalog].generation) + " R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n";
+    if (!written || !WriteAll(copy_fd, tail)) {
         *damage = "its cross-reference table or trailer is damaged, and no repaired copy can be written";
         return -1;
     }

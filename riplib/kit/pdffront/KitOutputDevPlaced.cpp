@@ -26,9 +26,13 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     const auto placed = std::find_if(m_placed->begin(), m_placed->end(),
                                      [&](const gsbridge::GsPlacedPdfPage& p) { return p.index == index; });
     if (placed == m_placed->end()) return;
-    auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(placed->pdfPath.c_str()));
+    // The original is read as the bridge checked or made it, never by a name
+    // the job could have given to another file since.
+    gsbridge::GsHeldPdf held = gsbridge::OpenHeldPdf(placed->pdfFile);
+    PDFDoc* document = held.document.get();
     // A page the page tree names may still be none that the reader can read.
-    Page* page = document->isOk() && placed->pageNumber >= 1 && placed->pageNumber <= document->getNumPages()
+    Page* page = document != nullptr && document->isOk() && placed->pageNumber >= 1 &&
+                         placed->pageNumber <= document->getNumPages()
                      ? document->getPage(placed->pageNumber)
                      : nullptr;
     if (page == nullptr) {
@@ -40,7 +44,7 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     const kit_matrix origin = {1, 0, 0, 1, media->x1, media->y1};
     const kit_matrix to_device = multiply(multiply(origin, {m[0], m[1], m[2], m[3], m[4], m[5]}), m_user_to_device);
     auto device = std::make_unique<KitOutputDev>(to_device, m_glyphs);
-    device->startDoc(document.get());
+    device->startDoc(document);
     // The placement already turns the page as its /Rotate asks (the program
     // reads it through PDFpagerotation), so Poppler must not turn it again.
     const int unrotate = (360 - document->getPageRotate(placed->pageNumber) % 360) % 360;
@@ -55,5 +59,5 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     m_sent_any = false;
     gs->font = font;
     m_placed_devices.push_back(std::move(device));
-    m_placed_documents.push_back(std::move(document));
+    m_placed_documents.push_back(std::move(held));
 }

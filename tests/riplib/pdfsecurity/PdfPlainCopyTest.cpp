@@ -7,6 +7,7 @@
 #include <poppler/Page.h>
 #include <poppler/goo/GooString.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +88,7 @@ TEST(PdfPlainCopy, QpdfEncryptionsGiveBackThePlainDocument) {
         const std::string copy = dir.file("copy" + std::to_string(n++) + ".pdf");
         ASSERT_TRUE(QpdfEncrypt(plain, encrypted, c.user, kOwner, c.bits, c.options, c.general));
         bool was_encrypted = false;
-        ASSERT_EQ(pdf_plain_copy(encrypted, copy, c.credentials, &was_encrypted), 0);
+        ASSERT_EQ(PlainCopy(encrypted, copy, c.credentials, &was_encrypted), 0);
         EXPECT_TRUE(was_encrypted);
         auto document = OpenPlain(copy);
         ASSERT_TRUE(document->isOk());
@@ -114,7 +115,7 @@ TEST(PdfPlainCopy, ACorpusFileKeepsEveryPage) {
         const std::string copy = dir.file(std::string("copy") + aes + ".pdf");
         ASSERT_TRUE(QpdfEncrypt(original, encrypted, kUser, kOwner, "128", {aes}));
         bool was_encrypted = false;
-        ASSERT_EQ(pdf_plain_copy(encrypted, copy, {kUser, "", ""}, &was_encrypted), 0);
+        ASSERT_EQ(PlainCopy(encrypted, copy, {kUser, "", ""}, &was_encrypted), 0);
         auto document = OpenPlain(copy);
         ASSERT_TRUE(document->isOk());
         EXPECT_EQ(PageContents(*document), pages);
@@ -163,15 +164,16 @@ TEST(PdfPlainCopy, PermissionsPasswordsAndRevisions) {
         const std::string copy = dir.file("copy" + std::to_string(n++) + ".pdf");
         ASSERT_TRUE(QpdfEncrypt(plain, encrypted, c.user, kOwner, c.bits, c.options));
         bool was_encrypted = false;
-        EXPECT_EQ(pdf_plain_copy(encrypted, copy, c.credentials, &was_encrypted), c.expected);
+        EXPECT_EQ(PlainCopy(encrypted, copy, c.credentials, &was_encrypted), c.expected);
         EXPECT_TRUE(was_encrypted);
-        EXPECT_EQ(access(copy.c_str(), F_OK) == 0, c.expected == 0);
+        // A refused document writes nothing of itself.
+        EXPECT_EQ(std::filesystem::file_size(copy) > 0, c.expected == 0);
     }
     bool was_encrypted = true;
-    EXPECT_EQ(pdf_plain_copy(plain, dir.file("none.pdf"), {}, &was_encrypted), 0);
+    EXPECT_EQ(PlainCopy(plain, dir.file("none.pdf"), {}, &was_encrypted), 0);
     EXPECT_FALSE(was_encrypted);
-    EXPECT_NE(access(dir.file("none.pdf").c_str(), F_OK), 0);
-    EXPECT_EQ(pdf_plain_copy(dir.file("missing.pdf"), dir.file("m.pdf"), {}, &was_encrypted), KIT_E_ioerror);
+    EXPECT_EQ(std::filesystem::file_size(dir.file("none.pdf")), 0u);
+    EXPECT_EQ(PlainCopy(dir.file("missing.pdf"), dir.file("m.pdf"), {}, &was_encrypted), KIT_E_ioerror);
 }
 
 }  // namespace

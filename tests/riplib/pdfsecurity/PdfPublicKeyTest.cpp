@@ -191,7 +191,7 @@ TEST_F(PublicKey, TheRecipientsCertificateOpensTheDocument) {
 
     // The kit's reader takes the PKCS#12 file and its password from the load's credentials.
     bool encrypted = false;
-    ASSERT_EQ(pdf_plain_copy(path, m_dir.file("copy.pdf"), {kStorePassword, "", p12}, &encrypted), 0);
+    ASSERT_EQ(PlainCopy(path, m_dir.file("copy.pdf"), {kStorePassword, "", p12}, &encrypted), 0);
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     PDFDoc copy(std::make_unique<GooString>(m_dir.file("copy.pdf").c_str()));
     ASSERT_TRUE(copy.isOk());

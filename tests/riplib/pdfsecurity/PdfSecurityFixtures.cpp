@@ -1,11 +1,13 @@
 #include "tests/riplib/pdfsecurity/PdfSecurityFixtures.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
+#include "riplib/pdfsecurity/pdf_plain_copy.h"
 #include "tests/support/PdfObjects.h"
 
 extern char** environ;
@@ -54,5 +56,16 @@ bool QpdfEncrypt(const std::string& in, const std::string& out, const std::strin
 }
 
 bool HaveQpdf() { return access("/usr/bin/qpdf", X_OK) == 0; }
+
+int PlainCopy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials,
+              bool* encrypted) {
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int out = ::open(copy_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int rc = pdf_plain_copy(in, out, credentials, encrypted);
+    for (const int fd : {in, out}) {
+        if (fd >= 0) ::close(fd);
+    }
+    return rc;
+}
 
 }  // namespace pdfsecurity_test

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "riplib/pdfsecurity/pdf_credentials.h"
+
 namespace pdfsecurity_test {
 
 // The page content and the title of the small plain document.
@@ -23,5 +25,10 @@ bool QpdfEncrypt(const std::string& in, const std::string& out, const std::strin
                  const std::vector<std::string>& general = {});
 
 bool HaveQpdf();
+
+// pdf_plain_copy from the file at path into a new file at copy_path, which it
+// leaves empty when it writes nothing; ioerror for a file that cannot be opened.
+int PlainCopy(const std::string& path, const std::string& copy_path, const pdf_credentials& credentials,
+              bool* encrypted);
 
 }  // namespace pdfsecurity_test

@@ -45,6 +45,7 @@
 // for a next load, and collects it, so that the interpreter's processor time
 // counts in the tool's (as GNU time reports it).
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,6 +67,7 @@
 
 #include "core/options/qbxopt.h"
 #include "riplib/api/kelv3nt.h"
+#include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "riplib/kit/gsbridge/GsPdfRepair.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/support/FileBytes.h"
@@ -234,8 +236,12 @@ PdfFeed pdf_job(const std::string& path, const std::string& password, const std:
     auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(path.c_str()), std::optional<GooString>(),
                                              std::optional<GooString>(password));
     std::string damage;
-    if (!document->isOk() && gsbridge::RepairPdf(path, repaired, &damage) == 0)
-        document = std::make_unique<PDFDoc>(std::make_unique<GooString>(repaired.c_str()));
+    if (!document->isOk()) {
+        const gsbridge::GsHeldFile in = gsbridge::GsHeldFile::OpenPlain(path);
+        const gsbridge::GsHeldFile out(::open(repaired.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        if (in.ok() && out.ok() && gsbridge::RepairPdf(in.fd(), out.fd(), &damage) == 0)
+            document = std::make_unique<PDFDoc>(std::make_unique<GooString>(repaired.c_str()));
+    }
     job += gsbridge_test::PdfFileText(path);
     if (!document->isOk()) {
         job += "pop\n";

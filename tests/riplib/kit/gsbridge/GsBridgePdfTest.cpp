@@ -2,6 +2,7 @@
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/goo/GooString.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
@@ -75,11 +76,6 @@ TEST_P(GsBridgeEps, WrappedEpsDistilsToOnePage) {
 
 INSTANTIATE_TEST_SUITE_P(Corpus, GsBridgeEps, ::testing::Values("tiger.eps", "golfer.eps"));
 
-std::string RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    return realpath(path.c_str(), resolved) ? resolved : "";
-}
-
 // The decoded content stream of a document's first page.
 std::string ContentText(PDFDoc* doc) {
     Object contents = doc->getPage(1)->getContents();
@@ -114,7 +110,11 @@ TEST(GsBridgePdf, PagedPdfGivesOnePageDonePerPageWithItsNumberAndMatrix) {
         ASSERT_EQ(page.state.pdfPages.size(), 1u) << i;
         const gsbridge::GsPlacedPdfPage& placed = page.state.pdfPages[0];
         EXPECT_EQ(placed.pageNumber, i + 1);
-        EXPECT_EQ(placed.pdfPath, RealPath(path));
+        // Read through the descriptor the bridge opened the original by.
+        struct stat held, named;
+        ASSERT_EQ(::fstat(placed.pdfFile, &held), 0);
+        ASSERT_EQ(::stat(path.c_str(), &named), 0);
+        EXPECT_TRUE(held.st_dev == named.st_dev && held.st_ino == named.st_ino);
         const PdfPagePlacement& p = placements[size_t(i)];
         const double expected[6] = {p.sx, 0, 0, p.sy, -p.llx, -p.lly};
         for (int k = 0; k < 6; ++k) EXPECT_NEAR(placed.matrix[size_t(k)], expected[k], 1e-4) << i << " " << k;

@@ -7,11 +7,15 @@
 #include <poppler/PDFDoc.h>
 #include <poppler/goo/GooString.h>
 
+#include <fcntl.h>
+
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "riplib/kit/gsbridge/GsPdfRepair.h"
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
@@ -70,7 +74,11 @@ TEST(GsPdfRepair, FilesPopplerCannotOpenAreRepairedAndTheRestNamed) {
         std::ofstream(dir.file("damaged.pdf"), std::ios::binary) << c.bytes;
         EXPECT_FALSE(Open(dir.file("damaged.pdf"))->isOk());
         std::string damage;
-        const int rc = gsbridge::RepairPdf(dir.file("damaged.pdf"), dir.file("repaired.pdf"), &damage);
+        std::filesystem::remove(dir.file("repaired.pdf"));
+        const gsbridge::GsHeldFile in = gsbridge::GsHeldFile::OpenPlain(dir.file("damaged.pdf"));
+        const gsbridge::GsHeldFile out(::open(dir.file("repaired.pdf").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+        ASSERT_TRUE(in.ok() && out.ok());
+        const int rc = gsbridge::RepairPdf(in.fd(), out.fd(), &damage);
         if (c.pages == 0) {
             EXPECT_NE(rc, 0);
             EXPECT_NE(damage.find(c.damage), std::string::npos) << damage;
@@ -121,9 +129,9 @@ TEST(GsPdfRepair, AJobDrawsTheRepairedCopyOrSaysWhatIsDamaged) {
         ASSERT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
         ASSERT_EQ(host.pages.size(), 1u);
         ASSERT_EQ(host.pages[0].state.pdfPages.size(), 1u);
-        const std::string drawn = host.pages[0].state.pdfPages[0].pdfPath;
-        EXPECT_NE(drawn.find("repaired"), std::string::npos) << drawn;
-        EXPECT_EQ(Open(drawn)->getNumPages(), 2);
+        const gsbridge::GsHeldPdf drawn = gsbridge::OpenHeldPdf(host.pages[0].state.pdfPages[0].pdfFile);
+        ASSERT_TRUE(drawn.document && drawn.document->isOk());
+        EXPECT_EQ(drawn.document->getNumPages(), 2);
     }
 }
 

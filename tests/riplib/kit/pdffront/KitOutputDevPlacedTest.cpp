@@ -2,12 +2,14 @@
 // printing.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "tests/riplib/kit/pdffront/OnePagePdf.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
@@ -43,13 +45,20 @@ std::string Stream(const std::string& dictionary, const std::string& content) {
 
 // Paints `content` with page `page` of the original `original` placed where it
 // marks index 0, at the identity; the fills' boxes and colour calls are kept.
-// The front end's error is `error`.
+// The front end's error is `error`. The original is read through the
+// descriptor the bridge would hold: its name leads to a blank page by then.
 void PaintPlaced(const tess_test::TempDir& dir, const std::string& original, const std::string& content, int page = 1,
                  int error = 0) {
+    const std::string path = dir.file("original.pdf");
+    tess_test::WriteFileBytes(path, original);
+    const gsbridge::GsHeldFile file = gsbridge::GsHeldFile::OpenPlain(path);
+    ASSERT_TRUE(file.ok());
+    tess_test::WriteFileBytes(dir.file("blank.pdf"), pdffront_test::Pdf("", "<< >>"));
+    std::filesystem::remove(path);
+    std::filesystem::create_symlink(dir.file("blank.pdf"), path);
     std::vector<gsbridge::GsPlacedPdfPage> placed(1);
-    placed[0].pdfPath = dir.file("original.pdf");
+    placed[0].pdfFile = file.fd();
     placed[0].pageNumber = page;
-    tess_test::WriteFileBytes(placed[0].pdfPath, original);
     kit_chain chain{};
     ASSERT_EQ(kit_install(&chain, &kProcs, nullptr, nullptr), 0);
     kit_set_current_chain(&chain);

@@ -12,6 +12,7 @@
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "tests/riplib/kit/pdffront/OnePagePdf.h"
 #include "tests/support/FileBytes.h"
@@ -428,8 +429,10 @@ TEST_F(KitOutputDevTest, ExplicitAndSoftMasksComeAsAlphaImagesOfTheirOwn) {
 TEST_F(KitOutputDevTest, OriginalPdfPagesAreDrawnWhereTheirMarkStands) {
     const std::string original = dir.file("original.pdf");
     tess_test::WriteFileBytes(original, pdffront_test::Pdf("0 0 1 0 k 0 0 10 10 re f", "<< >>"));
+    const gsbridge::GsHeldFile file = gsbridge::GsHeldFile::OpenPlain(original);
+    ASSERT_TRUE(file.ok());
     std::vector<gsbridge::GsPlacedPdfPage> placed(1);
-    placed[0].pdfPath = original;
+    placed[0].pdfFile = file.fd();
     placed[0].pageNumber = 1;
     placed[0].matrix = {1, 0, 0, 1, 100, 0};
     Paint("0 g 0 0 5 5 re f /QBXPDFPage.0 BMC EMC 0 g 0 0 5 5 re f", "<< >>", &placed);
