@@ -48,9 +48,11 @@ GsHeldFile GsHeldFile::OpenPlain(const std::string& path) {
 GsHeldFile GsHeldFile::Unnamed(const std::string& folder) {
     GsHeldFile file(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
     if (file.ok() || (errno != EOPNOTSUPP && errno != EISDIR)) return file;
-    // A file system without unnamed files: the name goes before anything is
-    // written, and it is one nobody could have known.
-    std::string name = folder + "/.held-XXXXXX";
+    // A file system without unnamed files: the name, in the folder above, out
+    // of the job's reach, goes before anything is written.
+    const std::string inside = folder.substr(0, folder.find_last_not_of('/') + 1);
+    const size_t slash = inside.find_last_of('/');
+    std::string name = (slash == std::string::npos ? "." : inside.substr(0, slash)) + "/.held-XXXXXX";
     file = GsHeldFile(::mkostemp(name.data(), O_CLOEXEC));
     if (file.ok()) ::unlink(name.c_str());
     return file;

@@ -27,6 +27,9 @@ class GsHeldFile {
     static GsHeldFile OpenPlain(const std::string& path);
     // A new file in folder, for reading and writing, that has no name: nothing
     // but this descriptor reaches it, and it goes when the descriptor is closed.
+    // Where the file system has no unnamed files, the file is made in the
+    // folder above, which the job's interpreter cannot reach, and its name
+    // removed at once.
     static GsHeldFile Unnamed(const std::string& folder);
 
     bool ok() const { return m_fd >= 0; }
