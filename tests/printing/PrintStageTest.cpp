@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "core/base/ErrStack.h"
@@ -34,7 +35,13 @@ template <class Job>
 class Recording : public Job {
   public:
     Model* model = nullptr;
-    VeltoEG* CreatePrinterModel(ErrStack*) override { return model = new Model; }
+    // Set before the job starts: the job makes its model on its own thread.
+    std::function<void(Model&)> onModel;
+    VeltoEG* CreatePrinterModel(ErrStack*) override {
+        model = new Model;
+        if (onModel) onModel(*model);
+        return model;
+    }
 };
 using RecordingPrintJob = Recording<PluginPrint>;
 
@@ -274,12 +281,14 @@ TEST_F(PrintStageTest, AFailedDeletionOfThePrintedFileIsOnlyReported) {
     VirtualLog log;
     auto job = NewJob(log, sandbox.temp.file("printer-e.prn"));
     job->GetJobOptions().SetBool("printing_deleteprintfile", true);
-    Start(*job);
     // The model takes the ripped file away itself, so the stage cannot delete it.
-    job->model->print = [&] {
-        std::remove(job->GetOutputFiles()->GetPath().c_str());
-        return 0;
+    job->onModel = [&](Model& model) {
+        model.print = [&] {
+            std::remove(job->GetOutputFiles()->GetPath().c_str());
+            return 0;
+        };
     };
+    Start(*job);
     const std::string text = Finish(log);
     EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
     EXPECT_TRUE(Has(text, "Error deleting RIP'ed file \"" + job->GetOutputFiles()->GetPath() + "\":  ")) << text;
