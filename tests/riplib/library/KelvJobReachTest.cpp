@@ -89,9 +89,9 @@ std::string NextJobsFolder() {
     std::string folder;
     kelv_test::WaitFor(
         [&] {
-            const pid_t spare = kelv_test::SpareOf(kelv_test::SpawnerOf(getpid()));
-            folder = kelv_test::SpareFolderOf(kelv_test::SpawnerOf(getpid()));
-            return !folder.empty() && kelv_test::AwaitsItsJob(spare);
+            const pid_t spawner = kelv_test::SpawnerOf(getpid());
+            folder = kelv_test::SpareFolderOf(spawner);
+            return !folder.empty() && kelv_test::AwaitsItsJob(kelv_test::SpareOf(spawner));
         },
         std::chrono::seconds(10));
     return folder;

@@ -15,16 +15,22 @@ namespace kelv_test {
 
 namespace {
 
-// The fields of /proc/PID/stat after the program's name (field 3 on); none for a process that has
-// gone, even while its file is read (a stream's read then throws, so the file is read plainly).
-std::vector<std::string> StatFields(pid_t pid) {
+// The text of /proc/PID/<name>; empty for a process that has gone, even while
+// the file is read (a stream's read then throws, so the file is read plainly).
+std::string ProcText(pid_t pid, const char* name) {
     std::string text;
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         char chunk[512];
         for (ssize_t n; (n = ::read(fd, chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
         ::close(fd);
     }
+    return text;
+}
+
+// The fields of /proc/PID/stat after the program's name (field 3 on); none for a process that has gone.
+std::vector<std::string> StatFields(pid_t pid) {
+    const std::string text = ProcText(pid, "stat");
     const size_t close = text.rfind(')');
     std::vector<std::string> fields;
     if (close == std::string::npos) return fields;
@@ -54,17 +60,7 @@ std::vector<pid_t> ChildrenOf(pid_t parent, bool zombies) {
 namespace {
 
 // A spare is named so once it runs; before, it is still in "/", where no job is.
-bool IsSpare(pid_t pid) {
-    std::string name;
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/comm").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        char text[64];
-        const ssize_t n = ::read(fd, text, sizeof text);
-        if (n > 0) name.assign(text, size_t(n));
-        ::close(fd);
-    }
-    return name == "kelv3nt-spare\n" || WorkingFolderOf(pid) == "/";
-}
+bool IsSpare(pid_t pid) { return ProcText(pid, "comm") == "kelv3nt-spare\n" || WorkingFolderOf(pid) == "/"; }
 
 }  // namespace
 
@@ -82,12 +78,8 @@ std::string SpareFolderOf(pid_t spawner) {
 }
 
 bool AwaitsItsJob(pid_t spare) {
-    const int fd = ::open(("/proc/" + std::to_string(spare) + "/syscall").c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char text[32] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    return n > 0 && std::atol(text) == SYS_recvmsg;
+    const std::string call = ProcText(spare, "syscall");
+    return !call.empty() && std::atol(call.c_str()) == SYS_recvmsg;
 }
 
 std::vector<pid_t> JobInterpretersOf(pid_t spawner, size_t most) {

@@ -256,29 +256,29 @@ TEST(GsSpawner, EndsWithTheHostAndTakesABusyJobWithIt) {
     EXPECT_FALSE(std::filesystem::exists(folder)) << "the next job's folder outlived the host";
 }
 
-}  // namespace
-
 // A call whose channel was closed under it (the host's own objects ending at its
 // exit) ends as a lost process, rather than waiting on a descriptor that is never
 // ready again. The alarm ends a test that would wait for ever.
 TEST(GsProcess, ACallOnAClosedChannelEndsAsALostProcess) {
     int channel[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const kelv_test::ForkedHost child = kelv_test::ForkHost([](int) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::pause();
-        ::_exit(0);
-    }
+        return 0;
+    });
+    ASSERT_GT(child.pid, 0);
+    ::close(child.report);
     GsProcess process;
-    process.Adopt(child, channel[0], channel[0]);
+    process.Adopt(child.pid, channel[0], channel[0]);
     ::close(channel[0]);
     ::alarm(60);
     int code = 0;
     EXPECT_EQ(process.Call(GsFrameType::Quit, {}, {}, code), GsProcess::Outcome::Died);
     ::alarm(0);
     EXPECT_FALSE(process.running());
-    EXPECT_FALSE(kelv_test::Alive(child));
+    EXPECT_FALSE(kelv_test::Alive(child.pid));
     ::close(channel[1]);
 }
+
+}  // namespace
