@@ -127,6 +127,10 @@ std::string PageWriterCommand(const GsStartOptions& options) {
     // The page writer leaves every colour as the job gave it and the kit converts
     // them itself, so Ghostscript's colour management would only build links for
     // nothing: the first CMYK or Separation colour of a load cost about 80 ms.
+    // The page files live only until the kit has read them: compressing their
+    // content streams was half of the writer's time on a dense page, and Poppler
+    // then inflated them again.
+    command += " /CompressPages false";
     // Ghostscript's own setpagedevice: the kit's procedures may have wrapped it.
     command += " /UseFastColor true >> systemdict /setpagedevice get exec";
     return command;
