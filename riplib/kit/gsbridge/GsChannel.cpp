@@ -20,6 +20,7 @@ bool KnownType(char type) {
     case GsFrameType::Spawn:
     case GsFrameType::Take:
     case GsFrameType::Reap:
+    case GsFrameType::Ahead:
     case GsFrameType::Stdout:
     case GsFrameType::Stderr:
     case GsFrameType::StdinWanted:

@@ -9,7 +9,7 @@ namespace gsbridge {
 // The pipes between the library and its interpreter process carry frames: a type
 // byte, the payload length (32-bit, little-endian) and the payload.
 //
-// Library -> interpreter (each answered by a Result frame, except StdinData):
+// Library -> interpreter (each answered by a Result frame, except StdinData and Ahead):
 //   InitArgs     Ghostscript's arguments, each ended by NUL
 //   PurgePaths   the permission type (32-bit): its control paths are dropped
 //   AddPath      the permission type (32-bit), then the path
@@ -25,6 +25,11 @@ namespace gsbridge {
 //                of the set-up the job needs: a spare made ahead with that set-up takes the
 //                job in its own folder, and the answer is that folder (a Stdout frame) and
 //                its pid; 0 when none was ready
+//   Ahead        (to a spawner only, before its first Spawn or Take) InitArgs, PurgePaths,
+//                AddPath and RunString frames one after the other, which the spawner makes
+//                on its own with what they write dropped: its start-up while no load waits
+//                for it. Unanswered: the first command that fails ends the spawner, and the
+//                next command is answered once they are made
 //   Reap         (to a spawner only) a spawned pid (32-bit), then 1 to wait for it, 0 not
 //                to, or 2 to release it (killed: the spawner collects it when it has gone);
 //                answered by its wait status, -1 while it runs, -2 when it is unknown (0 when
@@ -46,6 +51,7 @@ enum class GsFrameType : char {
     Spawn = 'f',
     Take = 't',
     Reap = 'w',
+    Ahead = 'h',
     Stdout = 'o',
     Stderr = 'e',
     StdinWanted = 'i',

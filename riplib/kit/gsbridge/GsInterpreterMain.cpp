@@ -8,6 +8,8 @@
 // takes the job's pipes and rights before it reads anything, and runs one load.
 // The next job's interpreter is forked ahead and may make its job's set-up in a
 // folder made for that job (GsJobSetup) before a Take frame hands it the job.
+// A spawner may make its start-up while no load waits for it (Ahead frames).
+#include <fcntl.h>
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
 #include <malloc.h>
@@ -68,6 +70,11 @@ void* g_instance = nullptr;
 // A spare making its set-up has no one to talk to yet: what Ghostscript writes
 // is dropped and its standard input is empty.
 bool g_alone = false;
+
+// Ghostscript's start-up has run; a spawner forks nothing before.
+bool g_startedUp = false;
+// A Spawn or Take has come: the spawner's start-up is over.
+bool g_forked = false;
 
 // The spare's name while it waits, so it is told from the jobs' interpreters.
 const char kSpareName[] = "kelv3nt-spare";
@@ -215,7 +222,9 @@ int InitWithArgs(void* instance, const std::string& payload) {
     }
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
-    return gsapi_init_with_args(instance, int(argv.size()), argv.data());
+    const int code = gsapi_init_with_args(instance, int(argv.size()), argv.data());
+    if (code >= 0) g_startedUp = true;
+    return code;
 }
 
 // Ghostscript allocates and frees large blocks all through its start-up and
@@ -268,6 +277,78 @@ bool MakeSetup(const gsbridge::GsJobSetup& setup) {
         else made = gsapi_run_string(g_instance, command.payload.c_str(), 0, &exitCode) >= 0;
     }
     g_alone = false;
+    return made;
+}
+
+// While the spawner makes its start-up with no load waiting for it, a host that
+// ends meanwhile ends it at once, not after a start-up made for no one: the
+// channel signals what happens on it (SIGIO), and the handler looks whether the
+// host's end has closed. (No thread watches it: a process that has had one
+// takes locks in every allocation ever after, and so would every job forked
+// from it.)
+void OnChannel(int) {
+    const int saved = errno;
+    struct pollfd channel = {kCommands, POLLRDHUP, 0};
+    if (::poll(&channel, 1, 0) > 0 && (channel.revents & (POLLRDHUP | POLLHUP | POLLERR))) ::_exit(3);
+    errno = saved;
+}
+
+class HangUpWatch {
+  public:
+    HangUpWatch() {
+        struct sigaction action {};
+        action.sa_handler = OnChannel;
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGIO, &action, &m_previous);
+        m_flags = ::fcntl(kCommands, F_GETFL);
+        ::fcntl(kCommands, F_SETOWN, ::getpid());
+        ::fcntl(kCommands, F_SETFL, m_flags | O_ASYNC);
+        OnChannel(0);  // gone before the watch began
+    }
+    ~HangUpWatch() {
+        // A signal raised before the flag is cleared is taken at the call's return.
+        ::fcntl(kCommands, F_SETFL, m_flags);
+        ::sigaction(SIGIO, &m_previous, nullptr);
+    }
+    HangUpWatch(const HangUpWatch&) = delete;
+    HangUpWatch& operator=(const HangUpWatch&) = delete;
+
+  private:
+    struct sigaction m_previous {};
+    int m_flags = 0;
+};
+
+// Ahead: commands of the spawner's start-up, made alone (what Ghostscript
+// writes is dropped, its standard input is empty); false at the first that fails.
+bool MakeAhead(const std::string& payload) {
+    GsFrameReader reader(kMaxCommand);
+    reader.Append(payload.data(), payload.size());
+    const HangUpWatch watch;
+    g_alone = true;
+    bool made = true;
+    GsFrame command;
+    GsFrameReader::Status status = GsFrameReader::Status::NeedMore;
+    while (made && (status = reader.Next(command)) == GsFrameReader::Status::Frame) {
+        int32_t type = 0;
+        int exitCode = 0;
+        switch (command.type) {
+        case GsFrameType::InitArgs: made = InitWithArgs(g_instance, command.payload) >= 0; break;
+        case GsFrameType::PurgePaths:
+            made = ReadInt(command.payload, type);
+            if (made) gsapi_purge_control_paths(g_instance, type);
+            break;
+        case GsFrameType::AddPath:
+            made = ReadInt(command.payload, type) &&
+                   gsapi_add_control_path(g_instance, type, command.payload.c_str() + 4) >= 0;
+            break;
+        case GsFrameType::RunString:
+            made = gsapi_run_string(g_instance, command.payload.c_str(), 0, &exitCode) >= 0;
+            break;
+        default: Die(4);
+        }
+    }
+    g_alone = false;
+    if (made && (status != GsFrameReader::Status::NeedMore || !reader.empty())) Die(4);
     return made;
 }
 
@@ -532,9 +613,17 @@ int main() {
                                              &exitCode);
             break;
         case GsFrameType::RunEnd: code = gsapi_run_string_end(instance, 0, &exitCode); break;
+        case GsFrameType::Ahead:
+            if (!g_socket || g_forked) Die(4);
+            if (!MakeAhead(command.payload)) Die(5);
+            continue;  // unanswered
         case GsFrameType::Spawn:
         case GsFrameType::Take: {
             if (!g_socket) Die(4);
+            // A spawner whose load ended without giving it its start-up has
+            // nothing to fork a job from.
+            if (!g_startedUp) Die(5);
+            g_forked = true;
             gsbridge::GsJobSetup next;
             code = command.type == GsFrameType::Spawn ? Spawn(command.payload, next) : Take(command.payload, next);
             if (command.type == GsFrameType::Spawn && code == 0) continue;  // the job's process: the spawner answers

@@ -17,25 +17,6 @@ std::string Trimmed(std::string folder) {
     return folder;
 }
 
-// Ghostscript's own resource folders: its search path (init files, fonts) and
-// its colour profiles, as the interpreter reports them.
-std::vector<std::string> ResourceFolders(const GsCommand& command) {
-    static const char kQuery[] = "LIBPATH { = } forall currentuserparams /ICCProfilesDir .knownget { = } if flush";
-    std::string text;
-    if (command(GsFrameType::RunString, std::string_view(kQuery, sizeof kQuery), &text) < 0)  // the NUL ends it
-        return {};
-    std::vector<std::string> folders;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string folder = Trimmed(text.substr(start, end - start));
-        if (!folder.empty()) folders.push_back(folder);
-        start = end + 1;
-    }
-    return folders;
-}
-
 // The fourteen fonts every PDF reader has, which most jobs name: a spawner loads
 // them once (Ghostscript's own fonts), and every job forked from it finds them
 // loaded instead of reading and decrypting their files anew.
@@ -72,28 +53,54 @@ GsPreparation PreparationFor(const std::map<std::string, std::string>& roots) {
     return preparation;
 }
 
-bool Prepare(const GsCommand& command, const GsPreparation& preparation, bool ahead) {
-    const std::vector<std::string> resources = ResourceFolders(command);
-    if (resources.empty()) return false;
-    // Ghostscript's other defaults (the system's temporary folder among them) are dropped.
-    for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL}) {
-        if (command(GsFrameType::PurgePaths, EncodeInt(type), nullptr) < 0) return false;
+std::vector<std::string> ResourceFolders(const GsCommand& command) {
+    static const char kQuery[] = "LIBPATH { = } forall currentuserparams /ICCProfilesDir .knownget { = } if flush";
+    std::string text;
+    if (command(GsFrameType::RunString, std::string_view(kQuery, sizeof kQuery), &text) < 0)  // the NUL ends it
+        return {};
+    std::vector<std::string> folders;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string folder = Trimmed(text.substr(start, end - start));
+        if (!folder.empty()) folders.push_back(folder);
+        start = end + 1;
     }
+    return folders;
+}
+
+std::vector<GsFrame> PreparationCommands(const GsPreparation& preparation, const std::vector<std::string>& resources,
+                                         bool ahead) {
+    std::vector<GsFrame> commands;
+    // Ghostscript's other defaults (the system's temporary folder among them) are dropped.
+    for (int type : {GS_PERMIT_FILE_READING, GS_PERMIT_FILE_WRITING, GS_PERMIT_FILE_CONTROL})
+        commands.push_back({GsFrameType::PurgePaths, EncodeInt(type)});
     std::vector<std::string> readable = resources;
     for (const auto& root : preparation.roots) readable.push_back(Trimmed(root.second));
     for (const std::string& folder : readable) {
         // A folder is permitted with everything below it.
-        if (!folder.empty() &&
-            command(GsFrameType::AddPath, EncodeInt(GS_PERMIT_FILE_READING) + folder + "/*", nullptr) < 0)
-            return false;
+        if (!folder.empty())
+            commands.push_back({GsFrameType::AddPath, EncodeInt(GS_PERMIT_FILE_READING) + folder + "/*"});
     }
-    if (command(GsFrameType::RunString, InterpreterPrologue(preparation.roots, ahead && preparation.procedures),
-                nullptr) < 0)
-        return false;
+    commands.push_back(
+        {GsFrameType::RunString, InterpreterPrologue(preparation.roots, ahead && preparation.procedures)});
     // The save that a job's interpreter makes after its page writer marks every
     // object made since the last save, writing into most pages of the memory it
     // shares with its spawner; one made here leaves it the few made after.
-    return !ahead || command(GsFrameType::RunString, ResidentFontsText() + "save pop\n", nullptr) >= 0;
+    if (ahead) commands.push_back({GsFrameType::RunString, ResidentFontsText() + "save pop\n"});
+    return commands;
+}
+
+bool Prepare(const GsCommand& command, const GsPreparation& preparation, bool ahead,
+             std::vector<std::string>* resources) {
+    const std::vector<std::string> folders = ResourceFolders(command);
+    if (resources != nullptr) *resources = folders;
+    if (folders.empty()) return false;
+    for (const GsFrame& step : PreparationCommands(preparation, folders, ahead)) {
+        if (command(step.type, step.payload, nullptr) < 0) return false;
+    }
+    return true;
 }
 
 }  // namespace gsbridge

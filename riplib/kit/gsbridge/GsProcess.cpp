@@ -193,6 +193,28 @@ bool GsProcess::Send(const std::string& output, size_t& written, const std::vect
     return n >= 0 || errno == EAGAIN || errno == EINTR;
 }
 
+bool GsProcess::Post(GsFrameType type, std::string_view payload) {
+    if (m_pid <= 0) return false;
+    const std::string output = EncodeFrame(type, payload);
+    size_t written = 0;
+    // A channel's buffer takes a start-up's commands at once; a process that
+    // reads none of them for this long is not reading.
+    constexpr int kMostSlices = 250;
+    for (int slices = 0; written < output.size() && slices < kMostSlices;) {
+        struct pollfd fd = {m_toChild, POLLOUT, 0};
+        const int ready = ::poll(&fd, 1, kWaitSliceMs);
+        if (ready < 0 && errno != EINTR) break;
+        if (ready <= 0) {
+            ++slices;
+            continue;
+        }
+        if ((fd.revents & POLLNVAL) || !Send(output, written, {})) break;
+    }
+    if (written == output.size()) return true;
+    Kill();
+    return false;
+}
+
 GsProcess::Outcome GsProcess::Call(GsFrameType type, std::string_view payload, const Events& events, int& code,
                                    const std::vector<int>& pass) {
     if (m_pid <= 0) return Outcome::Died;

@@ -70,6 +70,9 @@ class GsProcess {
     // pass: descriptors sent beside the command (a socket's only).
     Outcome Call(GsFrameType type, std::string_view payload, const Events& events, int& code,
                  const std::vector<int>& pass = {});
+    // Sends a command that is not answered (a spawner's Ahead); false when the
+    // process is gone or took none of it for a long while (it is then killed).
+    bool Post(GsFrameType type, std::string_view payload);
     // Ends the process at once (SIGKILL) and collects it.
     void Kill();
     // Ends a spawner: its channel closes, and it goes once it has given up what it

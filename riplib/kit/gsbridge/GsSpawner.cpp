@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,11 @@ std::string BoundName(int fd) {
     return std::string(address.sun_path + 1, length - offsetof(sockaddr_un, sun_path) - 1);
 }
 
+// What a spawner was started with, as its channel's name says it.
+std::string KeyFor(const std::string& program, const std::string& initArgs, const GsPreparation& preparation) {
+    return Hash(program + '\0' + initArgs + '\0' + preparation.key);
+}
+
 GsSpawner g_spawner;
 
 }  // namespace
@@ -69,18 +75,62 @@ GsSpawner* GsSpawner::For(const std::string& program, const std::string& initArg
                           std::string& error) {
     GsSpawner& spawner = g_spawner;
     std::lock_guard<std::mutex> lock(spawner.m_mutex);
-    const std::string key = Hash(program + '\0' + initArgs + '\0' + preparation.key);
-    // A forked copy of the host has its parent's spawner, which is not its child.
-    if (spawner.m_owner != ::getpid()) spawner.Drop();
-    if (spawner.m_process.running() && spawner.m_key != key) {
-        spawner.m_process.End();
-        spawner.m_key.clear();
-    }
-    if (!spawner.m_process.running() && !spawner.Find(key)) {
+    const std::string key = KeyFor(program, initArgs, preparation);
+    if (!spawner.Running(key)) {
         if (!spawner.Launch(program, initArgs, preparation, key, error)) return nullptr;
         spawner.m_startedHere = true;
     }
     return &spawner;
+}
+
+GsSpawner* GsSpawner::Running(const std::string& program, const std::string& initArgs,
+                              const GsPreparation& preparation) {
+    GsSpawner& spawner = g_spawner;
+    std::lock_guard<std::mutex> lock(spawner.m_mutex);
+    return spawner.Running(KeyFor(program, initArgs, preparation)) ? &spawner : nullptr;
+}
+
+GsSpawner* GsSpawner::Start(const std::string& program, const std::string& initArgs, const GsPreparation& preparation,
+                            std::string& error) {
+    GsSpawner& spawner = g_spawner;
+    std::lock_guard<std::mutex> lock(spawner.m_mutex);
+    const std::string key = KeyFor(program, initArgs, preparation);
+    if (spawner.Running(key)) {
+        // Another load's, whose start-up is that load's to make.
+        error = "a spawner runs already";
+        return nullptr;
+    }
+    if (!spawner.Begin(program, key, error)) return nullptr;
+    spawner.m_key = key;
+    spawner.m_startedHere = true;
+    return &spawner;
+}
+
+bool GsSpawner::StartUp(const std::string& initArgs, const GsPreparation& preparation,
+                        const std::vector<std::string>& resources, std::string& error) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    std::vector<GsFrame> startUp = {{GsFrameType::InitArgs, initArgs}};
+    for (GsFrame& command : PreparationCommands(preparation, resources, true)) startUp.push_back(std::move(command));
+    if (m_process.Post(GsFrameType::Ahead, EncodeCommands(startUp))) return true;
+    error = "its start-up could not be sent: " + m_process.reason();
+    m_key.clear();
+    return false;
+}
+
+void GsSpawner::Stop() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_process.Kill();
+    m_key.clear();
+}
+
+bool GsSpawner::Running(const std::string& key) {
+    // A forked copy of the host has its parent's spawner, which is not its child.
+    if (m_owner != ::getpid()) Drop();
+    if (m_process.running() && m_key != key) {
+        m_process.End();
+        m_key.clear();
+    }
+    return m_process.running() || Find(key);
 }
 
 void GsSpawner::Drop() {
@@ -124,17 +174,22 @@ bool GsSpawner::Find(const std::string& key) {
     return adopted;
 }
 
-bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, const GsPreparation& preparation,
-                       const std::string& key, std::string& error) {
+bool GsSpawner::Begin(const std::string& program, const std::string& key, std::string& error) {
     if (!m_process.StartSpawner(program, error)) return false;
     sockaddr_un address;
     const socklen_t length = AddressOf(OwnPrefix() + std::to_string(m_process.pid()) + "/" + key, address);
-    int code = 0;
     if (::bind(m_process.channel(), reinterpret_cast<sockaddr*>(&address), length) != 0) {
         error = std::string("its channel cannot be named: ") + std::strerror(errno);
         m_process.Kill();
         return false;
     }
+    return true;
+}
+
+bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, const GsPreparation& preparation,
+                       const std::string& key, std::string& error) {
+    if (!Begin(program, key, error)) return false;
+    int code = 0;
     // Ghostscript's start-up, which each job's interpreter would otherwise run anew.
     const GsProcess::Outcome outcome = m_process.Call(GsFrameType::InitArgs, initArgs, GsProcess::Events(), code);
     if (outcome != GsProcess::Outcome::Done || code < 0) {
@@ -159,22 +214,37 @@ bool GsSpawner::Launch(const std::string& program, const std::string& initArgs, 
     return true;
 }
 
+// A spawner forks at once; one at its start-up answers once it has made it, a
+// fraction of a second after its start. One that has not answered in this long
+// is not going to.
+constexpr std::chrono::seconds kMostAnswerWait(30);
+
 bool GsSpawner::Fork(GsFrameType type, const std::string& payload, GsProcess& job, int& answer, std::string& text,
-                     std::string& error) {
+                     std::string& error, const std::function<bool()>& cancel) {
     int commands[2], events[2];
     if (!GsProcess::OpenChannelPipes(commands, events, error)) return false;
     GsProcess::Outcome outcome;
+    bool cancelled = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         GsProcess::Events reply;
         reply.out = [&text](std::string_view part) { text.append(part); };
+        const auto last = std::chrono::steady_clock::now() + kMostAnswerWait;
+        reply.stop = [&] {
+            cancelled = cancel && cancel();
+            return cancelled || std::chrono::steady_clock::now() >= last;
+        };
         outcome = m_process.running() ? m_process.Call(type, payload, reply, answer, {commands[0], events[1]})
                                       : GsProcess::Outcome::Died;
+        if (outcome != GsProcess::Outcome::Done) m_key.clear();
     }
     ::close(commands[0]);
     ::close(events[1]);
     if (outcome != GsProcess::Outcome::Done || answer <= 0) {
-        if (outcome != GsProcess::Outcome::Done) error = "the spawner is gone: " + m_process.reason();
+        if (outcome == GsProcess::Outcome::Stopped)
+            error = cancelled ? "the wait for the spawner was cancelled"
+                              : "the spawner did not answer within " + std::to_string(kMostAnswerWait.count()) + " s";
+        else if (outcome != GsProcess::Outcome::Done) error = "the spawner is gone: " + m_process.reason();
         ::close(commands[1]);
         ::close(events[0]);
         return outcome == GsProcess::Outcome::Done;
@@ -184,21 +254,24 @@ bool GsSpawner::Fork(GsFrameType type, const std::string& payload, GsProcess& jo
     return true;
 }
 
-bool GsSpawner::Spawn(const GsJobRights& rights, GsProcess& job, std::string& error, const GsJobSetup& next) {
+bool GsSpawner::Spawn(const GsJobRights& rights, GsProcess& job, std::string& error, const GsJobSetup& next,
+                      const std::function<bool()>& cancel) {
     int pid = 0;
     std::string text;
-    if (!Fork(GsFrameType::Spawn, EncodeField(EncodeJobRights(rights)) + EncodeJobSetup(next), job, pid, text, error))
+    if (!Fork(GsFrameType::Spawn, EncodeField(EncodeJobRights(rights)) + EncodeJobSetup(next), job, pid, text, error,
+              cancel))
         return false;
     if (pid <= 0) error = std::string("fork: ") + std::strerror(-pid);
     return pid > 0;
 }
 
 GsSpawner::Taken GsSpawner::Take(const std::string& key, const GsJobRights& rights, const GsJobSetup& next,
-                                 GsProcess& job, std::string& folder, std::string& error) {
+                                 GsProcess& job, std::string& folder, std::string& error,
+                                 const std::function<bool()>& cancel) {
     int pid = 0;
     folder.clear();
     const std::string payload = EncodeField(key) + EncodeField(EncodeJobRights(rights)) + EncodeJobSetup(next);
-    if (!Fork(GsFrameType::Take, payload, job, pid, folder, error)) return Taken::Failed;
+    if (!Fork(GsFrameType::Take, payload, job, pid, folder, error, cancel)) return Taken::Failed;
     if (pid > 0 && !folder.empty()) return Taken::Yes;
     if (pid > 0) job.Kill();  // the spawner took the job without saying where: it is not used
     folder.clear();

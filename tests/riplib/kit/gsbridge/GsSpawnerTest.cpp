@@ -17,7 +17,9 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "riplib/kit/gsbridge/GsPreparation.h"
 #include "tests/riplib/library/KelvProcesses.h"
 #include "tests/support/TempDir.h"
 
@@ -81,6 +83,118 @@ TEST(GsSpawner, OutlivesTheThreadThatStartedItAndForksAFreshInterpreterPerJob) {
     EXPECT_EQ(jobs.count(spare[0]), 0u);
     ASSERT_EQ(GsSpawner::For(TESS_GS_INTERPRETER, kInitArgs, kPreparation, error), spawner);
     EXPECT_EQ(spawner->pid(), first);
+}
+
+// A copy of the library's start-up files in `folder`, its kit's procedures
+// replaced by `procedures` where given, and the preparation that reads them.
+gsbridge::GsPreparation LibraryCopy(const std::string& folder, const char* procedures) {
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"init.ps", "kitprocs.ps"})
+        std::filesystem::copy_file(TESS_RIPLIB_DIR "/lib/" + std::string(name), folder + "/" + name);
+    if (procedures != nullptr) std::ofstream(folder + "/kitprocs.ps", std::ios::trunc) << procedures;
+    return gsbridge::PreparationFor({{"%lib%", folder + "/"}});
+}
+
+// Ghostscript's resource folders as an interpreter started on its own reports them.
+std::vector<std::string> ResourcesOfAStartedInterpreter(const std::string& folder) {
+    std::string error;
+    GsProcess interpreter;
+    int code = -1;
+    if (!interpreter.Start({TESS_GS_INTERPRETER, {folder, 0, 0}}, error) ||
+        interpreter.Call(GsFrameType::InitArgs, kInitArgs, GsProcess::Events(), code) != GsProcess::Outcome::Done ||
+        code < 0)
+        return {};
+    return gsbridge::ResourceFolders([&](GsFrameType type, std::string_view payload, std::string* out) {
+        GsProcess::Events events;
+        if (out != nullptr) events.out = [out](std::string_view text) { out->append(text); };
+        int result = 0;
+        return interpreter.Call(type, payload, events, result) == GsProcess::Outcome::Done ? result
+                                                                                           : gsbridge::kCommandLost;
+    });
+}
+
+// A spawner started without its start-up makes it on its own once given it; a
+// job waits for it meanwhile, and the host's cancel ends that wait, and the
+// spawner with it. A spawner whose start-up failed, or that never got one,
+// forks nothing: it ends when asked for a job.
+TEST(GsSpawner, MakesItsStartUpOnItsOwnOnceGivenIt) {
+    struct Case {
+        const char* name;
+        const char* procedures;  // the kit's procedures; null: the library's
+        bool startUp;            // given its start-up
+        bool cancel;             // the host cancels the wait
+        const char* error;       // why no job came; null: one did
+    };
+    const Case cases[] = {
+        {"its start-up", nullptr, true, false, nullptr},
+        {"a start-up that does not end, the wait cancelled", "{} loop\n", true, true, "cancelled"},
+        {"a start-up that fails", "nosuchoperator\n", true, false, "exited with code 5"},
+        {"no start-up", nullptr, false, false, "exited with code 5"},
+    };
+    tess_test::TempDir temp;
+    const std::vector<std::string> resources = ResourcesOfAStartedInterpreter(temp.path());
+    ASSERT_FALSE(resources.empty());
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case's own copy of the library: a spawner of its own.
+        const gsbridge::GsPreparation preparation = LibraryCopy(temp.file("lib" + std::to_string(++n)), c.procedures);
+        std::string error;
+        GsSpawner* spawner = GsSpawner::Start(TESS_GS_INTERPRETER, kInitArgs, preparation, error);
+        ASSERT_NE(spawner, nullptr) << error;
+        const pid_t pid = spawner->pid();
+        if (c.startUp) {
+            ASSERT_TRUE(spawner->StartUp(kInitArgs, preparation, resources, error)) << error;
+        }
+        GsProcess job;
+        int polls = 0;
+        const bool spawned =
+            spawner->Spawn({temp.path(), 0, 0}, job, error, {}, [&] { return c.cancel && ++polls > 3; });
+        if (c.error != nullptr) {
+            EXPECT_FALSE(spawned);
+            EXPECT_NE(error.find(c.error), std::string::npos) << error;
+            EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(10))) << "the spawner was left";
+            continue;
+        }
+        ASSERT_TRUE(spawned) << error;
+        std::string out;
+        GsProcess::Events events;
+        events.out = [&out](std::string_view text) { out += text; };
+        int code = -1;
+        ASSERT_EQ(job.Call(GsFrameType::RunString, "userdict /qbxjob known = FontDirectory /Helvetica known = flush",
+                           events, code),
+                  GsProcess::Outcome::Done);
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(out, "true\ntrue\n");
+        spawner->Stop();
+        EXPECT_TRUE(GoneWithin(pid, std::chrono::seconds(10)));
+    }
+}
+
+// A host that ends while its spawner makes its start-up ends the spawner at
+// once, not after a start-up made for no one (here one that would never end).
+TEST(GsSpawner, EndsWithTheHostWhileItMakesItsStartUp) {
+    tess_test::TempDir temp;
+    const std::vector<std::string> resources = ResourcesOfAStartedInterpreter(temp.path());
+    ASSERT_FALSE(resources.empty());
+    const gsbridge::GsPreparation preparation = LibraryCopy(temp.file("lib"), "{} loop\n");
+    const kelv_test::ForkedHost host = kelv_test::ForkHost([&](int report) {
+        std::string error;
+        GsSpawner* spawner = GsSpawner::Start(TESS_GS_INTERPRETER, kInitArgs, preparation, error);
+        if (spawner == nullptr || !spawner->StartUp(kInitArgs, preparation, resources, error)) return 1;
+        const pid_t pid = spawner->pid();
+        return write(report, &pid, sizeof pid) == sizeof pid ? 0 : 1;
+    });
+    ASSERT_GT(host.pid, 0);
+    pid_t spawner = -1;
+    const bool reported = read(host.report, &spawner, sizeof spawner) == sizeof spawner;
+    close(host.report);
+    int status = -1;
+    waitpid(host.pid, &status, 0);
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(GoneWithin(spawner, std::chrono::seconds(10))) << "the spawner outlived its host";
+    if (spawner > 0 && kelv_test::Alive(spawner)) kill(spawner, SIGKILL);  // it would loop for ever
 }
 
 // The control paths of a job's folder, then the set-up's last command.
