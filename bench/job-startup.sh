@@ -2,9 +2,11 @@
 # A job's fixed time: a one-line PostScript page at 18 dpi through the host tool,
 # keeping nothing (loading the library, starting the interpreter and its init
 # file, the page, ending), beside Ghostscript alone starting, running the same
-# page on its null device and ending. The host tool runs one job per process, so
-# each run starts the interpreter's spawner too; the time per job of a queue,
-# whose jobs are forked from one spawner, is bench/job-queue.sh's. Runs are interleaved; the best and the
+# page on its null device and ending. The host tool runs one job per process: its
+# job's interpreter is started on its own, and the spawner that a host's later
+# jobs are forked from makes its start-up only once that job is done; the time
+# per job of a queue, whose later jobs are forked from it, is bench/job-queue.sh's.
+# Runs are interleaved; the best and the
 # median of N are printed (a busy machine moves single runs by a tenth of a second).
 #
 #   bench/job-startup.sh [-B BUILD_DIR] [-n N]      (build/release, 15)

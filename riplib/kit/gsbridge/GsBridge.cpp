@@ -220,6 +220,7 @@ class GsBridge::Impl {
     GsProcess::Events Events();
     bool StopWaiting();
     GsResult Launch();
+    void StartUpSpawner();
     GsResult LaunchFailed(int code);
     GsResult LostProcess();
     std::string TimeoutReport() const;
@@ -282,6 +283,11 @@ class GsBridge::Impl {
     double m_timeLimit = 0;
     bool m_started = false;
     bool m_relaunch = false;  // the next job starts a new interpreter
+    // The spawner this load started, which makes its start-up once the load's
+    // own interpreter is done with its job (StartUpSpawner), and the resource
+    // folders of its preparation.
+    GsSpawner* m_newSpawner = nullptr;
+    std::vector<std::string> m_spawnerResources;
     std::string m_token;
     GsOutputRouter m_router;
     GsCommentScanner m_comments;
@@ -581,10 +587,13 @@ GsResult GsBridge::Impl::Start(const GsStartOptions& options) {
 // files. A render load's is forked from the spawner, which has run Ghostscript's
 // start-up and the preparation (the kit's procedures among it) already; the
 // load's first may be one made ahead in a folder of its own with the set-up, the
-// folder then being the load's. Where none can be had, the process is started
-// and prepared here.
+// folder then being the load's. Where there is no spawner yet, the process is
+// started and prepared here, and a spawner is started for the jobs to come,
+// which makes its start-up once this one's job is done (a host's first job may
+// be its only one); so it is where none can be had.
 GsResult GsBridge::Impl::Launch() {
     m_relaunch = false;
+    StartUpSpawner();
     m_token = NewLoadToken();
     if (m_token.empty()) return GsResult::Failed;
     GsProcess::Settings settings;
@@ -595,7 +604,12 @@ GsResult GsBridge::Impl::Launch() {
     const GsPreparation preparation = PreparationFor(m_options.roots);
     const bool render = m_options.kind == GsKind::Render;
     std::string error;
-    GsSpawner* spawner = render ? GsSpawner::For(settings.program, init, preparation, error) : nullptr;
+    GsSpawner* spawner = render ? GsSpawner::Running(settings.program, init, preparation) : nullptr;
+    if (render && spawner == nullptr) m_newSpawner = GsSpawner::Start(settings.program, init, preparation, error);
+    // A wait for a spawner still at its start-up ends with the host's cancel,
+    // which then ends the load's start as it would in the load's own process.
+    bool cancelled = false;
+    const auto cancel = [this, &cancelled] { return cancelled = cancelled || Poll() != 0; };
     bool setUp = false;  // the interpreter was made ahead with the load's set-up
     if (spawner != nullptr) {
         // The next load's interpreter makes its set-up ahead where this load's
@@ -609,7 +623,7 @@ GsResult GsBridge::Impl::Launch() {
             std::string taken;
             const GsSpawner::Taken outcome =
                 spawner->Take(EncodeCommands(SetupCommands(m_options, settings.rights.folder)), settings.rights, next,
-                              m_process, taken, error);
+                              m_process, taken, error, cancel);
             if (outcome == GsSpawner::Taken::Yes) {
                 m_folder = GsJobFolder::Adopt(taken);
                 m_options.tempFolder = taken;
@@ -621,11 +635,16 @@ GsResult GsBridge::Impl::Launch() {
         if (spawner != nullptr && !setUp) {
             if (m_options.tempFolder.empty() && !MakeFolder()) return GsResult::Failed;
             settings.rights.folder = m_options.tempFolder;
-            if (!spawner->Spawn(settings.rights, m_process, error, next)) spawner = nullptr;
+            if (!spawner->Spawn(settings.rights, m_process, error, next, cancel)) spawner = nullptr;
+        }
+        if (cancelled) {
+            Out("The interpreter's start was cancelled.\n");
+            return GsResult::Failed;
         }
     }
     if (spawner == nullptr) {
-        if (render) Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
+        if (render && m_newSpawner == nullptr)
+            Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
         error.clear();
         if (m_options.tempFolder.empty() && !MakeFolder()) return GsResult::Failed;
         settings.rights.folder = m_options.tempFolder;
@@ -637,8 +656,10 @@ GsResult GsBridge::Impl::Launch() {
         m_router.Flush();
         if (code < 0) return LaunchFailed(code);
         // The init file makes the kit's procedures here, inside the kit's
-        // start-up command, which reports what fails in them.
-        if (!Prepare(Command(), preparation, false)) return LaunchFailed(kProcessLost);
+        // start-up command, which reports what fails in them. The new spawner
+        // makes the same preparation for the same resource folders.
+        if (!Prepare(Command(), preparation, false, m_newSpawner != nullptr ? &m_spawnerResources : nullptr))
+            return LaunchFailed(kProcessLost);
     }
     if (!setUp) {
         const GsResult result = RunSetup();
@@ -656,6 +677,20 @@ GsResult GsBridge::Impl::Launch() {
     // after grestoreall its pages are still written and announced.
     if (result == GsResult::Ok && render) result = AfterCall(Call(GsFrameType::RunString, "save pop"));
     return result;
+}
+
+// The start-up of the spawner this load started, once its own interpreter is
+// done with its job (at the job's end, or the load's); a spawner whose
+// preparation is not known (the load's own failed) is ended.
+void GsBridge::Impl::StartUpSpawner() {
+    if (m_newSpawner == nullptr) return;
+    std::string error;
+    if (m_spawnerResources.empty()) m_newSpawner->Stop();
+    else if (!m_newSpawner->StartUp(InitArguments(m_options), PreparationFor(m_options.roots), m_spawnerResources,
+                                    error))
+        Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
+    m_newSpawner = nullptr;
+    m_spawnerResources.clear();
 }
 
 GsResult GsBridge::Impl::LaunchFailed(int code) {
@@ -680,6 +715,7 @@ void GsBridge::Impl::Shutdown() {
         }
         m_process.Kill();
     }
+    StartUpSpawner();
     DropPending();
     // The load's original PDF files, and the copies made of them, go with it.
     m_originals = GsPdfOriginals();
@@ -879,6 +915,7 @@ GsResult GsBridge::Impl::EndJob() {
     // one, as a job of a printer's server starts afresh. The writers keep theirs,
     // as their one document would start again.
     if (m_options.kind == GsKind::Render && (m_flushed || m_wrapped)) m_relaunch = true;
+    if (m_relaunch) StartUpSpawner();
     m_flushed = false;
     m_wrapped = false;
     m_jobQuit = false;

@@ -1,8 +1,9 @@
 // A queue of small jobs through libkelv3nt.so as the program's queue runs them:
 // each job loads the library, starts it with a band record, feeds a one-line
 // page, ends the job, finishes and unloads it. Prints for each job its wall
-// time and processor time (the host's and the interpreter's: the spawner's own
-// and that of the job interpreters it collected meanwhile; a killed one is
+// time and processor time (the host's and the interpreters': the first job's,
+// which the host starts itself, the spawner's own and that of the job
+// interpreters it collected meanwhile; a killed one is
 // collected while the next job runs), then the first job, the median wall time
 // of the others with their mean processor time (to the last one's collection)
 // and the best wall time among them, and the means of all, and the peak memory
@@ -33,12 +34,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double HostSeconds() {
+double Seconds(int who) {
     struct rusage usage;
-    ::getrusage(RUSAGE_SELF, &usage);
+    ::getrusage(who, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+// The host's own processor time and that of the interpreters it collected: a
+// first job's, which it started itself (the spawner is collected at the end).
+double HostSeconds() { return Seconds(RUSAGE_SELF) + Seconds(RUSAGE_CHILDREN); }
 
 // The spawner's own processor time and that of the interpreters it collected.
 double InterpreterSeconds(pid_t spawner) { return spawner > 0 ? kelv_test::ProcessorSeconds(spawner) : 0; }

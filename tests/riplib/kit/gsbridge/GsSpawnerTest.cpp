@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "riplib/kit/gsbridge/GsPreparation.h"
+#include "tests/riplib/kit/gsbridge/GsTestHost.h"
 #include "tests/riplib/library/KelvProcesses.h"
 #include "tests/support/TempDir.h"
 
@@ -195,6 +195,55 @@ TEST(GsSpawner, EndsWithTheHostWhileItMakesItsStartUp) {
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(GoneWithin(spawner, std::chrono::seconds(10))) << "the spawner outlived its host";
     if (spawner > 0 && kelv_test::Alive(spawner)) kill(spawner, SIGKILL);  // it would loop for ever
+}
+
+// A host's first job goes to an interpreter the host starts itself, beside a
+// spawner that waits for its start-up until that job is done (a host of one
+// job never waits for it, nor shares a processor with it); the next job is
+// forked from that spawner.
+TEST(GsSpawner, AHostsFirstJobHasAnInterpreterOfItsOwnAndTheNextIsForked) {
+    const char* const failures[] = {
+        "",
+        "the first load did not start",
+        "not the job's interpreter and a waiting spawner beside it",
+        "the first job did not rip",
+        "the first job's interpreter outlived its load",
+        "the second job did not come from the spawner",
+        "the second job did not rip",
+    };
+    const std::string page = "0 0 1 0 setcmykcolor 72 72 144 144 rectfill showpage\n";
+    const kelv_test::ForkedHost host = kelv_test::ForkHost([&](int) {
+        pid_t first = -1, spawner = -1;
+        {
+            gsbridge_test::GsTestHost load;
+            if (load.Start() != gsbridge::GsResult::Ok) return 1;
+            std::vector<pid_t> interpreters = kelv_test::ChildrenOf(::getpid());
+            std::erase_if(interpreters, [](pid_t pid) { return kelv_test::ProgramOf(pid) != "kelv3nt-gs"; });
+            for (pid_t pid : interpreters) (kelv_test::WorkingFolderOf(pid) == "/" ? spawner : first) = pid;
+            if (interpreters.size() != 2 || first < 0 || spawner < 0 || !kelv_test::ChildrenOf(spawner).empty())
+                return 2;
+            if (load.Feed(page) != gsbridge::GsResult::Ok || load.bridge.EndJob() != gsbridge::GsResult::Ok ||
+                load.pages.size() != 1)
+                return 3;
+            load.bridge.Shutdown();
+        }
+        if (kelv_test::Alive(first)) return 4;
+        gsbridge_test::GsTestHost load;
+        if (load.Start() != gsbridge::GsResult::Ok) return 5;
+        const std::vector<pid_t> jobs = kelv_test::JobInterpretersOf(spawner, 1);
+        if (jobs.size() != 1 || jobs[0] == first) return 5;
+        if (load.Feed(page) != gsbridge::GsResult::Ok || load.bridge.EndJob() != gsbridge::GsResult::Ok ||
+            load.pages.size() != 1)
+            return 6;
+        return 0;
+    });
+    ASSERT_GT(host.pid, 0);
+    close(host.report);
+    int status = -1;
+    waitpid(host.pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const int code = WEXITSTATUS(status);
+    EXPECT_EQ(code, 0) << (code > 0 && code < 7 ? failures[code] : "the host failed");
 }
 
 // The control paths of a job's folder, then the set-up's last command.
