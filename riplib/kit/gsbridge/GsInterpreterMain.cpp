@@ -9,6 +9,7 @@
 // The next job's interpreter is forked ahead and may make its job's set-up in a
 // folder made for that job (GsJobSetup) before a Take frame hands it the job.
 // A spawner may make its start-up while no load waits for it (Ahead frames).
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <ghostscript/iapi.h>
 #include <ghostscript/ierrors.h>
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "riplib/kit/gsbridge/GsChannel.h"
@@ -207,6 +209,58 @@ int StderrFn(void*, const char* text, int length) {
     return length;
 }
 
+// Ghostscript's library, loaded when the process first needs it: a job's
+// interpreter at once, a spawner at its start-up, which a host's first job does
+// not wait for (a host of one job may end before: it never loads the library).
+struct GsApi {
+    decltype(&gsapi_new_instance) new_instance = nullptr;
+    decltype(&gsapi_set_stdio_with_handle) set_stdio_with_handle = nullptr;
+    decltype(&gsapi_set_arg_encoding) set_arg_encoding = nullptr;
+    decltype(&gsapi_init_with_args) init_with_args = nullptr;
+    decltype(&gsapi_purge_control_paths) purge_control_paths = nullptr;
+    decltype(&gsapi_add_control_path) add_control_path = nullptr;
+    decltype(&gsapi_run_string) run_string = nullptr;
+    decltype(&gsapi_run_string_begin) run_string_begin = nullptr;
+    decltype(&gsapi_run_string_continue) run_string_continue = nullptr;
+    decltype(&gsapi_run_string_end) run_string_end = nullptr;
+    decltype(&gsapi_exit) exit = nullptr;
+    decltype(&gsapi_delete_instance) delete_instance = nullptr;
+};
+GsApi g_gs;
+
+// The library and the instance; false when either cannot be had.
+bool LoadGhostscript() {
+    if (g_instance != nullptr) return true;
+    // Every symbol is bound now: a job forked from a spawner would otherwise
+    // bind each function at its first call, writing into a page then copied
+    // for that job alone.
+    void* library = ::dlopen(KELV_GS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return false;
+    bool found = true;
+    auto bind = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(library, name));
+        found = found && function != nullptr;
+    };
+    bind(g_gs.new_instance, "gsapi_new_instance");
+    bind(g_gs.set_stdio_with_handle, "gsapi_set_stdio_with_handle");
+    bind(g_gs.set_arg_encoding, "gsapi_set_arg_encoding");
+    bind(g_gs.init_with_args, "gsapi_init_with_args");
+    bind(g_gs.purge_control_paths, "gsapi_purge_control_paths");
+    bind(g_gs.add_control_path, "gsapi_add_control_path");
+    bind(g_gs.run_string, "gsapi_run_string");
+    bind(g_gs.run_string_begin, "gsapi_run_string_begin");
+    bind(g_gs.run_string_continue, "gsapi_run_string_continue");
+    bind(g_gs.run_string_end, "gsapi_run_string_end");
+    bind(g_gs.exit, "gsapi_exit");
+    bind(g_gs.delete_instance, "gsapi_delete_instance");
+    void* instance = nullptr;
+    if (!found || g_gs.new_instance(&instance, nullptr) < 0) return false;
+    g_instance = instance;
+    g_gs.set_stdio_with_handle(g_instance, StdinFn, StdoutFn, StderrFn, nullptr);
+    g_gs.set_arg_encoding(g_instance, GS_ARG_ENCODING_UTF8);
+    return true;
+}
+
 bool ReadInt(const std::string& payload, int32_t& value) {
     return payload.size() >= 4 && gsbridge::DecodeInt(std::string_view(payload).substr(0, 4), value);
 }
@@ -222,7 +276,7 @@ int InitWithArgs(void* instance, const std::string& payload) {
     }
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
-    const int code = gsapi_init_with_args(instance, int(argv.size()), argv.data());
+    const int code = g_gs.init_with_args(instance, int(argv.size()), argv.data());
     if (code >= 0) g_startedUp = true;
     return code;
 }
@@ -273,8 +327,8 @@ bool MakeSetup(const gsbridge::GsJobSetup& setup) {
         if (!made) break;
         if (command.type == GsFrameType::AddPath)
             made = ReadInt(command.payload, type) &&
-                   gsapi_add_control_path(g_instance, type, command.payload.c_str() + 4) >= 0;
-        else made = gsapi_run_string(g_instance, command.payload.c_str(), 0, &exitCode) >= 0;
+                   g_gs.add_control_path(g_instance, type, command.payload.c_str() + 4) >= 0;
+        else made = g_gs.run_string(g_instance, command.payload.c_str(), 0, &exitCode) >= 0;
     }
     g_alone = false;
     return made;
@@ -324,6 +378,7 @@ bool MakeAhead(const std::string& payload) {
     GsFrameReader reader(kMaxCommand);
     reader.Append(payload.data(), payload.size());
     const HangUpWatch watch;
+    if (!LoadGhostscript()) return false;
     g_alone = true;
     bool made = true;
     GsFrame command;
@@ -335,14 +390,14 @@ bool MakeAhead(const std::string& payload) {
         case GsFrameType::InitArgs: made = InitWithArgs(g_instance, command.payload) >= 0; break;
         case GsFrameType::PurgePaths:
             made = ReadInt(command.payload, type);
-            if (made) gsapi_purge_control_paths(g_instance, type);
+            if (made) g_gs.purge_control_paths(g_instance, type);
             break;
         case GsFrameType::AddPath:
             made = ReadInt(command.payload, type) &&
-                   gsapi_add_control_path(g_instance, type, command.payload.c_str() + 4) >= 0;
+                   g_gs.add_control_path(g_instance, type, command.payload.c_str() + 4) >= 0;
             break;
         case GsFrameType::RunString:
-            made = gsapi_run_string(g_instance, command.payload.c_str(), 0, &exitCode) >= 0;
+            made = g_gs.run_string(g_instance, command.payload.c_str(), 0, &exitCode) >= 0;
             break;
         default: Die(4);
         }
@@ -579,6 +634,20 @@ int Reap(const std::string& payload) {
     return done == pid ? status : done == 0 ? -1 : -2;
 }
 
+// The commands that run in Ghostscript's instance (an Ahead loads it itself).
+bool UsesGhostscript(GsFrameType type) {
+    switch (type) {
+    case GsFrameType::InitArgs:
+    case GsFrameType::PurgePaths:
+    case GsFrameType::AddPath:
+    case GsFrameType::RunString:
+    case GsFrameType::RunBegin:
+    case GsFrameType::RunContinue:
+    case GsFrameType::RunEnd: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -587,32 +656,32 @@ int main() {
     struct stat commands;
     g_socket = ::fstat(kCommands, &commands) == 0 && S_ISSOCK(commands.st_mode);
     if (g_socket) WatchChildren();
+    // A job's interpreter needs Ghostscript at once; a spawner at its start-up.
+    else if (!LoadGhostscript()) return 2;
     void*& instance = g_instance;
-    if (gsapi_new_instance(&instance, nullptr) < 0) return 2;
-    gsapi_set_stdio_with_handle(instance, StdinFn, StdoutFn, StderrFn, nullptr);
-    gsapi_set_arg_encoding(instance, GS_ARG_ENCODING_UTF8);
     for (;;) {
         GsFrame command = Receive();
         int exitCode = 0;
         int32_t type = 0;
         int code = 0;
+        if (UsesGhostscript(command.type) && !LoadGhostscript()) Die(2);
         switch (command.type) {
         case GsFrameType::InitArgs: code = InitWithArgs(instance, command.payload); break;
         case GsFrameType::PurgePaths:
-            if (ReadInt(command.payload, type)) gsapi_purge_control_paths(instance, type);
+            if (ReadInt(command.payload, type)) g_gs.purge_control_paths(instance, type);
             else code = gs_error_rangecheck;
             break;
         case GsFrameType::AddPath:
-            code = ReadInt(command.payload, type) ? gsapi_add_control_path(instance, type, command.payload.c_str() + 4)
+            code = ReadInt(command.payload, type) ? g_gs.add_control_path(instance, type, command.payload.c_str() + 4)
                                                   : gs_error_rangecheck;
             break;
-        case GsFrameType::RunString: code = gsapi_run_string(instance, command.payload.c_str(), 0, &exitCode); break;
-        case GsFrameType::RunBegin: code = gsapi_run_string_begin(instance, 0, &exitCode); break;
+        case GsFrameType::RunString: code = g_gs.run_string(instance, command.payload.c_str(), 0, &exitCode); break;
+        case GsFrameType::RunBegin: code = g_gs.run_string_begin(instance, 0, &exitCode); break;
         case GsFrameType::RunContinue:
-            code = gsapi_run_string_continue(instance, command.payload.data(), unsigned(command.payload.size()), 0,
-                                             &exitCode);
+            code = g_gs.run_string_continue(instance, command.payload.data(), unsigned(command.payload.size()), 0,
+                                            &exitCode);
             break;
-        case GsFrameType::RunEnd: code = gsapi_run_string_end(instance, 0, &exitCode); break;
+        case GsFrameType::RunEnd: code = g_gs.run_string_end(instance, 0, &exitCode); break;
         case GsFrameType::Ahead:
             if (!g_socket || g_forked) Die(4);
             if (!MakeAhead(command.payload)) Die(5);
@@ -638,8 +707,10 @@ int main() {
             code = Reap(command.payload);
             break;
         case GsFrameType::Quit:
-            code = gsapi_exit(instance);
-            gsapi_delete_instance(instance);
+            if (instance != nullptr) {
+                code = g_gs.exit(instance);
+                g_gs.delete_instance(instance);
+            }
             Send(GsFrameType::Result, gsbridge::EncodeInt(code));
             return 0;
         default: Die(4);

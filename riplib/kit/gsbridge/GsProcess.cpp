@@ -44,9 +44,10 @@ bool IsTempVariable(const char* entry) {
 // the huge page saved (a third more processor time per job).
 const char kTunables[] = "GLIBC_TUNABLES=";
 const char kHugePageHeap[] = "glibc.malloc.hugetlb=1";
-// A spawner binds every symbol of its libraries at its start: a job forked from
-// it would otherwise bind each function on its first call, writing the binding
-// into a page that is then copied for that job alone.
+// A spawner binds every symbol of its libraries at its start (and of
+// Ghostscript's when it loads them): a job forked from it would otherwise bind
+// each function on its first call, writing the binding into a page that is then
+// copied for that job alone.
 const char kBindNow[] = "LD_BIND_NOW=1";
 
 }  // namespace
