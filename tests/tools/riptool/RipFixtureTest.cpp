@@ -450,6 +450,44 @@ TEST(RipToolInput, AnEpsGetsAShowpageOnlyWhenItMadeNoPage) {
     }
 }
 
+// A file larger than the tool's input piece (1 MiB) comes through whole, fed in
+// pieces as the program feeds one: a string across a piece's end keeps its
+// length, the page after it rips, and an EPS file rips on the bounding box it
+// names, before or after the first piece's end.
+TEST(RipToolInput, AFileLargerThanAnInputPieceComesThroughWhole) {
+    std::string padding;
+    while (padding.size() < 1200000) padding += "% a comment line that only takes room in the file\n";
+    const std::string rectangle = "0 0 0 1 setcmykcolor 20 20 100 50 rectfill\n";
+    const struct {
+        const char* what;
+        const char* name;
+        std::string text;
+        int width, height;  // the plate's, in pixels
+        int x, y;           // a pixel of the rectangle
+    } cases[] = {
+        {"a string across a piece's end", "string.ps",
+         "%!PS\n/s (" + std::string(1200000, 'x') +
+             ") def\n0 0 0 s length 1200000 eq { 1 } { 0 } ifelse setcmykcolor 20 20 100 50 rectfill showpage\n",
+         306, 396, 30, 370},
+        {"an EPS box before the piece's end", "early.eps",
+         "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n" + padding + rectangle, 100, 50, 30, 27},
+        {"an EPS box after the piece's end", "late.eps",
+         "%!PS-Adobe-3.0 EPSF-3.0\n" + padding + "%%BoundingBox: 0 0 200 100\n" + rectangle, 100, 50, 30, 27},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tess_test::TempDir dir;
+        tess_test::WriteFileBytes(dir.file(c.name), c.text);
+        ASSERT_EQ(rip_test::Rip(dir.file(c.name), kDpi, {}, dir.file("out.tif"), dir.file("riptool.log")), 0);
+        rip_test::Plane black;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("out.tif"), 3, false, &black));
+        EXPECT_EQ(black.width, c.width);
+        EXPECT_EQ(black.height, c.height);
+        EXPECT_EQ(black.At(c.x, c.y), 255);
+        EXPECT_EQ(black.At(c.width - 2, 1), 0);
+    }
+}
+
 // Each page of a job rips as it does as a job of its own, whatever the pages
 // before it showed: pages share what they set up alike (screens, the outlines
 // of the fonts they name), never what they set up otherwise. A job of three

@@ -1,8 +1,8 @@
 // riptool: rips a PostScript, EPS or PDF file through libkelv3nt.so the way the
 // program does (dlopen, a configuration record, the program's set-up PostScript
-// around the file) and writes the plates it receives through qvras into a TIFF
-// as they come (PlateTiff):
-// one plane per plate, with the ink names.
+// around the file, which goes in pieces of 1 MiB) and writes the plates it
+// receives through qvras into a TIFF as they come (PlateTiff): one plane per
+// plate, with the ink names.
 //
 //   riptool --lib libkelv3nt.so --libdir riplib [--dpi 300] [--bits 1|8]
 //           [--bandsize BYTES] [--workers N] [--spot NAME]... [--device band|page|dualres] [--ctdpi N] --out plates.tif
@@ -211,6 +211,11 @@ int close_stream(void*) {
     return 0;
 }
 
+// The input file goes to the library as the program feeds one: in pieces of
+// 1 MiB and 4 bytes, each through an input call of its own, read into one
+// buffer (a page touched first is dear; the file is not copied whole).
+constexpr size_t kPiece = 1048580;
+
 // The EPS bounding box (US Letter when it has none).
 void bounding_box(const std::string& text, double box[4]) {
     box[0] = box[1] = 0;
@@ -223,6 +228,47 @@ void bounding_box(const std::string& text, double box[4]) {
 
 // An EPS file may leave the showpage to its host; a PostScript file makes its own pages.
 bool is_eps(const std::string& text) { return text.substr(0, text.find('\n')).find("EPSF") != std::string::npos; }
+
+// What the tool takes from a PostScript file before feeding it: whether it is
+// EPS (its first line) and its bounding box (the first %%BoundingBox: comment),
+// from the file's first piece; from the whole file where that piece does not
+// settle them (a first line or a box comment that goes on past it). False when
+// the file cannot be read.
+bool read_start(const std::string& path, bool& eps, double box[4]) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    std::string start(kPiece, '\0');
+    start.resize(std::fread(start.data(), 1, start.size(), file));
+    bool whole = start.size() < kPiece || std::fgetc(file) == EOF;
+    std::fclose(file);
+    if (!whole && start.find('\n') == std::string::npos) {
+        start = tess_test::ReadFileBytes(path);
+        whole = true;
+    }
+    eps = is_eps(start);
+    if (!eps) return true;
+    // The numbers after the comment fit in far less.
+    constexpr size_t kBoxText = 256;
+    const size_t comment = start.find("%%BoundingBox:");
+    if (!whole && (comment == std::string::npos || comment + kBoxText > start.size()))
+        start = tess_test::ReadFileBytes(path);
+    bounding_box(start, box);
+    return true;
+}
+
+// Feeds the file piece by piece; the first input call's code that is not 0
+// (the job failed, or the host cancelled it), or -1 when the file cannot be read.
+int feed_file(const std::string& path, decltype(&kelv_input) input, bool (*stop)()) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return -1;
+    std::vector<char> piece(kPiece);
+    int rc = 0;
+    for (size_t n; rc == 0 && !stop() && (n = std::fread(piece.data(), 1, piece.size(), file)) > 0;)
+        rc = input(piece.data(), int(n));
+    if (rc == 0 && std::ferror(file)) rc = -1;
+    std::fclose(file);
+    return rc;
+}
 
 // The program's PDF feed: the document, then each page at its media box,
 // unscaled (the page's rotation is applied inside the interpreter). A damaged
@@ -358,7 +404,13 @@ int rip(int argc, char** argv) {
     if (g_options.dualres) g_options.bits = 8;
     // A PDF is fed by name: its bytes stay out of the tool's memory.
     const bool pdf = ends_with(g_options.input, ".pdf");
-    const std::string file = pdf ? std::string() : tess_test::ReadFileBytes(g_options.input);
+    bool eps = false;
+    double box[4] = {0, 0, 612, 792};
+    if (!pdf && !read_start(g_options.input, eps, box)) {
+        std::fprintf(stderr, "riptool: %s cannot be read\n", g_options.input.c_str());
+        dlclose(library);
+        return 1;
+    }
     tess_test::TempDir temp;
 
     kelv_config config{};
@@ -418,6 +470,7 @@ int rip(int argc, char** argv) {
     for (const std::string& spot : g_options.spots) channels.push_back({spot, spot});
     std::string job =
         gsbridge_test::ChannelsText(channels, false) + "\n" + gsbridge_test::OverprintText(false, true, false);
+    std::string after;  // what follows the file
     if (pdf) {
         const PdfFeed feed = pdf_job(g_options.input, g_options.password, temp.file("repaired.pdf"), job);
         if (feed != PdfFeed::Pages) {
@@ -427,22 +480,29 @@ int rip(int argc, char** argv) {
             std::fprintf(stderr, "riptool: %s is not a readable PDF file\n", g_options.input.c_str());
             return 1;
         }
-    } else if (!is_eps(file)) {
-        job += gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) + file + "\n";
+    } else if (!eps) {
+        job += gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0);
+        after = "\n";
     } else {
-        double box[4];
-        bounding_box(file, box);
+        // The program's wrapper, split where the file goes into it.
+        const std::string file = "\1riptool's file\1";
+        const std::string wrapped =
+            gsbridge_test::EpsText(file, box[2] - box[0], box[3] - box[1], box[0], box[1], false);
         // The interpreter tells whether the file made its page: a "showpage"
         // in a comment or a string makes none, and one behind a procedure does.
-        job += "userdict /riptool_pages currentpagedevice /PageCount get put\n" +
-               gsbridge_test::EpsText(file +
-                                          "\ncurrentpagedevice /PageCount get userdict /riptool_pages get eq "
-                                          "{ systemdict /showpage get exec } if\n",
-                                      box[2] - box[0], box[3] - box[1], box[0], box[1], false);
+        job += "userdict /riptool_pages currentpagedevice /PageCount get put\n" + wrapped.substr(0, wrapped.find(file));
+        after =
+            "\ncurrentpagedevice /PageCount get userdict /riptool_pages get eq "
+            "{ systemdict /showpage get exec } if\n" +
+            wrapped.substr(wrapped.find(file) + file.size());
     }
-    job += "\n";
+    (pdf ? job : after) += "\n";
     g_input_start = Clock::now();
     int rc = input(job.data(), int(job.size()));
+    if (!pdf) {
+        if (rc == 0) rc = feed_file(g_options.input, input, [] { return g_aborted; });
+        if (rc == 0 && !g_aborted) rc = input(after.data(), int(after.size()));
+    }
     if (g_aborted) {
         const double latency = std::chrono::duration<double>(Clock::now() - g_abort_time).count();
         // How long the host waited for a poll after it wanted to cancel.
