@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "riplib/kit/gsbridge/GsSpawner.h"
@@ -49,6 +51,26 @@ const char kHugePageHeap[] = "glibc.malloc.hugetlb=1";
 // each function on its first call, writing the binding into a page that is then
 // copied for that job alone.
 const char kBindNow[] = "LD_BIND_NOW=1";
+
+// A write to a process that has gone fails with EPIPE and raises SIGPIPE,
+// which would end the host: the write to a pipe is made with the signal
+// blocked, and the one it raised is taken back (a socket's send says not to
+// raise it).
+ssize_t WriteQuietly(int fd, const char* data, size_t size) {
+    sigset_t pipe, previous, pending;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    ::pthread_sigmask(SIG_BLOCK, &pipe, &previous);
+    const bool pendingBefore = ::sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE);
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EPIPE && !pendingBefore) {
+        const struct timespec now {};
+        while (::sigtimedwait(&pipe, nullptr, &now) < 0 && errno == EINTR) {}
+        errno = EPIPE;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return n;
+}
 
 }  // namespace
 
@@ -187,8 +209,10 @@ bool GsProcess::Send(const std::string& output, size_t& written, const std::vect
         part->cmsg_len = CMSG_LEN(pass.size() * sizeof(int));
         std::memcpy(CMSG_DATA(part), pass.data(), pass.size() * sizeof(int));
         n = ::sendmsg(m_toChild, &message, MSG_NOSIGNAL);
+    } else if (m_toChild == m_fromChild) {  // a spawner's socket
+        n = ::send(m_toChild, output.data() + written, output.size() - written, MSG_NOSIGNAL);
     } else {
-        n = ::write(m_toChild, output.data() + written, output.size() - written);
+        n = WriteQuietly(m_toChild, output.data() + written, output.size() - written);
     }
     if (n > 0) written += size_t(n);
     return n >= 0 || errno == EAGAIN || errno == EINTR;

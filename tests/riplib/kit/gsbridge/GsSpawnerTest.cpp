@@ -444,4 +444,34 @@ TEST(GsProcess, ACallOnAClosedChannelEndsAsALostProcess) {
     ::close(channel[1]);
 }
 
+// A command to an interpreter that has gone ends as a lost process, and a
+// start-up sent to a spawner that has gone fails: the write to the closed
+// channel does not end the host (SIGPIPE).
+TEST(GsProcess, ACommandToAProcessThatHasGoneEndsAsALostOne) {
+    const std::string large(1 << 20, ' ');
+    const kelv_test::ForkedHost host = kelv_test::ForkHost([&](int) {
+        tess_test::TempDir temp;
+        std::string error;
+        GsProcess process;
+        // A program that ends at once, reading nothing.
+        if (!process.Start({"/bin/true", {temp.path(), 0, 0}}, error)) return 1;
+        if (!kelv_test::WaitFor([&] { return !kelv_test::Alive(process.pid()); }, std::chrono::seconds(10))) return 1;
+        int code = 0;
+        if (process.Call(GsFrameType::RunString, large, GsProcess::Events(), code) != GsProcess::Outcome::Died)
+            return 2;
+        GsSpawner* spawner = GsSpawner::Start("/bin/true", kInitArgs, kPreparation, error);
+        if (spawner == nullptr) return 3;
+        const pid_t pid = spawner->pid();
+        if (!kelv_test::WaitFor([&] { return !kelv_test::Alive(pid); }, std::chrono::seconds(10))) return 3;
+        if (spawner->StartUp(kInitArgs, kPreparation, {"/"}, error)) return 4;
+        return 0;
+    });
+    ASSERT_GT(host.pid, 0);
+    close(host.report);
+    int status = -1;
+    waitpid(host.pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the host was ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 0);
+}
+
 }  // namespace
