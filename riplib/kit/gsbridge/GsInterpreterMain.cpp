@@ -372,12 +372,19 @@ class HangUpWatch {
     int m_flags = 0;
 };
 
+constexpr int kStartUpPauseMs = 50;
+
 // Ahead: commands of the spawner's start-up, made alone (what Ghostscript
 // writes is dropped, its standard input is empty); false at the first that fails.
 bool MakeAhead(const std::string& payload) {
     GsFrameReader reader(kMaxCommand);
     reader.Append(payload.data(), payload.size());
     const HangUpWatch watch;
+    // A host's first load gives its spawner the start-up as it ends; a host of
+    // one job ends a moment later, and the spawner with it: it waits that
+    // moment before loading Ghostscript, unless a job is asked for sooner.
+    struct pollfd channel = {kCommands, POLLIN, 0};
+    if (g_reader.empty()) ::poll(&channel, 1, kStartUpPauseMs);
     if (!LoadGhostscript()) return false;
     g_alone = true;
     bool made = true;
