@@ -458,6 +458,9 @@ TEST(RipToolInput, AFileLargerThanAnInputPieceComesThroughWhole) {
     std::string padding;
     while (padding.size() < 1200000) padding += "% a comment line that only takes room in the file\n";
     const std::string rectangle = "0 0 0 1 setcmykcolor 20 20 100 50 rectfill\n";
+    // A box comment whose numbers go on past the first piece (1 MiB and 4 bytes).
+    const std::string header = "%!PS-Adobe-3.0 EPSF-3.0\n";
+    const std::string across = header + "%" + std::string(1048580 - 20 - header.size() - 2, 'x') + "\n";
     const struct {
         const char* what;
         const char* name;
@@ -471,6 +474,8 @@ TEST(RipToolInput, AFileLargerThanAnInputPieceComesThroughWhole) {
          306, 396, 30, 370},
         {"an EPS box before the piece's end", "early.eps",
          "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n" + padding + rectangle, 100, 50, 30, 27},
+        {"an EPS box across the piece's end", "across.eps", across + "%%BoundingBox: 0 0 200 100\n" + rectangle, 100,
+         50, 30, 27},
         {"an EPS box after the piece's end", "late.eps",
          "%!PS-Adobe-3.0 EPSF-3.0\n" + padding + "%%BoundingBox: 0 0 200 100\n" + rectangle, 100, 50, 30, 27},
     };

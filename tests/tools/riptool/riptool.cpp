@@ -47,6 +47,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,6 +55,7 @@
 #include <poppler/PDFDoc.h>
 #include <poppler/goo/GooString.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,6 +65,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/options/qbxopt.h"
@@ -215,59 +218,76 @@ int close_stream(void*) {
 // 1 MiB and 4 bytes, each through an input call of its own, read into one
 // buffer (a page touched first is dear; the file is not copied whole).
 constexpr size_t kPiece = 1048580;
+// What of a file follows its %%BoundingBox: comment is enough for the box's numbers.
+constexpr size_t kBoxText = 256;
 
 // The EPS bounding box (US Letter when it has none).
-void bounding_box(const std::string& text, double box[4]) {
+void bounding_box(std::string_view text, double box[4]) {
     box[0] = box[1] = 0;
     box[2] = 612;
     box[3] = 792;
     const size_t at = text.find("%%BoundingBox:");
-    if (at != std::string::npos)
-        std::sscanf(text.c_str() + at + 14, "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]);
+    // The numbers after the comment fit in far less.
+    const std::string numbers(at != std::string_view::npos ? text.substr(at + 14, kBoxText) : std::string_view());
+    std::sscanf(numbers.c_str(), "%lf %lf %lf %lf", &box[0], &box[1], &box[2], &box[3]);
 }
 
 // An EPS file may leave the showpage to its host; a PostScript file makes its own pages.
-bool is_eps(const std::string& text) { return text.substr(0, text.find('\n')).find("EPSF") != std::string::npos; }
+bool is_eps(std::string_view text) { return text.substr(0, text.find('\n')).find("EPSF") != std::string::npos; }
 
-// What the tool takes from a PostScript file before feeding it: whether it is
-// EPS (its first line) and its bounding box (the first %%BoundingBox: comment),
-// from the file's first piece; from the whole file where that piece does not
-// settle them (a first line or a box comment that goes on past it). False when
-// the file cannot be read.
-bool read_start(const std::string& path, bool& eps, double box[4]) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return false;
-    std::string start(kPiece, '\0');
-    start.resize(std::fread(start.data(), 1, start.size(), file));
-    bool whole = start.size() < kPiece || std::fgetc(file) == EOF;
-    std::fclose(file);
-    if (!whole && start.find('\n') == std::string::npos) {
-        start = tess_test::ReadFileBytes(path);
-        whole = true;
+// The input file, read a piece at a time into one buffer (no larger than the file).
+struct InputFile {
+    FILE* file = nullptr;
+    std::unique_ptr<char[]> piece;
+    size_t capacity = 0;
+    size_t length = 0;   // of the piece in the buffer
+    bool whole = false;  // that piece is the whole file
+
+    ~InputFile() {
+        if (file != nullptr) std::fclose(file);
     }
-    eps = is_eps(start);
-    if (!eps) return true;
-    // The numbers after the comment fit in far less.
-    constexpr size_t kBoxText = 256;
-    const size_t comment = start.find("%%BoundingBox:");
-    if (!whole && (comment == std::string::npos || comment + kBoxText > start.size()))
-        start = tess_test::ReadFileBytes(path);
-    bounding_box(start, box);
+};
+
+// Opens the file and reads its first piece; false when it cannot be read.
+bool open_input(const std::string& path, InputFile& in) {
+    in.file = std::fopen(path.c_str(), "rb");
+    struct stat info;
+    if (in.file == nullptr || ::fstat(::fileno(in.file), &info) != 0) return false;
+    in.capacity = S_ISREG(info.st_mode) ? std::clamp(size_t(info.st_size), size_t(1), kPiece) : kPiece;
+    in.piece.reset(new char[in.capacity]);
+    in.length = std::fread(in.piece.get(), 1, in.capacity, in.file);
+    if (std::ferror(in.file)) return false;
+    const int next = in.length < in.capacity ? EOF : std::fgetc(in.file);
+    in.whole = next == EOF;
+    if (next != EOF) std::ungetc(next, in.file);
     return true;
+}
+
+// Whether the file is EPS (its first line says so) and its bounding box (the
+// first %%BoundingBox: comment), from its first piece; from the whole file
+// where that piece does not settle them (a first line or a box comment that
+// goes on past it).
+void eps_start(const std::string& path, const InputFile& in, bool& eps, double box[4]) {
+    std::string_view start(in.piece.get(), in.length);
+    std::string file;
+    if (!in.whole && start.find('\n') == std::string_view::npos) start = file = tess_test::ReadFileBytes(path);
+    eps = is_eps(start);
+    if (!eps) return;
+    const size_t comment = start.find("%%BoundingBox:");
+    if (!in.whole && file.empty() && (comment == std::string_view::npos || comment + 14 + kBoxText > start.size()))
+        start = file = tess_test::ReadFileBytes(path);
+    bounding_box(start, box);
 }
 
 // Feeds the file piece by piece; the first input call's code that is not 0
 // (the job failed, or the host cancelled it), or -1 when the file cannot be read.
-int feed_file(const std::string& path, decltype(&kelv_input) input, bool (*stop)()) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return -1;
-    std::vector<char> piece(kPiece);
+int feed_input(InputFile& in, decltype(&kelv_input) input, bool (*stop)()) {
     int rc = 0;
-    for (size_t n; rc == 0 && !stop() && (n = std::fread(piece.data(), 1, piece.size(), file)) > 0;)
-        rc = input(piece.data(), int(n));
-    if (rc == 0 && std::ferror(file)) rc = -1;
-    std::fclose(file);
-    return rc;
+    while (rc == 0 && in.length > 0 && !stop()) {
+        rc = input(in.piece.get(), int(in.length));
+        in.length = in.whole ? 0 : std::fread(in.piece.get(), 1, in.capacity, in.file);
+    }
+    return rc == 0 && std::ferror(in.file) ? -1 : rc;
 }
 
 // The program's PDF feed: the document, then each page at its media box,
@@ -404,13 +424,15 @@ int rip(int argc, char** argv) {
     if (g_options.dualres) g_options.bits = 8;
     // A PDF is fed by name: its bytes stay out of the tool's memory.
     const bool pdf = ends_with(g_options.input, ".pdf");
+    InputFile file;
     bool eps = false;
     double box[4] = {0, 0, 612, 792};
-    if (!pdf && !read_start(g_options.input, eps, box)) {
+    if (!pdf && !open_input(g_options.input, file)) {
         std::fprintf(stderr, "riptool: %s cannot be read\n", g_options.input.c_str());
         dlclose(library);
         return 1;
     }
+    if (!pdf) eps_start(g_options.input, file, eps, box);
     tess_test::TempDir temp;
 
     kelv_config config{};
@@ -485,22 +507,23 @@ int rip(int argc, char** argv) {
         after = "\n";
     } else {
         // The program's wrapper, split where the file goes into it.
-        const std::string file = "\1riptool's file\1";
+        const std::string place = "\1riptool's file\1";
         const std::string wrapped =
-            gsbridge_test::EpsText(file, box[2] - box[0], box[3] - box[1], box[0], box[1], false);
+            gsbridge_test::EpsText(place, box[2] - box[0], box[3] - box[1], box[0], box[1], false);
         // The interpreter tells whether the file made its page: a "showpage"
         // in a comment or a string makes none, and one behind a procedure does.
-        job += "userdict /riptool_pages currentpagedevice /PageCount get put\n" + wrapped.substr(0, wrapped.find(file));
+        job +=
+            "userdict /riptool_pages currentpagedevice /PageCount get put\n" + wrapped.substr(0, wrapped.find(place));
         after =
             "\ncurrentpagedevice /PageCount get userdict /riptool_pages get eq "
             "{ systemdict /showpage get exec } if\n" +
-            wrapped.substr(wrapped.find(file) + file.size());
+            wrapped.substr(wrapped.find(place) + place.size());
     }
     (pdf ? job : after) += "\n";
     g_input_start = Clock::now();
     int rc = input(job.data(), int(job.size()));
     if (!pdf) {
-        if (rc == 0) rc = feed_file(g_options.input, input, [] { return g_aborted; });
+        if (rc == 0) rc = feed_input(file, input, [] { return g_aborted; });
         if (rc == 0 && !g_aborted) rc = input(after.data(), int(after.size()));
     }
     if (g_aborted) {
