@@ -268,23 +268,24 @@ size_t kit_raster_line_bytes(const kit_raster_setup* setup, int planes) {
     const kit_raster_setup& s = *setup;
     const size_t columns = size_t(s.columns);
     const auto [colorants, held, painted] = painted_colorants(s, planes);
+    // The rasterizer sorts its cells by line.
+    const size_t sorting = Cells::kLineBytes;
     // With transparency the compositor keeps the page's alpha.
     const size_t alpha = s.transparency ? columns : 0;
-    if (s.bits != 1) return (painted - held) * columns + alpha;
+    if (s.bits != 1) return (painted - held) * columns + alpha + sorting;
     // Screened as painted: what each line of each plate is screened against.
-    if (!contone_planes(s)) return held * sizeof(kit_screen_line);
+    if (!contone_planes(s)) return held * sizeof(kit_screen_line) + sorting;
     // Chunky pixels of several samples are screened a colorant at a time through a 1-bit line.
     const size_t chunky = s.composite && s.samples > 1 ? (columns + 63) / 64 * 8 : 0;
-    return painted * columns + alpha + chunky;
+    return painted * columns + alpha + chunky + sorting;
 }
 
 size_t kit_raster_page_bytes(const kit_raster_setup* setup, int planes) {
     if (setup == nullptr || planes <= 0 || setup->columns <= 0) return 0;
     const kit_raster_setup& s = *setup;
     const size_t columns = size_t(s.columns);
-    // The scan line: a cover per pixel of the widest outline (its spans are as
-    // many as used), and the rasterizer's cells.
-    size_t bytes = columns * sizeof(agg::scanline32_p8::cover_type) + Scanner::CellBytes();
+    // The rasterizer's cells.
+    size_t bytes = Scanner::CellBytes();
     if (s.bits == 1 && !contone_planes(s)) bytes += painted_colorants(s, planes).held * columns;
     return bytes;
 }

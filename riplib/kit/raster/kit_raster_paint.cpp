@@ -43,40 +43,20 @@ void CloseRun(const Target& t, int top, int y, int x0, int x1) {
 }
 
 template <class Writer>
-void BasicPainter<Writer>::Span(int y, int x, int len, const uint8_t* covers) {
+void BasicPainter<Writer>::Pixels(int y, int x0, int x1) {
     if (y < m_clip.y0 || y >= m_clip.y1) return;
-    int x0 = std::max(x, m_clip.x0), x1 = std::min(x + len, m_clip.x1);
+    x0 = std::max(x0, m_clip.x0);
+    x1 = std::min(x1, m_clip.x1);
     if (x0 >= x1) return;
     if (m_clip.region == nullptr) {
-        Blend(y, x0, x1, covers != nullptr ? covers + (x0 - x) : nullptr);
+        Put(y, x0, x1);
         return;
     }
     int count;
     const Interval* runs = m_clip.region->Line(y, &count);
     for (int i = 0; i < count && runs[i].x0 < x1; ++i) {
         const int a = std::max(x0, runs[i].x0), b = std::min(x1, runs[i].x1);
-        if (a < b) Blend(y, a, b, covers != nullptr ? covers + (a - x) : nullptr);
-    }
-}
-
-template <class Writer>
-void BasicPainter<Writer>::Run(int y, int x, int len, uint8_t cover) {
-    if (cover >= m_threshold) Span(y, x, len, nullptr);
-}
-
-template <class Writer>
-void BasicPainter<Writer>::Blend(int y, int x0, int x1, const uint8_t* covers) {
-    // The scanner delivers only pixels it covers: under the any-part rule every one is painted.
-    if (covers == nullptr || m_threshold <= kAnyPart) {
-        Put(y, x0, x1);
-        return;
-    }
-    // Runs of pixels whose cover reaches the threshold.
-    for (int i = 0, n = x1 - x0; i < n;) {
-        while (i < n && covers[i] < m_threshold) ++i;
-        const int start = i;
-        while (i < n && covers[i] >= m_threshold) ++i;
-        if (i > start) Put(y, x0 + start, x0 + i);
+        if (a < b) Put(y, a, b);
     }
 }
 

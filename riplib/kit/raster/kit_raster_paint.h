@@ -90,24 +90,21 @@ class BasicPainter final : public CoverageSink {
     // A pixel is painted when its cover reaches `threshold` (1..255):
     // kAnyPart, or kCentre for outlines painted by their pixel centres.
     BasicPainter(Writer writer, const ClipArea& clip, int threshold)
-        : m_writer(std::move(writer)), m_clip(clip), m_threshold(threshold) {}
+        : CoverageSink(threshold), m_writer(std::move(writer)), m_clip(clip) {}
 
-    void Span(int y, int x, int len, const uint8_t* covers) override;
-    void Run(int y, int x, int len, uint8_t cover) override;
-    void Solid(int y, int x0, int x1) { Span(y, x0, x1 - x0, nullptr); }
+    void Pixels(int y, int x0, int x1) override;
+    void Solid(int y, int x0, int x1) { Pixels(y, x0, x1); }
     // Paints the run it holds back; after the last span of an outline or shape.
     void Finish() override;
 
   private:
-    void Blend(int y, int x0, int x1, const uint8_t* covers);
     void Put(int y, int x0, int x1);
 
     Writer m_writer;
     ClipArea m_clip;
-    int m_threshold;
-    // The pixels painted last, held back while the spans that follow go on
-    // from them: an outline's edge cells and its inside become one run, which
-    // touches each word of the plates once.
+    // The pixels painted last, held back while the runs that follow go on
+    // from them: the runs of an outline's pieces become one, which touches
+    // each word of the plates once.
     int m_y = 0, m_x0 = 0, m_x1 = 0;
 };
 

@@ -53,17 +53,4 @@ Region Region::Intersect(const Region& other) const {
     return result;
 }
 
-void RegionBuilder::Span(int y, int x, int len, const uint8_t* covers) {
-    for (int i = 0; i < len;) {
-        while (i < len && covers[i] < m_threshold) ++i;
-        const int start = i;
-        while (i < len && covers[i] >= m_threshold) ++i;
-        if (i > start) m_region->Add(y, x + start, x + i);
-    }
-}
-
-void RegionBuilder::Run(int y, int x, int len, uint8_t cover) {
-    if (cover >= m_threshold) m_region->Add(y, x, x + len);
-}
-
 }  // namespace kitraster

@@ -38,13 +38,11 @@ class Region {
 // threshold.
 class RegionBuilder final : public CoverageSink {
   public:
-    RegionBuilder(Region* region, int threshold) : m_region(region), m_threshold(threshold) {}
-    void Span(int y, int x, int len, const uint8_t* covers) override;
-    void Run(int y, int x, int len, uint8_t cover) override;
+    RegionBuilder(Region* region, int threshold) : CoverageSink(threshold), m_region(region) {}
+    void Pixels(int y, int x0, int x1) override { m_region->Add(y, x0, x1); }
 
   private:
     Region* m_region;
-    int m_threshold;
 };
 
 }  // namespace kitraster

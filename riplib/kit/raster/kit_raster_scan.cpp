@@ -16,10 +16,9 @@ constexpr double kFarAway = 4e6;
 constexpr double kPieceLines = 32;
 // Segments further out than this go in whole (their pieces would lose precision).
 constexpr double kPieceRange = 1e12;
-// AGG's cells count a line that runs 16384 pixels or more across more than
-// once (it renders its halves and then the whole line as well), which turns
-// the inside of even-odd fills on wide pages inside out: such a line goes in as
-// pieces narrower than that.
+// The cells halve a line that runs 16384 pixels or more across in fixed
+// point (its steps would overflow); such a line is cut here, in page
+// coordinates, into pieces narrower than that.
 constexpr double kWidestLine = 16000;
 
 // The device line of a coordinate as the rasterizer rounds it.
@@ -31,7 +30,7 @@ int line_of(double y) {
 }  // namespace
 
 Scanner::Scanner(int columns, int top, int bottom, int page_top, int page_bottom) {
-    m_rasterizer.auto_close(false);
+    m_coverage.Reserve(size_t(kCells));
     Band(columns, top, bottom, page_top, page_bottom);
 }
 
@@ -39,18 +38,17 @@ void Scanner::Band(int columns, int top, int bottom, int page_top, int page_bott
     m_columns = columns;
     m_top = top;
     m_bottom = bottom;
-    m_rasterizer.reset();
+    m_coverage.Reset(top, bottom);
     // A clip a line beyond the page: the same for every band, so that clipping
     // never tells bands apart, and it keeps far-off outlines from making cells.
     m_clip_top = std::min(page_top, top) - 1.0;
     m_clip_bottom = std::max(page_bottom, bottom) + 2.0;
-    m_rasterizer.clip_box(0, m_clip_top, columns, m_clip_bottom);
+    m_clipper.clip_box(0, m_clip_top, columns, m_clip_bottom);
     m_any = false;
 }
 
 void Scanner::Reset(int rule, bool centres) {
-    m_rasterizer.reset();
-    m_rasterizer.filling_rule(rule == 1 ? agg::fill_even_odd : agg::fill_non_zero);
+    m_coverage.Reset(m_top, m_bottom);
     m_any = false;
     m_centres = centres;
     m_even_odd = rule == 1;
@@ -58,12 +56,7 @@ void Scanner::Reset(int rule, bool centres) {
     m_cells = 0;
 }
 
-size_t Scanner::CellBytes() {
-    // A cell and its place in the sorted order, and a block of cells more, as
-    // the rasterizer takes them.
-    constexpr size_t kBlock = size_t(1) << 12;
-    return (size_t(kCells) + kBlock) * (sizeof(agg::cell_aa) + sizeof(agg::cell_aa*));
-}
+size_t Scanner::CellBytes() { return Cells::Bytes(size_t(kCells)); }
 
 void Scanner::Segment(double x0, double y0, double x1, double y1) {
     const int a = line_of(y0), b = line_of(y1);
@@ -113,14 +106,15 @@ void Scanner::Line(double x0, double y0, double x1, double y1) {
         Line(xm, ym, x1, y1);
         return;
     }
-    // A line makes a cell at most for each line and each column it crosses, and one more.
+    // A line makes a cell at most for each of the band's lines and each column
+    // it crosses, and one more (the cells keep only the band's lines).
     const auto across = [](double a, double b, double lo, double hi) {
         return std::fabs(std::clamp(b, lo, hi) - std::clamp(a, lo, hi));
     };
-    m_cells += across(y0, y1, m_clip_top, m_clip_bottom) + across(x0, x1, 0, m_columns) + 3;
+    m_cells += across(y0, y1, m_top, m_bottom + 1.0) + across(x0, x1, 0, m_columns) + 3;
     if (m_count_only && m_cells > kCells) return;
-    m_rasterizer.move_to_d(x0, y0);
-    m_rasterizer.line_to_d(x1, y1);
+    m_clipper.move_to(x0, y0);
+    m_clipper.line_to(m_coverage, x1, y1);
 }
 
 // Line y's centre is at y + 0.5: an edge from y0 down to y1 crosses the lines
@@ -160,7 +154,7 @@ bool Scanner::SweepCentres(CoverageSink& sink) {
             const double from = std::clamp(m_crossings[i].first, -1.0, m_columns + 1.0);
             const double to = std::clamp(m_crossings[i + 1].first, -1.0, m_columns + 1.0);
             const int x0 = std::max(first_centre(from), 0), x1 = std::min(first_centre(to), m_columns);
-            if (x1 > x0) sink.Run(y, x0, x1 - x0, 255);
+            if (x1 > x0) sink.Pixels(y, x0, x1);
         }
     }
     return true;
@@ -173,35 +167,8 @@ bool Scanner::Sweep(CoverageSink& sink) {
         sink.Finish();
         return true;
     }
-    if (!m_rasterizer.rewind_scanlines()) return true;
-    const int first = std::max(m_top, m_rasterizer.min_y());
-    if (first > m_bottom || first > m_rasterizer.max_y()) return true;
-    if (first > m_rasterizer.min_y() && !m_rasterizer.navigate_scanline(first)) return true;
-    m_scanline.reset(m_rasterizer.min_x(), m_rasterizer.max_x());
-    while (m_rasterizer.sweep_scanline(m_scanline)) {
-        // Once a line: a page-wide outline takes long enough to hold up a stop.
-        if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) return false;
-        const int y = m_scanline.y();
-        if (y > m_bottom) break;
-        unsigned spans = m_scanline.num_spans();
-        for (auto span = m_scanline.begin(); spans-- > 0; ++span) {
-            const bool solid = span->len < 0;  // one cover for the whole run
-            int x = span->x, len = solid ? -span->len : span->len;
-            const uint8_t* covers = span->covers;
-            if (x < 0) {
-                if (!solid) covers -= x;
-                len += x;
-                x = 0;
-            }
-            len = std::min(len, m_columns - x);
-            if (len <= 0) continue;
-            if (solid) {
-                sink.Run(y, x, len, *covers);
-            } else {
-                sink.Span(y, x, len, covers);
-            }
-        }
-    }
+    const auto pixels = [&sink](int y, int x0, int x1) { sink.Pixels(y, x0, x1); };
+    if (!m_coverage.Sweep(m_even_odd, sink.Threshold(), m_columns, m_stop, pixels)) return false;
     sink.Finish();
     return true;
 }

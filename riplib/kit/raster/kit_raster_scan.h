@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "agg_basics.h"
-#include "agg_rasterizer_scanline_aa.h"
-#include "agg_scanline_p.h"
+#include "agg_rasterizer_sl_clip.h"
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/raster/kit_raster_cells.h"
 
 // Scan conversion of outlines into pixel coverage for the lines of one band.
 //
@@ -21,19 +21,23 @@
 
 namespace kitraster {
 
-// Coverage of the run of pixels x .. x + len - 1 of device line y: covers[i] is
-// 1..255 (255 = the pixel is covered). The inside of an outline, where every
-// pixel has the same cover, comes as one Run, so that a sink can take it whole
-// rather than look at it pixel by pixel.
+// Where a sweep's pixels go: the pixels whose coverage reaches the sink's
+// threshold (1..255, 255 = the pixel is covered), a run of a line at a time.
 class CoverageSink {
   public:
-    virtual void Span(int y, int x, int len, const uint8_t* covers) = 0;
-    virtual void Run(int y, int x, int len, uint8_t cover) = 0;
+    explicit CoverageSink(int threshold) : m_threshold(threshold) {}
+    // Pixels x0 .. x1 - 1 of device line y; a line's runs come in order from
+    // the left (they may touch), and the lines from the top.
+    virtual void Pixels(int y, int x0, int x1) = 0;
     // The sweep delivered all it had.
     virtual void Finish() {}
+    int Threshold() const { return m_threshold; }
 
   protected:
     ~CoverageSink() = default;
+
+  private:
+    int m_threshold;
 };
 
 class Scanner {
@@ -47,8 +51,8 @@ class Scanner {
 
     // Starts an outline: `rule` 0 non-zero winding, 1 even-odd. With `centres`
     // the sweep delivers the pixels whose centres lie inside the outline, each
-    // fully covered, as a font rasterizer samples glyphs; else each pixel's
-    // area coverage.
+    // fully covered, as a font rasterizer samples glyphs; else those whose area
+    // coverage reaches the sink's threshold.
     void Reset(int rule, bool centres = false);
     // Feeds an AGG vertex source in device coordinates (finite ones: paths are
     // checked when they are converted).
@@ -60,7 +64,7 @@ class Scanner {
     double CurveScale() const { return m_curve_scale; }
     // The flag that ends a sweep early (set from another thread); NULL: none.
     void StopOn(const std::atomic<bool>* stop) { m_stop = stop; }
-    // Delivers the coverage of the band's lines; false when the stop ended it
+    // Delivers the pixels of the band's lines; false when the stop ended it
     // before the last of them.
     bool Sweep(CoverageSink& sink);
     // The pixels a sweep can deliver: columns 0 .. x1 - 1 of lines y0 .. y1 - 1.
@@ -93,10 +97,9 @@ class Scanner {
     Swept PaintLines(int top, int bottom, int rule, bool centres, Fill& add, CoverageSink& sink);
     bool SweepCentres(CoverageSink& sink);
 
-    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> m_rasterizer;
-    // Edge cells one by one, insides as solid runs; 32-bit columns, as pages
-    // are wider than 32767 pixels, and its spans kept as many as are used.
-    agg::scanline32_p8 m_scanline;
+    // AGG's clipper (to the page, in doubles) in front of the cells of the band's lines.
+    agg::rasterizer_sl_clip_dbl m_clipper;
+    Cells m_coverage;
     int m_columns = 0, m_top = 0, m_bottom = 0;
     bool m_any = false;
     bool m_centres = false, m_even_odd = false;
