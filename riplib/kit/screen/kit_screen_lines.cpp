@@ -171,22 +171,52 @@ inline void put_run(uint8_t* line, int x0, int x1, bool whole_words, Next&& next
     put_bits(line, last, 0, x1 - 64 * last, next(), whole_words);
 }
 
+namespace {
+
+// Pixels of word w of a line where `mask` is set take the bits of `word`. On
+// a line of whole words the word is read and written whole; else only the
+// bytes the mask reaches are.
+inline void put_masked(uint8_t* line, int w, uint64_t mask, uint64_t word, bool whole) {
+    uint8_t* at = line + 8 * size_t(w);
+    if (whole) {
+        uint64_t kept;
+        std::memcpy(&kept, at, 8);  // little-endian: pixel 0 in bit 0 of byte 0
+        kept ^= (kept ^ word) & mask;
+        std::memcpy(at, &kept, 8);
+        return;
+    }
+    for (int i = 0; i < 8; ++i) {
+        const auto m = uint8_t(mask >> (8 * i));
+        if (m != 0) at[i] = uint8_t(at[i] ^ ((at[i] ^ uint8_t(word >> (8 * i))) & m));
+    }
+}
+
+inline void put_word(uint8_t* line, int w, uint64_t word) { std::memcpy(line + 8 * size_t(w), &word, 8); }
+
+}  // namespace
+
 void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, uint8_t* line, bool whole_words) {
     if (x1 <= x0) return;
+    const int first = x0 / 64, last = (x1 - 1) / 64;
+    // The run's pixels in its first and in its last word.
+    const uint64_t head = ~uint64_t(0) << (x0 % 64), tail = ~uint64_t(0) >> (63 - (x1 - 1) % 64);
     // No threshold lies below 0 or reaches 255.
     if (ink == 0 || ink == 255) {
         const uint64_t word = ink == 0 ? 0 : ~uint64_t(0);
-        const int first = x0 / 64, last = (x1 - 1) / 64;
         if (first == last) {
-            put_bits(line, first, x0 - 64 * first, x1 - 64 * first, word, whole_words);
+            put_masked(line, first, head & tail, word, whole_words);
             return;
         }
-        put_bits(line, first, x0 - 64 * first, 64, word, whole_words);
-        std::memset(line + 8 * size_t(first + 1), ink, 8 * size_t(last - first - 1));
-        put_bits(line, last, 0, x1 - 64 * last, word, whole_words);
+        put_masked(line, first, head, word, whole_words);
+        if (last - first > 8) {
+            std::memset(line + 8 * size_t(first + 1), ink, 8 * size_t(last - first - 1));
+        } else {
+            for (int w = first + 1; w < last; ++w) put_word(line, w, word);
+        }
+        put_masked(line, last, tail, word, whole_words);
         return;
     }
-    uint32_t at = place(screen, uint32_t(x0 / 64 * 64));
+    uint32_t at = place(screen, uint32_t(first * 64));
     if (screen->bits == nullptr) {
         put_run(line, x0, x1, whole_words, [&] {
             const uint64_t word = run_word(ink, screen->thresholds + at);
@@ -195,14 +225,22 @@ void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, 
         });
         return;
     }
-    // The row's bits for the value, read from each word's place in the brick.
+    // The row's bits for the value, read from each word's place in the brick:
+    // the 64 bits from bit `at` on.
     const uint64_t* bits = screen->bits + size_t(ink) * size_t(screen->words);
-    put_run(line, x0, x1, whole_words, [&] {
+    const auto word_at = [&] {
         const uint32_t q = at / 64, s = at % 64;
-        const uint64_t word = s == 0 ? bits[q] : (bits[q] >> s) | (bits[q + 1] << (64 - s));
+        const uint64_t word = (bits[q] >> s) | ((bits[q + 1] << 1) << (63 - s));
         at = next_word(screen, at);
         return word;
-    });
+    };
+    if (first == last) {
+        put_masked(line, first, head & tail, word_at(), whole_words);
+        return;
+    }
+    put_masked(line, first, head, word_at(), whole_words);
+    for (int w = first + 1; w < last; ++w) put_word(line, w, word_at());
+    put_masked(line, last, tail, word_at(), whole_words);
 }
 
 void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line,
