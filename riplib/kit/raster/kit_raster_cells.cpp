@@ -31,27 +31,18 @@ void Cells::Reset(int top, int bottom) {
 }
 
 void Cells::Clear() {
-    if (m_min_y <= m_max_y)
-        std::fill(m_count.begin() + (m_min_y - m_top), m_count.begin() + (m_max_y - m_top + 2), 0u);
+    if (m_min_y <= m_max_y) std::fill(m_count.begin() + (m_min_y - m_top), m_count.begin() + (m_max_y - m_top + 2), 0u);
     m_cells.clear();
     m_min_y = std::numeric_limits<int>::max();
     m_max_y = std::numeric_limits<int>::min();
     m_cover = m_area = 0;
 }
 
-void Cells::HLine(int ey, int x1, int y1, int x2, int y2) {
-    // AGG's render_hline: the cells of one pixel line between two points.
+void Cells::Across(int ey, int x1, int y1, int x2, int y2) {
+    // AGG's render_hline past its first cases: the cells of a pixel line between two points.
     int ex1 = x1 >> kShift;
     const int ex2 = x2 >> kShift;
     const int fx1 = x1 & kMask, fx2 = x2 & kMask;
-    // A level part covers nothing.
-    if (y1 == y2) return;
-    if (ex1 == ex2) {
-        const int delta = y2 - y1;
-        Add(ex1, ey, delta, (fx1 + fx2) * delta);
-        return;
-    }
-    // A run of adjacent cells on the line.
     int p = (kScale - fx1) * (y2 - y1);
     int first = kScale, incr = 1;
     long long dx = (long long)x2 - (long long)x1;
@@ -77,6 +68,15 @@ void Cells::HLine(int ey, int x1, int y1, int x2, int y2) {
             rem += int(dx);
         }
         mod -= int(dx);
+        // The cells between the first and the last, each a pixel of its own:
+        // stored as they come, those that cover nothing left out, and put in
+        // the order of their columns when the line runs left, so that the
+        // line's sort finds them in order.
+        Flush();
+        const size_t base = m_cells.size();
+        m_cells.resize(base + size_t(ex1 < ex2 ? ex2 - ex1 : ex1 - ex2));
+        Cell* const from = m_cells.data() + base;
+        Cell* to = from;
         while (ex1 != ex2) {
             delta = lift;
             mod += rem;
@@ -84,9 +84,16 @@ void Cells::HLine(int ey, int x1, int y1, int x2, int y2) {
                 mod -= int(dx);
                 ++delta;
             }
-            Add(ex1, ey, delta, kScale * delta);
+            if (delta != 0) *to++ = {ex1, ey, delta, kScale * delta};
             y1 += delta;
             ex1 += incr;
+        }
+        if (incr < 0) std::reverse(from, to);
+        m_cells.resize(base + size_t(to - from));
+        if (to != from) {
+            m_count[size_t(ey - m_top)] += unsigned(to - from);
+            m_min_y = std::min(m_min_y, ey);
+            m_max_y = std::max(m_max_y, ey);
         }
     }
     delta = y2 - y1;

@@ -38,7 +38,10 @@ class Cells {
     // reaches `threshold`, line after line from the top, each line's runs from
     // the left. False when `stop` was set before the last line.
     template <class Pixels>
-    bool Sweep(bool even_odd, int threshold, int columns, const std::atomic<bool>* stop, Pixels&& pixels);
+    bool Sweep(bool even_odd, int threshold, int columns, const std::atomic<bool>* stop, Pixels&& pixels) {
+        return even_odd ? SweepBy<true>(threshold, columns, stop, pixels)
+                        : SweepBy<false>(threshold, columns, stop, pixels);
+    }
 
   private:
     static constexpr size_t kBlock = 4096;
@@ -71,11 +74,25 @@ class Cells {
         m_cover = m_area = 0;
     }
     // The part of a line on one pixel line ey, from (x1, y1) to (x2, y2), the
-    // y values within the line (0..256).
-    void HLine(int ey, int x1, int y1, int x2, int y2);
+    // y values within the line (0..256): most often within one pixel.
+    [[gnu::always_inline]] void HLine(int ey, int x1, int y1, int x2, int y2) {
+        // A level part covers nothing.
+        if (y1 == y2) return;
+        const int ex = x1 >> 8;
+        if (ex == x2 >> 8) {
+            const int delta = y2 - y1;
+            Add(ex, ey, delta, ((x1 & 255) + (x2 & 255)) * delta);
+            return;
+        }
+        Across(ey, x1, y1, x2, y2);
+    }
+    // Such a part across several pixels.
+    void Across(int ey, int x1, int y1, int x2, int y2);
     // Orders the cells by line, then by column: line y's from m_count[y - top]
     // on, and its count cleared.
     void Sort();
+    template <bool EvenOdd, class Pixels>
+    bool SweepBy(int threshold, int columns, const std::atomic<bool>* stop, Pixels& pixels);
 
     int m_top = 0, m_bottom = -1;
     int m_x = 0, m_y = 0, m_cover = 0, m_area = 0;  // the cell last touched
@@ -86,20 +103,21 @@ class Cells {
     std::vector<unsigned> m_count;
 };
 
-template <class Pixels>
-bool Cells::Sweep(bool even_odd, int threshold, int columns, const std::atomic<bool>* stop, Pixels&& pixels) {
+template <bool EvenOdd, class Pixels>
+bool Cells::SweepBy(int threshold, int columns, const std::atomic<bool>* stop, Pixels& pixels) {
     Flush();
     if (m_cells.empty()) return true;
     Sort();
-    // AGG's calculate_alpha with its linear gamma.
-    const auto alpha = [even_odd](int area) {
+    // Whether AGG's calculate_alpha (with its linear gamma) reaches the threshold:
+    // past 255 it is 255, which reaches any threshold.
+    const auto reaches = [threshold](int area) {
         int cover = area >> 9;
         if (cover < 0) cover = -cover;
-        if (even_odd) {
+        if (EvenOdd) {
             cover &= 511;
             if (cover > 256) cover = 512 - cover;
         }
-        return cover > 255 ? 255 : cover;
+        return cover >= threshold;
     };
     for (int y = m_min_y; y <= m_max_y; ++y) {
         // Once a line: a page-wide outline takes long enough to hold up a stop.
@@ -130,10 +148,10 @@ bool Cells::Sweep(bool even_odd, int threshold, int columns, const std::atomic<b
                 cover += cell->cover;
             }
             if (area != 0) {
-                if (alpha((cover << 9) - area) >= threshold) paint(x, x + 1);
+                if (reaches((cover << 9) - area)) paint(x, x + 1);
                 ++x;
             }
-            if (cell != end && cell->x > x && alpha(cover << 9) >= threshold) paint(x, cell->x);
+            if (cell != end && cell->x > x && reaches(cover << 9)) paint(x, cell->x);
         }
         put();
     }

@@ -101,7 +101,8 @@ std::vector<Case> Cases() {
         {"a box inside another, opposite turn",
          {Box(10, 10, 110, 70), {{30.5, 20.5}, {30.5, 60.5}, {90.5, 60.5}, {90.5, 20.5}}}},
         {"off the left, right, top and bottom", {{{-40, -30}, {200, 10.5}, {150, 120}, {-10, 90.5}}}},
-        {"steep and shallow", {{{60.01, -5}, {60.2, 100}, {61.9, 100}, {59.3, -5}}, {{-3, 40.4}, {130, 41.1}, {130, 41.2}}}},
+        {"steep and shallow",
+         {{{60.01, -5}, {60.2, 100}, {61.9, 100}, {59.3, -5}}, {{-3, 40.4}, {130, 41.1}, {130, 41.2}}}},
     };
     // Random polygons, from a fixed seed: many slopes, directions and crossings.
     std::mt19937 random(12345);
