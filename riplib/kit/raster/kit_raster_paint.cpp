@@ -80,8 +80,13 @@ void BasicPainter<Writer>::Finish() {
 
 void FillRun(const Target& t, int top, int y, int x0, int x1, uint8_t value) {
     if (t.bits != nullptr) {
-        kit_screen_run(&t.screen_lines[y - top], value, x0, x1, t.bits + size_t(y - top) * t.bits_stride,
-                       t.bits_stride % 8 == 0);
+        uint8_t* line = t.bits + size_t(y - top) * t.bits_stride;
+        const bool whole_words = t.bits_stride % 8 == 0;
+        if (whole_words && (value == 0 || value == 255)) {
+            kit_screen_solid(value != 0, x0, x1, line);
+        } else {
+            kit_screen_run(&t.screen_lines[y - top], value, x0, x1, line, whole_words);
+        }
         return;
     }
     const size_t n = size_t(x1 - x0);

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Halftone screens: AM threshold arrays built at device resolution from a
 // frequency, an angle and a spot function, and the screening of 8-bit ink planes
@@ -91,6 +92,33 @@ void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, 
                     bool whole_words = false);
 void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line,
                      bool whole_words = false);
+// No ink (false) or full ink (true) for pixels 0 <= x0 <= x < x1 of a line of
+// whole words, as kit_screen_run puts ink values 0 and 255, which every
+// threshold screens alike: inline, as most runs of a page are of these.
+inline void kit_screen_solid(bool ink, int x0, int x1, uint8_t* line) {
+    if (x1 <= x0) return;
+    const int first = x0 / 64, last = (x1 - 1) / 64;
+    // The run's pixels in its first and in its last word.
+    const uint64_t head = ~uint64_t(0) << (x0 % 64), tail = ~uint64_t(0) >> (63 - (x1 - 1) % 64);
+    const uint64_t word = ink ? ~uint64_t(0) : 0;
+    const auto put = [line, word](int w, uint64_t mask) {
+        uint64_t kept;
+        std::memcpy(&kept, line + 8 * size_t(w), 8);  // little-endian: pixel 0 in bit 0 of byte 0
+        kept ^= (kept ^ word) & mask;
+        std::memcpy(line + 8 * size_t(w), &kept, 8);
+    };
+    if (first == last) {
+        put(first, head & tail);
+        return;
+    }
+    put(first, head);
+    if (last - first > 8) {
+        std::memset(line + 8 * size_t(first + 1), ink ? 0xFF : 0, 8 * size_t(last - first - 1));
+    } else {
+        for (int w = first + 1; w < last; ++w) std::memcpy(line + 8 * size_t(w), &word, 8);
+    }
+    put(last, tail);
+}
 
 // The screens of a page, one per colorant, with "Default" for every other
 // colorant. Colorants the job set no screen for (and no "Default") get the

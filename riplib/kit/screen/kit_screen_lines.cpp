@@ -202,6 +202,10 @@ void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, 
     const uint64_t head = ~uint64_t(0) << (x0 % 64), tail = ~uint64_t(0) >> (63 - (x1 - 1) % 64);
     // No threshold lies below 0 or reaches 255.
     if (ink == 0 || ink == 255) {
+        if (whole_words) {
+            kit_screen_solid(ink != 0, x0, x1, line);
+            return;
+        }
         const uint64_t word = ink == 0 ? 0 : ~uint64_t(0);
         if (first == last) {
             put_masked(line, first, head & tail, word, whole_words);
