@@ -170,23 +170,23 @@ void Cells::Sort() {
         start += n;
     }
     m_sorted.resize(m_cells.size());
-    Cell* const sorted = m_sorted.data();
-    for (const Cell& c : m_cells) sorted[count[c.y - m_min_y]++] = c;
+    LineCell* const sorted = m_sorted.data();
+    for (const Cell& c : m_cells) sorted[count[c.y - m_min_y]++] = {c.x, c.cover, c.area};
     // Each line's count moved on to the next line's start: move them back.
     for (size_t i = lines; i > 0; --i) count[i] = count[i - 1];
     count[0] = 0;
-    const auto by_x = [](const Cell& a, const Cell& b) { return a.x < b.x; };
+    const auto by_x = [](const LineCell& a, const LineCell& b) { return a.x < b.x; };
     for (size_t line = 0; line < lines; ++line) {
-        Cell* const begin = sorted + count[line];
-        Cell* const end = sorted + count[line + 1];
+        LineCell* const begin = sorted + count[line];
+        LineCell* const end = sorted + count[line + 1];
         if (end - begin > 16) {
             std::sort(begin, end, by_x);
             continue;
         }
         // Few cells, mostly in order already (each edge makes its cells of a line in a row).
-        for (Cell* i = begin + 1; i < end; ++i) {
-            const Cell c = *i;
-            Cell* j = i;
+        for (LineCell* i = begin + 1; i < end; ++i) {
+            const LineCell c = *i;
+            LineCell* j = i;
             for (; j > begin && c.x < j[-1].x; --j) *j = j[-1];
             *j = c;
         }

@@ -23,7 +23,7 @@ class Cells {
     // Room for `cells` cells and a block more taken ahead, so that outlines
     // within that many never make the cells' memory grow; Bytes tells what it holds.
     void Reserve(size_t cells);
-    static size_t Bytes(size_t cells) { return (cells + kBlock) * 2 * sizeof(Cell); }
+    static size_t Bytes(size_t cells) { return (cells + kBlock) * (sizeof(Cell) + sizeof(LineCell)); }
     // What sorting takes per pixel line of the band.
     static constexpr size_t kLineBytes = sizeof(unsigned);
 
@@ -47,6 +47,9 @@ class Cells {
     static constexpr size_t kBlock = 4096;
     struct Cell {
         int x, y, cover, area;
+    };
+    struct LineCell {  // a cell once sorted into its line
+        int x, cover, area;
     };
     // One pixel's part of a line: merged into the cell last touched while it
     // is the same pixel, as AGG does, which keeps the cells few.
@@ -98,7 +101,8 @@ class Cells {
     int m_x = 0, m_y = 0, m_cover = 0, m_area = 0;  // the cell last touched
     // The lines the cells are on.
     int m_min_y = std::numeric_limits<int>::max(), m_max_y = std::numeric_limits<int>::min();
-    std::vector<Cell> m_cells, m_sorted;
+    std::vector<Cell> m_cells;
+    std::vector<LineCell> m_sorted;
     // Per band line (and one more): its cells, and once sorted where they start.
     std::vector<unsigned> m_count;
 };
@@ -122,8 +126,8 @@ bool Cells::SweepBy(int threshold, int columns, const std::atomic<bool>* stop, P
     for (int y = m_min_y; y <= m_max_y; ++y) {
         // Once a line: a page-wide outline takes long enough to hold up a stop.
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
-        const Cell* cell = m_sorted.data() + m_count[size_t(y - m_top)];
-        const Cell* const end = m_sorted.data() + m_count[size_t(y - m_top) + 1];
+        const LineCell* cell = m_sorted.data() + m_count[size_t(y - m_top)];
+        const LineCell* const end = m_sorted.data() + m_count[size_t(y - m_top) + 1];
         int run0 = 0, run1 = 0;  // the pixels painted last, held while the next ones go on from them
         const auto put = [&] {
             const int x0 = std::max(run0, 0), x1 = std::min(run1, columns);

@@ -106,12 +106,16 @@ void Scanner::Line(double x0, double y0, double x1, double y1) {
         Line(xm, ym, x1, y1);
         return;
     }
-    // A line makes a cell at most for each of the band's lines and each column
-    // it crosses, and one more (the cells keep only the band's lines).
+    // The cells keep only the band's lines. On each of them a line makes a
+    // cell where it enters and where it leaves the line and one for each
+    // column between where it moves down by a subpixel at least: no more
+    // cells than the columns it crosses and its pixel lines on the band, nor
+    // than 257 for each line it descends there (a level line makes none).
     const auto across = [](double a, double b, double lo, double hi) {
         return std::fabs(std::clamp(b, lo, hi) - std::clamp(a, lo, hi));
     };
-    m_cells += across(y0, y1, m_top, m_bottom + 1.0) + across(x0, x1, 0, m_columns) + 3;
+    const double down = across(y0, y1, m_top, m_bottom + 1.0);
+    m_cells += std::min(across(x0, x1, 0, m_columns), 257 * down + 2) + down + 3;
     if (m_count_only && m_cells > kCells) return;
     m_clipper.move_to(x0, y0);
     m_clipper.line_to(m_coverage, x1, y1);

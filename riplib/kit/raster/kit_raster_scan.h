@@ -80,7 +80,7 @@ class Scanner {
     Swept Paint(int rule, bool centres, Fill&& add, CoverageSink& sink);
     // The cells an outline takes in a band at most (but on a single line), and
     // the bytes the rasterizer keeps for them.
-    static constexpr double kCells = 1 << 14;
+    static constexpr double kCells = 12 << 10;
     static size_t CellBytes();
 
   private:
