@@ -5,11 +5,11 @@
 #include <string>
 #include <utility>
 
-#include "agg_conv_curve.h"
 #include "agg_conv_dash.h"
 #include "agg_conv_stroke.h"
 #include "agg_conv_transform.h"
 #include "agg_path_storage.h"
+#include "riplib/kit/raster/kit_raster_curves.h"
 
 namespace kitraster {
 
@@ -239,7 +239,7 @@ void add_thin_line(Scanner& scanner, Source& source, agg::trans_affine ctm) {
     agg::conv_transform<Source> device(source, ctm);
     agg::path_storage boxes;
     ThinLine line(&boxes, scanner.Area());
-    double x = 0, y = 0, start_x = 0, start_y = 0, sx, sy;
+    double x = 0, y = 0, start_x = 0, start_y = 0, sx = 0, sy = 0;
     bool open = false, moved = false;
     auto end = [&](bool close) {
         if (open && close) line.Segment(x, y, start_x, start_y);
@@ -281,8 +281,8 @@ bool AddFill(Scanner& scanner, const kit_path& path, const agg::trans_affine& tr
     agg::path_storage storage;
     const BandRows rows = band_rows(scanner, 0);
     if (!build_path(path, transform, &rows, false, &storage)) return false;
-    agg::conv_curve<agg::path_storage> curves(storage);
-    curves.approximation_scale(scanner.CurveScale());
+    const CurveRows curve_rows{rows.lo, rows.hi};
+    BandCurves<agg::path_storage> curves(storage, scanner.CurveScale(), &curve_rows);
     scanner.Add(curves);
     return true;
 }
@@ -328,10 +328,12 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
     const double reach = width * largest / 2 * (stroke.join == 0 ? std::max(1.5, miter) : 1.5);
     const BandRows rows = band_rows(scanner, reach);
     agg::path_storage storage;
-    if (!build_path(path, to_user, dashed || *thin ? nullptr : &rows, true, &storage)) return false;
-    agg::conv_curve<agg::path_storage> curves(storage);
+    const bool trimmed = !dashed && !*thin;
+    if (!build_path(path, to_user, trimmed ? &rows : nullptr, true, &storage)) return false;
+    // The curves are flattened in user space, their points' page lines those to_device gives them.
+    const CurveRows curve_rows{rows.lo, rows.hi, to_device.shy, to_device.sy, to_device.ty};
     const double scale = scanner.CurveScale() * largest;
-    curves.approximation_scale(scale);
+    BandCurves<agg::path_storage> curves(storage, scale, trimmed ? &curve_rows : nullptr);
     if (!dashed) {
         if (*thin) {
             add_thin_line(scanner, curves, to_device);
@@ -340,7 +342,7 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
         }
         return true;
     }
-    agg::conv_dash<agg::conv_curve<agg::path_storage>> dash(curves);
+    agg::conv_dash<BandCurves<agg::path_storage>> dash(curves);
     const int entries = ndash % 2 == 1 ? 2 * ndash : ndash;
     // A dash of length zero is a dot under round and square caps (dotted lines);
     // it becomes a dash too short to see, taken from the gap after it.

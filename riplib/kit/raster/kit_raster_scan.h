@@ -116,7 +116,7 @@ class Scanner {
 
 template <class VertexSource>
 void Scanner::Add(VertexSource& source) {
-    double x = 0, y = 0, start_x = 0, start_y = 0, sx, sy;
+    double x = 0, y = 0, start_x = 0, start_y = 0, sx = 0, sy = 0;
     bool open = false;
     source.rewind(0);
     // Closes the current subpath: fills close every subpath implicitly.
