@@ -268,16 +268,14 @@ size_t kit_raster_line_bytes(const kit_raster_setup* setup, int planes) {
     const kit_raster_setup& s = *setup;
     const size_t columns = size_t(s.columns);
     const auto [colorants, held, painted] = painted_colorants(s, planes);
-    // The rasterizer sorts its cells by line.
-    const size_t sorting = Cells::kLineBytes;
     // With transparency the compositor keeps the page's alpha.
     const size_t alpha = s.transparency ? columns : 0;
-    if (s.bits != 1) return (painted - held) * columns + alpha + sorting;
+    if (s.bits != 1) return (painted - held) * columns + alpha;
     // Screened as painted: what each line of each plate is screened against.
-    if (!contone_planes(s)) return held * sizeof(kit_screen_line) + sorting;
+    if (!contone_planes(s)) return held * sizeof(kit_screen_line);
     // Chunky pixels of several samples are screened a colorant at a time through a 1-bit line.
     const size_t chunky = s.composite && s.samples > 1 ? (columns + 63) / 64 * 8 : 0;
-    return painted * columns + alpha + chunky + sorting;
+    return painted * columns + alpha + chunky;
 }
 
 size_t kit_raster_page_bytes(const kit_raster_setup* setup, int planes) {

@@ -88,8 +88,7 @@ int kit_raster_reset(kit_raster* raster, const kit_raster_setup* setup);
 // The bytes of the engine's own it paints a band line of `planes` plates of the
 // page with (the 8-bit planes 1-bit pages are painted in before they are
 // screened, the planes of the colorants a band lacks on pages with
-// transparency, what sorting the rasterizer's cells takes per line), which a
-// band memory holds beside the band's planes.
+// transparency), which a band memory holds beside the band's planes.
 size_t kit_raster_line_bytes(const kit_raster_setup* setup, int planes);
 // The bytes of the engine's own it paints a page of `planes` plates with,
 // whatever the band height: the rasterizer's cells (an outline that would

@@ -17,8 +17,16 @@ long long floor_div(long long a, long long b) {
 }  // namespace
 
 void Cells::Reserve(size_t cells) {
-    m_cells.reserve(cells + kBlock);
-    m_sorted.reserve(cells + kBlock);
+    m_cells.Reserve(cells + kBlock);
+    m_sorted.Reserve(cells + kBlock);
+}
+
+void Cells::Buffer::Grow(size_t n) {
+    const size_t room = std::max(n, 2 * m_room);
+    std::unique_ptr<Cell[]> cells(new Cell[room]);
+    std::copy(m_cells.get(), m_cells.get() + m_size, cells.get());
+    m_cells = std::move(cells);
+    m_room = room;
 }
 
 void Cells::Reset(int top, int bottom) {
@@ -74,8 +82,7 @@ void Cells::Across(int ey, int x1, int y1, int x2, int y2) {
         // line's sort finds them in order.
         Flush();
         const size_t base = m_cells.size();
-        m_cells.resize(base + size_t(ex1 < ex2 ? ex2 - ex1 : ex1 - ex2));
-        Cell* const from = m_cells.data() + base;
+        Cell* const from = m_cells.Extend(size_t(ex1 < ex2 ? ex2 - ex1 : ex1 - ex2));
         Cell* to = from;
         while (ex1 != ex2) {
             delta = lift;
@@ -89,7 +96,7 @@ void Cells::Across(int ey, int x1, int y1, int x2, int y2) {
             ex1 += incr;
         }
         if (incr < 0) std::reverse(from, to);
-        m_cells.resize(base + size_t(to - from));
+        m_cells.Shrink(base + size_t(to - from));
         if (to != from) {
             m_count[size_t(ey - m_top)] += unsigned(to - from);
             m_min_y = std::min(m_min_y, ey);
@@ -169,24 +176,25 @@ void Cells::Sort() {
         count[i] = start;
         start += n;
     }
-    m_sorted.resize(m_cells.size());
-    LineCell* const sorted = m_sorted.data();
-    for (const Cell& c : m_cells) sorted[count[c.y - m_min_y]++] = {c.x, c.cover, c.area};
+    m_sorted.clear();
+    Cell* const sorted = m_sorted.Extend(m_cells.size());
+    const Cell* const cells = m_cells.data();
+    for (size_t i = 0, n = m_cells.size(); i < n; ++i) sorted[count[cells[i].y - m_min_y]++] = cells[i];
     // Each line's count moved on to the next line's start: move them back.
     for (size_t i = lines; i > 0; --i) count[i] = count[i - 1];
     count[0] = 0;
-    const auto by_x = [](const LineCell& a, const LineCell& b) { return a.x < b.x; };
+    const auto by_x = [](const Cell& a, const Cell& b) { return a.x < b.x; };
     for (size_t line = 0; line < lines; ++line) {
-        LineCell* const begin = sorted + count[line];
-        LineCell* const end = sorted + count[line + 1];
+        Cell* const begin = sorted + count[line];
+        Cell* const end = sorted + count[line + 1];
         if (end - begin > 16) {
             std::sort(begin, end, by_x);
             continue;
         }
         // Few cells, mostly in order already (each edge makes its cells of a line in a row).
-        for (LineCell* i = begin + 1; i < end; ++i) {
-            const LineCell c = *i;
-            LineCell* j = i;
+        for (Cell* i = begin + 1; i < end; ++i) {
+            const Cell c = *i;
+            Cell* j = i;
             for (; j > begin && c.x < j[-1].x; --j) *j = j[-1];
             *j = c;
         }

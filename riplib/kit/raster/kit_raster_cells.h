@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <vector>
 
 // The cells of an outline on the lines of a band: for each pixel an edge
@@ -23,9 +24,7 @@ class Cells {
     // Room for `cells` cells and a block more taken ahead, so that outlines
     // within that many never make the cells' memory grow; Bytes tells what it holds.
     void Reserve(size_t cells);
-    static size_t Bytes(size_t cells) { return (cells + kBlock) * (sizeof(Cell) + sizeof(LineCell)); }
-    // What sorting takes per pixel line of the band.
-    static constexpr size_t kLineBytes = sizeof(unsigned);
+    static size_t Bytes(size_t cells) { return (cells + kBlock) * 2 * sizeof(Cell); }
 
     // Starts an outline whose cells on lines top .. bottom are kept.
     void Reset(int top, int bottom);
@@ -48,8 +47,33 @@ class Cells {
     struct Cell {
         int x, y, cover, area;
     };
-    struct LineCell {  // a cell once sorted into its line
-        int x, cover, area;
+    // Cells kept as many as are used; unlike a vector's, room made for more is
+    // not filled with zeros first.
+    class Buffer {
+      public:
+        void Reserve(size_t n) {
+            if (n > m_room) Grow(n);
+        }
+        Cell* data() { return m_cells.get(); }
+        size_t size() const { return m_size; }
+        bool empty() const { return m_size == 0; }
+        void clear() { m_size = 0; }
+        void push_back(const Cell& cell) {
+            if (m_size == m_room) Grow(m_size + 1);
+            m_cells[m_size++] = cell;
+        }
+        // Room for n cells more, as the last ones; Shrink gives back what was not used.
+        Cell* Extend(size_t n) {
+            if (m_size + n > m_room) Grow(m_size + n);
+            m_size += n;
+            return m_cells.get() + m_size - n;
+        }
+        void Shrink(size_t n) { m_size = n; }
+
+      private:
+        void Grow(size_t n);
+        std::unique_ptr<Cell[]> m_cells;
+        size_t m_size = 0, m_room = 0;
     };
     // One pixel's part of a line: merged into the cell last touched while it
     // is the same pixel, as AGG does, which keeps the cells few.
@@ -101,9 +125,10 @@ class Cells {
     int m_x = 0, m_y = 0, m_cover = 0, m_area = 0;  // the cell last touched
     // The lines the cells are on.
     int m_min_y = std::numeric_limits<int>::max(), m_max_y = std::numeric_limits<int>::min();
-    std::vector<Cell> m_cells;
-    std::vector<LineCell> m_sorted;
-    // Per band line (and one more): its cells, and once sorted where they start.
+    Buffer m_cells, m_sorted;
+    // Per band line (and one more): its cells, and once sorted where they
+    // start. Four bytes a line, less than AGG's rasterizer took per line of
+    // an outline for the same.
     std::vector<unsigned> m_count;
 };
 
@@ -126,8 +151,8 @@ bool Cells::SweepBy(int threshold, int columns, const std::atomic<bool>* stop, P
     for (int y = m_min_y; y <= m_max_y; ++y) {
         // Once a line: a page-wide outline takes long enough to hold up a stop.
         if (stop != nullptr && stop->load(std::memory_order_relaxed)) return false;
-        const LineCell* cell = m_sorted.data() + m_count[size_t(y - m_top)];
-        const LineCell* const end = m_sorted.data() + m_count[size_t(y - m_top) + 1];
+        const Cell* cell = m_sorted.data() + m_count[size_t(y - m_top)];
+        const Cell* const end = m_sorted.data() + m_count[size_t(y - m_top) + 1];
         int run0 = 0, run1 = 0;  // the pixels painted last, held while the next ones go on from them
         const auto put = [&] {
             const int x0 = std::max(run0, 0), x1 = std::min(run1, columns);
