@@ -56,21 +56,17 @@ struct Sink {
     }
 };
 
-// One renderer of the band loop: an engine, the playback chain that ends in its
-// painter, the band memory it paints into and the band it holds. The loop's own
-// renderer plays back through the device's chain; those on threads of their
-// own have a painter, chain, memory and graphics state of their own. Renderers
-// live as long as the device and their engines are set up afresh for each pass,
-// so that what an engine keeps (its cells, caches and 8-bit planes) is first
-// touched once, not on every page.
+// One renderer of the band loop: an engine and the playback chain that ends in
+// its painter. The loop's own renderer plays back through the device's chain;
+// those on threads of their own have a painter, chain and graphics state of
+// their own. Renderers live as long as the device and their engines are set up
+// afresh for each pass, so that what an engine keeps (its cells, caches and
+// 8-bit planes) is first touched once, not on every page.
 struct BandWorker {
     kit_raster* raster = nullptr;
     const kit_band_engine* engine = nullptr;  // the engine that made `raster`
     Sink* sink = nullptr;
     kit_chain* chain = nullptr;
-    uint8_t* memory = nullptr;
-    std::vector<kit_plane> planes;
-    kit_band band{};
 
     Sink own_sink;
     kit_chain own_chain{};
@@ -88,6 +84,14 @@ struct BandWorker {
     }
 };
 
+// A band memory of the loop and the band it holds, from its rendering until the
+// band procedure is done with it.
+struct BandBuffer {
+    uint8_t* memory = nullptr;
+    std::vector<kit_plane> planes;
+    kit_band band{};
+};
+
 // The banded device of the load: one page device is open at a time.
 struct BandCanvas {
     // The devices the recorded page is played back through: the filters handed
@@ -96,10 +100,12 @@ struct BandCanvas {
     std::vector<const device_procs*> filters;  // the playback chain's filters, the first on top
     Sink sink;
     int workers = 1;  // threads that may render bands
-    // The band memory of the threads beyond the first, kept from page to page
-    // while the device is open: a fresh block per page cost every page the
-    // first touch of all its memory pages. Their pages are taken as first written.
-    std::vector<std::unique_ptr<KitZeroedBlock>> worker_memory;
+    int buffers = 1;  // band memories they render into
+    // The band memories beyond the first (the one the device reserved), kept
+    // from page to page while the device is open: a fresh block per page cost
+    // every page the first touch of all its memory pages. Their pages are taken
+    // as first written.
+    std::vector<std::unique_ptr<KitZeroedBlock>> buffer_memory;
     // The renderers of the band loop: the one that plays back through the
     // device's chain, and those of the pool's threads. The pool goes first.
     std::unique_ptr<BandWorker> solo;
@@ -484,9 +490,10 @@ kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_ban
     if (c == nullptr) return nullptr;
     if (spec != nullptr) c->spec = *spec;
     c->workers = kit_band_workers(c->spec);
+    c->buffers = kit_band_buffers(c->spec, c->workers);
     c->list = kit_dlist_new();
     if (c->list == nullptr ||
-        kit_dlist_set_store(c->list, kit_band_store_limit(c->spec, c->workers),
+        kit_dlist_set_store(c->list, kit_band_store_limit(c->spec, c->buffers),
                             kit_band_spill_name(spec != nullptr ? spec->temp_folder : nullptr).c_str()) != 0) {
         kit_dlist_free(c->list);
         delete c;
@@ -610,10 +617,10 @@ kit_band_rasters band_rasters(const BandCanvas& c, Sink& sink, kit_raster* raste
     return r;
 }
 
-// Renders the worker's band into its planes (the engine erases them first);
-// the pass starts at column x0.
-int render_band(BandCanvas& c, BandWorker& w, int x0) {
-    kit_band& band = w.band;
+// Renders the buffer's band into its planes with the worker's engine (which
+// erases them first); the pass starts at column x0.
+int render_band(BandCanvas& c, BandWorker& w, BandBuffer& buffer, int x0) {
+    kit_band& band = buffer.band;
     Sink& sink = *w.sink;
     int rc = g_engine->begin_band(w.raster, &band);
     // What a contone filter leaves unscreened in its area of a 1-bit plane is no ink.
@@ -659,11 +666,9 @@ int band_threads(const BandCanvas& c, size_t bands) {
 
 // Makes renderer `index` of a pass of `count` ready for the page: its engine
 // set up for the pass (made afresh where the engine cannot be set up again),
-// its band memory, and on a thread of the pool its chain, reader and graphics
-// state. The loop's own renderer (count 1) plays back through the device's
-// chain into the reserved band memory.
-int ready_worker(BandCanvas& c, BandWorker& w, int index, int count, const kit_raster_setup& page_setup,
-                 size_t band_bytes) {
+// and on a thread of the pool its chain, reader and graphics state. The loop's
+// own renderer (count 1) plays back through the device's chain.
+int ready_worker(BandCanvas& c, BandWorker& w, int index, int count, const kit_raster_setup& page_setup) {
     const std::atomic<bool>* stop = count > 1 ? c.pool->StopFlag(index) : nullptr;
     kit_raster_setup setup = page_setup;
     setup.stop = stop;
@@ -677,20 +682,6 @@ int ready_worker(BandCanvas& c, BandWorker& w, int index, int count, const kit_r
         w.raster = g_engine->create(&setup, &error);
         if (w.raster == nullptr) return error != 0 ? error : KIT_E_VMerror;
         w.engine = g_engine;
-    }
-    if (index == 0) {
-        // The planes live in the band memory the device reserved when it opened; a
-        // band of one line larger than that asks the kit for a larger block.
-        const bool reserved = c.spec.memory != nullptr && band_bytes <= kit_band_memory_size();
-        w.memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(band_bytes));
-        if (w.memory == nullptr) return KIT_E_VMerror;
-        c.spec.memory = w.memory;
-    } else {
-        if (c.worker_memory.size() < size_t(index)) c.worker_memory.resize(size_t(index));
-        std::unique_ptr<KitZeroedBlock>& block = c.worker_memory[size_t(index) - 1];
-        if (!block) block = std::make_unique<KitZeroedBlock>();
-        if (block->size() < band_bytes) block->Reset(band_bytes);
-        w.memory = block->data();
     }
     if (count == 1) {
         w.sink = &c.sink;
@@ -719,17 +710,41 @@ int ready_worker(BandCanvas& c, BandWorker& w, int index, int count, const kit_r
     return kit_raster_prepare(w.raster);
 }
 
-// The renderers of a pass on `count` threads (one: the loop's own), made ready.
-int ready_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_bytes, int count,
-                  std::vector<BandWorker*>& workers) {
-    if (count > 1 && !c.pool) c.pool = std::make_unique<BandWorkers>(c.workers);
+// Gives band memory `index` of the pass `band_bytes`. The first lies in the band
+// memory the device reserved when it opened; a band of one line larger than
+// that asks the kit for a larger block.
+int ready_buffer(BandCanvas& c, BandBuffer& buffer, int index, size_t band_bytes) {
+    if (index == 0) {
+        const bool reserved = c.spec.memory != nullptr && band_bytes <= kit_band_memory_size();
+        buffer.memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(band_bytes));
+        if (buffer.memory == nullptr) return KIT_E_VMerror;
+        c.spec.memory = buffer.memory;
+        return 0;
+    }
+    if (c.buffer_memory.size() < size_t(index)) c.buffer_memory.resize(size_t(index));
+    std::unique_ptr<KitZeroedBlock>& block = c.buffer_memory[size_t(index) - 1];
+    if (!block) block = std::make_unique<KitZeroedBlock>();
+    if (block->size() < band_bytes) block->Reset(band_bytes);
+    buffer.memory = block->data();
+    return 0;
+}
+
+// The renderers of a pass on `count` threads (one: the loop's own) and its
+// `buffers` band memories, made ready.
+int ready_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_bytes, int count, int buffers,
+                  std::vector<BandWorker*>& workers, std::vector<BandBuffer>& memories) {
+    if (count > 1 && !c.pool) c.pool = std::make_unique<BandWorkers>(c.workers, c.buffers);
     std::vector<std::unique_ptr<BandWorker>>& own = c.renderers;
     if (count == 1 && !c.solo) c.solo = std::make_unique<BandWorker>();
     while (count > 1 && own.size() < size_t(count)) own.push_back(std::make_unique<BandWorker>());
     for (int i = 0; i < count; ++i) {
         BandWorker& w = count == 1 ? *c.solo : *own[size_t(i)];
         workers.push_back(&w);
-        if (const int rc = ready_worker(c, w, i, count, setup, band_bytes); rc != 0) return rc;
+        if (const int rc = ready_worker(c, w, i, count, setup); rc != 0) return rc;
+    }
+    memories.resize(size_t(buffers));
+    for (int i = 0; i < buffers; ++i) {
+        if (const int rc = ready_buffer(c, memories[size_t(i)], i, band_bytes); rc != 0) return rc;
     }
     return 0;
 }
@@ -801,15 +816,16 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     }
     const size_t plane_bytes = stride * size_t(band_lines);
     std::vector<BandWorker*> workers;
-    // The band a worker renders, in its own memory.
-    const auto place = [&](BandWorker& w, const BandSlot& slot) {
-        w.planes.resize(size_t(band_planes));
+    std::vector<BandBuffer> buffers;
+    // The band a buffer holds, in its memory.
+    const auto place = [&](BandBuffer& b, const BandSlot& slot) {
+        b.planes.resize(size_t(band_planes));
         for (int p = 0; p < band_planes; ++p) {
             const int plane = by_separation ? slot.separation : p;
-            w.planes[size_t(p)] = {w.memory + size_t(p) * plane_bytes, int(stride), stride * size_t(slot.count),
+            b.planes[size_t(p)] = {b.memory + size_t(p) * plane_bytes, int(stride), stride * size_t(slot.count),
                                    layout.separated ? plane + 1 : 0};
         }
-        kit_band& band = w.band;
+        kit_band& band = b.band;
         band = kit_band{};
         band.first_line = slot.first;
         band.last_line = slot.first + slot.count - 1;
@@ -817,11 +833,14 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
         band.page_last = y1 - 1;
         band.columns = columns;
         band.nplanes = band_planes;
-        band.planes = w.planes.data();
+        band.planes = b.planes.data();
         band.separation = by_separation ? slot.separation : -1;
         band.last_band = slot.first + slot.count >= y1;
         band.pass_box = {double(x0), double(y0), double(x1), double(y1)};
     };
+    // One renderer renders on this thread, through a pool without threads.
+    BandWorkers inline_pool(1, 1);
+    BandWorkers* pool = &inline_pool;
     // Out of memory while painting fails the page where the engines and the
     // playback chains are still released.
     const auto render = [&](int worker, size_t k) {
@@ -829,43 +848,46 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
         if (workers.size() > 1) {
             if (const int bound = kit_bind_thread_gstate(&w.gs); bound != 0) return bound;
         }
-        place(w, slots[k]);
-        return render_band(c, w, x0);
+        BandBuffer& b = buffers[pool->MemoryOf(k)];
+        place(b, slots[k]);
+        return render_band(c, w, b, x0);
     };
     // Bands are rendered ahead on the workers' threads and handed to the band
     // procedure here, in page order. When the loop stops early (an error, the
     // host's abort, another pass) the workers end the bands they paint at once.
     const int threads = band_threads(c, slots.size());
+    const int memories = threads > 1 ? int(std::min(size_t(c.buffers), slots.size())) : 1;
     // The list's blocks are all written out before anyone reads them.
     int rc = kit_dlist_store_seal(kit_dlist_blocks(c.list));
-    if (rc == 0)
-        rc = kit_guarded([&] { return ready_workers(c, setup, plane_bytes * size_t(band_planes), threads, workers); });
-    // One renderer renders on this thread, through a pool without threads.
-    BandWorkers inline_pool(1);
-    BandWorkers& pool = threads > 1 ? *c.pool : inline_pool;
-    if (rc == 0) pool.Begin(slots.size(), render);
+    if (rc == 0) {
+        rc = kit_guarded([&] {
+            return ready_workers(c, setup, plane_bytes * size_t(band_planes), threads, memories, workers, buffers);
+        });
+    }
+    if (threads > 1) pool = c.pool.get();
+    if (rc == 0) pool->Begin(slots.size(), render, threads);
+    // The host is asked while the loop waits for a band too: its abort need not wait for it.
+    const auto waiting = [] {
+        kit_poll10();
+        return kit_interrupt_pending() != 0 ? int(KIT_E_interrupt) : 0;
+    };
     int done_separation = -1;
     for (size_t k = 0; rc == 0 && k < slots.size() && !*again; ++k) {
-        int worker = 0;
         const bool wanted = slots[k].separation != done_separation;
-        // The host is asked while the loop waits for a band too: its abort need not wait for it.
-        rc = pool.Take(k, &worker, [] {
-            kit_poll10();
-            return kit_interrupt_pending() != 0 ? int(KIT_E_interrupt) : 0;
-        });
+        rc = pool->Take(k, waiting);
         // The band's error, or the host's abort while the loop waited: then
-        // the band may still be being rendered, and its worker's record is not read.
+        // the band may still be being rendered, and its buffer is not read.
         if (rc != 0) break;
         if (!wanted) {
-            pool.Release(k);
+            pool->Release(k);
             continue;
         }
-        BandWorker& w = *workers[size_t(worker)];
-        const bool last_band = w.band.last_band;
+        const BandBuffer& b = buffers[pool->MemoryOf(k)];
+        const bool last_band = b.band.last_band;
 
         // The band procedure gets the pass's columns, from x0 on.
-        kit_band view = w.band;
-        std::vector<kit_plane> view_planes(w.planes.begin(), w.planes.end());
+        kit_band view = b.band;
+        std::vector<kit_plane> view_planes(b.planes.begin(), b.planes.end());
         const size_t skip = layout.bits == 1 ? size_t(x0) * size_t(layout.samples) / 8
                                              : size_t(x0) * size_t(layout.separated ? 1 : layout.samples);
         for (kit_plane& p : view_planes) {
@@ -892,9 +914,8 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
                 rc = KIT_E_limitcheck;
                 break;
             }
-            // The band is rendered again here, on this thread: its worker waits
-            // until it is released.
-            if (renders > 0) rc = kit_guarded([&] { return render_band(c, w, x0); });
+            // The band is rendered again into its memory, which stays the band's.
+            if (renders > 0) rc = pool->Again(k, waiting);
             if (rc != 0) break;
             context.consumed = 0;
             context.page_done = 0;
@@ -906,7 +927,7 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             kit_poll10();
             if (kit_interrupt_pending() != 0) rc = KIT_E_interrupt;
         }
-        pool.Release(k);
+        pool->Release(k);
         // Another pass is asked for when this one is over: at its last band.
         if (rc == 0 && status == KIT_BAND_NEW_PASS && last_band) *again = true;
         else if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
@@ -915,10 +936,10 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
             done_separation = slots[k].separation;
             size_t end = k + 1;
             while (end < slots.size() && slots[end].separation == done_separation) ++end;
-            pool.Skip(k + 1, end);
+            pool->Skip(k + 1, end);
         }
     }
-    pool.Finish();
+    pool->Finish();
     c.sink.raster = nullptr;
     c.sink.path = nullptr;
     // Out of memory, the memory the renderers keep for the next page is given back.
@@ -1029,26 +1050,38 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, 
 
 size_t kit_band_outline_bytes(const kit_bandspec& spec) { return band_memory(spec) / 4; }
 
-size_t kit_band_store_limit(const kit_bandspec& spec, int workers) {
+size_t kit_band_store_limit(const kit_bandspec& spec, int memories) {
     if (spec.size_mode == 1) return or_default(spec.size2);
-    const size_t bands = band_memory(spec) * size_t(std::max(workers, 1));
+    const size_t bands = band_memory(spec) * size_t(std::max(memories, 1));
     const size_t total = spec.size1 > 0 ? size_t(spec.size1) : bands;
     return total > bands ? total - bands : 0;
 }
 
+namespace {
+
+// How many band memories of the band size a total size holds beside the display
+// list: as many as asked for keep one band's worth for it at least; one per
+// core keeps half the total for it, so that a page's list does not spill for
+// want of room on a machine of many cores. No total: no bound.
+long long band_room(const kit_bandspec& spec) {
+    if (spec.size_mode != 0 || spec.size1 <= 0) return LLONG_MAX;
+    const auto band = static_cast<long long>(band_memory(spec));
+    return spec.workers > 0 ? spec.size1 / band - 1 : spec.size1 / 2 / band;
+}
+
+}  // namespace
+
 int kit_band_workers(const kit_bandspec& spec) {
     int workers = spec.workers > 0 ? spec.workers : int(std::thread::hardware_concurrency());
     workers = std::clamp(workers, 1, kMaxBandWorkers);
-    // Beside a total size every worker's band memory comes out of the total:
-    // as many as asked for keep one band's worth for the display list at least;
-    // one per core keeps half the total for it, so that a page's list does not
-    // spill for want of room on a machine of many cores.
-    if (spec.size_mode == 0 && spec.size1 > 0) {
-        const auto band = static_cast<long long>(band_memory(spec));
-        const long long room = spec.workers > 0 ? spec.size1 / band - 1 : spec.size1 / 2 / band;
-        workers = int(std::clamp<long long>(room, 1, workers));
-    }
-    return workers;
+    // Beside a total size every worker's band memory comes out of the total.
+    return int(std::clamp<long long>(band_room(spec), 1, workers));
+}
+
+int kit_band_buffers(const kit_bandspec& spec, int workers) {
+    if (workers <= 1) return 1;
+    const int more = std::max(2, workers / 4);
+    return int(std::clamp<long long>(band_room(spec), workers, workers + more));
 }
 
 std::string kit_band_spill_name(const char* temp) {

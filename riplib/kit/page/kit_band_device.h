@@ -103,15 +103,20 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, 
 size_t kit_band_outline_bytes(const kit_bandspec& spec);
 
 // What the display list keeps in memory before its blocks go to the temporary
-// file: beside a total size (mode 0), what the total leaves past the band memory
-// of `workers` band renderers; without one (mode 1), the display-list threshold.
-size_t kit_band_store_limit(const kit_bandspec& spec, int workers = 1);
+// file: beside a total size (mode 0), what the total leaves past `memories`
+// band memories of the band size; without one (mode 1), the display-list threshold.
+size_t kit_band_store_limit(const kit_bandspec& spec, int memories = 1);
 // How many threads render a page's bands once its display list is complete: the
 // band description's count, else one per core; beside a total size no more than
 // the total holds bands for with one band's worth left to the display list (one
 // per core: with half the total left to it). Each has band memory of the band
 // size; one renders as a single thread does.
 int kit_band_workers(const kit_bandspec& spec);
+// How many band memories `workers` threads render into: a quarter more than the
+// workers and at least two more, so that a slow band does not leave the others
+// without a memory to go on in; beside a total size no more than it holds by the
+// rule of kit_band_workers. One worker renders into one.
+int kit_band_buffers(const kit_bandspec& spec, int workers);
 // The display list's temporary file for the device's temporary-file name: a
 // leading root ("%temp%jaws") is replaced by that root's folder (the temporary
 // folder when the root is not set); no name gives a unique file in the temporary

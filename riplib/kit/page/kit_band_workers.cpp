@@ -1,12 +1,17 @@
 #include "riplib/kit/page/kit_band_workers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <utility>
 
 #include "riplib/kit/api/kit_guard.h"
 
-BandWorkers::BandWorkers(int workers)
-    : m_count(workers < 1 ? 1 : workers), m_slots(size_t(m_count)), m_stops(new std::atomic<bool>[size_t(m_count)]()) {}
+BandWorkers::BandWorkers(int workers, int memories)
+    : m_count(std::max(workers, 1)),
+      m_memories(std::max(memories, m_count)),
+      m_held(size_t(m_memories)),
+      m_rendering(size_t(m_count), kNone),
+      m_stops(new std::atomic<bool>[size_t(m_count)]()) {}
 
 BandWorkers::~BandWorkers() {
     Finish();
@@ -14,17 +19,20 @@ BandWorkers::~BandWorkers() {
         std::lock_guard<std::mutex> lock(m_lock);
         m_quit = true;
     }
-    m_changed.notify_all();
+    m_passes.notify_all();
     for (std::thread& t : m_threads) t.join();
 }
 
-void BandWorkers::Begin(size_t bands, Render render) {
+void BandWorkers::Begin(size_t bands, Render render, int workers) {
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bands = bands;
+        m_active = workers > 0 ? std::min(workers, m_count) : m_count;
         m_render = std::move(render);
-        for (Slot& slot : m_slots) slot = Slot{};
+        for (Held& held : m_held) held = Held{};
         for (int w = 0; w < m_count; ++w) m_stops[size_t(w)].store(false, std::memory_order_relaxed);
+        m_next = m_released = 0;
+        m_again = m_wanted = kNone;
         m_skip_first = m_skip_last = 0;
         m_stop = false;
         m_idle = 0;
@@ -34,85 +42,120 @@ void BandWorkers::Begin(size_t bands, Render render) {
     if (m_threads.empty()) {
         for (int w = 0; w < m_count; ++w) m_threads.emplace_back([this, w] { Run(w); });
     }
-    m_changed.notify_all();
+    m_passes.notify_all();
 }
 
 void BandWorkers::Finish() {
     std::unique_lock<std::mutex> lock(m_lock);
     m_stop = true;
     for (int w = 0; w < m_count; ++w) m_stops[size_t(w)].store(true, std::memory_order_relaxed);
-    m_changed.notify_all();
-    if (!m_threads.empty()) m_changed.wait(lock, [&] { return m_idle == m_count; });
+    m_work.notify_all();
+    if (!m_threads.empty()) m_host.wait(lock, [&] { return m_idle == m_count; });
     m_render = nullptr;
 }
 
 void BandWorkers::Run(int worker) {
+    std::unique_lock<std::mutex> lock(m_lock);
     size_t seen = 0;
     for (;;) {
-        size_t bands;
-        {
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_changed.wait(lock, [&] { return m_quit || m_pass != seen; });
-            if (m_quit) return;
-            seen = m_pass;
-            bands = m_bands;
-        }
-        RunPass(worker, bands);
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            ++m_idle;
-        }
-        m_changed.notify_all();
+        m_passes.wait(lock, [&] { return m_quit || m_pass != seen; });
+        if (m_quit) return;
+        seen = m_pass;
+        if (worker < m_active) RunPass(worker, lock);
+        if (++m_idle == m_count) m_host.notify_one();
     }
 }
 
-void BandWorkers::RunPass(int worker, size_t bands) {
-    Slot& slot = m_slots[size_t(worker)];
+// Whether a worker has a band to render: one to render again, or the next one
+// while its memory is free.
+bool BandWorkers::Startable() const {
+    return m_again != kNone || (m_next < m_bands && m_next < m_released + size_t(m_memories));
+}
+
+void BandWorkers::RunPass(int worker, std::unique_lock<std::mutex>& lock) {
     std::atomic<bool>& stop = m_stops[size_t(worker)];
-    for (size_t band = size_t(worker); band < bands; band += size_t(m_count)) {
-        bool skip;
-        {
-            std::unique_lock<std::mutex> lock(m_lock);
-            m_changed.wait(lock, [&] { return m_stop || slot.released; });
-            if (m_stop) return;
-            slot = {band, false, false, 0};
-            skip = Skipped(band);
-            stop.store(false, std::memory_order_relaxed);
+    for (;;) {
+        ++m_waiting;
+        m_work.wait(lock, [&] { return m_stop || Startable(); });
+        --m_waiting;
+        if (m_stop) return;
+        size_t band;
+        if (m_again != kNone) {
+            band = m_again;
+            m_again = kNone;
+        } else {
+            band = m_next++;
         }
+        Held& held = m_held[MemoryOf(band)];
+        held = {band, false, 0};
+        m_rendering[size_t(worker)] = band;
+        const bool skip = Skipped(band);
+        stop.store(false, std::memory_order_relaxed);
+        lock.unlock();
         // Whatever is thrown ends as the band's error: a thread cannot unwind into the kit.
         const int result = skip ? 0 : kit_guarded([&] { return m_render(worker, band); });
-        {
-            std::lock_guard<std::mutex> lock(m_lock);
-            slot.ready = true;
-            slot.result = result;
+        lock.lock();
+        m_rendering[size_t(worker)] = kNone;
+        held.ready = true;
+        held.result = result;
+        if (m_wanted == band) {
+            // Woken with the lock free, the caller need not wait for it.
+            lock.unlock();
+            m_host.notify_one();
+            lock.lock();
         }
-        m_changed.notify_all();
     }
 }
 
-int BandWorkers::Take(size_t band, int* worker, const std::function<int()>& waiting) {
-    *worker = int(band % size_t(m_count));
-    if (m_count == 1) return Skipped(band) ? 0 : kit_guarded([&] { return m_render(0, band); });
-    Slot& slot = m_slots[size_t(*worker)];
+int BandWorkers::Wait(size_t band, const std::function<int()>& waiting) {
+    const Held& held = m_held[MemoryOf(band)];
     std::unique_lock<std::mutex> lock(m_lock);
-    while (!m_changed.wait_for(lock, std::chrono::milliseconds(10), [&] { return slot.band == band && slot.ready; })) {
+    m_wanted = band;
+    while (!m_host.wait_for(lock, std::chrono::milliseconds(10), [&] { return held.band == band && held.ready; })) {
         lock.unlock();
         const int rc = waiting();
         lock.lock();
-        if (rc != 0) return rc;
+        if (rc != 0) {
+            m_wanted = kNone;
+            return rc;
+        }
     }
+    m_wanted = kNone;
     // A band skipped while it was rendered may have been stopped half-way.
-    return Skipped(band) ? 0 : slot.result;
+    return Skipped(band) ? 0 : held.result;
+}
+
+int BandWorkers::Take(size_t band, const std::function<int()>& waiting) {
+    if (m_count == 1) return Skipped(band) ? 0 : kit_guarded([&] { return m_render(0, band); });
+    return Wait(band, waiting);
+}
+
+int BandWorkers::Again(size_t band, const std::function<int()>& waiting) {
+    if (m_count == 1) return Take(band, waiting);
+    bool wake;
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_held[MemoryOf(band)] = {band, false, 0};
+        m_again = band;
+        wake = m_waiting > 0;
+    }
+    // Else the first worker done with its band takes it.
+    if (wake) m_work.notify_one();
+    return Wait(band, waiting);
 }
 
 void BandWorkers::Release(size_t band) {
     if (m_count == 1) return;
+    bool wake;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        Slot& slot = m_slots[band % size_t(m_count)];
-        if (slot.band == band) slot.released = true;
+        if (band < m_released) return;
+        m_released = band + 1;
+        // The band's memory takes the next band for it: a waiting worker is
+        // woken for it, else the next one done with its band takes it.
+        wake = m_waiting > 0 && Startable();
     }
-    m_changed.notify_all();
+    if (wake) m_work.notify_one();
 }
 
 void BandWorkers::Skip(size_t first, size_t last) {
@@ -120,8 +163,7 @@ void BandWorkers::Skip(size_t first, size_t last) {
     m_skip_first = first;
     m_skip_last = last;
     for (int w = 0; w < m_count; ++w) {
-        const Slot& slot = m_slots[size_t(w)];
-        if (!slot.released && !slot.ready && Skipped(slot.band))
-            m_stops[size_t(w)].store(true, std::memory_order_relaxed);
+        const size_t band = m_rendering[size_t(w)];
+        if (band != kNone && Skipped(band)) m_stops[size_t(w)].store(true, std::memory_order_relaxed);
     }
 }

@@ -474,6 +474,33 @@ TEST(KitBandStore, BandWorkersTakeTheirBandMemoryFromTheTotal) {
     EXPECT_EQ(kit_band_workers(spec), cores);
 }
 
+// The workers render into a quarter more band memories than they are, at least
+// two more; beside a total size only as many as it holds by the workers' rule.
+TEST(KitBandStore, WorkersHaveBandMemoriesToSpareWhereTheTotalHoldsThem) {
+    const int cores = std::clamp(int(std::thread::hardware_concurrency()), 1, 64), two = std::min(cores, 2);
+    struct Case {
+        int mode, size1, asked, workers, memories;
+    };
+    const Case cases[] = {
+        {1, 2000000, 1, 1, 1},  // one renders into one
+        {1, 2000000, 2, 2, 4},     {1, 2000000, 8, 8, 10},
+        {1, 2000000, 16, 16, 20},  {0, 33554432, 4, 4, 6},  // the total holds 15 bands beside the list's
+        {0, 20000000, 8, 8, 9},                             // ... and here 9
+        {0, 33554432, 40, 15, 15},                          // the workers took all the total holds
+        {0, 8000000, 0, two, two},                          // one per core: half the total stays the list's
+    };
+    for (const Case& c : cases) {
+        kit_bandspec spec{};
+        spec.size_mode = c.mode;
+        spec.size1 = c.size1;
+        spec.size2 = 2000000;
+        spec.workers = c.asked;
+        const int workers = kit_band_workers(spec);
+        ASSERT_EQ(workers, c.workers) << c.mode << " " << c.size1 << " " << c.asked;
+        EXPECT_EQ(kit_band_buffers(spec, workers), c.memories) << c.mode << " " << c.size1 << " " << c.asked;
+    }
+}
+
 TEST(KitBandStore, TheSpillFileIsTheDevicesNameWithItsRootResolved) {
     kit_config* saved = kit_get_config();
     kit_root roots[] = {{"%temp%", "/var/tmp/job7", {0, 0}, KIT_FS_OS},
