@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -136,12 +140,46 @@ uint64_t reverse_bits_in_bytes(uint64_t w) {
     return w;
 }
 
+#if defined(__x86_64__)
+// Each half byte reversed, for both halves of a block.
+alignas(32) const uint8_t kHalvesReversed[32] = {0x0, 0x8, 0x4, 0xC, 0x2, 0xA, 0x6, 0xE, 0x1, 0x9, 0x5,
+                                                 0xD, 0x3, 0xB, 0x7, 0xF, 0x0, 0x8, 0x4, 0xC, 0x2, 0xA,
+                                                 0x6, 0xE, 0x1, 0x9, 0x5, 0xD, 0x3, 0xB, 0x7, 0xF};
+
+// 32 bytes at a time where the processor has AVX2: each byte's two halves are
+// looked up reversed in the table and swapped. Returns the bytes done, a
+// multiple of 32; all-zero blocks are only read.
+__attribute__((target("avx2"))) size_t reverse_bits_in_blocks(uint8_t* bytes, size_t count) {
+    const __m256i halves = _mm256_set1_epi8(0x0F);
+    // A half reversed, as the low half of the result and as the high one.
+    const __m256i to_low = _mm256_load_si256(reinterpret_cast<const __m256i*>(kHalvesReversed));
+    const __m256i to_high = _mm256_slli_epi16(to_low, 4);
+    size_t i = 0;
+    for (; i + 32 <= count; i += 32) {
+        auto* at = reinterpret_cast<__m256i*>(bytes + i);
+        const __m256i v = _mm256_loadu_si256(at);
+        if (_mm256_testz_si256(v, v)) continue;
+        const __m256i low = _mm256_and_si256(v, halves);
+        const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), halves);
+        _mm256_storeu_si256(at, _mm256_or_si256(_mm256_shuffle_epi8(to_high, low), _mm256_shuffle_epi8(to_low, high)));
+    }
+    return i;
+}
+
+const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 }  // namespace
 
 void fnsub_reverse_bits(uint8_t* bytes, size_t count) {
+    size_t i = 0;
+#if defined(__x86_64__)
+    // The 1-bit band writers reverse every plate on the host's thread, in the
+    // band loop's path: the blocks are several times faster than words.
+    if (kHasAvx2) i = reverse_bits_in_blocks(bytes, count);
+#endif
     // Most of a plate is empty and a zero byte reverses to itself, so runs of
     // zero words are only read.
-    size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         uint64_t w;
         std::memcpy(&w, bytes + i, 8);

@@ -106,6 +106,7 @@ TEST(Fnsub, ReverseBitsAnyLengthAndStart) {
         {"a word", 0, 8, {}},
         {"word and tail, unaligned", 5, 13, {}},
         {"long, unaligned", 3, 77, {}},
+        {"a block of 32 and a byte", 4, 33, {}},
         {"zeros, set last byte", 0, 64, {63}},
         {"zeros, set last byte of a tail", 2, 61, {60}},
         {"zeros, set first byte of the last word", 1, 40, {32}},
