@@ -9,6 +9,8 @@
 BandWorkers::BandWorkers(int workers, int memories)
     : m_count(std::max(workers, 1)),
       m_memories(std::max(memories, m_count)),
+      m_wake(new std::condition_variable[size_t(m_count)]),
+      m_parked(size_t(m_count), 0),
       m_held(size_t(m_memories)),
       m_rendering(size_t(m_count), kNone),
       m_stops(new std::atomic<bool>[size_t(m_count)]()) {}
@@ -19,11 +21,12 @@ BandWorkers::~BandWorkers() {
         std::lock_guard<std::mutex> lock(m_lock);
         m_quit = true;
     }
-    m_passes.notify_all();
+    for (int w = 0; w < m_count; ++w) m_wake[size_t(w)].notify_one();
     for (std::thread& t : m_threads) t.join();
 }
 
 void BandWorkers::Begin(size_t bands, Render render, int workers) {
+    std::vector<std::condition_variable*> wake;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bands = bands;
@@ -35,50 +38,55 @@ void BandWorkers::Begin(size_t bands, Render render, int workers) {
         m_again = m_wanted = kNone;
         m_skip_first = m_skip_last = 0;
         m_stop = false;
-        m_idle = 0;
-        ++m_pass;
+        // As many workers as the pass has bands for at first.
+        for (size_t b = 0; b < std::min(bands, size_t(m_memories)); ++b) {
+            std::condition_variable* worker = Waiting();
+            if (worker == nullptr) break;
+            wake.push_back(worker);
+        }
     }
     if (m_count == 1) return;
     if (m_threads.empty()) {
         for (int w = 0; w < m_count; ++w) m_threads.emplace_back([this, w] { Run(w); });
     }
-    m_passes.notify_all();
+    for (std::condition_variable* worker : wake) worker->notify_one();
 }
 
 void BandWorkers::Finish() {
     std::unique_lock<std::mutex> lock(m_lock);
     m_stop = true;
     for (int w = 0; w < m_count; ++w) m_stops[size_t(w)].store(true, std::memory_order_relaxed);
-    m_work.notify_all();
-    if (!m_threads.empty()) m_host.wait(lock, [&] { return m_idle == m_count; });
+    m_host.wait(lock, [&] { return m_busy == 0; });
     m_render = nullptr;
-}
-
-void BandWorkers::Run(int worker) {
-    std::unique_lock<std::mutex> lock(m_lock);
-    size_t seen = 0;
-    for (;;) {
-        m_passes.wait(lock, [&] { return m_quit || m_pass != seen; });
-        if (m_quit) return;
-        seen = m_pass;
-        if (worker < m_active) RunPass(worker, lock);
-        if (++m_idle == m_count) m_host.notify_one();
-    }
 }
 
 // Whether a worker has a band to render: one to render again, or the next one
 // while its memory is free.
 bool BandWorkers::Startable() const {
-    return m_again != kNone || (m_next < m_bands && m_next < m_released + size_t(m_memories));
+    return !m_stop && (m_again != kNone || (m_next < m_bands && m_next < m_released + size_t(m_memories)));
 }
 
-void BandWorkers::RunPass(int worker, std::unique_lock<std::mutex>& lock) {
+std::condition_variable* BandWorkers::Waiting() {
+    for (int w = 0; w < m_active; ++w) {
+        if (m_parked[size_t(w)] != 0) {
+            m_parked[size_t(w)] = 0;
+            return &m_wake[size_t(w)];
+        }
+    }
+    return nullptr;
+}
+
+void BandWorkers::Run(int worker) {
     std::atomic<bool>& stop = m_stops[size_t(worker)];
+    std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
-        ++m_waiting;
-        m_work.wait(lock, [&] { return m_stop || Startable(); });
-        --m_waiting;
-        if (m_stop) return;
+        // A worker woken for a band that another took waits again.
+        while (!m_quit && !(worker < m_active && Startable())) {
+            m_parked[size_t(worker)] = 1;
+            m_wake[size_t(worker)].wait(lock);
+        }
+        m_parked[size_t(worker)] = 0;
+        if (m_quit) return;
         size_t band;
         if (m_again != kNone) {
             band = m_again;
@@ -89,16 +97,18 @@ void BandWorkers::RunPass(int worker, std::unique_lock<std::mutex>& lock) {
         Held& held = m_held[MemoryOf(band)];
         held = {band, false, 0};
         m_rendering[size_t(worker)] = band;
+        ++m_busy;
         const bool skip = Skipped(band);
         stop.store(false, std::memory_order_relaxed);
         lock.unlock();
         // Whatever is thrown ends as the band's error: a thread cannot unwind into the kit.
         const int result = skip ? 0 : kit_guarded([&] { return m_render(worker, band); });
         lock.lock();
+        --m_busy;
         m_rendering[size_t(worker)] = kNone;
         held.ready = true;
         held.result = result;
-        if (m_wanted == band) {
+        if (m_wanted == band || (m_stop && m_busy == 0)) {
             // Woken with the lock free, the caller need not wait for it.
             lock.unlock();
             m_host.notify_one();
@@ -132,30 +142,30 @@ int BandWorkers::Take(size_t band, const std::function<int()>& waiting) {
 
 int BandWorkers::Again(size_t band, const std::function<int()>& waiting) {
     if (m_count == 1) return Take(band, waiting);
-    bool wake;
+    std::condition_variable* worker;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_held[MemoryOf(band)] = {band, false, 0};
         m_again = band;
-        wake = m_waiting > 0;
+        worker = Waiting();
     }
     // Else the first worker done with its band takes it.
-    if (wake) m_work.notify_one();
+    if (worker != nullptr) worker->notify_one();
     return Wait(band, waiting);
 }
 
 void BandWorkers::Release(size_t band) {
     if (m_count == 1) return;
-    bool wake;
+    std::condition_variable* worker = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         if (band < m_released) return;
         m_released = band + 1;
         // The band's memory takes the next band for it: a waiting worker is
         // woken for it, else the next one done with its band takes it.
-        wake = m_waiting > 0 && Startable();
+        if (Startable()) worker = Waiting();
     }
-    if (wake) m_work.notify_one();
+    if (worker != nullptr) worker->notify_one();
 }
 
 void BandWorkers::Skip(size_t first, size_t last) {

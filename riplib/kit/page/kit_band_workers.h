@@ -68,8 +68,10 @@ class BandWorkers {
         int result = 0;
     };
     void Run(int worker);
-    void RunPass(int worker, std::unique_lock<std::mutex>& lock);
     bool Startable() const;
+    // A worker of the pass waiting for a band, taken off the waiting (call
+    // with the lock held, notify with it free); NULL when none waits.
+    std::condition_variable* Waiting();
     int Wait(size_t band, const std::function<int()>& waiting);
     bool Skipped(size_t band) const { return band >= m_skip_first && band < m_skip_last; }
 
@@ -79,10 +81,13 @@ class BandWorkers {
     int m_active = 0;  // the workers of the pass in progress
     Render m_render;
     std::mutex m_lock;
-    // The workers wait on m_passes for a pass, and in a pass on m_work for a band
-    // to render; the caller waits on m_host for its band or for the workers to
-    // leave the pass. Each is woken only when there is something for it.
-    std::condition_variable m_passes, m_work, m_host;
+    // Each worker waits for a band on a condition of its own and is woken only
+    // for a band to render, one worker a band; the caller waits on m_host for its
+    // band or for the workers to be done with the pass. A pass that ends wakes
+    // no one: a worker waiting for a band has nothing of the pass in hand.
+    std::unique_ptr<std::condition_variable[]> m_wake;
+    std::condition_variable m_host;
+    std::vector<char> m_parked;                    // per worker: waiting on m_wake
     std::vector<Held> m_held;                      // per memory
     std::vector<size_t> m_rendering;               // per worker: the band it renders, kNone
     std::unique_ptr<std::atomic<bool>[]> m_stops;  // per worker: its band is not wanted
@@ -90,11 +95,9 @@ class BandWorkers {
     size_t m_released = 0;                         // the bands before it are released
     size_t m_again = kNone;                        // a band to render again, first
     size_t m_wanted = kNone;                       // the band the caller waits for
-    int m_waiting = 0;                             // workers of the pass waiting for a band
+    int m_busy = 0;                                // workers rendering
     size_t m_skip_first = 0, m_skip_last = 0;
     bool m_stop = false;  // the pass is over
     bool m_quit = false;  // the pool is
-    size_t m_pass = 0;    // passes begun
-    int m_idle = 0;       // workers done with the pass in progress
     std::vector<std::thread> m_threads;
 };

@@ -121,9 +121,9 @@ TEST(KitBandWorkers, ABandRenderedAgainGivesItsNewResultAndAPassMayTakeFewerThre
 }
 
 // The host's abort while the loop waits: the wait ends, and the finish ends the
-// bands being rendered and the workers waiting for their next one, and returns
+// bands being rendered, no worker waiting for its next band starts one, and it returns
 // only once none is rendering; the next pass renders as the first.
-TEST(KitBandWorkers, AFinishEndsTheBandsBeingRenderedAndWakesTheWaitingWorkers) {
+TEST(KitBandWorkers, AFinishEndsTheBandsBeingRenderedAndStartsNoOther) {
     std::atomic<int> stopped{0}, started{0}, inside{0};
     {
         BandWorkers pool(4, 4);
