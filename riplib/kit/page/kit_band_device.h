@@ -98,8 +98,9 @@ void kit_band_set_engine(const kit_band_engine* engine);
 // `reserved` bytes of the band memory are kept for what the engine holds for the
 // whole page (its outlines, scan line and caches).
 int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, size_t reserved = 0);
-// What of a band renderer's band memory its engine may keep of the page's
-// flattened outlines: a quarter.
+// What of a band renderer's band memory its engine may keep for its page beside
+// its bands (the colours of images' samples): a quarter, taken from the band
+// memory on pages that paint images.
 size_t kit_band_outline_bytes(const kit_bandspec& spec);
 
 // What the display list keeps in memory before its blocks go to the temporary

@@ -250,10 +250,10 @@ TEST_F(KitBandDeviceTest, ImagesAcrossBandsAndSpilledRowsGiveTheOneBandPlates) {
         fill_box({0, 0, 100, 100}, 0x4000);
         draw_image(turned_gray_image(), gray_samples());
     };
-    const Received whole = Rip(kit_page_test::holding(5 * 100 * 100), paint);
-    const Received tenth = Rip(kit_page_test::holding(5 * 100 * 10), paint);
+    const Received whole = Rip(kit_page_test::holding(5 * 100 * 100, true), paint);
+    const Received tenth = Rip(kit_page_test::holding(5 * 100 * 10, true), paint);
     // Every row past the first few bytes goes to the temporary file.
-    const Received spilled = Rip(kit_page_test::holding(5 * 100 * 10), paint, {}, 16);
+    const Received spilled = Rip(kit_page_test::holding(5 * 100 * 10, true), paint, {}, 16);
     ASSERT_EQ(tenth.first_lines.size(), 10u);
     EXPECT_EQ(whole.planes, tenth.planes);
     EXPECT_EQ(whole.planes, spilled.planes);

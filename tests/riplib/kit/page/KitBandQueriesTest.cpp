@@ -202,9 +202,9 @@ const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, null
 class KitBandQueriesTest : public ::testing::Test {
   protected:
     void SetUp() override { SetUpWith(100 * 5 * 40); }  // 8-bit bands of 40 lines
-    // The page again with bands of `band_bytes`: the band memory holds a third
-    // more, the quarter the engine keeps for the page's outlines.
-    void SetUpWith(int band_bytes) {
+    // The page again with bands of `band_bytes`; a page with images has a third
+    // more band memory, the quarter the engine keeps for its images' colours.
+    void SetUpWith(int band_bytes, bool images = false) {
         kit_band_device_register();
         kit_set_current_chain(&chain);
         g_seen.clear();
@@ -216,7 +216,7 @@ class KitBandQueriesTest : public ::testing::Test {
         g_screened.clear();
         kit_bandspec spec{};
         spec.size_mode = 1;
-        spec.size1 = kit_page_test::holding(band_bytes);
+        spec.size1 = kit_page_test::holding(band_bytes, images);
         ASSERT_NE(createbandprintercanvas(&kProcs, &g_record, &spec, kFilters), nullptr);
         kit_job_page job;
         job.width_pt = job.height_pt = 72;
@@ -355,7 +355,7 @@ constexpr int kContoneBands = (16 + 100) * 5 * 40;
 
 TEST_F(KitBandQueriesTest, AContoneFiltersScreenedImageIsWhatThePlateKeeps) {
     TearDown();
-    SetUpWith(kContoneBands);
+    SetUpWith(kContoneBands, true);
     g_format = kOneBit;
     g_contone_bands = g_screen = true;
     draw_half_cyan_image();
@@ -418,7 +418,7 @@ TEST_F(KitBandQueriesTest, ContoneBandsOnlyBesideOneBitPlatesAndContoneModeOnlyI
          {Case{8u << 23 | 0x78142Fu, 100 * 5 * 40, true, KIT_E_rangecheck}, Case{kOneBit, kOneBitBands, false, -1}}) {
         SCOPED_TRACE(c.format);
         TearDown();
-        SetUpWith(c.band_bytes);
+        SetUpWith(c.band_bytes, true);
         g_format = c.format;
         g_contone_bands = c.ask;
         g_screen = true;

@@ -10,13 +10,15 @@
 namespace kit_page_test {
 
 // Band memory whose 8-bit bands of the tests' pages (100 pixels wide) hold
-// `bytes` of planes: a quarter of it goes to what the raster engine keeps for
-// the page (its outlines), and its scan line of the page's width beside.
-inline int holding(int bytes) {
+// `bytes` of planes beside the raster engine's scan line of the page's width;
+// on a page with images a quarter of it goes to what the engine keeps for the
+// page (the colours of their samples).
+inline int holding(int bytes, bool images = false) {
     kit_raster_setup page{};
     page.bits = 8;
     page.columns = 100;
-    return int(((size_t(bytes) + kit_raster_page_bytes(&page, 1)) * 4 + 2) / 3);
+    const size_t needed = size_t(bytes) + kit_raster_page_bytes(&page, 1);
+    return int(images ? (needed * 4 + 2) / 3 : needed);
 }
 
 // A square sampled image of 8-bit samples: `size` samples a side in `space`
