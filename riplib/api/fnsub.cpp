@@ -166,7 +166,13 @@ __attribute__((target("avx2"))) size_t reverse_bits_in_blocks(uint8_t* bytes, si
     return i;
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Asked while the library's objects are made, perhaps before the processor's
+// features are read for the library: they are read here first.
+bool has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+const bool kHasAvx2 = has_avx2();
 #endif
 
 }  // namespace
