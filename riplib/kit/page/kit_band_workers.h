@@ -55,8 +55,8 @@ class BandWorkers {
     // not rendered, those being rendered are stopped.
     void Skip(size_t first, size_t last);
     // No band of the pass is wanted any more: the bands being rendered are
-    // stopped, and once every worker has left the pass (none touches its
-    // renderer any more) the threads wait for the next one.
+    // stopped, no other is started, and it returns once none is rendered (no
+    // worker touches its renderer any more).
     void Finish();
 
   private:
