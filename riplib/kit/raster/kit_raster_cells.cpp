@@ -17,15 +17,20 @@ long long floor_div(long long a, long long b) {
 }  // namespace
 
 void Cells::Reserve(size_t cells) {
-    m_cells.Reserve(cells + kBlock);
-    m_sorted.Reserve(cells + kBlock);
+    const size_t room = std::max({cells + kBlock, m_cells.size(), m_sorted.size()});
+    if (m_cells.room() >= room && m_sorted.room() >= room) return;
+    std::unique_ptr<Cell[]> block(new Cell[2 * room]);
+    m_cells.Place(block.get(), room);
+    m_sorted.Place(block.get() + room, room);
+    m_block = std::move(block);
 }
 
 void Cells::Buffer::Grow(size_t n) {
     const size_t room = std::max(n, 2 * m_room);
     std::unique_ptr<Cell[]> cells(new Cell[room]);
-    std::copy(m_cells.get(), m_cells.get() + m_size, cells.get());
-    m_cells = std::move(cells);
+    std::copy(m_cells, m_cells + m_size, cells.get());
+    m_own = std::move(cells);
+    m_cells = m_own.get();
     m_room = room;
 }
 

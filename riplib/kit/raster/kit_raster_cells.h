@@ -22,7 +22,10 @@ namespace kitraster {
 class Cells {
   public:
     // Room for `cells` cells and a block more taken ahead, so that outlines
-    // within that many never make the cells' memory grow; Bytes tells what it holds.
+    // within that many never make the cells' memory grow; Bytes tells what it
+    // holds. The cells as made and as sorted share one block: where the system
+    // gives it as a mapping of its own, one mapping rather than two, which is
+    // dear to make and to give back on some machines.
     void Reserve(size_t cells);
     static size_t Bytes(size_t cells) { return (cells + kBlock) * 2 * sizeof(Cell); }
 
@@ -48,13 +51,19 @@ class Cells {
         int x, y, cover, area;
     };
     // Cells kept as many as are used; unlike a vector's, room made for more is
-    // not filled with zeros first.
+    // not filled with zeros first. The room is the Cells' shared block or, once
+    // more was needed, the buffer's own.
     class Buffer {
       public:
-        void Reserve(size_t n) {
-            if (n > m_room) Grow(n);
+        // The room at `cells` for `room` cells, with the cells kept so far.
+        void Place(Cell* cells, size_t room) {
+            std::copy(m_cells, m_cells + m_size, cells);
+            m_cells = cells;
+            m_room = room;
+            m_own.reset();
         }
-        Cell* data() { return m_cells.get(); }
+        size_t room() const { return m_room; }
+        Cell* data() { return m_cells; }
         size_t size() const { return m_size; }
         bool empty() const { return m_size == 0; }
         void clear() { m_size = 0; }
@@ -66,13 +75,14 @@ class Cells {
         Cell* Extend(size_t n) {
             if (m_size + n > m_room) Grow(m_size + n);
             m_size += n;
-            return m_cells.get() + m_size - n;
+            return m_cells + m_size - n;
         }
         void Shrink(size_t n) { m_size = n; }
 
       private:
         void Grow(size_t n);
-        std::unique_ptr<Cell[]> m_cells;
+        std::unique_ptr<Cell[]> m_own;
+        Cell* m_cells = nullptr;
         size_t m_size = 0, m_room = 0;
     };
     // One pixel's part of a line: merged into the cell last touched while it
@@ -125,6 +135,7 @@ class Cells {
     int m_x = 0, m_y = 0, m_cover = 0, m_area = 0;  // the cell last touched
     // The lines the cells are on.
     int m_min_y = std::numeric_limits<int>::max(), m_max_y = std::numeric_limits<int>::min();
+    std::unique_ptr<Cell[]> m_block;  // the room Reserve made for both buffers
     Buffer m_cells, m_sorted;
     // Per band line (and one more): its cells, and once sorted where they
     // start. Four bytes a line, less than AGG's rasterizer took per line of

@@ -104,6 +104,12 @@ std::vector<Case> Cases() {
         {"steep and shallow",
          {{{60.01, -5}, {60.2, 100}, {61.9, 100}, {59.3, -5}}, {{-3, 40.4}, {130, 41.1}, {130, 41.2}}}},
     };
+    // Thin triangles across every line, far more cells than the room the test's
+    // cells are given at first: the buffers grow past it, keeping what they hold.
+    Case comb{"comb of many edges", {}};
+    for (int i = 0; i < 40; ++i)
+        comb.polygons.push_back({{2.3 + 2.9 * i, -3.5}, {3.9 + 2.9 * i, 84.2}, {1.1 + 2.9 * i, 60.7}});
+    cases.push_back(comb);
     // Random polygons, from a fixed seed: many slopes, directions and crossings.
     std::mt19937 random(12345);
     std::uniform_real_distribution<double> x(-20, kColumns + 20), y(-10, 92);
