@@ -33,6 +33,7 @@ struct GsInterpreter {
     size_t band_memory = 0;
     gsbridge::GsStartOptions options;
     bool init_run = false;   // the init file runs with the first input, after the operators exist
+    bool starting = false;   // the bridge is starting the load's interpreter
     kit_chain page_chain{};  // the output device the job opened
 };
 
@@ -176,6 +177,9 @@ gsbridge::GsHooks hooks() {
     h.err = [](std::string_view text) { kit_err(text.data(), int(text.size())); };
     h.poll = [] {
         kit_poll100();
+        // The host's set-up for its pages is made while the interpreter starts
+        // up, which the host otherwise only waits for (a first job's takes 0.1 s).
+        if (g_gs.starting) pdffront_prepare();
         return kit_interrupt_pending() != 0 ? 1 : 0;
     };
     h.status = [](int code) { return kit_status(code); };
@@ -200,7 +204,9 @@ gsbridge::GsHooks hooks() {
         kit_err(text.c_str(), int(text.size()));
         return name;
     };
-    // The host's set-up for its first page is made while the interpreter works on it.
+    // Else (a start-up too quick for a poll) while the interpreter works on the
+    // first job, if not before: in its first input's wait, where the
+    // interpreter may be waiting for the next input.
     h.ahead = pdffront_prepare;
     return h;
 }
@@ -300,7 +306,9 @@ int gs_input(const char* data, int length) {
     if (!g_gs.bridge) return -1;
     if (!g_gs.init_run) {
         g_gs.init_run = true;
+        g_gs.starting = true;
         GsResult started = g_gs.bridge->Start(g_gs.options);
+        g_gs.starting = false;
         // A flush or panic of the init file has been reported through the hooks.
         if (started == GsResult::Failed) kit_panic("The interpreter could not be started.\n");
         if (started != GsResult::Ok) return -1;
