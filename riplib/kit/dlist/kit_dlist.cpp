@@ -109,6 +109,7 @@ struct Record {
 };
 
 kit_box empty_box() { return {1, 1, 0, 0}; }
+constexpr kit_box kEmptyBox{1, 1, 0, 0};
 bool is_empty(const kit_box& b) { return b.x0 > b.x1 || b.y0 > b.y1; }
 
 void include(kit_box& box, const kit_box& other) {
@@ -127,10 +128,9 @@ bool meets(const kit_box& a, const kit_box& b) {
     return !is_empty(a) && !is_empty(b) && a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
 }
 
-// A stroke reaches half its width out (further at mitred joins and square caps),
+// A stroke of a path whose points have `box` reaches half its width out (further at mitred joins and square caps),
 // the width scaled by the larger axis of the CTM; a zero-width stroke one pixel.
-kit_box stroke_box(const kit_path* path, const kit_stroke_params* stroke, const kit_matrix& ctm) {
-    kit_box box = kit_path_box(path);
+kit_box stroke_box(kit_box box, const kit_stroke_params* stroke, const kit_matrix& ctm) {
     if (is_empty(box)) return box;
     double reach = 1.0;
     if (stroke != nullptr) {
@@ -269,6 +269,7 @@ struct kit_dlist {
     bool last_open = false;
     Record last;
     std::vector<uint8_t> last_packed;
+    kit_box last_box = empty_box();  // of last_packed's points
     kit_path* last_path = nullptr;
     Running before_last;
     std::vector<uint8_t> packed, encoded;  // scratch
@@ -280,7 +281,7 @@ kit_box kit_path_box(const kit_path* path) {
     for (int i = 0; i < path->nsegments; ++i) {
         const kit_segment& s = path->segments[i];
         const int points = s.kind == KIT_SEG_CURVE ? 3 : s.kind == KIT_SEG_CLOSE ? 0 : 1;
-        for (int p = 0; p < points; ++p) include(box, {s.p[p].x, s.p[p].y, s.p[p].x, s.p[p].y});
+        for (int p = 0; p < points; ++p) kit_box_add_point(box, s.p[p]);
     }
     return box;
 }
@@ -395,12 +396,26 @@ const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, si
     return at;
 }
 
+// Whether `path` is the path of the list's open path record: the one a fill,
+// stroke or clip that follows names (a front end sends the path, then paints it).
+bool is_open_path(const kit_dlist& list, const kit_path* path) {
+    return list.last_open && list.last.kind == Kind::Path && list.last.value == 0 && path != nullptr &&
+           path == list.last_path;
+}
+
+// The box of a path's points, known without reading them again when it is the open record's.
+kit_box path_box(const kit_dlist& list, const kit_path* path) {
+    return is_open_path(list, path) ? list.last_box : kit_path_box(path);
+}
+
 // Records one call made under `gs` (`path`: the path it names, if any): a
 // record of its own, or the last record and this call together. `box` is the
-// painting object's device box. The record's packed path in the arena (NULL
-// for none) goes to *where when asked for. 0 or KIT_E_VMerror.
-int record(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs, const kit_box& box,
-           const uint8_t** where = nullptr) {
+// painting object's device box (NULL: the box of its path's points). The
+// record's packed path in the arena (NULL for none) goes to *where when asked
+// for. 0 or KIT_E_VMerror.
+int record_call(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs, const kit_box* box_given,
+                const uint8_t** where) {
+    kit_box box = box_given != nullptr ? *box_given : empty_box();
     try {
         r.state = list->states.Intern(gs);
         if (r.kind == Kind::Stroke) r.stroke = list->states.Stroke(r.stroke);
@@ -408,35 +423,49 @@ int record(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs, cons
         const bool packs =
             r.kind == Kind::Path ||
             (path != nullptr && (carries_path(r.kind) || r.kind == Kind::ClipPush || r.kind == Kind::Text));
-        list->packed.clear();
-        if (packs) kitdlist::PackPath(path, list->packed);
+        const bool fold = folds(*list, r, path);
+        // A call that goes into the open path record takes that record's packing of its path.
+        const std::vector<uint8_t>* body = nullptr;
+        kit_box points = empty_box();
+        if (fold && list->last.kind == Kind::Path) {
+            body = &list->last_packed;
+            points = list->last_box;
+        } else if (packs) {
+            list->packed.clear();
+            kitdlist::PackPath(path, list->packed, &points);
+            body = &list->packed;
+        }
+        if (box_given == nullptr) box = points;
         // Culling needs a box a packed rectangle does not give by itself.
-        const bool rect_fill = r.kind == Kind::Fill && kitdlist::PackedPathIsRect(list->packed.data());
+        const bool rect_fill = r.kind == Kind::Fill && kitdlist::PackedPathIsRect(body->data());
         if (paints(r.kind) && !rect_fill && !is_empty(box)) {
             r.has_box = true;
             r.box[0] = kitdlist::FloatBelow(box.x0), r.box[1] = kitdlist::FloatBelow(box.y0);
             r.box[2] = kitdlist::FloatAbove(box.x1), r.box[3] = kitdlist::FloatAbove(box.y1);
         }
-        const std::vector<uint8_t>* body = packs ? &list->packed : nullptr;
-        if (folds(*list, r, path)) {
+        if (fold) {
             // The last record's calls come first, and its path is this call's.
             r.calls = uint8_t(list->last.calls | (list->last.kind == Kind::Colour ? kColourCall : kPathCall));
             r.reason = list->last.kind == Kind::Colour ? list->last.value : list->last.reason;
-            if (list->last.kind == Kind::Path) body = &list->last_packed;
             list->arena.DropLast();
             list->bands.DropLast();
             list->written = list->before_last;
         }
-        const uint8_t* at =
-            write(list, r, body != nullptr ? body->data() : nullptr, body != nullptr ? body->size() : 0);
+        const size_t body_size = body != nullptr ? body->size() : 0;
+        const uint8_t* at = write(list, r, body != nullptr ? body->data() : nullptr, body_size);
         if (at == nullptr) {
             close_last(list);
             return KIT_E_VMerror;
         }
+        if (where != nullptr) *where = body != nullptr ? at + list->encoded.size() - body_size : nullptr;
         // The next call may go into a colour or path record.
         const bool open = r.kind == Kind::Colour || (r.kind == Kind::Path && r.value == 0);
         if (open) {
-            if (r.kind == Kind::Path && body != &list->last_packed) list->last_packed = *body;
+            // A path record's packing is always its own (list->packed): it is kept, not copied.
+            if (r.kind == Kind::Path) {
+                list->last_packed.swap(list->packed);
+                list->last_box = points;
+            }
             if (path != list->last_path) {
                 if (path != nullptr) kit_ref(&path->header);
                 if (list->last_path != nullptr) kit_destroy(&list->last_path->header);
@@ -447,7 +476,6 @@ int record(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs, cons
         } else {
             close_last(list);
         }
-        if (where != nullptr) *where = body != nullptr ? at + list->encoded.size() - body->size() : nullptr;
     } catch (const std::bad_alloc&) {
         close_last(list);
         return KIT_E_VMerror;
@@ -459,6 +487,11 @@ int record(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs, cons
     return 0;
 }
 
+int record(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs, const kit_box& box,
+           const uint8_t** where = nullptr) {
+    return record_call(list, r, path, gs, &box, where);
+}
+
 Record call(Kind kind, int clip, int32_t value = 0) {
     Record r;
     r.kind = kind;
@@ -468,7 +501,7 @@ Record call(Kind kind, int clip, int32_t value = 0) {
 }
 
 // A call whose payload `fill` makes; 0 or KIT_E_VMerror.
-int record_payload(kit_dlist* list, Record r, const kit_gstate& gs, const kit_box& box, kit_path* path,
+int record_payload(kit_dlist* list, Record r, const kit_gstate& gs, const kit_box* box, kit_path* path,
                    const std::function<void(Payload&)>& fill) {
     try {
         auto payload = std::make_unique<Payload>();
@@ -479,20 +512,20 @@ int record_payload(kit_dlist* list, Record r, const kit_gstate& gs, const kit_bo
     } catch (const std::bad_alloc&) {
         return KIT_E_VMerror;
     }
-    return record(list, r, path, gs, box);
+    return record_call(list, r, path, gs, box, nullptr);
 }
 
 }  // namespace
 
 int kit_dlist_fill(kit_dlist* list, kit_path* path, int rule, const kit_gstate* gs) {
-    const kit_box box = kit_path_box(path);
+    const kit_box box = path_box(*list, path);
     // Nothing to see: no point would be painted.
     if (path == nullptr || is_empty(box)) return 0;
     return record(list, call(Kind::Fill, list->current_clip, rule), path, *gs, box);
 }
 
 int kit_dlist_stroke(kit_dlist* list, kit_path* path, kit_stroke_params* stroke, const kit_gstate* gs) {
-    const kit_box box = stroke_box(path, stroke, gs->ctm);
+    const kit_box box = stroke_box(path_box(*list, path), stroke, gs->ctm);
     if (path == nullptr || is_empty(box)) return 0;
     Record r = call(Kind::Stroke, list->current_clip);
     r.stroke = stroke;
@@ -657,13 +690,13 @@ int kit_dlist_extra(kit_dlist* list, int slot, intptr_t argument, const kit_gsta
 }
 
 int kit_dlist_setpattern(kit_dlist* list, const kit_pattern* pattern, const kit_gstate* gs) {
-    return record_payload(list, call(Kind::Pattern, list->current_clip), *gs, empty_box(), nullptr, [&](Payload& p) {
+    return record_payload(list, call(Kind::Pattern, list->current_clip), *gs, &kEmptyBox, nullptr, [&](Payload& p) {
         if (pattern != nullptr) p.pattern = *pattern;
     });
 }
 
 int kit_dlist_glyphs(kit_dlist* list, const kit_glyphs* glyphs, const kit_gstate* gs) {
-    return record_payload(list, call(Kind::Glyphs, list->current_clip), *gs, empty_box(), nullptr, [&](Payload& p) {
+    return record_payload(list, call(Kind::Glyphs, list->current_clip), *gs, &kEmptyBox, nullptr, [&](Payload& p) {
         if (glyphs == nullptr || glyphs->count <= 0) return;
         if (glyphs->codes != nullptr) p.codes.assign(glyphs->codes, glyphs->codes + glyphs->count);
         if (glyphs->positions != nullptr) p.positions.assign(glyphs->positions, glyphs->positions + glyphs->count);
@@ -679,19 +712,18 @@ int kit_dlist_text(kit_dlist* list, const kit_text* text, int argument, const ki
                             ? reinterpret_cast<const kit_text_paint*>(text)->outline
                             : nullptr;
     // Text without an outline paints nothing; it is kept for the devices all the same.
-    return record_payload(list, call(Kind::Text, list->current_clip, argument), *gs, kit_path_box(outline), outline,
-                          [&](Payload& p) {
-                              if (text == nullptr) return;
-                              p.text = *text;
-                              if (text->bytes != nullptr && text->length > 0)
-                                  p.bytes.assign(text->bytes, text->bytes + text->length);
-                          });
+    // Its box is its outline's points', found as the outline is packed.
+    return record_payload(list, call(Kind::Text, list->current_clip, argument), *gs, nullptr, outline, [&](Payload& p) {
+        if (text == nullptr) return;
+        p.text = *text;
+        if (text->bytes != nullptr && text->length > 0) p.bytes.assign(text->bytes, text->bytes + text->length);
+    });
 }
 
 int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int length, const kit_gstate* gs) {
     Record r = call(Kind::Message, list->current_clip, length);
     r.argument = int64_t(number);
-    return record_payload(list, r, *gs, empty_box(), nullptr, [&](Payload& p) {
+    return record_payload(list, r, *gs, &kEmptyBox, nullptr, [&](Payload& p) {
         if (number == KIT_MSG_ICC_PROFILE && data != nullptr && length >= int(sizeof(kit_icc_profile))) {
             // The offer points to the profile's bytes, which are the sender's for the call only.
             std::memcpy(&p.profile, data, sizeof p.profile);

@@ -103,5 +103,17 @@ int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band, kit_d
 
 // The box of a path's points (control points included); x0 > x1 for no points.
 kit_box kit_path_box(const kit_path* path);
+// Widens `box` (x0 > x1: empty) by a point, as kit_path_box does point after
+// point, for code that makes a path and its box in one pass.
+inline void kit_box_add_point(kit_box& box, const kit_point& p) {
+    if (box.x0 > box.x1) {
+        box = {p.x, p.y, p.x, p.y};
+        return;
+    }
+    box.x0 = p.x < box.x0 ? p.x : box.x0;
+    box.y0 = p.y < box.y0 ? p.y : box.y0;
+    box.x1 = box.x1 < p.x ? p.x : box.x1;
+    box.y1 = box.y1 < p.y ? p.y : box.y1;
+}
 // A new path of one closed rectangle.
 kit_path* kit_path_rect(const kit_box* box);

@@ -28,12 +28,6 @@ constexpr size_t kRectBytes = 1 + 4 * sizeof(double);
 constexpr size_t kGeneralHead = 1 + sizeof(uint32_t) + sizeof(int32_t) + 1 + 4 * sizeof(double);
 
 template <typename T>
-void put(std::vector<uint8_t>& out, const T& value) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof value);
-}
-
-template <typename T>
 T get(const uint8_t* at) {
     T value;
     std::memcpy(&value, at, sizeof value);
@@ -75,31 +69,47 @@ bool PackedPathIsRect(const uint8_t* packed) {
     return form == kRectAlongX || form == kRectAlongY;
 }
 
-void PackPath(const kit_path* p, std::vector<uint8_t>& out) {
+void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box) {
     if (p == nullptr) {
         out.push_back(kNone);
+        if (box != nullptr) *box = {1, 1, 0, 0};
         return;
     }
     const kit_path& path = *p;
     const int form = rect_form(path);
-    out.push_back(uint8_t(form));
     if (form != kGeneral) {
         const kit_point &p0 = path.segments[0].p[0], &p2 = path.segments[2].p[0];
-        for (double v : {p0.x, p0.y, p2.x, p2.y}) put(out, v);
+        const double corners[4] = {p0.x, p0.y, p2.x, p2.y};
+        const size_t start = out.size();
+        out.resize(start + kRectBytes);
+        out[start] = uint8_t(form);
+        std::memcpy(out.data() + start + 1, corners, sizeof corners);
+        // A rectangle's box is its points' (rect_form saw to it).
+        if (box != nullptr) *box = path.bbox;
         return;
     }
-    const size_t start = out.size() - 1;
-    put(out, uint32_t(0));  // the size, once known
-    put(out, int32_t(path.nsegments));
-    out.push_back(path.charpath != 0 ? 1 : 0);
-    put(out, path.bbox);
+    // Sized first and written in place: a glyph's outline has dozens of segments.
+    size_t bytes = kGeneralHead;
+    for (int i = 0; i < path.nsegments; ++i) bytes += 1 + sizeof(kit_point) * size_t(points_of(path.segments[i].kind));
+    const size_t start = out.size();
+    out.resize(start + bytes);
+    uint8_t* at = out.data() + start;
+    *at++ = uint8_t(form);
+    const uint32_t size = uint32_t(bytes);
+    const int32_t segments = path.nsegments;
+    std::memcpy(at, &size, sizeof size), at += sizeof size;
+    std::memcpy(at, &segments, sizeof segments), at += sizeof segments;
+    *at++ = path.charpath != 0 ? 1 : 0;
+    std::memcpy(at, &path.bbox, sizeof path.bbox), at += sizeof path.bbox;
+    kit_box points{1, 1, 0, 0};
     for (int i = 0; i < path.nsegments; ++i) {
         const kit_segment& s = path.segments[i];
-        out.push_back(uint8_t(s.kind));
-        for (int p = 0; p < points_of(s.kind); ++p) put(out, s.p[p]);
+        *at++ = uint8_t(s.kind);
+        const int n = points_of(s.kind);
+        std::memcpy(at, s.p, sizeof(kit_point) * size_t(n)), at += sizeof(kit_point) * size_t(n);
+        for (int k = 0; k < n; ++k) kit_box_add_point(points, s.p[k]);
     }
-    const uint32_t bytes = uint32_t(out.size() - start);
-    std::memcpy(out.data() + start + 1, &bytes, sizeof bytes);
+    if (box != nullptr) *box = points;
 }
 
 size_t PackedPathSize(const uint8_t* packed) {
@@ -123,14 +133,7 @@ kit_box PackedPathBox(const uint8_t* packed) {
     const uint8_t* at = packed + kGeneralHead;
     for (int i = 0; i < n; ++i) {
         const int kind = *at++;
-        for (int p = 0; p < points_of(kind); ++p, at += sizeof(kit_point)) {
-            const kit_point q = get<kit_point>(at);
-            if (box.x0 > box.x1) {
-                box = {q.x, q.y, q.x, q.y};
-            } else {
-                box = {std::min(box.x0, q.x), std::min(box.y0, q.y), std::max(box.x1, q.x), std::max(box.y1, q.y)};
-            }
-        }
+        for (int p = 0; p < points_of(kind); ++p, at += sizeof(kit_point)) kit_box_add_point(box, get<kit_point>(at));
     }
     return box;
 }

@@ -14,8 +14,9 @@
 
 namespace kitdlist {
 
-// Appends the packing of `path` (NULL: no path) to `out`.
-void PackPath(const kit_path* path, std::vector<uint8_t>& out);
+// Appends the packing of `path` (NULL: no path) to `out`, and gives the box of
+// its points (kit_path_box of the path) in *box when asked.
+void PackPath(const kit_path* path, std::vector<uint8_t>& out, kit_box* box = nullptr);
 // Whether the packing is of no path, or of a rectangle (whose box is its own).
 bool PackedPathIsNone(const uint8_t* packed);
 bool PackedPathIsRect(const uint8_t* packed);

@@ -99,20 +99,38 @@ size_t HashIndex::Bytes() const {
 }
 
 StateTable::Id StateTable::Intern(const kit_gstate& gs) {
+    // A front end sends the same state for call after call (a path, then its
+    // fill): the same bytes as the last state interned are the same ids. The
+    // stroke record is compared by its values, since its maker may have freed
+    // it and made another at the same address.
+    if (m_has_input && std::memcmp(&gs, &m_input, sizeof gs) == 0) {
+        const kit_stroke_params* kept = m_rests[m_last.rest].stroke;
+        if (gs.stroke == nullptr || (kept != nullptr && same(*kept, *gs.stroke, kStrokeFields))) return m_last;
+    }
+    m_has_input = false;
     kit_gstate rest = gs;
     rest.colour = kit_colour{};
     if (rest.stroke != nullptr) rest.stroke = Stroke(rest.stroke);
     m_last.colour = intern(m_colours, m_colour_index, m_last.colour, gs.colour, kColourFields);
     m_last.rest = intern(m_rests, m_rest_index, m_last.rest, rest, kRestFields);
+    std::memcpy(&m_input, &gs, sizeof gs);
+    m_has_input = true;
     return m_last;
 }
 
 kit_stroke_params* StateTable::Stroke(kit_stroke_params* params) {
     if (params == nullptr) return nullptr;
+    // A stroke call names the record its state named a moment before.
+    if (m_last_stroke != HashIndex::kNone &&
+        (m_strokes[m_last_stroke] == params || same(*m_strokes[m_last_stroke], *params, kStrokeFields)))
+        return m_strokes[m_last_stroke];
     const uint64_t hash = hash_of(*params, kStrokeFields);
     const uint32_t found = m_stroke_index.Find(
         hash, [&](uint32_t id) { return m_strokes[id] == params || same(*m_strokes[id], *params, kStrokeFields); });
-    if (found != HashIndex::kNone) return m_strokes[found];
+    if (found != HashIndex::kNone) {
+        m_last_stroke = found;
+        return m_strokes[found];
+    }
     m_strokes.push_back(params);
     try {
         m_stroke_index.Add(hash, uint32_t(m_strokes.size() - 1));
@@ -121,6 +139,7 @@ kit_stroke_params* StateTable::Stroke(kit_stroke_params* params) {
         throw;
     }
     kit_ref(&params->header);
+    m_last_stroke = uint32_t(m_strokes.size() - 1);
     return params;
 }
 
@@ -139,6 +158,8 @@ void StateTable::Clear() {
     m_rest_index.Clear();
     m_stroke_index.Clear();
     m_last = {HashIndex::kNone, HashIndex::kNone};
+    m_last_stroke = HashIndex::kNone;
+    m_has_input = false;
 }
 
 }  // namespace kitdlist

@@ -67,6 +67,10 @@ class StateTable {
     std::vector<kit_stroke_params*> m_strokes;
     HashIndex m_colour_index, m_rest_index, m_stroke_index;
     Id m_last{HashIndex::kNone, HashIndex::kNone};
+    uint32_t m_last_stroke = HashIndex::kNone;
+    // The state m_last was interned from, byte for byte.
+    kit_gstate m_input{};
+    bool m_has_input = false;
 };
 
 }  // namespace kitdlist

@@ -73,13 +73,18 @@ TEST(KitDlistPaths, EveryFormComesBackBitForBit) {
     kitdlist::PathScratch scratch;
     for (const Case& c : kCases) {
         kit_path* path = make(c);
-        std::vector<uint8_t> packed;
-        PackPath(path, packed);
+        // Packed after other bytes, as into a record, with the box of its points found on the way.
+        std::vector<uint8_t> packed{0xAB};
+        kit_box packed_box{};
+        PackPath(path, packed, &packed_box);
+        EXPECT_EQ(packed[0], 0xAB) << c.name;
+        packed.erase(packed.begin());
         EXPECT_EQ(kitdlist::PackedPathSize(packed.data()), packed.size()) << c.name;
         EXPECT_EQ(kitdlist::PackedPathIsRect(packed.data()), c.rect) << c.name;
         EXPECT_EQ(kitdlist::PackedPathSegments(packed.data()), path->nsegments) << c.name;
         const kit_box box = kitdlist::PackedPathBox(packed.data()), want = kit_path_box(path);
         EXPECT_TRUE(same_bits(&box, &want, sizeof box)) << c.name;
+        EXPECT_TRUE(same_bits(&packed_box, &want, sizeof box)) << c.name;
         const kit_path* back = scratch.Unpack(packed.data());
         ASSERT_NE(back, nullptr) << c.name;
         expect_same(*back, *path, c.name);
@@ -92,9 +97,11 @@ TEST(KitDlistPaths, EveryFormComesBackBitForBit) {
     EXPECT_LE(packed.size(), 1 + 4 * sizeof(double));
     kit_destroy(&rect->header);
     packed.clear();
-    PackPath(nullptr, packed);
+    kit_box none_box{};
+    PackPath(nullptr, packed, &none_box);
     EXPECT_TRUE(kitdlist::PackedPathIsNone(packed.data()));
     EXPECT_EQ(kitdlist::PackedPathSize(packed.data()), packed.size());
+    EXPECT_GT(none_box.x0, none_box.x1);
 }
 
 TEST(KitDlistPaths, APathADeviceHoldsIsNotUsedAgain) {

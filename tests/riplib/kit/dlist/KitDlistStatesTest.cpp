@@ -71,4 +71,34 @@ TEST(KitDlistStates, StrokeParametersAreSharedByTheirValues) {
     EXPECT_EQ(out.stroke->width, 2.5f);
 }
 
+// A front end frees its stroke record after each stroke and may make the next
+// one at the same address with other values: the same bytes of a state are
+// not the same state then.
+TEST(KitDlistStates, AStrokeRecordChangedUnderTheSameAddressIsANewStroke) {
+    StateTable table;
+    kit_stroke_params* kept = stroke(2);
+    kit_stroke_params* maker = stroke(2);  // shares `kept`'s entry, so the table holds no reference to it
+    EXPECT_EQ(table.Stroke(kept), kept);
+    kit_gstate gs = *kit_current_gstate();
+    gs.stroke = maker;
+    kit_gstate out{};
+    table.Put(table.Intern(gs), &out);
+    EXPECT_EQ(out.stroke, kept);
+    EXPECT_EQ(table.Stroke(maker), kept);
+    maker->width = 7;
+    table.Put(table.Intern(gs), &out);
+    ASSERT_NE(out.stroke, kept);
+    EXPECT_EQ(out.stroke->width, 7);
+    EXPECT_EQ(table.Stroke(maker), out.stroke);
+    // A record of the first values is the first entry again.
+    kit_stroke_params* again = stroke(2);
+    gs.stroke = again;
+    table.Put(table.Intern(gs), &out);
+    EXPECT_EQ(out.stroke, kept);
+    EXPECT_EQ(table.Stroke(again), kept);
+    kit_destroy(&again->header);
+    kit_destroy(&kept->header);
+    kit_destroy(&maker->header);
+}
+
 }  // namespace
