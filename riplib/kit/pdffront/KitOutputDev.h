@@ -15,6 +15,7 @@
 #include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "riplib/kit/gsbridge/GsPageState.h"
 #include "riplib/kit/pdffront/KitColourMessages.h"
+#include "riplib/kit/pdffront/KitPathPool.h"
 
 class GfxColorSpace;
 class GfxFont;
@@ -186,12 +187,14 @@ class KitOutputDev : public SplashOutputDev {
     bool SendShading(GfxState* state, GfxUnivariateShading* shading, int type);
     // setpattern for the pattern a fill or stroke about to be painted uses, once per pattern set.
     void AnnouncePatterns(GfxState* state);
-    kit_path* DevicePath(GfxState* state) const;
+    // The state's path in device space (the caller's reference).
+    kit_path* DevicePath(GfxState* state);
     kit_path* SendPath(GfxState* state);
     kit_matrix DeviceCtm(GfxState* state) const;
     void Clip(GfxState* state, int rule);
 
     kit_matrix m_user_to_device;
+    KitPathPool m_paths;
     // The colour spaces the page's colours name, each with the copy of the
     // Poppler space its to_process reads; they live as long as the page's
     // display list.

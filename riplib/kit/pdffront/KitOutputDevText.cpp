@@ -186,9 +186,13 @@ void KitOutputDev::FontMatrix(GfxState* state, double out[6]) {
 void KitOutputDev::FollowFontMatrix(GfxState* state) {
     const kit_font* current = kit_current_gstate()->font;
     if (current == nullptr) return;
+    // Mostly the same: the record (its 256 glyph names) is copied only when it is not.
+    double matrix[6];
+    FontMatrix(state, matrix);
+    if (std::equal(matrix, matrix + 6, current->matrix)) return;
     kit_font record = *current;
-    FontMatrix(state, record.matrix);
-    if (!std::equal(record.matrix, record.matrix + 6, current->matrix)) SetFont(record);
+    std::copy(matrix, matrix + 6, record.matrix);
+    SetFont(record);
 }
 
 // A whole new state (a form, a pattern cell, an annotation) may bring another font scale.
@@ -251,31 +255,44 @@ kit_path* KitOutputDev::GlyphPath(GfxState* state, CharCode code, double x, doub
         key.scale[4 + i] = ctm[i];
     }
     key.code = uint32_t(code);
-    const KitGlyphOutline* outline = m_glyphs->outlines.Outline(key, [&](KitGlyphOutline* out) {
-        if (m_font_changed) {
-            doUpdateFont(state);
-            m_font_changed = false;
+    // What the extraction needs, behind one reference (the call stays without an allocation).
+    struct Miss {
+        KitOutputDev* device;
+        GfxState* state;
+        CharCode code;
+    } miss{this, state, code};
+    const KitGlyphOutline* outline = m_glyphs->outlines.Outline(key, [&miss](KitGlyphOutline* out) {
+        if (miss.device->m_font_changed) {
+            miss.device->doUpdateFont(miss.state);
+            miss.device->m_font_changed = false;
         }
-        return kit_glyph_outline(getCurrentFont(), int(code), out);
+        return kit_glyph_outline(miss.device->getCurrentFont(), int(miss.code), out);
     });
     if (outline == nullptr) return nullptr;
     // The outline is in user space about the glyph's origin; it is placed
-    // straight into the path (a page of text has thousands of glyphs).
+    // straight into the path (a page of text has thousands of glyphs), and its
+    // box (the points', as kit_path_box finds it) made on the way.
     const kit_matrix device = DeviceCtm(state);
     const size_t count = outline->segments.size();
-    kit_path* path = kit_path_new(int(count));
+    kit_path* path = m_paths.Take(int(count));
     if (path == nullptr) {
         m_error = KIT_E_VMerror;
         return nullptr;
     }
+    kit_box box{1, 1, 0, 0};
     for (size_t i = 0; i < count; ++i) {
+        const kit_segment& from = outline->segments[i];
         kit_segment& s = path->segments[i];
-        s = outline->segments[i];
-        for (kit_point& p : s.p) p = apply(device, x + p.x, y + p.y);
+        s.kind = from.kind;
+        const int points = from.kind == KIT_SEG_CURVE ? 3 : from.kind == KIT_SEG_CLOSE ? 0 : 1;
+        for (int k = 0; k < points; ++k) {
+            s.p[k] = apply(device, x + from.p[k].x, y + from.p[k].y);
+            kit_box_add_point(box, s.p[k]);
+        }
+        for (int k = points; k < 3; ++k) s.p[k] = {};
     }
-    path->nsegments = int(count);
     path->charpath = 1;
-    path->bbox = kit_path_box(path);
+    path->bbox = box;
     return path;
 }
 
