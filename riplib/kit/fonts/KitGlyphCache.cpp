@@ -7,16 +7,16 @@ bool KitGlyphKey::operator==(const KitGlyphKey& other) const {
 }
 
 size_t KitGlyphCache::Hash::operator()(const KitGlyphKey& key) const {
-    // FNV-1a over the key's fields; the matrices compare bit for bit.
-    uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](const void* data, size_t length) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (size_t i = 0; i < length; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-    };
-    mix(&key.font, sizeof key.font);
-    mix(key.scale, sizeof key.scale);
-    mix(&key.code, sizeof key.code);
-    return size_t(h);
+    // Word by word (every glyph of a page is looked up); the matrices go in by
+    // their bits, as they compare.
+    uint64_t h = key.font * 0x9E3779B97F4A7C15ull ^ key.code;
+    for (const double v : key.scale) {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = (h ^ bits) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    }
+    return size_t(h ^ (h >> 32));
 }
 
 const KitGlyphOutline* KitGlyphCache::Outline(const KitGlyphKey& key, const Extract& extract) {
