@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,8 +32,12 @@ class BandIndex {
         uint32_t kinds;  // a bit for each kind of record it holds, and for the calls they carry
     };
 
-    // Makes room for the next record, so that adding it cannot fail. Throws std::bad_alloc.
-    void Reserve() { m_blocks.reserve(m_blocks.size() + 1); }
+    // Makes room for the next record, so that adding it cannot fail. Throws
+    // std::bad_alloc. The room grows by doubling: reserving one more block at
+    // a time copied the whole index for every new block.
+    void Reserve() {
+        if (m_blocks.size() == m_blocks.capacity()) m_blocks.reserve(std::max<size_t>(64, 2 * m_blocks.capacity()));
+    }
     // A record written at `offset` of arena chunk `chunk` after the running
     // state `state`, `clip`; `kinds` its bits, `box` the box bands cull it by
     // (empty for records that paint nothing). After Reserve, it allocates nothing.
