@@ -20,8 +20,8 @@
 
 // Each recorded call is a record of a few bytes in the list's arena: its kind,
 // the state and clip it was made under where they changed since the record
-// before, its argument, and its body (a packed path, or the place of what it
-// carries in the list's side tables). A colour call, the path call after it and
+// before, its argument, and its body (a packed path, a text's bytes, or the
+// place of what it carries in the list's side tables). A colour call, the path call after it and
 // the fill, stroke or clip of that path (what a front end sends for every
 // object) go into one record, played back as the same three calls.
 
@@ -65,18 +65,24 @@ enum : uint8_t {
     kHasBox = 0x80,
 };
 
+// What a text record holds beyond its fixed part.
+enum : uint8_t {
+    kTextOutline = 0x01,  // a packed outline, last
+    kTextBytes = 0x02,    // its bytes, after the fixed part
+};
+
 // A record's bits in the band index: its kind, and the calls it carries before its own.
 constexpr uint32_t kind_bit(Kind kind) { return uint32_t(1) << int(kind); }
 constexpr uint32_t kCarriesColour = uint32_t(1) << kKinds, kCarriesPath = uint32_t(1) << (kKinds + 1);
 
 // What a call that is not a painting object carries beyond its arguments.
 struct Payload {
-    std::vector<uint8_t> bytes;        // message data, text bytes
+    std::vector<uint8_t> bytes;        // message data, a glyph run's text
     std::vector<uint32_t> codes;       // glyph codes
     std::vector<kit_point> positions;  // glyph positions
     kit_pattern pattern{};
-    kit_text text{};
-    kit_icc_profile profile{};  // a profile offer: its bytes are `bytes`
+    const void* value = nullptr;  // a message without a length: its data word
+    kit_icc_profile profile{};    // a profile offer: its bytes are `bytes`
     bool is_profile = false;
     bool is_text = false;  // a glyph run's text: its bytes are `bytes`
 };
@@ -106,6 +112,10 @@ struct Record {
     kit_stroke_params* stroke = nullptr;
     uint32_t index = 0;    // in a side table (shadings, images, payloads, shapes)
     int64_t argument = 0;  // an extra slot's argument, a message's number
+    // Text: its bytes (in the record; NULL when the call had none) and the rest of its record.
+    const char* text_bytes = nullptr;
+    int32_t text_length = 0;
+    kit_point text_origin{};
 };
 
 kit_box empty_box() { return {1, 1, 0, 0}; }
@@ -142,12 +152,6 @@ kit_box stroke_box(kit_box box, const kit_stroke_params* stroke, const kit_matri
 }
 
 template <typename T>
-void put(std::vector<uint8_t>& out, const T& value) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
-    out.insert(out.end(), bytes, bytes + sizeof value);
-}
-
-template <typename T>
 const uint8_t* take(const uint8_t* at, T* value) {
     std::memcpy(value, at, sizeof *value);
     return at + sizeof *value;
@@ -160,9 +164,16 @@ struct Running {
 };
 
 // The header and body of `r` after `before`, its packed path (if any) last.
+// The fixed part is put together in place and goes in at once: a page records
+// a call for every glyph.
 void encode(const Record& r, const Running& before, const uint8_t* packed, size_t packed_size,
             std::vector<uint8_t>& out) {
-    out.clear();
+    uint8_t head[80];
+    uint8_t* at = head;
+    const auto put = [&at](const auto& value) {
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    };
     uint8_t flags = r.calls;
     if (r.state.colour != before.state.colour) flags |= kHasColour;
     if (r.state.rest != before.state.rest) flags |= kHasRest;
@@ -170,26 +181,33 @@ void encode(const Record& r, const Running& before, const uint8_t* packed, size_
     if (r.value != 0) flags |= kHasValue;
     if (r.reason != 0) flags |= kHasReason;
     if (r.has_box) flags |= kHasBox;
-    out.push_back(uint8_t(r.kind));
-    out.push_back(flags);
-    if (flags & kHasColour) put(out, r.state.colour);
-    if (flags & kHasRest) put(out, r.state.rest);
-    if (flags & kHasClip) put(out, r.clip);
-    if (flags & kHasValue) put(out, r.value);
-    if (flags & kHasReason) put(out, r.reason);
-    if (flags & kHasBox) put(out, r.box);
+    *at++ = uint8_t(r.kind);
+    *at++ = flags;
+    if (flags & kHasColour) put(r.state.colour);
+    if (flags & kHasRest) put(r.state.rest);
+    if (flags & kHasClip) put(r.clip);
+    if (flags & kHasValue) put(r.value);
+    if (flags & kHasReason) put(r.reason);
+    if (flags & kHasBox) put(r.box);
     switch (r.kind) {
-    case Kind::Stroke: put(out, r.stroke); break;
-    case Kind::Text: put(out, r.index), out.push_back(packed != nullptr ? 1 : 0); break;
+    case Kind::Stroke: put(r.stroke); break;
+    case Kind::Text:
+        *at++ = uint8_t((packed != nullptr ? kTextOutline : 0) | (r.text_bytes != nullptr ? kTextBytes : 0));
+        put(r.text_length);
+        put(r.text_origin);
+        break;
     case Kind::Shading:
     case Kind::Image:
     case Kind::Shape:
     case Kind::Pattern:
-    case Kind::Glyphs: put(out, r.index); break;
-    case Kind::Extra: put(out, r.argument); break;
-    case Kind::Message: put(out, r.argument), put(out, r.index); break;
+    case Kind::Glyphs: put(r.index); break;
+    case Kind::Extra: put(r.argument); break;
+    case Kind::Message: put(r.argument), put(r.index); break;
     default: break;
     }
+    out.assign(head, at);
+    if (r.kind == Kind::Text && r.text_bytes != nullptr)
+        out.insert(out.end(), r.text_bytes, r.text_bytes + r.text_length);
     if (packed != nullptr) out.insert(out.end(), packed, packed + packed_size);
 }
 
@@ -210,10 +228,17 @@ const uint8_t* decode(const uint8_t* at, Running& running, Record* r) {
     bool path = carries_path(r->kind) || r->kind == Kind::ClipPush;
     switch (r->kind) {
     case Kind::Stroke: at = take(at, &r->stroke); break;
-    case Kind::Text:
-        at = take(at, &r->index);
-        path = *at++ != 0;
+    case Kind::Text: {
+        const uint8_t text = *at++;
+        at = take(at, &r->text_length);
+        at = take(at, &r->text_origin);
+        if (text & kTextBytes) {
+            r->text_bytes = reinterpret_cast<const char*>(at);
+            at += r->text_length;
+        }
+        path = (text & kTextOutline) != 0;
         break;
+    }
     case Kind::Shading:
     case Kind::Image:
     case Kind::Shape:
@@ -711,13 +736,16 @@ int kit_dlist_text(kit_dlist* list, const kit_text* text, int argument, const ki
     kit_path* outline = argument == KIT_TEXT_WITH_OUTLINE && text != nullptr
                             ? reinterpret_cast<const kit_text_paint*>(text)->outline
                             : nullptr;
-    // Text without an outline paints nothing; it is kept for the devices all the same.
-    // Its box is its outline's points', found as the outline is packed.
-    return record_payload(list, call(Kind::Text, list->current_clip, argument), *gs, nullptr, outline, [&](Payload& p) {
-        if (text == nullptr) return;
-        p.text = *text;
-        if (text->bytes != nullptr && text->length > 0) p.bytes.assign(text->bytes, text->bytes + text->length);
-    });
+    // Text without an outline paints nothing; it is kept for the devices all the
+    // same. Its record keeps its bytes (a glyph's code: a few bytes); its box is
+    // its outline's points', found as the outline is packed.
+    Record r = call(Kind::Text, list->current_clip, argument);
+    if (text != nullptr) {
+        r.text_length = text->length;
+        r.text_origin = text->origin;
+        if (text->bytes != nullptr && text->length > 0) r.text_bytes = text->bytes;
+    }
+    return record_call(list, r, outline, *gs, nullptr, nullptr);
 }
 
 int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int length, const kit_gstate* gs) {
@@ -734,7 +762,7 @@ int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int le
             p.bytes.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
         } else {
             // Without a length the data word is the message's value, kept as it is.
-            std::memcpy(&p.text.bytes, &data, sizeof data);
+            p.value = data;
         }
     });
 }
@@ -935,11 +963,9 @@ class Playback {
         case Kind::Image:
             return kitdlist::PlayImage(*m_list->images[r.index], m_list->store, m_reader, m_chain, m_band);
         case Kind::Text: {
-            const Payload& p = *m_list->payloads[r.index];
             kit_path* outline = nullptr;
             if (r.path != nullptr && (outline = m_paths.outline.Unpack(r.path)) == nullptr) return KIT_E_VMerror;
-            kit_text_paint paint{p.text, outline};
-            paint.text.bytes = p.bytes.empty() ? nullptr : reinterpret_cast<const char*>(p.bytes.data());
+            kit_text_paint paint{{r.text_bytes, r.text_length, r.text_origin}, outline};
             return kit_call(&device_procs::text, m_chain, &paint.text, int(r.value));
         }
         case Kind::Path: return Path(r.path, r.value);
@@ -986,9 +1012,7 @@ class Playback {
             return kit_call(&device_procs::user, m_chain, number, static_cast<void*>(&profile), int(r.value));
         }
         if (p.bytes.empty()) {
-            void* value;
-            std::memcpy(&value, &p.text.bytes, sizeof value);
-            return kit_call(&device_procs::user, m_chain, number, value, int(r.value));
+            return kit_call(&device_procs::user, m_chain, number, const_cast<void*>(p.value), int(r.value));
         }
         m_scratch.assign(p.bytes.begin(), p.bytes.end());
         return kit_call(&device_procs::user, m_chain, number, static_cast<void*>(m_scratch.data()), int(r.value));

@@ -276,7 +276,8 @@ device_procs make_filter() {
     };
     p.text = [](kit_device* d, kit_text* t, int a) {
         const auto* paint = reinterpret_cast<kit_text_paint*>(t);
-        g_filter.push_back("text " + std::string(t->bytes, size_t(t->length)) + " " + std::to_string(a) +
+        g_filter.push_back("text " + std::string(t->bytes, size_t(t->length)) + " " + std::to_string(a) + " at " +
+                           std::to_string(int(t->origin.x)) + "," + std::to_string(int(t->origin.y)) +
                            (a == KIT_TEXT_WITH_OUTLINE && paint->outline != nullptr ? " outline" : ""));
         return kit_forward(&device_procs::text, d, t, a);
     };
@@ -350,6 +351,7 @@ TEST_F(KitDlistTest, AFilterAboveThePainterGetsEveryRecordedCallInOrderInEveryBa
     kit_text_paint paint{{ab, 2, {1, 2}}, near};
     ASSERT_EQ(kit_dlist_text(list, &paint.text, KIT_TEXT_WITH_OUTLINE, &gs), 0);
     ASSERT_EQ(kit_dlist_text(list, &paint.text, 0, &gs), 0);
+    ab[0] = 'X';  // the sender's bytes are its own again
     kit_dlist_clip_pop(list);
     kit_destroy(&far->header);
     kit_destroy(&near->header);
@@ -373,8 +375,8 @@ TEST_F(KitDlistTest, AFilterAboveThePainterGetsEveryRecordedCallInOrderInEveryBa
                                                "setpattern 2 in colour",
                                                "setfont 0 42",
                                                "glyphs 2 66 9",
-                                               "text AB 1 outline",
-                                               "text AB 0",
+                                               "text AB 1 at 1,2 outline",
+                                               "text AB 0 at 1,2",
                                                "clip 2"};
     for (int band = 0; band < 2; ++band) {
         g_filter.clear();
