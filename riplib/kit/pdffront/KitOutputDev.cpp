@@ -151,9 +151,22 @@ kit_colour_space* KitOutputDev::SpaceRecord(GfxColorSpace* cs) {
 // the colorant names and tints of Separation and DeviceN, and the process values
 // the space's alternate (its tint transform) gives.
 kit_colour KitOutputDev::ColourOf(GfxColorSpace* cs, const GfxColor* colour) {
+    // A device colour is its components' alone, and the same one is asked for
+    // glyph after glyph: the last one is kept.
+    const GfxColorSpaceMode mode = cs->getMode();
+    const int device = mode == csDeviceGray ? 1 : mode == csDeviceRGB ? 3 : mode == csDeviceCMYK ? 4 : 0;
+    if (device != 0 && m_device_colour.mode == int(mode) &&
+        std::equal(colour->c, colour->c + device, m_device_colour.components))
+        return m_device_colour.colour;
     kit_colour c{};
     c.space = kitpdf::space_word(cs);
     kitpdf::process_values(cs, colour, &c);
+    if (device != 0) {
+        m_device_colour.mode = int(mode);
+        std::copy(colour->c, colour->c + device, m_device_colour.components);
+        m_device_colour.colour = c;
+        return c;
+    }
     // A colour of an embedded profile carries its space, for a colour-management
     // device to convert it from that profile.
     if (cs->getMode() == csICCBased && m_colour_messages.Profile(static_cast<GfxICCBasedColorSpace*>(cs)) != nullptr)

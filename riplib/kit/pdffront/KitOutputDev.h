@@ -254,6 +254,13 @@ class KitOutputDev : public SplashOutputDev {
     };
     std::vector<Type3Glyph> m_type3;
     const std::map<std::string, std::string>* m_substituted = nullptr;
+    // The last device colour ColourOf made (mode -1: none).
+    struct DeviceColour {
+        int mode = -1;
+        GfxColorComp components[4] = {};
+        kit_colour colour{};
+    };
+    DeviceColour m_device_colour;
     kit_colour m_sent{};
     kit_colour m_chain_colour{};  // the colour sent last, as the chain left it
     bool m_sent_any = false;
