@@ -194,6 +194,33 @@ TEST_F(KitOutputDevTest, PathsArriveInDeviceSpaceWithTheirFillRules) {
     EXPECT_DOUBLE_EQ(g_seen.at_paint.ctm.d, -2);
 }
 
+// Device colours whose components begin alike, in each space and back: each
+// fill gets its own space and values.
+TEST_F(KitOutputDevTest, DeviceColoursAreTheirSpaceAndComponents) {
+    Paint(
+        "0.5 g 0 0 5 5 re f 0.5 0 0 rg 0 0 5 5 re f 0.5 0 0 0 k 0 0 5 5 re f 0.5 g 0 0 5 5 re f "
+        "0.5 0.5 0 rg 0 0 5 5 re f 0.5 0 0 0.25 k 0 0 5 5 re f");
+    // The space, and its first and last components in the colour's slots (16-bit, CMYK complemented).
+    struct Want {
+        uint32_t space;
+        int first, last;
+    };
+    const Want want[] = {{KIT_CS_GRAY, 32768, 32768}, {KIT_CS_RGB, 32768, 0}, {KIT_CS_CMYK, 32767, 65535},
+                         {KIT_CS_GRAY, 32768, 32768}, {KIT_CS_RGB, 32768, 0}, {KIT_CS_CMYK, 32767, 49151}};
+    ASSERT_EQ(g_seen.colours.size(), std::size(want));
+    for (size_t i = 0; i < std::size(want); ++i) {
+        const kit_colour& c = g_seen.colours[i];
+        EXPECT_EQ(c.space, want[i].space) << i;
+        const int first = c.space == KIT_CS_GRAY ? c.gray : c.space == KIT_CS_RGB ? c.rgb[0] : c.cmyk[0];
+        const int last = c.space == KIT_CS_GRAY ? c.gray : c.space == KIT_CS_RGB ? c.rgb[2] : c.cmyk[3];
+        EXPECT_NEAR(first, want[i].first, 1) << i;
+        EXPECT_NEAR(last, want[i].last, 1) << i;
+    }
+    // The second green differs from the first one's.
+    EXPECT_EQ(g_seen.colours[1].rgb[1], 0);
+    EXPECT_NEAR(g_seen.colours[4].rgb[1], 32768, 1);
+}
+
 TEST_F(KitOutputDevTest, SeparationColoursKeepTheirNameTintAndProcessEquivalent) {
     Paint("/CS0 cs 0.5 scn 0 0 10 10 re f 1 0 0 rg 0 0 10 10 re f",
           "<< /ColorSpace << /CS0 [/Separation /Orange /DeviceCMYK "
