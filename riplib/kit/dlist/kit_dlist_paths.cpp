@@ -96,18 +96,35 @@ void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box) {
     uint8_t* at = out.data() + start;
     *at++ = uint8_t(form);
     const uint32_t size = uint32_t(bytes);
-    const int32_t segments = path.nsegments;
+    const int32_t nsegments = path.nsegments;
     std::memcpy(at, &size, sizeof size), at += sizeof size;
-    std::memcpy(at, &segments, sizeof segments), at += sizeof segments;
+    std::memcpy(at, &nsegments, sizeof nsegments), at += sizeof nsegments;
     *at++ = path.charpath != 0 ? 1 : 0;
     std::memcpy(at, &path.bbox, sizeof path.bbox), at += sizeof path.bbox;
+    // Each kind copies its points by a copy of fixed size (the bytes written
+    // may alias the path, so the loop reads its segments through locals).
     kit_box points{1, 1, 0, 0};
-    for (int i = 0; i < path.nsegments; ++i) {
-        const kit_segment& s = path.segments[i];
-        *at++ = uint8_t(s.kind);
-        const int n = points_of(s.kind);
-        std::memcpy(at, s.p, sizeof(kit_point) * size_t(n)), at += sizeof(kit_point) * size_t(n);
-        for (int k = 0; k < n; ++k) kit_box_add_point(points, s.p[k]);
+    const kit_segment* const segments = path.segments;
+    const int count = path.nsegments;
+    for (int i = 0; i < count; ++i) {
+        const kit_segment& s = segments[i];
+        const int kind = s.kind;
+        *at++ = uint8_t(kind);
+        if (kind == KIT_SEG_CURVE) {
+            const kit_point a = s.p[0], b = s.p[1], c = s.p[2];
+            std::memcpy(at, &a, sizeof a);
+            std::memcpy(at + sizeof a, &b, sizeof b);
+            std::memcpy(at + 2 * sizeof a, &c, sizeof c);
+            at += 3 * sizeof a;
+            kit_box_add_point(points, a);
+            kit_box_add_point(points, b);
+            kit_box_add_point(points, c);
+        } else if (kind != KIT_SEG_CLOSE) {
+            const kit_point a = s.p[0];
+            std::memcpy(at, &a, sizeof a);
+            at += sizeof a;
+            kit_box_add_point(points, a);
+        }
     }
     if (box != nullptr) *box = points;
 }
@@ -167,10 +184,21 @@ void UnpackPath(const uint8_t* packed, kit_path* path) {
     path->charpath = packed[9];
     path->bbox = get<kit_box>(packed + 10);
     const uint8_t* at = packed + kGeneralHead;
+    kit_segment* const segments = path->segments;
     for (int i = 0; i < n; ++i) {
-        kit_segment& s = path->segments[i];
-        s = {*at++, {}};
-        for (int p = 0; p < points_of(s.kind); ++p, at += sizeof(kit_point)) s.p[p] = get<kit_point>(at);
+        kit_segment& s = segments[i];
+        const int kind = *at++;
+        s.kind = kind;
+        if (kind == KIT_SEG_CURVE) {
+            s.p[0] = get<kit_point>(at);
+            s.p[1] = get<kit_point>(at + sizeof(kit_point));
+            s.p[2] = get<kit_point>(at + 2 * sizeof(kit_point));
+            at += 3 * sizeof(kit_point);
+        } else {
+            s.p[0] = kind == KIT_SEG_CLOSE ? kit_point{} : get<kit_point>(at);
+            s.p[1] = s.p[2] = {};
+            if (kind != KIT_SEG_CLOSE) at += sizeof(kit_point);
+        }
     }
     path->nsegments = n;
 }

@@ -280,16 +280,25 @@ kit_path* KitOutputDev::GlyphPath(GfxState* state, CharCode code, double x, doub
         return nullptr;
     }
     kit_box box{1, 1, 0, 0};
+    const kit_segment* const from = outline->segments.data();
+    kit_segment* const to = path->segments;
+    const auto place = [&](const kit_point& p) {
+        const kit_point q = apply(device, x + p.x, y + p.y);
+        kit_box_add_point(box, q);
+        return q;
+    };
     for (size_t i = 0; i < count; ++i) {
-        const kit_segment& from = outline->segments[i];
-        kit_segment& s = path->segments[i];
-        s.kind = from.kind;
-        const int points = from.kind == KIT_SEG_CURVE ? 3 : from.kind == KIT_SEG_CLOSE ? 0 : 1;
-        for (int k = 0; k < points; ++k) {
-            s.p[k] = apply(device, x + from.p[k].x, y + from.p[k].y);
-            kit_box_add_point(box, s.p[k]);
+        const kit_segment& f = from[i];
+        kit_segment& s = to[i];
+        s.kind = f.kind;
+        if (f.kind == KIT_SEG_CURVE) {
+            s.p[0] = place(f.p[0]);
+            s.p[1] = place(f.p[1]);
+            s.p[2] = place(f.p[2]);
+        } else {
+            s.p[0] = f.kind == KIT_SEG_CLOSE ? kit_point{} : place(f.p[0]);
+            s.p[1] = s.p[2] = {};
         }
-        for (int k = points; k < 3; ++k) s.p[k] = {};
     }
     path->charpath = 1;
     path->bbox = box;
