@@ -301,14 +301,14 @@ struct kit_dlist {
 };
 
 kit_box kit_path_box(const kit_path* path) {
-    kit_box box = empty_box();
-    if (path == nullptr) return box;
+    KitPointBox box;
+    if (path == nullptr) return box.Box();
     for (int i = 0; i < path->nsegments; ++i) {
         const kit_segment& s = path->segments[i];
         const int points = s.kind == KIT_SEG_CURVE ? 3 : s.kind == KIT_SEG_CLOSE ? 0 : 1;
-        for (int p = 0; p < points; ++p) kit_box_add_point(box, s.p[p]);
+        for (int p = 0; p < points; ++p) box.Add(s.p[p]);
     }
-    return box;
+    return box.Box();
 }
 
 kit_path* kit_path_rect(const kit_box* box) {

@@ -88,24 +88,16 @@ void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box) {
         if (box != nullptr) *box = path.bbox;
         return;
     }
-    // Sized first and written in place: a glyph's outline has dozens of segments.
-    size_t bytes = kGeneralHead;
-    for (int i = 0; i < path.nsegments; ++i) bytes += 1 + sizeof(kit_point) * size_t(points_of(path.segments[i].kind));
+    // Written in place into room for the most a path of its segments can
+    // take, then cut to what it took: a glyph's outline has dozens of segments.
+    const int count = path.nsegments;
     const size_t start = out.size();
-    out.resize(start + bytes);
-    uint8_t* at = out.data() + start;
-    *at++ = uint8_t(form);
-    const uint32_t size = uint32_t(bytes);
-    const int32_t nsegments = path.nsegments;
-    std::memcpy(at, &size, sizeof size), at += sizeof size;
-    std::memcpy(at, &nsegments, sizeof nsegments), at += sizeof nsegments;
-    *at++ = path.charpath != 0 ? 1 : 0;
-    std::memcpy(at, &path.bbox, sizeof path.bbox), at += sizeof path.bbox;
+    out.resize(start + kGeneralHead + size_t(count) * (1 + 3 * sizeof(kit_point)));
+    uint8_t* at = out.data() + start + kGeneralHead;
     // Each kind copies its points by a copy of fixed size (the bytes written
     // may alias the path, so the loop reads its segments through locals).
-    kit_box points{1, 1, 0, 0};
+    KitPointBox points;
     const kit_segment* const segments = path.segments;
-    const int count = path.nsegments;
     for (int i = 0; i < count; ++i) {
         const kit_segment& s = segments[i];
         const int kind = s.kind;
@@ -116,17 +108,27 @@ void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box) {
             std::memcpy(at + sizeof a, &b, sizeof b);
             std::memcpy(at + 2 * sizeof a, &c, sizeof c);
             at += 3 * sizeof a;
-            kit_box_add_point(points, a);
-            kit_box_add_point(points, b);
-            kit_box_add_point(points, c);
+            points.Add(a);
+            points.Add(b);
+            points.Add(c);
         } else if (kind != KIT_SEG_CLOSE) {
             const kit_point a = s.p[0];
             std::memcpy(at, &a, sizeof a);
             at += sizeof a;
-            kit_box_add_point(points, a);
+            points.Add(a);
         }
     }
-    if (box != nullptr) *box = points;
+    const size_t bytes = size_t(at - (out.data() + start));
+    uint8_t* head = out.data() + start;
+    *head++ = uint8_t(form);
+    const uint32_t size = uint32_t(bytes);
+    const int32_t nsegments = count;
+    std::memcpy(head, &size, sizeof size), head += sizeof size;
+    std::memcpy(head, &nsegments, sizeof nsegments), head += sizeof nsegments;
+    *head++ = path.charpath != 0 ? 1 : 0;
+    std::memcpy(head, &path.bbox, sizeof path.bbox);
+    out.resize(start + bytes);
+    if (box != nullptr) *box = points.Box();
 }
 
 size_t PackedPathSize(const uint8_t* packed) {
@@ -145,14 +147,14 @@ kit_box PackedPathBox(const uint8_t* packed) {
         return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     }
     // The points' box, as kit_path_box finds it.
-    kit_box box{1, 1, 0, 0};
+    KitPointBox box;
     const int n = get<int32_t>(packed + 5);
     const uint8_t* at = packed + kGeneralHead;
     for (int i = 0; i < n; ++i) {
         const int kind = *at++;
-        for (int p = 0; p < points_of(kind); ++p, at += sizeof(kit_point)) kit_box_add_point(box, get<kit_point>(at));
+        for (int p = 0; p < points_of(kind); ++p, at += sizeof(kit_point)) box.Add(get<kit_point>(at));
     }
-    return box;
+    return box.Box();
 }
 
 void UnpackPath(const uint8_t* packed, kit_path* path) {

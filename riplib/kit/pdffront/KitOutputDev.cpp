@@ -214,7 +214,7 @@ kit_path* KitOutputDev::DevicePath(GfxState* state) {
     if (out == nullptr) return nullptr;
     int n = 0;
     // The box is that of the points, as kit_path_box finds it, made on the way.
-    kit_box box{1, 1, 0, 0};
+    KitPointBox box;
     for (int i = 0; i < path->getNumSubpaths(); ++i) {
         const GfxSubpath* sub = path->getSubpath(i);
         const int points = sub->getNumPoints();
@@ -222,25 +222,25 @@ kit_path* KitOutputDev::DevicePath(GfxState* state) {
             kit_segment& s = out->segments[n++];
             if (j == 0) {
                 s = {KIT_SEG_MOVE, {apply(ctm, sub->getX(0), sub->getY(0)), {}, {}}};
-                kit_box_add_point(box, s.p[0]);
+                box.Add(s.p[0]);
                 ++j;
             } else if (sub->getCurve(j) && j + 2 < points) {
                 s.kind = KIT_SEG_CURVE;
                 for (int k = 0; k < 3; ++k) {
                     s.p[k] = apply(ctm, sub->getX(j + k), sub->getY(j + k));
-                    kit_box_add_point(box, s.p[k]);
+                    box.Add(s.p[k]);
                 }
                 j += 3;
             } else {
                 s = {KIT_SEG_LINE, {apply(ctm, sub->getX(j), sub->getY(j)), {}, {}}};
-                kit_box_add_point(box, s.p[0]);
+                box.Add(s.p[0]);
                 ++j;
             }
         }
         if (sub->isClosed()) out->segments[n++] = {KIT_SEG_CLOSE, {}};
     }
     out->nsegments = n;
-    out->bbox = box;
+    out->bbox = box.Box();
     return out;
 }
 

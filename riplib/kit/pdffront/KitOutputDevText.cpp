@@ -279,14 +279,31 @@ kit_path* KitOutputDev::GlyphPath(GfxState* state, CharCode code, double x, doub
         m_error = KIT_E_VMerror;
         return nullptr;
     }
-    kit_box box{1, 1, 0, 0};
+    KitPointBox box;
     const kit_segment* const from = outline->segments.data();
     kit_segment* const to = path->segments;
+#ifdef __SSE2__
+    // apply(device, x + p.x, y + p.y) on both coordinates at once, the same
+    // operations in the same order.
+    const __m128d column_x = _mm_set_pd(device.b, device.a), column_y = _mm_set_pd(device.d, device.c);
+    const __m128d shift = _mm_set_pd(device.ty, device.tx), at = _mm_set_pd(y, x);
     const auto place = [&](const kit_point& p) {
-        const kit_point q = apply(device, x + p.x, y + p.y);
-        kit_box_add_point(box, q);
+        const __m128d u = _mm_add_pd(at, _mm_loadu_pd(&p.x));
+        const __m128d v = _mm_add_pd(
+            _mm_add_pd(_mm_mul_pd(column_x, _mm_unpacklo_pd(u, u)), _mm_mul_pd(column_y, _mm_unpackhi_pd(u, u))),
+            shift);
+        kit_point q;
+        _mm_storeu_pd(&q.x, v);
+        box.Add(q);
         return q;
     };
+#else
+    const auto place = [&](const kit_point& p) {
+        const kit_point q = apply(device, x + p.x, y + p.y);
+        box.Add(q);
+        return q;
+    };
+#endif
     for (size_t i = 0; i < count; ++i) {
         const kit_segment& f = from[i];
         kit_segment& s = to[i];
@@ -301,7 +318,7 @@ kit_path* KitOutputDev::GlyphPath(GfxState* state, CharCode code, double x, doub
         }
     }
     path->charpath = 1;
-    path->bbox = box;
+    path->bbox = box.Box();
     return path;
 }
 

@@ -3,6 +3,7 @@
 // playback hands out are only reused when no device holds on to them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -102,6 +103,40 @@ TEST(KitDlistPaths, EveryFormComesBackBitForBit) {
     EXPECT_TRUE(kitdlist::PackedPathIsNone(packed.data()));
     EXPECT_EQ(kitdlist::PackedPathSize(packed.data()), packed.size());
     EXPECT_GT(none_box.x0, none_box.x1);
+}
+
+// The box of a path's points, bit for bit: the first point starts it, a NaN
+// after it leaves the box as it was, and of equal values the first stays.
+TEST(KitDlistPaths, TheBoxOfThePointsKeepsItsBits) {
+    const double nan = std::nan("");
+    struct BoxCase {
+        const char* name;
+        std::vector<kit_point> points;
+        kit_box want;
+    };
+    const BoxCase cases[] = {
+        {"None", {}, {1, 1, 0, 0}},
+        {"Spread", {{3, 4}, {-1, 9}, {2, -7}}, {-1, -7, 3, 9}},
+        {"NaNFirst", {{nan, 5}, {3, 1}}, {nan, 1, nan, 5}},
+        {"NaNLater", {{1, 2}, {nan, nan}, {-1, 4}}, {-1, 2, 1, 4}},
+        {"PositiveZeroFirst", {{0.0, 0.0}, {-0.0, -0.0}}, {0.0, 0.0, 0.0, 0.0}},
+        {"NegativeZeroFirst", {{-0.0, -0.0}, {0.0, 0.0}}, {-0.0, -0.0, -0.0, -0.0}},
+    };
+    for (const BoxCase& c : cases) {
+        std::vector<kit_segment> segments;
+        for (const kit_point& p : c.points)
+            segments.push_back({segments.empty() ? KIT_SEG_MOVE : KIT_SEG_LINE, {p, {}, {}}});
+        kit_path* path = make({c.name, segments, 0, false, false});
+        const kit_box got = kit_path_box(path);
+        EXPECT_TRUE(same_bits(&got, &c.want, sizeof got)) << c.name;
+        std::vector<uint8_t> packed;
+        kit_box packed_box{};
+        PackPath(path, packed, &packed_box);
+        EXPECT_TRUE(same_bits(&packed_box, &c.want, sizeof got)) << c.name;
+        const kit_box again = kitdlist::PackedPathBox(packed.data());
+        EXPECT_TRUE(same_bits(&again, &c.want, sizeof got)) << c.name;
+        kit_destroy(&path->header);
+    }
 }
 
 TEST(KitDlistPaths, APathADeviceHoldsIsNotUsedAgain) {
