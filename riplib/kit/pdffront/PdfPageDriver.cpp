@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <poppler/Function.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
@@ -13,7 +15,7 @@
 #include "riplib/kit/api/kit_guard.h"
 #include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_page.h"
-#include "riplib/kit/gsbridge/GsHeldFile.h"
+#include "riplib/kit/pdffront/KitDescriptorStream.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 
 namespace {
@@ -143,13 +145,16 @@ kit_screen_set* page_screens(const gsbridge::GsPageState& state, double xres, do
     return kept.set.get();
 }
 
-// The page's document: the file the bridge checked and holds open, else the
-// one at its path.
-gsbridge::GsHeldPdf open_page(const gsbridge::GsPageDone& page) {
-    if (page.pdfFile >= 0) return gsbridge::OpenHeldPdf(page.pdfFile);
-    gsbridge::GsHeldPdf held;
-    held.document = std::make_unique<PDFDoc>(std::make_unique<GooString>(page.pdfPath.c_str()));
-    return held;
+// The page's document: the file the bridge checked and holds open while the
+// page is rendered (read through its descriptor in runs, not 256 bytes a
+// system call), else the one at its path.
+std::unique_ptr<PDFDoc> open_page(const gsbridge::GsPageDone& page) {
+    if (page.pdfFile < 0) return std::make_unique<PDFDoc>(std::make_unique<GooString>(page.pdfPath.c_str()));
+    struct stat info;
+    if (::fstat(page.pdfFile, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    const Goffset size = Goffset(info.st_size);
+    // The document deletes its stream; the descriptor stays the bridge's.
+    return std::make_unique<PDFDoc>(new kitpdf::DescriptorStream(page.pdfFile, size, 0, false, size, Object(objNull)));
 }
 
 void prepare() {
@@ -158,9 +163,9 @@ void prepare() {
 
 int render_page(const gsbridge::GsPageDone& page) {
     prepare();
-    const gsbridge::GsHeldPdf opened = open_page(page);
-    if (!opened.document || !opened.document->isOk() || opened.document->getNumPages() < 1) return KIT_E_ioerror;
-    PDFDoc& document = *opened.document;
+    const std::unique_ptr<PDFDoc> opened = open_page(page);
+    if (!opened || !opened->isOk() || opened->getNumPages() < 1) return KIT_E_ioerror;
+    PDFDoc& document = *opened;
 
     const double xres = page.state.xResolution > 0 ? page.state.xResolution : 72.0;
     const double yres = page.state.yResolution > 0 ? page.state.yResolution : xres;
