@@ -4,7 +4,10 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <poppler/PDFDoc.h>
 
 namespace kitpdf {
 
@@ -102,6 +105,14 @@ int DescriptorStream::getChars(int n, unsigned char* out) {
         done += m;
     }
     return done;
+}
+
+std::unique_ptr<PDFDoc> OpenPdfOn(int fd) {
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
+    const Goffset size = Goffset(info.st_size);
+    // The document deletes its stream; the descriptor stays the caller's.
+    return std::make_unique<PDFDoc>(new DescriptorStream(fd, size, 0, false, size, Object(objNull)));
 }
 
 }  // namespace kitpdf

@@ -10,6 +10,8 @@
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
 
+class PDFDoc;
+
 namespace kitpdf {
 
 class DescriptorStream : public BaseStream {
@@ -59,5 +61,9 @@ class DescriptorStream : public BaseStream {
     Goffset m_saved_offset = 0;  // where a reset found the stream, for the close after it
     bool m_saved = false;
 };
+
+// A document read through `fd` (the caller's, open as long as the document);
+// NULL when it is no plain file. The document may still not be isOk().
+std::unique_ptr<PDFDoc> OpenPdfOn(int fd);
 
 }  // namespace kitpdf

@@ -12,7 +12,6 @@
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/fonts/KitGlyphCache.h"
-#include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "riplib/kit/gsbridge/GsPageState.h"
 #include "riplib/kit/pdffront/KitColourMessages.h"
 #include "riplib/kit/pdffront/KitPathPool.h"
@@ -269,6 +268,6 @@ class KitOutputDev : public SplashOutputDev {
     const std::vector<gsbridge::GsPlacedPdfPage>* m_placed = nullptr;
     // Placed pages keep their documents and devices (and so the colour spaces
     // the display list points to) as long as this page.
-    std::vector<gsbridge::GsHeldPdf> m_placed_documents;
+    std::vector<std::unique_ptr<PDFDoc>> m_placed_documents;
     std::vector<std::unique_ptr<KitOutputDev>> m_placed_devices;
 };

@@ -7,6 +7,7 @@
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_interpreter.h"
+#include "riplib/kit/pdffront/KitDescriptorStream.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
@@ -26,10 +27,11 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     const auto placed = std::find_if(m_placed->begin(), m_placed->end(),
                                      [&](const gsbridge::GsPlacedPdfPage& p) { return p.index == index; });
     if (placed == m_placed->end()) return;
-    // The original is read as the bridge checked or made it, never by a name
-    // the job could have given to another file since.
-    gsbridge::GsHeldPdf held = gsbridge::OpenHeldPdf(placed->pdfFile);
-    PDFDoc* document = held.document.get();
+    // The original is read as the bridge checked or made it (through the
+    // descriptor it holds for the load), never by a name the job could have
+    // given to another file since.
+    std::unique_ptr<PDFDoc> held = kitpdf::OpenPdfOn(placed->pdfFile);
+    PDFDoc* document = held.get();
     // A page the page tree names may still be none that the reader can read.
     Page* page = document != nullptr && document->isOk() && placed->pageNumber >= 1 &&
                          placed->pageNumber <= document->getNumPages()

@@ -4,8 +4,6 @@
 #include <memory>
 #include <string>
 
-#include <sys/stat.h>
-
 #include <poppler/Function.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
@@ -150,11 +148,7 @@ kit_screen_set* page_screens(const gsbridge::GsPageState& state, double xres, do
 // system call), else the one at its path.
 std::unique_ptr<PDFDoc> open_page(const gsbridge::GsPageDone& page) {
     if (page.pdfFile < 0) return std::make_unique<PDFDoc>(std::make_unique<GooString>(page.pdfPath.c_str()));
-    struct stat info;
-    if (::fstat(page.pdfFile, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    const Goffset size = Goffset(info.st_size);
-    // The document deletes its stream; the descriptor stays the bridge's.
-    return std::make_unique<PDFDoc>(new kitpdf::DescriptorStream(page.pdfFile, size, 0, false, size, Object(objNull)));
+    return kitpdf::OpenPdfOn(page.pdfFile);
 }
 
 void prepare() {
