@@ -163,12 +163,13 @@ struct Running {
     int32_t clip = -1;
 };
 
-// The header and body of `r` after `before`, its packed path (if any) last.
-// The fixed part is put together in place and goes in at once: a page records
-// a call for every glyph.
-void encode(const Record& r, const Running& before, const uint8_t* packed, size_t packed_size,
-            std::vector<uint8_t>& out) {
-    uint8_t head[80];
+// The most bytes a record's fixed part takes.
+constexpr size_t kHeadBytes = 80;
+
+// The fixed part of `r` after `before` (`outline`: a text record carries its
+// outline) into `head`; its size. Its text's bytes and its packed path follow
+// it in the record, in that order.
+size_t encode(const Record& r, const Running& before, bool outline, uint8_t (&head)[kHeadBytes]) {
     uint8_t* at = head;
     const auto put = [&at](const auto& value) {
         std::memcpy(at, &value, sizeof value);
@@ -192,7 +193,7 @@ void encode(const Record& r, const Running& before, const uint8_t* packed, size_
     switch (r.kind) {
     case Kind::Stroke: put(r.stroke); break;
     case Kind::Text:
-        *at++ = uint8_t((packed != nullptr ? kTextOutline : 0) | (r.text_bytes != nullptr ? kTextBytes : 0));
+        *at++ = uint8_t((outline ? kTextOutline : 0) | (r.text_bytes != nullptr ? kTextBytes : 0));
         put(r.text_length);
         put(r.text_origin);
         break;
@@ -205,10 +206,7 @@ void encode(const Record& r, const Running& before, const uint8_t* packed, size_
     case Kind::Message: put(r.argument), put(r.index); break;
     default: break;
     }
-    out.assign(head, at);
-    if (r.kind == Kind::Text && r.text_bytes != nullptr)
-        out.insert(out.end(), r.text_bytes, r.text_bytes + r.text_length);
-    if (packed != nullptr) out.insert(out.end(), packed, packed + packed_size);
+    return size_t(at - head);
 }
 
 // Reads the record at `at` after `running` (which it moves on); the end of the record.
@@ -297,7 +295,7 @@ struct kit_dlist {
     kit_box last_box = empty_box();  // of last_packed's points
     kit_path* last_path = nullptr;
     Running before_last;
-    std::vector<uint8_t> packed, encoded;  // scratch
+    std::vector<uint8_t> packed;  // scratch
 };
 
 kit_box kit_path_box(const kit_path* path) {
@@ -404,12 +402,18 @@ bool folds(const kit_dlist& list, const Record& r, const kit_path* path) {
     return ((r.kind == Kind::Fill || r.kind == Kind::Stroke) && r.clip == l.clip) || r.kind == Kind::ClipPush;
 }
 
-// Writes `r` with the packed path `packed` (may be NULL); the record's bytes in the arena, or NULL.
-const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size) {
-    encode(r, list->written, packed, packed_size, list->encoded);
+// Writes `r` with the packed path `packed` (may be NULL) straight into the
+// arena; the record's bytes there, or NULL. Its packed path is `packed_size`
+// bytes before the end of `*size` bytes.
+const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size, size_t* size) {
+    uint8_t head[kHeadBytes];
+    const size_t head_size = encode(r, list->written, packed != nullptr, head);
+    const size_t text_size = r.kind == Kind::Text && r.text_bytes != nullptr ? size_t(r.text_length) : 0;
     list->bands.Reserve();
-    const uint8_t* at = list->arena.Append(list->encoded.data(), list->encoded.size());
+    const uint8_t* at = list->arena.Append(
+        {{head, head_size}, {reinterpret_cast<const uint8_t*>(r.text_bytes), text_size}, {packed, packed_size}});
     if (at == nullptr) return nullptr;
+    *size = head_size + text_size + packed_size;
     const kitdlist::RecordArena::Chunk& chunk = list->arena.Chunks().back();
     const uint32_t kinds =
         kind_bit(r.kind) | (r.calls & kColourCall ? kCarriesColour : 0) | (r.calls & kPathCall ? kCarriesPath : 0);
@@ -477,12 +481,13 @@ int record_call(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs,
             list->written = list->before_last;
         }
         const size_t body_size = body != nullptr ? body->size() : 0;
-        const uint8_t* at = write(list, r, body != nullptr ? body->data() : nullptr, body_size);
+        size_t size = 0;
+        const uint8_t* at = write(list, r, body != nullptr ? body->data() : nullptr, body_size, &size);
         if (at == nullptr) {
             close_last(list);
             return KIT_E_VMerror;
         }
-        if (where != nullptr) *where = body != nullptr ? at + list->encoded.size() - body_size : nullptr;
+        if (where != nullptr) *where = body != nullptr ? at + size - body_size : nullptr;
         // The next call may go into a colour or path record.
         const bool open = r.kind == Kind::Colour || (r.kind == Kind::Path && r.value == 0);
         if (open) {

@@ -14,7 +14,9 @@ namespace {
 constexpr size_t kChunkBytes = size_t(64) << 10;
 }  // namespace
 
-const uint8_t* RecordArena::Append(const uint8_t* bytes, size_t size) {
+const uint8_t* RecordArena::Append(std::initializer_list<Piece> pieces) {
+    size_t size = 0;
+    for (const Piece& p : pieces) size += p.size;
     if (m_chunks.empty() || m_chunks.back().size - m_chunks.back().used < size) {
         const size_t chunk = std::max(size, kChunkBytes);
         auto* data = static_cast<uint8_t*>(kit_alloc(chunk));
@@ -28,7 +30,11 @@ const uint8_t* RecordArena::Append(const uint8_t* bytes, size_t size) {
     }
     Chunk& c = m_chunks.back();
     uint8_t* at = c.data + c.used;
-    if (size > 0) std::memcpy(at, bytes, size);
+    uint8_t* to = at;
+    for (const Piece& p : pieces) {
+        if (p.size > 0) std::memcpy(to, p.bytes, p.size);
+        to += p.size;
+    }
     c.used += size;
     m_bytes += size;
     m_last_size = size;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 // The bytes of a display list's records: appended one after another into
@@ -24,7 +25,13 @@ class RecordArena {
 
     // Appends a record; its bytes stay where they are until Clear (or until it
     // is dropped as the last record). NULL out of memory.
-    const uint8_t* Append(const uint8_t* bytes, size_t size);
+    const uint8_t* Append(const uint8_t* bytes, size_t size) { return Append({{bytes, size}}); }
+    // A record of pieces one after the other (a piece of no bytes may be NULL).
+    struct Piece {
+        const uint8_t* bytes;
+        size_t size;
+    };
+    const uint8_t* Append(std::initializer_list<Piece> pieces);
     // Drops the last record appended.
     void DropLast();
     // Bytes of the records held.
