@@ -28,13 +28,28 @@ void stroke_fields(const kit_stroke_params& s, F&& f) {
     f(s.width), f(s.cap), f(s.join), f(s.miter_limit), f(s.ndash), f(s.dash), f(s.dash_offset);
 }
 
-// FNV-1a over the fields' bytes.
+// The fields' bytes mixed eight at a time (a new colour is hashed for every
+// object of a drawing that changes colour at each path).
 template <typename T, typename Fields>
 uint64_t hash_of(const T& value, Fields fields) {
     uint64_t h = 1469598103934665603ull;
+    const auto mix = [&h](uint64_t word) {
+        h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 29;
+    };
     fields(value, [&](const auto& field) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(&field);
-        for (size_t i = 0; i < sizeof field; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
+        size_t i = 0;
+        for (; i + 8 <= sizeof field; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            mix(word);
+        }
+        if (i < sizeof field) {
+            uint64_t word = 0;
+            std::memcpy(&word, bytes + i, sizeof field - i);
+            mix(word ^ (uint64_t(sizeof field - i) << 56));
+        }
     });
     return h;
 }
