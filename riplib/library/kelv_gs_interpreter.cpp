@@ -147,13 +147,17 @@ void check_time_limit() {
     g_render.timed_out = true;
     kit_interrupt(KIT_E_timeout);
 }
+// The interpreter goes on with the job while the page renders: it is answered
+// at the same points, so that it need not wait for the page.
 void render_poll100() {
     if (g_render.poll100 != nullptr) g_render.poll100();
     check_time_limit();
+    if (g_gs.bridge) g_gs.bridge->Serve();
 }
 void render_poll10() {
     if (g_render.poll10 != nullptr) g_render.poll10();
     check_time_limit();
+    if (g_gs.bridge) g_gs.bridge->Serve();
 }
 
 // The page rendered under the job's time limit: 0, the kit's error, or

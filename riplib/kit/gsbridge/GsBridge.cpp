@@ -61,6 +61,17 @@ std::string OutputFileArgument(const GsStartOptions& options) {
 // A code no Ghostscript call returns: the interpreter process was lost.
 constexpr int kProcessLost = kCommandLost;
 
+// Pages the interpreter may announce ahead of the one the host renders: each
+// holds its file open until it is rendered.
+constexpr size_t kPagesAhead = 4;
+
+// What the bridge answers while a page renders: requests that neither call
+// the host's hooks nor depend on the host's state (GsBridge::Serve). The others
+// (the added operators, the device, the page-device keys the device is offered,
+// halftones, original PDF files) wait until the page is out.
+const char* const kVerbsWhileRendering[] = {"pagedone",  "userparam",  "PDFpagerotation", "PDFpage",
+                                            "substfont", "jobtimeout", "jobend"};
+
 // The page writer keeps colours, overprint, halftones, transfer and UCR/BG as
 // the job set them and re-encodes no image lossily, so that the kit renders what
 // the job painted. text: a string argument (-s), a name in a dictionary.
@@ -193,6 +204,7 @@ class GsBridge::Impl {
     GsResult Feed(const char* data, size_t length);
     GsResult EndJob();
     void Shutdown();
+    void Serve();
 
     bool running() const { return m_started && !m_panicked; }
     bool flushed() const { return m_flushed; }
@@ -230,14 +242,25 @@ class GsBridge::Impl {
     void ClearJobFiles();
     bool Idle();
     bool RenderPending();
+    bool NextPiece(int code, GsFrame& next);
+    size_t PieceEnd() const;
+    bool AnswerableWhileRendering(const GsRequest& request) const;
     void DropPending();
     void PlaceDocument();
 
+    // Text that comes while a page renders reaches the host after the page.
     void Out(std::string_view text) {
-        if (m_hooks.out) m_hooks.out(text);
+        if (m_serving) m_heldText.push_back({false, std::string(text)});
+        else if (m_hooks.out) m_hooks.out(text);
     }
     void Err(std::string_view text) {
-        if (m_hooks.err) m_hooks.err(text);
+        if (m_serving) m_heldText.push_back({true, std::string(text)});
+        else if (m_hooks.err) m_hooks.err(text);
+    }
+    void ReleaseHeldText() {
+        std::vector<std::pair<bool, std::string>> held = std::move(m_heldText);
+        m_heldText.clear();
+        for (const auto& [error, text] : held) error ? Err(text) : Out(text);
     }
     int Poll() { return m_hooks.poll ? m_hooks.poll() : 0; }
 
@@ -248,6 +271,7 @@ class GsBridge::Impl {
     GsResult JobError();
     GsResult JobQuit();
     GsResult Interpret(const char* data, size_t length);
+    GsResult FeedPieces();
     GsResult AfterCall(int code);
     GsResult Flush(std::string report);
     void EndRun();
@@ -302,6 +326,20 @@ class GsBridge::Impl {
     std::string m_pageFailure;  // the report of the page whose failure ended the job
     bool m_ahead = false;       // the host's set-up ahead of the pages has run
     bool m_feeding = false;     // the interpreter works on the job's input
+    // The input call being interpreted, in pieces of at most kSubChunk that end
+    // at its comments; the piece [pos, end) is the interpreter's.
+    struct FeedState {
+        const char* data = nullptr;
+        size_t length = 0, pos = 0, end = 0;
+        std::vector<GsCommentScanner::Comment> comments;
+        size_t next = 0;  // the first comment not yet sent
+    };
+    FeedState m_feed;
+    bool m_rendering = false;  // a page renders (its hook runs)
+    bool m_serving = false;    // in Serve
+    // Requests that came while a page rendered and wait for the host, in order.
+    std::vector<std::string> m_deferred;
+    std::vector<std::pair<bool, std::string>> m_heldText;  // (error, text) while serving
     bool m_jobOpen = false;
     bool m_flushed = false;
     bool m_panicked = false;
@@ -349,6 +387,8 @@ GsProcess::Events GsBridge::Impl::Events() {
         m_reply.erase(0, data.size());
         return data;
     };
+    events.holdStdin = [this] { return !m_deferred.empty(); };
+    events.chain = [this](int code, GsFrame& next) { return NextPiece(code, next); };
     events.stop = [this] { return StopWaiting(); };
     events.idle = [this] { return Idle(); };
     return events;
@@ -383,6 +423,7 @@ int GsBridge::Impl::Call(GsFrameType type, std::string_view payload) {
     int code = 0;
     m_lost = m_process.Call(type, payload, Events(), code);
     if (m_lost != GsProcess::Outcome::Done) {
+        m_deferred.clear();
         // The job fails: what it announced last is not rendered.
         DropPending();
         return kProcessLost;
@@ -482,6 +523,14 @@ bool GsBridge::Impl::Idle() {
     // The interpreter goes on only once it has read all of its answer, which it
     // may take in pieces.
     if (!m_reply.empty()) return false;
+    // A request left while the pages before it rendered is answered now, in
+    // the order the requests came.
+    if (!m_deferred.empty()) {
+        std::vector<std::string> deferred = std::move(m_deferred);
+        m_deferred.clear();
+        for (const std::string& line : deferred) OnRequest(line);
+        return false;
+    }
     if (!m_pending.empty()) return RenderPending();
     if (m_feeding && !m_ahead) {
         m_ahead = true;
@@ -497,7 +546,10 @@ bool GsBridge::Impl::RenderPending() {
     while (!m_pending.empty()) {
         GsPageDone page = std::move(m_pending.front());
         m_pending.pop_front();
+        m_rendering = true;
         std::string error = m_hooks.pageDone ? m_hooks.pageDone(page) : std::string();
+        m_rendering = false;
+        ReleaseHeldText();
         ::close(page.pdfFile);
         if (error.empty()) continue;
         DropPending();
@@ -869,24 +921,32 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
         GsResult begun = BeginJob(true);
         if (begun != GsResult::Ok) return begun;
     }
-    std::vector<GsCommentScanner::Comment> comments = m_comments.Scan(std::string_view(data, length));
-    size_t next = 0;
-    size_t pos = 0;
-    // The poll hook runs between pieces of at most kSubChunk bytes, at every
-    // side-channel request and while the interpreter works on a piece; a job that
-    // does not stop is ended with its process.
-    while (pos < length) {
-        size_t end = std::min(length, pos + kSubChunk);
-        if (next < comments.size() && comments[next].end <= end) end = comments[next].end;
+    m_feed = FeedState();
+    m_feed.data = data;
+    m_feed.length = length;
+    m_feed.comments = m_comments.Scan(std::string_view(data, length));
+    const GsResult result = FeedPieces();
+    m_feed = FeedState();
+    return result;
+}
+
+// The poll hook runs between pieces of at most kSubChunk bytes, at every
+// side-channel request and while the interpreter works on a piece; a job that
+// does not stop is ended with its process. While a page renders the next
+// piece may follow at once (NextPiece).
+GsResult GsBridge::Impl::FeedPieces() {
+    FeedState& feed = m_feed;
+    while (feed.pos < feed.length) {
+        feed.end = PieceEnd();
         m_feeding = true;
-        GsResult result = Interpret(data + pos, end - pos);
+        GsResult result = Interpret(feed.data + feed.pos, feed.end - feed.pos);
         m_feeding = false;
         if (result != GsResult::Ok || m_jobQuit) return result;
-        pos = end;
+        feed.pos = feed.end;
         // A comment reaches the kit after everything before it was interpreted.
-        if (next < comments.size() && comments[next].end == pos) {
-            if (m_hooks.comment) m_hooks.comment(comments[next].text);
-            ++next;
+        if (feed.next < feed.comments.size() && feed.comments[feed.next].end == feed.pos) {
+            if (m_hooks.comment) m_hooks.comment(feed.comments[feed.next].text);
+            ++feed.next;
         }
         if (pastTimeLimit()) {
             Flush(TimeoutReport());
@@ -898,6 +958,42 @@ GsResult GsBridge::Impl::Feed(const char* data, size_t length) {
         }
     }
     return GsResult::Ok;
+}
+
+// Where the piece from m_feed.pos ends: kSubChunk on, or at the next comment's end.
+size_t GsBridge::Impl::PieceEnd() const {
+    size_t end = std::min(m_feed.length, m_feed.pos + kSubChunk);
+    if (m_feed.next < m_feed.comments.size() && m_feed.comments[m_feed.next].end <= end)
+        end = m_feed.comments[m_feed.next].end;
+    return end;
+}
+
+// While a page renders, the interpreter that has taken a piece of the input
+// gets the next one at once, rather than waiting for the page: only where the
+// piece went well, no comment is to reach the kit before the next, and the job
+// is within its limits and not stopped (as between the pieces in FeedPieces).
+bool GsBridge::Impl::NextPiece(int code, GsFrame& next) {
+    FeedState& feed = m_feed;
+    if (!m_serving || feed.data == nullptr || (code < 0 && code != gs_error_NeedInput)) return false;
+    if (!m_jobEnd.error.empty() || feed.end >= feed.length) return false;
+    if (feed.next < feed.comments.size() && feed.comments[feed.next].end == feed.end) return false;
+    if (pastTimeLimit() || (m_options.diskBudget > 0 && DiskBytes() > m_options.diskBudget) || Poll() != 0)
+        return false;
+    // The piece is over as AfterCall ends one that went well.
+    m_router.Flush();
+    m_router.ReleaseErrorReport();
+    feed.pos = feed.end;
+    feed.end = PieceEnd();
+    next.type = GsFrameType::RunContinue;
+    next.payload.assign(feed.data + feed.pos, feed.end - feed.pos);
+    return true;
+}
+
+void GsBridge::Impl::Serve() {
+    if (!m_rendering || m_serving || !m_process.running()) return;
+    m_serving = true;
+    m_process.Serve();
+    m_serving = false;
 }
 
 GsResult GsBridge::Impl::EndJob() {
@@ -932,6 +1028,10 @@ void GsBridge::Impl::OnRequest(std::string_view line) {
     GsRequest request;
     GsRequestParse parse = ParseRequest(line, m_token, request);
     if (parse == GsRequestParse::Foreign) return;
+    if (m_serving && (!m_deferred.empty() || (parse == GsRequestParse::Ok && !AnswerableWhileRendering(request)))) {
+        m_deferred.emplace_back(line);
+        return;
+    }
     GsReply reply;
     if (parse == GsRequestParse::Ok && request.verb == "jobend") {
         // The job is over: nothing is left to stop.
@@ -946,6 +1046,14 @@ void GsBridge::Impl::OnRequest(std::string_view line) {
         reply = Dispatch(request);
     }
     m_reply = FormatReply(reply);
+}
+
+bool GsBridge::Impl::AnswerableWhileRendering(const GsRequest& request) const {
+    if (request.verb == "pagedone" && m_pending.size() >= kPagesAhead) return false;
+    for (const char* verb : kVerbsWhileRendering) {
+        if (request.verb == verb) return true;
+    }
+    return false;
 }
 
 GsReply GsBridge::Impl::Dispatch(const GsRequest& request) {
@@ -1171,6 +1279,7 @@ GsResult GsBridge::Start(const GsStartOptions& options) { return m_impl->Start(o
 GsResult GsBridge::Feed(const char* data, size_t length) { return m_impl->Feed(data, length); }
 GsResult GsBridge::EndJob() { return m_impl->EndJob(); }
 void GsBridge::Shutdown() { m_impl->Shutdown(); }
+void GsBridge::Serve() { m_impl->Serve(); }
 bool GsBridge::running() const { return m_impl->running(); }
 bool GsBridge::flushed() const { return m_impl->flushed(); }
 bool GsBridge::panicked() const { return m_impl->panicked(); }

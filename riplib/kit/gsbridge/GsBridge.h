@@ -121,6 +121,13 @@ class GsBridge {
     GsResult EndJob();
     // Ends the interpreter; safe to call more than once.
     void Shutdown();
+    // Called while a page renders (from the render's polls): the interpreter,
+    // which goes on with the job meanwhile, is answered what the bridge can
+    // answer without the host (the next pages' announcements, a few ahead, and
+    // the next pieces of the input call) and sent the rest of what it reads. A
+    // request the host answers waits until the page is out. Nothing is rendered
+    // here, and no hook is called but the poll.
+    void Serve();
 
     bool running() const;
     bool flushed() const;

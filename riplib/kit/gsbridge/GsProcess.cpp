@@ -240,72 +240,115 @@ bool GsProcess::Post(GsFrameType type, std::string_view payload) {
     return false;
 }
 
+// The frames that came in, handled in order; false when the call is over (its
+// result came in, or the process was lost).
+bool GsProcess::Handle(Exchange& x, bool serving) {
+    GsFrame frame;
+    GsFrameReader::Status status;
+    while ((status = x.reader.Next(frame)) == GsFrameReader::Status::Frame) {
+        switch (frame.type) {
+        case GsFrameType::Stdout:
+            if (x.events->out) x.events->out(frame.payload);
+            break;
+        case GsFrameType::Stderr:
+            if (x.events->err) x.events->err(frame.payload);
+            break;
+        case GsFrameType::StdinWanted: {
+            int32_t max = 0;
+            if (!DecodeInt(frame.payload, max) || max <= 0 || x.written < x.output.size() || x.stdinWanted > 0) {
+                Lose(x, Outcome::Broken, "it sent a broken request");
+                return false;
+            }
+            x.stdinWanted = max;
+            break;
+        }
+        case GsFrameType::Result: {
+            int code = 0;
+            if (!DecodeInt(frame.payload, code) || x.written < x.output.size() || !x.reader.empty() ||
+                x.stdinWanted > 0) {
+                Lose(x, Outcome::Broken, "it sent a broken request");
+                return false;
+            }
+            GsFrame next;
+            if (serving && x.events->chain && x.events->chain(code, next)) {
+                x.output = EncodeFrame(next.type, next.payload);
+                x.written = 0;
+                x.pass.clear();
+                break;
+            }
+            x.done = true;
+            x.code = code;
+            return false;
+        }
+        default: Lose(x, Outcome::Broken, "it sent a broken request"); return false;
+        }
+        if (m_pid <= 0) {  // abandoned while the frame was handled
+            x.lost = true;
+            x.outcome = Outcome::Broken;
+            return false;
+        }
+    }
+    if (status == GsFrameReader::Status::Broken) {
+        Lose(x, Outcome::Broken, "it sent a broken request");
+        return false;
+    }
+    // A read is answered once everything sent before has gone and its answer is ready.
+    if (x.stdinWanted > 0 && x.written == x.output.size() && !(x.events->holdStdin && x.events->holdStdin())) {
+        std::string data = x.events->stdinWanted ? x.events->stdinWanted(size_t(x.stdinWanted)) : std::string();
+        if (data.size() > size_t(x.stdinWanted)) data.resize(size_t(x.stdinWanted));
+        x.output = EncodeFrame(GsFrameType::StdinData, data);
+        x.written = 0;
+        x.stdinWanted = 0;
+    }
+    return true;
+}
+
+void GsProcess::Lose(Exchange& x, Outcome outcome, const char* reason) {
+    if (outcome == Outcome::Died) Ended();
+    else Kill();
+    if (reason != nullptr) m_reason = reason;
+    x.lost = true;
+    x.outcome = outcome;
+}
+
 GsProcess::Outcome GsProcess::Call(GsFrameType type, std::string_view payload, const Events& events, int& code,
                                    const std::vector<int>& pass) {
     if (m_pid <= 0) return Outcome::Died;
-    std::string output = EncodeFrame(type, payload);
-    size_t written = 0;
-    GsFrameReader reader(kMaxEvent);
+    Exchange x(kMaxEvent);
+    x.events = &events;
+    x.output = EncodeFrame(type, payload);
+    x.pass = pass;
+    struct Current {
+        Exchange*& slot;
+        Exchange* before;
+        ~Current() { slot = before; }
+    } current{m_exchange, m_exchange};
+    m_exchange = &x;
     using Clock = std::chrono::steady_clock;
     Clock::time_point lastCheck = Clock::now();
     auto stopNow = [&] {
         lastCheck = Clock::now();
         return events.stop && events.stop();
     };
+    auto over = [&] {
+        if (x.done) code = x.code;
+        return x.done ? Outcome::Done : x.outcome;
+    };
     for (;;) {
         // Whatever came in is handled before more is read.
-        GsFrame frame;
-        GsFrameReader::Status status;
-        while ((status = reader.Next(frame)) == GsFrameReader::Status::Frame) {
-            switch (frame.type) {
-            case GsFrameType::Stdout:
-                if (events.out) events.out(frame.payload);
-                break;
-            case GsFrameType::Stderr:
-                if (events.err) events.err(frame.payload);
-                break;
-            case GsFrameType::StdinWanted: {
-                int32_t max = 0;
-                if (!DecodeInt(frame.payload, max) || max <= 0 || written < output.size()) {
-                    Kill();
-                    m_reason = "it sent a broken request";
-                    return Outcome::Broken;
-                }
-                std::string data = events.stdinWanted ? events.stdinWanted(size_t(max)) : std::string();
-                if (data.size() > size_t(max)) data.resize(size_t(max));
-                output = EncodeFrame(GsFrameType::StdinData, data);
-                written = 0;
-                break;
-            }
-            case GsFrameType::Result:
-                if (!DecodeInt(frame.payload, code) || written < output.size() || !reader.empty()) {
-                    Kill();
-                    m_reason = "it sent a broken request";
-                    return Outcome::Broken;
-                }
-                return Outcome::Done;
-            default:
-                Kill();
-                m_reason = "it sent a broken request";
-                return Outcome::Broken;
-            }
-            if (m_pid <= 0) return Outcome::Broken;  // abandoned while the frame was handled
-        }
-        if (status == GsFrameReader::Status::Broken) {
-            Kill();
-            m_reason = "it sent a broken request";
-            return Outcome::Broken;
-        }
-        if (written == output.size() && events.idle && events.idle()) {
+        if (!Handle(x, false)) return over();
+        if (x.written == x.output.size() && events.idle && events.idle()) {
             Kill();
             return Outcome::Stopped;
         }
+        // The idle event may have served the call (Serve) to its end.
+        if (x.done || x.lost) return over();
         if (Clock::now() - lastCheck >= std::chrono::milliseconds(kWaitSliceMs) && stopNow()) {
             Kill();
             return Outcome::Stopped;
         }
         struct pollfd fds[2] = {{m_fromChild, POLLIN, 0}, {m_toChild, POLLOUT, 0}};
-        const nfds_t count = written < output.size() ? 2 : 1;
+        const nfds_t count = x.written < x.output.size() ? 2 : 1;
         int ready = ::poll(fds, count, kWaitSliceMs);
         if (ready < 0 && errno != EINTR) {
             Kill();
@@ -326,19 +369,45 @@ GsProcess::Outcome GsProcess::Call(GsFrameType type, std::string_view payload, c
             }
             continue;
         }
-        if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) && !Send(output, written, pass)) {
+        if (count == 2 && (fds[1].revents & (POLLOUT | POLLERR | POLLHUP)) && !Send(x.output, x.written, x.pass)) {
             Ended();
             return Outcome::Died;
         }
         if (fds[0].revents & (POLLIN | POLLERR | POLLHUP)) {
             char buffer[65536];
             ssize_t n = ::read(m_fromChild, buffer, sizeof buffer);
-            if (n > 0) reader.Append(buffer, size_t(n));
+            if (n > 0) x.reader.Append(buffer, size_t(n));
             else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
                 Ended();
                 return Outcome::Died;
             }
         }
+    }
+}
+
+void GsProcess::Serve() {
+    Exchange* const x = m_exchange;
+    if (x == nullptr || x->done || x->lost || m_pid <= 0) return;
+    // Both ends do not block: each round takes what is there, and the serving
+    // ends when a round moves nothing. An end the process closed is left to the call.
+    for (;;) {
+        if (!Handle(*x, true)) return;
+        bool moved = false;
+        if (x->written < x->output.size()) {
+            const size_t before = x->written;
+            if (!Send(x->output, x->written, x->pass)) {
+                Lose(*x, Outcome::Died, nullptr);
+                return;
+            }
+            moved = x->written > before;
+        }
+        char buffer[65536];
+        const ssize_t n = ::read(m_fromChild, buffer, sizeof buffer);
+        if (n > 0) {
+            x->reader.Append(buffer, size_t(n));
+            moved = true;
+        }
+        if (!moved) return;
     }
 }
 

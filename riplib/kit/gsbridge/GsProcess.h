@@ -31,6 +31,13 @@ class GsProcess {
         std::function<void(std::string_view text)> err;
         // The bytes to hand over when the interpreter reads (at most max; empty: end of file).
         std::function<std::string(size_t max)> stdinWanted;
+        // True while what the interpreter is to read is not ready yet (a request
+        // left for later): its read is answered once it is false.
+        std::function<bool()> holdStdin;
+        // Asked in Serve when the command's result comes in: true, with the next
+        // command in `next`, carries on with that one in the same call (whose
+        // result is then the last command's).
+        std::function<bool(int code, GsFrame& next)> chain;
         // Asked at least every kWaitSlice while waiting: true stops the wait.
         std::function<bool()> stop;
         // Called whenever all that came in was handled and all there was to
@@ -70,6 +77,11 @@ class GsProcess {
     // pass: descriptors sent beside the command (a socket's only).
     Outcome Call(GsFrameType type, std::string_view payload, const Events& events, int& code,
                  const std::vector<int>& pass = {});
+    // Carries on with the call in progress without waiting, from inside its
+    // idle event: what the process sent is handled (idle is not called again)
+    // and what there is to send is sent as far as the channel takes it. The
+    // call itself returns what came of it.
+    void Serve();
     // Sends a command that is not answered (a spawner's Ahead); false when the
     // process is gone or took none of it for a long while (it is then killed).
     bool Post(GsFrameType type, std::string_view payload);
@@ -93,12 +105,29 @@ class GsProcess {
     int endSignal() const { return m_signal; }
 
   private:
+    // The command in progress and what goes with it.
+    struct Exchange {
+        const Events* events = nullptr;
+        std::string output;  // what is to be sent, from `written` on
+        size_t written = 0;
+        std::vector<int> pass;
+        GsFrameReader reader;
+        int32_t stdinWanted = 0;  // a read the interpreter waits on, not yet answered
+        bool done = false;        // its result came in
+        int code = 0;
+        bool lost = false;  // the process was lost; outcome says how
+        Outcome outcome = Outcome::Done;
+        explicit Exchange(size_t maxEvent) : reader(maxEvent) {}
+    };
+    bool Handle(Exchange& x, bool serving);
+    void Lose(Exchange& x, Outcome outcome, const char* reason);
     bool Exec(const std::string& program, const GsJobRights* rights, int childIn, int childOut, std::string& error);
     bool Collect(bool wait);
     void Ended();
     void CloseFds();
     bool Send(const std::string& output, size_t& written, const std::vector<int>& pass);
 
+    Exchange* m_exchange = nullptr;  // the call in progress
     pid_t m_pid = -1;
     GsSpawner* m_spawner = nullptr;  // set: the spawner collects the process
     int m_pidfd = -1;                // the process's pidfd, where it was taken

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -324,6 +325,112 @@ TEST(GsBridgeJob, APageThatFailsEndsTheJobWithItsError) {
         EXPECT_EQ(host.Feed("showpage\n"), GsResult::Ok) << host.err;
         EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
         EXPECT_EQ(host.pages.size(), 2u) << host.err;
+    }
+}
+
+// Serves the interpreter as the render's polls do until `done` holds, at most
+// `bound` (a hang bound); false when it did not come to hold.
+bool ServeUntil(GsTestHost& host, const std::function<bool()>& done, std::chrono::seconds bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (std::chrono::steady_clock::now() < until) {
+        host.bridge.Serve();
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+}
+
+// A few more rounds of serving: what the interpreter could still be given
+// meanwhile has been.
+void ServeRounds(GsTestHost& host) {
+    for (int round = 0; round < 100; ++round) {
+        host.bridge.Serve();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+std::string Mark(GsTestHost& host, const std::string& name) {
+    return "(" + host.temp.file(name) + ") (w) file closefile\n";
+}
+
+// While a page renders, its polls serve the interpreter: the next pages are
+// announced (at most four ahead of the page rendering) and render after it in
+// order. A request the host answers (an added operator) waits until the page is
+// out, and so does the text the job prints meanwhile.
+TEST(GsBridgeJob, WhileAPageRendersItsPollsAnswerTheInterpreterAFewPagesAhead) {
+    struct Case {
+        const char* name;
+        int pages;
+        const char* reached;  // the mark the interpreter comes to while page 1 renders
+        const char* waits;    // and the one it does not come to
+        const char* page2;    // what page 2 runs after its mark
+    };
+    const Case cases[] = {
+        {"four pages ahead", 8, "mark6", "mark7", ""},
+        {"an operator waits", 3, "mark2", "mark3", "(two) print qbxcolorspace pop "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GsTestHost host;
+        ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+        // markN is written once page N has begun, after page N - 1 was announced.
+        std::string job;
+        for (int page = 1; page <= c.pages; ++page) {
+            if (page > 1) job += Mark(host, "mark" + std::to_string(page));
+            if (page == 2) job += c.page2;
+            job += "showpage\n";
+        }
+        const size_t operatorsBefore = host.operatorCalls.size();
+        bool reached = false, waited = false, quiet = false;
+        host.onPage = [&](const gsbridge::GsPageDone& page) {
+            if (page.pageNumber != 1) return std::string();
+            reached = ServeUntil(
+                host, [&] { return std::filesystem::exists(host.temp.file(c.reached)); }, std::chrono::seconds(20));
+            ServeRounds(host);
+            waited = !std::filesystem::exists(host.temp.file(c.waits));
+            quiet = host.operatorCalls.size() == operatorsBefore && !Contains(host.out, "two");
+            return std::string();
+        };
+        EXPECT_EQ(host.Feed(job), GsResult::Ok) << host.err;
+        EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
+        EXPECT_TRUE(reached);
+        EXPECT_TRUE(waited);
+        EXPECT_TRUE(quiet) << host.out;
+        ASSERT_EQ(host.pages.size(), size_t(c.pages)) << host.err;
+        for (size_t i = 0; i < host.pages.size(); ++i) EXPECT_EQ(host.pages[i].pageNumber, int(i) + 1);
+        EXPECT_EQ(std::string(c.page2).empty(), host.operatorCalls.size() == operatorsBefore);
+        EXPECT_EQ(std::string(c.page2).empty(), !Contains(host.out, "two")) << host.out;
+    }
+}
+
+// While a page renders, the interpreter that has done with a piece of the
+// input call gets the next at once, up to the next comment, which reaches the
+// kit only after everything before it was interpreted.
+TEST(GsBridgeJob, WhileAPageRendersTheInterpreterTakesTheNextPiecesUpToAComment) {
+    for (const bool comment : {false, true}) {
+        SCOPED_TRACE(comment ? "a comment between" : "no comment");
+        GsTestHost host;
+        ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
+        const std::string job = "showpage\n" + LargeJob(20000) + (comment ? "%%PlateColor: Cyan\n" : "") +
+                                LargeJob(20000) + Mark(host, "end") + "showpage\n";
+        bool reached = false;
+        std::vector<std::string> commentsDuring;
+        host.onPage = [&](const gsbridge::GsPageDone& page) {
+            if (page.pageNumber != 1) return std::string();
+            if (comment) ServeRounds(host);
+            else
+                reached = ServeUntil(
+                    host, [&] { return std::filesystem::exists(host.temp.file("end")); }, std::chrono::seconds(20));
+            commentsDuring = host.comments;
+            return std::string();
+        };
+        EXPECT_EQ(host.Feed(job), GsResult::Ok) << host.err;
+        EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
+        EXPECT_EQ(reached, !comment);
+        EXPECT_TRUE(commentsDuring.empty());
+        EXPECT_EQ(host.comments, comment ? std::vector<std::string>{"PlateColor: Cyan"} : std::vector<std::string>{});
+        EXPECT_EQ(host.pages.size(), 2u) << host.err;
+        EXPECT_TRUE(Contains(host.out, "fed to the end")) << host.out;
     }
 }
 
