@@ -992,6 +992,17 @@ bool GsBridge::Impl::NextPiece(int code, GsFrame& next) {
 void GsBridge::Impl::Serve() {
     if (!m_rendering || m_serving || !m_process.running()) return;
     m_serving = true;
+    // A page announced while the pages ahead were at their bound is answered
+    // once one of them has rendered.
+    while (!m_deferred.empty() && m_reply.empty()) {
+        GsRequest request;
+        if (ParseRequest(m_deferred.front(), m_token, request) != GsRequestParse::Ok ||
+            !AnswerableWhileRendering(request))
+            break;
+        const std::string line = std::move(m_deferred.front());
+        m_deferred.erase(m_deferred.begin());
+        OnRequest(line);
+    }
     m_process.Serve();
     m_serving = false;
 }

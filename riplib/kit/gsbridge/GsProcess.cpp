@@ -337,12 +337,15 @@ GsProcess::Outcome GsProcess::Call(GsFrameType type, std::string_view payload, c
     for (;;) {
         // Whatever came in is handled before more is read.
         if (!Handle(x, false)) return over();
-        if (x.written == x.output.size() && events.idle && events.idle()) {
-            Kill();
-            return Outcome::Stopped;
+        if (x.written == x.output.size() && events.idle) {
+            if (events.idle()) {
+                Kill();
+                return Outcome::Stopped;
+            }
+            // The idle event may have served the call (Serve) to its end, or
+            // made ready the answer to a read, which goes out at once.
+            if (x.done || x.lost || !Handle(x, false)) return over();
         }
-        // The idle event may have served the call (Serve) to its end.
-        if (x.done || x.lost) return over();
         if (Clock::now() - lastCheck >= std::chrono::milliseconds(kWaitSliceMs) && stopNow()) {
             Kill();
             return Outcome::Stopped;

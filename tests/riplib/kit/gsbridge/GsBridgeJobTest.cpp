@@ -354,9 +354,10 @@ std::string Mark(GsTestHost& host, const std::string& name) {
 }
 
 // While a page renders, its polls serve the interpreter: the next pages are
-// announced (at most four ahead of the page rendering) and render after it in
-// order. A request the host answers (an added operator) waits until the page is
-// out, and so does the text the job prints meanwhile.
+// announced (at most four ahead of the page rendering; one more once the page
+// after it renders) and render after it in order. A request the host answers
+// (an added operator) waits until the page is out, and so does the text the
+// job prints meanwhile.
 TEST(GsBridgeJob, WhileAPageRendersItsPollsAnswerTheInterpreterAFewPagesAhead) {
     struct Case {
         const char* name;
@@ -364,10 +365,11 @@ TEST(GsBridgeJob, WhileAPageRendersItsPollsAnswerTheInterpreterAFewPagesAhead) {
         const char* reached;  // the mark the interpreter comes to while page 1 renders
         const char* waits;    // and the one it does not come to
         const char* page2;    // what page 2 runs after its mark
+        const char* later;    // the mark it comes to while page 2 renders (nullptr: none)
     };
     const Case cases[] = {
-        {"four pages ahead", 8, "mark6", "mark7", ""},
-        {"an operator waits", 3, "mark2", "mark3", "(two) print qbxcolorspace pop "},
+        {"four pages ahead", 8, "mark6", "mark7", "", "mark7"},
+        {"an operator waits", 3, "mark2", "mark3", "(two) print qbxcolorspace pop ", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -381,8 +383,11 @@ TEST(GsBridgeJob, WhileAPageRendersItsPollsAnswerTheInterpreterAFewPagesAhead) {
             job += "showpage\n";
         }
         const size_t operatorsBefore = host.operatorCalls.size();
-        bool reached = false, waited = false, quiet = false;
+        bool reached = false, waited = false, quiet = false, later = c.later == nullptr;
         host.onPage = [&](const gsbridge::GsPageDone& page) {
+            if (page.pageNumber == 2 && c.later != nullptr)
+                later = ServeUntil(
+                    host, [&] { return std::filesystem::exists(host.temp.file(c.later)); }, std::chrono::seconds(20));
             if (page.pageNumber != 1) return std::string();
             reached = ServeUntil(
                 host, [&] { return std::filesystem::exists(host.temp.file(c.reached)); }, std::chrono::seconds(20));
@@ -396,6 +401,7 @@ TEST(GsBridgeJob, WhileAPageRendersItsPollsAnswerTheInterpreterAFewPagesAhead) {
         EXPECT_TRUE(reached);
         EXPECT_TRUE(waited);
         EXPECT_TRUE(quiet) << host.out;
+        EXPECT_TRUE(later);
         ASSERT_EQ(host.pages.size(), size_t(c.pages)) << host.err;
         for (size_t i = 0; i < host.pages.size(); ++i) EXPECT_EQ(host.pages[i].pageNumber, int(i) + 1);
         EXPECT_EQ(std::string(c.page2).empty(), host.operatorCalls.size() == operatorsBefore);
