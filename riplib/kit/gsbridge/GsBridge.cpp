@@ -523,18 +523,18 @@ bool GsBridge::Impl::Idle() {
     // The interpreter goes on only once it has read all of its answer, which it
     // may take in pieces.
     if (!m_reply.empty()) return false;
-    // A request left while the pages before it rendered is answered now, in
-    // the order the requests came.
-    if (!m_deferred.empty()) {
+    if (!m_pending.empty()) {
+        if (RenderPending()) return true;
+    } else if (m_feeding && !m_ahead) {
+        m_ahead = true;
+        if (m_hooks.ahead) m_hooks.ahead();
+    }
+    // A request left while the pages before it rendered is answered now that
+    // they are out, in the order the requests came.
+    if (!m_deferred.empty() && m_reply.empty()) {
         std::vector<std::string> deferred = std::move(m_deferred);
         m_deferred.clear();
         for (const std::string& line : deferred) OnRequest(line);
-        return false;
-    }
-    if (!m_pending.empty()) return RenderPending();
-    if (m_feeding && !m_ahead) {
-        m_ahead = true;
-        if (m_hooks.ahead) m_hooks.ahead();
     }
     return false;
 }
