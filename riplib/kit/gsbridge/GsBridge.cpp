@@ -246,6 +246,7 @@ class GsBridge::Impl {
     size_t PieceEnd() const;
     bool AnswerableWhileRendering(const GsRequest& request) const;
     void DropPending();
+    void ClosePage(const GsPageDone& page);
     void PlaceDocument();
 
     // Text that comes while a page renders reaches the host after the page.
@@ -550,7 +551,7 @@ bool GsBridge::Impl::RenderPending() {
         std::string error = m_hooks.pageDone ? m_hooks.pageDone(page) : std::string();
         m_rendering = false;
         ReleaseHeldText();
-        ::close(page.pdfFile);
+        ClosePage(page);
         if (error.empty()) continue;
         DropPending();
         // The host's abort and the job's time limit say so themselves.
@@ -562,6 +563,17 @@ bool GsBridge::Impl::RenderPending() {
         return true;
     }
     return false;
+}
+
+// A page's file goes once the page is out: the kit reads it once, and the
+// folder, which the job's disk budget bounds, holds only the pages still to
+// render. A name the job has put another file under keeps it.
+void GsBridge::Impl::ClosePage(const GsPageDone& page) {
+    struct stat held, named;
+    if (::fstat(page.pdfFile, &held) == 0 && ::lstat(page.pdfPath.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+        ::unlink(page.pdfPath.c_str());
+    ::close(page.pdfFile);
 }
 
 void GsBridge::Impl::DropPending() {

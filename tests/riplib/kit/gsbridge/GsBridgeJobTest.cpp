@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -286,6 +287,40 @@ TEST(GsBridgeJob, TheInterpreterGoesOnWhileAPageRendersFromTheFileItWrote) {
     }
     EXPECT_EQ(host.pages[0].state.pageWidth, 612);
     EXPECT_EQ(host.pages[1].state.pageWidth, 300);
+}
+
+// A page's file goes once the page is out, so the job's pages together may
+// take more than its disk budget; a name the job put a file of its own under
+// keeps it.
+TEST(GsBridgeJob, APagesFileGoesOnceThePageIsOut) {
+    GsTestHost host;
+    gsbridge::GsStartOptions options = host.Options();
+    options.diskBudget = 2 << 20;
+    ASSERT_EQ(host.bridge.Start(options), GsResult::Ok) << host.err;
+    // Twelve pages of a 250 KB image that does not compress: 3 MB in all.
+    std::string job =
+        "/seed 1 def /rows [ 4 { 63000 string 0 1 62999 { 1 index exch /seed seed 75 mul 74 add 65537 mod def "
+        "seed 256 mod put } for } repeat ] def /row 0 def\n"
+        "/picture { gsave 500 400 scale 600 420 8 [600 0 0 -420 0 420] { rows row get /row row 1 add 4 mod def } "
+        "image grestore } def\n";
+    for (int page = 1; page <= 12; ++page) job += "picture showpage\n";
+    size_t largest = 0;
+    host.onPage = [&](const gsbridge::GsPageDone& page) {
+        largest = std::max(largest, size_t(std::filesystem::file_size(page.pdfPath)));
+        // The job could do this while its page renders.
+        if (page.pageNumber == 12) {
+            std::filesystem::remove(page.pdfPath);
+            tess_test::WriteFileBytes(page.pdfPath, "mine");
+        }
+        return std::string();
+    };
+    EXPECT_EQ(host.Feed(job), GsResult::Ok) << host.err;
+    EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
+    EXPECT_EQ(host.pages.size(), 12u) << host.err;
+    EXPECT_GT(largest, size_t(200000));
+    for (int page = 1; page < 12; ++page)
+        EXPECT_FALSE(std::filesystem::exists(host.temp.file("qbxpage" + std::to_string(page) + ".pdf"))) << page;
+    EXPECT_EQ(tess_test::ReadFileBytes(host.temp.file("qbxpage12.pdf")), "mine");
 }
 
 // A page that fails ends the job with its error, though the interpreter had
