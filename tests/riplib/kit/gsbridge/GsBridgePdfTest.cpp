@@ -64,7 +64,7 @@ TEST_P(GsBridgeEps, WrappedEpsDistilsToOnePage) {
     ASSERT_EQ(host.pages.size(), 1u) << host.out;
     EXPECT_EQ(host.pages[0].pageNumber, 1);
     EXPECT_DOUBLE_EQ(host.pages[0].state.pageWidth, box.urx - box.llx);
-    auto pdf = OpenPdf(host.pages[0].pdfPath);
+    auto pdf = OpenPdf(host.KeptPage(0));
     ASSERT_TRUE(pdf);
     EXPECT_EQ(pdf->getNumPages(), 1);
     EXPECT_NEAR(pdf->getPageMediaWidth(1), box.urx - box.llx, 0.5);
@@ -120,7 +120,7 @@ TEST(GsBridgePdf, PagedPdfGivesOnePageDonePerPageWithItsNumberAndMatrix) {
         for (int k = 0; k < 6; ++k) EXPECT_NEAR(placed.matrix[size_t(k)], expected[k], 1e-4) << i << " " << k;
         EXPECT_DOUBLE_EQ(page.state.pageWidth, p.width);
         // The page front end finds the original's place by the tag in the page stream.
-        auto distilled = OpenPdf(page.pdfPath);
+        auto distilled = OpenPdf(host.KeptPage(size_t(i)));
         ASSERT_TRUE(distilled) << page.pdfPath;
         EXPECT_NE(ContentText(distilled.get()).find("/QBXPDFPage.0 BMC"), std::string::npos) << i;
     }
@@ -140,7 +140,7 @@ TEST(GsBridgePdf, MissingFontsReachThePageStateWithTheirSubstitute) {
     const gsbridge::GsPageState& state = host.pages[0].state;
     EXPECT_EQ(state.substitutedFonts,
               (std::map<std::string, std::string>{{"NoSuchFontAnywhere", "OstrelMissingFont"}}));
-    auto distilled = OpenPdf(host.pages[0].pdfPath);
+    auto distilled = OpenPdf(host.KeptPage(0));
     ASSERT_TRUE(distilled);
     EXPECT_NE(ContentText(distilled.get()).find("Tf"), std::string::npos);
     Dict* resources = distilled->getPage(1)->getResourceDict();

@@ -64,7 +64,7 @@ TEST(GsBridgeSetup, ProgramSetUpTextsRunAndSetThePageState) {
     }
     // The spot procedure mapped the file's "Red" onto the plate "RedSpot", and the
     // cut-out plate was painted by the program's BeginPage.
-    std::string pdf = tess_test::ReadFileBytes(host.pages[0].pdfPath);
+    std::string pdf = host.pageBytes.at(0);
     EXPECT_NE(pdf.find("/RedSpot"), std::string::npos);
     EXPECT_NE(pdf.find("/Shape#20mask"), std::string::npos);
     // The cut contour went out as the cut channel's colour, its circle flattened.

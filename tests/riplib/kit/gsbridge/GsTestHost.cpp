@@ -1,6 +1,9 @@
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
 
+#include <unistd.h>
+
 #include "tests/support/Corpus.h"
+#include "tests/support/FileBytes.h"
 
 namespace gsbridge_test {
 
@@ -59,6 +62,12 @@ gsbridge::GsHooks GsTestHost::Hooks() {
     };
     hooks.pageDone = [this](const gsbridge::GsPageDone& page) {
         pages.push_back(page);
+        std::string bytes;
+        char buffer[65536];
+        ssize_t got;
+        while (page.pdfFile >= 0 && (got = ::pread(page.pdfFile, buffer, sizeof buffer, off_t(bytes.size()))) > 0)
+            bytes.append(buffer, size_t(got));
+        pageBytes.push_back(std::move(bytes));
         if (onPage) return onPage(page);
         return pageError;
     };
@@ -87,5 +96,11 @@ gsbridge::GsResult GsTestHost::Start(gsbridge::GsKind kind) {
 }
 
 gsbridge::GsResult GsTestHost::Feed(const std::string& text) { return bridge.Feed(text.data(), text.size()); }
+
+std::string GsTestHost::KeptPage(size_t index) {
+    const std::string path = kept.file("page" + std::to_string(index + 1) + ".pdf");
+    tess_test::WriteFileBytes(path, pageBytes.at(index));
+    return path;
+}
 
 }  // namespace gsbridge_test

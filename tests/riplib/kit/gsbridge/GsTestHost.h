@@ -36,10 +36,14 @@ struct GsTestHost {
     std::vector<std::string> openedDevices;
     std::vector<std::string> operatorCalls;
     std::vector<gsbridge::GsPageDone> pages;
+    // Each page's file as the kit read it, through the descriptor the bridge
+    // held: the file itself goes once its page is out.
+    std::vector<std::string> pageBytes;
     std::map<std::string, gsbridge::GsScreen> lastScreens;
     int polls = 0;
 
     tess_test::TempDir temp;
+    tess_test::TempDir kept;  // KeptPage's files, outside the interpreter's folder
     gsbridge::GsBridge bridge{Hooks()};
 
     gsbridge::GsHooks Hooks();
@@ -48,6 +52,8 @@ struct GsTestHost {
     gsbridge::GsResult Start(gsbridge::GsKind kind = gsbridge::GsKind::Render);
     // Feeds the text as one input call.
     gsbridge::GsResult Feed(const std::string& text);
+    // The bytes of page `index` (from 0) in a file of their own.
+    std::string KeptPage(size_t index);
 };
 
 // The folder with init.ps that the build names.
