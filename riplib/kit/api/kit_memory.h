@@ -20,9 +20,11 @@ void kit_alloc_fail_at(size_t n);
 
 // Large working memory (band planes): a zeroed block of its own mapping, in huge
 // pages where the system gives them on request, so that a band's first touch
-// faults in a few pages instead of thousands (under the address sanitizer a
-// block from calloc, whose end it guards). NULL when it cannot be had;
-// kit_unmap takes the block with the size it was mapped with.
+// faults in a few pages instead of thousands; the part past its last whole huge
+// page has small ones, so a block never takes more memory than its size in
+// pages (under the address sanitizer a block from calloc, whose end it guards).
+// NULL when it cannot be had; kit_unmap takes the block with the size it was
+// mapped with.
 void* kit_map_zeroed(size_t size);
 void kit_unmap(void* block, size_t size);
 

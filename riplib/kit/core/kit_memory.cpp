@@ -41,11 +41,11 @@ size_t g_band_size = 0;
 // its mapping covers whole aligned ones, so a large block is mapped aligned.
 constexpr size_t kHugePage = size_t(2) << 20;
 
-// A block of no bytes is mapped as one.
+// A block is mapped in whole pages (one for a block of no bytes).
 size_t mapped_size(size_t size) {
     if (size == 0) size = 1;
     const size_t page = size_t(::sysconf(_SC_PAGESIZE));
-    return size >= kHugePage ? (size + kHugePage - 1) / kHugePage * kHugePage : (size + page - 1) / page * page;
+    return (size + page - 1) / page * page;
 }
 #endif
 
@@ -108,7 +108,11 @@ void* kit_map_zeroed(size_t size) {
     return std::calloc(size == 0 ? 1 : size, 1);
 #else
     const size_t length = mapped_size(size);
-    const size_t slack = length >= kHugePage ? kHugePage : 0;
+    // Only the huge pages that lie wholly within the block are asked for: one
+    // over its end would take up to a huge page of memory that nobody uses once
+    // the block's last bytes are written. Its tail has small pages.
+    const size_t huge = size / kHugePage * kHugePage;
+    const size_t slack = huge != 0 ? kHugePage : 0;
     void* mapping = ::mmap(nullptr, length + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) return nullptr;
     auto* start = static_cast<uint8_t*>(mapping);
@@ -119,7 +123,7 @@ void* kit_map_zeroed(size_t size) {
         if (aligned > start) ::munmap(start, size_t(aligned - start));
         if (const size_t tail = slack - size_t(aligned - start); tail > 0) ::munmap(aligned + length, tail);
         start = aligned;
-        ::madvise(start, length, MADV_HUGEPAGE);  // a system without huge pages maps small ones
+        ::madvise(start, huge, MADV_HUGEPAGE);  // a system without huge pages maps small ones
     }
     return start;
 #endif

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -108,6 +109,42 @@ TEST(KitMemory, MappedBlocksAreZeroWritableAndLargeOnesHugePageAligned) {
         kit_unmap(block, size);
     }
 }
+
+#ifndef TESS_ADDRESS_SANITIZER  // there the blocks come from calloc
+// The process's resident bytes, as its page tables have them (the statistics of
+// /proc/self/statm are kept per processor and may lag by a megabyte).
+size_t resident_bytes() {
+    FILE* rollup = std::fopen("/proc/self/smaps_rollup", "r");
+    if (rollup == nullptr) return 0;
+    char line[256];
+    unsigned long kib = 0;
+    bool found = false;
+    while (!found && std::fgets(line, sizeof line, rollup) != nullptr)
+        found = std::sscanf(line, "Rss: %lu kB", &kib) == 1;
+    std::fclose(rollup);
+    return found ? size_t(kib) * 1024 : 0;
+}
+
+// A block written to its last byte takes its size in pages and no more: the
+// huge pages it is given lie within it (where the system gives none, small
+// pages take exactly that anyway).
+TEST(KitMemory, MappedBlocksWrittenWholeTakeNoMoreThanTheirPages) {
+    constexpr size_t kHuge = size_t(2) << 20, kPage = 4096;
+    for (size_t size : {kHuge + kPage, kHuge + kHuge / 4, 5 * kHuge + 123}) {
+        SCOPED_TRACE(size);
+        const size_t before = resident_bytes();
+        ASSERT_NE(before, 0u);
+        auto* block = static_cast<uint8_t*>(kit_map_zeroed(size));
+        ASSERT_NE(block, nullptr);
+        std::memset(block, 0x5A, size);
+        const size_t grown = resident_bytes() - before;
+        kit_unmap(block, size);
+        // A little room for the test's own memory; a huge page past the end is 2 MiB.
+        EXPECT_LE(grown, (size + kPage - 1) / kPage * kPage + 64 * kPage);
+        EXPECT_GE(grown, size / 2);  // the measure sees the block at all
+    }
+}
+#endif
 
 TEST(KitObjects, CountedObjectsLiveUntilTheLastReference) {
     FakeKit kit;
