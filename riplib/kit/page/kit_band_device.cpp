@@ -103,9 +103,11 @@ struct BandCanvas {
     int buffers = 1;  // band memories they render into
     // The band memories beyond the first (the one the device reserved), kept
     // from page to page while the device is open: a fresh block per page cost
-    // every page the first touch of all its memory pages. Their pages are taken
-    // as first written.
-    std::vector<std::unique_ptr<KitZeroedBlock>> buffer_memory;
+    // every page the first touch of all its memory pages. They lie in one block,
+    // which the system can give in huge pages where a memory alone is smaller
+    // than one (a small page's eight workers took 3000 faults of 4 KiB). Its
+    // pages are taken as first written.
+    KitZeroedBlock buffer_block;
     // The renderers of the band loop: the one that plays back through the
     // device's chain, and those of the pool's threads. The pool goes first.
     std::unique_ptr<BandWorker> solo;
@@ -710,22 +712,23 @@ int ready_worker(BandCanvas& c, BandWorker& w, int index, int count, const kit_r
     return kit_raster_prepare(w.raster);
 }
 
-// Gives band memory `index` of the pass `band_bytes`. The first lies in the band
-// memory the device reserved when it opened; a band of one line larger than
-// that asks the kit for a larger block.
-int ready_buffer(BandCanvas& c, BandBuffer& buffer, int index, size_t band_bytes) {
-    if (index == 0) {
-        const bool reserved = c.spec.memory != nullptr && band_bytes <= kit_band_memory_size();
-        buffer.memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(band_bytes));
-        if (buffer.memory == nullptr) return KIT_E_VMerror;
-        c.spec.memory = buffer.memory;
-        return 0;
-    }
-    if (c.buffer_memory.size() < size_t(index)) c.buffer_memory.resize(size_t(index));
-    std::unique_ptr<KitZeroedBlock>& block = c.buffer_memory[size_t(index) - 1];
-    if (!block) block = std::make_unique<KitZeroedBlock>();
-    if (block->size() < band_bytes) block->Reset(band_bytes);
-    buffer.memory = block->data();
+// Gives the pass's `count` band memories of `band_bytes` each. The first lies in
+// the band memory the device reserved when it opened (a band of one line larger
+// than that asks the kit for a larger block); the others follow one another in
+// the canvas's block, each on a page of its own.
+int ready_buffers(BandCanvas& c, std::vector<BandBuffer>& buffers, int count, size_t band_bytes) {
+    buffers.resize(size_t(count));
+    const bool reserved = c.spec.memory != nullptr && band_bytes <= kit_band_memory_size();
+    buffers[0].memory = static_cast<uint8_t*>(reserved ? c.spec.memory : kit_band_memory(band_bytes));
+    if (buffers[0].memory == nullptr) return KIT_E_VMerror;
+    c.spec.memory = buffers[0].memory;
+    if (count == 1) return 0;
+    constexpr size_t kPage = 4096;
+    if (band_bytes > (SIZE_MAX - kPage) / size_t(count)) return KIT_E_VMerror;
+    const size_t stride = (band_bytes + kPage - 1) / kPage * kPage;
+    const size_t needed = stride * size_t(count - 1);
+    if (c.buffer_block.size() < needed) c.buffer_block.Reset(needed);
+    for (int i = 1; i < count; ++i) buffers[size_t(i)].memory = c.buffer_block.data() + size_t(i - 1) * stride;
     return 0;
 }
 
@@ -742,11 +745,7 @@ int ready_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_byte
         workers.push_back(&w);
         if (const int rc = ready_worker(c, w, i, count, setup); rc != 0) return rc;
     }
-    memories.resize(size_t(buffers));
-    for (int i = 0; i < buffers; ++i) {
-        if (const int rc = ready_buffer(c, memories[size_t(i)], i, band_bytes); rc != 0) return rc;
-    }
-    return 0;
+    return ready_buffers(c, memories, buffers, band_bytes);
 }
 
 int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* again) {
