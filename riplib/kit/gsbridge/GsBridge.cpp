@@ -669,7 +669,7 @@ GsResult GsBridge::Impl::Launch() {
     const bool render = m_options.kind == GsKind::Render;
     std::string error;
     GsSpawner* spawner = render ? GsSpawner::Running(settings.program, init, preparation) : nullptr;
-    if (render && spawner == nullptr) m_newSpawner = GsSpawner::Start(settings.program, init, preparation, error);
+    const bool startSpawner = render && spawner == nullptr;
     // A wait for a spawner still at its start-up ends with the host's cancel,
     // which then ends the load's start as it would in the load's own process.
     bool cancelled = false;
@@ -707,14 +707,21 @@ GsResult GsBridge::Impl::Launch() {
         }
     }
     if (spawner == nullptr) {
-        if (render && m_newSpawner == nullptr)
-            Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
+        if (render && !startSpawner) Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
         error.clear();
         if (m_options.tempFolder.empty() && !MakeFolder()) return GsResult::Failed;
         settings.rights.folder = m_options.tempFolder;
         if (!m_process.Start(settings, error)) {
             Out("The interpreter " + m_options.interpreter + " could not be started: " + error + "\n");
             return GsResult::Failed;
+        }
+        // The spawner for the jobs to come is started once this job's interpreter
+        // is on its way, so that its start runs beside this one's rather than
+        // ahead of it.
+        if (startSpawner) {
+            m_newSpawner = GsSpawner::Start(settings.program, init, preparation, error);
+            if (m_newSpawner == nullptr) Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
+            error.clear();
         }
         const int code = Call(GsFrameType::InitArgs, init);
         m_router.Flush();
