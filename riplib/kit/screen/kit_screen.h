@@ -47,9 +47,11 @@ struct kit_screen {
     int row_length;
     // Built when the screen is made ready, unless too large (`bit_words` -1):
     // per brick row and ink value the bits of the row for that value,
-    // `bit_words` words of one period and a word on.
+    // `bit_words` words: the row repeated to a whole number of words
+    // (`bit_period` of them) where that fits, else once (`bit_period` 0),
+    // and a word on.
     uint64_t* bits;
-    int bit_words;
+    int bit_words, bit_period;
 };
 
 // Builds the threshold array; NULL with *error set (KIT_E_VMerror, KIT_E_rangecheck
@@ -76,6 +78,7 @@ struct kit_screen_line {
     const uint64_t* bits;       // NULL: compared with the thresholds
     int phase;                  // column 0's place in the brick row
     int width, words;           // the brick's width, the words of its bits per value
+    int period;                 // the words the bits repeat after (0: the row once, not whole words)
     int step;                   // 64 mod width: how far the place moves from word to word
     uint64_t inverse;           // 2^64 / width rounded up, for places without a division
 };

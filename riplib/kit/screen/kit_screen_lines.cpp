@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
@@ -14,30 +16,40 @@
 
 namespace {
 
-// The bits of each brick row for each ink value, for runs of one value: a
-// period of the row and the 64 bits past it, so that any 64 pixels of a line
-// are one shifted pair of words. Left out where the table would grow past
-// kMaxBitBytes (cells of tens of thousands of pixels); runs then compare.
+// The bits of each brick row for each ink value, for runs of one value: the
+// row repeated until it ends on a word, so that a line's words all lie at one
+// shift in it, and the 64 bits past it. Where that table would grow past
+// kMaxBitBytes the row is kept once, and each word's place found on its own;
+// where even that would, runs compare (cells of tens of thousands of pixels).
 constexpr size_t kMaxBitBytes = 4u << 20;
 
 void build_bits(kit_screen* screen) {
     const size_t width = size_t(screen->width), height = size_t(screen->height);
-    const size_t words = (width + 63) / 64 + 1;
+    const auto bytes = [height](size_t words) { return height * 256 * words * 8; };
+    size_t period = 64 / std::gcd(width, size_t(64)) * width / 64;
+    if (bytes(period + 1) > kMaxBitBytes) period = 0;
+    const size_t words = period != 0 ? period + 1 : (width + 63) / 64 + 1;
     // Tried once: without the table (too large, or no memory) runs compare.
     screen->bit_words = -1;
-    if (height * 256 * words * 8 > kMaxBitBytes) return;
-    auto* bits = static_cast<uint64_t*>(kit_zalloc(height * 256 * words * 8));
+    if (bytes(words) > kMaxBitBytes) return;
+    auto* bits = static_cast<uint64_t*>(kit_alloc(bytes(words)));
     if (bits == nullptr) return;
     for (size_t r = 0; r < height; ++r) {
         const uint8_t* row = screen->thresholds + r * width;
-        for (size_t i = 0, x = 0; i < words * 64; ++i, x = x + 1 < width ? x + 1 : 0) {
-            // The pixel takes ink at every value above its threshold.
-            for (size_t v = size_t(row[x]) + 1; v < 256; ++v)
-                bits[(r * 256 + v) * words + i / 64] |= uint64_t(1) << (i % 64);
+        for (size_t w = 0, x = 0; w < words; ++w) {
+            // The word's pixels by threshold; a pixel takes ink at every value above its own.
+            uint64_t at[256] = {};
+            for (size_t i = 0; i < 64; ++i, x = x + 1 < width ? x + 1 : 0) at[row[x]] |= uint64_t(1) << i;
+            uint64_t word = 0;
+            for (size_t v = 0; v < 256; ++v) {
+                bits[(r * 256 + v) * words + w] = word;
+                word |= at[v];
+            }
         }
     }
     screen->bits = bits;
     screen->bit_words = int(words);
+    screen->bit_period = int(period);
 }
 
 // Repeats each brick row to a period and 64 thresholds on, so that any 64
@@ -129,6 +141,7 @@ kit_screen_line line_of(const kit_screen* screen, long y) {
     line.phase = int(offset);
     line.width = screen->width;
     line.words = screen->bit_words;
+    line.period = screen->bit_period;
     line.step = int(64 % width);
     line.inverse = UINT64_MAX / uint64_t(width) + 1;
     return line;
@@ -242,9 +255,39 @@ void kit_screen_run(const kit_screen_line* screen, uint8_t ink, int x0, int x1, 
         put_masked(line, first, head & tail, word_at(), whole_words);
         return;
     }
-    put_masked(line, first, head, word_at(), whole_words);
-    for (int w = first + 1; w < last; ++w) put_word(line, w, word_at());
-    put_masked(line, last, tail, word_at(), whole_words);
+    if (screen->period == 0) {
+        put_masked(line, first, head, word_at(), whole_words);
+        for (int w = first + 1; w < last; ++w) put_word(line, w, word_at());
+        put_masked(line, last, tail, word_at(), whole_words);
+        return;
+    }
+    // The row repeated to whole words: the words lie 64 bits apart in it, all
+    // at one shift, wrapping at its end (a place in the row is one in the
+    // repeated row as well).
+    const uint32_t shift = at % 64, end = uint32_t(screen->period);
+    uint32_t q = at / 64;
+    const auto word = [bits, shift](uint32_t i) { return (bits[i] >> shift) | ((bits[i + 1] << 1) << (63 - shift)); };
+    put_masked(line, first, head, word(q), whole_words);
+    if (++q == end) q = 0;
+    for (int w = first + 1; w < last;) {
+        const int n = std::min(last - w, int(end - q));
+        int i = 0;
+#if defined(__SSE2__)
+        const __m128i right = _mm_cvtsi32_si128(int(shift)), left = _mm_cvtsi32_si128(int(64 - shift));
+        for (; i + 2 <= n; i += 2) {
+            // Shifted left by 64 a word is 0, as the shift of none wants.
+            const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + q + i));
+            const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bits + q + i + 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(line + 8 * size_t(w + i)),
+                             _mm_or_si128(_mm_srl_epi64(low, right), _mm_sll_epi64(high, left)));
+        }
+#endif
+        for (; i < n; ++i) put_word(line, w + i, word(q + uint32_t(i)));
+        w += n;
+        q += uint32_t(n);
+        if (q == end) q = 0;
+    }
+    put_masked(line, last, tail, word(q), whole_words);
 }
 
 void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, int x1, uint8_t* line,
