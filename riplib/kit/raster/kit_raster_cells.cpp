@@ -58,29 +58,31 @@ void Cells::Across(int ey, int x1, int y1, int x2, int y2) {
     const int fx1 = x1 & kMask, fx2 = x2 & kMask;
     int p = (kScale - fx1) * (y2 - y1);
     int first = kScale, incr = 1;
-    long long dx = (long long)x2 - (long long)x1;
+    // Within int, as line() keeps lines narrower than 16384 pixels and p within
+    // 256 * 256 (a division of ints is the cheaper).
+    int dx = x2 - x1;
     if (dx < 0) {
         p = fx1 * (y2 - y1);
         first = 0;
         incr = -1;
         dx = -dx;
     }
-    int delta = int(p / dx), mod = int(p % dx);
+    int delta = p / dx, mod = p % dx;
     if (mod < 0) {
         --delta;
-        mod += int(dx);
+        mod += dx;
     }
     Add(ex1, ey, delta, (fx1 + first) * delta);
     ex1 += incr;
     y1 += delta;
     if (ex1 != ex2) {
         p = kScale * (y2 - y1 + delta);
-        int lift = int(p / dx), rem = int(p % dx);
+        int lift = p / dx, rem = p % dx;
         if (rem < 0) {
             --lift;
-            rem += int(dx);
+            rem += dx;
         }
-        mod -= int(dx);
+        mod -= dx;
         // The cells between the first and the last, each a pixel of its own:
         // stored as they come, those that cover nothing left out, and put in
         // the order of their columns when the line runs left, so that the
@@ -93,7 +95,7 @@ void Cells::Across(int ey, int x1, int y1, int x2, int y2) {
             delta = lift;
             mod += rem;
             if (mod >= 0) {
-                mod -= int(dx);
+                mod -= dx;
                 ++delta;
             }
             if (delta != 0) *to++ = {ex1, ey, delta, kScale * delta};
