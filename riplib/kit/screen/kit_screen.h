@@ -98,7 +98,7 @@ void kit_screen_span(const kit_screen_line* screen, const uint8_t* ink, int x0, 
 // No ink (false) or full ink (true) for pixels 0 <= x0 <= x < x1 of a line of
 // whole words, as kit_screen_run puts ink values 0 and 255, which every
 // threshold screens alike: inline, as most runs of a page are of these.
-inline void kit_screen_solid(bool ink, int x0, int x1, uint8_t* line) {
+[[gnu::always_inline]] inline void kit_screen_solid(bool ink, int x0, int x1, uint8_t* line) {
     if (x1 <= x0) return;
     const int first = x0 / 64, last = (x1 - 1) / 64;
     // The run's pixels in its first and in its last word.
