@@ -81,6 +81,13 @@ void BasicPainter<Writer>::Finish() {
 void FillRun(const Target& t, int top, int y, int x0, int x1, uint8_t value) {
     if (t.bits != nullptr) {
         uint8_t* line = t.bits + size_t(y - top) * t.bits_stride;
+        // An outline's runs go from line to line about where they were: the
+        // next line's ends are fetched meanwhile (a band's plates are larger
+        // than the cache, and lines lie too far apart for the processor to
+        // fetch the next on its own).
+        const uintptr_t next = uintptr_t(line) + t.bits_stride;
+        __builtin_prefetch(reinterpret_cast<const void*>(next + size_t(x0) / 8), 1);
+        __builtin_prefetch(reinterpret_cast<const void*>(next + size_t(x1 - 1) / 8), 1);
         const bool whole_words = t.bits_stride % 8 == 0;
         if (whole_words && (value == 0 || value == 255)) {
             kit_screen_solid(value != 0, x0, x1, line);
