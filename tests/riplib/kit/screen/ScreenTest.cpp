@@ -155,6 +155,7 @@ TEST(ScreenTest, LineTailIsClear) {
 TEST(ScreenTest, RunsAndSpansScreenAsWholeLinesDo) {
     struct Case {
         double frequency, angle, resolution;
+        bool repeated;  // the bits of a brick row kept repeated to whole words, else once
     };
     // Runs of more than four words read the brick row's bits.
     const std::vector<std::pair<int, int>> ranges = {{0, 1},    {3, 5},    {0, 64},   {7, 9},     {60, 70},
@@ -163,10 +164,12 @@ TEST(ScreenTest, RunsAndSpansScreenAsWholeLinesDo) {
     const uint8_t values[] = {0, 1, 77, 128, 200, 254, 255};
     uint32_t seed = 12345;
     const auto random_byte = [&seed] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 24); };
-    for (const Case c : {Case{50, 45, 300}, Case{85, 15, 600}, Case{50, 108, 720}, Case{133, 0, 2400}}) {
+    for (const Case c : {Case{50, 45, 300, true}, Case{85, 15, 600, true}, Case{50, 108, 720, true},
+                         Case{133, 0, 2400, true}, Case{15, 15, 1200, false}}) {
         ScreenPtr screen = Make(c.frequency, c.angle, "Ellipse", c.resolution);
         ASSERT_EQ(kit_screen_prepare(screen.get()), 0);
         ASSERT_NE(screen->bits, nullptr);
+        ASSERT_EQ(screen->bit_period != 0, c.repeated) << "angle " << c.angle;
         for (const int columns : {1, 9, 64, 65, 130, 131, 199, 703}) {
             const size_t stride = (size_t(columns) + 63) / 64 * 8;
             for (const int y : {0, 1, screen->height - 1, screen->height, 7 * screen->height + 3, 4000}) {
