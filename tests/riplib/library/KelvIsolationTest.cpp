@@ -154,9 +154,9 @@ TEST(KelvIsolation, EndlessLoopEndsByAbortAndByTheJobsTimeLimit) {
 }
 
 // The job's time limit holds while the library renders its page: a page whose
-// rendering takes far longer (four hundred page-sized fills at 600 dpi; eighty
-// came to render within the limit) ends with the timeout error soon after the
-// limit, and the next job rips.
+// rendering takes far longer (two thousand page-sized fills at 600 dpi; four
+// hundred came to render within the limit on a quiet machine) ends with the
+// timeout error soon after the limit, and the next job rips.
 TEST(KelvIsolation, PageRenderingEndsAtTheJobsTimeLimit) {
     tess_test::TempDir temp;
     KelvLoad load;
@@ -164,7 +164,7 @@ TEST(KelvIsolation, PageRenderingEndsAtTheJobsTimeLimit) {
     ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 600)), 0) << load.out << load.err;
     std::string job =
         gsbridge_test::PostScriptProlog(1440, 1440, 1, 1, 0, 0) + "statusdict begin 1 setjobtimeout end\n";
-    for (int i = 0; i < 400; ++i)
+    for (int i = 0; i < 2000; ++i)
         job += std::to_string(i % 4 * 0.25) + " 0.5 0.3 0.1 setcmykcolor 0 0 1440 1440 rectfill\n";
     job += "showpage\n";
     const size_t streams = load.streams.size();
