@@ -7,6 +7,11 @@ void* kit_alloc(size_t size);
 void* kit_zalloc(size_t size);
 void* kit_memdup(const void* data, size_t size);
 void kit_free(void* block);
+// A block as kit_alloc's (kit_free gives it back) in a mapping of its own, which
+// starts with the block's header: a block of whole huge pages in size has them
+// all where the system gives them on request (see kit_map_zeroed), so that
+// memory written as it grows faults in a page per 2 MiB rather than per 4 KiB.
+void* kit_alloc_mapped(size_t size);
 
 // The interpreter's memory (kit_mem_init sets it from the memsize hook): at most
 // `main` bytes handed out by kit_alloc at a time, a band memory block of at most

@@ -21,6 +21,7 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
     BlockHeader* prev;
     BlockHeader* next;
     size_t size;
+    bool mapped;  // the block lies in a mapping of its own (kit_alloc_mapped), header first
 };
 
 // Bands rendered in parallel allocate too: the list and its counts are locked.
@@ -56,22 +57,34 @@ bool injected_failure() {
 
 }  // namespace
 
-void* kit_alloc(size_t size) {
-    if (size > SIZE_MAX - sizeof(BlockHeader)) return nullptr;
+namespace {
+
+// A block of `size` bytes, from the C library or in a mapping of its own, linked
+// into the live blocks within the interpreter's memory limit.
+void* allocate(size_t size, bool mapped) {
+    if (size > SIZE_MAX / 2 - sizeof(BlockHeader)) return nullptr;
     std::lock_guard<std::mutex> lock(g_blocks_lock);
     if (injected_failure()) return nullptr;
     if (g_main_limit != 0 && size > g_main_limit - std::min(g_live_bytes, g_main_limit)) return nullptr;
-    auto* header = static_cast<BlockHeader*>(std::malloc(sizeof(BlockHeader) + size));
+    void* storage = mapped ? kit_map_zeroed(sizeof(BlockHeader) + size) : std::malloc(sizeof(BlockHeader) + size);
+    auto* header = static_cast<BlockHeader*>(storage);
     if (header == nullptr) return nullptr;
     header->prev = nullptr;
     header->next = g_blocks;
     header->size = size;
+    header->mapped = mapped;
     g_live_bytes += size;
     if (g_blocks != nullptr) g_blocks->prev = header;
     g_blocks = header;
     ++g_live;
     return header + 1;
 }
+
+}  // namespace
+
+void* kit_alloc(size_t size) { return allocate(size, false); }
+
+void* kit_alloc_mapped(size_t size) { return allocate(size, true); }
 
 void* kit_zalloc(size_t size) {
     void* block = kit_alloc(size);
@@ -94,7 +107,8 @@ void kit_free(void* block) {
     if (header->next != nullptr) header->next->prev = header->prev;
     --g_live;
     g_live_bytes -= header->size;
-    std::free(header);
+    if (header->mapped) kit_unmap(header, sizeof(BlockHeader) + header->size);
+    else std::free(header);
 }
 
 size_t kit_alloc_live_blocks() { return g_live; }

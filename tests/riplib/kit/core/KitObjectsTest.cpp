@@ -79,6 +79,39 @@ TEST(KitMemory, LimitsBoundLiveBytesAndTheBandBlock) {
     kit_shutdown(0, 1);
 }
 
+// A block in a mapping of its own is kit memory as any other: zero, writable to
+// its end, within the limit with the other blocks, failed on request, and freed
+// by kit_free or by the kit's release at shutdown.
+TEST(KitMemory, MappedAllocationsAreKitMemoryLikeTheOthers) {
+    FakeKit kit;
+    constexpr size_t kHuge = size_t(2) << 20;
+    const size_t before = kit_alloc_live_blocks();
+    auto* big = static_cast<uint8_t*>(kit_alloc_mapped(kHuge));
+    ASSERT_NE(big, nullptr);
+    EXPECT_TRUE(std::all_of(big, big + kHuge, [](uint8_t b) { return b == 0; }));
+    std::memset(big, 0x3C, kHuge);
+    EXPECT_EQ(kit_alloc_live_blocks(), before + 1);
+    kit_free(big);
+    EXPECT_EQ(kit_alloc_live_blocks(), before);
+
+    kit_memory_set_limits(1000, 0);
+    void* mapped = kit_alloc_mapped(600);
+    ASSERT_NE(mapped, nullptr);
+    EXPECT_EQ(kit_alloc(600), nullptr);
+    void* plain = kit_alloc(400);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(kit_alloc_mapped(1), nullptr);
+    kit_free(plain);
+    kit_memory_set_limits(0, 0);
+
+    kit_alloc_fail_at(1);
+    EXPECT_EQ(kit_alloc_mapped(8), nullptr);
+    EXPECT_NE(kit_alloc_mapped(8), nullptr);  // left for the release
+    kit_shutdown(0, 1);
+    EXPECT_EQ(kit_alloc_live_blocks(), 0u);
+    (void)mapped;
+}
+
 TEST(KitMemory, BandMemoryKeepsOneBlockAndGrowsOnlyWhenAsked) {
     FakeKit kit;
     void* first = kit_band_memory(1000);
