@@ -53,20 +53,14 @@ CurveFlattener::Step CurveFlattener::Test(const Part& p, unsigned level, agg::po
             d3 = k * (da1 * dx + da2 * dy);
             // In order along the chord: the chord is the curve.
             if (d2 > 0 && d2 < 1 && d3 > 0 && d3 < 1) return Step::None;
-            if (d2 <= 0) {
-                d2 = agg::calc_sq_distance(p.x2, p.y2, p.x1, p.y1);
-            } else if (d2 >= 1) {
-                d2 = agg::calc_sq_distance(p.x2, p.y2, p.x4, p.y4);
-            } else {
-                d2 = agg::calc_sq_distance(p.x2, p.y2, p.x1 + d2 * dx, p.y1 + d2 * dy);
-            }
-            if (d3 <= 0) {
-                d3 = agg::calc_sq_distance(p.x3, p.y3, p.x1, p.y1);
-            } else if (d3 >= 1) {
-                d3 = agg::calc_sq_distance(p.x3, p.y3, p.x4, p.y4);
-            } else {
-                d3 = agg::calc_sq_distance(p.x3, p.y3, p.x1 + d3 * dx, p.y1 + d3 * dy);
-            }
+            // A control point's square distance from the chord at its place t along it.
+            const auto from_chord = [&p, dx, dy](double x, double y, double t) {
+                if (t <= 0) return agg::calc_sq_distance(x, y, p.x1, p.y1);
+                if (t >= 1) return agg::calc_sq_distance(x, y, p.x4, p.y4);
+                return agg::calc_sq_distance(x, y, p.x1 + t * dx, p.y1 + t * dy);
+            };
+            d2 = from_chord(p.x2, p.y2, d2);
+            d3 = from_chord(p.x3, p.y3, d3);
         }
         if (d2 > d3) {
             if (d2 < m_tolerance_square) {
