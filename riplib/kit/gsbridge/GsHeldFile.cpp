@@ -1,9 +1,6 @@
 #include "riplib/kit/gsbridge/GsHeldFile.h"
 
 #include <fcntl.h>
-#include <poppler/PDFDoc.h>
-#include <poppler/Stream.h>
-#include <poppler/goo/gfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +9,6 @@
 #include <climits>
 #include <cstdlib>
 #include <vector>
-
-#include "riplib/pdfsecurity/pdf_raw_document.h"
 
 namespace gsbridge {
 
@@ -91,25 +86,6 @@ bool CopyFileBytes(int fd, int copy_fd) {
         done += size_t(got);
     }
     return true;
-}
-
-GsHeldPdf& GsHeldPdf::operator=(GsHeldPdf&& other) noexcept {
-    document.reset();
-    file = std::move(other.file);
-    document = std::move(other.document);
-    return *this;
-}
-
-GsHeldPdf::~GsHeldPdf() { document.reset(); }
-
-GsHeldPdf OpenHeldPdf(int fd) {
-    GsHeldPdf held;
-    held.file = pdf_file_on(fd);
-    if (!held.file) return held;
-    // The document deletes its stream; the file stays with the caller.
-    held.document =
-        std::make_unique<PDFDoc>(new FileStream(held.file.get(), 0, false, held.file->size(), Object(objNull)));
-    return held;
 }
 
 }  // namespace gsbridge

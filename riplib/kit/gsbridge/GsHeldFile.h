@@ -3,12 +3,8 @@
 // folder the host reads from and goes on while the host renders, so it can put
 // something else under a file's name at any moment: a file the host checked or
 // made is read again only through the descriptor it checked or made it with.
-#include <memory>
 #include <string>
 #include <string_view>
-
-class GooFile;
-class PDFDoc;
 
 namespace gsbridge {
 
@@ -52,20 +48,5 @@ bool WriteAll(int fd, std::string_view data);
 // start to end, to copy_fd; false when either fails. What the copy holds
 // stays as it was copied, whatever is written to fd meanwhile.
 bool CopyFileBytes(int fd, int copy_fd);
-
-// A PDF document read through a descriptor (a duplicate of its own): the file
-// outlives the document that reads it.
-struct GsHeldPdf {
-    GsHeldPdf() = default;
-    GsHeldPdf(GsHeldPdf&&) = default;
-    GsHeldPdf& operator=(GsHeldPdf&& other) noexcept;
-    ~GsHeldPdf();
-
-    std::unique_ptr<GooFile> file;
-    std::unique_ptr<PDFDoc> document;
-};
-// The document on fd; its document is NULL when the descriptor cannot be
-// duplicated, and not isOk() when the file is no document Poppler can read.
-GsHeldPdf OpenHeldPdf(int fd);
 
 }  // namespace gsbridge

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/gsbridge/GsPdfRepair.h"
 #include "riplib/pdfsecurity/pdf_credentials.h"
 #include "riplib/pdfsecurity/pdf_plain_copy.h"
@@ -118,14 +119,14 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
     }
     // Poppler reads its settings through this global; whoever comes first makes it.
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    GsHeldPdf opened = OpenHeldPdf(file.fd());
-    if (!opened.document || !opened.document->isOk()) {
+    std::unique_ptr<PDFDoc> opened = OpenHeldPdf(file.fd());
+    if (!opened || !opened->isOk()) {
         // What Poppler cannot repair (a file cut short, a trailer gone) is
         // repaired as Ghostscript repairs it, into a copy that is read instead.
         GsHeldFile repaired = GsHeldFile::Unnamed(copyFolder);
         std::string damage;
         if (RepairPdf(file.fd(), repaired.fd(), &damage) == 0) opened = OpenHeldPdf(repaired.fd());
-        if (damage.empty() && (!opened.document || !opened.document->isOk())) damage = "it cannot be repaired";
+        if (damage.empty() && (!opened || !opened->isOk())) damage = "it cannot be repaired";
         if (!damage.empty()) {
             error = "ioerror";
             reason = "the file is damaged: " + damage;
@@ -134,7 +135,7 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
         file = std::move(repaired);
         copy = true;
     }
-    PDFDoc& document = *opened.document;
+    PDFDoc& document = *opened;
     // Whatever is encrypted opens through our handlers or not at all.
     if (document.isEncrypted()) {
         error = "invalidaccess";

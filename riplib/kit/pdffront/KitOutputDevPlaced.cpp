@@ -7,7 +7,7 @@
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_interpreter.h"
-#include "riplib/kit/pdffront/KitDescriptorStream.h"
+#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
@@ -30,7 +30,7 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     // The original is read as the bridge checked or made it (through the
     // descriptor it holds for the load), never by a name the job could have
     // given to another file since.
-    std::unique_ptr<PDFDoc> held = kitpdf::OpenPdfOn(placed->pdfFile);
+    std::unique_ptr<PDFDoc> held = gsbridge::OpenHeldPdf(placed->pdfFile);
     PDFDoc* document = held.get();
     // A page the page tree names may still be none that the reader can read.
     Page* page = document != nullptr && document->isOk() && placed->pageNumber >= 1 &&

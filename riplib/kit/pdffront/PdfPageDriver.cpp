@@ -13,7 +13,7 @@
 #include "riplib/kit/api/kit_guard.h"
 #include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_page.h"
-#include "riplib/kit/pdffront/KitDescriptorStream.h"
+#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 
 namespace {
@@ -148,7 +148,7 @@ kit_screen_set* page_screens(const gsbridge::GsPageState& state, double xres, do
 // system call), else the one at its path.
 std::unique_ptr<PDFDoc> open_page(const gsbridge::GsPageDone& page) {
     if (page.pdfFile < 0) return std::make_unique<PDFDoc>(std::make_unique<GooString>(page.pdfPath.c_str()));
-    return kitpdf::OpenPdfOn(page.pdfFile);
+    return gsbridge::OpenHeldPdf(page.pdfFile);
 }
 
 void prepare() {

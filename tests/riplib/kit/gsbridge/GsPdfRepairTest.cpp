@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "riplib/kit/gsbridge/GsPdfRepair.h"
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
@@ -129,9 +130,9 @@ TEST(GsPdfRepair, AJobDrawsTheRepairedCopyOrSaysWhatIsDamaged) {
         ASSERT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
         ASSERT_EQ(host.pages.size(), 1u);
         ASSERT_EQ(host.pages[0].state.pdfPages.size(), 1u);
-        const gsbridge::GsHeldPdf drawn = gsbridge::OpenHeldPdf(host.pages[0].state.pdfPages[0].pdfFile);
-        ASSERT_TRUE(drawn.document && drawn.document->isOk());
-        EXPECT_EQ(drawn.document->getNumPages(), 2);
+        const std::unique_ptr<PDFDoc> drawn = gsbridge::OpenHeldPdf(host.pages[0].state.pdfPages[0].pdfFile);
+        ASSERT_TRUE(drawn && drawn->isOk());
+        EXPECT_EQ(drawn->getNumPages(), 2);
     }
 }
 

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "riplib/kit/gsbridge/GsHeldFile.h"
+#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/gsbridge/GsPdfOriginals.h"
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
@@ -44,9 +44,9 @@ std::string MarkedDocument() {
 
 // The decoded content of the first page of the document on fd, or why there is none.
 std::string HeldPageContent(int fd) {
-    const gsbridge::GsHeldPdf held = gsbridge::OpenHeldPdf(fd);
-    if (!held.document || !held.document->isOk() || held.document->getNumPages() < 1) return "(no document)";
-    Object contents = held.document->getPage(1)->getContents();
+    const std::unique_ptr<PDFDoc> held = gsbridge::OpenHeldPdf(fd);
+    if (!held || !held->isOk() || held->getNumPages() < 1) return "(no document)";
+    Object contents = held->getPage(1)->getContents();
     if (!contents.isStream()) return "(no content stream)";
     Stream* stream = contents.getStream();
     stream->reset();

@@ -11,16 +11,16 @@
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 
-#include "riplib/kit/pdffront/KitDescriptorStream.h"
-#include "tests/riplib/kit/pdffront/OnePagePdf.h"
+#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PdfObjects.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-using kitpdf::DescriptorStream;
+using gsbridge::DescriptorStream;
 
-class KitDescriptorStreamTest : public ::testing::Test {
+class GsDescriptorStreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Past the largest run, with no two runs alike.
@@ -53,7 +53,7 @@ class KitDescriptorStreamTest : public ::testing::Test {
     int fd = -1;
 };
 
-TEST_F(KitDescriptorStreamTest, TheWholeFileComesInOrderAndEndsAtItsEnd) {
+TEST_F(GsDescriptorStreamTest, TheWholeFileComesInOrderAndEndsAtItsEnd) {
     DescriptorStream s = Whole();
     s.reset();
     EXPECT_EQ(Read(s, bytes.size()), bytes);
@@ -62,7 +62,7 @@ TEST_F(KitDescriptorStreamTest, TheWholeFileComesInOrderAndEndsAtItsEnd) {
     EXPECT_EQ(s.lookChar(), EOF);
 }
 
-TEST_F(KitDescriptorStreamTest, AWindowGivesItsBytesAloneHoweverItIsRead) {
+TEST_F(GsDescriptorStreamTest, AWindowGivesItsBytesAloneHoweverItIsRead) {
     DescriptorStream whole = Whole();
     struct Case {
         Goffset start, length;
@@ -87,7 +87,7 @@ TEST_F(KitDescriptorStreamTest, AWindowGivesItsBytesAloneHoweverItIsRead) {
     }
 }
 
-TEST_F(KitDescriptorStreamTest, SeeksResetsAndClosesPutTheStreamWhereTheySay) {
+TEST_F(GsDescriptorStreamTest, SeeksResetsAndClosesPutTheStreamWhereTheySay) {
     DescriptorStream s = Whole();
     // From the end, as the cross-reference reader looks for its table.
     s.setPos(100, -1);
@@ -112,15 +112,20 @@ TEST_F(KitDescriptorStreamTest, SeeksResetsAndClosesPutTheStreamWhereTheySay) {
     EXPECT_EQ(Read(*sub, 100), bytes.substr(510, 50));
 }
 
-TEST_F(KitDescriptorStreamTest, AFailingReadEndsTheStream) {
+TEST_F(GsDescriptorStreamTest, AFailingReadEndsTheStream) {
     DescriptorStream s(-1, 100, 0, false, 100, Object(objNull));
     s.reset();
     EXPECT_EQ(s.getChar(), EOF);
 }
 
-TEST_F(KitDescriptorStreamTest, PopplerReadsADocumentThroughIt) {
+TEST_F(GsDescriptorStreamTest, PopplerReadsADocumentThroughIt) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    const std::string pdf = pdffront_test::Pdf("0 0 10 10 re f", "<< >>");
+    const std::string pdf = tess_test::PdfFromObjects({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+        "<< /Length 14 >>\nstream\n0 0 10 10 re f\nendstream",
+    });
     tess_test::WriteFileBytes(dir.file("page.pdf"), pdf);
     const int page = ::open(dir.file("page.pdf").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(page, 0);

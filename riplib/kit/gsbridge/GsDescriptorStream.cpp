@@ -1,4 +1,4 @@
-#include "riplib/kit/pdffront/KitDescriptorStream.h"
+#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,7 +9,7 @@
 
 #include <poppler/PDFDoc.h>
 
-namespace kitpdf {
+namespace gsbridge {
 
 namespace {
 constexpr size_t kFirstRun = size_t(4) << 10;
@@ -107,7 +107,7 @@ int DescriptorStream::getChars(int n, unsigned char* out) {
     return done;
 }
 
-std::unique_ptr<PDFDoc> OpenPdfOn(int fd) {
+std::unique_ptr<PDFDoc> OpenHeldPdf(int fd) {
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
     const Goffset size = Goffset(info.st_size);
@@ -115,4 +115,4 @@ std::unique_ptr<PDFDoc> OpenPdfOn(int fd) {
     return std::make_unique<PDFDoc>(new DescriptorStream(fd, size, 0, false, size, Object(objNull)));
 }
 
-}  // namespace kitpdf
+}  // namespace gsbridge

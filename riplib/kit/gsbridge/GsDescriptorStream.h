@@ -12,7 +12,7 @@
 
 class PDFDoc;
 
-namespace kitpdf {
+namespace gsbridge {
 
 class DescriptorStream : public BaseStream {
   public:
@@ -64,6 +64,6 @@ class DescriptorStream : public BaseStream {
 
 // A document read through `fd` (the caller's, open as long as the document);
 // NULL when it is no plain file. The document may still not be isOk().
-std::unique_ptr<PDFDoc> OpenPdfOn(int fd);
+std::unique_ptr<PDFDoc> OpenHeldPdf(int fd);
 
-}  // namespace kitpdf
+}  // namespace gsbridge
