@@ -147,18 +147,16 @@ void check_time_limit() {
     g_render.timed_out = true;
     kit_interrupt(KIT_E_timeout);
 }
-// The interpreter goes on with the job while the page renders: it is answered
-// at the same points, so that it need not wait for the page.
-void render_poll100() {
-    if (g_render.poll100 != nullptr) g_render.poll100();
+// A poll of the render: the host's, then the job's time limit. The interpreter
+// goes on with the job while the page renders: it is answered at the same
+// points, so that it need not wait for the page.
+void render_poll(void (*host_poll)()) {
+    if (host_poll != nullptr) host_poll();
     check_time_limit();
     if (g_gs.bridge) g_gs.bridge->Serve();
 }
-void render_poll10() {
-    if (g_render.poll10 != nullptr) g_render.poll10();
-    check_time_limit();
-    if (g_gs.bridge) g_gs.bridge->Serve();
-}
+void render_poll100() { render_poll(g_render.poll100); }
+void render_poll10() { render_poll(g_render.poll10); }
 
 // The page rendered under the job's time limit: 0, the kit's error, or
 // KIT_E_timeout when the limit ended it.

@@ -118,8 +118,8 @@ struct Record {
     kit_point text_origin{};
 };
 
-kit_box empty_box() { return {1, 1, 0, 0}; }
 constexpr kit_box kEmptyBox{1, 1, 0, 0};
+kit_box empty_box() { return kEmptyBox; }
 bool is_empty(const kit_box& b) { return b.x0 > b.x1 || b.y0 > b.y1; }
 
 void include(kit_box& box, const kit_box& other) {

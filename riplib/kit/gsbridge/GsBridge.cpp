@@ -230,6 +230,7 @@ class GsBridge::Impl {
 
     int Call(GsFrameType type, std::string_view payload = {});
     GsProcess::Events Events();
+    StopReason StopDue();
     bool StopWaiting();
     GsResult Launch();
     void StartUpSpawner();
@@ -238,6 +239,7 @@ class GsBridge::Impl {
     std::string TimeoutReport() const;
     std::string DiskReport() const;
     size_t DiskBytes() const;
+    bool OverDiskBudget() const { return m_options.diskBudget > 0 && DiskBytes() > m_options.diskBudget; }
     void RemovePageFiles();
     void ClearJobFiles();
     bool Idle();
@@ -395,23 +397,23 @@ GsProcess::Events GsBridge::Impl::Events() {
     return events;
 }
 
-// Asked while the interpreter works: the host's poll, and the job's time limit.
-// The time limit comes first: a page that the kit stopped rendering for it has
-// left the kit's interrupt pending, and the job ends with the timeout.
+// Why the job is to stop now (None: it goes on), asked while the interpreter
+// works and between its pieces of input: the job's time limit, its disk budget
+// and the host's poll. The time limit comes first: a page that the kit stopped
+// rendering for it has left the kit's interrupt pending, and the job ends with
+// the timeout.
+GsBridge::Impl::StopReason GsBridge::Impl::StopDue() {
+    if (pastTimeLimit()) return StopReason::Timeout;
+    if (OverDiskBudget()) return StopReason::DiskBudget;
+    if (Poll() != 0) return StopReason::Interrupt;
+    return StopReason::None;
+}
+
 bool GsBridge::Impl::StopWaiting() {
-    if (pastTimeLimit()) {
-        m_stopReason = StopReason::Timeout;
-        return true;
-    }
-    if (m_options.diskBudget > 0 && DiskBytes() > m_options.diskBudget) {
-        m_stopReason = StopReason::DiskBudget;
-        return true;
-    }
-    if (Poll() != 0) {
-        m_stopReason = StopReason::Interrupt;
-        return true;
-    }
-    return false;
+    const StopReason due = StopDue();
+    if (due == StopReason::None) return false;
+    m_stopReason = due;
+    return true;
 }
 
 // One command of the interpreter process: Ghostscript's code, or kProcessLost
@@ -430,7 +432,7 @@ int GsBridge::Impl::Call(GsFrameType type, std::string_view payload) {
         return kProcessLost;
     }
     // A job quicker than the checks while it runs is caught when its call ends.
-    if (m_options.diskBudget > 0 && DiskBytes() > m_options.diskBudget) {
+    if (OverDiskBudget()) {
         DropPending();
         m_process.Kill();
         m_lost = GsProcess::Outcome::Stopped;
@@ -996,8 +998,7 @@ bool GsBridge::Impl::NextPiece(int code, GsFrame& next) {
     if (!m_serving || feed.data == nullptr || (code < 0 && code != gs_error_NeedInput)) return false;
     if (!m_jobEnd.error.empty() || feed.end >= feed.length) return false;
     if (feed.next < feed.comments.size() && feed.comments[feed.next].end == feed.end) return false;
-    if (pastTimeLimit() || (m_options.diskBudget > 0 && DiskBytes() > m_options.diskBudget) || Poll() != 0)
-        return false;
+    if (StopDue() != StopReason::None) return false;
     // The piece is over as AfterCall ends one that went well.
     m_router.Flush();
     m_router.ReleaseErrorReport();
