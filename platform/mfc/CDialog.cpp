@@ -5,6 +5,8 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -61,6 +63,19 @@ class DialogWidget : public QWidget {
                             reinterpret_cast<LPARAM>(button ? button->GetSafeHwnd() : nullptr));
     }
 };
+
+// A label's mnemonic takes the focus to the next control the tab key stops at.
+void LinkLabelMnemonics(const std::vector<std::unique_ptr<CWnd>>& items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto* label = qobject_cast<QLabel*>(items[i]->GetWidget());
+        if (!label || (items[i]->GetStyle() & SS_NOPREFIX) || QKeySequence::mnemonic(label->text()).isEmpty()) continue;
+        for (size_t next = i + 1; next < items.size(); ++next)
+            if (items[next]->GetStyle() & WS_TABSTOP) {
+                label->setBuddy(items[next]->GetWidget());
+                break;
+            }
+    }
+}
 
 }  // namespace
 
@@ -123,6 +138,7 @@ bool BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font,
         previous = item.get();
         items.push_back(std::move(item));
     }
+    LinkLabelMnemonics(items);
     // The combo and list entries the template gives; the resource editor writes them with the
     // old 16-bit message numbers.
     constexpr unsigned kOldListAdd = 0x0401, kOldComboAdd = 0x0403;

@@ -24,6 +24,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QTreeWidget>
@@ -122,8 +123,14 @@ class PushButtonWidget : public QPushButton {
     }
 };
 
+bool IsTextStatic(std::uint32_t style) {
+    const std::uint32_t type = style & SS_TYPEMASK;
+    return type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
+}
+
 // A static: SS_OWNERDRAW statics are drawn by their owner; picture statics show their image,
-// centred with SS_CENTERIMAGE.
+// centred with SS_CENTERIMAGE. A text static's '&' underlines the next letter, its mnemonic, as
+// on a button ("&&" shows one '&'), unless the static has SS_NOPREFIX.
 class StaticWidget : public QLabel {
   public:
     using QLabel::QLabel;
@@ -131,10 +138,21 @@ class StaticWidget : public QLabel {
   protected:
     void paintEvent(QPaintEvent* e) override {
         CWnd* wnd = CWnd::FromWidget(this);
-        if (!wnd || (wnd->GetStyle() & SS_TYPEMASK) != SS_OWNERDRAW) return QLabel::paintEvent(e);
+        const std::uint32_t ss = wnd ? wnd->GetStyle() : SS_NOPREFIX;
+        if ((ss & SS_TYPEMASK) == SS_OWNERDRAW) {
+            QPainter painter(this);
+            tess_mfc::DrawByOwner(wnd, this, painter, ODT_STATIC, 0, isEnabled() ? 0u : ODS_DISABLED,
+                                  RECT{0, 0, width(), height()});
+            return;
+        }
+        if (!IsTextStatic(ss) || (ss & SS_NOPREFIX)) return QLabel::paintEvent(e);
         QPainter painter(this);
-        tess_mfc::DrawByOwner(wnd, this, painter, ODT_STATIC, 0, isEnabled() ? 0u : ODS_DISABLED,
-                              RECT{0, 0, width(), height()});
+        drawFrame(&painter);
+        int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextShowMnemonic;
+        if (wordWrap()) flags |= Qt::TextWordWrap;
+        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this)) flags |= Qt::TextHideMnemonic;
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text(), foregroundRole());
     }
 };
 
