@@ -55,6 +55,14 @@ Qt::Alignment StaticAlignment(std::uint32_t style) {
     }
 }
 
+// A multi-line edit's text as the system's edit control shows it: a line ends with CR LF (or
+// LF), and a CR before them, or on its own, ends no line ("a\r\r\nb" is two lines).
+QString EditLines(const char* text) {
+    QString lines = QString::fromUtf8(text ? text : "");
+    lines.remove(QLatin1Char('\r'));
+    return lines;
+}
+
 // The item state of a control's drawing request.
 UINT ItemState(const QAbstractButton* button) {
     UINT state = 0;
@@ -186,7 +194,7 @@ Made MakeButton(const char* text, std::uint32_t style) {
 Made MakeEdit(const char* text, std::uint32_t style) {
     auto wnd = std::make_unique<CEdit>();
     if (style & ES_MULTILINE) {
-        auto* edit = new QPlainTextEdit(Q(text));
+        auto* edit = new QPlainTextEdit(EditLines(text));
         edit->setReadOnly(style & ES_READONLY);
         return {std::move(wnd), edit};
     }
@@ -521,7 +529,7 @@ CString CButton::GetWidgetText() const {
 // Edits.
 void CEdit::SetWidgetText(const char* text) {
     if (auto* edit = As<QLineEdit>(this)) edit->setText(Q(text));
-    else if (auto* plain = As<QPlainTextEdit>(this)) plain->setPlainText(Q(text));
+    else if (auto* plain = As<QPlainTextEdit>(this)) plain->setPlainText(EditLines(text));
 }
 
 CString CEdit::GetWidgetText() const {
@@ -584,7 +592,7 @@ void CEdit::LimitText(int chars) {
 
 void CEdit::ReplaceSel(const char* text) {
     if (auto* edit = As<QLineEdit>(this)) edit->insert(Q(text));
-    if (auto* plain = As<QPlainTextEdit>(this)) plain->insertPlainText(Q(text));
+    if (auto* plain = As<QPlainTextEdit>(this)) plain->insertPlainText(EditLines(text));
 }
 
 // Statics.
