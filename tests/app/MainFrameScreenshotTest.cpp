@@ -43,6 +43,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
+#include "viewer/CInfoPaletteWnd.h"
 
 extern char** environ;
 
@@ -101,6 +102,54 @@ TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
     pane.setWidth(std::min(100, pane.width()));
     EXPECT_GT(Colours(shot, pane), 2);
     shot.save(QString::fromStdString(tess_test::ArtefactPath("tessaline-main-frame")));
+    frame.DestroyWindow();
+    KelvDLL::SetProgramFolder("");
+}
+
+// At the first start the three info palettes stand stacked down the client area's left edge,
+// image info on top, each below the one before, and stay so as they size themselves to their
+// contents and as the main window moves (test-artefacts/palettes-first-start.png).
+TEST_F(OnX, AtTheFirstStartThePalettesStandStackedAndFollowTheMainWindow) {
+    tess_test::TempDir res, rip;
+    tess_test::ScopedEnv resources("QPMResDir", res.path() + "/");
+    std::filesystem::create_symlink(KELV3NT_PATH, rip.file("libkelv3nt.so"));
+    KelvDLL::SetProgramFolder(rip.path());
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    frame.MoveWindow(60, 40, 800, 600);
+    frame.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(frame.EnsureStarted());
+    frame.ShowInfoPalettes(true);  // as a viewer frame does when it becomes active
+    std::vector<CInfoPaletteWnd*> stack;
+    for (char kind : {'I', 'C', 'R'}) {
+        stack.push_back(frame.GetPalette(kind));
+        ASSERT_NE(stack.back(), nullptr) << kind;
+    }
+    auto place = [](CWnd* w) {
+        CRect r;
+        w->GetWindowRect(r);
+        return r;
+    };
+    auto expectStacked = [&](const char* when) {
+        CRect client;
+        frame.GetMDIClient().GetClientRect(client);
+        frame.GetMDIClient().ClientToScreen(client);
+        EXPECT_EQ(place(stack[0]).TopLeft(), CPoint(client.left + 1, client.top + 1)) << when;
+        for (size_t i = 1; i < stack.size(); ++i) {
+            EXPECT_EQ(place(stack[i]).left, client.left + 1) << when << " " << i;
+            EXPECT_EQ(place(stack[i]).top, place(stack[i - 1]).bottom + 1) << when << " " << i;
+        }
+    };
+    expectStacked("opened");
+    // The contents size their palettes as a viewer fills them; those below close up.
+    stack[0]->SetClientSize(180, 140);
+    stack[1]->SetClientSize(150, 90);
+    expectStacked("filled");
+    frame.MoveWindow(140, 70, 800, 600);
+    tess_test::RunEventsUntil([] { return false; }, 200);
+    expectStacked("moved");
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    screen.save(QString::fromStdString(tess_test::ArtefactPath("palettes-first-start")));
     frame.DestroyWindow();
     KelvDLL::SetProgramFolder("");
 }
