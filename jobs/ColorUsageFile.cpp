@@ -1,6 +1,7 @@
 #include "jobs/ColorUsageFile.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -139,8 +140,15 @@ void ColorUsageFile::DeviceColorProc(void* file, int kind, const double* cmyk) {
 bool ColorUsageFile::Analyze(const std::string& path) {
     m_error.clear();
     // Only a file's own bytes are read: a pipe or a device would hold the reader for good.
-    if (::access(path.c_str(), F_OK) == 0 && !IsRegularFile(path)) {
-        m_error = "\"" + path + "\" is not a regular file";
+    struct stat info;
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        m_error = NotRegularFileText(path);
+        return false;
+    }
+    // An empty file describes no page: the interpreter would "generate" one blank page from it.
+    if (exists && info.st_size == 0) {
+        m_error = "the file is empty";
         return false;
     }
     std::unique_ptr<DscScanner, ScannerDeleter> header(dscscan_create());

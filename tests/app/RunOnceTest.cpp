@@ -136,16 +136,23 @@ TEST_F(UnattendedRun, ACorpusFileIsRippedPrintedAndItsFilesNamed) {
 TEST_F(UnattendedRun, AFileThatCannotBeRippedFailsClearlyAndLeavesNothing) {
     const struct {
         const char* name;
-        const char* content;
-        const char* told;
+        const char* content;  // null: a named pipe nobody writes
+        std::string told;
     } cases[] = {
         {"notes.txt", "hello there\n", "Nothing was queued to rip."},
         {"broken.ps", "%!PS-Adobe-3.0\n%%Pages: 1\n72 72 moveto thisisnotdefined showpage\n",
          "Unrecoverable error: undefined in thisisnotdefined"},
+        // Refused before any job: an empty file would have "generated" a blank page, and a pipe
+        // went to the viewer, whose open waited for a writer for good.
+        {"empty.ps", "",
+         "Error analyzing input file(s).: Couldn't determine the type of the file\n" + dir.file("empty.ps") +
+             "\nthe file is empty\nNothing was queued to rip."},
+        {"pipe.ps", nullptr, "\"" + dir.file("pipe.ps") + "\" is not a regular file\nNothing was queued to rip."},
     };
     for (const auto& c : cases) {
         const std::string input = dir.file(c.name);
-        std::ofstream(input) << c.content;
+        if (c.content) std::ofstream(input) << c.content;
+        else ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
         EXPECT_EQ(Run(input), 1) << c.name;
         EXPECT_NE(Output().find(c.told), std::string::npos) << Output();
         EXPECT_EQ(OutFolder(), std::vector<std::string>{}) << c.name;
