@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -63,4 +64,32 @@ std::FILE* OpenRegularFileStream(const std::string& path, const char* mode, std:
         Refuse(path, error, why);
     }
     return stream;
+}
+
+bool ReadRegularFile(const std::string& path, std::size_t limit, std::string& bytes, std::string* why) {
+    bytes.clear();
+    const int fd = OpenRegularFile(path, O_RDONLY, why);
+    if (fd < 0) return false;
+    const std::string tooLarge = "\"" + path + "\" is larger than " + std::to_string(limit) + " bytes";
+    struct stat info;
+    std::string failure;
+    if (::fstat(fd, &info) != 0) failure = path + ": " + std::strerror(errno);
+    else if (static_cast<std::uint64_t>(info.st_size) > limit) failure = tooLarge;
+    char buffer[64 * 1024];
+    while (failure.empty()) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) failure = path + ": " + std::strerror(errno);
+            continue;
+        }
+        // A file that grows past the limit while it is read counts as larger.
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) failure = tooLarge;
+        else bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (failure.empty()) return true;
+    if (why) *why = failure;
+    bytes.clear();
+    return false;
 }

@@ -56,4 +56,19 @@ TEST(RegularFile, OnlyARegularFileOpensAndItsDescriptorBlocksAsUsual) {
     std::fclose(stream);
 }
 
+TEST(RegularFile, AWholeFileIsReadWithinItsLimit) {
+    tess_test::TempDir dir;
+    const std::string bytes(100000, 'x');
+    tess_test::WriteFileBytes(dir.file("profile.icc"), bytes);
+    ASSERT_EQ(::mkfifo(dir.file("pipe.icc").c_str(), 0600), 0);
+    std::string read, why;
+    EXPECT_TRUE(ReadRegularFile(dir.file("profile.icc"), bytes.size(), read, &why));
+    EXPECT_EQ(read, bytes);
+    EXPECT_FALSE(ReadRegularFile(dir.file("profile.icc"), bytes.size() - 1, read, &why));
+    EXPECT_EQ(read, "");
+    EXPECT_EQ(why, "\"" + dir.file("profile.icc") + "\" is larger than 99999 bytes");
+    EXPECT_FALSE(ReadRegularFile(dir.file("pipe.icc"), 1000, read, &why));
+    EXPECT_EQ(why, NotRegularFileText(dir.file("pipe.icc")));
+}
+
 }  // namespace
