@@ -92,12 +92,9 @@ class UnattendedRun : public testing::Test {
     int Run(const std::string& input) { return Wait(Start({"--run-once", input})); }
     // Starts the program with the arguments, its standard output into the test's folder.
     pid_t Start(const std::vector<std::string>& arguments, const std::string& out = "stdout.txt") {
-        std::vector<std::string> env = {"QPMResDir=" + dir.path(),
-                                        "XDG_RUNTIME_DIR=" + dir.file("runtime"),
-                                        "TESSALINE_REGISTRY_DB=" + dir.file("registry.sqlite"),
-                                        "CUPS_SERVER=" + dir.file("no-cups.sock"),
-                                        "QT_QPA_PLATFORM=offscreen",
-                                        "TMPDIR=" + dir.file("tmp")};
+        std::vector<std::string> env = {"QPMResDir=" + dir.path(),           "XDG_RUNTIME_DIR=" + dir.file("runtime"),
+                                        "TESSALINE_REGISTRY_DB=" + registry, "CUPS_SERVER=" + dir.file("no-cups.sock"),
+                                        "QT_QPA_PLATFORM=offscreen",         "TMPDIR=" + dir.file("tmp")};
         for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first of a name wins
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
@@ -107,6 +104,18 @@ class UnattendedRun : public testing::Test {
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        if (user != 0) {
+            // The output is opened first, then the user changed: for another user's run.
+            const int output = ::open(dir.file(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const pid_t pid = output < 0 ? -1 : fork();
+            if (pid == 0) {
+                if (dup2(output, 1) < 0 || setgid(user) != 0 || setuid(user) != 0) _exit(127);
+                execve(argv[0], argv.data(), envp.data());
+                _exit(127);
+            }
+            if (output >= 0) close(output);
+            return pid;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, dir.file(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -138,6 +147,8 @@ class UnattendedRun : public testing::Test {
 
     tess_test::TempDir dir;
     const std::string printFile = dir.file("out/job.prn");
+    std::string registry = dir.file("registry.sqlite");
+    uid_t user = 0;  // another user to run the program as, when not 0
 };
 
 TEST(RunOnceSwitch, IsTakenOutOfTheArguments) {
@@ -222,6 +233,15 @@ TEST_F(UnattendedRun, AHandOverPassesSilentPeersAndAQuitEndsTheProgramAsItsUserD
     std::ofstream(empty).flush();
     const pid_t program = Start({"--run-once", slow});
     ASSERT_GT(program, 0);
+    // A failed check leaves no program behind.
+    struct Ended {
+        pid_t pid;
+        ~Ended() {
+            if (waitpid(pid, nullptr, WNOHANG) != 0) return;  // ended and collected
+            kill(pid, SIGTERM);
+            Wait(pid, 30);
+        }
+    } ended{program};
     // The job rips once the library's interpreter runs.
     bool ripping = false;
     for (int i = 0; i < 1200 && !ripping && waitpid(program, nullptr, WNOHANG) == 0; ++i) {
@@ -265,6 +285,33 @@ TEST_F(UnattendedRun, AHandOverPassesSilentPeersAndAQuitEndsTheProgramAsItsUserD
     EXPECT_NE(log.find("slow"), std::string::npos) << log;
     EXPECT_NE(log.find("\tError\r\n"), std::string::npos) << log;
     EXPECT_EQ(OutFolder(), std::vector<std::string>{}) << output;
+}
+
+// A settings folder that cannot be written lets the job run, but says so once at the start: the
+// job log, the recent files and the counters it would have kept there are not saved.
+TEST_F(UnattendedRun, AReadOnlySettingsFolderIsToldOnceAndTheJobStillRuns) {
+    const std::string eps = tess_test::CorpusFile("golfer.eps");
+    if (!std::ifstream(eps)) GTEST_SKIP() << "no golfer.eps in the corpus";
+    // Root writes anywhere: the program then runs as another user, for whom the folder is
+    // read-only; anybody else gets a folder without write permission.
+    const std::string resources = dir.file("Resources");
+    if (geteuid() == 0) {
+        user = 65534;
+        for (const std::string& folder : {dir.path(), resources}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        for (const char* d : {"runtime", "tmp", "out"}) ASSERT_EQ(::chown(dir.file(d).c_str(), user, user), 0);
+        registry = dir.file("tmp/registry.sqlite");
+    } else {
+        ASSERT_EQ(::chmod(resources.c_str(), 0555), 0);
+    }
+    EXPECT_EQ(Wait(Start({"--run-once", eps})), 0) << Output();
+    ::chmod(resources.c_str(), 0755);
+    const std::string output = Output();
+    const std::string warning =
+        "Settings will not be saved: The settings folder \"" + resources + "/\" cannot be written";
+    const size_t first = output.find(warning);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(warning, first + 1), std::string::npos) << "told more than once: " << output;
+    EXPECT_EQ(LineValue(output, "Print file"), printFile) << output;
 }
 
 }  // namespace
