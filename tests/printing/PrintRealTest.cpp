@@ -334,7 +334,11 @@ TEST_F(PrintRealTest, ACancelWhileRippingIsACancelAndLeavesNoRippedFile) {
         const std::string text = RunJob(job);
         monitor.SetStatus(PIProgress::kRun);
         EXPECT_EQ(job.GetStatus(), Plugin::kCancelled) << text;
-        EXPECT_NE(text.find("Process aborted by user."), std::string::npos) << text;
+        // Said once, and as a cancel only.
+        const size_t said = text.find("Process aborted by user.");
+        EXPECT_NE(said, std::string::npos) << text;
+        EXPECT_EQ(text.find("Process aborted by user.", said + 1), std::string::npos) << text;
+        EXPECT_EQ(text.find("Error printing."), std::string::npos) << text;
         EXPECT_EQ(text.find("RIP failed."), std::string::npos) << text;
         EXPECT_EQ(job.GetOutputFiles(), nullptr);
         EXPECT_EQ(RippedFilesLeft(), 0);
