@@ -64,7 +64,10 @@ void VeltoEG::DetachPrinter() {
     if (m_printer) m_printer->Detach(m_errStack);
 }
 
-bool VeltoEG::IsNotCancelled() { return !m_progress || m_progress->CheckContinue(); }
+bool VeltoEG::IsNotCancelled() {
+    if (m_jobCancelled && m_jobCancelled()) return false;
+    return !m_progress || m_progress->CheckContinue();
+}
 
 bool VeltoEG::SetPrinter(const char* name, const char* type) {
     VeltoPrinterPtr printer = GetPrinter(m_errStack, type ? type : "", name ? name : "");
@@ -359,6 +362,7 @@ void VeltoEG::SetDefaults() {
     FreeBuffers();
     m_progress = nullptr;
     m_progressRow = nullptr;
+    m_jobCancelled = nullptr;
     m_log = nullptr;
     m_channelCount = 0;
     m_cassetteChannels = 0;

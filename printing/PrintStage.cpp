@@ -183,6 +183,8 @@ int PluginPrint::PrintStage(const std::vector<std::string>& files) {
     }
 
     m_model->SetProgress(m_progress, &last);
+    // A cancel of this job alone ends its print as the channel's cancel of every job does.
+    m_model->SetJobCancelled([this] { return m_status == kCancelled; });
     const std::string name = m_jobOptions.GetString("printing_printer", "");
     if (m_jobLog) m_model->SetLog(m_jobLog);
     int printed = 0;

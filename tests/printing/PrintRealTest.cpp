@@ -463,3 +463,36 @@ TEST_F(PrintRealTest, AJobThatLoopsForEverEndsAtItsTimeLimit) {
     std::ofstream(next) << "%!PS\n0 0 1 0 setcmykcolor 0 0 72 72 rectfill showpage\n";
     PrintFile(next, {"eg0", "file"}, sandbox.temp.file("after.prn"), nullptr);
 }
+
+// A cancel of the job alone (not of every job, through the channel) once its print stage has
+// begun ends the print: the printer gets a print cut short, and the log says the cancel once.
+TEST_F(PrintRealTest, ACancelOfTheJobWhilePrintingEndsThePrint) {
+    const std::string input = tess_test::CorpusFile("tiger.eps");
+    if (!std::ifstream(input)) GTEST_SKIP() << "no tiger.eps in the corpus";
+    // The job is cancelled as its printer model is given the progress row, just before it prints.
+    class CancelledAtPrint : public PluginPrint {
+        VeltoEG* CreatePrinterModel(ErrStack* errors) override {
+            struct Model : VeltoEG {
+                Model(ErrStack* e, PluginPrint& job) : VeltoEG(e), job(job) {}
+                void SetProgress(PIProgress* progress, PIProgressRow* row) override {
+                    VeltoEG::SetProgress(progress, row);
+                    if (row) job.SetStatus(Plugin::kCancelled);
+                }
+                PluginPrint& job;
+            };
+            return new Model(errors, *this);
+        }
+    };
+    CancelledAtPrint job;
+    const std::string printFile = sandbox.temp.file("cancelled.prn");
+    SetUpJob(job, input, {"eg0", "file"}, printFile, nullptr);
+    if (HasFatalFailure()) return;
+    const std::string text = RunJob(job);
+    EXPECT_EQ(job.GetStatus(), Plugin::kCancelled) << text;
+    EXPECT_NE(text.find("RIP completed successfully."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Printing completed successfully."), std::string::npos) << text;
+    const size_t said = text.find("Process aborted by user.");
+    EXPECT_NE(said, std::string::npos) << text;
+    EXPECT_EQ(text.find("Process aborted by user.", said + 1), std::string::npos) << text;
+    EXPECT_NE(CheckPrintFile(printFile).result, PrintFileCheck::kPasses) << "the print was not cut short";
+}
