@@ -740,6 +740,8 @@ GsResult GsBridge::Impl::Launch() {
         if (startSpawner) {
             m_newSpawner = GsSpawner::Start(settings.program, init, preparation, error);
             if (m_newSpawner == nullptr) Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
+            // The spawner outlives a host that is killed: it then removes this job's folder.
+            else if (m_folder) m_newSpawner->Guard(m_folder->path());
             error.clear();
         }
         const int code = Call(GsFrameType::InitArgs, init);

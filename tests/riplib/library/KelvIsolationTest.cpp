@@ -409,6 +409,48 @@ TEST(KelvIsolation, TheNextJobsFolderGoesWithTheProgram) {
     }
 }
 
+// A host killed while its job works leaves nothing of the job on disk: the
+// spawner, which outlives it, ends the job and removes its folder, whether the
+// host started the job's interpreter itself (its first load) or the spawner
+// forked it (a later load).
+TEST(KelvIsolation, AKilledHostsJobLeavesNoFolderBehind) {
+    const std::string job = gsbridge_test::PostScriptProlog(144, 144, 1, 1, 0, 0) +
+                            "null (w) .tempfile exch pop dup (scratch) writestring flushfile { } loop\n";
+    for (const int loadsBefore : {0, 1}) {
+        SCOPED_TRACE(loadsBefore == 0 ? "the host's first job" : "a job the spawner forked");
+        tess_test::TempDir temp;
+        const kelv_test::ForkedHost host = kelv_test::ForkHost([&](int) {
+            for (int loads = 0; loads < loadsBefore; ++loads) {
+                KelvLoad load;
+                if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) return 1;
+                load.Finish();
+            }
+            KelvLoad load;
+            if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) return 1;
+            load.Input(job);
+            return 0;
+        });
+        ASSERT_GT(host.pid, 0);
+        close(host.report);
+        // The job has written its scratch file into its folder.
+        const bool working = kelv_test::WaitFor(
+            [&] {
+                for (const std::string& folder : PrivateFolders(temp.path())) {
+                    std::error_code error;
+                    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+                        if (it->is_regular_file(error) && it->file_size(error) > 0) return true;
+                }
+                return false;
+            },
+            std::chrono::seconds(60));
+        kill(host.pid, SIGKILL);
+        waitpid(host.pid, nullptr, 0);
+        ASSERT_TRUE(working) << "the job did not start";
+        EXPECT_TRUE(kelv_test::WaitFor([&] { return PrivateFolders(temp.path()).empty(); }, std::chrono::seconds(10)))
+            << "the killed host's job left its folder";
+    }
+}
+
 // Every job, of one load or the next, gets an interpreter process of its own,
 // forked from the one spawner; what a job writes into its interpreter's memory,
 // global or local, the next job does not see.
