@@ -51,7 +51,9 @@ class UnattendedRun : public testing::Test {
     }
 
     // Runs the program on input; its exit status (-1 when it had to be killed).
-    int Run(const std::string& input) {
+    int Run(const std::string& input) { return Wait(Start(input)); }
+    // Starts the program on input: its pid, -1 when it could not be started.
+    pid_t Start(const std::string& input) {
         std::vector<std::string> env = {"QPMResDir=" + dir.path(),
                                         "XDG_RUNTIME_DIR=" + dir.file("runtime"),
                                         "TESSALINE_REGISTRY_DB=" + dir.file("registry.sqlite"),
@@ -71,7 +73,11 @@ class UnattendedRun : public testing::Test {
         pid_t pid = -1;
         const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -1;
+        return spawned == 0 ? pid : -1;
+    }
+    // The started program's exit status (-1 when it had to be killed).
+    int Wait(pid_t pid) {
+        if (pid <= 0) return -1;
         // A job of a few seconds; the bound only guards against a hang.
         int status = 0;
         for (int waited = 0; waited < 600 * 10; ++waited) {
@@ -83,9 +89,10 @@ class UnattendedRun : public testing::Test {
         return -1;
     }
     std::string Output() const { return ReadFile(dir.file("stdout.txt")); }
-    std::vector<std::string> OutFolder() const {
+    std::vector<std::string> OutFolder() const { return Entries(dir.file("out")); }
+    static std::vector<std::string> Entries(const std::string& folder) {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.file("out")))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
         return names;
     }
@@ -150,6 +157,57 @@ TEST_F(UnattendedRun, AFileThatCannotBeRippedFailsClearlyAndLeavesNothing) {
         EXPECT_NE(Output().find(c.told), std::string::npos) << Output();
         EXPECT_EQ(OutFolder(), std::vector<std::string>{}) << c.name;
     }
+}
+
+// The program killed (kill -9) while it writes a large page's ripped file leaves no part of that
+// file, and its interpreter's job folder goes with it (the spawner, which outlives it, removes
+// it); what else it left (the job's configuration and cut-path files) goes when it starts again.
+TEST_F(UnattendedRun, AKilledRunLeavesNoPartOfItsRipAndTheNextRunClearsTheRest) {
+    const std::string input = dir.file("large.ps");
+    {
+        std::ofstream out(input);
+        out << "%!PS\n<< /PageSize [4000 4000] >> setpagedevice\n";
+        for (int i = 0; i < 300; ++i)
+            out << (i % 4) * 0.25 << " 0.5 0.3 0.1 setcmykcolor " << (i * 7) % 1800 << " " << (i * 13) % 1800
+                << " 2000 2000 rectfill\n";
+        out << "showpage\n";
+    }
+    const pid_t pid = Start(input);
+    ASSERT_GT(pid, 0);
+    // Until the program has the ripped file open in the output folder (a hang bound).
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    bool writing = false;
+    for (int waited = 0; waited < 120 * 20 && !writing; ++waited) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+            std::error_code unread;
+            const std::string target = std::filesystem::read_symlink(it->path(), unread).string();
+            writing = writing || target.rfind(dir.file("out/"), 0) == 0;
+        }
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    Wait(pid);
+    ASSERT_TRUE(writing) << Output();
+    EXPECT_EQ(OutFolder(), std::vector<std::string>{}) << "a part of the ripped file stays";
+    auto jobFolders = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : Entries(dir.file("tmp")))
+            if (name.rfind("kelv3nt-", 0) == 0) found.push_back(name);
+        return found;
+    };
+    for (int waited = 0; waited < 100 && !jobFolders().empty(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(jobFolders(), std::vector<std::string>{}) << "the interpreter's job folder stays";
+    std::vector<std::string> left;
+    for (const std::string& name : Entries(dir.file("tmp")))
+        if (name.rfind("Vog", 0) == 0 || name.rfind("Cut", 0) == 0) left.push_back(name);
+    EXPECT_FALSE(left.empty()) << "the killed run left no files for the next to clear";
+
+    const std::string small = dir.file("small.ps");
+    std::ofstream(small) << "%!PS\n0 0 1 0 setcmykcolor 0 0 72 72 rectfill showpage\n";
+    ASSERT_EQ(Run(small), 0) << Output();
+    for (const std::string& name : left) EXPECT_FALSE(std::filesystem::exists(dir.file("tmp/" + name))) << name;
 }
 
 }  // namespace
