@@ -65,8 +65,18 @@ void VeltoEG::DetachPrinter() {
 }
 
 bool VeltoEG::IsNotCancelled() {
-    if (m_jobCancelled && m_jobCancelled()) return false;
+    std::function<bool()> jobCancelled;
+    {
+        std::lock_guard<std::mutex> lock(m_jobCancelledLock);
+        jobCancelled = m_jobCancelled;
+    }
+    if (jobCancelled && jobCancelled()) return false;
     return !m_progress || m_progress->CheckContinue();
+}
+
+void VeltoEG::SetJobCancelled(std::function<bool()> cancelled) {
+    std::lock_guard<std::mutex> lock(m_jobCancelledLock);
+    m_jobCancelled = std::move(cancelled);
 }
 
 bool VeltoEG::SetPrinter(const char* name, const char* type) {
@@ -362,7 +372,7 @@ void VeltoEG::SetDefaults() {
     FreeBuffers();
     m_progress = nullptr;
     m_progressRow = nullptr;
-    m_jobCancelled = nullptr;
+    SetJobCancelled(nullptr);
     m_log = nullptr;
     m_channelCount = 0;
     m_cassetteChannels = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ class VeltoEG {
     virtual void SetProgress(PIProgress* progress, PIProgressRow* row);
     // A cancel of the job alone (the channel's is for every job), asked wherever the channel is:
     // true ends the print. Reset forgets it.
-    void SetJobCancelled(std::function<bool()> cancelled) { m_jobCancelled = std::move(cancelled); }
+    void SetJobCancelled(std::function<bool()> cancelled);
     virtual void SetLog(VirtualLog* log);
     virtual bool SetJobName(const char* name);
     virtual bool SetDocumentName(const char* name);
@@ -216,6 +217,8 @@ class VeltoEG {
     ErrStack* m_errStack = nullptr;
     PIProgress* m_progress = nullptr;
     PIProgressRow* m_progressRow = nullptr;
+    // Asked by the connection too, from whichever thread uses it.
+    std::mutex m_jobCancelledLock;
     std::function<bool()> m_jobCancelled;
     VirtualLog* m_log = nullptr;
 
