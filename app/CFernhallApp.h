@@ -29,6 +29,9 @@ class CFernhallApp : public CWinApp {
     // Documents the framework opens never enter the recent-file list; jobs do (AddJobToMRU).
     void AddToRecentFileList(const char*) override {}
     BOOL OnOpenRecentFile(UINT id) override;
+    // Whether this instance holds the single-instance claim: no other instance of the user runs,
+    // so what earlier runs left in the temporary folder is nobody's.
+    bool HoldsInstanceClaim() { return m_instanceChecker && !m_instanceChecker->IsAnotherInstanceRunning(); }
 
     // A command-line path as the running instance must get it: a relative one joined to the
     // current folder.

@@ -64,8 +64,12 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     // chosen folder, or a private folder of the user (0700) inside it when others may write
     // there; "" when no such folder can be had.
     static std::string PrivateTempFolder(const std::string& temp);
-    // Deletes the stale temporary files of earlier runs (regular files of this user matching
-    // the program's patterns) from the private temporary folder of temp.
+    // Deletes what earlier runs left in the private temporary folder of temp: regular files of
+    // this user matching the program's patterns (configurations, cut paths, job logs,
+    // impositions, ripped pages never finished), and the RIP library's private job folders
+    // ("kelv3nt-...") of this user that no live process holds (a held folder is a running
+    // load's, of whatever host). Only the first instance, which holds the single-instance
+    // claim, calls it: no running instance's files are there.
     static void DeleteTempFiles(const char* temp);
     // "Show %1" or "Hide %1" (string formatId) with name, with "&" before the first letter (upper
     // case first) or " (&L)" appended when the name lacks it.

@@ -1,10 +1,14 @@
 // The main frame's start-up on its first paint, the check of the RIP library and the clean-up of
 // stale temporary files.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "app/CFernhallApp.h"
@@ -69,7 +73,7 @@ void CMainFrame::DeleteTempFiles(const char* temp) {
     if (!temp) return;
     const std::string folder = PrivateTempFolder(temp);
     if (folder.empty()) return;
-    for (const char* pattern : {"Vog*.tmp?", "impose*.*", "vlg*.*"}) {
+    for (const char* pattern : {"Vog*.tmp?", "Cut*.tmp", "impose*.*", "vlg*.*", ".*.partial-*"}) {
         WIN32_FIND_DATAA entry;
         HANDLE find = FindFirstFileA((folder + "/" + pattern).c_str(), &entry);
         if (find == INVALID_HANDLE_VALUE) continue;
@@ -82,6 +86,22 @@ void CMainFrame::DeleteTempFiles(const char* temp) {
         } while (FindNextFileA(find, &entry));
         FindClose(find);
     }
+    DIR* entries = ::opendir(folder.c_str());
+    if (!entries) return;
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strncmp(entry->d_name, "kelv3nt-", 8) != 0) continue;
+        const std::string path = folder + "/" + entry->d_name;
+        // A folder of this user, never through a link, that no load holds (its host is gone).
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat info;
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::getuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            std::filesystem::remove_all(path, ignored);
+        }
+        ::close(fd);
+    }
+    ::closedir(entries);
 }
 
 int CMainFrame::ViewerColorCount(int bitsPerPixel, int planes, int reserved) {
@@ -195,7 +215,9 @@ bool CMainFrame::FirstTime() {
     const std::string tempPref = LoadMainPrefs(now) ? now.GetString("temp", "") : prefs.GetString("temp", "");
     TempFolderOverride::Set(PrivateTempFolder(tempPref));
     RestoreInfoPalettes();
-    if (now.GetDb() ? now.Exists("temp") : prefs.Exists("temp")) DeleteTempFiles(tempPref.c_str());
+    auto* app = dynamic_cast<CFernhallApp*>(AfxGetApp());
+    if ((now.GetDb() ? now.Exists("temp") : prefs.Exists("temp")) && app && app->HoldsInstanceClaim())
+        DeleteTempFiles(tempPref.c_str());
 
     {
         CClientDC dc(this);

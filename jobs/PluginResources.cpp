@@ -12,6 +12,7 @@ namespace {
 struct Entry {
     boost::shared_mutex lock;
     PluginResources::Candidates free;  // in the order given back
+    PluginResources::Candidates all;   // every one registered, free or held
 };
 
 struct KindOrder {
@@ -47,6 +48,7 @@ void PluginResources::AddResource(ResourcePtr resource) {
     std::unique_ptr<Entry>& entry = registry.entries[&KindOf(*resource)];
     if (!entry) entry = std::make_unique<Entry>();
     boost::unique_lock<boost::shared_mutex> entryLock(entry->lock);
+    entry->all.push_back(resource);
     entry->free.push_back(std::move(resource));
 }
 
@@ -77,6 +79,19 @@ int PluginResources::User::Acquire(const std::type_info& kind) {
     m_held.push_back(boost::shared_ptr<Lock>(new Lock(this, taken)));
     entry->free.remove(taken);
     return 2;
+}
+
+bool PluginResources::User::IsAnyRegistered(const std::type_info& kind) {
+    Registry& registry = TheRegistry();
+    boost::shared_lock<boost::shared_mutex> registryLock(registry.lock);
+    Entry* entry = FindEntry(kind);
+    if (!entry) return false;
+    Candidates every;
+    {
+        boost::shared_lock<boost::shared_mutex> entryLock(entry->lock);
+        every = entry->all;
+    }
+    return FilterCandidates(every, kind) && !every.empty();
 }
 
 void PluginResources::User::Release(const std::type_info& kind) {

@@ -60,6 +60,9 @@ class PluginResources {
         // 2 held (already, or taken now), 0 nothing free passed the filter, 1 no resource of the
         // kind was ever registered. Never waits.
         int Acquire(const std::type_info& kind);
+        // Whether any resource of the kind that passes the filter was registered, free or held:
+        // false when waiting for one would be for ever.
+        bool IsAnyRegistered(const std::type_info& kind);
         // Gives back every held resource of the kind, each to the end of its free list.
         void Release(const std::type_info& kind);
         void ReleaseLock(Lock* lock);

@@ -64,7 +64,20 @@ void VeltoEG::DetachPrinter() {
     if (m_printer) m_printer->Detach(m_errStack);
 }
 
-bool VeltoEG::IsNotCancelled() { return !m_progress || m_progress->CheckContinue(); }
+bool VeltoEG::IsNotCancelled() {
+    std::function<bool()> jobCancelled;
+    {
+        std::lock_guard<std::mutex> lock(m_jobCancelledLock);
+        jobCancelled = m_jobCancelled;
+    }
+    if (jobCancelled && jobCancelled()) return false;
+    return !m_progress || m_progress->CheckContinue();
+}
+
+void VeltoEG::SetJobCancelled(std::function<bool()> cancelled) {
+    std::lock_guard<std::mutex> lock(m_jobCancelledLock);
+    m_jobCancelled = std::move(cancelled);
+}
 
 bool VeltoEG::SetPrinter(const char* name, const char* type) {
     VeltoPrinterPtr printer = GetPrinter(m_errStack, type ? type : "", name ? name : "");
@@ -359,6 +372,7 @@ void VeltoEG::SetDefaults() {
     FreeBuffers();
     m_progress = nullptr;
     m_progressRow = nullptr;
+    SetJobCancelled(nullptr);
     m_log = nullptr;
     m_channelCount = 0;
     m_cassetteChannels = 0;

@@ -8,7 +8,9 @@
 #include "printers/VeltoPrinter.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,9 @@ class VeltoEG {
     virtual bool SetYResolution(const Ostrel::Quantity& resolution);
     virtual bool SetHorizontalOffset(const Ostrel::Quantity& offset);
     virtual void SetProgress(PIProgress* progress, PIProgressRow* row);
+    // A cancel of the job alone (the channel's is for every job), asked wherever the channel is:
+    // true ends the print. Reset forgets it.
+    void SetJobCancelled(std::function<bool()> cancelled);
     virtual void SetLog(VirtualLog* log);
     virtual bool SetJobName(const char* name);
     virtual bool SetDocumentName(const char* name);
@@ -212,6 +217,9 @@ class VeltoEG {
     ErrStack* m_errStack = nullptr;
     PIProgress* m_progress = nullptr;
     PIProgressRow* m_progressRow = nullptr;
+    // Asked by the connection too, from whichever thread uses it.
+    std::mutex m_jobCancelledLock;
+    std::function<bool()> m_jobCancelled;
     VirtualLog* m_log = nullptr;
 
     // Job settings.

@@ -412,7 +412,7 @@ bool VeltoEG::BeginTile(int index, int tiles, int x, int y, int width, int heigh
     if (m_progress && m_progressRow) {
         m_progressRow->text = name;
         m_progress->PostRowUpdate(*m_progressRow);
-        if (!m_progress->CheckContinue()) {
+        if (!IsNotCancelled()) {
             m_cancelled = true;
             if (PrintsCassettes()) WriteJobEnd();
             Fail("Cancelled", true);

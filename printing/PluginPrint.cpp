@@ -251,7 +251,9 @@ bool PluginPrint::FilterCandidates(PluginResources::Candidates& candidates, cons
 
 bool PluginPrint::AcquireLock() {
     if ((m_flags & kRip) && m_stage < kStagePrint) return PluginRIP::AcquireLock();
-    return Acquire(typeid(PrinterResource)) == 2;
+    // A printer that is not configured is never free: the job starts, and its print stage
+    // says so, rather than wait in the queue for ever.
+    return Acquire(typeid(PrinterResource)) == 2 || !IsAnyRegistered(typeid(PrinterResource));
 }
 
 VeltoEG* PluginPrint::CreatePrinterModel(ErrStack* errors) {

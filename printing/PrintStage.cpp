@@ -120,7 +120,8 @@ int PluginPrint::Run() {
         r = PrintStage(files);
     }
     if (m_status == kOk && (r != 0 || rejected)) m_status = kFailed;
-    if (r != 0 && m_jobLog) {
+    // A cancel is no printing error: the report says it once, as a cancel.
+    if (r != 0 && m_jobLog && m_status != kCancelled) {
         PrintLog(LoadStringText(852, "Error printing.") + "\n", true);
     } else if (r == 0 && !rejected && m_status == kOk && (m_flags & kView) && m_outputFiles) {
         // The main frame takes the string over from wParam; a message that cannot be posted
@@ -164,6 +165,12 @@ int PluginPrint::PrintStage(const std::vector<std::string>& files) {
     }
     PIProgressRow& last = m_rows[m_rowCount > 0 ? m_rowCount - 1 : 0];
     while (Acquire(typeid(PrinterResource)) != 2) {
+        // Nobody would ever give a printer that is not configured back.
+        if (!IsAnyRegistered(typeid(PrinterResource))) {
+            PrintLog("The printer \"" + LineText(ShownPrinterName(m_jobOptions.GetString("printing_printer", ""))) +
+                     "\" (" + LineText(type) + ") is not one of the configured printers.\n");
+            return -1;
+        }
         last.caption = "Waiting for printer...";
         if (!WaitForResume(last) || m_status == kCancelled) return -1;
     }
@@ -176,6 +183,8 @@ int PluginPrint::PrintStage(const std::vector<std::string>& files) {
     }
 
     m_model->SetProgress(m_progress, &last);
+    // A cancel of this job alone ends its print as the channel's cancel of every job does.
+    m_model->SetJobCancelled([this] { return m_status == kCancelled; });
     const std::string name = m_jobOptions.GetString("printing_printer", "");
     if (m_jobLog) m_model->SetLog(m_jobLog);
     int printed = 0;
@@ -373,7 +382,11 @@ void PluginPrint::ReportPrintResult() {
     m_printLog.str("");
     switch (m_finalStatus) {
     case kOk: WriteLog(LoadStringText(854, "Printing completed successfully.").c_str()); break;
-    case kCancelled: WriteLog(LoadStringText(855, "Process aborted by user.").c_str()); break;
+    case kCancelled:
+        // A cancel while ripping was reported by the RIP stage already.
+        if (!((m_flags & kRip) && m_ripStatus == kCancelled))
+            WriteLog(LoadStringText(855, "Process aborted by user.").c_str());
+        break;
     case kFailed: WriteLog(LoadStringText(856, "Printing failed.").c_str()); break;
     default: WriteLog(""); break;
     }

@@ -42,7 +42,7 @@ void HFJobLog::UpdateHFLogName() {
     m_path = folder.substr(0, at + 1) + name;
 }
 
-void HFJobLog::WriteHFLog(HFJob& job, const QBXOptsDb& prefs) {
+void HFJobLog::WriteHFLog(HFJob& job, const QBXOptsDb& prefs, const std::string& failure) {
     if (!prefs.GetBool("writeHFLog")) return;
     UpdateHFLogName();
     if (m_path.empty()) return;
@@ -55,7 +55,8 @@ void HFJobLog::WriteHFLog(HFJob& job, const QBXOptsDb& prefs) {
     // One line a job, one field a value: names are written so that they cannot break either.
     const std::string line = LineText(job.GetTitle(job.GetPlugin())) + '\t' + LineText(job.GetHotFolder().GetName()) +
                              '\t' + LocalTime(job.GetQueuedTime()) + '\t' + LocalTime(job.GetEndTime()) + '\t' +
-                             ((job.GetState() & kJobComplete) ? "Complete" : "Error") + "\r\n";
+                             ((job.GetState() & kJobComplete) ? "Complete" : "Error") +
+                             (failure.empty() ? "" : '\t' + LineText(failure)) + "\r\n";
     std::fwrite(line.data(), 1, line.size(), file);
     std::fclose(file);
 }

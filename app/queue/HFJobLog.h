@@ -8,8 +8,9 @@ class QBXOptsDb;
 // folder, when the preference "writeHFLog" is on.
 class HFJobLog {
   public:
-    // Appends the job's line: title, hot folder, queued and end time, "Complete" or "Error".
-    void WriteHFLog(HFJob& job, const QBXOptsDb& prefs);
+    // Appends the job's line: title, hot folder, queued and end time, "Complete" or "Error",
+    // and, when the job's post-processing failed, a last field that says what failed.
+    void WriteHFLog(HFJob& job, const QBXOptsDb& prefs, const std::string& failure = "");
     // Rebuilds the file name when the month (of the year) changed.
     void UpdateHFLogName();
     const std::string& GetPath() const { return m_path; }

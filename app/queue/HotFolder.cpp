@@ -4,6 +4,7 @@
 #include "app/queue/QueueMessages.h"
 #include "core/base/ErrStack.h"
 #include "core/base/RegularFile.h"
+#include "core/options/BoundedSetting.h"
 
 #include <unistd.h>
 #include <cerrno>
@@ -44,6 +45,13 @@ int HotFolder::SetDefaults() {
 }
 
 std::string HotFolder::ProcessOptionsPath() const { return m_settingsPath + "o"; }
+
+int HotFolder::BoundedSeconds(const char* key, int fallback) const {
+    // Beyond an hour a folder would look as if it were never scanned, or never took a file.
+    constexpr long kMostSeconds = 3600;
+    if (!m_settings.Exists(key)) return 0;
+    return int(BoundedSetting(m_settings, key, fallback, 0, kMostSeconds, "the " + GetName() + " hot folder"));
+}
 
 int HotFolder::Load(ErrStack* errors, const char* path) {
     Clear();

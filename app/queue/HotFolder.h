@@ -1,4 +1,5 @@
 #pragma once
+#include "app/queue/UnprocessedInputs.h"
 #include "core/options/QBXOptsDb.h"
 
 #include <cstdint>
@@ -65,8 +66,10 @@ class HotFolder : public std::enable_shared_from_this<HotFolder> {
     std::string GetOutputPath() const { return m_settings.GetString("OutputPath", ""); }
     bool GetWriteToTemp() const { return m_settings.GetBool("WriteToTemp"); }
     bool GetWaitForExclusive() const { return m_settings.GetBool("WaitForExclusive"); }
-    int GetInactiveTimeout() const { return m_settings.GetInt("InactiveTimeout", 0); }
-    int GetScanFrequency() const { return m_settings.GetInt("ScanFrequency", 0); }
+    // In seconds, within 0 to an hour: a value that is no number is the default of a new folder
+    // (30 and 5), one beyond a bound that bound.
+    int GetInactiveTimeout() const { return BoundedSeconds("InactiveTimeout", 30); }
+    int GetScanFrequency() const { return BoundedSeconds("ScanFrequency", 5); }
     bool GetOutDeleteInput() const { return m_settings.GetBool("OutDeleteInput"); }
     std::string GetOutSaveInputPath() const { return m_settings.GetString("OutSaveInputPath", ""); }
     bool GetErrDeleteInput() const { return m_settings.GetBool("ErrDeleteInput"); }
@@ -78,16 +81,20 @@ class HotFolder : public std::enable_shared_from_this<HotFolder> {
     const std::string& GetSettingsPath() const { return m_settingsPath; }
     int GetMinimumDiskSpace() const { return m_minimumDiskSpace; }
     void SetMinimumDiskSpace(int megabytes) { m_minimumDiskSpace = megabytes; }
+    // The inputs whose post-processing failed, which the scan does not take again unchanged.
+    UnprocessedInputs& GetUnprocessed() { return m_unprocessed; }
     uint32_t GetLastScanTick() const { return m_lastScanTick; }
     void SetLastScanTick(uint32_t tick) { m_lastScanTick = tick; }
 
   private:
     std::string ProcessOptionsPath() const;
+    int BoundedSeconds(const char* key, int fallback) const;
 
     std::string m_settingsPath;
     mutable QBXOptsDb m_settings;
     QBXOptsDb m_processOptions;
     std::unique_ptr<NameGrouper> m_grouper;
+    UnprocessedInputs m_unprocessed;
     uint32_t m_lastScanTick = 0;
     int m_minimumDiskSpace = 20;
 };

@@ -106,6 +106,8 @@ int HotFolderMgr::Monitor(ErrStack* errors, bool dueOnly) {
 
 bool HotFolder::IsScanDue() {
     const uint32_t now = TickCount();
+    // A folder never scanned is due at once, whatever its frequency.
+    if (m_lastScanTick == 0) return true;
     if (now < m_lastScanTick) {
         m_lastScanTick = now;
         return true;
@@ -122,10 +124,20 @@ long HotFolder::GetFreeDiskSpaceMB(const std::string& path) {
 int HotFolder::CheckDiskSpace(ErrStack* errors) {
     // Without a save folder the inputs stay where they are: only a save folder that is set is
     // checked.
-    std::vector<std::string> folders{GetOutputPath()};
-    if (!GetErrDeleteInput() && !GetErrSaveInputPath().empty()) folders.push_back(GetErrSaveInputPath());
-    if (!GetOutDeleteInput() && !GetOutSaveInputPath().empty()) folders.push_back(GetOutSaveInputPath());
-    for (const std::string& folder : folders) {
+    std::vector<std::pair<std::string, const char*>> folders{{GetOutputPath(), "output"}};
+    if (!GetErrDeleteInput() && !GetErrSaveInputPath().empty()) folders.emplace_back(GetErrSaveInputPath(), "error");
+    if (!GetOutDeleteInput() && !GetOutSaveInputPath().empty()) folders.emplace_back(GetOutSaveInputPath(), "save");
+    for (const auto& [folder, kind] : folders) {
+        // A folder that is not there has no free space to speak of: it is said to be missing,
+        // once, and only its hot folder stops.
+        struct stat info;
+        if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+            SetRunning(false);
+            Push(errors, -1, "[HotFolder::CheckDiskSpace] ",
+                 std::string("The ") + kind + " folder \"" + folder + "\" of the " + GetName() +
+                     " hot folder is missing; the hot folder was stopped.");
+            return -1;
+        }
         const long free = GetFreeDiskSpaceMB(folder);
         if (free < m_minimumDiskSpace) {
             if (errors) errors->Push(0, QueueText(722, {folder, free}).c_str());
@@ -165,11 +177,12 @@ int HotFolder::Monitor(ErrStack* errors, HotFolderMgr& manager) {
     }
     if (const int r = CheckDiskSpace(errors); r != 0) return r;
     const std::vector<std::string> patterns = GetInputFilterList();
-    m_lastScanTick = TickCount();
+    m_lastScanTick = std::max<uint32_t>(TickCount(), 1);  // 0 means never scanned
     if (const int r = Monitor_FindFiles(errors, patterns, manager, ""); r != 0) {
         Push(errors, r, "[HotFolder::Monitor] ", QueueText(682, {GetName()}));
         return r;
     }
+    m_unprocessed.ForgetUnseen();
     return 0;
 }
 
@@ -213,7 +226,7 @@ int HotFolder::Monitor_FindFiles(ErrStack* errors, const std::vector<std::string
                     manager.RemovePending(job);
                     delete job;
                 }
-            } else if (!manager.FindRunningJob(path.c_str(), subfolder)) {
+            } else if (!manager.FindRunningJob(path.c_str(), subfolder) && !m_unprocessed.Skips(path)) {
                 if (const int r = NewFile(errors, path, manager, subfolder); r != 0) return r;
             }
         }

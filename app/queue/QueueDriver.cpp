@@ -5,10 +5,15 @@
 #include "app/queue/HotFolderMgr.h"
 #include "app/queue/NameGrouper.h"
 #include "core/base/ErrStack.h"
+#include "core/options/BoundedSetting.h"
 #include "core/options/QBXOptsDb.h"
 #include "jobs/Plugin.h"
 
+#include <unistd.h>
+
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -31,8 +36,10 @@ int QueueDriver::Tick(ErrStack& errors, bool scan, bool dueOnly) {
 
 void QueueDriver::StartQueuedJobs() {
     for (;;) {
-        // A preference file without the key still lets one job run at a time.
-        const long limit = m_prefs.GetLong("maxHFJobs", 1L);
+        // A preference file without the key still lets one job run at a time; a value that
+        // would let none run at all (or is no number) is not taken as it stands.
+        constexpr long kMostJobs = 64;
+        const long limit = BoundedSetting(m_prefs, "maxHFJobs", 1, 1, kMostJobs, "Main.prf");
         if (m_manager.CountRunning() >= limit) return;
         // A pending close is seen before the next job takes its resources: only a job whose
         // worker waits may still go on, so that it can end.
@@ -67,8 +74,7 @@ int QueueDriver::StartJob(HFJob* job) {
             errors.Clear();
             job->SetState(kJobError);
             m_manager.AddRejected(job);
-            if (job->GetHotFolder().PostProcess_Error(&errors, *job) != 0) job->GetLog().WriteErrors(&errors, true);
-            m_jobLog.WriteHFLog(*job, m_prefs);
+            PostProcess(job);
             return result;
         }
         m_manager.RemovePending(job);
@@ -114,15 +120,48 @@ int QueueDriver::FinishJob(HFJob* job) {
         m_manager.AddCompleted(job);
     }
     job->SetLastChangeTime(std::time(nullptr));
-    m_jobLog.WriteHFLog(*job, m_prefs);
+    const int r = PostProcess(job);
+    CopyJobLogToRipLog(job);
+    if (r == 0 && m_closePending && CountLive() == 0 && onClosed) onClosed(m_exitPending);
+    return r;
+}
+
+int QueueDriver::PostProcess(HFJob* job) {
+    // The title is taken while the inputs are where the job found them: the failed job's log
+    // is named after it.
+    job->GetTitle(job->GetPlugin());
+    std::vector<std::string> inputs;
+    for (int n = 0; const char* path = job->GetInputPath(n); ++n) inputs.push_back(path);
     ErrStack errors;
     HotFolder& folder = job->GetHotFolder();
     const int r = (job->GetState() & kJobComplete) ? folder.PostProcess_Complete(&errors, *job)
                                                    : folder.PostProcess_Error(&errors, *job);
-    if (r != 0) job->GetLog().WriteErrors(&errors, true);
-    CopyJobLogToRipLog(job);
-    if (r == 0 && m_closePending && CountLive() == 0 && onClosed) onClosed(m_exitPending);
+    std::string failure;
+    if (r != 0) {
+        for (int i = 0; i < errors.GetCount(); ++i) {
+            std::string text = errors.GetEntry(i).GetText();
+            // The bracketed name of the operation says nothing to the reader of the job log.
+            if (text.rfind('[', 0) == 0 && text.find("] ") != std::string::npos) text.erase(0, text.find("] ") + 2);
+            failure += (failure.empty() ? "" : " ") + text;
+        }
+        failure = "Post-processing failed: " + failure;
+        job->GetLog().WriteErrors(&errors, true);
+        // An input left where it was would be taken again by the next scan, and ripped and
+        // printed again, for ever: it waits until it changes.
+        if (job->GetKind() == kHotFolderJob)
+            for (const std::string& input : inputs) folder.GetUnprocessed().Remember(input);
+        RemoveRipsLeftInTemp(job);
+    }
+    m_jobLog.WriteHFLog(*job, m_prefs, failure);
     return r;
+}
+
+void QueueDriver::RemoveRipsLeftInTemp(HFJob* job) {
+    Plugin* plugin = job->GetPlugin();
+    if (!plugin) return;
+    const std::string temp = QueueTempFolder();
+    for (Plugin::PIFile* f = plugin->GetOutputFiles(); f; f = static_cast<Plugin::PIFile*>(f->GetNext()))
+        if (FolderPart(f->GetPath()) == temp) ::unlink(f->GetPath().c_str());
 }
 
 void QueueDriver::CopyJobLogToRipLog(HFJob* job) {

@@ -55,6 +55,12 @@ class QueueDriver {
   private:
     // The post-processing result (0 when all went well).
     int FinishJob(HFJob* job);
+    // The ended job's post-processing and its line in the monthly job log, which says what
+    // failed: 0, or the failure, written into the job's log.
+    int PostProcess(HFJob* job);
+    // The ripped files of a job whose post-processing failed that are still in the temporary
+    // folder (nothing moves them from there any more).
+    static void RemoveRipsLeftInTemp(HFJob* job);
     // The job's log into the RIP log (lines of at most 1000 characters, then a blank line); then
     // a rejected job's log file is closed and kept, a completed job's text kept and its file deleted.
     void CopyJobLogToRipLog(HFJob* job);

@@ -1,6 +1,7 @@
 #include "jobs/raster/RasterEverglaze.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "core/base/SplitString.h"
+#include "core/base/UnfinishedFile.h"
 #include "core/tiff/TIFFFile.h"
 #include "core/units/Quantity.h"
 #include "core/units/UnitRegistry.h"
@@ -69,8 +71,8 @@ constexpr const char* kSavedKeys[] = {
 
 // The page's output name with the time of opening after its file name; a name that exists
 // already gets a number too, so that two pages in one second keep both files. The file is
-// created here, exclusively.
-std::string CreateOutputFile(const std::string& name) {
+// given the name only when it is whole (UnfinishedFile), which never replaces a file.
+std::string OutputName(const std::string& name) {
     const size_t slash = name.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "" : name.substr(0, slash + 1);
     const std::string file = name.substr(folder.size());
@@ -84,12 +86,8 @@ std::string CreateOutputFile(const std::string& name) {
     std::strftime(stamp, sizeof stamp, "%Y%m%d%H%M%S", &local);
     for (int n = 1; n < 10000; ++n) {
         std::string path = folder + stem + "__" + stamp + (n > 1 ? "_" + std::to_string(n) : "") + extension;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return path;
-        }
-        if (errno != EEXIST) return path;  // the TIFF library reports why it cannot be opened
+        struct stat info;
+        if (::lstat(path.c_str(), &info) != 0) return path;
     }
     return {};
 }
@@ -110,9 +108,10 @@ struct RasterEverglaze::Impl {
     bool multiInk = false;
     int planes = 0;
     int height = 0;
-    std::string path;     // the page's file while it is open
-    bool failed = false;  // a write of the page failed; the failure was reported once
-    std::string cutFile;  // read into each page, removed at the job's end
+    std::string path;           // the page's file's name while it is open
+    UnfinishedFile unfinished;  // the page's file, named only once it is whole
+    bool failed = false;        // a write of the page failed; the failure was reported once
+    std::string cutFile;        // read into each page, removed at the job's end
 
     // Bands are gathered into whole strips before they are written: libtiff writes a strip of a
     // separated plane in one go, and a band that ends inside a strip would lose the strip's first
@@ -172,11 +171,26 @@ struct RasterEverglaze::Impl {
     // sink's attributes name it as removed so that the job takes it out of its outputs.
     void Discard(QBXopt_db* attributes) {
         file.reset();
-        if (!path.empty()) {
-            ::unlink(path.c_str());
-            if (attributes) qbxopt_additem(attributes, "discarded_name", path.c_str());
-        }
+        unfinished.Abandon();
+        if (!path.empty() && attributes) qbxopt_additem(attributes, "discarded_name", path.c_str());
         path.clear();
+    }
+
+    // The whole page's file gets its name, or the next free one when that was taken meanwhile
+    // (the job is told of the change); false when it can get none.
+    bool Name(QBXopt_db* attributes) {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            if (unfinished.Finish(path)) return true;
+            if (errno != EEXIST) return false;
+            const std::string next = OutputName(path);
+            if (next.empty()) return false;
+            if (attributes) {
+                qbxopt_additem(attributes, "discarded_name", path.c_str());
+                qbxopt_additem(attributes, "created_name", next.c_str());
+            }
+            path = next;
+        }
+        return false;
     }
 };
 
@@ -195,13 +209,14 @@ int RasterEverglaze::NewStream(QBXopt_db* attributes) {
         HoldAttributes(attributes);
         QBXopt_db* a = GetAttributes();
         QBXOptsDb& job = m.owner.GetJobOptions();
-        const std::string path = CreateOutputFile(Attribute(a, "name"));
+        if (m.file) m.Discard(a);  // a page that was never closed is not whole
+        const std::string path = OutputName(Attribute(a, "name"));
         auto file = std::make_shared<Ostrel::TIFFFile>();
-        if (path.empty() || !file->Open(path, "w")) {
+        if (path.empty() || !m.unfinished.Create(path) || !file->Open(m.unfinished.WritePath(), "w")) {
             Report(("Error opening RIP output file \"" + path + "\"").c_str());
+            m.unfinished.Abandon();
             return 1;
         }
-        if (m.file) m.Discard(a);  // a page that was never closed is not whole
         m.file = file;
         m.path = path;
         m.failed = false;
@@ -473,6 +488,11 @@ int RasterEverglaze::CloseStream() {
         }
         if (!m.Finish()) {
             Report(("Error writing RIP output file \"" + m.path + "\": the disk may be full").c_str());
+            m.Discard(GetAttributes());
+            return 1;
+        }
+        if (!m.Name(GetAttributes())) {
+            Report(("Error naming RIP output file \"" + m.path + "\": " + std::strerror(errno)).c_str());
             m.Discard(GetAttributes());
             return 1;
         }

@@ -15,6 +15,7 @@
 #include "core/units/UnitRegistry.h"
 #include "jobs/PrefsPageKit.h"
 #include "jobs/raster/Raster.h"
+#include "jobs/rip/KelvJobLimits.h"
 #include "jobs/rip/PUnitFromName.h"
 #include "jobs/rip/RIPOptions.h"
 #include "platform/win32/win32_env.h"
@@ -207,6 +208,8 @@ int PluginRIP::Prepare() {
         localtime_r(&now, &local);
         if (std::strftime(text, sizeof text, format.c_str(), &local) > 0) WriteLog(text);
     }
+    const char* tmpdir = m_cfg.GetRecord().tmpdir;
+    KelvJobLimits::Set(tmpdir ? tmpdir : "", m_prefs);
     r = m_dll->Startup(&m_cfg.GetRecord());
     if (r != 0) {
         const std::string& error = m_dll->GetLastError();

@@ -259,6 +259,15 @@ size_t disk_budget() {
     return size_t(valid ? pages : kDefaultPages) * 4096;
 }
 
+// How long a job may take: "OSTRELPSJOBSECS" seconds, none when unset, not a
+// number or not above 0.
+double job_time_limit() {
+    const char* text = std::getenv("OSTRELPSJOBSECS");
+    char* end = nullptr;
+    const double seconds = text != nullptr ? std::strtod(text, &end) : 0;
+    return text != nullptr && end != text && *end == '\0' && seconds > 0 && seconds <= 1e9 ? seconds : 0;
+}
+
 int gs_mem_init(size_t main, size_t band, size_t, size_t) {
     g_gs.main_memory = main;
     g_gs.band_memory = band;
@@ -286,6 +295,7 @@ int gs_start(const char* init_command) {
     // else's files are in it, and it goes with everything in it when the load ends.
     options.tempBase = c.tmpdir != nullptr ? c.tmpdir : "";
     options.diskBudget = disk_budget();
+    options.timeLimit = job_time_limit();
     options.interpreter = library_folder() + "/kelv3nt-gs";
     options.interpreterMemory = g_gs.main_memory;
     if (g_gs.main_memory > 0) options.processMemory = g_gs.main_memory + g_gs.band_memory + kProcessOverhead;

@@ -138,9 +138,10 @@ class UnattendedRun : public testing::Test {
         return -1;
     }
     std::string Output() const { return ReadFile(dir.file("stdout.txt")); }
-    std::vector<std::string> OutFolder() const {
+    std::vector<std::string> OutFolder() const { return Entries(dir.file("out")); }
+    static std::vector<std::string> Entries(const std::string& folder) {
         std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.file("out")))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
             names.push_back(entry.path().filename().string());
         return names;
     }
@@ -312,6 +313,57 @@ TEST_F(UnattendedRun, AReadOnlySettingsFolderIsToldOnceAndTheJobStillRuns) {
     EXPECT_NE(first, std::string::npos) << output;
     EXPECT_EQ(output.find(warning, first + 1), std::string::npos) << "told more than once: " << output;
     EXPECT_EQ(LineValue(output, "Print file"), printFile) << output;
+}
+
+// The program killed (kill -9) while it writes a large page's ripped file leaves no part of that
+// file, and its interpreter's job folder goes with it (the spawner, which outlives it, removes
+// it); what else it left (the job's configuration and cut-path files) goes when it starts again.
+TEST_F(UnattendedRun, AKilledRunLeavesNoPartOfItsRipAndTheNextRunClearsTheRest) {
+    const std::string input = dir.file("large.ps");
+    {
+        std::ofstream out(input);
+        out << "%!PS\n<< /PageSize [4000 4000] >> setpagedevice\n";
+        for (int i = 0; i < 300; ++i)
+            out << (i % 4) * 0.25 << " 0.5 0.3 0.1 setcmykcolor " << (i * 7) % 1800 << " " << (i * 13) % 1800
+                << " 2000 2000 rectfill\n";
+        out << "showpage\n";
+    }
+    const pid_t pid = Start({"--run-once", input});
+    ASSERT_GT(pid, 0);
+    // Until the program has the ripped file open in the output folder (a hang bound).
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    bool writing = false;
+    for (int waited = 0; waited < 120 * 20 && !writing; ++waited) {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(fds, error), end; !error && it != end; it.increment(error)) {
+            std::error_code unread;
+            const std::string target = std::filesystem::read_symlink(it->path(), unread).string();
+            writing = writing || target.rfind(dir.file("out/"), 0) == 0;
+        }
+        if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    Wait(pid);
+    ASSERT_TRUE(writing) << Output();
+    EXPECT_EQ(OutFolder(), std::vector<std::string>{}) << "a part of the ripped file stays";
+    auto jobFolders = [&] {
+        std::vector<std::string> found;
+        for (const std::string& name : Entries(dir.file("tmp")))
+            if (name.rfind("kelv3nt-", 0) == 0) found.push_back(name);
+        return found;
+    };
+    for (int waited = 0; waited < 100 && !jobFolders().empty(); ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(jobFolders(), std::vector<std::string>{}) << "the interpreter's job folder stays";
+    std::vector<std::string> left;
+    for (const std::string& name : Entries(dir.file("tmp")))
+        if (name.rfind("Vog", 0) == 0 || name.rfind("Cut", 0) == 0) left.push_back(name);
+    EXPECT_FALSE(left.empty()) << "the killed run left no files for the next to clear";
+
+    const std::string small = dir.file("small.ps");
+    std::ofstream(small) << "%!PS\n0 0 1 0 setcmykcolor 0 0 72 72 rectfill showpage\n";
+    ASSERT_EQ(Run(small), 0) << Output();
+    for (const std::string& name : left) EXPECT_FALSE(std::filesystem::exists(dir.file("tmp/" + name))) << name;
 }
 
 }  // namespace

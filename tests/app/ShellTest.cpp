@@ -1,7 +1,9 @@
 // The application shell's start-up and shut-down pieces, headless: command-line paths, the
 // recent jobs' option sets, the resource-folder move, the temporary-file clean-up, the RIP
 // library check, the main frame's first start, placements, menus and texts.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -276,6 +278,34 @@ TEST(TempFileCleanup, OnlyTheUsersOwnMatchingFilesGoFromItsPrivateFolder) {
     for (const char* kept : {"other.tmp", "Vog1.txt", "notvlg.x", "vlg-other-user.x", "vlglink.x", "impose-folder.d"})
         EXPECT_TRUE(Exists(temp.file(kept))) << kept;
     EXPECT_TRUE(Exists(outside.file("target")));
+}
+
+// What a killed run left goes: its cut-path files, a ripped page it never finished, and the RIP
+// library's job folders no live process holds. A held folder (a running load's, whatever its
+// host), one of another user and a link to a folder stay.
+TEST(TempFileCleanup, AKilledRunsFilesAndTheJobFoldersNobodyHoldsGo) {
+    tess_test::TempDir temp, outside;
+    ::chmod(temp.path().c_str(), 0700);
+    Write(temp.file("Cut1F.tmp"), "x");
+    Write(temp.file(".tiger__20261217.qpm.partial-Ab12Cd"), "x");
+    for (const char* folder : {"kelv3nt-left", "kelv3nt-held", "kelv3nt-other"}) {
+        fs::create_directory(temp.file(folder));
+        Write(temp.file(folder) + "/page", "x");
+    }
+    ASSERT_EQ(::chown(temp.file("kelv3nt-other").c_str(), 12345, 12345), 0);
+    Write(outside.file("kept"), "keep");
+    fs::create_directory_symlink(outside.path(), temp.file("kelv3nt-link"));
+    const int held = ::open(temp.file("kelv3nt-held").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_SH), 0);
+
+    CMainFrame::DeleteTempFiles(temp.path().c_str());
+    ::close(held);
+    for (const char* gone : {"Cut1F.tmp", ".tiger__20261217.qpm.partial-Ab12Cd", "kelv3nt-left"})
+        EXPECT_FALSE(Exists(temp.file(gone))) << gone;
+    for (const char* kept : {"kelv3nt-held/page", "kelv3nt-other/page", "kelv3nt-link"})
+        EXPECT_TRUE(Exists(temp.file(kept))) << kept;
+    EXPECT_TRUE(Exists(outside.file("kept")));
 }
 
 TEST(TempFileCleanup, AFolderOthersMayWriteIsNeverSearchedButAPrivateFolderInsideIs) {

@@ -93,6 +93,9 @@ TEST(PluginResources, FilterNarrowsTheCandidatesAndARejectionLeavesTheListAlone)
     ASSERT_EQ(second.Acquire(typeid(FilterKind)), 2);
     EXPECT_EQ(static_cast<const FilterKind&>(*second.FindHeld(typeid(FilterKind))->GetResource()).name, "lp1");
     EXPECT_EQ(other.Acquire(typeid(FilterKind)), 0);
+    // Busy is not missing: "lp1" will come free, nothing of "lp9" ever will.
+    EXPECT_TRUE(other.IsAnyRegistered(typeid(FilterKind)));
+    EXPECT_FALSE(missing.IsAnyRegistered(typeid(FilterKind)));
 }
 
 TEST(PluginResources, DestroyedHolderAndLockCopiesGiveTheResourceBackOnce) {

@@ -21,7 +21,12 @@ bool IsRasterFile(int fd) {
     const ssize_t n = ::readlink(link, path, sizeof path - 1);
     if (n < 5) return false;
     path[n] = '\0';
-    return std::strcmp(path + n - 4, ".qpm") == 0;
+    // A ripped file is written without a name (the system shows it as "#inode (deleted)") or
+    // under a temporary one beside its own until it is whole.
+    const char kUnnamed[] = " (deleted)";
+    const bool unnamed = size_t(n) > sizeof kUnnamed && std::strstr(path, "/#") != nullptr &&
+                         std::strcmp(path + n - (sizeof kUnnamed - 1), kUnnamed) == 0;
+    return std::strcmp(path + n - 4, ".qpm") == 0 || unnamed || std::strstr(path, ".qpm.partial-") != nullptr;
 }
 
 }  // namespace

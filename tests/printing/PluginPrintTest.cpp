@@ -99,11 +99,15 @@ TEST(PluginPrint, UsbRegistersFourPrintersAndTheJobTakesOnlyItsOwn) {
         EXPECT_TRUE(plugin.TryAcquireResources()) << port;
         plugin.ReleaseAll();
     }
+    // A printer nobody registered is never taken: such a job starts holding nothing, and its
+    // print stage fails it, rather than stay pending for ever.
     plugin.GetJobOptions().SetString("printing_printer", "4");
-    EXPECT_FALSE(plugin.TryAcquireResources());
+    EXPECT_TRUE(plugin.TryAcquireResources());
+    EXPECT_TRUE(plugin.GetHeld().empty());
     plugin.GetJobOptions().SetString("printing_printer", "0");
     plugin.GetJobOptions().SetString("printing_printer_type", "ethernet");
-    EXPECT_FALSE(plugin.TryAcquireResources());
+    EXPECT_TRUE(plugin.TryAcquireResources());
+    EXPECT_TRUE(plugin.GetHeld().empty());
 }
 
 TEST(PluginPrint, ASpoolerThatCannotListItsQueuesIsReported) {

@@ -3,7 +3,10 @@
 // file; the plates that come back out of the stream are the ripped raster file's.
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 
 #include <chrono>
 #include <filesystem>
@@ -334,7 +337,11 @@ TEST_F(PrintRealTest, ACancelWhileRippingIsACancelAndLeavesNoRippedFile) {
         const std::string text = RunJob(job);
         monitor.SetStatus(PIProgress::kRun);
         EXPECT_EQ(job.GetStatus(), Plugin::kCancelled) << text;
-        EXPECT_NE(text.find("Process aborted by user."), std::string::npos) << text;
+        // Said once, and as a cancel only.
+        const size_t said = text.find("Process aborted by user.");
+        EXPECT_NE(said, std::string::npos) << text;
+        EXPECT_EQ(text.find("Process aborted by user.", said + 1), std::string::npos) << text;
+        EXPECT_EQ(text.find("Error printing."), std::string::npos) << text;
         EXPECT_EQ(text.find("RIP failed."), std::string::npos) << text;
         EXPECT_EQ(job.GetOutputFiles(), nullptr);
         EXPECT_EQ(RippedFilesLeft(), 0);
@@ -406,3 +413,86 @@ TEST_F(PrintRealTest, APdfWithoutPagesFailsAndKeepsItsInput) {
 }
 
 }  // namespace
+
+// A job's disk budget is its temporary folder's free space less the hot folders' minimum: a job
+// that writes past it fails with the library's own error. The folder is on a memory file system
+// that nothing else here writes to, so that its free space holds still while the job starts.
+TEST_F(PrintRealTest, AJobPastItsTemporaryFoldersFreeSpaceFails) {
+    struct statfs memory;
+    if (::statfs("/dev/shm", &memory) != 0 || memory.f_type != TMPFS_MAGIC) GTEST_SKIP() << "no /dev/shm";
+    std::string temp = "/dev/shm/tess-budget-XXXXXX";
+    ASSERT_NE(::mkdtemp(temp.data()), nullptr);
+    const std::unique_ptr<std::string, void (*)(std::string*)> removed(&temp, [](std::string* path) {
+        std::error_code ignored;
+        std::filesystem::remove_all(*path, ignored);
+    });
+    const std::string input = sandbox.temp.file("writer.ps");
+    // Four MiB in a scratch file of the job's own folder, then a page.
+    std::ofstream(input) << "%!PS\nnull (w) .tempfile exch pop 65536 string exch 64 { dup 2 index writestring } "
+                            "repeat closefile\n0 0 72 72 rectfill showpage\n";
+    PluginPrint job;
+    SetUpJob(job, input, {"eg0", "file"}, sandbox.temp.file("budget.prn"), nullptr);
+    if (HasFatalFailure()) return;
+    job.GetPrefs().SetString("temp", temp);
+    job.GetJobOptions().SetString("temp", temp);
+    struct statvfs space;
+    ASSERT_EQ(::statvfs(temp.c_str(), &space), 0);
+    const long freeMegabytes = long((static_cast<unsigned long long>(space.f_bavail) * space.f_frsize) >> 20);
+    job.GetPrefs().SetLong("hfMinimumDiskSpace", freeMegabytes - 2);
+    const std::string text = RunJob(job);
+    EXPECT_EQ(job.GetStatus(), Plugin::kFailed) << text;
+    EXPECT_NE(text.find("wrote more to disk than its limit of "), std::string::npos) << text;
+    EXPECT_EQ(text.find("RIP completed successfully."), std::string::npos) << text;
+}
+
+// The program gives each job a time limit ("ripJobTimeLimit", seconds): a job that loops for ever
+// ends past it with the library's timeout error, and the job after it rips.
+TEST_F(PrintRealTest, AJobThatLoopsForEverEndsAtItsTimeLimit) {
+    const std::string input = sandbox.temp.file("loop.ps");
+    std::ofstream(input) << "%!PS\nstatusdict begin 0 setjobtimeout end\n{ } loop\n";
+    PluginPrint job;
+    SetUpJob(job, input, {"eg0", "file"}, sandbox.temp.file("loop.prn"), nullptr);
+    if (HasFatalFailure()) return;
+    job.GetPrefs().SetLong("ripJobTimeLimit", 2L);
+    const auto start = std::chrono::steady_clock::now();
+    const std::string text = RunJob(job);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "a hang bound";
+    EXPECT_EQ(job.GetStatus(), Plugin::kFailed) << text;
+    EXPECT_NE(text.find("the job ran past its time limit of 2 s"), std::string::npos) << text;
+    const std::string next = sandbox.temp.file("next.ps");
+    std::ofstream(next) << "%!PS\n0 0 1 0 setcmykcolor 0 0 72 72 rectfill showpage\n";
+    PrintFile(next, {"eg0", "file"}, sandbox.temp.file("after.prn"), nullptr);
+}
+
+// A cancel of the job alone (not of every job, through the channel) once its print stage has
+// begun ends the print: the printer gets a print cut short, and the log says the cancel once.
+TEST_F(PrintRealTest, ACancelOfTheJobWhilePrintingEndsThePrint) {
+    const std::string input = tess_test::CorpusFile("tiger.eps");
+    if (!std::ifstream(input)) GTEST_SKIP() << "no tiger.eps in the corpus";
+    // The job is cancelled as its printer model is given the progress row, just before it prints.
+    class CancelledAtPrint : public PluginPrint {
+        VeltoEG* CreatePrinterModel(ErrStack* errors) override {
+            struct Model : VeltoEG {
+                Model(ErrStack* e, PluginPrint& job) : VeltoEG(e), job(job) {}
+                void SetProgress(PIProgress* progress, PIProgressRow* row) override {
+                    VeltoEG::SetProgress(progress, row);
+                    if (row) job.SetStatus(Plugin::kCancelled);
+                }
+                PluginPrint& job;
+            };
+            return new Model(errors, *this);
+        }
+    };
+    CancelledAtPrint job;
+    const std::string printFile = sandbox.temp.file("cancelled.prn");
+    SetUpJob(job, input, {"eg0", "file"}, printFile, nullptr);
+    if (HasFatalFailure()) return;
+    const std::string text = RunJob(job);
+    EXPECT_EQ(job.GetStatus(), Plugin::kCancelled) << text;
+    EXPECT_NE(text.find("RIP completed successfully."), std::string::npos) << text;
+    EXPECT_EQ(text.find("Printing completed successfully."), std::string::npos) << text;
+    const size_t said = text.find("Process aborted by user.");
+    EXPECT_NE(said, std::string::npos) << text;
+    EXPECT_EQ(text.find("Process aborted by user.", said + 1), std::string::npos) << text;
+    EXPECT_NE(CheckPrintFile(printFile).result, PrintFileCheck::kPasses) << "the print was not cut short";
+}

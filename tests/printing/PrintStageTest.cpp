@@ -185,6 +185,7 @@ TEST_F(PrintStageTest, ABusyPrinterMakesTheJobWaitUntilResumedOrCancelled) {
         if (cancel) {
             EXPECT_EQ(job->GetStatus(), Plugin::kCancelled);
             EXPECT_TRUE(Has(text, "Process aborted by user.")) << text;
+            EXPECT_FALSE(Has(text, "Error printing.")) << text;
             for (const std::string& call : job->model->calls) EXPECT_NE(call, "Print");
         } else {
             EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
@@ -266,6 +267,39 @@ TEST_F(PrintStageTest, AReprintTakesTheStoredSettingsAndNoStaleCutFile) {
         cassettes = cassettes || call.rfind("SetCassettes 1:process:1", 0) == 0;
     EXPECT_TRUE(cassettes) << "the stored print order";
     EXPECT_TRUE(Has(text, "Printing completed successfully.")) << text;
+}
+
+// A printer that is not configured is never given: a print job fails at its print stage and
+// says why, and a reprint for it starts (rather than stay pending for ever) and fails the same way.
+TEST_F(PrintStageTest, APrinterThatIsNotConfiguredFailsTheJobAndSaysWhy) {
+    const std::string nowhere = sandbox.temp.file("not-configured.prn");
+    VirtualLog ripLog;
+    auto rip = NewJob(ripLog, sandbox.temp.file("printer-j.prn"));
+    rip->GetJobOptions().SetString("printing_printer", nowhere);
+    Start(*rip);
+    std::string text = Finish(ripLog);
+    EXPECT_EQ(rip->GetStatus(), Plugin::kFailed) << text;
+    EXPECT_TRUE(Has(text, "RIP completed successfully.")) << text;
+    EXPECT_TRUE(Has(text, "The printer \"" + nowhere + "\" (file) is not one of the configured printers.")) << text;
+    EXPECT_TRUE(Has(text, "Printing failed.")) << text;
+    ASSERT_NE(rip->GetOutputFiles(), nullptr);
+
+    VirtualLog log;
+    auto job = std::make_unique<Recording<PluginReprintNoOpts>>();
+    ASSERT_EQ(job->Initialize(nullptr), 0);
+    job->GetPrefs().Create();
+    job->SetPrefsDefaults();
+    job->GetPrefs().SetString("printing_printer_type", "file");
+    job->GetPrefs().SetString("printing_printer", nowhere);
+    job->LoadJobDefaults(nullptr);
+    job->SetInputFile(rip->GetOutputFiles()->GetPath().c_str());
+    ASSERT_EQ(log.Create(nullptr, sandbox.temp.path().c_str()), 0);
+    job->SetJobLog(&log);
+    Start(*job);
+    text = Finish(log);
+    EXPECT_EQ(job->GetStatus(), Plugin::kFailed) << text;
+    EXPECT_TRUE(Has(text, "is not one of the configured printers.")) << text;
+    for (const std::string& call : job->model->calls) EXPECT_NE(call, "Print");
 }
 
 TEST_F(PrintStageTest, CopiesAreSetOnlyWhenAsked) {

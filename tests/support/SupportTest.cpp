@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "tests/support/FileBytes.h"
+#include "tests/support/LockedFolder.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
@@ -28,4 +30,17 @@ TEST(TestSupport, ScopedEnvRestoresTheOldValue) {
     }
     EXPECT_STREQ(std::getenv("TESS_SUPPORT_PROBE"), "old");
     unsetenv("TESS_SUPPORT_PROBE");
+}
+
+TEST(TestSupport, ALockedFolderKeepsItsEntriesUntilUnlocked) {
+    TempDir dir;
+    WriteFileBytes(dir.file("a"), "a");
+    {
+        LockedFolder locked(dir.path());
+        if (!locked.IsLocked()) GTEST_SKIP() << "no folder can be locked here";
+        EXPECT_NE(std::rename(dir.file("a").c_str(), dir.file("b").c_str()), 0);
+        EXPECT_NE(std::remove(dir.file("a").c_str()), 0);
+        EXPECT_EQ(ReadFileBytes(dir.file("a")), "a");
+    }
+    EXPECT_EQ(std::rename(dir.file("a").c_str(), dir.file("b").c_str()), 0);
 }

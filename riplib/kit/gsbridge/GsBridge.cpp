@@ -209,7 +209,10 @@ class GsBridge::Impl {
     bool running() const { return m_started && !m_panicked; }
     bool flushed() const { return m_flushed; }
     bool panicked() const { return m_panicked; }
-    bool pastTimeLimit() const { return m_deadline && std::chrono::steady_clock::now() >= *m_deadline; }
+    bool pastTimeLimit() const {
+        const auto deadline = Deadline();
+        return deadline && std::chrono::steady_clock::now() >= *deadline;
+    }
     const GsPageState& pageState() const { return m_state; }
 
   private:
@@ -238,6 +241,9 @@ class GsBridge::Impl {
     GsResult LostProcess();
     std::string TimeoutReport() const;
     std::string DiskReport() const;
+    // The earlier of the job's own time limit and the host's; none when neither is set.
+    std::optional<std::chrono::steady_clock::time_point> Deadline() const;
+    bool HostLimitFirst() const;
     size_t DiskBytes() const;
     bool OverDiskBudget() const { return m_options.diskBudget > 0 && DiskBytes() > m_options.diskBudget; }
     void RemovePageFiles();
@@ -308,6 +314,9 @@ class GsBridge::Impl {
     // The job's time limit (JobTimeout, setjobtimeout); lasts until the job ends.
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
     double m_timeLimit = 0;
+    // The host's time limit for every job of the load (GsStartOptions::timeLimit), counted
+    // from the job's start: the job cannot lift it, only set a shorter one of its own.
+    std::optional<std::chrono::steady_clock::time_point> m_hostDeadline;
     bool m_started = false;
     bool m_relaunch = false;  // the next job starts a new interpreter
     // The spawner this load started, which makes its start-up once the load's
@@ -485,9 +494,17 @@ GsResult GsBridge::Impl::LostProcess() {
     return Flush(std::move(report));
 }
 
+std::optional<std::chrono::steady_clock::time_point> GsBridge::Impl::Deadline() const {
+    if (!m_hostDeadline) return m_deadline;
+    if (!m_deadline) return m_hostDeadline;
+    return std::min(*m_deadline, *m_hostDeadline);
+}
+
+bool GsBridge::Impl::HostLimitFirst() const { return m_hostDeadline && Deadline() == m_hostDeadline; }
+
 std::string GsBridge::Impl::TimeoutReport() const {
     char limit[32];
-    std::snprintf(limit, sizeof limit, "%g", m_timeLimit);
+    std::snprintf(limit, sizeof limit, "%g", HostLimitFirst() ? m_options.timeLimit : m_timeLimit);
     return std::string("Unrecoverable error: timeout: the job ran past its time limit of ") + limit + " s\n";
 }
 
@@ -723,6 +740,8 @@ GsResult GsBridge::Impl::Launch() {
         if (startSpawner) {
             m_newSpawner = GsSpawner::Start(settings.program, init, preparation, error);
             if (m_newSpawner == nullptr) Out("The interpreter's start-up could not be taken ahead: " + error + "\n");
+            // The spawner outlives a host that is killed: it then removes this job's folder.
+            else if (m_folder) m_newSpawner->Guard(m_folder->path());
             error.clear();
         }
         const int code = Call(GsFrameType::InitArgs, init);
@@ -805,6 +824,10 @@ void GsBridge::Impl::Shutdown() {
 // job's input from the current file and checks its end by value, out of the
 // job's reach; the start-up files run as they are.
 GsResult GsBridge::Impl::BeginJob(bool wrapped) {
+    if (m_options.timeLimit > 0)
+        m_hostDeadline =
+            std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                   std::chrono::duration<double>(m_options.timeLimit));
     int code = Call(GsFrameType::RunBegin);
     if (code < 0 && code != gs_error_NeedInput) return AfterCall(code);
     m_jobOpen = true;
@@ -1050,6 +1073,7 @@ GsResult GsBridge::Impl::EndJob() {
     m_comments = GsCommentScanner();
     m_deadline.reset();
     m_timeLimit = 0;
+    m_hostDeadline.reset();
     return result;
 }
 

@@ -45,6 +45,9 @@ struct GsStartOptions {
     std::string interpreter;       // the interpreter process's program (kelv3nt-gs)
     size_t interpreterMemory = 0;  // bytes Ghostscript may allocate (VMerror past it); 0: no limit
     size_t processMemory = 0;      // the process's address space; 0: no limit
+    // Seconds each job of the load may take from its start, its pages' rendering included;
+    // a job's own time limit (setjobtimeout) may be shorter, never longer. 0: none.
+    double timeLimit = 0;
 };
 
 // The answer of the C side of an added operator: results pushed in order, or the
@@ -132,7 +135,7 @@ class GsBridge {
     bool running() const;
     bool flushed() const;
     bool panicked() const;
-    // The job's time limit (JobTimeout, setjobtimeout) has passed: whoever works
+    // The job's time limit (JobTimeout, setjobtimeout, or the host's) has passed: whoever works
     // for the job (rendering its page) stops.
     bool pastTimeLimit() const;
     // The page state as the job has set it so far.

@@ -21,6 +21,7 @@ bool KnownType(char type) {
     case GsFrameType::Take:
     case GsFrameType::Reap:
     case GsFrameType::Ahead:
+    case GsFrameType::Guard:
     case GsFrameType::Stdout:
     case GsFrameType::Stderr:
     case GsFrameType::StdinWanted:

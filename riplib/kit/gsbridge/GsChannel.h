@@ -34,6 +34,9 @@ namespace gsbridge {
 //                to, or 2 to release it (killed: the spawner collects it when it has gone);
 //                answered by its wait status, -1 while it runs, -2 when it is unknown (0 when
 //                released)
+//   Guard        (to a spawner only) the folder of a job's interpreter the host started itself;
+//                unanswered. The spawner removes it, as it does the folders of the jobs it
+//                forked, should the host go first (its channel closes while they are there)
 // Interpreter -> library:
 //   Stdout, Stderr   text the interpreter wrote
 //   StdinWanted      it reads its standard input (32-bit: at most that many bytes)
@@ -52,6 +55,7 @@ enum class GsFrameType : char {
     Take = 't',
     Reap = 'w',
     Ahead = 'h',
+    Guard = 'g',
     Stdout = 'o',
     Stderr = 'e',
     StdinWanted = 'i',

@@ -16,6 +16,7 @@
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -66,8 +67,66 @@ struct Spare {
     std::string folder;
     std::string key;     // its set-up's (GsJobSetup)
     bool ready = false;  // it said so: its set-up is made
+    int lock = -1;       // the folder's lock: it is in use
 };
 Spare g_spare;
+
+// The private folders of the jobs: those of the jobs forked here (with their pids) and of a job
+// the host started itself (Guard, no pid). Each is its load's, which removes it at its end; a
+// host that goes first (killed) closes the channel while they are there, and the spawner then
+// ends those jobs and removes their folders, so that nothing of them stays on disk. Only the
+// folders the library names as its own ("kelv3nt-...") are kept here.
+struct JobFolder {
+    pid_t pid = 0;
+    std::string folder;
+    int lock = -1;  // a spare's folder's lock, kept while the job works there
+    bool collected = false;
+};
+std::vector<JobFolder> g_jobFolders;
+
+void KeepJobFolder(pid_t pid, const std::string& folder, int lock = -1) {
+    // A folder its load has removed is forgotten.
+    std::erase_if(g_jobFolders, [](const JobFolder& job) {
+        struct stat info;
+        if (::lstat(job.folder.c_str(), &info) == 0) return false;
+        if (job.lock >= 0) ::close(job.lock);
+        return true;
+    });
+    const size_t slash = folder.rfind('/');
+    const bool own = slash != std::string::npos && folder.compare(slash + 1, 8, "kelv3nt-") == 0;
+    if (own) g_jobFolders.push_back({pid, folder, lock, false});
+    else if (lock >= 0) ::close(lock);
+}
+
+void JobCollected(pid_t pid) {
+    for (JobFolder& job : g_jobFolders)
+        if (job.pid == pid) job.collected = true;
+}
+
+// The host is gone: its jobs end, and their folders go once nothing writes there.
+void RemoveJobFolders() {
+    for (JobFolder& job : g_jobFolders) {
+        if (job.pid > 0 && !job.collected) {
+            ::kill(job.pid, SIGKILL);
+            while (::waitpid(job.pid, nullptr, 0) < 0 && errno == EINTR) {}
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(job.folder, ignored);
+        if (job.lock >= 0) ::close(job.lock);
+    }
+    g_jobFolders.clear();
+}
+
+// A shared lock on a folder says that a live process works in it: a clean-up of what killed
+// hosts left takes only folders it can lock alone. -1 when it cannot be had.
+int LockFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::flock(fd, LOCK_SH) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
 void* g_instance = nullptr;
 // A spare making its set-up has no one to talk to yet: what Ghostscript writes
 // is dropped and its standard input is empty.
@@ -89,7 +148,11 @@ sigset_t g_waitMask;
 [[noreturn]] void Die(int code) { ::_exit(code); }
 
 void CollectReleased() {
-    std::erase_if(g_released, [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+    std::erase_if(g_released, [](pid_t pid) {
+        if (::waitpid(pid, nullptr, WNOHANG) == 0) return false;
+        JobCollected(pid);
+        return true;
+    });
 }
 
 void OnChild(int) {}
@@ -165,7 +228,9 @@ GsFrame Receive() {
         ssize_t n = ReadCommands(buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            // The library's host is gone: what was made ahead for it goes too.
+            // The library's host is gone: what its jobs and the spare made ahead for it left
+            // goes too.
+            RemoveJobFolders();
             DropSpare();
             Die(3);
         }
@@ -475,9 +540,11 @@ void ForkSpare(const gsbridge::GsJobSetup& next) {
     if (g_spare.pid > 0) return;
     gsbridge::GsJobSetup setup = next;
     if (!setup.folder.empty() && ::mkdir(setup.folder.c_str(), 0700) != 0) setup = {};
+    const int lock = setup.folder.empty() ? -1 : LockFolder(setup.folder);
     int channel[2];
     if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, channel) != 0) {
         if (!setup.folder.empty()) ::rmdir(setup.folder.c_str());
+        if (lock >= 0) ::close(lock);
         return;
     }
     const pid_t spawner = ::getpid();
@@ -491,8 +558,9 @@ void ForkSpare(const gsbridge::GsJobSetup& next) {
     if (pid < 0) {
         ::close(channel[0]);
         if (!setup.folder.empty()) ::rmdir(setup.folder.c_str());
+        if (lock >= 0) ::close(lock);
     } else {
-        g_spare = {pid, channel[0], setup.folder, setup.key, false};
+        g_spare = {pid, channel[0], setup.folder, setup.key, false, lock};
     }
 }
 
@@ -506,6 +574,7 @@ void DropSpare() {
         std::error_code ignored;
         std::filesystem::remove_all(g_spare.folder, ignored);
     }
+    if (g_spare.lock >= 0) ::close(g_spare.lock);
     g_spare = {};
 }
 
@@ -530,8 +599,9 @@ bool SpareReady() {
     return g_spare.ready;
 }
 
-// Hands the job to the spare; false (and the spare is dropped) when it cannot take it.
-bool HandToSpare(const std::string& payload, int commands, int events) {
+// Hands the job, whose folder that is, to the spare; false (and the spare is dropped) when it
+// cannot take it.
+bool HandToSpare(const std::string& payload, int commands, int events, const std::string& folder) {
     if (g_spare.pid <= 0) return false;
     const int pipes[2] = {commands, events};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof pipes)] = {};
@@ -550,8 +620,10 @@ bool HandToSpare(const std::string& payload, int commands, int events) {
         DropSpare();
         return false;
     }
-    // A folder the spare was made in is its job's load's now.
+    // A folder the spare was made in is its job's load's now; it is removed here only should the
+    // host go first.
     ::close(g_spare.channel);
+    KeepJobFolder(g_spare.pid, folder, g_spare.lock);
     g_spare = {};
     return true;
 }
@@ -577,7 +649,7 @@ int Spawn(const std::string& payload, gsbridge::GsJobSetup& next) {
     TakePassed(commands, events);
     const pid_t spare = g_spare.pid;
     pid_t pid;
-    if (g_spare.folder.empty() && HandToSpare(gsbridge::EncodeJobRights(rights), commands, events)) {
+    if (g_spare.folder.empty() && HandToSpare(gsbridge::EncodeJobRights(rights), commands, events, rights.folder)) {
         pid = spare;
     } else {
         const pid_t spawner = ::getpid();
@@ -586,6 +658,7 @@ int Spawn(const std::string& payload, gsbridge::GsJobSetup& next) {
             BecomeJob(spawner, commands, events, rights);
             return 0;
         }
+        if (pid > 0) KeepJobFolder(pid, rights.folder);
     }
     const int error = errno;
     ::close(commands);
@@ -611,7 +684,7 @@ int Take(const std::string& payload, gsbridge::GsJobSetup& next) {
         const pid_t spare = g_spare.pid;
         const std::string folder = g_spare.folder;
         rights.folder = folder;
-        if (HandToSpare(gsbridge::EncodeJobRights(rights), commands, events)) {
+        if (HandToSpare(gsbridge::EncodeJobRights(rights), commands, events, folder)) {
             Send(GsFrameType::Stdout, folder);
             pid = int(spare);
         }
@@ -634,6 +707,7 @@ int Reap(const std::string& payload) {
     do {
         done = ::waitpid(pid, &status, payload[4] == 1 ? 0 : WNOHANG);
     } while (done < 0 && errno == EINTR);
+    if (done == pid) JobCollected(pid);
     if (release) {
         if (done == 0) g_released.push_back(pid);
         return done >= 0 ? 0 : -2;
@@ -713,6 +787,10 @@ int main() {
             if (!g_socket) Die(4);
             code = Reap(command.payload);
             break;
+        case GsFrameType::Guard:
+            if (!g_socket) Die(4);
+            KeepJobFolder(0, command.payload);
+            continue;  // unanswered
         case GsFrameType::Quit:
             if (instance != nullptr) {
                 code = g_gs.exit(instance);

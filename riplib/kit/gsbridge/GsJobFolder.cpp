@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,11 @@ std::string GsJobFolder::NewName(const std::string& base) {
     return name;
 }
 
+GsJobFolder::GsJobFolder(std::string path) : m_path(std::move(path)) {
+    m_lock = ::open(m_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_lock >= 0) ::flock(m_lock, LOCK_SH);
+}
+
 std::unique_ptr<GsJobFolder> GsJobFolder::Adopt(const std::string& path) {
     return std::unique_ptr<GsJobFolder>(new GsJobFolder(path));
 }
@@ -63,6 +69,7 @@ GsJobFolder::~GsJobFolder() {
     // Links inside are removed, never followed.
     std::error_code ignored;
     std::filesystem::remove_all(m_path, ignored);
+    if (m_lock >= 0) ::close(m_lock);
 }
 
 size_t FolderBytes(const std::string& folder) {

@@ -9,7 +9,9 @@ namespace gsbridge {
 // The private folder of one load: created 0700 with a fresh name under the
 // configured temporary folder (else $TMPDIR, else /tmp), and removed with
 // everything in it when the object goes. The interpreter's pages and scratch
-// files live here, so loads that share a temporary folder never meet.
+// files live here, so loads that share a temporary folder never meet. While the
+// object lives it holds a shared lock (flock) on the folder: a clean-up of what
+// killed hosts left removes only "kelv3nt-" folders it can lock alone.
 class GsJobFolder {
   public:
     // NULL with the reason in error when the folder cannot be made.
@@ -29,8 +31,9 @@ class GsJobFolder {
     const std::string& path() const { return m_path; }
 
   private:
-    explicit GsJobFolder(std::string path) : m_path(std::move(path)) {}
+    explicit GsJobFolder(std::string path);
     std::string m_path;
+    int m_lock = -1;
 };
 
 // The disk space the files of the folder take (the interpreter makes no folders

@@ -123,6 +123,11 @@ void GsSpawner::Stop() {
     m_key.clear();
 }
 
+void GsSpawner::Guard(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_process.Post(GsFrameType::Guard, folder);
+}
+
 bool GsSpawner::Running(const std::string& key) {
     // A forked copy of the host has its parent's spawner, which is not its child.
     if (m_owner != ::getpid()) Drop();

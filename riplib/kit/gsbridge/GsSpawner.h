@@ -49,6 +49,10 @@ class GsSpawner {
                  const std::vector<std::string>& resources, std::string& error);
     // Ends the spawner (one started so that is not to get its start-up).
     void Stop();
+    // The private folder of a job whose interpreter the host started itself: the spawner
+    // removes it should the host end before its load does (killed), as it removes the folders
+    // of the jobs it forked.
+    void Guard(const std::string& folder);
 
     // Forks a job's interpreter into `job`; false with the reason. The next job's
     // interpreter, a spare forked meanwhile, makes `next` ahead (none when empty).

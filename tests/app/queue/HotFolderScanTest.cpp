@@ -348,4 +348,76 @@ TEST(HotFolderScan, RootsAreRefusedAndAFileThatVanishedDropsItsJob) {
     EXPECT_EQ(s.manager.GetPending(), nullptr);
 }
 
+// Settings read within their bounds: an arrival wait or scan frequency that would never take a
+// file, or never scan, is the nearest bound; one that is no number the default of a new folder;
+// each said once on the program's log. A frequency of -1 scans at once, and a huge one still
+// scans a folder that was never scanned.
+TEST(HotFolderScan, SecondsBeyondTheirBoundsAreTakenWithinThemAndSaidOnce) {
+    Scan s("*.ps");
+    HotFolder& folder = *s.manager.GetHotFolders()[0];
+    const struct {
+        const char* value;
+        int timeout, frequency;
+        bool said;
+    } cases[] = {
+        {"7", 7, 7, false},         {"-1", 0, 0, true},  {"abc", 30, 5, true}, {"99999999999", 3600, 3600, true},
+        {"1e20", 3600, 3600, true}, {"2.5", 3, 3, true}, {"", 30, 5, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        folder.GetSettings().SetString("InactiveTimeout", c.value);
+        folder.GetSettings().SetString("ScanFrequency", c.value);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(folder.GetInactiveTimeout(), c.timeout);
+        EXPECT_EQ(folder.GetScanFrequency(), c.frequency);
+        EXPECT_EQ(folder.GetScanFrequency(), c.frequency);
+        const std::string said = testing::internal::GetCapturedStderr();
+        const std::string line =
+            "The setting \"ScanFrequency\" of the Proofs hot folder is \"" + std::string(c.value) + "\", which is ";
+        EXPECT_EQ(said.find(line) != std::string::npos, c.said) << said;
+        EXPECT_EQ(said.find(line), said.rfind(line)) << "said twice: " << said;
+    }
+    folder.GetSettings().SetString("InactiveTimeout", "0");
+    for (const char* frequency : {"-1", "99999999999"}) {
+        SCOPED_TRACE(frequency);
+        folder.GetSettings().SetString("ScanFrequency", frequency);
+        folder.SetLastScanTick(0);
+        const std::string file = s.dir.file(std::string("in/due") + frequency + ".ps");
+        Append(file, "%!PS\n");
+        ErrStack errs;
+        ASSERT_EQ(s.manager.Monitor(&errs, true), 0) << errs.Format("|");
+        EXPECT_NE(s.manager.FindPendingJob(file.c_str(), ""), nullptr) << "the folder was not scanned";
+    }
+}
+
+// A missing output, error or save folder is said to be missing (not short of space), and only
+// its hot folder stops.
+TEST(HotFolderScan, AMissingOutputErrorOrSaveFolderIsSaidToBeMissing) {
+    const struct {
+        const char* key;
+        const char* kind;
+    } cases[] = {{"OutputPath", "output"}, {"ErrSaveInputPath", "error"}, {"OutSaveInputPath", "save"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        Scan s("*.ps");
+        HotFolder& folder = *s.manager.GetHotFolders()[0];
+        folder.GetSettings().SetBool("ErrDeleteInput", false);
+        folder.GetSettings().SetBool("OutDeleteInput", false);
+        folder.GetSettings().SetString("ErrSaveInputPath", s.dir.file("out"));
+        folder.GetSettings().SetString("OutSaveInputPath", s.dir.file("out"));
+        folder.GetSettings().SetString(c.key, s.dir.file("gone"));
+        std::ofstream(s.dir.file("in/page.ps")) << "%!PS\n";
+        ErrStack errs;
+        EXPECT_EQ(folder.Monitor(&errs, s.manager), -1);
+        const std::string text = errs.Format("|");
+        EXPECT_NE(text.find(std::string("The ") + c.kind + " folder \"" + s.dir.file("gone") +
+                            "\" of the Proofs hot folder is missing"),
+                  std::string::npos)
+            << text;
+        EXPECT_EQ(text.find("Insufficent disk space"), std::string::npos) << text;
+        EXPECT_FALSE(folder.IsRunning());
+        EXPECT_EQ(s.manager.GetPending(), nullptr);
+    }
+}
+
 }  // namespace

@@ -325,4 +325,18 @@ TEST(QueueMonitor, EachHotFolderIsScannedAtItsOwnFrequency) {
     EXPECT_TRUE(manager.GetPending()->HasInputFile(dir.file("fast/a.ps").c_str()));
 }
 
+// A job limit that would let no job run (0, -1), or that is no number or beyond what a number of
+// jobs can be, still lets a job run.
+TEST(QueueMonitor, AJobLimitThatWouldStopAllWorkStillLetsAJobRun) {
+    for (const char* limit : {"0", "-1", "abc", "2147483648", "1e20"}) {
+        SCOPED_TRACE(limit);
+        Queue q;
+        q.prefs.SetString("maxHFJobs", limit);
+        HFJob* a = q.Add("a.ps", Work::Done);
+        q.Tick();
+        EXPECT_EQ(q.manager.GetRunning(), a);
+        if (q.manager.GetRunning()) q.Finish(1);
+    }
+}
+
 }  // namespace

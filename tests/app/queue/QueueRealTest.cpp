@@ -16,12 +16,14 @@
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/LockedFolder.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -410,6 +412,58 @@ TEST(QueueReal, AnInputNamedWithASemicolonIsTaken) {
     const std::vector<std::string> outputs = FilesIn(hot.dir.file("out"));
     ASSERT_EQ(outputs.size(), 1u);
     EXPECT_EQ(outputs[0].rfind("ti_ger__", 0), 0u) << outputs[0];
+}
+
+// Inputs that cannot be moved away (their folder is locked, which stops even a privileged user):
+// a good file, due for its save folder, and a failing one, due for its error folder. Each is
+// ripped once, its line in the job log says what failed, its rip does not stay in the temporary
+// folder, and later scans leave it alone until it changes; then it is taken again.
+TEST(QueueReal, AnInputThatCannotBeMovedAwayIsTakenOnceUntilItChanges) {
+    const std::string tiger = tess_test::CorpusFile("tiger.eps");
+    if (!std::ifstream(tiger)) GTEST_SKIP() << "no tiger.eps in the corpus";
+    PrintHotFolder hot;
+    tess_test::TempDir& dir = hot.dir;
+    std::filesystem::copy_file(tiger, dir.file("in/tiger.eps"));
+    tess_test::WriteFileBytes(dir.file("in/bad.eps"),
+                              "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\nnosuchoperator\n%%EOF\n");
+    tess_test::LockedFolder locked(dir.file("in"));
+    if (!locked.IsLocked()) GTEST_SKIP() << "the input folder cannot be locked here";
+    ASSERT_TRUE(hot.RunUntilEnded(2));
+    ASSERT_NE(hot.manager.GetCompleted(), nullptr);
+    ASSERT_NE(hot.manager.GetRejected(), nullptr);
+
+    // Scans for three times the folder's inactive time-out: nothing is taken again.
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        ErrStack errs;
+        EXPECT_EQ(hot.driver.Tick(errs, true), 0) << errs.Format("|");
+        EXPECT_EQ(hot.manager.GetPending(), nullptr) << "an unmoved input is taken again";
+        EXPECT_EQ(hot.manager.GetRunning(), nullptr) << "an unmoved input is ripped again";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(hot.monitor.finished.size(), 2u);
+    EXPECT_EQ(FilesIn(dir.file("in")), (std::vector<std::string>{"bad.eps", "tiger.eps"}));
+    Plugin* printed = hot.manager.GetCompleted()->GetPlugin();
+    ASSERT_NE(printed->GetOutputFiles(), nullptr);
+    for (Plugin::PIFile* f = printed->GetOutputFiles(); f; f = static_cast<Plugin::PIFile*>(f->GetNext()))
+        EXPECT_FALSE(std::filesystem::exists(f->GetPath())) << "a rip stays in the temporary folder: " << f->GetPath();
+
+    const std::string lines = tess_test::ReadFileBytes(hot.driver.GetJobLog().GetPath());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2) << lines;
+    for (const char* line : {"\tComplete\tPost-processing failed: ", "\tError\tPost-processing failed: "})
+        EXPECT_NE(lines.find(line), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Couldn't move processed input file."), std::string::npos) << lines;
+
+    // Movable again and written anew, both are taken again and leave the input folder.
+    locked.Unlock();
+    for (const char* name : {"in/tiger.eps", "in/bad.eps"}) {
+        const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.file(name).c_str(), later, 0), 0);
+    }
+    ASSERT_TRUE(hot.RunUntilEnded(4));
+    EXPECT_EQ(hot.manager.GetCompleted()->Count(), 2);
+    EXPECT_EQ(hot.manager.GetRejected()->Count(), 2);
+    EXPECT_TRUE(FilesIn(dir.file("in")).empty());
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/riplib/library/KelvLoad.h"
 #include "tests/riplib/library/KelvProcesses.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -114,28 +115,37 @@ long ResidentKiB() {
 }
 
 // A PostScript loop without I/O is ended by the host's abort (within half a
-// second of the answer) and by the job's own time limit, with the interrupt or
-// timeout error and status 5; the load takes the next job.
+// second of the answer), by the job's own time limit and by the host's
+// (OSTRELPSJOBSECS), which the job can neither lift nor lengthen, with the
+// interrupt or timeout error and status 5; the load takes the next job.
 TEST(KelvIsolation, EndlessLoopEndsByAbortAndByTheJobsTimeLimit) {
     struct Case {
         const char* name;
         const char* setup;  // the job's own time limit, if any
         const char* error;
         double within;  // a hang bound: seconds from the abort answer (or the job's start) to the return
+        const char* hostLimit = nullptr;  // OSTRELPSJOBSECS
     };
     const Case cases[] = {
         {"host abort", "", "interrupt", 10},
         {"JobTimeout", "<< /JobTimeout 1 >> setuserparams\n", "timeout", 15},
         {"setjobtimeout", "statusdict begin 1 setjobtimeout end\n", "timeout", 15},
+        {"the host's limit, lifted by the job", "statusdict begin 0 setjobtimeout end\n",
+         "the job ran past its time limit of 1 s", 15, "1"},
+        {"the host's limit, lengthened by the job", "<< /JobTimeout 1000 >> setuserparams\n",
+         "the job ran past its time limit of 1 s", 15, "1"},
+        {"a job's own limit within the host's", "statusdict begin 1 setjobtimeout end\n", "timeout", 15, "1000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const tess_test::ScopedEnv limit("OSTRELPSJOBSECS",
+                                         c.hostLimit ? std::optional<std::string>(c.hostLimit) : std::nullopt);
         tess_test::TempDir temp;
         KelvLoad load;
         ASSERT_TRUE(load.ok());
         ASSERT_EQ(load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)), 0) << load.out << load.err;
         const Clock::time_point start = Clock::now();
-        const bool host = std::string(c.setup).empty();
+        const bool host = std::string(c.error) == "interrupt";
         load.status_reply = [&](int code) {
             return host && code == 3 && Clock::now() - start > std::chrono::milliseconds(300) ? 1 : 0;
         };
@@ -396,6 +406,48 @@ TEST(KelvIsolation, TheNextJobsFolderGoesWithTheProgram) {
         ASSERT_TRUE(reported) << "the first load left a folder: " << (WIFEXITED(status) && WEXITSTATUS(status) == 2);
         EXPECT_TRUE(kelv_test::WaitFor([&] { return PrivateFolders(temp.path()).empty(); }, std::chrono::seconds(10)))
             << "the next job's folder outlived the program";
+    }
+}
+
+// A host killed while its job works leaves nothing of the job on disk: the
+// spawner, which outlives it, ends the job and removes its folder, whether the
+// host started the job's interpreter itself (its first load) or the spawner
+// forked it (a later load).
+TEST(KelvIsolation, AKilledHostsJobLeavesNoFolderBehind) {
+    const std::string job = gsbridge_test::PostScriptProlog(144, 144, 1, 1, 0, 0) +
+                            "null (w) .tempfile exch pop dup (scratch) writestring flushfile { } loop\n";
+    for (const int loadsBefore : {0, 1}) {
+        SCOPED_TRACE(loadsBefore == 0 ? "the host's first job" : "a job the spawner forked");
+        tess_test::TempDir temp;
+        const kelv_test::ForkedHost host = kelv_test::ForkHost([&](int) {
+            for (int loads = 0; loads < loadsBefore; ++loads) {
+                KelvLoad load;
+                if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) return 1;
+                load.Finish();
+            }
+            KelvLoad load;
+            if (!load.ok() || load.Start(KelvLoad::BandRecord(temp.path().c_str(), 72)) != 0) return 1;
+            load.Input(job);
+            return 0;
+        });
+        ASSERT_GT(host.pid, 0);
+        close(host.report);
+        // The job has written its scratch file into its folder.
+        const bool working = kelv_test::WaitFor(
+            [&] {
+                for (const std::string& folder : PrivateFolders(temp.path())) {
+                    std::error_code error;
+                    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+                        if (it->is_regular_file(error) && it->file_size(error) > 0) return true;
+                }
+                return false;
+            },
+            std::chrono::seconds(60));
+        kill(host.pid, SIGKILL);
+        waitpid(host.pid, nullptr, 0);
+        ASSERT_TRUE(working) << "the job did not start";
+        EXPECT_TRUE(kelv_test::WaitFor([&] { return PrivateFolders(temp.path()).empty(); }, std::chrono::seconds(10)))
+            << "the killed host's job left its folder";
     }
 }
 
