@@ -17,9 +17,11 @@
 
 namespace {
 
-// The passwords the seeds were encrypted with: the owner's opens what the user's would not.
+// The passwords the seeds were encrypted with (the owner's opens what the user's would not), and
+// the identity of the public-key seeds' recipient: a key made for this fuzzer alone, its store
+// opened by the user's password.
 const pdf_credentials& Credentials() {
-    static const pdf_credentials credentials{"user", "owner", ""};
+    static const pdf_credentials credentials{"user", "owner", TESS_FUZZ_PKCS12};
     return credentials;
 }
 
