@@ -3,6 +3,7 @@
 // file. Whatever the bytes, the analysis may not crash or leak, and what it found must be
 // readable page by page and colorant by colorant. Built once per kind of input, which the file's
 // name (TESS_FUZZ_INPUT_NAME) and the seeds decide.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 // A file given to print may be a ready print file, which the validator judges by its first
 // bytes. Whatever they are, the judgement may not crash, reads no byte past those it was given,
 // and is the same for the file as for its first bytes; a rejection worth telling says why.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 // pieces, the query must end within its time limit without crashing or leaking, and the record
 // it fills must be readable. Two queries run on one connection, the second with the first's
 // record as the cache (it reads away output before asking when the first byte says so).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

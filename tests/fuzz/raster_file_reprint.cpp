@@ -1,6 +1,7 @@
 // A ripped raster file given to the reprint is outside input: whatever its bytes, reading the
 // settings stored in it and its ink names, and printing it (its planes, its cut path) through a
 // cutter model into a recording connection may not crash or leak.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,7 @@
 // A ripped raster file opened in the viewer is outside input: whatever its bytes, opening it,
 // reading its planes into tiles (the whole image reduced, and a piece at actual size) and
 // turning the samples into screen colours may not crash or leak, and a failed read says why.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
