@@ -77,9 +77,11 @@ int edirFonts::Write() {
     }
     int result = 0;
     if (std::FILE* file = std::fopen(m_path.c_str(), "wb")) {
-        for (const std::string& line : m_header) std::fprintf(file, "%s%s", line.c_str(), kLineEnd);
-        for (const Font& font : m_fonts)
-            std::fprintf(file, "/%s\t(%s)%s", font.name.c_str(), font.file.c_str(), kLineEnd);
+        // Each line byte for byte: a zero byte read in a line does not end it when written.
+        std::string text;
+        for (const std::string& line : m_header) text += line + kLineEnd;
+        for (const Font& font : m_fonts) text += "/" + font.name + "\t(" + font.file + ")" + kLineEnd;
+        std::fwrite(text.data(), 1, text.size(), file);
         // A map cut short by a full disk is a failure, not a rewritten map.
         if (std::ferror(file) | std::fclose(file)) {
             m_error = "Error writing font file \"" + m_path + "\": " + std::strerror(errno);

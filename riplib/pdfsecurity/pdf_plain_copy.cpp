@@ -314,7 +314,7 @@ int open_handler(const Object& encrypt, const Object& id, const pdf_credentials&
 int copy(int fd, int copy_fd, const pdf_credentials& credentials, bool* encrypted, std::string* reason) {
     pdf_raw_document document;
     if (!document.open(fd)) return KIT_E_ioerror;
-    const Object& reference = document.encrypt_entry();
+    const Object reference = document.encrypt_entry();
     if (reference.isNull() || reference.isNone()) return 0;
     *encrypted = true;
     Object encrypt = document.encrypt();

@@ -59,7 +59,7 @@ bool pdf_raw_document::read(std::unique_ptr<GooFile> file) {
     return m_xref->isOk();
 }
 
-const Object& pdf_raw_document::encrypt_entry() const { return m_xref->getTrailerDict()->dictLookupNF("Encrypt"); }
+Object pdf_raw_document::encrypt_entry() const { return m_xref->getTrailerDict()->dictLookupNF("Encrypt").copy(); }
 
 Object pdf_raw_document::encrypt() const { return m_xref->getTrailerDict()->dictLookup("Encrypt"); }
 

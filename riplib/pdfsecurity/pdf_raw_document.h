@@ -27,8 +27,9 @@ class pdf_raw_document {
     bool open(int fd);
 
     XRef* xref() const { return m_xref.get(); }
-    // The trailer's /Encrypt as it stands (a reference, a dictionary or null).
-    const Object& encrypt_entry() const;
+    // A copy of the trailer's /Encrypt as it stands (a reference, a dictionary or null): fetching
+    // an object can make Poppler rebuild the table, and the trailer with it.
+    Object encrypt_entry() const;
     // The /Encrypt dictionary and the /ID array.
     Object encrypt() const;
     Object id() const;

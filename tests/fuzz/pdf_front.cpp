@@ -2,19 +2,15 @@
 // the job placed. Whatever its bytes, Poppler's reading of it through the kit's
 // front end into the display list, and the band loop's rendering of that list at
 // a low resolution into 1-bit plates, may not crash, hang or leak.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 #include "riplib/kit/api/kit.h"
 #include "riplib/kit/api/kit_band_canvas.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/page/kit_band_device.h"
 #include "riplib/kit/pdffront/PdfPageDriver.h"
+#include "tests/fuzz/FuzzInputFile.h"
 
 namespace {
 
@@ -45,42 +41,28 @@ int Output(kit_device* device, kit_page_device*) {
 const kit_band_canvas_procs kProcs = {nullptr, PageParams, nullptr, Output, nullptr, nullptr};
 
 struct Page {
+    fuzz_support::FuzzInputFile file{"page.pdf"};
     kit_chain chain{};
-    std::string folder;
-    std::string path;
 
-    Page() {
-        char pattern[] = "/tmp/pdf_front-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr) folder = pattern;
-        path = folder + "/page.pdf";
-        kit_band_device_register();
-    }
-    ~Page() {
-        std::remove(path.c_str());
-        ::rmdir(folder.c_str());
-    }
+    Page() { kit_band_device_register(); }
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Page page;
-    if (page.folder.empty()) return 0;
-    FILE* file = std::fopen(page.path.c_str(), "wb");
-    if (file == nullptr) return 0;
-    const bool written = std::fwrite(data, 1, size, file) == size;
-    if (std::fclose(file) != 0 || !written) return 0;
+    if (!page.file.Write(data, size)) return 0;
 
     kit_set_current_chain(&page.chain);
     kit_bandspec spec{};
-    spec.temp_folder = page.folder.c_str();
+    spec.temp_folder = page.file.folder().path().c_str();
     spec.size_mode = 1;
     spec.size1 = 64 * 1024;
     spec.size2 = 1 << 20;
     if (createbandprintercanvas(&kProcs, nullptr, &spec, nullptr) != nullptr) {
         gsbridge::GsPageDone done;
         done.pageNumber = 1;
-        done.pdfPath = page.path;
+        done.pdfPath = page.file.path();
         done.state.xResolution = done.state.yResolution = kResolution;
         done.state.processColorModel = "DeviceCMYK";
         done.state.separationColorNames = {"Orange"};

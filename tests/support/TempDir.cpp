@@ -6,9 +6,15 @@
 
 namespace tess_test {
 
-TempDir::TempDir() {
+std::string TempDir::DefaultBase() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tess-test-XXXXXX";
+    return base && *base ? base : "/tmp";
+}
+
+TempDir::TempDir() : TempDir(DefaultBase()) {}
+
+TempDir::TempDir(const std::string& base) {
+    std::string pattern = base + "/tess-test-XXXXXX";
     if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder under " + pattern);
     m_path = pattern;
 }

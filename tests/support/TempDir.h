@@ -7,6 +7,11 @@ namespace tess_test {
 class TempDir {
   public:
     TempDir();
+    // The same under the folder base.
+    explicit TempDir(const std::string& base);
+
+    // $TMPDIR, else /tmp.
+    static std::string DefaultBase();
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

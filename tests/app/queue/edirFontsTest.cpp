@@ -58,6 +58,22 @@ TEST(edirFonts, FontLinesAndTheHeaderBeforeThem) {
     EXPECT_EQ(info.st_mode & 0777, 0444u);
 }
 
+// A map is rewritten byte for byte: a zero byte inside a line ends neither the line nor the map.
+TEST(edirFonts, ARewrittenMapKeepsLinesWithZeroBytes) {
+    using namespace std::string_literals;
+    tess_test::TempDir dir;
+    const std::string map = dir.file("Fontmap");
+    const std::string text = "% header\0tail\r\n/Bold (a\0b.pfb)\r\n/It\0alic (i.pfb)\r\n/Last (l.pfb)\r\n"s;
+    tess_test::WriteFileBytes(map, text);
+    edirFonts fonts;
+    ASSERT_EQ(fonts.Read(map.c_str()), 0);
+    ASSERT_EQ(fonts.GetFonts().size(), 3u);
+    EXPECT_EQ(fonts.GetFonts()[0].file, "a\0b.pfb"s);
+    ASSERT_EQ(fonts.Write(), 0) << fonts.GetError();
+    EXPECT_EQ(tess_test::ReadFileBytes(map),
+              "% header\0tail\r\n/Bold\t(a\0b.pfb)\r\n/It\0alic\t(i.pfb)\r\n/Last\t(l.pfb)\r\n"s);
+}
+
 TEST(edirFonts, FailuresAreReportedAndNothingOutsideTheFolderIsDeleted) {
     tess_test::TempDir dir;
     edirFonts fonts;

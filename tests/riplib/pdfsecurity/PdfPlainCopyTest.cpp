@@ -16,6 +16,7 @@
 #include "riplib/pdfsecurity/pdf_plain_copy.h"
 #include "tests/riplib/pdfsecurity/PdfSecurityFixtures.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -174,6 +175,30 @@ TEST(PdfPlainCopy, PermissionsPasswordsAndRevisions) {
     EXPECT_FALSE(was_encrypted);
     EXPECT_EQ(std::filesystem::file_size(dir.file("none.pdf")), 0u);
     EXPECT_EQ(PlainCopy(dir.file("missing.pdf"), dir.file("m.pdf"), {}, &was_encrypted), KIT_E_ioerror);
+}
+
+// A cross-reference entry of the /Encrypt dictionary that points elsewhere makes Poppler rebuild
+// the table, and with it the trailer, while the dictionary is fetched: the trailer's entry read
+// before must not be used after.
+TEST(PdfPlainCopy, AnEncryptDictionaryFoundOnlyByRebuildingTheTableIsRead) {
+    if (!HaveQpdf()) GTEST_SKIP() << "qpdf is not installed";
+    tess_test::TempDir dir;
+    const std::string plain = dir.file("plain.pdf"), encrypted = dir.file("enc.pdf");
+    WritePlainPdf(plain);
+    ASSERT_TRUE(QpdfEncrypt(plain, encrypted, kUser, kOwner, "40", {}, {"--object-streams=disable"}));
+    std::string bytes = tess_test::ReadFileBytes(encrypted);
+    const size_t entry = bytes.find("/Encrypt ", bytes.rfind("trailer"));
+    const size_t table = bytes.rfind("xref\n0 ");
+    ASSERT_NE(entry, std::string::npos);
+    ASSERT_NE(table, std::string::npos);
+    const int number = std::stoi(bytes.substr(entry + 9));
+    const size_t first = bytes.find('\n', bytes.find('\n', table) + 1) + 1;
+    bytes.replace(first + size_t(number) * 20, 10, "0000000000");
+    tess_test::WriteFileBytes(encrypted, bytes);
+    bool was_encrypted = false;
+    EXPECT_EQ(PlainCopy(encrypted, dir.file("copy.pdf"), {kUser, "", ""}, &was_encrypted), 0);
+    EXPECT_TRUE(was_encrypted);
+    EXPECT_EQ(PageContents(*OpenPlain(dir.file("copy.pdf"))), std::vector<std::string>{kContent});
 }
 
 }  // namespace
