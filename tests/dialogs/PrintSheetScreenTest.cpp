@@ -24,6 +24,7 @@
 #include "core/base/SplitString.h"
 #include "core/ui/ResourceImage.h"
 #include "dialogs/CDlgPrintingMasks.h"
+#include "dialogs/CPagePrintGeneral.h"
 #include "dialogs/CPagePrintLayout.h"
 #include "dialogs/CPagePrintSpotColors.h"
 #include "dialogs/CPrintPropertySheet.h"
@@ -378,4 +379,37 @@ TEST_F(PluginSheet, TheColorGridEditsWhereTheUserClicksAndTypes) {
     const std::string input = temp.file("spots.eps");
     std::ofstream(input) << kSpotsPage;
     EXPECT_EQ(Show(dialog, input), 2);
+}
+
+// The General page's orientation picture at a quarter turn, chosen with the keyboard in the
+// Rotate list: the letter F turned counter-clockwise, its top bar now along the left, as a page
+// at 90 degrees comes out of the RIP (test-artefacts/print-general-rotate-90.png).
+TEST_F(PluginSheet, TheOrientationPictureTurnsTheLetterCounterClockwise) {
+    QImage picture;
+    auto dialog = std::make_shared<UsedDialog>([&](CPrintPropertySheet& sheet) {
+        auto* page = ShowPage<CPagePrintGeneral>(sheet);
+        ASSERT_NE(page, nullptr);
+        sheet.GetWidget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.GetWidget()));
+        QWidget* rotate = page->GetDlgItem(IDC_GEN_ROTATE)->GetWidget();
+        QWindow* window = rotate->window()->windowHandle();
+        const QPoint at = rotate->mapTo(rotate->window(), rotate->rect().center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);             // the list opens ...
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // ... and closes again
+        ASSERT_EQ(static_cast<CComboBox*>(page->GetDlgItem(IDC_GEN_ROTATE))->GetCurSel(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        ASSERT_EQ(static_cast<CComboBox*>(page->GetDlgItem(IDC_GEN_ROTATE))->GetCurSel(), 1);
+        picture = page->GetDlgItem(IDC_GEN_PICTURE)->GetWidget()->grab().toImage();
+        tess_test::Shoot(sheet.GetWidget())
+            .save(QString::fromStdString(tess_test::ArtefactPath("print-general-rotate-90")));
+    });
+    EXPECT_EQ(Show(dialog), 2);
+    ASSERT_FALSE(picture.isNull());
+    // The 48-pixel picture in the middle of the control; the upright F has its top bar at rows 8
+    // to 14 and its stem at columns 14 to 20.
+    const QPoint cell((picture.width() - 48) / 2, (picture.height() - 48) / 2);
+    auto dark = [&](int x, int y) { return qGray(picture.pixel(cell.x() + x, cell.y() + y)) < 96; };
+    EXPECT_TRUE(dark(11, 20)) << "the top bar along the left";
+    EXPECT_TRUE(dark(20, 30)) << "the stem along the bottom";
+    EXPECT_FALSE(dark(36, 20)) << "nothing along the right, where a clockwise turn puts the bar";
 }
