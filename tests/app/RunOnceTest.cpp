@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +24,8 @@
 #include "tests/printers/StreamDecoder.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
+#include "tests/tools/fakeprinter/FakePtyPrinter.h"
 
 extern char** environ;
 
@@ -58,6 +61,7 @@ class UnattendedRun : public testing::Test {
                                         "CUPS_SERVER=" + dir.file("no-cups.sock"),
                                         "QT_QPA_PLATFORM=offscreen",
                                         "TMPDIR=" + dir.file("tmp")};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first of a name wins
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
@@ -92,6 +96,7 @@ class UnattendedRun : public testing::Test {
 
     tess_test::TempDir dir;
     const std::string printFile = dir.file("out/job.prn");
+    std::vector<std::string> extraEnv;
 };
 
 TEST(RunOnceSwitch, IsTakenOutOfTheArguments) {
@@ -131,6 +136,35 @@ TEST_F(UnattendedRun, ACorpusFileIsRippedPrintedAndItsFilesNamed) {
     const printers_test::DecodedStream stream = printers_test::DecodeStream(ReadFile(printFile));
     EXPECT_EQ(stream.error, "");
     EXPECT_FALSE(stream.tiles.empty());
+}
+
+// The printer on the first USB port, as a user sets it: the program finds the printer's USB
+// library beside itself (nothing names its file), and the printer answers and takes the job.
+TEST_F(UnattendedRun, AJobForTheFirstUSBPortReachesThePrinterThroughTheLibraryBesideTheProgram) {
+    const std::string eps = tess_test::CorpusFile("golfer.eps");
+    if (!std::ifstream(eps)) GTEST_SKIP() << "no golfer.eps in the corpus";
+    ASSERT_EQ(::getenv("TESSALINE_USB_LIBRARY"), nullptr);
+    tess_test::FakePtyPrinter printer;
+    printer.SetAnswer(tess_test::FakeNetworkPrinter::Answer({{"MODEL", "eg0"},
+                                                             {"RS_STATUS0", "1"},
+                                                             {"RS_COLOR0", "1"},
+                                                             {"RS_STATUS1", "1"},
+                                                             {"RS_COLOR1", "2"},
+                                                             {"RS_STATUS2", "1"},
+                                                             {"RS_COLOR2", "3"},
+                                                             {"RS_STATUS3", "1"},
+                                                             {"RS_COLOR3", "4"}}));
+    ::mkdir(dir.file("usb").c_str(), 0700);
+    ASSERT_EQ(::symlink(printer.DevicePath().c_str(), dir.file("usb/lp0").c_str()), 0);
+    extraEnv.push_back("VELTOEG1_DEVICE=" + dir.file("usb/lp%d"));
+    ASSERT_EQ(app_test::WriteProgramSettings(dir.path(), dir.file("tmp"), dir.file("out"), KELV3NT_FOLDER, "usb", "0"),
+              0);
+    ASSERT_EQ(Run(eps), 0) << Output() << ReadFile(dir.file("Resources/StdErr.txt"));
+    EXPECT_GT(printer.Requests(), 0) << "the printer was asked for its status";
+    const printers_test::DecodedStream stream = printers_test::DecodeStream(printer.ReceivedData());
+    EXPECT_EQ(stream.error, "") << printer.ReceivedSize() << " bytes received";
+    EXPECT_FALSE(stream.tiles.empty());
+    EXPECT_EQ(ReadFile(dir.file("Resources/StdErr.txt")).find("VeltoEG1"), std::string::npos);
 }
 
 TEST_F(UnattendedRun, AFileThatCannotBeRippedFailsClearlyAndLeavesNothing) {
