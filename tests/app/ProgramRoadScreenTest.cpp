@@ -25,6 +25,7 @@
 #include "printers/VeltoIPPrinter.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
+#include "tests/app/KeptStdErr.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/app/QueueWindowSupport.h"
 #include "tests/jobs/rip/KelvFolder.h"
@@ -44,19 +45,6 @@ constexpr int kJobBoundMs = 240000;
 void Save(QWidget* widget, const std::string& step) {
     tess_test::Shoot(widget).save(QString::fromStdString(tess_test::ArtefactPath("program-road-" + step)));
 }
-
-// The standard error stream comes back to the test once the program has redirected it.
-class KeptStdErr {
-  public:
-    KeptStdErr() : m_fd(::dup(2)) {}
-    ~KeptStdErr() {
-        ::dup2(m_fd, 2);
-        ::close(m_fd);
-    }
-
-  private:
-    int m_fd;
-};
 
 TEST(ProgramRoad, ADroppedPdfGoesThroughTheSheetToTheLoopbackPrinterAndItsRasterFileOpens) {
     const std::string pdf = tess_test::CorpusFile("text_graphic_image.pdf");
@@ -90,7 +78,7 @@ TEST(ProgramRoad, ADroppedPdfGoesThroughTheSheetToTheLoopbackPrinterAndItsRaster
     ip->Timeouts().receiveMs = 200;
 
     tess_mfc::DialogScript script;
-    KeptStdErr keptStdErr;
+    app_test::KeptStdErr keptStdErr;
     CFernhallApp app;
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.GetMainFrame();
