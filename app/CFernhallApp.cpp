@@ -16,6 +16,7 @@
 #include "app/CRipLogDoc.h"
 #include "app/CheckOrderlyExit.h"
 #include "app/DropFiles.h"
+#include "app/ReprintFile.h"
 #include "app/ResourceMigration.h"
 #include "app/RunOnce.h"
 #include "core/base/ErrStack.h"
@@ -31,8 +32,15 @@
 #include "platform/mfc/WindowStyles.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
+#include "viewer/CZoomer.h"
 
 namespace {
+
+// The viewer's Reprint: the viewed file printed again through the main window's road.
+void ReprintViewedFile(const char* path) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && path)
+        ReprintFile(frame->GetDropRoad(), path);
+}
 
 OstrelVersionInfo& ProgramVersion() {
     static OstrelVersionInfo info;
@@ -132,6 +140,7 @@ BOOL CFernhallApp::InitInstance() {
         return FALSE;
     }
     m_pMainWnd = m_frame.get();
+    CZoomer::SetReprintHandler(ReprintViewedFile);
     m_frame->ShowWindow(m_nCmdShow);
     m_frame->UpdateWindow();
     // The frame's first paint finishes the start-up (plug-ins, preferences, the RIP library's
