@@ -84,6 +84,13 @@ std::string CFernhallApp::AboutText() {
            "\n\n" + GetVersionString(3) + "\n";
 }
 
+BOOL CFernhallApp::InitApplication() {
+    // An unattended run answers the library's warning too.
+    if (m_runOnceAsked) RunOnce::WriteMessageBoxes();
+    m_language.Load();
+    return CWinApp::InitApplication();
+}
+
 BOOL CFernhallApp::InitInstance() {
     tess_mfc::RegisterResources(&TessalineResources());
     if (m_runOnceAsked) RunOnce::WriteMessageBoxes();
