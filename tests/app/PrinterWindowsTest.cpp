@@ -5,121 +5,40 @@
 // USB library cannot be loaded, "Messages..." tells so. Screenshots: test-artefacts/
 // first-start-preferences.png, printer-info-usb.png and printer-info-no-library.png.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <QApplication>
-#include <QTest>
-#include <QTimer>
-#include <QWidget>
-#include <QWindow>
 #include <functional>
 #include <string>
 
-#include "app/CFernhallApp.h"
 #include "dialogs/CDlgPrefs.h"
 #include "dialogs/CDlgPrinterInfo.h"
-#include "platform/mfc/DialogScript.h"
 #include "printers/VeltoPrinter.h"
-#include "printing/PluginPrint.h"
-#include "tests/app/KeptStdErr.h"
+#include "tests/app/ProgramInProcess.h"
 #include "tests/app/ProgramSettings.h"
-#include "tests/jobs/rip/KelvFolder.h"
-#include "tests/support/QtTestApp.h"
-#include "tests/support/ScopedEnv.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/XDisplay.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
 #include "tests/tools/fakeprinter/FakePtyPrinter.h"
 
 namespace {
 
-// A bound far above the seconds a window takes to come up (it asks the printers first).
-constexpr int kWindowBoundMs = 60000;
+using app_test::ClickButton;
+using app_test::Save;
+using app_test::Text;
 
-void Save(QWidget* widget, const std::string& name) {
-    tess_test::Shoot(widget).save(QString::fromStdString(tess_test::ArtefactPath(name)));
-}
-
-// The user's click on a dialog's button.
-void ClickButton(CWnd& dialog, int id) {
-    QWidget* button = dialog.GetDlgItem(id)->GetWidget();
-    QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {},
-                      button->mapTo(button->window(), button->rect().center()));
-}
-
-std::string Text(CWnd& dialog, int id) {
-    CString text;
-    dialog.GetDlgItemText(id, text);
-    return text.str();
-}
-
-// Runs step once with the modal dialog of class Dialog that is up and visible.
-template <class Dialog>
-class WhenShown {
-  public:
-    explicit WhenShown(std::function<void(Dialog&)> step) : m_step(std::move(step)) {
-        QObject::connect(&m_poll, &QTimer::timeout, [this] {
-            auto* dialog = dynamic_cast<Dialog*>(CWnd::FromWidget(QApplication::activeModalWidget()));
-            if (!dialog || !dialog->IsWindowVisible()) return;
-            m_poll.stop();
-            m_seen = true;
-            m_step(*dialog);
-        });
-        m_poll.start(20);
-    }
-    bool Seen() const { return m_seen; }
-
-  private:
-    std::function<void(Dialog&)> m_step;
-    QTimer m_poll;
-    bool m_seen = false;
-};
-
-// The program in a folder of its own, the RIP library beside it, no spooler, the first USB
-// port's device file in usb/.
-class PrinterWindows : public testing::Test {
+// The first USB port's device file in usb/; the connections, and what they last heard, are the
+// process's: each case makes its own.
+class PrinterWindows : public app_test::ProgramInProcess {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(tess_test::EnsureXApp()) << "needs Xvfb";
-        for (const char* d : {"runtime", "tmp", "out", "usb"}) ::mkdir(dir.file(d).c_str(), 0700);
-        // The connections, and what they last heard, are the process's: each case makes its own.
+        ProgramInProcess::SetUp();
         for (const char* type : {"USB", "usb"})
             for (const char* port : {"0", "1", "2", "3"}) RegisterPrinter(type, port, {});
     }
-    void TearDown() override {
-        if (started) app.ExitInstance();
-        tess_test::RunEventsUntil([] { return false; }, 20);
-    }
-    void Start() {
-        ASSERT_TRUE(app.InitApplication());
-        ASSERT_TRUE(app.InitInstance());
-        started = true;
-        // The print plug-in's one status query of every printer is over before the user looks.
-        PluginPrint::JoinStatusThread();
-    }
     // File > Printer info, and step with the dialog as it shows.
     bool OpenPrinterInfo(const std::function<void(CDlgPrinterInfo&)>& step) {
-        WhenShown<CDlgPrinterInfo> info([&](CDlgPrinterInfo& dialog) {
+        return Open<CDlgPrinterInfo>("File", "Printer info...", [&](CDlgPrinterInfo& dialog) {
             step(dialog);
             ClickButton(dialog, IDOK);
         });
-        if (!tess_test::ClickMenuBarItem(app.GetMainFrame()->GetWidget(), "File", "Printer info...")) return false;
-        return tess_test::RunEventsUntil([&] { return info.Seen() && !QApplication::activeModalWidget(); },
-                                         kWindowBoundMs);
     }
-
-    tess_test::TempDir dir;
-    tess_test::ScopedEnv resources{"QPMResDir", dir.path()};
-    tess_test::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.file("runtime")};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", dir.file("registry.sqlite")};
-    tess_test::ScopedEnv cups{"CUPS_SERVER", dir.file("no-cups.sock")};
-    tess_test::ScopedEnv devices{"VELTOEG1_DEVICE", dir.file("usb/lp%d")};
-    jobs_test::KelvFolder kelv{KELV3NT_PATH, true, KELV3NT_FOLDER};
-    tess_mfc::DialogScript script;
-    app_test::KeptStdErr keptStdErr;
-    CFernhallApp app;
-    bool started = false;
 };
 
 // The library is loaded once per process: this case, which must not find it, runs first.
@@ -151,7 +70,7 @@ TEST_F(PrinterWindows, AFirstStartWithoutASpoolerSaysNothingAndPrinterInformatio
     ASSERT_EQ(::symlink(printer.DevicePath().c_str(), dir.file("usb/lp0").c_str()), 0);
 
     // No "Main.prf" yet: the preferences open first, with nothing to say about a spooler.
-    WhenShown<CDlgPrefs> preferences([&](CDlgPrefs& dialog) {
+    app_test::WhenShown<CDlgPrefs> preferences([&](CDlgPrefs& dialog) {
         Save(dialog.GetWidget(), "first-start-preferences");
         ClickButton(dialog, IDCANCEL);
     });
