@@ -19,6 +19,7 @@
 #include "app/ReprintFile.h"
 #include "app/ResourceMigration.h"
 #include "app/RunOnce.h"
+#include "app/SettingsFolderCheck.h"
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
 #include "core/icc/ICCProfileLib.h"
@@ -118,6 +119,8 @@ BOOL CFernhallApp::InitInstance() {
     }
     const std::string resDir = QBXOptsDb::GetResDir();
     MigrateResourceFolder(resDir);
+    if (const std::string warning = UnwritableSettingsWarning(resDir); !warning.empty())
+        ::MessageBoxA(nullptr, warning.c_str(), "Settings will not be saved", MB_ICONWARNING);
     m_profile = SettingsFilePath(resDir);
     m_pszProfileName = m_profile.c_str();
     LoadStdProfileSettings(4);

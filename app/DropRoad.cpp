@@ -35,10 +35,14 @@ std::string StackText(const ErrStack& errors) {
     return s;
 }
 
-// The analysis' file kind, 0 when it failed.
-int FileKind(const std::string& path) {
+// The analysis' file kind, 0 when it failed; a file it refused for a reason (a page description
+// it cannot take, an empty file, a pipe) gives the reason in *why.
+int FileKind(const std::string& path, std::string* why) {
     ColorUsageScanner scanner;
-    if (scanner.AddFile(path) != 0) return ColorUsageFile::kKindUnknown;
+    if (scanner.AddFile(path) != 0) {
+        *why = scanner.GetError();
+        return ColorUsageFile::kKindUnknown;
+    }
     scanner.TakeFirstFileInfo();
     ColorUsageFile info;
     if (!scanner.GetFileInfo(path, info)) return ColorUsageFile::kKindUnknown;
@@ -61,7 +65,16 @@ bool DropRoad::ProcessFileList(const std::vector<std::string>& files) {
             Box(FormatStringText(613, "Couldn't open file \"%1\":\n\t%2", {path.c_str(), why.c_str()}), nullptr, MB_OK);
             continue;
         }
-        switch (FileKind(path)) {
+        std::string why;
+        const int kind = FileKind(path, &why);
+        // A refused file is no image either: the user is told why, as a queued job would be.
+        if (!why.empty()) {
+            Box(FormatStringText(264, "Error determining input file type\n  for file '%1'.", {path.c_str()}) + "\n" +
+                    why,
+                LoadStringText(534, "Error analyzing input file(s).").c_str(), MB_ICONERROR);
+            continue;
+        }
+        switch (kind) {
         case ColorUsageFile::kKindPostScript: postScript.push_back(path); break;
         case ColorUsageFile::kKindPdf: pdf.push_back(path); break;
         default: others.push_back(path); break;

@@ -139,29 +139,29 @@ void CMainFrame::ShowInfoPalettes(bool show) {
 
 void CMainFrame::RestoreInfoPalettes() {
     CInfoPaletteWnd::SetMainClient(&m_wndMDIClient);
-    if (m_ipChannelWindowState[0]) {
-        for (char kind : {'C', 'R', 'I'}) {
-            const PaletteKind* p = FindPalette(kind, 0, -1);
-            if ((this->*(p->state))[0] == '1') OpenPalette(kind);
-            ShowInfoPalettes(false);
-        }
-        for (char kind : {'C', 'R', 'I'})
-            if (CInfoPaletteWnd* palette = GetPalette(kind)) palette->ResolveAttachments();
-    } else {
-        for (char kind : {'C', 'R', 'I'}) OpenPalette(kind);
-        ShowInfoPalettes(false);
-        // First run: stacked down from the client's corner, image info on top.
+    if (!m_ipChannelWindowState[0]) {
+        // First run: stacked down from the client's corner, image info on top, each below the
+        // one before. The stack is attached, the first palette to the main client and each
+        // further one below the one before, so that it follows the main window and closes up
+        // as the palettes size themselves to their contents (at creation they are all of one
+        // small size, and stacked by it they covered each other).
         CPoint at(2, 32);
         ClientToScreen(&at);
+        char above = 'M';
         for (char kind : {'I', 'C', 'R'}) {
-            CInfoPaletteWnd* palette = GetPalette(kind);
-            if (!palette) continue;
-            CRect r;
-            palette->GetWindowRect(r);
-            palette->SetWindowPos(nullptr, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-            at.y += r.Height();
+            char* state = this->*(FindPalette(kind, 0, -1)->state);
+            std::snprintf(state, CInfoPaletteWnd::kStateTextSize, "1,%c,%d,%d,%d,%d,M,%c,0,0", kind, int(at.x),
+                          int(at.y), int(at.x) + 120, int(at.y) + 40, above);
+            above = kind;
         }
     }
+    for (char kind : {'C', 'R', 'I'}) {
+        const PaletteKind* p = FindPalette(kind, 0, -1);
+        if ((this->*(p->state))[0] == '1') OpenPalette(kind);
+        ShowInfoPalettes(false);
+    }
+    for (char kind : {'C', 'R', 'I'})
+        if (CInfoPaletteWnd* palette = GetPalette(kind)) palette->ResolveAttachments();
     ShowInfoPalettes(false);
 }
 

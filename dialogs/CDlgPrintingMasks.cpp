@@ -3,12 +3,13 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "core/base/FilePath.h"
+#include "core/base/RegularFile.h"
 #include "core/base/StringResource.h"
 #include "core/base/Win32ErrorText.h"
 #include "core/units/Quantity.h"
@@ -51,15 +52,18 @@ std::string ReadLibDir() {
     return folder;
 }
 
-// Why a file is not a mask bitmap: null when it is a 1-bit monochrome Windows bitmap.
-const char* RefuseBitmap(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
+// Why a file is not a mask bitmap: empty when it is a 1-bit monochrome Windows bitmap.
+std::string RefuseBitmap(const std::string& path) {
+    std::string why;
+    std::FILE* file = OpenRegularFileStream(path, "rb", &why);
+    if (!file) return errno == EINVAL ? why : "Unable to open as a bitmap";  // EINVAL: not a regular file
     unsigned char header[30] = {};
-    if (!file.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 'B' || header[1] != 'M')
-        return "Unable to open as a bitmap";
+    const bool read = std::fread(header, 1, sizeof header, file) == sizeof header;
+    std::fclose(file);
+    if (!read || header[0] != 'B' || header[1] != 'M') return "Unable to open as a bitmap";
     const int planes = header[26] | header[27] << 8;
     const int bits = header[28] | header[29] << 8;
-    if (planes != 1 || bits != 1) return nullptr;  // told apart below
+    if (planes != 1 || bits != 1) return LoadStringText(327, "Must be a 1-bit monochrome bitmap");
     return "";
 }
 
@@ -373,13 +377,11 @@ void CDlgPrintingMasks::OnImportShape() {
         CFileDialog chooser(TRUE, nullptr, nullptr, OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, kBitmapFilter, this);
         if (chooser.DoModal() != IDOK) return;
         const std::string path = chooser.GetPathName().str();
-        const char* refusal = RefuseBitmap(path);
+        std::string refusal = RefuseBitmap(path);
         MonoBitmapPtr bitmap;
-        if (refusal && !*refusal) bitmap = LoadMonoBitmapFile(path);
+        if (refusal.empty()) bitmap = LoadMonoBitmapFile(path);
         if (!bitmap) {
-            const std::string shown = refusal ? (*refusal ? refusal : "Unable to open as a bitmap")
-                                              : LoadStringText(327, "Must be a 1-bit monochrome bitmap");
-            MessageBoxA(GetSafeHwnd(), shown.c_str(), "", MB_OK);
+            MessageBoxA(GetSafeHwnd(), refusal.empty() ? "Unable to open as a bitmap" : refusal.c_str(), "", MB_OK);
             continue;
         }
         const int width = bitmap->GetWidth(), height = bitmap->GetHeight();

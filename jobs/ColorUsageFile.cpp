@@ -1,9 +1,12 @@
 #include "jobs/ColorUsageFile.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -136,15 +139,35 @@ void ColorUsageFile::DeviceColorProc(void* file, int kind, const double* cmyk) {
     static_cast<ColorUsageFile*>(file)->OnDeviceColor(kind, cmyk);
 }
 
+int ColorUsageFile::ScanStructure(DscScanner* scanner, const std::string& path, bool headerOnly) {
+    std::FILE* file = OpenRegularFileStream(path, "rb", &m_error);
+    if (!file) {
+        if (errno == EINVAL) return -1;  // not a regular file (any more): refused with the reason
+        // A file that cannot be opened is no page description this analysis knows: it says nothing.
+        m_error.clear();
+        return 0;
+    }
+    const int result = dscscan_scan_stream(scanner, file, headerOnly ? 1 : 0);
+    std::fclose(file);
+    return result;
+}
+
 bool ColorUsageFile::Analyze(const std::string& path) {
     m_error.clear();
     // Only a file's own bytes are read: a pipe or a device would hold the reader for good.
-    if (::access(path.c_str(), F_OK) == 0 && !IsRegularFile(path)) {
-        m_error = "\"" + path + "\" is not a regular file";
+    struct stat info;
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && !S_ISREG(info.st_mode)) {
+        m_error = NotRegularFileText(path);
+        return false;
+    }
+    // An empty file describes no page: the interpreter would "generate" one blank page from it.
+    if (exists && info.st_size == 0) {
+        m_error = "the file is empty";
         return false;
     }
     std::unique_ptr<DscScanner, ScannerDeleter> header(dscscan_create());
-    if (!header || dscscan_scan_file(header.get(), path.c_str(), 1) != 0) return false;
+    if (!header || ScanStructure(header.get(), path, true) != 0) return false;
     bool ok = false;
     if (dscscan_eps_version(header.get(), nullptr)) ok = AnalyzePostScript(path, kSubEps, header.get());
     else if (dscscan_ps_version(header.get(), nullptr)) ok = AnalyzePostScript(path, kSubPostScript, header.get());

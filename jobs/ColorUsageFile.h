@@ -97,6 +97,10 @@ class ColorUsageFile {
     friend class ColorUsagePdf;
 
     bool AnalyzePostScript(const std::string& path, int subKind, struct DscScanner* header);
+    // The document-structure scan of the file (the header only or all of it), read through a
+    // descriptor checked as a regular file; dscscan's result, 0 when it read the file or could not
+    // open it, -1 with the reason when the path names no regular file.
+    int ScanStructure(struct DscScanner* scanner, const std::string& path, bool headerOnly);
     bool AnalyzePdf(const std::string& path);
     const PageInfo* PageOf(size_t page) const;
     void AddProcessColorants();

@@ -325,7 +325,7 @@ bool ColorUsageFile::AnalyzePostScript(const std::string& path, int subKind, Dsc
     DscScanner* scanner = header;
     if (subKind == kSubPostScript) {
         whole.reset(dscscan_create());
-        if (!whole || dscscan_scan_file(whole.get(), path.c_str(), 0) != 0) return false;
+        if (!whole || ScanStructure(whole.get(), path, false) != 0) return false;
         scanner = whole.get();
     }
     ColorUsageDsc dsc(*this, scanner);

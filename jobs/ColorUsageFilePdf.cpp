@@ -1,18 +1,25 @@
 // PDF files: pages, boxes, print permission, separation information, the colour spaces and
 // image features of the page resources, and the device colours the page content paints.
+#include <fcntl.h>
 #include <poppler/Catalog.h>
+#include <poppler/ErrorCodes.h>
 #include <poppler/Gfx.h>
 #include <poppler/GfxState.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/Page.h>
+#include <poppler/Stream.h>
+#include <poppler/goo/gfile.h>
 
 #include <strings.h>
+#include <unistd.h>
 #include <algorithm>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 
+#include "core/base/RegularFile.h"
 #include "jobs/ColorUsageDev.h"
 #include "jobs/ColorUsageFile.h"
 #include "jobs/ColorUsagePdfReader.h"
@@ -193,19 +200,47 @@ void ColorUsagePdfReaderInit() {
     });
 }
 
+namespace {
+
+// Why Poppler could not open a PDF file, as the user is told.
+std::string PdfRefusal(int code) {
+    switch (code) {
+    case errEncrypted: return "the PDF file is encrypted and cannot be opened without its password";
+    case errBadCatalog: return "the PDF file's catalog cannot be read";
+    case errDamaged: return "the PDF file is damaged: its cross-reference table cannot be read or rebuilt";
+    default: return "the PDF file cannot be read (error " + std::to_string(code) + ")";
+    }
+}
+
+}  // namespace
+
 bool ColorUsageFile::AnalyzePdf(const std::string& path) {
     m_kind = kKindPdf;
     m_subKind = kSubPdf;
     ColorUsagePdfReaderInit();
-    PDFDoc document(std::make_unique<GooString>(path.c_str()), GooString(""), GooString(""));
-    if (!document.isOk()) return false;
+    // The document reads the descriptor that was checked: the name may change meanwhile.
+    const int fd = OpenRegularFile(path, O_RDONLY, &m_error);
+    std::unique_ptr<GooFile> file = fd >= 0 ? GooFile::open(fd) : nullptr;
+    if (!file) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    PDFDoc document(new FileStream(file.get(), 0, false, file->size(), Object(objNull)), GooString(""), GooString(""));
+    if (!document.isOk()) {
+        m_error = PdfRefusal(document.getErrorCode());
+        return false;
+    }
     m_printable = document.okToPrint();
     m_pageCount = document.getNumPages();
     m_pages.assign(static_cast<size_t>(std::max(0, m_pageCount)), PageInfo());
     m_platePages.resize(m_pages.size());
     for (int number = 1; number <= m_pageCount; ++number) {
         Page* page = document.getPage(number);
-        if (!page) return false;
+        if (!page) {
+            m_error = "page " + std::to_string(number) + " of the PDF file's " + std::to_string(m_pageCount) +
+                      " cannot be found: its page tree is damaged";
+            return false;
+        }
         PageInfo& info = m_pages[static_cast<size_t>(number - 1)];
         m_platePages[static_cast<size_t>(number - 1)] = number;
         info.boxes[kMediaBox] = BoxOf(page->getMediaBox());

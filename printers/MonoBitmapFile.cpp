@@ -1,8 +1,12 @@
 #include "printers/MonoBitmap.h"
 
+#include "core/base/RegularFile.h"
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -18,15 +22,10 @@ constexpr int64_t kMaxPixels = int64_t(1) << 28;
 }  // namespace
 
 MonoBitmapPtr LoadMonoBitmapFile(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return nullptr;
-    std::vector<uint8_t> data;
-    uint8_t chunk[65536];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
-        data.insert(data.end(), chunk, chunk + n);
-        if (data.size() > static_cast<size_t>(kMaxPixels / 8 + (1 << 20))) break;
-    }
-    std::fclose(file);
+    // A mask file is named by a user: only a regular file is read (a pipe would hold the job).
+    std::string bytes;
+    if (!ReadRegularFile(path, static_cast<size_t>(kMaxPixels / 8 + (1 << 20)), bytes)) return nullptr;
+    const std::vector<uint8_t> data(bytes.begin(), bytes.end());
 
     // File header (14 bytes), then an information header of at least the 40-byte form.
     if (data.size() < 54 || data[0] != 'B' || data[1] != 'M') return nullptr;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/base/RegularFile.h"
+
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
@@ -92,11 +94,13 @@ PrintFileCheck CheckPrintFileBytes(const uint8_t* bytes, size_t count) {
 }
 
 PrintFileCheck CheckPrintFile(const std::string& path) {
-    const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file is read: a pipe would hold the job until a writer comes.
+    const int file = OpenRegularFile(path, O_RDONLY);
     if (file < 0) {
         const int error = errno;
         return Verdict(PrintFileCheck::kCannotOpen,
-                       "Problem opening input file '" + path + "': " + std::strerror(error));
+                       "Problem opening input file '" + path +
+                           "': " + (error == EINVAL ? "not a regular file" : std::strerror(error)));
     }
     uint8_t bytes[kPrintFileTestBytes];
     size_t count = 0;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 
 namespace {
@@ -20,11 +21,17 @@ struct CaseLess {
     bool operator()(const std::string& a, const std::string& b) const { return strcasecmp(a.c_str(), b.c_str()) < 0; }
 };
 
+using SpotEntries = std::map<std::string, int, CaseLess>;
+
 struct SpotTable {
     std::shared_mutex mutex;
-    std::map<std::string, int, CaseLess> entries;
+    SpotEntries entries;
     std::string registryPath;
     bool loadedFromRegistry = false;
+    // What the registry copy at registryPath was last written with: an unchanged table is not
+    // written again (every print plug-in that is made syncs it, and a write is a transaction per
+    // entry).
+    std::optional<SpotEntries> saved;
 };
 
 SpotTable& TheTable() {
@@ -56,7 +63,7 @@ void Load(SpotTable& table) {
     }
     if (table.loadedFromRegistry) return;
     table.loadedFromRegistry = true;
-    std::map<std::string, int, CaseLess> before;
+    SpotEntries before;
     before.swap(table.entries);
     if (!LoadRegistryCopy(table)) {
         table.entries.swap(before);
@@ -74,13 +81,15 @@ void Load(SpotTable& table) {
 }
 
 bool Save(SpotTable& table) {
-    if (table.registryPath.empty() || table.entries.empty()) return true;
+    if (table.registryPath.empty() || table.entries.empty() || table.saved == table.entries) return true;
     QBXOptsDb copy;
     if (copy.Create() != 0) return false;
     for (const auto& [name, id] : table.entries)
         if (copy.SetString(name.c_str(), std::to_string(id)) != 0) return false;
     if (copy.SetString(kRowCountKey, std::to_string(CassetteTableCount)) != 0) return false;
-    return qbxopt_ressave_under(copy.GetDb(), HKEY_CURRENT_USER, table.registryPath.c_str(), 0, 1) == 0;
+    if (qbxopt_ressave_under(copy.GetDb(), HKEY_CURRENT_USER, table.registryPath.c_str(), 0, 1) != 0) return false;
+    table.saved = table.entries;
+    return true;
 }
 
 }  // namespace
@@ -88,7 +97,7 @@ bool Save(SpotTable& table) {
 void SetSpotCassetteRegistryPath(const std::string& path) {
     SpotTable& table = TheTable();
     std::unique_lock<std::shared_mutex> lock(table.mutex);
-    if (path != table.registryPath) table.loadedFromRegistry = false;
+    if (path != table.registryPath) table.loadedFromRegistry = false, table.saved.reset();
     table.registryPath = path;
 }
 

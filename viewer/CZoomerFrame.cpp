@@ -6,7 +6,9 @@
 
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/MessageBoxes.h"
+#include "platform/mfc/SystemMetrics.h"
 #include "platform/mfc/VirtualKeys.h"
+#include "platform/mfc/WindowPlacement.h"
 #include "platform/mfc/WindowStyles.h"
 #include "res/resource.h"
 #include "viewer/CZSToolBar.h"
@@ -73,8 +75,15 @@ BOOL CZoomerFrame::PreCreateWindow(CREATESTRUCT& cs) {
     int show = 0, left = 0, top = 0, right = 0, bottom = 0;
     if (std::sscanf(g_host->ViewerPlacement().c_str(), "%d,%d,%d,%d,%d", &show, &left, &top, &right, &bottom) != 5)
         return TRUE;
-    // Beside another viewer the new one overlaps it like a cascade, its far corner in place.
+    // A placement too small to use or off the main window's client area (saved on a larger one)
+    // would open the viewer where the user cannot see it: it opens where a new window does.
     CMDIFrameWnd* main = GetMDIFrame();
+    CRect area;
+    if (CWnd* client = main ? CWnd::FromHandle(main->m_hWndMDIClient) : nullptr) client->GetClientRect(&area);
+    if (right - left < GetSystemMetrics(SM_CXMIN) || bottom - top < GetSystemMetrics(SM_CYMIN) ||
+        (!area.IsRectEmpty() && !CRect().IntersectRect(area, CRect(left, top, right, bottom))))
+        return TRUE;
+    // Beside another viewer the new one overlaps it like a cascade, its far corner in place.
     CMDIChildWnd* active = main ? main->MDIGetActive() : nullptr;
     if (active && !g_host->IsLogFrame(active)) left += kCascade, top += kCascade;
     cs.x = left;
@@ -163,14 +172,14 @@ bool CZoomerFrame::IsActiveChild() {
 }
 
 void CZoomerFrame::SavePlacement() {
-    QWidget* w = GetWidget();
-    if (!g_host || !w) return;
-    // A minimised viewer is remembered as a normal one.
-    const int show = w->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
-    const QRect r = w->isMaximized() || w->isMinimized() ? w->normalGeometry() : w->geometry();
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (!g_host || !GetWindowPlacement(&placement)) return;
+    // A minimised viewer is remembered as a normal one, with its normal rectangle.
+    const UINT show = placement.showCmd == SW_SHOWMINIMIZED ? SW_SHOWNORMAL : placement.showCmd;
+    const RECT& r = placement.rcNormalPosition;
     char text[80];
-    std::snprintf(text, sizeof text, "%d,%d,%d,%d,%d", show, r.left(), r.top(), r.left() + r.width(),
-                  r.top() + r.height());
+    std::snprintf(text, sizeof text, "%u,%d,%d,%d,%d", show, int(r.left), int(r.top), int(r.right), int(r.bottom));
     g_host->ViewerPlacement() = text;
 }
 

@@ -1,10 +1,13 @@
 #include "viewer/IPClientCursInfo.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "core/base/LocaleNumber.h"
 #include "core/base/StringResource.h"
 #include "platform/mfc/CDC.h"
+#include "viewer/PUnit.h"
 
 namespace {
 
@@ -15,6 +18,18 @@ const std::string& NoValue() {
 
 constexpr double kNone = -2147483648.0;
 constexpr int kLineHeight = 14;
+constexpr int kLeastValueEdge = 68;  // where the values end when they are narrow
+constexpr int kValueGap = 6;         // between the labels and the widest value
+
+// The widest value the palette makes room for in the unit: a distance of ten metres either
+// way from the origin (as many pixels as that is at 2400 dpi), with all its digits nines.
+std::string WidestValue(int unit) {
+    if (unit == PUnit_Pixels) return "-999999";
+    if (unit == PUnit_None) return NoValue();
+    const double most = PConvertLength(unit, PUnit_Millimeters, 10000.0);
+    const int digits = most < 1 ? 1 : static_cast<int>(std::floor(std::log10(most))) + 1;
+    return FormatLocaleNumber(-(std::pow(10.0, digits) - 0.001), "%1.3f");
+}
 
 }  // namespace
 
@@ -123,6 +138,14 @@ void IPClientCursInfo::OnPaint() {
     CPaintDC dc(this);
     dc.SetBkColor(::GetSysColor(COLOR_BTNFACE));
     CFont* old = dc.SelectObject(&m_font);
+    // The values' column is as wide as the widest value of the unit, so that none reaches into
+    // the labels (from 1000 mm on they did).
+    const int widest = dc.GetTextExtent(WidestValue(m_cursor.m_xResolution.GetUnit()).c_str()).cx;
+    const int edge = std::max(kLeastValueEdge, m_nLabelEdge + kValueGap + widest);
+    if (edge != m_nValueEdge) {
+        m_nValueEdge = edge;
+        Repaint(true);  // what was painted at the old edge goes
+    }
     CSize size;
     // The values first: their leading spaces, painted in the background colour, would cover the
     // labels' ends.

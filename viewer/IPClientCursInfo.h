@@ -57,7 +57,7 @@ class IPClientCursInfo : public IPClientWnd {
 
     IPCursZoomerStatus m_status;
     int m_nLabelEdge = 23;
-    int m_nValueEdge = 68;
+    int m_nValueEdge = 68;  // grows with the unit's widest value as the palette paints
     ZCoord m_cursor;
     ZCoord m_origin;
     double m_dSelLeft = kZoomerNoSelection;

@@ -3,8 +3,11 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/base/ErrStack.h"
@@ -59,6 +62,19 @@ bool QPMImageInfo::Open(ErrStack* errors, const char* path) {
     file.GetFieldAs(TIFFTAG_SAMPLESPERPIXEL, &samples, true);
     if (planar != PLANARCONFIG_SEPARATE && samples > 1) return fail("Only files with one plane per ink are supported");
 
+    // The viewer counts pixels and rows in 32-bit integers (its bounds and tiles): a larger
+    // image, or one without pixels, is refused before anything is sized by it.
+    std::uint32_t width = 0, height = 0;
+    file.GetFieldAs(TIFFTAG_IMAGEWIDTH, &width, true);
+    file.GetFieldAs(TIFFTAG_IMAGELENGTH, &height, true);
+    if (width == 0 || height == 0) return fail("The image has no pixels");
+    if (width > std::uint32_t(INT32_MAX) || height > std::uint32_t(INT32_MAX)) {
+        const std::string text =
+            "The image is too large to show (" + std::to_string(width) + " x " + std::to_string(height) + " pixels)";
+        return fail(text.c_str());
+    }
+    m_rBounds = {0, 0, static_cast<LONG>(width - 1), static_cast<LONG>(height - 1)};
+
     m_pImpl->ok = true;
     ZImageDescription description;
     description.m_sPath = path;
@@ -68,11 +84,6 @@ bool QPMImageInfo::Open(ErrStack* errors, const char* path) {
     if (file.GetResolution(resolution)) {
         description.m_xResolution = PResolutionFromQuantity(resolution.GetWidth());
         description.m_yResolution = PResolutionFromQuantity(resolution.GetHeight());
-    }
-    Ostrel::Dimension size;
-    if (file.GetImageSize(size)) {
-        m_rBounds = {0, 0, static_cast<LONG>(size.GetWidth().GetValue()) - 1,
-                     static_cast<LONG>(size.GetHeight().GetValue()) - 1};
     }
     Ostrel::Dimension physical;
     if (file.GetPhysicalSize(physical)) {

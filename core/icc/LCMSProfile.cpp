@@ -1,5 +1,8 @@
 #include "core/icc/LCMSProfile.h"
 
+#include <string>
+
+#include "core/base/RegularFile.h"
 #include "core/icc/CMSErrorHandler.h"
 
 namespace LCMSLib {
@@ -7,6 +10,8 @@ namespace LCMSLib {
 namespace {
 
 constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+// Far beyond any real profile (their lookup tables stay below a few megabytes).
+constexpr std::size_t kMaxProfileBytes = 64u << 20;
 constexpr std::uint32_t kA2B0 = 0x41324230;      // 'A2B0'; A2B1 and A2B2 follow
 constexpr std::uint32_t kB2A0 = 0x42324130;      // 'B2A0'
 constexpr std::uint32_t kGrayTRC = 0x6B545243;   // 'kTRC'
@@ -18,6 +23,11 @@ constexpr std::uint32_t kBlueTRC = 0x62545243;   // 'bTRC'
 
 bool Profile::Open(const char* path, const char* mode) {
     Close();
+    if (path && mode && mode[0] == 'r') {
+        // A profile to read is named by a user: only a regular file's bytes are taken.
+        std::string bytes;
+        return ReadRegularFile(path, kMaxProfileBytes, bytes) && OpenMem(bytes.data(), bytes.size());
+    }
     CMSErrorHandler silence;
     return Attach(lcms1::cmsOpenProfileFromFile(path, mode));
 }

@@ -10,6 +10,7 @@
 
 #include "core/base/CreateFolderTree.h"
 #include "core/base/ErrStack.h"
+#include "core/base/RegularFile.h"
 #include "core/options/QBXOptsDb.h"
 
 namespace {
@@ -76,10 +77,9 @@ int QBXOptsDb::Save(const char* path) {
 
 int QBXOptsDb::ReadFile(const char* path) {
     if (!FileExists(path)) return kFileNotFound;
-    // A folder opens for reading here but holds no settings: it is a file that cannot be read.
-    struct stat info;
-    if (stat(path, &info) != 0 || S_ISDIR(info.st_mode)) return -1;
-    FILE* in = std::fopen(path, "r");
+    // Only a regular file holds settings: a folder holds none, and a pipe or a device would
+    // hold the reader until a writer comes.
+    FILE* in = OpenRegularFileStream(path, "r");
     if (!in) return -1;
     const int result = qbxopt_readfp(m_db, in);
     std::fclose(in);

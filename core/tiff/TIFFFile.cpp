@@ -1,11 +1,15 @@
 // TIFFFile: the handle, its opening and closing, and the messages libtiff raises for it.
 #include "core/tiff/TIFFFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
 #include <new>
 
+#include "core/base/RegularFile.h"
 #include "core/base/Utf8Text.h"
 
 namespace Ostrel {
@@ -89,7 +93,17 @@ bool TIFFFile::Open(const std::string& path, const char* mode) {
     MessageRoute* route = m_impl->route.get();
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), RouteMessage<MessageKind::Error>, route);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), RouteMessage<MessageKind::Warning>, route);
-    TIFF* opened = TIFFOpenExt(path.c_str(), mode, options.get());
+    TIFF* opened = nullptr;
+    if (mode && mode[0] == 'r') {
+        // A file to read is named by a user or a peer: only a regular file is opened (a pipe
+        // would hold the reader until a writer comes).
+        std::string why;
+        const int fd = OpenRegularFile(path, mode[1] == '+' ? O_RDWR : O_RDONLY, &why);
+        if (fd < 0) ReportError(*this, "TIFFOpen", "%s", why.c_str());
+        else if (!(opened = TIFFFdOpenExt(fd, path.c_str(), mode, options.get()))) ::close(fd);
+    } else {
+        opened = TIFFOpenExt(path.c_str(), mode, options.get());
+    }
     // The handle keeps its route alive for as long as anybody holds the handle.
     m_impl->handle.reset(opened, [keep = m_impl->route](TIFF* tif) { TIFFCloseIfNotNull(tif); });
     if (!opened) return false;

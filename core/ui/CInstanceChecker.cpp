@@ -8,8 +8,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QSocketNotifier>
+#include <QObject>
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -21,9 +23,9 @@
 
 namespace {
 
-// Requests: kind, data word, text length, then the text with its NUL.
+// Requests: kind, data word, text length, exit code, then the text with its NUL.
 enum RequestKind : std::uint32_t { kActivate = 1, kHandOver = 2, kQuit = 3 };
-struct Request {
+struct RequestHead {
     std::uint32_t kind;
     std::uint32_t data;
     std::uint32_t length;
@@ -85,15 +87,141 @@ int OpenLockFile(const std::string& path) {
     return path.empty() ? -1 : ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
 
+// A peer's connection: closed when the last holder lets go (a request the window's thread never
+// took is closed with its event).
+struct PeerSocket {
+    explicit PeerSocket(int fd) : fd(fd) {}
+    ~PeerSocket() { ::close(fd); }
+    PeerSocket(const PeerSocket&) = delete;
+    PeerSocket& operator=(const PeerSocket&) = delete;
+    const int fd;
+};
+
 }  // namespace
+
+struct CInstanceChecker::Request {
+    RequestHead head{};
+    std::vector<char> text;  // a hand-over's text with its NUL
+};
+
+// The listening socket and its thread. Each peer of the same user has kPeerMs to send a whole,
+// bounded request; all of them are read side by side, so a silent one holds up nobody. A whole
+// request goes to the window's thread through the receiver (an event it drops when the checker
+// goes first); the thread never touches a window.
+class CInstanceChecker::Server {
+  public:
+    Server(CInstanceChecker& owner, int listenFd) : m_owner(owner), m_listenFd(listenFd) {
+        if (::pipe2(m_wake, O_CLOEXEC) == 0) m_thread = std::thread([this] { Run(); });
+        else m_wake[0] = m_wake[1] = -1;
+    }
+    ~Server() {
+        if (m_thread.joinable()) {
+            const char stop = 0;
+            while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {}
+            m_thread.join();
+        }
+        for (int fd : m_wake)
+            if (fd >= 0) ::close(fd);
+        ::close(m_listenFd);
+    }
+
+    bool IsServing() const { return m_thread.joinable(); }
+
+  private:
+    // At most this many peers are read at once; more wait in the listening queue.
+    static constexpr std::size_t kMaxPeers = 16;
+
+    struct Peer {
+        std::shared_ptr<PeerSocket> socket;
+        Clock::time_point deadline;
+        Request request;
+        std::size_t got = 0;  // bytes of the head, then of the text
+        bool headDone = false;
+    };
+
+    void Run() {
+        std::vector<Peer> peers;
+        std::vector<pollfd> fds;
+        while (true) {
+            fds.assign({{m_wake[0], POLLIN, 0}, {peers.size() < kMaxPeers ? m_listenFd : -1, POLLIN, 0}});
+            int wait = -1;
+            for (const Peer& peer : peers) {
+                fds.push_back({peer.socket->fd, POLLIN, 0});
+                const int left = RemainingMs(peer.deadline);
+                wait = wait < 0 ? left : std::min(wait, left);
+            }
+            if (::poll(fds.data(), fds.size(), wait) < 0 && errno != EINTR) break;
+            if (fds[0].revents) break;
+            std::vector<Peer> kept;
+            for (std::size_t i = 0; i < peers.size(); ++i) {
+                Peer& peer = peers[i];
+                const short ready = fds[i + 2].revents;
+                if (ready && !Read(peer)) continue;  // gone or broken: closed with its socket
+                if (peer.headDone && peer.got == peer.request.text.size()) {
+                    Deliver(peer);
+                    continue;
+                }
+                if (RemainingMs(peer.deadline) == 0) continue;  // too slow: closed
+                kept.push_back(std::move(peer));
+            }
+            peers.swap(kept);
+            if (fds[1].revents) Accept(peers);
+        }
+    }
+
+    void Accept(std::vector<Peer>& peers) {
+        while (peers.size() < kMaxPeers) {
+            const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+            if (fd < 0) return;
+            auto socket = std::make_shared<PeerSocket>(fd);
+            if (!PeerIsSameUser(fd)) continue;
+            Peer peer;
+            peer.socket = std::move(socket);
+            peer.deadline = Clock::now() + std::chrono::milliseconds(kPeerMs);
+            peers.push_back(std::move(peer));
+        }
+    }
+
+    // What arrived; false when the peer went or sent what no request holds.
+    static bool Read(Peer& peer) {
+        Request& request = peer.request;
+        char* into = peer.headDone ? request.text.data() : reinterpret_cast<char*>(&request.head);
+        const std::size_t size = peer.headDone ? request.text.size() : sizeof request.head;
+        const ssize_t n = ::recv(peer.socket->fd, into + peer.got, size - peer.got, 0);
+        if (n < 0) return errno == EINTR || errno == EAGAIN;
+        if (n == 0) return false;
+        peer.got += static_cast<std::size_t>(n);
+        if (peer.headDone || peer.got < sizeof request.head) return true;
+        peer.headDone = true;
+        peer.got = 0;
+        if (request.head.kind != kHandOver) return true;
+        if (request.head.length == 0 || request.head.length > kMaxText + 1) return false;
+        request.text.resize(request.head.length);
+        return true;
+    }
+
+    void Deliver(Peer& peer) {
+        if (peer.request.head.kind == kHandOver && peer.request.text.back() != '\0') return;
+        CInstanceChecker* owner = &m_owner;
+        QMetaObject::invokeMethod(
+            &m_receiver,
+            [owner, socket = peer.socket, request = std::move(peer.request)] { owner->Serve(socket->fd, request); },
+            Qt::QueuedConnection);
+    }
+
+    CInstanceChecker& m_owner;
+    const int m_listenFd;
+    int m_wake[2] = {-1, -1};
+    QObject m_receiver;  // lives on the window's thread, where the server was made
+    std::thread m_thread;
+};
 
 CInstanceChecker::CInstanceChecker(const char* name) : m_name(name ? name : "") {}
 
 CInstanceChecker::~CInstanceChecker() {
     ReleaseLock();
-    m_notifier.reset();
-    if (m_listenFd >= 0) {
-        ::close(m_listenFd);
+    if (m_server) {
+        m_server.reset();
         ::unlink(Path(".sock").c_str());
     }
     if (m_claimFd >= 0) ::close(m_claimFd);  // the claim ends with the descriptor
@@ -126,7 +254,7 @@ bool CInstanceChecker::IsAnotherInstanceRunning() {
 
 int CInstanceChecker::MarkFirstInstance() {
     if (IsAnotherInstanceRunning()) return 0;
-    if (m_claimFd < 0 || m_listenFd >= 0) return m_listenFd >= 0 ? 1 : 0;
+    if (m_claimFd < 0 || m_server) return m_server ? 1 : 0;
     std::string path = Path(".sock");
     bool fits;
     sockaddr_un addr = Address(path, &fits);
@@ -138,43 +266,39 @@ int CInstanceChecker::MarkFirstInstance() {
         ::close(fd);
         return 0;
     }
-    m_listenFd = fd;
-    m_notifier = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, [this] { OnConnection(); });
+    m_server = std::make_unique<Server>(*this, fd);
+    if (!m_server->IsServing()) {
+        m_server.reset();
+        ::unlink(path.c_str());
+        return 0;
+    }
     ReleaseLock();
     return 1;
 }
 
-// One later instance: same user only, a bounded request read within a short time, then the
-// main window is brought forward and handed the text.
-void CInstanceChecker::OnConnection() {
-    int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) return;
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
-    Request request{};
-    std::vector<char> text;
-    bool ok =
-        PeerIsSameUser(fd) && Transfer(fd, &request, sizeof request, deadline, false) && request.length <= kMaxText + 1;
-    if (ok && request.kind == kHandOver) {
-        text.resize(request.length);
-        ok = request.length > 0 && Transfer(fd, text.data(), text.size(), deadline, false) && text.back() == '\0';
-    }
+// One later instance's whole request: its main window is brought forward and handed the text,
+// or closed as its user closes it; the peer is answered with the window when it took the text.
+void CInstanceChecker::Serve(int fd, const Request& request) {
     std::uint32_t answer = 0;
-    CWnd* wnd = ok ? GetWindowToActivate() : nullptr;
-    if (wnd && request.kind == kQuit) {
-        PostQuitMessage(request.exitCode);
-    } else if (wnd && (request.kind == kActivate || request.kind == kHandOver)) {
+    CWnd* wnd = GetWindowToActivate();
+    const RequestHead& head = request.head;
+    if (wnd && head.kind == kQuit) {
+        // The close the user's exit makes, not an end of the event loop: the frame asks before
+        // it stops running jobs, logs them and cleans up.
+        wnd->PostMessage(WM_CLOSE);
+    } else if (wnd && (head.kind == kActivate || head.kind == kHandOver)) {
         if (wnd->IsIconic()) wnd->ShowWindow(SW_RESTORE);
         wnd->SetForegroundWindow();
         answer = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(wnd->GetSafeHwnd()));
-        if (request.kind == kHandOver) {
-            COPYDATASTRUCT copy{request.data, request.length, text.data()};
+        if (head.kind == kHandOver) {
+            std::vector<char> text = request.text;
+            COPYDATASTRUCT copy{head.data, head.length, text.data()};
             // A window that leaves the message unhandled did not take the text.
             if (!wnd->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copy))) answer = 0;
         }
     }
-    Transfer(fd, &answer, sizeof answer, deadline, true);
-    ::close(fd);
+    // Four bytes on a fresh connection: the write never waits.
+    ::send(fd, &answer, sizeof answer, MSG_NOSIGNAL | MSG_DONTWAIT);
 }
 
 HWND CInstanceChecker::ActivateOtherInstance(const char* text, ULONG_PTR data, DWORD timeoutMs) {
@@ -197,8 +321,8 @@ HWND CInstanceChecker::ActivateOtherInstance(const char* text, ULONG_PTR data, D
     }
     HWND result = nullptr;
     if (fd >= 0) {
-        Request request{text ? kHandOver : kActivate, static_cast<std::uint32_t>(data),
-                        static_cast<std::uint32_t>(length), 0};
+        RequestHead request{text ? kHandOver : kActivate, static_cast<std::uint32_t>(data),
+                            static_cast<std::uint32_t>(length), 0};
         std::uint32_t answer = 0;
         std::string copy = text ? text : "";  // with its NUL
         if (Transfer(fd, &request, sizeof request, deadline, true) &&
@@ -218,7 +342,7 @@ void CInstanceChecker::QuitOtherInstance(int exitCode) {
     if (fd < 0) return;
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
         Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-        Request request{kQuit, 0, 0, exitCode};
+        RequestHead request{kQuit, 0, 0, exitCode};
         std::uint32_t answer;
         if (Transfer(fd, &request, sizeof request, deadline, true))
             Transfer(fd, &answer, sizeof answer, deadline, false);

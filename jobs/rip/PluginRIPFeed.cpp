@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/LineText.h"
+#include "core/base/RegularFile.h"
 #include "core/base/StringResource.h"
 #include "jobs/rip/PSText.h"
 #include "jobs/rip/PluginRIP.h"
@@ -40,7 +41,8 @@ void PluginRIP::PostRow(int index) {
 }
 
 int PluginRIP::SendInput() {
-    FilePtr file(std::fopen(m_input.c_str(), "rb"));
+    // The descriptor is checked as a regular file: the name may have changed since the analysis.
+    FilePtr file(OpenRegularFileStream(m_input, "rb"));
     int result = 0;
     if (!file) {
         WriteLog(FormatStringText(263, "Error opening '%1' for input.", {LineText(m_input)}).c_str());
@@ -143,7 +145,7 @@ int PluginRIP::SendPlates(FILE* file, const ColorUsageFile& info) {
         if (result != 0) break;
         if (info.GetSubKind() != ColorUsageFile::kSubDcs2) {
             FilePtr plateFile(PlainFileName(plate.plateFile)
-                                  ? std::fopen((FolderOf(m_input) + "/" + plate.plateFile).c_str(), "rb")
+                                  ? OpenRegularFileStream(FolderOf(m_input) + "/" + plate.plateFile, "rb")
                                   : nullptr);
             if (!plateFile) {
                 WriteLog(plateError.c_str());

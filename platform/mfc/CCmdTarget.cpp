@@ -58,8 +58,11 @@ BOOL CCmdTarget::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
         if (!ui) return FALSE;
         if (const auto* e = tess_mfc::FindEntry(GetMessageMap(), MsgKind::UpdateUI, 0, id)) {
             ui->m_bEnableChanged = TRUE;  // a handler decides: no automatic disabling
+            ui->m_bContinueRouting = FALSE;
             e->handler(this, id, reinterpret_cast<LPARAM>(ui));
-            return TRUE;
+            if (!ui->m_bContinueRouting) return TRUE;
+            ui->m_bEnableChanged = FALSE;
+            return FALSE;
         }
         // A command with a handler but no update handler counts as enabled.
         if (tess_mfc::FindEntry(GetMessageMap(), MsgKind::Command, CN_COMMAND, id)) {

@@ -19,6 +19,9 @@ class CCmdUI {
     virtual void SetCheck(int check = 1);  // 0 clear, 1 checked, 2 indeterminate
     virtual void SetRadio(BOOL on = TRUE);
     virtual void SetText(const char* text);
+    // From an update handler: the request goes on to the next target of the routing, as if
+    // this one had no handler.
+    void ContinueRouting() { m_bContinueRouting = TRUE; }
 
     // Asks target (and what it routes to); a command nobody handles is disabled when
     // disableIfNoHandler is set, as menus do.
@@ -26,6 +29,7 @@ class CCmdUI {
 
     UINT m_nID = 0;
     BOOL m_bEnableChanged = FALSE;
+    BOOL m_bContinueRouting = FALSE;
     // A menu item's request: the menu, the item's position and the menu's item count (a handler
     // that adds or removes items keeps them true), and for a popup's item the popup.
     CMenu* m_pMenu = nullptr;

@@ -5,15 +5,20 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/DialogUnits.h"
+#include "platform/mfc/WindowPlacement.h"
 
 namespace tess_mfc {
 namespace {
@@ -38,6 +43,34 @@ class DialogWidget : public QWidget {
     DialogWidget() : QWidget(nullptr, Qt::Dialog) {}
 
   protected:
+    // As it first shows, a dialog the program has not placed is centred over its owner (or its
+    // screen), and any dialog is fitted into the work area of the screen it opens on, its
+    // title bar counted as its owner's, so that at a large scale it does not run off.
+    void showEvent(QShowEvent* e) override {
+        if (isWindow() && !e->spontaneous() && !m_shown) {
+            m_shown = true;
+            const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+            const QMargins frame = owner ? Decorations(owner) : QMargins();
+            QRect outer = geometry().marginsAdded(frame);
+            if (pos() == QPoint(0, 0)) {
+                const QScreen* screen = owner ? owner->screen() : this->screen();
+                const QRect around = owner ? owner->frameGeometry() : screen ? screen->availableGeometry() : outer;
+                outer.moveCenter(around.center());
+            }
+            const QRect fitted = FitToScreen(outer);
+            setGeometry(QRect(fitted.topLeft() + QPoint(frame.left(), frame.top()), size()));
+        }
+        QWidget::showEvent(e);
+    }
+
+  private:
+    static QMargins Decorations(const QWidget* w) {
+        const QRect outer = w->frameGeometry(), inner = w->geometry();
+        return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                outer.bottom() - inner.bottom()};
+    }
+    bool m_shown = false;
+
     void keyPressEvent(QKeyEvent* e) override {
         CWnd* dialog = CWnd::FromWidget(this);
         bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
@@ -61,6 +94,19 @@ class DialogWidget : public QWidget {
                             reinterpret_cast<LPARAM>(button ? button->GetSafeHwnd() : nullptr));
     }
 };
+
+// A label's mnemonic takes the focus to the next control the tab key stops at.
+void LinkLabelMnemonics(const std::vector<std::unique_ptr<CWnd>>& items) {
+    for (size_t i = 0; i < items.size(); ++i) {
+        auto* label = qobject_cast<QLabel*>(items[i]->GetWidget());
+        if (!label || (items[i]->GetStyle() & SS_NOPREFIX) || QKeySequence::mnemonic(label->text()).isEmpty()) continue;
+        for (size_t next = i + 1; next < items.size(); ++next)
+            if (items[next]->GetStyle() & WS_TABSTOP) {
+                label->setBuddy(items[next]->GetWidget());
+                break;
+            }
+    }
+}
 
 }  // namespace
 
@@ -123,6 +169,7 @@ bool BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font,
         previous = item.get();
         items.push_back(std::move(item));
     }
+    LinkLabelMnemonics(items);
     // The combo and list entries the template gives; the resource editor writes them with the
     // old 16-bit message numbers.
     constexpr unsigned kOldListAdd = 0x0401, kOldComboAdd = 0x0403;

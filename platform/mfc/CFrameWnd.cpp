@@ -1,5 +1,7 @@
 #include "platform/mfc/CFrameWnd.h"
 
+#include "platform/mfc/WindowPlacement.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
@@ -20,6 +22,7 @@
 #include "platform/mfc/ResourceTables.h"
 #include "platform/mfc/ToolTips.h"
 #include "platform/mfc/VirtualKeys.h"
+#include "platform/mfc/WindowPlacement.h"
 
 namespace {
 
@@ -107,9 +110,16 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
     SetWindowText(cs.lpszName);
     m_menuId = resourceId;
     if (MainWindow()) SetMenuBar(0);
-    if (cs.cx != CW_USEDEFAULT && cs.cy != CW_USEDEFAULT) widget->resize(cs.cx, cs.cy);
-    else if (widget->isWindow()) widget->resize(800, 600);
-    if (cs.x != CW_USEDEFAULT && cs.y != CW_USEDEFAULT) widget->move(cs.x, cs.y);
+    // The rectangle is the client area's, as the window's placement gives it back; a window of
+    // its own opens fitted to its screen.
+    const bool placed = cs.x != CW_USEDEFAULT && cs.y != CW_USEDEFAULT;
+    QSize size = widget->size();
+    if (cs.cx != CW_USEDEFAULT && cs.cy != CW_USEDEFAULT) size = QSize(cs.cx, cs.cy);
+    else if (widget->isWindow()) size = QSize(800, 600);
+    QRect rect(placed ? QPoint(cs.x, cs.y) : widget->pos(), size);
+    if (widget->isWindow()) rect = tess_mfc::FitToScreen(rect);
+    if (placed) widget->setGeometry(rect);
+    else widget->resize(rect.size());
 
     if (SendMessage(WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         DestroyWindow();
@@ -408,9 +418,11 @@ BOOL CFrameWnd::OnBarCheck(UINT id) {
 }
 
 void CFrameWnd::OnUpdateControlBarMenu(CCmdUI* ui) {
+    // A frame without the bar (an MDI child) leaves the item to the frame that has it.
     CControlBar* bar = GetControlBar(ui->m_nID);
-    ui->Enable(bar != nullptr);
-    ui->SetCheck(bar && bar->IsWindowVisible());
+    if (!bar) return ui->ContinueRouting();
+    ui->Enable(TRUE);
+    ui->SetCheck(bar->IsWindowVisible());
 }
 
 void CFrameWnd::UpdateControlBars() {

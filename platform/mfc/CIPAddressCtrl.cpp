@@ -27,9 +27,10 @@ class AddressFields : public QWidget {
             field->setAlignment(Qt::AlignCenter);
             field->setFrame(false);
             layout->addWidget(field);
-            // A third digit or a dot goes on to the next field, as the system's control does.
+            field->installEventFilter(this);
+            // A third digit goes on to the next field, as the system's control does.
             QObject::connect(field, &QLineEdit::textEdited, this, [this, i](const QString& text) {
-                if (text.size() == 3 && i + 1 < fields.size()) fields[i + 1]->setFocus();
+                if (text.size() == 3) MoveOn(i);
             });
             QObject::connect(field, &QLineEdit::editingFinished, this, [this, i] { FieldLeft(static_cast<int>(i)); });
             shown[i] = QString();
@@ -43,7 +44,25 @@ class AddressFields : public QWidget {
         for (size_t i = 0; i < fields.size(); ++i) shown[i] = fields[i]->text();
     }
 
+  protected:
+    // A dot (or the keypad's) ends a field that holds digits and goes on to the next one; the
+    // validator would only drop it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Period && key->text() != ".") return false;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i] == watched && !fields[i]->text().isEmpty()) MoveOn(i);
+        return true;
+    }
+
   private:
+    void MoveOn(size_t i) {
+        if (i + 1 >= fields.size()) return;
+        fields[i + 1]->setFocus(Qt::TabFocusReason);
+        fields[i + 1]->selectAll();  // what is typed there replaces the old value
+    }
+
     void FieldLeft(int i) {
         QString text = fields[static_cast<size_t>(i)]->text();
         if (text == shown[static_cast<size_t>(i)]) return;

@@ -275,8 +275,9 @@ void CPropertySheet::Build() {
     for (int i = 0; i < GetPageCount(); ++i) m_tabs->InsertItem(i, m_pages[static_cast<size_t>(i)]->GetCaption());
     RECT tabRect{margin, margin, margin + pageWidth, margin + pageHeight};
     m_tabs->AdjustRect(TRUE, &tabRect);
-    int shift = margin - tabRect.left;  // the frame stays inside the margin
-    tabRect = {tabRect.left + shift, tabRect.top + shift, tabRect.right + shift, tabRect.bottom + shift};
+    // The control, its tab row included, starts inside the margin.
+    const int shiftX = margin - tabRect.left, shiftY = margin - tabRect.top;
+    tabRect = {tabRect.left + shiftX, tabRect.top + shiftY, tabRect.right + shiftX, tabRect.bottom + shiftY};
     m_tabs->MoveWindow(tabRect.left, tabRect.top, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top);
     m_controls.push_back(std::move(tabs));
 

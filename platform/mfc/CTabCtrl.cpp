@@ -51,8 +51,17 @@ class TabStrip : public QWidget {
         for (int i = 0; i < static_cast<int>(items.size()); ++i) height = std::max(height, TabSize(i).height());
         return items.empty() ? fontMetrics().height() + 8 : height;
     }
-    // The display area of a window rectangle.
-    QRect Display(const QRect& window) const { return window.adjusted(4, RowHeight() + 2 + 4, -4, -4); }
+    // The display area of a window rectangle: it starts just below the frame's top edge, which
+    // meets the tab row's bottom, so that a frame drawn by the owner two pixels above the area
+    // runs along the tabs' bottom row and the selected tab can open onto the page.
+    QRect Display(const QRect& window) const { return window.adjusted(4, RowHeight() + 3, -4, -4); }
+
+    // A change of the tabs repaints the control as the system's does: through its window, so
+    // that an owner or a subclass that paints the control paints it anew.
+    void Repaint() {
+        if (CWnd* wnd = CWnd::FromWidget(this)) wnd->Invalidate(TRUE);
+        else update();
+    }
 
     void Select(int index) {
         if (index == current || index < 0 || index >= static_cast<int>(items.size())) return;
@@ -60,7 +69,7 @@ class TabStrip : public QWidget {
         NMHDR header{nullptr, 0, TCN_SELCHANGING};
         if (wnd && NotifyOwner(wnd, header) != 0) return;  // the owner keeps the tab
         current = index;
-        update();
+        Repaint();
         if ((wnd = CWnd::FromWidget(this))) {
             NMHDR changed{nullptr, 0, TCN_SELCHANGE};
             NotifyOwner(wnd, changed);
@@ -154,7 +163,7 @@ int CTabCtrl::InsertItem(UINT mask, int index, const char* text, int image, LPAR
     strip->items.insert(strip->items.begin() + at, item);
     if (strip->current < 0) strip->current = 0;  // the first tab is selected, with no notification
     else if (at <= strip->current) ++strip->current;
-    strip->update();
+    strip->Repaint();
     return at;
 }
 
@@ -180,7 +189,7 @@ BOOL CTabCtrl::SetItem(int index, const TCITEM* item) {
     if (item->mask & TCIF_TEXT) tab.text = tess_mfc::Q(item->pszText);
     if (item->mask & TCIF_IMAGE) tab.image = item->iImage;
     if (item->mask & TCIF_PARAM) tab.data = item->lParam;
-    strip->update();
+    strip->Repaint();
     return TRUE;
 }
 
@@ -189,7 +198,7 @@ BOOL CTabCtrl::DeleteItem(int index) {
     if (!strip || index < 0 || index >= GetItemCount()) return FALSE;
     strip->items.erase(strip->items.begin() + index);
     if (strip->current >= GetItemCount() || index < strip->current) --strip->current;
-    strip->update();
+    strip->Repaint();
     return TRUE;
 }
 
@@ -198,7 +207,7 @@ BOOL CTabCtrl::DeleteAllItems() {
     if (!strip) return FALSE;
     strip->items.clear();
     strip->current = -1;
-    strip->update();
+    strip->Repaint();
     return TRUE;
 }
 
@@ -210,7 +219,7 @@ int CTabCtrl::SetCurSel(int index) {
     if (!strip || index < 0 || index >= GetItemCount()) return -1;
     int previous = strip->current;
     strip->current = index;
-    strip->update();
+    strip->Repaint();
     return previous;
 }
 
@@ -245,7 +254,7 @@ DWORD CTabCtrl::SetItemSize(int width, int height) {
     if (!strip) return 0;
     QSize old = strip->fixedSize;
     strip->fixedSize = QSize(width, height);
-    strip->update();
+    strip->Repaint();
     return static_cast<DWORD>(MAKELONG(old.width(), old.height()));
 }
 
@@ -254,7 +263,7 @@ int CTabCtrl::SetMinTabWidth(int width) {
     if (!strip) return 0;
     int old = strip->minWidth;
     strip->minWidth = width;
-    strip->update();
+    strip->Repaint();
     return old;
 }
 
@@ -287,7 +296,7 @@ LRESULT CTabCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (!strip) return 0;
         HIMAGELIST old = strip->images;
         strip->images = reinterpret_cast<HIMAGELIST>(lParam);
-        strip->update();
+        strip->Repaint();
         return reinterpret_cast<LRESULT>(old);
     }
     default: return CWnd::WindowProc(message, wParam, lParam);

@@ -509,7 +509,8 @@ BOOL CWnd::IsWindowVisible() const { return m_widget && m_widget->isVisible(); }
 BOOL CWnd::IsIconic() const { return m_widget && m_widget->isMinimized(); }
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL) {
-    if (m_widget) m_widget->setGeometry(x, y, width, height);
+    if (m_widget && m_widget->isWindow()) ::SetWindowPos(m_hWnd, nullptr, x, y, width, height, SWP_NOZORDER);
+    else if (m_widget) m_widget->setGeometry(x, y, width, height);
 }
 
 void CWnd::GetWindowRect(LPRECT rect) const {

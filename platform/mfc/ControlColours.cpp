@@ -1,6 +1,7 @@
 #include "platform/mfc/ControlColours.h"
 
 #include <strings.h>
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
@@ -123,10 +124,29 @@ class ColourRequests : public QObject {
     QByteArray m_class;
 };
 
+// The toolkit's disabled text (190 grey) vanishes on the classic 192-grey face that dialogs
+// and pages use; the system greys a disabled control's text well apart from any face, as this
+// blend of the window's face and text does (109 grey on the light face, as COLOR_GRAYTEXT).
+void UseLegibleDisabledText() {
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app) return;
+    QPalette palette = QApplication::palette();
+    const QColor face = palette.color(QPalette::Active, QPalette::Window);
+    const QColor text = palette.color(QPalette::Active, QPalette::WindowText);
+    auto blend = [](int f, int t) { return (f * 45 + t * 55) / 100; };
+    const QColor grey(blend(face.red(), text.red()), blend(face.green(), text.green()),
+                      blend(face.blue(), text.blue()));
+    if (palette.color(QPalette::Disabled, QPalette::WindowText) == grey) return;
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, grey);
+    QApplication::setPalette(palette);
+}
+
 }  // namespace
 
 namespace tess_mfc {
 void AskForColours(QWidget* widget, const char* windowClass) {
+    UseLegibleDisabledText();
     if (widget && windowClass) widget->installEventFilter(new ColourRequests(widget, windowClass));
 }
 }  // namespace tess_mfc

@@ -25,6 +25,7 @@
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSlider>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTextCursor>
 #include <QTreeWidget>
@@ -54,6 +55,14 @@ Qt::Alignment StaticAlignment(std::uint32_t style) {
     case SS_RIGHT: return Qt::AlignRight | Qt::AlignTop;
     default: return Qt::AlignLeft | Qt::AlignTop;
     }
+}
+
+// A multi-line edit's text as the system's edit control shows it: a line ends with CR LF (or
+// LF), and a CR before them, or on its own, ends no line ("a\r\r\nb" is two lines).
+QString EditLines(const char* text) {
+    QString lines = QString::fromUtf8(text ? text : "");
+    lines.remove(QLatin1Char('\r'));
+    return lines;
 }
 
 // The item state of a control's drawing request.
@@ -124,8 +133,14 @@ class PushButtonWidget : public QPushButton {
     }
 };
 
+bool IsTextStatic(std::uint32_t style) {
+    const std::uint32_t type = style & SS_TYPEMASK;
+    return type <= SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
+}
+
 // A static: SS_OWNERDRAW statics are drawn by their owner; picture statics show their image,
-// centred with SS_CENTERIMAGE.
+// centred with SS_CENTERIMAGE. A text static's '&' underlines the next letter, its mnemonic, as
+// on a button ("&&" shows one '&'), unless the static has SS_NOPREFIX.
 class StaticWidget : public QLabel {
   public:
     using QLabel::QLabel;
@@ -133,10 +148,21 @@ class StaticWidget : public QLabel {
   protected:
     void paintEvent(QPaintEvent* e) override {
         CWnd* wnd = CWnd::FromWidget(this);
-        if (!wnd || (wnd->GetStyle() & SS_TYPEMASK) != SS_OWNERDRAW) return QLabel::paintEvent(e);
+        const std::uint32_t ss = wnd ? wnd->GetStyle() : SS_NOPREFIX;
+        if ((ss & SS_TYPEMASK) == SS_OWNERDRAW) {
+            QPainter painter(this);
+            tess_mfc::DrawByOwner(wnd, this, painter, ODT_STATIC, 0, isEnabled() ? 0u : ODS_DISABLED,
+                                  RECT{0, 0, width(), height()});
+            return;
+        }
+        if (!IsTextStatic(ss) || (ss & SS_NOPREFIX)) return QLabel::paintEvent(e);
         QPainter painter(this);
-        tess_mfc::DrawByOwner(wnd, this, painter, ODT_STATIC, 0, isEnabled() ? 0u : ODS_DISABLED,
-                              RECT{0, 0, width(), height()});
+        drawFrame(&painter);
+        int flags = static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextShowMnemonic;
+        if (wordWrap()) flags |= Qt::TextWordWrap;
+        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, nullptr, this)) flags |= Qt::TextHideMnemonic;
+        const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        style()->drawItemText(&painter, area, flags, palette(), isEnabled(), text(), foregroundRole());
     }
 };
 
@@ -170,7 +196,7 @@ Made MakeButton(const char* text, std::uint32_t style) {
 Made MakeEdit(const char* text, std::uint32_t style) {
     auto wnd = std::make_unique<CEdit>();
     if (style & ES_MULTILINE) {
-        auto* edit = new QPlainTextEdit(Q(text));
+        auto* edit = new QPlainTextEdit(EditLines(text));
         edit->setReadOnly(style & ES_READONLY);
         return {std::move(wnd), edit};
     }
@@ -521,7 +547,7 @@ CString CButton::GetWidgetText() const {
 // Edits.
 void CEdit::SetWidgetText(const char* text) {
     if (auto* edit = As<QLineEdit>(this)) edit->setText(Q(text));
-    else if (auto* plain = As<QPlainTextEdit>(this)) plain->setPlainText(Q(text));
+    else if (auto* plain = As<QPlainTextEdit>(this)) plain->setPlainText(EditLines(text));
 }
 
 CString CEdit::GetWidgetText() const {
@@ -584,7 +610,7 @@ void CEdit::LimitText(int chars) {
 
 void CEdit::ReplaceSel(const char* text) {
     if (auto* edit = As<QLineEdit>(this)) edit->insert(Q(text));
-    if (auto* plain = As<QPlainTextEdit>(this)) plain->insertPlainText(Q(text));
+    if (auto* plain = As<QPlainTextEdit>(this)) plain->insertPlainText(EditLines(text));
 }
 
 // Statics.

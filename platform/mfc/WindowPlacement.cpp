@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <QWidget>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 
 #include "platform/mfc/CWnd.h"
 
@@ -43,18 +44,6 @@ QRect NormalRect(const QWidget* w) {
     return kept.isValid() ? kept.toRect() : w->geometry();
 }
 
-// A window of its own that would lie on no screen at all comes back onto the primary one, as
-// a placement saved on a larger desktop must not lose the window.
-QRect OnSomeScreen(const QRect& r) {
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen->availableGeometry().intersects(r)) return r;
-    QScreen* primary = QGuiApplication::primaryScreen();
-    if (!primary) return r;
-    QRect area = primary->availableGeometry();
-    QRect out(area.topLeft(), r.size().boundedTo(area.size()));
-    return out;
-}
-
 QWidget* WidgetOf(HWND hwnd) {
     CWnd* wnd = CWnd::FromHandle(hwnd);
     return wnd ? wnd->GetWidget() : nullptr;
@@ -88,7 +77,7 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
     if (!w || !placement) return FALSE;
     const RECT& n = placement->rcNormalPosition;
     QRect rect(n.left, n.top, std::max<int>(n.right - n.left, 0), std::max<int>(n.bottom - n.top, 0));
-    if (w->isWindow()) rect = OnSomeScreen(rect);
+    if (w->isWindow()) rect = tess_mfc::FitToScreen(rect);
     if (w->windowState() & kNotNormal) w->setWindowState(w->windowState() & ~kNotNormal);
     w->setGeometry(rect);
     w->setProperty(kNormalProperty, rect);
@@ -108,10 +97,23 @@ BOOL SetWindowPlacement(HWND hwnd, const WINDOWPLACEMENT* placement) {
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     QWidget* w = WidgetOf(hwnd);
     if (!w) return FALSE;
-    QRect r = w->geometry();
-    if (!(flags & SWP_NOMOVE)) r.moveTopLeft(QPoint(x, y));
-    if (!(flags & SWP_NOSIZE)) r.setSize(QSize(std::max(cx, 0), std::max(cy, 0)));
-    if (r != w->geometry()) w->setGeometry(r);
+    if (w->isWindow()) {
+        // A window of its own is placed by its frame, as GetWindowRect gives it: the position
+        // is the frame's, the size the frame's with its decorations; a dialog of a fixed size
+        // takes the new one.
+        const QSize decorations = w->frameGeometry().size() - w->geometry().size();
+        if (!(flags & SWP_NOMOVE) && w->frameGeometry().topLeft() != QPoint(x, y)) w->move(x, y);
+        const QSize size = (QSize(cx, cy) - decorations).expandedTo(QSize(0, 0));
+        if (!(flags & SWP_NOSIZE) && size != w->size()) {
+            if (w->minimumSize() == w->maximumSize()) w->setFixedSize(size);
+            w->resize(size);
+        }
+    } else {
+        QRect r = w->geometry();
+        if (!(flags & SWP_NOMOVE)) r.moveTopLeft(QPoint(x, y));
+        if (!(flags & SWP_NOSIZE)) r.setSize(QSize(std::max(cx, 0), std::max(cy, 0)));
+        if (r != w->geometry()) w->setGeometry(r);
+    }
     if (!(flags & SWP_NOZORDER)) {
         if (insertAfter == HWND_TOP || insertAfter == HWND_TOPMOST) w->raise();
         else if (insertAfter == HWND_BOTTOM) w->lower();
@@ -138,6 +140,22 @@ BOOL CWnd::SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, U
 }
 
 namespace tess_mfc {
+
+QRect FitToScreen(const QRect& r) {
+    QScreen* screen = nullptr;
+    int most = 0;
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect common = s->availableGeometry().intersected(r);
+        if (common.width() * common.height() > most) most = common.width() * common.height(), screen = s;
+    }
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return r;
+    const QRect area = screen->availableGeometry();
+    QRect out(r.topLeft(), r.size().boundedTo(area.size()));
+    out.moveLeft(std::clamp(out.left(), area.left(), area.right() + 1 - out.width()));
+    out.moveTop(std::clamp(out.top(), area.top(), area.bottom() + 1 - out.height()));
+    return out;
+}
 
 void TrackPlacement(QWidget* widget) {
     if (widget) new PlacementTracker(widget);

@@ -7,6 +7,7 @@
 #include "platform/mfc/GeometryTypes.h"
 #include "platform/win32/win32_types.h"
 
+class QRect;
 class QWidget;
 
 #define SWP_NOSIZE 0x0001u
@@ -49,5 +50,10 @@ namespace tess_mfc {
 // Keeps the rectangle a window has while neither minimized nor maximized, as the toolkit keeps
 // it only for windows of their own; the window layer calls it for every window it makes.
 void TrackPlacement(QWidget* widget);
+
+// A window's rectangle as it may open: on the screen it covers most (the primary one when it
+// covers none), no larger than that screen's work area and moved inside it, so that a
+// placement saved on a larger screen or at another scale neither loses nor overhangs it.
+QRect FitToScreen(const QRect& rect);
 
 }  // namespace tess_mfc

@@ -88,12 +88,14 @@
 #define SS_ICON 0x3u
 #define SS_BLACKRECT 0x4u
 #define SS_BLACKFRAME 0x7u
+#define SS_SIMPLE 0xBu
 #define SS_LEFTNOWORDWRAP 0xCu
 #define SS_OWNERDRAW 0xDu
 #define SS_BITMAP 0xEu
 #define SS_ETCHEDHORZ 0x10u
 #define SS_ETCHEDFRAME 0x12u
 #define SS_TYPEMASK 0x1Fu
+#define SS_NOPREFIX 0x80u
 #define SS_NOTIFY 0x100u
 #define SS_CENTERIMAGE 0x200u
 #define SS_SUNKEN 0x1000u

@@ -60,6 +60,8 @@ class RoadPlugin : public jobs_test::TestPlugin {
 const char kPs[] = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 72 72\n%%EndComments\n0 0 72 72 rectfill showpage\n";
 const char kEps[] = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\n%%EndComments\n0 0 72 72 rectfill\n";
 const char kTiff[] = "II*\0\x08\0\0\0";
+// Make writes a named pipe, which nobody ever writes, for these bytes.
+const char kPipe[] = "<named pipe>";
 
 class DropRoadTest : public ::testing::Test {
   protected:
@@ -77,6 +79,7 @@ class DropRoadTest : public ::testing::Test {
     void Make(const std::vector<std::pair<std::string, std::string>>& files) {
         for (const auto& [name, bytes] : files) {
             if (name.back() == '/') ::mkdir(dir.file(name).c_str(), 0700);
+            else if (bytes == kPipe) ::mkfifo(dir.file(name).c_str(), 0600);
             else tess_test::WriteFileBytes(dir.file(name), bytes);
         }
     }
@@ -88,6 +91,10 @@ class DropRoadTest : public ::testing::Test {
         ASSERT_TRUE(CollectDroppedFiles(drop, files, "*.*"));
         DragFinish(drop);
         road.ProcessFileList(files);
+    }
+    // The box of a file the analysis refused.
+    std::string Refused(const std::string& name, const std::string& why) const {
+        return "Couldn't determine the type of the file\n" + dir.file(name) + "\n" + why;
     }
     std::vector<std::string> Relative(const std::vector<std::string>& paths) {
         std::vector<std::string> names;
@@ -160,6 +167,39 @@ TEST_F(DropRoadTest, DropsAreSortedIntoOneJobAndViewerWindows) {
          1,
          {"page.qpm"},
          "Couldn't open file \"" + dir.file("gone.ps") + "\":\n\t"},
+        // What the analysis refuses is no image: its reason is shown, the other files go on.
+        {"a named pipe in a dropped folder",
+         {{"h/", ""}, {"h/pipe.qpm", kPipe}, {"h/page.qpm", kTiff}},
+         {"h"},
+         "test",
+         {},
+         0,
+         {"h/page.qpm"},
+         Refused("h/pipe.qpm", "\"" + dir.file("h/pipe.qpm") + "\" is not a regular file")},
+        {"an empty PostScript file",
+         {{"empty.ps", ""}},
+         {"empty.ps"},
+         "test",
+         {},
+         0,
+         {},
+         Refused("empty.ps", "the file is empty")},
+        {"a page count the file cannot hold",
+         {{"pages.ps", "%!PS-Adobe-3.0\n%%Pages: 1e30\n"}},
+         {"pages.ps"},
+         "test",
+         {},
+         0,
+         {},
+         Refused("pages.ps", "the file says it has 1e30 pages (%%Pages:), more than its 29 bytes can hold")},
+        {"a PDF without a cross-reference table",
+         {{"bare.pdf", "%PDF-1.4\nnot really\n"}},
+         {"bare.pdf"},
+         "test",
+         {},
+         0,
+         {},
+         Refused("bare.pdf", "the PDF file is damaged: its cross-reference table cannot be read or rebuilt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

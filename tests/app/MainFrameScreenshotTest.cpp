@@ -11,8 +11,11 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QPixmap>
 #include <QScreen>
 #include <QThread>
@@ -24,6 +27,8 @@
 #include <set>
 #include <vector>
 
+#include "app/CAboutDlg.h"
+#include "app/CFernhallApp.h"
 #include "app/CMainFrame.h"
 #include "app/CRipLogDoc.h"
 #include "app/CRipLogView.h"
@@ -38,6 +43,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
+#include "viewer/CInfoPaletteWnd.h"
 
 extern char** environ;
 
@@ -100,6 +106,54 @@ TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
     KelvDLL::SetProgramFolder("");
 }
 
+// At the first start the three info palettes stand stacked down the client area's left edge,
+// image info on top, each below the one before, and stay so as they size themselves to their
+// contents and as the main window moves (test-artefacts/palettes-first-start.png).
+TEST_F(OnX, AtTheFirstStartThePalettesStandStackedAndFollowTheMainWindow) {
+    tess_test::TempDir res, rip;
+    tess_test::ScopedEnv resources("QPMResDir", res.path() + "/");
+    std::filesystem::create_symlink(KELV3NT_PATH, rip.file("libkelv3nt.so"));
+    KelvDLL::SetProgramFolder(rip.path());
+    CMainFrame frame;
+    ASSERT_TRUE(frame.LoadFrame(IDR_MAINFRAME));
+    frame.MoveWindow(60, 40, 800, 600);
+    frame.ShowWindow(SW_SHOW);
+    ASSERT_TRUE(frame.EnsureStarted());
+    frame.ShowInfoPalettes(true);  // as a viewer frame does when it becomes active
+    std::vector<CInfoPaletteWnd*> stack;
+    for (char kind : {'I', 'C', 'R'}) {
+        stack.push_back(frame.GetPalette(kind));
+        ASSERT_NE(stack.back(), nullptr) << kind;
+    }
+    auto place = [](CWnd* w) {
+        CRect r;
+        w->GetWindowRect(r);
+        return r;
+    };
+    auto expectStacked = [&](const char* when) {
+        CRect client;
+        frame.GetMDIClient().GetClientRect(client);
+        frame.GetMDIClient().ClientToScreen(client);
+        EXPECT_EQ(place(stack[0]).TopLeft(), CPoint(client.left + 1, client.top + 1)) << when;
+        for (size_t i = 1; i < stack.size(); ++i) {
+            EXPECT_EQ(place(stack[i]).left, client.left + 1) << when << " " << i;
+            EXPECT_EQ(place(stack[i]).top, place(stack[i - 1]).bottom + 1) << when << " " << i;
+        }
+    };
+    expectStacked("opened");
+    // The contents size their palettes as a viewer fills them; those below close up.
+    stack[0]->SetClientSize(180, 140);
+    stack[1]->SetClientSize(150, 90);
+    expectStacked("filled");
+    frame.MoveWindow(140, 70, 800, 600);
+    tess_test::RunEventsUntil([] { return false; }, 200);
+    expectStacked("moved");
+    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    screen.save(QString::fromStdString(tess_test::ArtefactPath("palettes-first-start")));
+    frame.DestroyWindow();
+    KelvDLL::SetProgramFolder("");
+}
+
 // The frame with the RIP log open (test-artefacts/tessaline-rip-log.png): the jobs' text shows in
 // the log's window over the client area, and the frame shows the log's menu.
 TEST_F(OnX, TheRipLogWindowShowsTheJobsTextInTheFrame) {
@@ -134,6 +188,24 @@ TEST_F(OnX, TheRipLogWindowShowsTheJobsTextInTheFrame) {
     bool saveLog = false;
     for (int i = 0; i < file->GetMenuItemCount(); ++i) saveLog = saveLog || file->GetMenuItemID(i) == ID_FILE_SAVE;
     EXPECT_TRUE(saveLog);
+    // With the log's window active the main frame's View > Status Bar stays offered and ticked,
+    // and choosing it hides the bar.
+    QAction* statusBar = nullptr;
+    QMenu* viewMenu = nullptr;
+    for (int i = 0; i < frame.GetMenu()->GetMenuItemCount() && !statusBar; ++i)
+        if (CMenu* popup = frame.GetMenu()->GetSubMenu(i))
+            for (int j = 0; j < popup->GetMenuItemCount(); ++j)
+                if (popup->GetMenuItemID(j) == ID_VIEW_STATUS_BAR) {
+                    viewMenu = qobject_cast<QMenu*>(tess_mfc::MenuWidget(popup->m_hMenu));
+                    statusBar = viewMenu ? viewMenu->actions().value(j) : nullptr;
+                }
+    ASSERT_NE(statusBar, nullptr);
+    viewMenu->popup(QPoint(0, 0));
+    EXPECT_TRUE(statusBar->isEnabled());
+    EXPECT_TRUE(statusBar->isChecked());
+    statusBar->trigger();
+    viewMenu->hide();
+    EXPECT_FALSE(frame.StatusBar().IsWindowVisible());
     app.CloseAllDocuments(FALSE);
     app.m_pMainWnd = nullptr;
     frame.DestroyWindow();
@@ -160,6 +232,25 @@ TEST_F(OnX, TheAboutDialogDrawsItsButtonWhereTheTemplatePutsIt) {
     }
     shot.save(QString::fromStdString(tess_test::ArtefactPath("tessaline-about")));
     dialog.DestroyWindow();
+}
+
+// The program's about box with its text, the version line of a library that reports no
+// version and an empty plug-in list: everything shows inside the box.
+TEST_F(OnX, TheAboutBoxIsSizedToItsContent) {
+    CAboutDlg about("Tessaline", CFernhallApp::AboutText(), nullptr);
+    ASSERT_TRUE(about.Create(IDD_ABOUTBOX));
+    about.ShowWindow(SW_SHOW);
+    const QImage shot = Shoot(about.GetWidget());
+    shot.save(QString::fromStdString(tess_test::ArtefactPath("tessaline-about-box")));
+    const QRect box(QPoint(0, 0), about.GetWidget()->size());
+    for (int id : {IDC_ABOUT_VERSION, IDC_ABOUT_PLUGINS, IDOK, IDC_ABOUT_IMAGE}) {
+        QWidget* control = about.GetDlgItem(id)->GetWidget();
+        EXPECT_TRUE(box.contains(control->geometry())) << id;
+    }
+    auto* version = qobject_cast<QLabel*>(about.GetDlgItem(IDC_ABOUT_VERSION)->GetWidget());
+    ASSERT_NE(version, nullptr);
+    EXPECT_GE(version->width(), version->fontMetrics().horizontalAdvance(version->text())) << "the line is cut";
+    about.DestroyWindow();
 }
 
 // The real program on this X server, with a resource folder and runtime folder of the test's own.
@@ -252,6 +343,51 @@ TEST_F(OnX, TheProgramShowsItsFrameAndKeepsItsPlacementAndRecentJobsAcrossStarts
         // The recent job, first in the list, is kept as the list's first set.
         ASSERT_EQ(recent.Load((program.ResDir() + "MRU1").c_str()), 0) << "run " << run;
         EXPECT_STREQ(recent.GetString("mru0", ""), "/jobs/poster.ps");
+    }
+}
+
+// The real program under a window manager keeps the placement it was given across starts,
+// and one saved larger than the screen (at a scale of 1.5 the screen holds 683 x 512) comes
+// back fitted to it.
+TEST_F(OnX, UnderAWindowManagerTheMainWindowKeepsItsPlacementAndFitsItsScreen) {
+    tess_test::ManagedDisplay display;
+    ASSERT_FALSE(display.Name().empty()) << "needs Xvfb and openbox";
+    tess_test::ScopedEnv onIt("DISPLAY", display.Name());
+    struct Case {
+        const char* scale;
+        const char* saved;
+        const char* kept;
+    };
+    for (const Case& c : {Case{"1", "1,10,40,810,640", "1,10,40,810,640"}, Case{"1.5", "1,10,40,1010,740", nullptr}}) {
+        SCOPED_TRACE(c.scale);
+        tess_test::ScopedEnv scale("QT_SCALE_FACTOR", c.scale);
+        Program program;
+        QBXOptsDb prefs;
+        prefs.SetAppDefaults();
+        prefs.SetString("temp", program.ResDir());
+        prefs.SetString("mainWindowState", c.saved);
+        ASSERT_EQ(prefs.Save((program.ResDir() + "Main.prf").c_str()), 0);
+        for (int run = 0; run < 2; ++run) {
+            const pid_t pid = program.Start();
+            ASSERT_GT(pid, 0);
+            ASSERT_TRUE(Program::WaitUntilRunning());
+            QThread::msleep(500);  // the window manager has framed and placed it
+            CInstanceChecker("Velto Tessaline").QuitOtherInstance(0);
+            EXPECT_EQ(Program::Wait(pid), 0);
+            QBXOptsDb after;
+            ASSERT_EQ(after.Load((program.ResDir() + "Main.prf").c_str()), 0);
+            const std::string kept = after.GetString("mainWindowState", "");
+            if (c.kept) {
+                EXPECT_EQ(kept, c.kept) << "run " << run;
+                continue;
+            }
+            int show = 0, left = 0, top = 0, right = 0, bottom = 0;
+            ASSERT_EQ(std::sscanf(kept.c_str(), "%d,%d,%d,%d,%d", &show, &left, &top, &right, &bottom), 5) << kept;
+            EXPECT_GE(left, 0) << kept;
+            EXPECT_GE(top, 0) << kept;
+            EXPECT_LE(right, 683) << kept;
+            EXPECT_LE(bottom, 512) << kept;
+        }
     }
 }
 

@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,10 +24,13 @@
 #include <vector>
 
 #include "app/RunOnce.h"
+#include "core/options/QBXOptsDb.h"
+#include "core/ui/CInstanceChecker.h"
 #include "printers/PrintFileValidator.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/printers/StreamDecoder.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
 #include "tests/tools/fakeprinter/FakePtyPrinter.h"
@@ -44,6 +52,36 @@ std::string LineValue(const std::string& text, const std::string& label) {
     return "";
 }
 
+// Whether a process of that name (as the kernel shortens it) has parent as its parent.
+bool HasChildNamed(pid_t parent, const std::string& name) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string number = entry.path().filename().string();
+        if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string stat = ReadFile(entry.path().string() + "/stat");
+        const size_t open = stat.find('('), close = stat.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        int ppid = 0;
+        char state = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent &&
+            stat.substr(open + 1, close - open - 1) == name)
+            return true;
+    }
+    return false;
+}
+
+// A connection to the program's single-instance socket that says nothing.
+int SilentPeer(const std::string& socketPath) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 class UnattendedRun : public testing::Test {
   protected:
     void SetUp() override {
@@ -54,31 +92,48 @@ class UnattendedRun : public testing::Test {
     }
 
     // Runs the program on input; its exit status (-1 when it had to be killed).
-    int Run(const std::string& input) {
-        std::vector<std::string> env = {"QPMResDir=" + dir.path(),
-                                        "XDG_RUNTIME_DIR=" + dir.file("runtime"),
-                                        "TESSALINE_REGISTRY_DB=" + dir.file("registry.sqlite"),
-                                        "CUPS_SERVER=" + dir.file("no-cups.sock"),
-                                        "QT_QPA_PLATFORM=offscreen",
-                                        "TMPDIR=" + dir.file("tmp")};
+    int Run(const std::string& input) { return Wait(Start({"--run-once", input})); }
+    // Starts the program with the arguments, its standard output into the test's folder.
+    pid_t Start(const std::vector<std::string>& arguments, const std::string& out = "stdout.txt") {
+        std::vector<std::string> env = {"QPMResDir=" + dir.path(),           "XDG_RUNTIME_DIR=" + dir.file("runtime"),
+                                        "TESSALINE_REGISTRY_DB=" + registry, "CUPS_SERVER=" + dir.file("no-cups.sock"),
+                                        "QT_QPA_PLATFORM=offscreen",         "TMPDIR=" + dir.file("tmp")};
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first of a name wins
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string program = TESS_PROGRAM, flag = "--run-once", file = input;
-        char* argv[] = {program.data(), flag.data(), file.data(), nullptr};
+        std::vector<std::string> args = {TESS_PROGRAM};
+        args.insert(args.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (user != 0) {
+            // The output is opened first, then the user changed: for another user's run.
+            const int output = ::open(dir.file(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const pid_t pid = output < 0 ? -1 : fork();
+            if (pid == 0) {
+                if (dup2(output, 1) < 0 || setgid(user) != 0 || setuid(user) != 0) _exit(127);
+                execve(argv[0], argv.data(), envp.data());
+                _exit(127);
+            }
+            if (output >= 0) close(output);
+            return pid;
+        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, dir.file("stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 1, dir.file(out).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+        const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) return -1;
+        return spawned == 0 ? pid : -1;
+    }
+    // Its exit status once it ends (-1 when it had to be killed after the bound).
+    static int Wait(pid_t pid, int boundSeconds = 600) {
+        if (pid <= 0) return -1;
         // A job of a few seconds; the bound only guards against a hang.
         int status = 0;
-        for (int waited = 0; waited < 600 * 10; ++waited) {
+        for (int waited = 0; waited < boundSeconds * 10; ++waited) {
             if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
@@ -96,7 +151,9 @@ class UnattendedRun : public testing::Test {
 
     tess_test::TempDir dir;
     const std::string printFile = dir.file("out/job.prn");
-    std::vector<std::string> extraEnv;
+    std::string registry = dir.file("registry.sqlite");
+    uid_t user = 0;                     // another user to run the program as, when not 0
+    std::vector<std::string> extraEnv;  // more of the program's environment
 };
 
 TEST(RunOnceSwitch, IsTakenOutOfTheArguments) {
@@ -170,20 +227,125 @@ TEST_F(UnattendedRun, AJobForTheFirstUSBPortReachesThePrinterThroughTheLibraryBe
 TEST_F(UnattendedRun, AFileThatCannotBeRippedFailsClearlyAndLeavesNothing) {
     const struct {
         const char* name;
-        const char* content;
-        const char* told;
+        const char* content;  // null: a named pipe nobody writes
+        std::string told;
     } cases[] = {
         {"notes.txt", "hello there\n", "Nothing was queued to rip."},
         {"broken.ps", "%!PS-Adobe-3.0\n%%Pages: 1\n72 72 moveto thisisnotdefined showpage\n",
          "Unrecoverable error: undefined in thisisnotdefined"},
+        // Refused before any job: an empty file would have "generated" a blank page, and a pipe
+        // went to the viewer, whose open waited for a writer for good.
+        {"empty.ps", "",
+         "Error analyzing input file(s).: Couldn't determine the type of the file\n" + dir.file("empty.ps") +
+             "\nthe file is empty\nNothing was queued to rip."},
+        {"pipe.ps", nullptr, "\"" + dir.file("pipe.ps") + "\" is not a regular file\nNothing was queued to rip."},
     };
     for (const auto& c : cases) {
         const std::string input = dir.file(c.name);
-        std::ofstream(input) << c.content;
+        if (c.content) std::ofstream(input) << c.content;
+        else ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
         EXPECT_EQ(Run(input), 1) << c.name;
         EXPECT_NE(Output().find(c.told), std::string::npos) << Output();
         EXPECT_EQ(OutFolder(), std::vector<std::string>{}) << c.name;
     }
+}
+
+// While a job runs, a later start hands its file over at once though eight peers hold silent
+// connections to the program's socket (served one after another on the window's thread, each
+// held it for 2 s), and a quit request from another process ends the program as its user's exit
+// does: the close question for the running job (answered with its default, Yes), the cancelled
+// job's line in the job log, and no files left.
+TEST_F(UnattendedRun, AHandOverPassesSilentPeersAndAQuitEndsTheProgramAsItsUserDoes) {
+    {
+        QBXOptsDb prefs;
+        ASSERT_EQ(prefs.Load(dir.file("Resources/Main.prf").c_str()), 0);
+        prefs.SetBool("writeHFLog", true);
+        ASSERT_EQ(prefs.Save(dir.file("Resources/Main.prf").c_str()), 0);
+    }
+    const std::string slow = dir.file("slow.ps"), empty = dir.file("empty.ps");
+    std::ofstream(slow) << "%!PS-Adobe-3.0\n%%Pages: 1\n0 1 2000000000 { pop } for showpage\n";
+    std::ofstream(empty).flush();
+    const pid_t program = Start({"--run-once", slow});
+    ASSERT_GT(program, 0);
+    // A failed check leaves no program behind.
+    struct Ended {
+        pid_t pid;
+        ~Ended() {
+            if (waitpid(pid, nullptr, WNOHANG) != 0) return;  // ended and collected
+            kill(pid, SIGTERM);
+            Wait(pid, 30);
+        }
+    } ended{program};
+    // The job rips once the library's interpreter runs.
+    bool ripping = false;
+    for (int i = 0; i < 1200 && !ripping && waitpid(program, nullptr, WNOHANG) == 0; ++i) {
+        ripping = HasChildNamed(program, "kelv3nt-gs");
+        if (!ripping) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(ripping) << Output();
+
+    std::vector<int> silent;
+    for (int i = 0; i < 8; ++i)
+        silent.push_back(SilentPeer(dir.file("runtime/Velto_Tessaline_CInstanceChecker_MMF.sock")));
+    EXPECT_EQ(std::count(silent.begin(), silent.end(), -1), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Wait(Start({empty}, "second.txt"), 60), 0) << ReadFile(dir.file("second.txt"));
+    const double answered = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // The handed-over file takes the road of dropped files: refused, with the reason.
+    bool refused = false;
+    for (int i = 0; i < 600 && !refused; ++i) {
+        refused = Output().find(dir.file("empty.ps") + "\nthe file is empty") != std::string::npos;
+        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const double shown = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("behind 8 silent peers: the second start answered after %.2f s, its file's message after %.2f s\n",
+                answered, shown);
+    EXPECT_TRUE(refused) << Output();
+    EXPECT_LT(shown, 10.0) << "the silent peers held the hand-over";
+    for (int fd : silent) close(fd);
+
+    {
+        tess_test::ScopedEnv runtime("XDG_RUNTIME_DIR", dir.file("runtime"));
+        CInstanceChecker("Velto Tessaline").QuitOtherInstance(0);
+    }
+    EXPECT_GE(Wait(program, 300), 0) << Output();
+    const std::string output = Output();
+    EXPECT_NE(output.find("Close Queue: Stop job processing and reject the currently processed file(s)?"),
+              std::string::npos)
+        << output;
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("Resources")))
+        if (entry.path().filename().string().rfind("HFJobs", 0) == 0) log += ReadFile(entry.path().string());
+    EXPECT_NE(log.find("slow"), std::string::npos) << log;
+    EXPECT_NE(log.find("\tError\r\n"), std::string::npos) << log;
+    EXPECT_EQ(OutFolder(), std::vector<std::string>{}) << output;
+}
+
+// A settings folder that cannot be written lets the job run, but says so once at the start: the
+// job log, the recent files and the counters it would have kept there are not saved.
+TEST_F(UnattendedRun, AReadOnlySettingsFolderIsToldOnceAndTheJobStillRuns) {
+    const std::string eps = tess_test::CorpusFile("golfer.eps");
+    if (!std::ifstream(eps)) GTEST_SKIP() << "no golfer.eps in the corpus";
+    // Root writes anywhere: the program then runs as another user, for whom the folder is
+    // read-only; anybody else gets a folder without write permission.
+    const std::string resources = dir.file("Resources");
+    if (geteuid() == 0) {
+        user = 65534;
+        for (const std::string& folder : {dir.path(), resources}) ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        for (const char* d : {"runtime", "tmp", "out"}) ASSERT_EQ(::chown(dir.file(d).c_str(), user, user), 0);
+        registry = dir.file("tmp/registry.sqlite");
+    } else {
+        ASSERT_EQ(::chmod(resources.c_str(), 0555), 0);
+    }
+    EXPECT_EQ(Wait(Start({"--run-once", eps})), 0) << Output();
+    ::chmod(resources.c_str(), 0755);
+    const std::string output = Output();
+    const std::string warning =
+        "Settings will not be saved: The settings folder \"" + resources + "/\" cannot be written";
+    const size_t first = output.find(warning);
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find(warning, first + 1), std::string::npos) << "told more than once: " << output;
+    EXPECT_EQ(LineValue(output, "Print file"), printFile) << output;
 }
 
 }  // namespace

@@ -75,6 +75,19 @@ TEST_F(EditWindow, ALongLineArrivesInPiecesOfThreeHundred) {
     }
 }
 
+// A job's log is written with CR LF line ends: each line shows once, as in the system's edit
+// control, and so does text appended with them.
+TEST_F(EditWindow, AFileWithCrLfLineEndsShowsEachLineOnce) {
+    ASSERT_EQ(window.Create("RIP log", placement, nullptr), 0);
+    const std::string path = dir.file("job.log");
+    std::ofstream(path, std::ios::binary) << "%%[ Error: undefined ]%%\r\nJob rejected\r\n\r\nend\r\n";
+    EXPECT_EQ(window.LoadFile(path.c_str()), 0);
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"%%[ Error: undefined ]%%", "Job rejected", "", "end"}));
+    window.GetEdit().SetWindowText("");
+    window.AppendText("one\r\ntwo\r\n");
+    EXPECT_EQ(Lines(), (std::vector<std::string>{"one", "two"}));
+}
+
 TEST_F(EditWindow, MovingOrResizingWritesThePlacementBack) {
     ASSERT_EQ(window.Create("RIP log", placement, nullptr), 0);
     window.MoveWindow(40, 50, 300, 200);

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -157,6 +158,42 @@ TEST_F(PluginSheet, ThePluginOpensTheSheetWithItsPictureButtons) {
         }
     }
 }
+
+// Clicks each tab in turn as the user does and photographs the sheet with that page up: the
+// tabs' places in the sheet and, per click, the shot.
+class TabsDialog : public PrintOptionDialog {
+  public:
+    std::vector<QRect> tabs;                            // in the sheet's coordinates
+    std::vector<std::pair<std::string, QImage>> shots;  // the clicked tab's caption, the sheet
+
+  protected:
+    INT_PTR RunSheet(CPrintPropertySheet& sheet) override {
+        QTimer::singleShot(0, [this, &sheet] {
+            CTabCtrl* control = sheet.GetTabControl();
+            QWidget* strip = control->GetWidget();
+            tess_test::Shoot(sheet.GetWidget());
+            for (int i = 0; i < control->GetItemCount(); ++i) {
+                CRect item;
+                control->GetItemRect(i, &item);
+                const QPoint at = strip->mapTo(sheet.GetWidget(), QPoint(item.left, item.top));
+                tabs.push_back(QRect(at, QSize(item.Width(), item.Height())));
+            }
+            for (int i = 0; i < control->GetItemCount(); ++i) {
+                CRect item;
+                control->GetItemRect(i, &item);
+                const QPoint centre((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    QMouseEvent click(type, centre, strip->mapToGlobal(centre), Qt::LeftButton,
+                                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+                    QApplication::sendEvent(strip, &click);
+                }
+                shots.push_back({sheet.GetActivePage()->GetCaption().str(), tess_test::Shoot(sheet.GetWidget())});
+            }
+            sheet.PressButton(CPropertySheet::PSBTN_CANCEL);
+        });
+        return PrintOptionDialog::RunSheet(sheet);
+    }
+};
 
 }  // namespace
 
@@ -413,3 +450,33 @@ TEST_F(PluginSheet, TheOrientationPictureTurnsTheLetterCounterClockwise) {
     EXPECT_TRUE(dark(20, 30)) << "the stem along the bottom";
     EXPECT_FALSE(dark(36, 20)) << "nothing along the right, where a clockwise turn puts the bar";
 }
+
+namespace {
+
+TEST_F(PluginSheet, EachTabShowsWholeAndTheActiveOneOpensOntoItsPage) {
+    auto dialog = std::make_shared<TabsDialog>();
+    EXPECT_EQ(Show(dialog), 2);  // cancelled
+    ASSERT_GE(dialog->tabs.size(), 3u);
+    ASSERT_EQ(dialog->shots.size(), dialog->tabs.size());
+    for (const QRect& tab : dialog->tabs) EXPECT_GE(tab.top(), 0) << "a tab runs out of the sheet";
+    for (size_t clicked = 0; clicked < dialog->shots.size(); ++clicked) {
+        const auto& [caption, shot] = dialog->shots[clicked];
+        SCOPED_TRACE(caption);
+        ASSERT_TRUE(shot.save(QString::fromStdString(tess_test::ArtefactPath("print-sheet-tab-" + caption))));
+        const QImage image = shot.convertToFormat(QImage::Format_RGB32);
+        // The active tab opens onto its page in the page's grey, with no edge between them; the
+        // others keep their darker face.
+        const QRgb page = qRgb(192, 192, 192);
+        for (size_t i = 0; i < dialog->tabs.size(); ++i) {
+            const QRect& tab = dialog->tabs[i];
+            const int x = tab.center().x();
+            if (i != clicked) {
+                EXPECT_NE(image.pixel(x, tab.bottom()), page) << i;  // in its darker face
+                continue;
+            }
+            for (int y = tab.bottom(); y <= tab.bottom() + 4; ++y) EXPECT_EQ(image.pixel(x, y), page) << y;
+        }
+    }
+}
+
+}  // namespace

@@ -135,11 +135,14 @@ TEST_F(PrintingMasks, SizeLabelsInMillimetresAndInches) {
 
 TEST_F(PrintingMasks, ImportingAOneBitBitmapCopiesItBesideTheLibraryAndOkStoresIt) {
     const std::string one = sandbox.temp.file("Dots.bmp"), deep = sandbox.temp.file("deep.bmp");
+    const std::string pipe = sandbox.temp.file("pipe.bmp");  // a named pipe nobody writes
     WriteBitmap(one, 16, 8, 1);
     WriteBitmap(deep, 16, 8, 24);
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     CDlgPrintingMasks dialog(Ostrel::UnitsDotsPerInch(), mm);
     int mode = -1;
     CString name;
+    script.AnswerChooser({pipe});
     script.AnswerChooser({deep});
     script.AnswerChooser({one});
     const INT_PTR result = Run(
@@ -152,8 +155,9 @@ TEST_F(PrintingMasks, ImportingAOneBitBitmapCopiesItBesideTheLibraryAndOkStoresI
         },
         true);
     EXPECT_EQ(result, IDOK);
-    ASSERT_GE(script.Boxes().size(), 1u);
-    EXPECT_EQ(script.Boxes()[0].text, "Must be a 1-bit monochrome bitmap");
+    ASSERT_GE(script.Boxes().size(), 2u);
+    EXPECT_EQ(script.Boxes()[0].text, "\"" + pipe + "\" is not a regular file");
+    EXPECT_EQ(script.Boxes()[1].text, "Must be a 1-bit monochrome bitmap");
     EXPECT_EQ(mode, CDlgPrintingMasks::kImport);
     EXPECT_EQ(name, "Dots");
     const std::string copy = sandbox.temp.path() + "/lib/Masks/Dots.bmp";

@@ -15,6 +15,7 @@
 #include "tests/jobs/TestPdf.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PdfObjects.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -54,6 +55,21 @@ class Analysis : public ::testing::Test {
         tess_test::WriteFileBytes(path, bytes);
         file = ColorUsageFile();
         return file.Analyze(path);
+    }
+
+    // A one-page PDF encrypted by qpdf with the user password and the restriction given; empty
+    // when qpdf failed.
+    std::string EncryptedPdf(const char* userPassword, const char* restriction) {
+        const std::string plain = dir.file("plain.pdf"), locked = dir.file("locked.pdf");
+        tess_test::WriteFileBytes(plain, TestPdf({{"0 0 0 1 k 0 0 10 10 re f"}}));
+        const char* argv[] = {"qpdf",      "--encrypt", userPassword,  "owner",        "256",
+                              restriction, "--",        plain.c_str(), locked.c_str(), nullptr};
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, "/usr/bin/qpdf", nullptr, nullptr, const_cast<char**>(argv), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return "";
+        return locked;
     }
 
     tess_test::TempDir dir;
@@ -325,18 +341,49 @@ TEST_F(Analysis, PdfPagesBoxesAndSeparations) {
 TEST_F(Analysis, PdfPrintPermission) {
     // qpdf encrypts with an empty user password and printing refused.
     if (access("/usr/bin/qpdf", X_OK) != 0) GTEST_SKIP() << "qpdf is not installed";
-    std::string plain = dir.file("plain.pdf"), locked = dir.file("locked.pdf");
-    tess_test::WriteFileBytes(plain, TestPdf({{"0 0 0 1 k 0 0 10 10 re f"}}));
-    const char* argv[] = {"qpdf",        "--encrypt",    "",     "owner", "256", "--print=none", "--",
-                          plain.c_str(), locked.c_str(), nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, "/usr/bin/qpdf", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::string locked = EncryptedPdf("", "--print=none");
+    ASSERT_FALSE(locked.empty());
     ASSERT_TRUE(file.Analyze(locked));
     EXPECT_FALSE(file.IsPrintable());
     EXPECT_EQ(Colorants(file), "Black:0,0,0,1");
+}
+
+// Files the analysis refuses say why; the drop road and the jobs show the reason.
+TEST_F(Analysis, RefusedFilesSayWhy) {
+    const std::string loop =
+        tess_test::PdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"});
+    const struct {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        std::string why;
+    } cases[] = {
+        {"an empty PostScript file", "empty.ps", "", "the file is empty"},
+        {"an empty file of no kind", "empty.qpm", "", "the file is empty"},
+        {"a PDF without a cross-reference table or objects", "bare.pdf", "%PDF-1.4\nnot really\n",
+         "the PDF file is damaged: its cross-reference table cannot be read or rebuilt"},
+        {"a PDF whose page tree holds itself", "loop.pdf", loop,
+         "page 1 of the PDF file's 1 cannot be found: its page tree is damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(Analyze(c.bytes, c.name));
+        EXPECT_EQ(file.GetError(), c.why);
+    }
+    ASSERT_EQ(::mkfifo(dir.file("pipe.ps").c_str(), 0600), 0);
+    EXPECT_FALSE(file.Analyze(dir.file("pipe.ps")));
+    EXPECT_EQ(file.GetError(), "\"" + dir.file("pipe.ps") + "\" is not a regular file");
+    if (access("/usr/bin/qpdf", X_OK) == 0) {
+        const std::string locked = EncryptedPdf("secret", "--print=full");
+        ASSERT_FALSE(locked.empty());
+        EXPECT_FALSE(file.Analyze(locked));
+        EXPECT_EQ(file.GetError(), "the PDF file is encrypted and cannot be opened without its password");
+    }
+    // A file no analysis takes, and one that is missing, have no reason: they may be images.
+    EXPECT_FALSE(Analyze("GIF89a...", "picture.gif"));
+    EXPECT_EQ(file.GetError(), "");
+    EXPECT_FALSE(file.Analyze(dir.file("missing.ps")));
+    EXPECT_EQ(file.GetError(), "");
 }
 
 TEST_F(Analysis, OtherFilesFail) {

@@ -13,6 +13,7 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -274,6 +275,11 @@ TEST(VeltoEGInput, RastersPrintFilesAndRefusals) {
     EXPECT_TRUE(errs.IsEmpty()) << "a rejected file is rejected silently: " << Texts(errs);
     EXPECT_FALSE(model.OpenInput(dir.file("missing.qpm").c_str()));
     EXPECT_EQ(Texts(errs), "Problem opening input file '" + dir.file("missing.qpm") + "': No such file or directory|");
+    // A named pipe nobody writes is refused at once, as neither a raster file nor a print file.
+    errs.Clear();
+    ASSERT_EQ(::mkfifo(dir.file("pipe.qpm").c_str(), 0600), 0);
+    EXPECT_FALSE(model.OpenInput(dir.file("pipe.qpm").c_str()));
+    EXPECT_EQ(Texts(errs), "Problem opening input file '" + dir.file("pipe.qpm") + "': not a regular file|");
     EXPECT_FALSE(model.OpenInput(nullptr));
     model.SetErrStack(nullptr);
 }

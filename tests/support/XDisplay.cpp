@@ -1,13 +1,16 @@
 #include "tests/support/XDisplay.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "tests/support/QtTestApp.h"
 
@@ -16,6 +19,32 @@ extern char** environ;
 namespace tess_test {
 namespace {
 
+// Starts Xvfb on a free display from first on: its name, and its process in *server; empty
+// when none started. With terminate it ends by itself once its last client has gone.
+std::string StartServer(int first, bool terminate, pid_t* server) {
+    for (int n = first, tries = 0; tries < 20; ++n, ++tries) {
+        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (access(socket.c_str(), F_OK) == 0) continue;
+        std::string display = ":" + std::to_string(n);
+        std::vector<char*> argv = {const_cast<char*>("Xvfb"),        display.data(),
+                                   const_cast<char*>("-screen"),     const_cast<char*>("0"),
+                                   const_cast<char*>("1024x768x24"), const_cast<char*>("-nolisten"),
+                                   const_cast<char*>("tcp")};
+        if (terminate) argv.push_back(const_cast<char*>("-terminate"));
+        argv.push_back(nullptr);
+        pid_t pid;
+        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv.data(), environ) != 0) return {};
+        for (int wait = 0; wait < 100 && access(socket.c_str(), F_OK) != 0; ++wait) usleep(50000);
+        if (access(socket.c_str(), F_OK) == 0) {
+            *server = pid;
+            return display;
+        }
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+    }
+    return {};
+}
+
 // Without a display (as under CTest), a private X server of our own; it ends by itself once
 // its last client, this process, has gone.
 void EnsureDisplay() {
@@ -23,30 +52,49 @@ void EnsureDisplay() {
     static bool started = false;
     if (started) return;
     started = true;
-    for (int n = 100 + getpid() % 400, tries = 0; tries < 20; ++n, ++tries) {
-        std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-        if (access(socket.c_str(), F_OK) == 0) continue;
-        std::string display = ":" + std::to_string(n);
-        char* argv[] = {const_cast<char*>("Xvfb"),
-                        display.data(),
-                        const_cast<char*>("-screen"),
-                        const_cast<char*>("0"),
-                        const_cast<char*>("1024x768x24"),
-                        const_cast<char*>("-nolisten"),
-                        const_cast<char*>("tcp"),
-                        const_cast<char*>("-terminate"),
-                        nullptr};
-        pid_t pid;
-        if (posix_spawnp(&pid, "Xvfb", nullptr, nullptr, argv, environ) != 0) return;
-        for (int wait = 0; wait < 100 && access(socket.c_str(), F_OK) != 0; ++wait) usleep(50000);
-        if (access(socket.c_str(), F_OK) == 0) {
-            setenv("DISPLAY", display.c_str(), 1);
-            return;
-        }
-    }
+    pid_t server = -1;
+    const std::string display = StartServer(100 + getpid() % 400, true, &server);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+}
+
+// Ends a process of ours and reaps it.
+void End(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
 }
 
 }  // namespace
+
+ManagedDisplay::ManagedDisplay() {
+    pid_t server = -1;
+    const std::string display = StartServer(500 + getpid() % 400, false, &server);
+    if (display.empty()) return;
+    m_server = server;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0) env.emplace_back(*e);
+    env.push_back("DISPLAY=" + display);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>("openbox"), const_cast<char*>("--sm-disable"), nullptr};
+    pid_t manager = -1;
+    if (posix_spawnp(&manager, "openbox", nullptr, nullptr, argv, envp.data()) != 0) return;
+    m_manager = manager;
+    usleep(500000);  // the manager takes over the screen before the first window maps
+    int status = 0;
+    if (waitpid(manager, &status, WNOHANG) == manager) {
+        m_manager = -1;
+        return;
+    }
+    m_name = display;
+}
+
+ManagedDisplay::~ManagedDisplay() {
+    End(m_manager);
+    End(m_server);
+}
 
 bool EnsureXApp() {
     EnsureDisplay();

@@ -14,6 +14,22 @@ namespace tess_test {
 // the xcb platform. False when no X server could be had.
 bool EnsureXApp();
 
+// A private X server of its own (1024x768x24) with a window manager (openbox) on it, for
+// programs started by the test where placement matters: the display's name for their
+// DISPLAY, empty when either could not be started. Both end with the object.
+class ManagedDisplay {
+  public:
+    ManagedDisplay();
+    ~ManagedDisplay();
+    ManagedDisplay(const ManagedDisplay&) = delete;
+    ManagedDisplay& operator=(const ManagedDisplay&) = delete;
+    const std::string& Name() const { return m_name; }
+
+  private:
+    std::string m_name;
+    int m_server = -1, m_manager = -1;
+};
+
 // The window once it is shown and exposed, as its pixels.
 QImage Shoot(QWidget* widget);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/XDisplay.h"
 #include "tests/viewer/PaletteFixture.h"
 #include "tests/viewer/RecordingStatus.h"
 #include "viewer/IPClientChanInfo.h"
@@ -166,12 +167,20 @@ TEST_F(PaletteContentTest, ASelectionAddsItsCornerAndSizeAndGrowsThePalette) {
     m_window.SetCursorImagePos(5, 6);
     curs->Rows(&size);
     EXPECT_EQ(size, CSize(73, 108));
-    // The paint sizes the palette.
-    EXPECT_TRUE(tess_test::RunEventsUntil([&] { return ClientSize(curs->GetPaletteFrame()) == CSize(73, 108); }));
+    // The paint sizes the palette: as high as its lines, as wide as the unit's widest value
+    // needs (at least the 73 of a narrow one).
+    const auto sized = [&](int height) {
+        return tess_test::RunEventsUntil([&] {
+            curs->Rows(&size);
+            return size.cx >= 73 && size.cy == height && ClientSize(curs->GetPaletteFrame()) == size;
+        });
+    };
+    EXPECT_TRUE(sized(108));
+    const int width = size.cx;
 
     m_window.SetSelection(10, 20, 110, 70);
     const auto rows = curs->Rows(&size);
-    EXPECT_EQ(size, CSize(73, 116));
+    EXPECT_EQ(size, CSize(width, 116));
     ASSERT_EQ(rows.size(), 7u);
     const char* labels[] = {"", "X1 :", "Y1 :", "X2 :", "Y2 :", "W :", "H :"};
     const char* values[] = {nullptr, "5", "6", "10", "20", "100", "50"};
@@ -179,7 +188,49 @@ TEST_F(PaletteContentTest, ASelectionAddsItsCornerAndSizeAndGrowsThePalette) {
         EXPECT_EQ(rows[i].label, labels[i]);
         EXPECT_EQ(Trim(rows[i].value), values[i]);
     }
-    EXPECT_TRUE(tess_test::RunEventsUntil([&] { return ClientSize(curs->GetPaletteFrame()) == CSize(73, 116); }));
+    EXPECT_TRUE(sized(116));
+    EXPECT_EQ(size.cx, width);
+}
+
+// The measure palette as painted: far from the origin, in each unit, the value keeps clear of
+// its label (the labels end at x 23) and lies inside the palette.
+TEST_F(PaletteContentTest, AFarCursorsValueKeepsClearOfItsLabelInEveryUnit) {
+    auto* curs = OpenContent<IPClientCursInfo>('R');
+    constexpr int kLabelEdge = 23;
+    const struct {
+        int unit;
+        int x;                                 // image pixels at 300 dpi from the origin
+    } cases[] = {{PUnit_Millimeters, 14582},   // 1234.6 mm
+                 {PUnit_Millimeters, -98765},  // -8362.1 mm
+                 {PUnit_Centimeters, 98765},  {PUnit_Inches, -98765}, {PUnit_Points, 98765},
+                 {PUnit_Picas, -98765},       {PUnit_Pixels, -98765}};
+    m_window.SetOrigin(0, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(PUnitLongName(c.unit));
+        PResolution r(300, PUnit_Inches);
+        m_window.SetResolution(&r, &r);
+        m_window.SetUnits(c.unit);
+        m_window.SetCursorImagePos(c.x, 10);
+        QWidget* content = curs->GetWidget();
+        // It sizes its palette as it paints, and the palette it in turn.
+        for (QSize before; before != content->size();) {
+            before = content->size();
+            content->grab();
+            tess_test::RunEventsUntil([] { return false; }, 20);
+        }
+        const QImage shot = content->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (c.unit == PUnit_Millimeters && c.x > 0)
+            shot.save(QString::fromStdString(tess_test::ArtefactPath("palette-measure-mm")));
+        const auto rows = curs->Rows(nullptr);
+        ASSERT_GE(rows.size(), 2u);
+        const QRgb face = shot.pixel(1, 1);
+        int valueLeft = shot.width(), valueRight = -1;
+        for (int y = rows[1].y; y < rows[1].y + 12 && y < shot.height(); ++y)
+            for (int x = kLabelEdge + 1; x < shot.width(); ++x)
+                if (shot.pixel(x, y) != face) valueLeft = std::min(valueLeft, x), valueRight = std::max(valueRight, x);
+        EXPECT_GE(valueLeft, kLabelEdge + 3) << Trim(rows[1].value);
+        EXPECT_LT(valueRight, shot.width() - 1) << Trim(rows[1].value);
+    }
 }
 
 TEST_F(PaletteContentTest, AResolutionOfZeroShowsNoValue) {

@@ -1,5 +1,6 @@
 // Opening ripped raster files: channels and their short names, simulations, refusals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "core/base/ErrStack.h"
 #include "tests/support/TempDir.h"
@@ -122,6 +123,7 @@ TEST(QPMImageInfo, Refusals) {
         QPMFixture fixture;
         bool write;  // false: the path holds something that is not a TIFF
         std::string firstError;
+        bool pipe = false;  // the path is a named pipe nobody writes
     };
     QPMFixture eightBit;
     eightBit.bits = 8;
@@ -132,15 +134,29 @@ TEST(QPMImageInfo, Refusals) {
     QPMFixture badPhotometric;
     badPhotometric.photometric = 6;  // YCbCr: no ink names
     badPhotometric.samples = 3;
+    // Sizes the viewer's 32-bit pixel counts cannot hold (the header only: tiny strips).
+    QPMFixture wide;
+    wide.width = 1u << 31;
+    wide.height = wide.rowsPerStrip = 2;
+    wide.tinyStrips = true;
+    QPMFixture tall = wide;
+    tall.width = 2;
+    tall.height = tall.rowsPerStrip = 0xffffffffu;
     const Case cases[] = {
         {"not a TIFF", QPMFixture{}, false, "Unsupported format"},
+        {"a named pipe", QPMFixture{}, false, "Unsupported format", true},
+        {"2^31 pixels wide", wide, true, "The image is too large to show (2147483648 x 2 pixels)"},
+        {"2^32 - 1 rows", tall, true, "The image is too large to show (2 x 4294967295 pixels)"},
         {"8 bits", eightBit, true, "Only 1 bit per sample is supported"},
         {"inks interleaved", interleaved, true, "Only files with one plane per ink are supported"},
         {"no ink names", badPhotometric, true, "Couldn't get ink names"},
     };
     for (const Case& c : cases) {
         const std::string path = temp.file("refused.qpm");
-        if (c.write) {
+        std::remove(path.c_str());
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else if (c.write) {
             ASSERT_TRUE(c.fixture.Write(path)) << c.what;
         } else {
             FILE* f = std::fopen(path.c_str(), "w");
@@ -154,6 +170,10 @@ TEST(QPMImageInfo, Refusals) {
         const auto texts = Errors(errors);
         ASSERT_FALSE(texts.empty()) << c.what;
         EXPECT_EQ(texts[0], c.firstError) << c.what;
+        if (c.pipe) {
+            ASSERT_GE(texts.size(), 2u);
+            EXPECT_EQ(texts[1], "\"" + path + "\" is not a regular file");
+        }
     }
     ErrStack errors;
     QPMImageInfo missing(&errors, temp.file("none.qpm").c_str());

@@ -4,6 +4,12 @@
 // the tool bar's pressed button.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QWidget>
 #include <atomic>
 #include <functional>
@@ -19,6 +25,7 @@
 #include "res/TessalineResources.h"
 #include "res/resource.h"
 #include "tests/support/QtTestApp.h"
+#include "tests/support/XDisplay.h"
 #include "tests/viewer/PatternSource.h"
 #include "tests/viewer/TestFrameHost.h"
 #include "viewer/CZSToolBar.h"
@@ -130,6 +137,60 @@ TEST_F(Viewer, ASecondViewerCascadesAndAMaximisedOneOpensMaximised) {
             EXPECT_TRUE(tess_test::RunEventsUntil([&] { return frame->GetWidget()->isMaximized(); }, 10000));
         }
         for (auto& f : frames) f->DestroyWindow();
+        frames.clear();
+    }
+}
+
+// The point of a sub-window's title-bar button, as its style lays the title bar out.
+QPoint TitleBarButton(QMdiSubWindow* sub, QStyle::SubControl button) {
+    QStyleOptionTitleBar option;
+    option.initFrom(sub);
+    option.subControls = QStyle::SC_All;
+    option.titleBarFlags = sub->windowFlags();
+    option.titleBarState = static_cast<int>(sub->windowState());
+    const int border = sub->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, sub);
+    const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
+    option.rect = QRect(border, border, sub->width() - 2 * border, height);
+    return sub->style()->subControlRect(QStyle::CC_TitleBar, &option, button, sub).center();
+}
+
+TEST_F(Viewer, AMinimisedViewerIsRememberedWithItsNormalPlacement) {
+    host.placement = "1,10,20,410,420";
+    CZoomerFrame* frame = NewFrame();
+    ASSERT_NE(frame, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame->GetWidget());
+    ASSERT_NE(sub, nullptr);
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return sub->isVisible(); }));
+    const QPoint minimise = TitleBarButton(sub, QStyle::SC_TitleBarMinButton);
+    // The title bar finds its button under the pointer as it moves, and presses it.
+    for (QEvent::Type type : {QEvent::MouseMove, QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, minimise, sub->mapToGlobal(minimise),
+                          type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(sub, &event);
+    }
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return sub->isMinimized(); }));
+    EXPECT_EQ(host.placement, "1,10,20,410,420");
+    frame->DestroyWindow();
+    frames.clear();
+    CZoomerFrame* next = NewFrame();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetWidget()->geometry(), QRect(10, 20, 400, 400));
+    QImage shot = main.GetWidget()->grab().toImage();
+    shot.save(QString::fromStdString(tess_test::ArtefactPath("viewer-after-minimised")));
+}
+
+TEST_F(Viewer, APlacementTooSmallOrOffTheClientAreaIsIgnored) {
+    const QRect area = QRect(QPoint(0, 0), main.GetWidget()->size());
+    for (const char* placement : {"1,22,22,22,22", "1,10,20,60,420", "1,5000,4000,5400,4400", "1,-900,10,-500,410"}) {
+        host.placement = placement;
+        CZoomerFrame* frame = NewFrame();
+        ASSERT_NE(frame, nullptr);
+        // Where a new window opens: large enough to use, within the main window.
+        const QRect got = frame->GetWidget()->geometry();
+        EXPECT_GE(std::min(got.width(), got.height()), 200) << placement;
+        EXPECT_TRUE(area.contains(got.topLeft())) << placement;
+        frame->DestroyWindow();
         frames.clear();
     }
 }

@@ -1,6 +1,7 @@
 #include "core/icc/LCMSProfile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -96,6 +97,9 @@ TEST(LCMSProfile, EmptyAndBadProfiles) {
     EXPECT_FALSE(empty.OpenMem(garbage.data(), garbage.size()));
     tess_test::TempDir dir;
     EXPECT_FALSE(empty.Open(dir.file("missing.icc").c_str(), "r"));
+    // A named pipe chosen as a profile is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(dir.file("pipe.icc").c_str(), 0600), 0);
+    EXPECT_FALSE(empty.Open(dir.file("pipe.icc").c_str(), "r"));
     EXPECT_EQ(boxes, 0);
 }
 

@@ -174,14 +174,19 @@ TEST_F(QBXOptsDbFileTest, MissingFileGives1168AndChangesNothing) {
     EXPECT_EQ(none.LoadFile(missing.c_str()), -1);  // LoadFile never creates a database
 }
 
-// A folder is no settings file: loading one fails rather than reporting an empty success.
-TEST_F(QBXOptsDbFileTest, LoadingAFolderFails) {
-    QBXOptsDb db;
-    db.Create();
-    db.SetString("kept", "1");
-    EXPECT_EQ(db.Load(m_dir.path().c_str()), -1);
-    EXPECT_EQ(db.LoadFile(m_dir.path().c_str()), -1);
-    EXPECT_EQ(db.GetCount(), 1);
+// A folder is no settings file: loading one fails rather than reporting an empty success; a
+// named pipe (a configuration the user picked) fails at once instead of waiting for a writer.
+TEST_F(QBXOptsDbFileTest, LoadingAFolderOrAPipeFails) {
+    const std::string pipe = m_dir.file("saved.prf");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {m_dir.path(), pipe}) {
+        QBXOptsDb db;
+        db.Create();
+        db.SetString("kept", "1");
+        EXPECT_EQ(db.Load(path.c_str()), -1) << path;
+        EXPECT_EQ(db.LoadFile(path.c_str()), -1) << path;
+        EXPECT_EQ(db.GetCount(), 1);
+    }
 }
 
 // The results callers test: 0, 1168 for nothing to read, -1 without a usable database or for a

@@ -1,6 +1,7 @@
 #include "core/tiff/TIFFFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cmath>
@@ -177,6 +178,19 @@ TEST(TIFFFile, FailedOpenKeepsThePathAndDropsTheHandle) {
     file.Close();
     EXPECT_TRUE(file.GetErrors().empty());
     EXPECT_EQ(file.GetPath(), good);
+}
+
+// A named pipe nobody writes, a folder or a device is refused at once with its reason, not
+// waited on: the file to read is one a user or a peer named.
+TEST(TIFFFile, OnlyARegularFileIsOpenedForReading) {
+    tess_test::TempDir dir;
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tif").c_str(), 0600), 0);
+    for (const std::string& path : {dir.file("pipe.tif"), dir.path(), std::string("/dev/zero")}) {
+        TIFFFile file;
+        EXPECT_FALSE(file.Open(path, "r")) << path;
+        EXPECT_FALSE(file.GetTIFF());
+        EXPECT_EQ(file.GetErrors(), std::vector<std::string>{"\"" + path + "\" is not a regular file"});
+    }
 }
 
 TEST(TIFFFile, MessagesAreCutTo127Characters) {

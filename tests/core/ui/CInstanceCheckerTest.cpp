@@ -11,6 +11,8 @@
 #include <unistd.h>
 
 #include <QWidget>
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -115,20 +117,24 @@ TEST_F(InstanceChecker, NoOtherInstanceOrAnOversizedTextGivesNull) {
     EXPECT_EQ(alone.GetMappingName(), "alone_CInstanceChecker_MMF");
 }
 
-// The first instance in this process, its window writing down what it is handed.
+// The first instance in this process, its window writing down what it is handed and how often
+// it was asked to close (it stays open).
 class CopyWnd : public CWnd {
   public:
     std::vector<std::string> copies;
+    int closes = 0;
 
   protected:
     BOOL OnCopyData(CWnd*, COPYDATASTRUCT* copy) {
         copies.emplace_back(static_cast<const char*>(copy->lpData), copy->cbData);
         return TRUE;
     }
+    void OnClose() override { ++closes; }
     DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(CopyWnd, CWnd)
 ON_WM_COPYDATA()
+ON_WM_CLOSE()
 END_MESSAGE_MAP()
 
 class ListeningInstance : public CInstanceChecker {
@@ -140,10 +146,25 @@ class ListeningInstance : public CInstanceChecker {
     CWnd* m_wnd;
 };
 
-// A hand-over as a later instance writes it: kind 2, data word, text length, exit code, text.
-std::string HandOver(std::uint32_t length, const std::string& text) {
-    const std::uint32_t head[4] = {2, 5, length, 0};
+// A request as a later instance writes it: kind (2 hand-over, 3 quit), data word, text length,
+// exit code, text.
+std::string RequestBytes(std::uint32_t kind, std::uint32_t length, const std::string& text) {
+    const std::uint32_t head[4] = {kind, 5, length, 0};
     return std::string(reinterpret_cast<const char*>(head), sizeof head) + text;
+}
+std::string HandOver(std::uint32_t length, const std::string& text) { return RequestBytes(2, length, text); }
+
+// A connection to the socket that says nothing.
+int SilentPeer(const std::string& socketPath) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // Writes the bytes to the first instance's socket from a child process, as the given user when
@@ -220,6 +241,34 @@ TEST_F(InstanceChecker, TheFirstInstanceTakesOnlyABoundedTextEndedByNulFromItsOw
         EXPECT_EQ(SendFromChild(socket, HandOver(c.length, c.text), c.otherUser ? 65534 : 0), c.taken) << c.what;
         EXPECT_EQ(wnd.copies, c.taken ? std::vector<std::string>{c.text} : std::vector<std::string>{}) << c.what;
     }
+    wnd.DestroyWindow();
+}
+
+// Peers that connect and stay silent are read beside the others, off the window's thread: a
+// hand-over behind eight of them is taken at once (served one after another on the window's
+// thread, each held it for the time a peer is given: 16 s), and a quit request closes the window
+// as its user does instead of ending the event loop.
+TEST_F(InstanceChecker, SilentPeersDelayNoHandOverAndAQuitClosesTheWindow) {
+    CopyWnd wnd;
+    ASSERT_TRUE(wnd.AttachWidget(new QWidget, nullptr, 0));
+    ListeningInstance first(&wnd);
+    ASSERT_EQ(first.MarkFirstInstance(), 1);
+    const std::string socket = runtime.file("raw_CInstanceChecker_MMF.sock");
+    std::vector<int> silent;
+    for (int i = 0; i < 8; ++i) silent.push_back(SilentPeer(socket));
+    ASSERT_EQ(std::count(silent.begin(), silent.end(), -1), 0);
+    const std::string name("/data/a.eps\0", 12);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(SendFromChild(socket, HandOver(12, name), 0));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("a hand-over behind 8 silent peers took %.3f s\n", seconds);
+    EXPECT_LT(seconds, CInstanceChecker::kPeerMs / 1000.0) << "a silent peer held the hand-over";
+    EXPECT_EQ(wnd.copies, std::vector<std::string>{name});
+
+    // The quit request reaches the window as WM_CLOSE; the loop goes on.
+    SendFromChild(socket, RequestBytes(3, 0, ""), 0);
+    EXPECT_TRUE(tess_test::RunEventsUntil([&] { return wnd.closes == 1; }, 10000));
+    for (int fd : silent) close(fd);
     wnd.DestroyWindow();
 }
 

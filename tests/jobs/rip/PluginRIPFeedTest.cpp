@@ -50,8 +50,8 @@ class PluginRIPFeedTest : public ::testing::Test {
     TestRIPPlugin job;
 };
 
-// A PostScript file that draws no page, an empty one too, gets the prolog, its bytes and the
-// extra showpage, and fails when still no page comes out.
+// A PostScript file that draws no page gets the prolog, its bytes and the extra showpage, and
+// fails when still no page comes out; an empty one is no PostScript file and sends nothing.
 TEST_F(PluginRIPFeedTest, AnEmptyOrPagelessPostScriptFileFails) {
     for (const std::string header : {"", "%!PS-Adobe-3.0\n%%EndComments\n"}) {
         SCOPED_TRACE(header);
@@ -61,7 +61,7 @@ TEST_F(PluginRIPFeedTest, AnEmptyOrPagelessPostScriptFileFails) {
         SetUp();
         Start("pageless.ps", header);
         EXPECT_EQ(job.SendInput(), -1);
-        EXPECT_EQ(Sent(), Prolog(612, 792, 1, 1, 0, 0) + header + kShowpage);
+        EXPECT_EQ(Sent(), header.empty() ? "" : Prolog(612, 792, 1, 1, 0, 0) + header + kShowpage);
     }
 }
 

@@ -9,6 +9,9 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
 
 #include "platform/mfc/CDialog.h"
 #include "tests/platform/mfc/ScreenshotDialog.h"
@@ -60,6 +63,38 @@ TEST(DialogScreenshot, EveryControlKindLooksAsTheReference) {
     EXPECT_TRUE(result.sameSize) << result.message;
     EXPECT_LE(result.differingFraction, 0.005) << result.message;
     dialog.DestroyWindow();
+}
+
+// A dialog opens centred over its owner and, where that would run off the screen (an owner
+// near the bottom, or a large scale), inside the screen's work area.
+TEST(DialogPlacement, ADialogOpensCentredOnItsOwnerAndInsideTheScreen) {
+    ASSERT_TRUE(tess_test::EnsureXApp()) << "needs Xvfb";
+    tess_mfc::RegisterResources(&ScreenshotDialogResources());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QRect owner;
+        bool centred;  // over the owner: it fits there
+    };
+    for (const Case& c : {Case{QRect(200, 150, 600, 450), true}, Case{QRect(300, 620, 400, 120), false},
+                          Case{QRect(-300, -200, 500, 300), false}}) {
+        CWnd owner;
+        ASSERT_TRUE(owner.AttachWidget(new QWidget, nullptr, 0));
+        owner.GetWidget()->setGeometry(c.owner);
+        owner.ShowWindow(SW_SHOW);
+        CDialog dialog(IDD_SHOT_CONTROLS, &owner);
+        QRect placed;
+        QTimer::singleShot(0, [&] {
+            placed = dialog.GetWidget()->geometry();
+            dialog.EndDialog(IDCANCEL);
+        });
+        EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+        SCOPED_TRACE(c.owner.y());
+        EXPECT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y();
+        if (c.centred) {
+            EXPECT_LE((placed.center() - c.owner.center()).manhattanLength(), 2);
+        }
+        owner.DestroyWindow();
+    }
 }
 
 }  // namespace

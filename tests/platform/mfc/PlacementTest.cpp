@@ -74,10 +74,13 @@ TEST_F(Placements, AChildIsPlacedInItsParentAndAWindowOffEveryScreenComesBack) {
     p.rcNormalPosition = R(10, 20, 110, 70);
     ASSERT_TRUE(child.SetWindowPlacement(&p));
     EXPECT_EQ(child.GetWidget()->geometry(), QRect(10, 20, 100, 50));
-    // Client points of the child reach the screen through the parent's place.
+    // Client points of the child reach the screen through the parent's place (its client area,
+    // inside the frame that MoveWindow placed at 200, 100).
+    const QPoint client = parent->GetWidget()->geometry().topLeft();
+    EXPECT_EQ(parent->GetWidget()->frameGeometry().topLeft(), QPoint(200, 100));
     CPoint at(5, 5);
     child.ClientToScreen(&at);
-    EXPECT_EQ(at, CPoint(200 + 10 + 5, 100 + 20 + 5));
+    EXPECT_EQ(at, CPoint(client.x() + 10 + 5, client.y() + 20 + 5));
 
     QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     p.rcNormalPosition = R(-50000, -50000, -49600, -49700);

@@ -21,3 +21,13 @@
 #define IDC_SHOT_ADDRESS 9527
 #define IDC_SHOT_PICTURE 9528
 #define IDB_SHOT_PICTURE 9529
+
+// The labels dialog: mnemonics, a literal '&', a disabled check box on the grey face, the
+// address typed in.
+#define IDD_SHOT_LABELS 9540
+#define IDC_SHOT_MNEMONIC 9541
+#define IDC_SHOT_FOLDER 9542
+#define IDC_SHOT_AMPERSAND 9543
+#define IDC_SHOT_LITERAL 9544
+#define IDC_SHOT_DISABLED 9545
+#define IDC_SHOT_TYPED 9546
