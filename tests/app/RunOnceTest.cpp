@@ -57,7 +57,12 @@ bool HasChildNamed(pid_t parent, const std::string& name) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string number = entry.path().filename().string();
         if (number.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = ReadFile(entry.path().string() + "/stat");
+        std::string stat;
+        try {
+            stat = ReadFile(entry.path().string() + "/stat");
+        } catch (const std::ios_base::failure&) {
+            continue;  // the process ended while it was being read
+        }
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open) continue;
         int ppid = 0;
