@@ -6,6 +6,7 @@
 #include "app/DialogControls.h"
 #include "app/DropFiles.h"
 #include "app/DropRoad.h"
+#include "app/ReprintFile.h"
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolder.h"
 #include "app/queue/HotFolderMgr.h"
@@ -25,11 +26,10 @@
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/MessageBoxes.h"
-#include "printing/PluginManager.h"
-#include "printing/PluginReprint.h"
 #include "res/resource.h"
 
 #include <sys/stat.h>
+#include <QFontMetrics>
 #include <QProcess>
 #include <QStringList>
 #include <QWidget>
@@ -42,6 +42,8 @@ namespace {
 constexpr int kButtons[] = {IDC_HFM_BUTTON1, IDC_HFM_BUTTON2, IDC_HFM_BUTTON3, IDC_HFM_BUTTON4};
 constexpr int kTimeTexts[] = {IDC_HFM_STARTED_LABEL, IDC_HFM_STARTED, IDC_HFM_ELAPSED_LABEL, IDC_HFM_ELAPSED};
 constexpr unsigned kSecondColumn[] = {94, 95, 96};
+// The rows the job list shows at the least, however short the window.
+constexpr int kListRowsKept = 4;
 
 std::string FormatTime(std::time_t t, const char* format) {
     char text[64] = "";
@@ -67,6 +69,7 @@ ON_BN_CLICKED(IDC_HFM_BUTTON3, OnButton3)
 ON_BN_CLICKED(IDC_HFM_BUTTON4, OnButton4)
 ON_NOTIFY(TCN_SELCHANGE, IDC_HFM_TAB, OnTabChange)
 ON_NOTIFY(LVN_ITEMCHANGED, IDC_HFM_LIST, OnItemChanged)
+ON_NOTIFY(NM_CLICK, IDC_HFM_LIST, OnListClick)
 ON_NOTIFY(NM_DBLCLK, IDC_HFM_LIST, OnListDblClk)
 ON_WM_DROPFILES()
 END_MESSAGE_MAP()
@@ -127,6 +130,7 @@ void CDlgHFMonitor::FitFrameToMinimumForm() {
     const RECT b1 = ChildRect(this, IDC_HFM_BUTTON1), b2 = ChildRect(this, IDC_HFM_BUTTON2);
     const int gap = b2.left - b1.right;
     const int minWidth = 3 * gap + 4 * (b1.right - b1.left) + 2 * tab.left, minHeight = b1.bottom + gap;
+    m_minFormHeight = minHeight;
     QWidget* form = GetWidget();
     form->setMinimumSize(minWidth, minHeight);
     CFrameWnd* frame = GetParentFrame();
@@ -248,7 +252,7 @@ void CDlgHFMonitor::SetJobRow(int row, HFJob* job, int type, bool selected) {
         second = QueueMonitor::GetStateText(job->GetState());
         if (second.empty()) second = FormatTime(job->GetLastChangeTime(), "%a %I:%M%p");
     } else if (type == 1) {
-        second = QueueMonitor::FormatElapsed(job->GetLastChangeTime() - job->GetStartTime());
+        second = QueueMonitor::FormatJobTime(job->GetLastChangeTime() - job->GetStartTime());
     } else {
         second = FormatTime(job->GetLastChangeTime(), "%a %I:%M%p");
     }
@@ -313,6 +317,24 @@ void CDlgHFMonitor::Layout(int cx, int cy) {
     const int buttonW = b1.right - b1.left, buttonH = b1.bottom - b1.top;
     const int barH = bar0.bottom - bar0.top, labelH = label0.bottom - label0.top;
     const int pitch = barH + labelH + 4, startedH = started.bottom - started.top;
+    // The list keeps its header and a few rows: a form too short for them beside the progress
+    // area grows, its frame with it, and may not be made shorter while the area shows.
+    const QFontMetrics text(List().GetWidget()->font());
+    const int listLeast = text.height() + 8 + kListRowsKept * (text.height() + 6);
+    int needed = int(list.top) + listLeast + int(list.left - tab.left) + gap + buttonH + gap;
+    if (m_areaShown) needed += startedH + gap + m_rowsInUse * pitch;
+    needed = std::max(needed, m_minFormHeight);
+    if (QWidget* form = GetWidget(); form->minimumHeight() != needed) form->setMinimumHeight(needed);
+    if (CFrameWnd* frame = GetParentFrame(); frame && frame->GetWidget()) {
+        // A frame shorter than that grows, and comes back here at its new size.
+        QWidget* outer = frame->GetWidget();
+        const QMargins around = outer->contentsMargins();
+        const int least = needed + around.top() + around.bottom();
+        if (outer->minimumHeight() != least) outer->setMinimumHeight(least);
+        RECT client;
+        GetClientRect(&client);
+        if (client.bottom != cy) return;
+    }
     int line = cy - gap;
     if (m_areaShown) {
         int x = (cx - 4 * 50 - 3 * 4) / 2;
@@ -372,8 +394,9 @@ LRESULT CDlgHFMonitor::OnRowUpdate(WPARAM wParam, LPARAM) {
 }
 
 LRESULT CDlgHFMonitor::OnJobDone(WPARAM plugin, LPARAM result) {
-    m_driver->OnFinished(reinterpret_cast<Plugin*>(plugin), int(result));
+    const int post = m_driver->OnFinished(reinterpret_cast<Plugin*>(plugin), int(result));
     RefreshJobList(-1);
+    if (post == HFJob::kDiskFull) MessageBoxA(GetSafeHwnd(), QueueText(707).c_str(), nullptr, MB_ICONERROR);
     HFJob* running = Manager().GetRunning();
     ShowProgressArea(running != nullptr);
     if (running && running->GetPlugin()) running->GetPlugin()->PostProgressRows();
@@ -381,7 +404,14 @@ LRESULT CDlgHFMonitor::OnJobDone(WPARAM plugin, LPARAM result) {
 }
 
 void CDlgHFMonitor::UpdateElapsed() {
-    if (m_tab != QueueMonitor::kPendingTab) return;
+    // The fields belong to the job whose progress rows are shown, whichever tab is up; a job
+    // whose rows have not come yet shows its own start.
+    const HFJob* shown = DisplayedJob();
+    if (shown != m_timedJob) {
+        m_timedJob = shown;
+        if (shown && (shown->GetState() & kJobProcessing) && shown->GetStartTime() != 0)
+            m_displayStart = shown->GetStartTime();
+    }
     if (m_displayStart != m_writtenStart) {
         GetDlgItem(IDC_HFM_STARTED)->SetWindowText(FormatTime(m_displayStart, "%X").c_str());
         m_writtenStart = m_displayStart;
@@ -422,12 +452,8 @@ void CDlgHFMonitor::OnButton2() {
 
 void CDlgHFMonitor::Reprint(HFJob* job) {
     Plugin::PIFile* file = job && job->GetPlugin() ? job->GetPlugin()->GetOutputFiles() : nullptr;
-    PluginManager* plugins = PluginManager::GetMain();
-    PluginReprintNoOpts* reprint = plugins ? plugins->FindByClass<PluginReprintNoOpts>() : nullptr;
     DropRoad* road = static_cast<CQueueDoc*>(GetDocument())->GetDropRoad();
-    if (!file || !reprint || !road) return;
-    std::shared_ptr<Plugin> holder(reprint->CreateInstance());
-    road->ProcessFile(holder, file->GetPath(), false);
+    if (file && road) ReprintFile(*road, file->GetPath());
 }
 
 void CDlgHFMonitor::ShowJobLog(HFJob* job) {
@@ -494,6 +520,18 @@ void CDlgHFMonitor::OnTabChange(NMHDR*, LRESULT* result) {
 void CDlgHFMonitor::OnItemChanged(NMHDR*, LRESULT* result) {
     UpdateButtons(m_tab);
     *result = 0;
+}
+
+void CDlgHFMonitor::OnListClick(NMHDR*, LRESULT* result) {
+    *result = 0;
+    if (m_tab != QueueMonitor::kPendingTab) return;
+    // The progress rows of the job clicked, or of the first running one when no row is chosen,
+    // are posted again.
+    HFJob* selected = GetSelectedJob();
+    HFJob* shown = selected ? selected : Manager().GetRunning();
+    const bool running = shown && (shown->GetState() & kJobProcessing);
+    ShowProgressArea(running);
+    if (running && shown->GetPlugin()) shown->GetPlugin()->PostProgressRows();
 }
 
 void CDlgHFMonitor::OnListDblClk(NMHDR*, LRESULT* result) {

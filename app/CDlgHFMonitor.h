@@ -55,6 +55,7 @@ class CDlgHFMonitor : public CFormView, public PIProgress {
     void OnButton4();
     void OnTabChange(NMHDR*, LRESULT* result);
     void OnItemChanged(NMHDR*, LRESULT* result);
+    void OnListClick(NMHDR*, LRESULT* result);
     void OnListDblClk(NMHDR*, LRESULT* result);
     void OnDropFiles(HDROP drop);
     DECLARE_MESSAGE_MAP()
@@ -92,4 +93,8 @@ class CDlgHFMonitor : public CFormView, public PIProgress {
     int m_columnWidths[3][2] = {};
     std::time_t m_displayStart, m_writtenStart;
     long long m_writtenElapsed = -1;
+    // The job whose times the Started and Elapsed fields show.
+    const HFJob* m_timedJob = nullptr;
+    // The form's least height without the progress area, as the template gives it.
+    int m_minFormHeight = 0;
 };

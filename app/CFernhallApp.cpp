@@ -16,6 +16,7 @@
 #include "app/CRipLogDoc.h"
 #include "app/CheckOrderlyExit.h"
 #include "app/DropFiles.h"
+#include "app/ReprintFile.h"
 #include "app/ResourceMigration.h"
 #include "app/RunOnce.h"
 #include "app/SettingsFolderCheck.h"
@@ -32,8 +33,15 @@
 #include "platform/mfc/WindowStyles.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
+#include "viewer/CZoomer.h"
 
 namespace {
+
+// The viewer's Reprint: the viewed file printed again through the main window's road.
+void ReprintViewedFile(const char* path) {
+    if (auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd()); frame && path)
+        ReprintFile(frame->GetDropRoad(), path);
+}
 
 OstrelVersionInfo& ProgramVersion() {
     static OstrelVersionInfo info;
@@ -75,6 +83,13 @@ const char* CFernhallApp::GetVersionString(int number) {
 std::string CFernhallApp::AboutText() {
     return std::string("\n") + GetVersionString(2) + "\n\n" + GetVersionString(5) + "\n\n" + GetVersionString(4) +
            "\n\n" + GetVersionString(3) + "\n";
+}
+
+BOOL CFernhallApp::InitApplication() {
+    // An unattended run answers the library's warning too.
+    if (m_runOnceAsked) RunOnce::WriteMessageBoxes();
+    m_language.Load();
+    return CWinApp::InitApplication();
 }
 
 BOOL CFernhallApp::InitInstance() {
@@ -135,6 +150,7 @@ BOOL CFernhallApp::InitInstance() {
         return FALSE;
     }
     m_pMainWnd = m_frame.get();
+    CZoomer::SetReprintHandler(ReprintViewedFile);
     m_frame->ShowWindow(m_nCmdShow);
     m_frame->UpdateWindow();
     // The frame's first paint finishes the start-up (plug-ins, preferences, the RIP library's

@@ -6,6 +6,7 @@
 
 #include "app/CBuildNumBmpWnd.h"
 #include "app/CMainFrame.h"
+#include "app/LanguageLibrary.h"
 #include "app/MRUOptions.h"
 #include "core/base/InstanceErrStack.h"
 #include "core/options/OstrelVersionInfo.h"
@@ -24,6 +25,9 @@ class CFernhallApp : public CWinApp {
   public:
     CFernhallApp();
     ~CFernhallApp() override;
+    // The language resource library, taken as the source of the program's resources when its
+    // build matches.
+    BOOL InitApplication() override;
     BOOL InitInstance() override;
     int ExitInstance() override;
     // Documents the framework opens never enter the recent-file list; jobs do (AddJobToMRU).
@@ -78,6 +82,7 @@ class CFernhallApp : public CWinApp {
     // Reopens the standard error stream on "StdErr.txt" of the resource folder, unbuffered.
     static void RedirectStdErr();
 
+    LanguageLibrary m_language;
     InstanceErrStack m_versionErrors{"Version Info Tracing"};
     MRUOptions m_mruOptions;
     CBuildNumBmpWnd m_splash{nullptr, kSplashImage};

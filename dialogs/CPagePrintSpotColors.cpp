@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <set>
 
 #include "core/base/SplitString.h"
 #include "core/options/QBXOptsDb.h"
@@ -11,6 +12,7 @@
 #include "dialogs/controls/FormattedText.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/win32_messagebox.h"
+#include "printers/CassetteTable.h"
 #include "printers/VeltoEG.h"
 #include "res/resource.h"
 
@@ -93,6 +95,21 @@ std::string CPagePrintSpotColors::Internal(const std::string& display) const {
 
 bool CPagePrintSpotColors::IsType(int row, const char* internal) const {
     return Same(m_grid.GetItemText(row, kType).GetString(), Display(internal).c_str());
+}
+
+std::string CPagePrintSpotColors::CassetteChoice(int id) {
+    const char* name = FindCassetteName(id);
+    return name ? std::to_string(id) + " " + name : std::string();
+}
+
+std::vector<CString> CPagePrintSpotColors::CassetteChoices(int maxId) {
+    std::vector<CString> choices;
+    std::set<int> listed;
+    for (int i = 0; i < CassetteTableCount; ++i) {
+        const int id = CassetteTable[i].cassetteId;
+        if (id >= 1 && id <= maxId && listed.insert(id).second) choices.emplace_back(CassetteChoice(id).c_str());
+    }
+    return choices;
 }
 
 int CPagePrintSpotColors::MaxCassetteId() const {
@@ -271,7 +288,9 @@ void CPagePrintSpotColors::BuildGrid() {
     name.choices = m_processNames;
     type.kind = COstrelGridCell::Attributes::kDropDownList;
     type.choices = m_typeChoices;
-    id.kind = 2;
+    // A typed cassette ID, or one of the known cassettes chosen from the list.
+    id.kind = COstrelGridCell::Attributes::kDropDownCombo;
+    id.choices = CassetteChoices(MaxCassetteId());
     id.minimum = 1;
     id.maximum = MaxCassetteId();
     order.kind = COstrelGridCell::Attributes::kDropDownList;
@@ -461,6 +480,9 @@ void CPagePrintSpotColors::OnGridEndEdit(NMHDR* header, LRESULT* result) {
         SetReadOnly(row, kOrder, !spot);
     } else if (column == kId) {
         const int id = std::atoi(text.c_str());
+        // A cassette chosen from the list keeps its ID alone.
+        if (id >= 1 && text != std::to_string(id) && text == CassetteChoice(id))
+            m_grid.SetItemText(row, column, std::to_string(id).c_str());
         if (id < 1 || id > MaxCassetteId()) {
             std::string message = Text(862);
             const std::string most = std::to_string(MaxCassetteId());

@@ -58,6 +58,9 @@ class CPagePrintSpotColors : public CPrintPropertyPage {
     void BuildGrid();
     void Refuse(const std::string& text, int row, int column);
     int MaxCassetteId() const;
+    // The ID column's list: each cassette of the cassette table up to maxId once, as "ID name".
+    static std::vector<CString> CassetteChoices(int maxId);
+    static std::string CassetteChoice(int id);
 
     CComboBox m_colorSpaceCombo;
     CString m_colorSpace;

@@ -144,7 +144,7 @@ int VeltoPrinter::WriteAll(const char* bytes, int length) {
     return total;
 }
 
-int VeltoPrinter::GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack*, CancelCheck cancel) {
+int VeltoPrinter::GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack* errs, CancelCheck cancel) {
     const int64_t now = Clock().Now();
     bool useCache;
     {
@@ -155,20 +155,34 @@ int VeltoPrinter::GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack*, Canc
         // A query already running (another thread's) leaves this caller the cached record.
         std::unique_lock<std::recursive_mutex> query(m_queryMutex, std::try_to_lock);
         if (query.owns_lock() && !FindHeld(typeid(PrinterResource)) && Acquire(typeid(PrinterResource)) == 2) {
+            // The query's messages stay with the record it leaves, for whoever asks while the
+            // record is current (nobody else uses the connection while its printer is held).
+            ErrStack found;
+            ErrStack* before = nullptr;
             {
                 std::lock_guard<std::mutex> guard(m_attachMutex);
                 m_queryCancel = std::move(cancel);
+                before = m_errStack;
+                m_errStack = &found;
             }
             QueryStatus(FindHeld(typeid(PrinterResource)));
             {
                 std::lock_guard<std::mutex> guard(m_attachMutex);
                 m_queryCancel = nullptr;
+                if (m_errStack == &found) m_errStack = before;
+            }
+            {
+                std::unique_lock<std::shared_mutex> status(m_statusMutex);
+                m_queryErrors = found;
             }
             Release(typeid(PrinterResource));
         }
     }
     std::shared_lock<std::shared_mutex> status(m_statusMutex);
     out = m_status;
+    if (errs)
+        for (int i = 0; i < m_queryErrors.GetCount(); ++i)
+            errs->Push(m_queryErrors.GetEntry(i).GetCode(), m_queryErrors.GetEntry(i).GetText());
     return out.code;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/base/ErrStack.h"
 #include "jobs/PluginResources.h"
 #include "printers/PrinterClock.h"
 #include "printers/PrinterStatus.h"
@@ -67,7 +68,8 @@ class VeltoPrinter : public PluginResources::User {
     int WriteAll(const char* bytes, int length);
     // The status code, filling out: from the cache when cachedOnly, when the last query is under
     // 60 s old or when the printer is busy (a job or another query holds it), else asked anew.
-    // A query it runs ends early when cancel says so.
+    // A query it runs ends early when cancel says so. The messages of the query that left the
+    // record (kept with it) are pushed onto errs when given.
     int GetStatus(PrinterStatus& out, bool cachedOnly, ErrStack* errs, CancelCheck cancel = {});
     // Asks the printer for its status under the given printer lock and updates the cache.
     void QueryStatus(const LockPtr& lock);
@@ -121,9 +123,11 @@ class VeltoPrinter : public PluginResources::User {
     // Serialises queries and the connection's own resource holding; a cached read never waits
     // for it.
     std::recursive_mutex m_queryMutex;
-    // Guards m_status; held only to copy the record in or out.
+    // Guards m_status and m_queryErrors; held only to copy them in or out.
     std::shared_mutex m_statusMutex;
     PrinterStatus m_status;
+    // The messages of the status query (of GetStatus) that left the record.
+    ErrStack m_queryErrors;
     PrinterClockPtr m_clock;
 };
 

@@ -45,6 +45,8 @@ void VeltoPrinter::QueryStatus(const LockPtr& lock) {
     {
         std::unique_lock<std::shared_mutex> status(m_statusMutex);
         m_status = cache;
+        // Its messages went to the connection's user; GetStatus keeps its own queries' ones.
+        m_queryErrors.Clear();
     }
     m_queryDeadlineMs = outerDeadline;
     m_inQuery = wasInQuery;

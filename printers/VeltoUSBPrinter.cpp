@@ -1,6 +1,7 @@
 #include "printers/VeltoUSBPrinter.h"
 
 #include "core/base/ErrStack.h"
+#include "core/base/ProgramFolder.h"
 #include "platform/win32/win32.h"
 
 #include <cstdio>
@@ -26,15 +27,6 @@ USBLibrary& Library() {
     return library;
 }
 
-std::string LibraryFile() {
-    if (const char* path = std::getenv("TESSALINE_USB_LIBRARY"); path && *path) return path;
-    char exe[4096] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string folder(exe, length);
-    const size_t slash = folder.find_last_of('/');
-    return (slash == std::string::npos ? std::string(".") : folder.substr(0, slash)) + "/libVeltoEG1.so";
-}
-
 OpenFunction PortFunction(int port) {
     std::lock_guard<std::mutex> lock(Library().mutex);
     return port >= 0 && port < kPorts ? Library().open[port] : nullptr;
@@ -48,7 +40,7 @@ bool LoadUSBLibrary(ErrStack* errs) {
     USBLibrary& library = Library();
     std::lock_guard<std::mutex> lock(library.mutex);
     if (!library.module) {
-        library.module = LoadLibraryA(LibraryFile().c_str());
+        library.module = LoadLibraryA(LibraryBesideProgram("TESSALINE_USB_LIBRARY", "libVeltoEG1.so").c_str());
         if (!library.module) {
             if (errs) errs->Push(static_cast<int>(GetLastError()), "Error loading VeltoEG1.dll");
             return false;

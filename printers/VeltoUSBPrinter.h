@@ -32,7 +32,7 @@ class VeltoUSBPrinter : public VeltoHandlePrinter {
 
 int GetUSBPortCount();
 // Loads the USB library once per process and binds its open functions; a failed load is tried
-// again at the next call. The library file is libVeltoEG1.so in the program's folder, or the
+// again at the next call. The library file is libVeltoEG1.so beside the program, or the
 // file TESSALINE_USB_LIBRARY names.
 bool LoadUSBLibrary(ErrStack* errs);
 // True when the read and write pipes of the port open.

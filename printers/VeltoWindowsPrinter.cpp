@@ -158,10 +158,11 @@ bool ListSystemPrintQueues(std::vector<std::string>& names, ErrStack* errs) {
     http_t* http = ConnectUntil(PrinterTimeouts().connectMs, deadline);
     cups_dest_t* dests = nullptr;
     const int count = http ? cupsGetDests2(http, &dests) : 0;
-    // No queue at all is an answer too; anything else is the spooler failing.
+    // No queue at all is an answer too, and so is no spooler (nothing listens where it would):
+    // the cassette printers need none. A spooler that answers with a failure is reported.
     const ipp_status_t status = cupsLastError();
-    const bool failed =
-        !http || (count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE && status != IPP_STATUS_ERROR_NOT_FOUND);
+    const bool failed = http && count == 0 && status > IPP_STATUS_OK_EVENTS_COMPLETE &&
+                        status != IPP_STATUS_ERROR_NOT_FOUND && status != IPP_STATUS_ERROR_SERVICE_UNAVAILABLE;
     if (failed && errs)
         errs->Push(static_cast<int>(status),
                    ("Error attempting to enumerate local printers: " + LastCupsError()).c_str());

@@ -42,6 +42,6 @@ class VeltoWindowsPrinter : public VeltoHandlePrinter {
     int64_t m_waitStartMs = 0;
 };
 
-// Appends the names of the spooler's print queues; false, with "Error attempting to enumerate
-// local printers: %s" pushed onto errs, when the spooler cannot be asked.
+// Appends the names of the spooler's print queues (none without a spooler); false, with "Error
+// attempting to enumerate local printers: %s" pushed onto errs, when the spooler fails to answer.
 bool ListSystemPrintQueues(std::vector<std::string>& names, ErrStack* errs);

@@ -98,11 +98,11 @@ void QueueDriver::OnProgressRow(Plugin* plugin) {
     m_manager.AddPending(job, true);
 }
 
-void QueueDriver::OnFinished(Plugin* plugin, int result) {
+int QueueDriver::OnFinished(Plugin* plugin, int result) {
     HFJob* job = m_manager.FindJobByPlugin(plugin);
-    if (!job) return;
+    if (!job) return 0;
     if (result != 0) job->SetState(kJobError);
-    FinishJob(job);
+    return FinishJob(job);
 }
 
 int QueueDriver::FinishJob(HFJob* job) {

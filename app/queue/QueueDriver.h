@@ -27,8 +27,9 @@ class QueueDriver {
     // A progress row of the plug-in arrived: a plug-in that waits for its printer goes back to
     // the front of the pending list.
     void OnProgressRow(Plugin* plugin);
-    // The plug-in's worker ended with result.
-    void OnFinished(Plugin* plugin, int result);
+    // The plug-in's worker ended with result: the post-processing's result (0 when all went
+    // well, HFJob::kDiskFull when it stopped the job's hot folder for lack of space).
+    int OnFinished(Plugin* plugin, int result);
     void SetClosePending(bool pending) { m_closePending = pending; }
     bool IsClosePending() const { return m_closePending; }
     void SetExitPending(bool pending) { m_exitPending = pending; }

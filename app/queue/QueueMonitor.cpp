@@ -41,6 +41,14 @@ std::string FormatElapsed(long long seconds) {
     return text;
 }
 
+std::string FormatJobTime(long long seconds) {
+    if (seconds < 0) seconds = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", int(seconds / 3600 % 24), int(seconds / 60 % 60),
+                  int(seconds % 60));
+    return text;
+}
+
 int ProgressPercent(long long done, long long total) {
     if (total <= 0) return 0;
     const double percent = double(done) / double(total) * 100.01;

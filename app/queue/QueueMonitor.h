@@ -17,6 +17,8 @@ constexpr int kProgressRows = 10;
 std::string GetStateText(int state);
 // "h:mm:ss" with the hours taken modulo 24 (whole days are not shown).
 std::string FormatElapsed(long long seconds);
+// A completed job's time in its list, "hh:mm:ss" with the hours taken modulo 24.
+std::string FormatJobTime(long long seconds);
 // The percentage of a progress row, always within 0..100 (0 for a total of 0).
 int ProgressPercent(long long done, long long total);
 bool IsProgressRow(int index);

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -30,6 +31,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -320,6 +322,21 @@ constexpr ClassMaker kMakers[] = {
 };
 static_assert(std::size(kMakers) == std::size(tess_mfc::kControlClasses), "every template class has its maker");
 
+// A left click anywhere in a list view's rows area, on a row or not, once the view has chosen
+// its selection by it.
+class ListClicks : public QObject {
+  public:
+    ListClicks(QObject* parent, std::function<void()> clicked) : QObject(parent), m_clicked(std::move(clicked)) {}
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+            m_clicked();
+        return false;
+    }
+
+  private:
+    std::function<void()> m_clicked;
+};
+
 // Qt's signals become the notifications the parent's message map expects. The window is looked
 // up by handle each time, so a signal after the window has gone does nothing.
 void ConnectNotifications(CWnd* wnd) {
@@ -380,6 +397,7 @@ void ConnectNotifications(CWnd* wnd) {
         } else {
             QObject::connect(tree, &QTreeWidget::itemSelectionChanged,
                              [notifyHeader] { notifyHeader(LVN_ITEMCHANGED); });
+            tree->viewport()->installEventFilter(new ListClicks(tree, [notifyHeader] { notifyHeader(NM_CLICK); }));
         }
         QObject::connect(tree, &QTreeWidget::itemDoubleClicked, [notifyHeader] { notifyHeader(NM_DBLCLK); });
     } else if (auto* bar = qobject_cast<QScrollBar*>(w)) {

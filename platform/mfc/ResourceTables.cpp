@@ -27,10 +27,11 @@ const Record* Search(const Record* ResourceTables::*table, int ResourceTables::*
 
 }  // namespace
 
-void RegisterResources(const ResourceTables* tables) {
+void RegisterResources(const ResourceTables* tables, bool first) {
     std::lock_guard guard(g_lock);
     auto& modules = Modules();
-    if (std::find(modules.begin(), modules.end(), tables) == modules.end()) modules.push_back(tables);
+    if (std::find(modules.begin(), modules.end(), tables) != modules.end()) return;
+    modules.insert(first ? modules.begin() : modules.end(), tables);
 }
 
 void UnregisterResources(const ResourceTables* tables) {

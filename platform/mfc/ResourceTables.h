@@ -125,8 +125,9 @@ struct ResourceTables {
     int versionCount;
 };
 
-// Adds a module's tables; look-ups search the modules in the order they were added.
-void RegisterResources(const ResourceTables* tables);
+// Adds a module's tables; look-ups search the modules in the order they were added, a module
+// added first (a language library's, standing in for the program's own) before all others.
+void RegisterResources(const ResourceTables* tables, bool first = false);
 void UnregisterResources(const ResourceTables* tables);
 
 const char* FindString(unsigned id);

@@ -25,6 +25,10 @@ extern const size_t tess_string_table_size;
  * table has no such string (an empty buffer gets an empty text). */
 int WINAPI LoadStringA(HINSTANCE hInstance, UINT uID, LPSTR lpBuffer, int cchBufferMax);
 
+/* A language library's string table, whose texts stand in for the program's own (the table's
+ * owner keeps it alive until it is replaced); NULL goes back to the program's texts alone. */
+void SetLanguageStringTable(const WIN32_STRING_RESOURCE* table, size_t count);
+
 #ifdef __cplusplus
 }
 #endif

@@ -2,13 +2,18 @@
 // the application object starts as the program does, a corpus PDF dropped on its main window
 // opens the print-option sheet (no system spooler on the machine), Print queues it, the monitor
 // shows it complete, the loopback printer receives a print file that passes the validator, and
-// the ripped raster file, dropped in turn, opens in a viewer window. Screenshots of each step
-// are kept in the build tree's test-artefacts folder (test-artefacts/program-road-*.png).
+// the ripped raster file, dropped in turn, opens in a viewer window, whose Reprint button prints
+// it again. Screenshots of each step are kept in the build tree's test-artefacts folder
+// (test-artefacts/program-road-*.png).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWidget>
 #include <algorithm>
 #include <fstream>
@@ -25,6 +30,7 @@
 #include "printers/VeltoIPPrinter.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
+#include "tests/app/KeptStdErr.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/app/QueueWindowSupport.h"
 #include "tests/jobs/rip/KelvFolder.h"
@@ -41,22 +47,17 @@ namespace {
 // A hang bound far above the seconds a corpus page takes to rip and print.
 constexpr int kJobBoundMs = 240000;
 
+// The tool bar button of the main window whose text is text; null when there is none.
+QToolButton* ToolBarButton(QWidget* window, const QString& text) {
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        for (QAction* action : bar->actions())
+            if (action->text() == text) return qobject_cast<QToolButton*>(bar->widgetForAction(action));
+    return nullptr;
+}
+
 void Save(QWidget* widget, const std::string& step) {
     tess_test::Shoot(widget).save(QString::fromStdString(tess_test::ArtefactPath("program-road-" + step)));
 }
-
-// The standard error stream comes back to the test once the program has redirected it.
-class KeptStdErr {
-  public:
-    KeptStdErr() : m_fd(::dup(2)) {}
-    ~KeptStdErr() {
-        ::dup2(m_fd, 2);
-        ::close(m_fd);
-    }
-
-  private:
-    int m_fd;
-};
 
 TEST(ProgramRoad, ADroppedPdfGoesThroughTheSheetToTheLoopbackPrinterAndItsRasterFileOpens) {
     const std::string pdf = tess_test::CorpusFile("text_graphic_image.pdf");
@@ -90,7 +91,7 @@ TEST(ProgramRoad, ADroppedPdfGoesThroughTheSheetToTheLoopbackPrinterAndItsRaster
     ip->Timeouts().receiveMs = 200;
 
     tess_mfc::DialogScript script;
-    KeptStdErr keptStdErr;
+    app_test::KeptStdErr keptStdErr;
     CFernhallApp app;
     ASSERT_TRUE(app.InitInstance());
     CMainFrame* frame = app.GetMainFrame();
@@ -143,6 +144,28 @@ TEST(ProgramRoad, ADroppedPdfGoesThroughTheSheetToTheLoopbackPrinterAndItsRaster
     EXPECT_EQ(viewer->GetFileName(), ripped.substr(ripped.rfind('/') + 1));
     for (const auto& box : script.Boxes()) ADD_FAILURE() << "unexpected box: " << box.caption << ": " << box.text;
     Save(frame->GetWidget(), "viewer");
+
+    // The viewer's Reprint button prints the viewed file again, with the options it was ripped
+    // with, to the same printer.
+    const size_t printedOnce = printer.ReceivedSize();
+    QToolButton* reprint = ToolBarButton(frame->GetWidget(), "Reprint...");
+    ASSERT_NE(reprint, nullptr);
+    QTest::mouseClick(reprint, Qt::LeftButton);
+    ASSERT_TRUE(tess_test::RunEventsUntil(
+        [&] {
+            return !manager.GetPending() && !manager.GetRunning() &&
+                   (manager.GetRejected() || (manager.GetCompleted() && manager.GetCompleted()->Count() == 2));
+        },
+        kJobBoundMs));
+    if (HFJob* rejected = manager.GetRejected()) {
+        std::ifstream log(rejected->GetLog().GetFileName());
+        ADD_FAILURE() << "the reprint was rejected: " << std::string(std::istreambuf_iterator<char>(log), {});
+    }
+    const std::string again = printer.ReceivedData().substr(printedOnce);
+    const PrintFileCheck reprinted = CheckPrintFileBytes(reinterpret_cast<const uint8_t*>(again.data()), again.size());
+    EXPECT_EQ(reprinted.result, PrintFileCheck::kPasses) << again.size() << " bytes: " << reprinted.message;
+    for (const auto& box : script.Boxes()) ADD_FAILURE() << "unexpected box: " << box.caption << ": " << box.text;
+    Save(frame->GetWidget(), "reprinted");
 
     app.ExitInstance();
     tess_test::RunEventsUntil([] { return false; }, 20);

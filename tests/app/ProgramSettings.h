@@ -1,5 +1,6 @@
 // The settings of a program run in a test's own folder: "Main.prf" dropping files on the print
-// plug-in, one job at a time, and "print.prf" with one configured printer of the eg0 model.
+// plug-in, one job at a time, "print.prf" with one configured printer of the eg0 model, and
+// "reprint.prf" reprinting to the same printer.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,8 +11,8 @@
 
 namespace app_test {
 
-// Writes both files into folder + "/Resources" (made when missing), the temporary folder temp,
-// the ripped files into outputDir, the RIP library's start-up files from libdir; 0 when both
+// Writes the files into folder + "/Resources" (made when missing), the temporary folder temp,
+// the ripped files into outputDir, the RIP library's start-up files from libdir; 0 when all
 // were saved.
 inline int WriteProgramSettings(const std::string& folder, const std::string& temp, const std::string& outputDir,
                                 const std::string& libdir, const char* printerType, const std::string& printer) {
@@ -32,8 +33,14 @@ inline int WriteProgramSettings(const std::string& folder, const std::string& te
     print.SetString("printing_printer_type", printerType);
     print.SetString("printing_printer", printer);
     print.AddItem("printing_printer_list", printer.c_str());
+    // The reprint plug-in's own layer: without it the reprint takes the print defaults.
+    QBXOptsDb reprint;
+    reprint.Create();
+    reprint.SetString("printing_printer_type", printerType);
+    reprint.SetString("printing_printer", printer);
     if (const int r = prefs.Save((resources + "Main.prf").c_str())) return r;
-    return print.Save((resources + "print.prf").c_str());
+    if (const int r = print.Save((resources + "print.prf").c_str())) return r;
+    return reprint.Save((resources + "reprint.prf").c_str());
 }
 
 }  // namespace app_test

@@ -35,17 +35,24 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
+#include <map>
 #include <thread>
 
 namespace {
 
 using app_test::MainFrame;
 using app_test::TabText;
+
+// A bound far above the moments a test job takes.
+constexpr int kJobBoundMs = 60000;
 
 // The user's click on a tab, which tells the monitor of the change.
 void ClickTab(CTabCtrl& tabs, int index) {
@@ -241,6 +248,158 @@ TEST_F(QueueMonitorWindow, AFileDroppedOntoTheMonitorTakesTheMainFramesRoad) {
     std::ofstream(picture) << "II*";
     monitor->SendMessage(WM_DROPFILES, reinterpret_cast<WPARAM>(tess_mfc::MakeDrop({picture}, 5, 5)), 0);
     EXPECT_EQ(host.opened, std::vector<std::string>{picture});
+}
+
+std::string ItemText(CDlgHFMonitor& monitor, int id) {
+    CString text;
+    monitor.GetDlgItem(id)->GetWindowText(text);
+    return text.str();
+}
+
+// The job of a plug-in that shows one progress row, captioned with its file's name and started
+// at start, until released.
+std::function<int(jobs_test::TestPlugin&)> ShowsARow(const std::string& name, std::time_t start,
+                                                     std::atomic<bool>& release) {
+    return [name, start, &release](jobs_test::TestPlugin& p) {
+        PIProgressRow& row = p.GetRow(0);
+        row.caption = "rows of " + name;
+        row.start = start;
+        p.SetRowCount(1);
+        p.PostProgressRows();
+        while (!release && p.CheckContinue()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return 0;
+    };
+}
+
+// The Started and Elapsed fields show the running job's times on every tab, not those of the job
+// shown last on the pending tab; a completed job's time reads "hh:mm:ss".
+TEST_F(QueueMonitorWindow, TheTimesAreTheRunningJobsWhicheverTabIsUp) {
+    std::atomic<bool> releaseFirst{false}, releaseSecond{false};
+    const std::time_t now = std::time(nullptr);
+    Queue("first.ps", ShowsARow("first.ps", now - 3600, releaseFirst), kJobQueued);
+    Queue("second.ps", ShowsARow("second.ps", now, releaseSecond), kJobQueued);
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return ItemText(*monitor, IDC_HFM_ELAPSED).rfind("1:00:", 0) == 0; },
+                                          kJobBoundMs))
+        << ItemText(*monitor, IDC_HFM_ELAPSED);
+    ClickTab(Tabs(), 1);
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return monitor->GetCurrentTab() == 1; }));
+    releaseFirst = true;
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return TabText(Tabs(), 1) == "Completed (1 file)"; }, kJobBoundMs));
+    EXPECT_TRUE(tess_test::RunEventsUntil([&] { return ItemText(*monitor, IDC_HFM_ELAPSED).rfind("0:00:", 0) == 0; },
+                                          kJobBoundMs))
+        << "the first job's time is still shown: " << ItemText(*monitor, IDC_HFM_ELAPSED);
+    monitor->GetParentFrame()->GetWidget()->grab().save(tess_test::ArtefactPath("queue-monitor-times").c_str());
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return List().GetItemCount() == 1; }));
+    const std::string took = List().GetItemText(0, 1).str();
+    EXPECT_EQ(took.size(), 8u) << took;
+    EXPECT_EQ(took.rfind("00:00:", 0), 0u) << took;
+    releaseSecond = true;
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return TabText(Tabs(), 1) == "Completed (2 files)"; }, kJobBoundMs));
+}
+
+// A click on a running job's row shows its progress rows at once: its plug-in posts them again.
+TEST_F(QueueMonitorWindow, AClickOnARunningJobShowsItsRows) {
+    doc->GetPrefs().SetLong("maxHFJobs", 2L);
+    std::atomic<bool> release{false};
+    std::map<const HFJob*, std::string> captions;
+    for (const char* name : {"a.ps", "b.ps"})
+        captions[Queue(name, ShowsARow(name, std::time(nullptr), release), kJobQueued)] =
+            std::string("rows of ") + name;
+    ASSERT_TRUE(tess_test::RunEventsUntil(
+        [&] {
+            return List().GetItemCount() == 2 && List().GetItemText(0, 1).str() == "Processing..." &&
+                   List().GetItemText(1, 1).str() == "Processing...";
+        },
+        kJobBoundMs));
+    tess_test::RunEventsUntil([] { return false; }, 200);  // both have posted their rows
+    // With no row chosen the rows are the first running job's; the user clicks the other one.
+    const HFJob* first = doc->GetManager().GetRunning();
+    const int other = reinterpret_cast<const HFJob*>(List().GetItemData(0)) == first ? 1 : 0;
+    const std::string wanted = captions[reinterpret_cast<const HFJob*>(List().GetItemData(other))];
+    ASSERT_NE(wanted, captions[first]);
+    auto* rows = qobject_cast<QTreeWidget*>(List().GetWidget());
+    ASSERT_NE(rows, nullptr);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(other)).center());
+    EXPECT_TRUE(
+        tess_test::RunEventsUntil([&] { return ItemText(*monitor, IDC_HFM_ROW_LABEL0) == wanted; }, kJobBoundMs))
+        << ItemText(*monitor, IDC_HFM_ROW_LABEL0);
+    release = true;
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return TabText(Tabs(), 1) == "Completed (2 files)"; }, kJobBoundMs));
+}
+
+// However short the user makes the window, the job list keeps its header and a few rows beside
+// the progress rows of a running job (test-artefacts/queue-monitor-short.png).
+TEST_F(QueueMonitorWindow, TheListKeepsAFewRowsInAShortWindow) {
+    std::atomic<bool> release{false};
+    for (const char* name : {"one.ps", "two.ps", "three.ps"})
+        Queue(
+            name, [](jobs_test::TestPlugin&) { return 0; }, kJobQueued);
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return TabText(Tabs(), 1) == "Completed (3 files)"; }, kJobBoundMs));
+    Queue(
+        "long.ps",
+        [&release](jobs_test::TestPlugin& p) {
+            for (int i = 0; i < 4; ++i) {
+                p.GetRow(i).caption = "step " + std::to_string(i + 1);
+                p.GetRow(i).total = 4;
+                p.GetRow(i).done = i;
+            }
+            p.SetRowCount(4);
+            p.PostProgressRows();
+            while (!release && p.CheckContinue()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return 0;
+        },
+        kJobQueued);
+    ClickTab(Tabs(), 1);
+    auto& bar = *static_cast<CProgressCtrl*>(monitor->GetDlgItem(IDC_HFM_ROW_BAR0 + 3));
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return bar.GetWidget()->isVisible(); }, kJobBoundMs));
+    // The user drags the window as short as it goes.
+    CFrameWnd* frame = monitor->GetParentFrame();
+    RECT outer;
+    frame->GetWindowRect(&outer);
+    frame->SetWindowPos(nullptr, 0, 0, outer.right - outer.left, 120, SWP_NOMOVE | SWP_NOZORDER);
+    tess_test::RunEventsUntil([] { return false; }, 100);
+    auto* rows = qobject_cast<QTreeWidget*>(List().GetWidget());
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(rows->viewport()->rect().contains(rows->visualItemRect(rows->topLevelItem(i))))
+            << "row " << i << " of a list " << rows->height() << " pixels high";
+    // The list, the buttons and the progress rows lie one below the other inside the window.
+    QWidget* window = frame->GetWidget();
+    auto place = [window](QWidget* control) { return QRect(control->mapTo(window, QPoint(0, 0)), control->size()); };
+    int below = place(rows).bottom();
+    EXPECT_GT(place(rows).height(), 4 * rows->visualItemRect(rows->topLevelItem(0)).height());
+    for (int id : {int(IDC_HFM_BUTTON1), IDC_HFM_ROW_BAR0 + 3, int(IDC_HFM_ELAPSED)}) {
+        const QRect control = place(monitor->GetDlgItem(id)->GetWidget());
+        EXPECT_GE(control.top(), below) << id;
+        EXPECT_LE(control.bottom(), window->height()) << id << " lies outside the window";
+        below = control.bottom();
+    }
+    frame->GetWidget()->grab().save(tess_test::ArtefactPath("queue-monitor-short").c_str());
+    release = true;
+    ASSERT_TRUE(tess_test::RunEventsUntil([&] { return TabText(Tabs(), 1) == "Completed (4 files)"; }, kJobBoundMs));
+}
+
+// A finished job whose input cannot be saved for lack of disk space stops its hot folder, and
+// the user is told so.
+TEST_F(QueueMonitorWindow, AHotFolderStoppedForAFullDiskIsToldOf) {
+    ::mkdir(dir.file("full-disk").c_str(), 0700);
+    folder->GetSettings().SetBool("OutDeleteInput", false);
+    folder->GetSettings().SetString("OutSaveInputPath", dir.file("full-disk"));
+    folder->SetRunning(true);
+    std::vector<std::string> boxes;
+    Win32SetMessageBoxSink([&](HWND, const char* text, const char* caption, unsigned type) {
+        boxes.push_back(std::string(text) + "|" + (caption ? caption : "") + "|" + std::to_string(type));
+        return IDOK;
+    });
+    Queue(
+        "kept.ps", [](jobs_test::TestPlugin&) { return 0; }, kJobQueued);
+    const bool told = tess_test::RunEventsUntil([&] { return !boxes.empty(); }, kJobBoundMs);
+    Win32SetMessageBoxSink({});
+    ASSERT_TRUE(told);
+    // No caption of its own: the system's.
+    EXPECT_EQ(boxes[0], "Hot folder will be stopped because disk is full.\n|Error|" + std::to_string(MB_ICONERROR));
+    EXPECT_FALSE(folder->GetSettings().GetBool("Running"));
 }
 
 }  // namespace

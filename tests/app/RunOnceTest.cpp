@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,8 @@
 #include "tests/support/Corpus.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
+#include "tests/tools/fakeprinter/FakePtyPrinter.h"
 
 extern char** environ;
 
@@ -54,7 +57,12 @@ bool HasChildNamed(pid_t parent, const std::string& name) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string number = entry.path().filename().string();
         if (number.find_first_not_of("0123456789") != std::string::npos) continue;
-        const std::string stat = ReadFile(entry.path().string() + "/stat");
+        std::string stat;
+        try {
+            stat = ReadFile(entry.path().string() + "/stat");
+        } catch (const std::ios_base::failure&) {
+            continue;  // the process ended while it was being read
+        }
         const size_t open = stat.find('('), close = stat.rfind(')');
         if (open == std::string::npos || close == std::string::npos || close < open) continue;
         int ppid = 0;
@@ -95,6 +103,7 @@ class UnattendedRun : public testing::Test {
         std::vector<std::string> env = {"QPMResDir=" + dir.path(),           "XDG_RUNTIME_DIR=" + dir.file("runtime"),
                                         "TESSALINE_REGISTRY_DB=" + registry, "CUPS_SERVER=" + dir.file("no-cups.sock"),
                                         "QT_QPA_PLATFORM=offscreen",         "TMPDIR=" + dir.file("tmp")};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         for (char** e = environ; *e; ++e) env.emplace_back(*e);  // the first of a name wins
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
@@ -149,7 +158,8 @@ class UnattendedRun : public testing::Test {
     tess_test::TempDir dir;
     const std::string printFile = dir.file("out/job.prn");
     std::string registry = dir.file("registry.sqlite");
-    uid_t user = 0;  // another user to run the program as, when not 0
+    uid_t user = 0;                     // another user to run the program as, when not 0
+    std::vector<std::string> extraEnv;  // more of the program's environment
 };
 
 TEST(RunOnceSwitch, IsTakenOutOfTheArguments) {
@@ -189,6 +199,35 @@ TEST_F(UnattendedRun, ACorpusFileIsRippedPrintedAndItsFilesNamed) {
     const printers_test::DecodedStream stream = printers_test::DecodeStream(ReadFile(printFile));
     EXPECT_EQ(stream.error, "");
     EXPECT_FALSE(stream.tiles.empty());
+}
+
+// The printer on the first USB port, as a user sets it: the program finds the printer's USB
+// library beside itself (nothing names its file), and the printer answers and takes the job.
+TEST_F(UnattendedRun, AJobForTheFirstUSBPortReachesThePrinterThroughTheLibraryBesideTheProgram) {
+    const std::string eps = tess_test::CorpusFile("golfer.eps");
+    if (!std::ifstream(eps)) GTEST_SKIP() << "no golfer.eps in the corpus";
+    ASSERT_EQ(::getenv("TESSALINE_USB_LIBRARY"), nullptr);
+    tess_test::FakePtyPrinter printer;
+    printer.SetAnswer(tess_test::FakeNetworkPrinter::Answer({{"MODEL", "eg0"},
+                                                             {"RS_STATUS0", "1"},
+                                                             {"RS_COLOR0", "1"},
+                                                             {"RS_STATUS1", "1"},
+                                                             {"RS_COLOR1", "2"},
+                                                             {"RS_STATUS2", "1"},
+                                                             {"RS_COLOR2", "3"},
+                                                             {"RS_STATUS3", "1"},
+                                                             {"RS_COLOR3", "4"}}));
+    ::mkdir(dir.file("usb").c_str(), 0700);
+    ASSERT_EQ(::symlink(printer.DevicePath().c_str(), dir.file("usb/lp0").c_str()), 0);
+    extraEnv.push_back("VELTOEG1_DEVICE=" + dir.file("usb/lp%d"));
+    ASSERT_EQ(app_test::WriteProgramSettings(dir.path(), dir.file("tmp"), dir.file("out"), KELV3NT_FOLDER, "usb", "0"),
+              0);
+    ASSERT_EQ(Run(eps), 0) << Output() << ReadFile(dir.file("Resources/StdErr.txt"));
+    EXPECT_GT(printer.Requests(), 0) << "the printer was asked for its status";
+    const printers_test::DecodedStream stream = printers_test::DecodeStream(printer.ReceivedData());
+    EXPECT_EQ(stream.error, "") << printer.ReceivedSize() << " bytes received";
+    EXPECT_FALSE(stream.tiles.empty());
+    EXPECT_EQ(ReadFile(dir.file("Resources/StdErr.txt")).find("VeltoEG1"), std::string::npos);
 }
 
 TEST_F(UnattendedRun, AFileThatCannotBeRippedFailsClearlyAndLeavesNothing) {

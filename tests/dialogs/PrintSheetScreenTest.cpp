@@ -7,18 +7,25 @@
 // pattern (print-masks-dialog.png).
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QImage>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
 #include "core/base/SplitString.h"
 #include "core/ui/ResourceImage.h"
 #include "dialogs/CDlgPrintingMasks.h"
+#include "dialogs/CPagePrintGeneral.h"
 #include "dialogs/CPagePrintLayout.h"
 #include "dialogs/CPagePrintSpotColors.h"
 #include "dialogs/CPrintPropertySheet.h"
@@ -29,6 +36,7 @@
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 #include "tests/jobs/rip/KelvFolder.h"
+#include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
@@ -75,8 +83,9 @@ class PluginSheet : public testing::Test {
         ASSERT_TRUE(tess_test::EnsureXApp()) << "needs Xvfb";
         tess_mfc::RegisterResources(&TessalineResources());
     }
-    // Opens the sheet through dialog; the plug-in's answer.
-    int Show(const std::shared_ptr<PrintOptionDialog>& dialog) {
+    // Opens the sheet for the file input (golfer.eps of the corpus when empty) through dialog;
+    // the plug-in's answer.
+    int Show(const std::shared_ptr<PrintOptionDialog>& dialog, const std::string& input = "") {
         // No system spooler here: the General page offers a fixed list of printers.
         tess_mfc::RegisterResources(&DialogsTestResources());
         dialog->SetPageMaker("General", [](const CPrintPropertyPage::Args& args, VeltoEG*) {
@@ -88,8 +97,8 @@ class PluginSheet : public testing::Test {
         plugin.DefineOptions();
         plugin.GetPrefs().SetString("printing_printer_type", "file");
         plugin.GetPrefs().SetString("printing_printer", temp.file("out.prn"));
-        const std::string input = std::string(TESS_CORPUS) + "/golfer.eps";
-        plugin.SetInputFile(input.c_str());
+        const std::string path = input.empty() ? std::string(TESS_CORPUS) + "/golfer.eps" : input;
+        plugin.SetInputFile(path.c_str());
         const int result = plugin.ShowOptions(nullptr, nullptr, nullptr, nullptr);
         PluginPrint::SetOptionSheet(nullptr);
         for (const auto& box : script.Boxes()) ADD_FAILURE() << "unexpected box: " << box.text;
@@ -279,6 +288,167 @@ TEST(PrintMasksScreen, TheMasksDialogShowsItsPreview) {
         for (int x = 4; x < rgb.width() - 4; ++x) (qGray(rgb.pixel(x, y)) < 64 ? dark : light) += 1;
     EXPECT_GT(dark, 0);
     EXPECT_GT(light, 0);
+}
+
+namespace {
+
+// The sheet as the user works it: user runs once the sheet is up, then the sheet is cancelled.
+class UsedDialog : public PrintOptionDialog {
+  public:
+    explicit UsedDialog(std::function<void(CPrintPropertySheet&)> user) : m_user(std::move(user)) {}
+
+  protected:
+    INT_PTR RunSheet(CPrintPropertySheet& sheet) override {
+        QTimer::singleShot(0, [this, &sheet] {
+            m_user(sheet);
+            sheet.PressButton(CPropertySheet::PSBTN_CANCEL);
+        });
+        return PrintOptionDialog::RunSheet(sheet);
+    }
+
+  private:
+    std::function<void(CPrintPropertySheet&)> m_user;
+};
+
+template <class Page>
+Page* ShowPage(CPrintPropertySheet& sheet) {
+    for (int i = 0; i < sheet.GetPageCount(); ++i)
+        if (auto* page = dynamic_cast<Page*>(sheet.GetPage(i))) {
+            sheet.SetActivePage(i);
+            return page;
+        }
+    return nullptr;
+}
+
+// A page of the four process inks and two spot inks that no cassette is known for.
+const char* const kSpotsPage = R"(%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 200 100
+%%DocumentCustomColors: (Muddy Gold) (Muddy Teal)
+%%CMYKCustomColor: 0 0.2 0.8 0.1 (Muddy Gold)
+%%CMYKCustomColor: 0.8 0 0.3 0 (Muddy Teal)
+%%EndComments
+0.2 0.4 0.6 0.1 setcmykcolor 0 0 200 50 rectfill
+0 0.2 0.8 0.1 (Muddy Gold) findcmykcustomcolor 1 setcustomcolor 0 50 100 50 rectfill
+0.8 0 0.3 0 (Muddy Teal) findcmykcustomcolor 1 setcustomcolor 100 50 100 50 rectfill
+showpage
+)";
+
+// The middle of a grid cell, in the coordinates of the grid's window.
+QPoint CellCentre(CGridCtrl& grid, int row, int column) {
+    CRect cell;
+    grid.GetCellRect(row, column, &cell);
+    const QPoint centre((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
+    return grid.GetWidget()->mapTo(grid.GetWidget()->window(), centre);
+}
+
+}  // namespace
+
+// The Color page's grid as the user edits it: a click focuses a cell, typing there edits it with
+// the typed text in place of the old, Return keeps the edit and Escape takes it back; a
+// double-click edits too. The page with an edit open is kept as test-artefacts/print-color-editing.png.
+TEST_F(PluginSheet, TheColorGridEditsWhereTheUserClicksAndTypes) {
+    std::string failures;
+    auto dialog = std::make_shared<UsedDialog>([&](CPrintPropertySheet& sheet) {
+        auto* page = ShowPage<CPagePrintSpotColors>(sheet);
+        ASSERT_NE(page, nullptr);
+        sheet.GetWidget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.GetWidget()));
+        COstrelGridCtrl& grid = page->GetGrid();
+        QWidget* view = grid.GetWidget();
+        // The clicks go to the window, which gives them to the widget under the pointer.
+        QWindow* window = view->window()->windowHandle();
+        ASSERT_EQ(grid.GetRowCount(), 7) << "the page has two spot inks";
+        const int spot = 5;  // the first spot ink, after the four process inks
+        ASSERT_EQ(grid.GetItemText(spot, 2).str(), "Unknown");
+
+        QTest::mouseClick(window, Qt::LeftButton, {}, CellCentre(grid, spot, 2));
+        EXPECT_EQ(grid.GetFocusCell(), CPoint(spot, 2));
+        EXPECT_EQ(grid.GetEditor(), nullptr) << "a click only focuses the cell";
+        {
+            // The focused cell is framed: its left edge is drawn darker than an unfocused one's.
+            CRect focused, other;
+            grid.GetCellRect(spot, 2, &focused);
+            grid.GetCellRect(spot, 3, &other);
+            const QImage shot = view->grab().toImage();
+            const int y = (focused.top + focused.bottom) / 2;
+            EXPECT_LT(qGray(shot.pixel(focused.left + 1, y)), 128);
+            EXPECT_GT(qGray(shot.pixel(other.left + 1, y)), 200);
+        }
+        EXPECT_EQ(QApplication::focusWidget(), view) << "the click gives the grid the keyboard";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+        ASSERT_NE(grid.GetEditor(), nullptr) << "typing edits the focused cell";
+        QWidget* editor = grid.GetEditor()->GetWidget();
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->hasFocus());
+        EXPECT_EQ(grid.GetEditor()->GetWindowText().str(), "7");
+        tess_test::Shoot(sheet.GetWidget())
+            .save(QString::fromStdString(tess_test::ArtefactPath("print-color-editing")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(grid.GetEditor(), nullptr);
+        EXPECT_EQ(grid.GetItemText(spot, 2).str(), "7");
+
+        QTest::mouseDClick(window, Qt::LeftButton, {}, CellCentre(grid, spot + 1, 2));
+        ASSERT_NE(grid.GetEditor(), nullptr) << "a double-click edits the cell";
+        QTest::keyClicks(QApplication::focusWidget(), "12");
+        EXPECT_EQ(grid.GetEditor()->GetWindowText().str().rfind("12", 0), 0u)
+            << "typing replaces the old text: " << grid.GetEditor()->GetWindowText().str();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_EQ(grid.GetEditor(), nullptr);
+        EXPECT_EQ(grid.GetItemText(spot + 1, 2).str(), "Unknown");
+
+        // A spot without a cassette takes one from the list of known cassettes.
+        QTest::mouseDClick(window, Qt::LeftButton, {}, CellCentre(grid, spot + 1, 2));
+        auto* list = grid.GetEditor() ? qobject_cast<QComboBox*>(grid.GetEditor()->GetWidget()) : nullptr;
+        ASSERT_NE(list, nullptr) << "the cassette ID edits with the cassettes' list";
+        const int gold = list->findText("11 Gold");
+        ASSERT_GE(gold, 0);
+        list->showPopup();
+        QAbstractItemView* items = list->view();
+        ASSERT_TRUE(tess_test::RunEventsUntil([&] { return items->isVisible(); }, 5000));
+        items->scrollTo(items->model()->index(gold, 0));
+        QTest::mouseClick(items->viewport(), Qt::LeftButton, {},
+                          items->visualRect(items->model()->index(gold, 0)).center());
+        ASSERT_NE(grid.GetEditor(), nullptr) << "choosing from the list keeps the edit open";
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(grid.GetEditor(), nullptr);
+        EXPECT_EQ(grid.GetItemText(spot + 1, 2).str(), "11");
+    });
+    const std::string input = temp.file("spots.eps");
+    std::ofstream(input) << kSpotsPage;
+    EXPECT_EQ(Show(dialog, input), 2);
+}
+
+// The General page's orientation picture at a quarter turn, chosen with the keyboard in the
+// Rotate list: the letter F turned counter-clockwise, its top bar now along the left, as a page
+// at 90 degrees comes out of the RIP (test-artefacts/print-general-rotate-90.png).
+TEST_F(PluginSheet, TheOrientationPictureTurnsTheLetterCounterClockwise) {
+    QImage picture;
+    auto dialog = std::make_shared<UsedDialog>([&](CPrintPropertySheet& sheet) {
+        auto* page = ShowPage<CPagePrintGeneral>(sheet);
+        ASSERT_NE(page, nullptr);
+        sheet.GetWidget()->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.GetWidget()));
+        QWidget* rotate = page->GetDlgItem(IDC_GEN_ROTATE)->GetWidget();
+        QWindow* window = rotate->window()->windowHandle();
+        const QPoint at = rotate->mapTo(rotate->window(), rotate->rect().center());
+        QTest::mouseClick(window, Qt::LeftButton, {}, at);             // the list opens ...
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // ... and closes again
+        ASSERT_EQ(static_cast<CComboBox*>(page->GetDlgItem(IDC_GEN_ROTATE))->GetCurSel(), 0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        ASSERT_EQ(static_cast<CComboBox*>(page->GetDlgItem(IDC_GEN_ROTATE))->GetCurSel(), 1);
+        picture = page->GetDlgItem(IDC_GEN_PICTURE)->GetWidget()->grab().toImage();
+        tess_test::Shoot(sheet.GetWidget())
+            .save(QString::fromStdString(tess_test::ArtefactPath("print-general-rotate-90")));
+    });
+    EXPECT_EQ(Show(dialog), 2);
+    ASSERT_FALSE(picture.isNull());
+    // The 48-pixel picture in the middle of the control; the upright F has its top bar at rows 8
+    // to 14 and its stem at columns 14 to 20.
+    const QPoint cell((picture.width() - 48) / 2, (picture.height() - 48) / 2);
+    auto dark = [&](int x, int y) { return qGray(picture.pixel(cell.x() + x, cell.y() + y)) < 96; };
+    EXPECT_TRUE(dark(11, 20)) << "the top bar along the left";
+    EXPECT_TRUE(dark(20, 30)) << "the stem along the bottom";
+    EXPECT_FALSE(dark(36, 20)) << "nothing along the right, where a clockwise turn puts the bar";
 }
 
 namespace {

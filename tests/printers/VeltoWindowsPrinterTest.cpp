@@ -241,13 +241,60 @@ TEST_F(WindowsPrinterQueue, ACancelledDocumentIsCancelledInTheQueueAndNoneOfItIs
     printer.Detach(&errs);
 }
 
-TEST_F(WindowsPrinterQueue, TheQueuesAreListedAndASpoolerThatCannotBeAskedIsReported) {
+// A spooler on loopback that refuses every request it is sent.
+class RefusingSpooler {
+  public:
+    RefusingSpooler() {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_socket, 4) != 0 || ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] {
+            for (int client; (client = ::accept(m_socket, nullptr, nullptr)) >= 0;) {
+                std::string request;
+                char buffer[4096];
+                for (ssize_t n; request.find("\r\n\r\n") == std::string::npos &&
+                                (n = ::recv(client, buffer, sizeof buffer, 0)) > 0;)
+                    request.append(buffer, size_t(n));
+                const char answer[] = "HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+                (void)!::send(client, answer, sizeof answer - 1, MSG_NOSIGNAL);
+                ::close(client);
+            }
+        });
+    }
+    ~RefusingSpooler() {
+        ::shutdown(m_socket, SHUT_RDWR);
+        if (m_thread.joinable()) m_thread.join();
+        ::close(m_socket);
+    }
+    std::string Address() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+  private:
+    int m_socket = -1;
+    int m_port = 0;
+    std::thread m_thread;
+};
+
+// The cassette printers need no spooler: none at all lists no queue and is no failure; a
+// spooler that answers with a failure is reported.
+TEST_F(WindowsPrinterQueue, TheQueuesAreListedNoSpoolerIsNoErrorAndARefusalIsReported) {
     std::vector<std::string> names;
     ErrStack errs;
     EXPECT_TRUE(ListSystemPrintQueues(names, &errs)) << errs.Format("|");
     EXPECT_EQ(names, std::vector<std::string>{"fake"});
     cups.Kill();
     names.clear();
+    EXPECT_TRUE(ListSystemPrintQueues(names, &errs));
+    EXPECT_TRUE(names.empty());
+    EXPECT_TRUE(errs.IsEmpty()) << errs.Format("|");
+
+    RefusingSpooler refusing;
+    cupsSetServer(refusing.Address().c_str());
     EXPECT_FALSE(ListSystemPrintQueues(names, &errs));
     EXPECT_TRUE(names.empty());
     ASSERT_EQ(errs.GetCount(), 1);

@@ -110,16 +110,14 @@ TEST(PluginPrint, UsbRegistersFourPrintersAndTheJobTakesOnlyItsOwn) {
     EXPECT_TRUE(plugin.GetHeld().empty());
 }
 
-TEST(PluginPrint, ASpoolerThatCannotListItsQueuesIsReported) {
+TEST(PluginPrint, WithoutASpoolerThePrinterListHasNoQueuesAndNoMessage) {
     PrintSandbox sandbox;  // its spooler does not exist
     PluginPrint plugin;
     std::vector<std::string> names;
     ErrStack errors;
     plugin.GetPrinterList(names, &errors);
     EXPECT_EQ(names, std::vector<std::string>{"USB"});
-    ASSERT_EQ(errors.GetCount(), 1);
-    EXPECT_EQ(std::string(errors.GetEntry(0).GetText()).rfind("Error attempting to enumerate local printers: ", 0), 0u)
-        << errors.GetEntry(0).GetText();
+    EXPECT_TRUE(errors.IsEmpty()) << errors.Format("|");
 }
 
 // A network printer that never answers holds the status thread, and its printer, only within

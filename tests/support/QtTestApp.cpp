@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <cstdlib>
@@ -63,6 +65,18 @@ void ClickPopupItemWhenShown(const std::string& text, std::string* seen) {
         if (menu->isVisible()) menu->hide();
     });
     poll->start();
+}
+
+bool ClickMenuBarItem(QWidget* window, const std::string& menu, const std::string& item) {
+    auto* bar = window ? window->findChild<QMenuBar*>() : nullptr;
+    if (!bar) return false;
+    for (QAction* title : bar->actions()) {
+        if (title->text().remove('&').toStdString() != menu) continue;
+        ClickPopupItemWhenShown(item);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(title).center());
+        return true;
+    }
+    return false;
 }
 
 }  // namespace tess_test

@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 namespace tess_test {
 // Creates the application once per test binary.
 void EnsureQtApp();
@@ -13,4 +15,8 @@ bool RunEventsUntil(const std::function<bool()>& done, int timeoutMs = 60000);
 // user would; an item not found or greyed leaves the menu unchosen. *seen, when given, receives the
 // menu's items as "text" or "[x] text" (checked), separators as "-".
 void ClickPopupItemWhenShown(const std::string& text, std::string* seen = nullptr);
+// Clicks the title of window's menu-bar menu of that text, and then its item, as the user does
+// (mnemonic marks ignored); false when the window has no such menu. An item that opens a modal
+// dialog runs it from the event loop that the caller runs next.
+bool ClickMenuBarItem(QWidget* window, const std::string& menu, const std::string& item);
 }  // namespace tess_test

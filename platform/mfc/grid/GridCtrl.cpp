@@ -1,5 +1,6 @@
 #include "platform/mfc/grid/GridCtrl.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -50,15 +51,40 @@ class GridView : public QWidget {
                 align |= (format & DT_VCENTER) || (format & DT_SINGLELINE) ? Qt::AlignVCenter : Qt::AlignTop;
                 painter.drawText(area.adjusted(3, 1, -3, -1), align, QString::fromUtf8(cell->GetText()));
             }
+        // The focused cell is framed, more strongly while the grid has the keyboard.
+        RECT rc;
+        const CPoint focus = m_grid->GetFocusCell();
+        if (focus.x >= 0 && m_grid->GetCellRect(focus.x, focus.y, &rc)) {
+            painter.setPen(QPen(hasFocus() ? QColor(0, 84, 166) : QColor(96, 96, 96), 2));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRect(QRect(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top).adjusted(1, 1, -1, -1));
+        }
     }
+    // A click focuses the cell under the pointer; a click on the cell that has the focus, or a
+    // double-click, edits it.
     void mousePressEvent(QMouseEvent* e) override {
         QPoint at = e->position().toPoint();
         CPoint cell = m_grid->GetCellFromPt(CPoint(at.x(), at.y()));
         if (cell.x < 0) return;
-        setFocus();
+        setFocus(Qt::MouseFocusReason);
         bool again = m_grid->GetFocusCell().x == cell.x && m_grid->GetFocusCell().y == cell.y;
         m_grid->SetFocusCell(cell.x, cell.y);
-        if (again || m_grid->GetListMode() == FALSE) m_grid->EditCell(cell.x, cell.y, VK_LBUTTON);
+        if (again) m_grid->EditCell(cell.x, cell.y, VK_LBUTTON);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QPoint at = e->position().toPoint();
+        CPoint cell = m_grid->GetCellFromPt(CPoint(at.x(), at.y()));
+        if (cell.x < 0) return;
+        m_grid->SetFocusCell(cell.x, cell.y);
+        m_grid->EditCell(cell.x, cell.y, VK_LBUTTON);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QWidget::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QWidget::focusOutEvent(e);
+        update();
     }
     void keyPressEvent(QKeyEvent* e) override {
         CPoint focus = m_grid->GetFocusCell();
@@ -408,6 +434,10 @@ BOOL CGridCtrl::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
 }
 
 void CGridCtrl::EndEdit(const GV_DISPINFO& info) {
+    // The keyboard comes back to the grid from an editor that had it.
+    if (m_editor && m_editor->GetWidget() && m_editor->GetWidget()->isAncestorOf(QApplication::focusWidget()) &&
+        GetWidget())
+        GetWidget()->setFocus(Qt::OtherFocusReason);
     m_editor = nullptr;
     CGridCellBase* cell = GetCell(info.row, info.col);
     if (!cell) return;
@@ -431,8 +461,10 @@ class InPlaceKeys : public QObject {
   public:
     template <class Editor>
     static bool Handle(Editor* editor, QEvent* e) {
+        // Leaving the editor ends the edit; its own drop-down list does not.
         if (e->type() == QEvent::FocusOut) {
-            editor->EndEdit();
+            if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason && !QApplication::activePopupWidget())
+                editor->EndEdit();
             return false;
         }
         if (e->type() != QEvent::KeyPress) return false;
@@ -464,13 +496,14 @@ class KeyFilter : public QObject {
     Editor* m_editor;
 };
 
-// The first character of an edit: a click or Return keeps the text with the caret at the end,
-// a printable character replaces it.
+// The first character of an edit: Return keeps the text with the caret at the end; a click
+// selects it all, so that what the user types next takes its place; a printable character
+// replaces it.
 void StartText(QLineEdit* line, const CString& text, UINT firstChar) {
-    if (firstChar == VK_LBUTTON || firstChar == VK_RETURN || firstChar == 0) {
+    if (firstChar == VK_RETURN || firstChar == 0) {
         line->setText(QString::fromUtf8(text.GetString()));
         line->end(false);
-    } else if (firstChar == VK_TAB || firstChar == ' ') {
+    } else if (firstChar == VK_LBUTTON || firstChar == VK_TAB || firstChar == ' ') {
         line->setText(QString::fromUtf8(text.GetString()));
         line->selectAll();
     } else {

@@ -1,6 +1,7 @@
 // The grid kit: a table of cells with fixed header rows and columns, read-only cells, colours,
 // and in-place editing. The cells are a model of their own (CGridCellBase) that the grid's
-// widget only draws. An edit begins on a click or a key in an editable cell, through the
+// widget only draws. A click focuses a cell; an edit begins on a click on the focused cell, a
+// double-click or a key in an editable cell, through the
 // CreateInPlaceEditor factory (a plain edit here; derived grids choose list editors); when it
 // ends the grid stores the text, marks the cell modified and tells its parent GVN_ENDLABELEDIT
 // with the row and column (a negative answer takes the change back).
@@ -209,8 +210,8 @@ class CInPlaceEditor : public Control {
     QObject* m_keys = nullptr;
 };
 
-// The kit's plain in-place editor: an edit over the cell. A click or Return leaves the caret
-// at the end; another character replaces the text.
+// The kit's plain in-place editor: an edit over the cell. Return leaves the caret at the end;
+// a click selects the text, so that typing replaces it, as another character does at once.
 class CInPlaceEdit : public CInPlaceEditor<CEdit> {
   public:
     CInPlaceEdit(CWnd* grid, const RECT& rect, DWORD style, UINT id, int row, int column, const char* text,

@@ -1008,18 +1008,20 @@ const kit_band_services kServices = {create, loop, erase};
 constexpr size_t kDefaultBandBytes = 8u << 20;
 constexpr int kMaxBandWorkers = 64;
 
-// Quarter turns and mirroring act on the page in its default user space, so
-// device space keeps its origin at the top-left corner of the turned page.
+// Mirroring and quarter turns act on the page in its default user space, so
+// device space keeps its origin at the top-left corner of the turned page: the
+// page is mirrored left to right first, then turned counter-clockwise as it
+// lies (Orientation 1: its top edge goes to the left).
 kit_matrix page_matrix(const kit_job_page& job, double width_pt, double height_pt, double sx, double sy) {
     // User space (y up) to a page of the job's size with y down, in points.
     kit_matrix m = {1, 0, 0, -1, 0, height_pt};
     double w = width_pt, h = height_pt;
+    if (job.mirror) m = {-m.a, m.b, -m.c, m.d, w - m.tx, m.ty};
     for (int turn = 0; turn < (job.orientation & 3); ++turn) {
-        // A quarter turn of the page: (x, y) -> (h - y, x) in y-down page space.
-        m = {-m.b, m.a, -m.d, m.c, h - m.ty, m.tx};
+        // A quarter turn counter-clockwise: (x, y) -> (y, w - x) in y-down page space.
+        m = {m.b, -m.a, m.d, -m.c, m.ty, w - m.tx};
         std::swap(w, h);
     }
-    if (job.mirror) m = {-m.a, m.b, -m.c, m.d, w - m.tx, m.ty};
     return {m.a * sx, m.b * sy, m.c * sx, m.d * sy, m.tx * sx, m.ty * sy};
 }
 

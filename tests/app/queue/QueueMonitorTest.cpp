@@ -282,6 +282,8 @@ TEST(QueueMonitor, StatusTextsElapsedPercentagesAndTitles) {
     for (const auto& s : states) EXPECT_EQ(QueueMonitor::GetStateText(s.state), s.text) << s.state;
     EXPECT_EQ(QueueMonitor::FormatElapsed(25 * 3600), "1:00:00");
     EXPECT_EQ(QueueMonitor::FormatElapsed(3723), "1:02:03");
+    EXPECT_EQ(QueueMonitor::FormatJobTime(3723), "01:02:03");
+    EXPECT_EQ(QueueMonitor::FormatJobTime(25 * 3600 + 5), "01:00:05");
     const struct {
         long long done, total;
         int percent;
