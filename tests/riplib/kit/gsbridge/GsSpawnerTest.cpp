@@ -298,9 +298,13 @@ TEST(GsSpawner, TheNextJobsSpareMakesItsSetUpAheadInAFolderOfItsOwn) {
         struct stat info;
         ASSERT_EQ(::stat(folder.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u);
-        const pid_t spare = kelv_test::SpareOf(spawner->pid());
+        // The spare of this set-up is the child in its folder: the last case's spare, killed, may
+        // still run for a moment under the spare's name.
+        pid_t spare = -1;
+        for (pid_t child : kelv_test::ChildrenOf(spawner->pid()))
+            if (kelv_test::WorkingFolderOf(child) == folder) spare = child;
         if (c.fails) {
-            EXPECT_TRUE(GoneWithin(spare, std::chrono::seconds(10)));
+            EXPECT_TRUE(spare <= 0 || GoneWithin(spare, std::chrono::seconds(10)));
         }
         GsProcess job;
         std::string taken;
