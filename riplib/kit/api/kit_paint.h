@@ -26,7 +26,9 @@ struct kit_text_paint {
 // Transparency groups and soft masks, sent as message KIT_MSG_GROUP in painting
 // order. A group's content comes between its begin and its end; at the end the
 // group is composited as one object under the graphics state of the end (its
-// fill alpha, blend mode and soft mask). A soft mask's content comes between
+// fill alpha, blend mode and soft mask). An isolated group with a colour space
+// of its own is composited in that space and converted into its parent's at
+// its end; any other takes its parent's (a page's own group is isolated). A soft mask's content comes between
 // its begin and its end, paints nothing, and gives the mask its values; the
 // mask is then in force for every object whose transparency names its number,
 // until it is released.
@@ -44,6 +46,10 @@ struct kit_group {
     int isolated;
     int knockout;
     kit_box box;
+    int space;  // its colour space: KIT_CS_GRAY, KIT_CS_RGB or KIT_CS_CMYK; 0 its parent's
+    // The page's own group, around all of the page: it alone does not make a
+    // page one that paints with transparency.
+    int page;
     // Soft masks: the mask's number (1 on); at its end its kind, the gray of its
     // backdrop (luminosity masks, 0 black .. 255 white) and its transfer
     // function as a table of the mask's values.

@@ -756,7 +756,11 @@ int kit_dlist_text(kit_dlist* list, const kit_text* text, int argument, const ki
 int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int length, const kit_gstate* gs) {
     Record r = call(Kind::Message, list->current_clip, length);
     r.argument = int64_t(number);
-    return record_payload(list, r, *gs, &kEmptyBox, nullptr, [&](Payload& p) {
+    // The page's own group composites only a page that paints with transparency otherwise.
+    const bool page_group = number == KIT_MSG_GROUP && data != nullptr && length >= int(sizeof(kit_group)) &&
+                            static_cast<const kit_group*>(data)->page != 0;
+    const bool transparency = list->transparency;
+    const int result = record_payload(list, r, *gs, &kEmptyBox, nullptr, [&](Payload& p) {
         if (number == KIT_MSG_ICC_PROFILE && data != nullptr && length >= int(sizeof(kit_icc_profile))) {
             // The offer points to the profile's bytes, which are the sender's for the call only.
             std::memcpy(&p.profile, data, sizeof p.profile);
@@ -770,6 +774,8 @@ int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int le
             p.value = data;
         }
     });
+    if (page_group && gs->transparency.active == 0) list->transparency = transparency;
+    return result;
 }
 
 int kit_dlist_count(const kit_dlist* list) { return list->count; }

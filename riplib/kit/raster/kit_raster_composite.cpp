@@ -36,6 +36,32 @@ void area_of(const kit_box& box, int columns, int top, int lines, int* x0, int* 
     *y1 = edge(std::ceil(std::max(box.y0, box.y1)) + 1, top, top + lines, top + lines);
 }
 
+// A pixel of a group's colour (inks of `from`) in the inks of its parent (`to`).
+void convert_inks(const InkTable& from, const InkTable& to, const int16_t* in, int16_t* out) {
+    // The group's process inks as a colour of its model (as light; none where it lacks a colorant).
+    kit_colour colour{};
+    const int model = from.Rules().colour_model;
+    colour.space = model == KIT_MODEL_GRAY ? KIT_CS_GRAY : model == KIT_MODEL_RGB ? KIT_CS_RGB : KIT_CS_CMYK;
+    colour.gray = 0xFFFF;
+    std::fill(std::begin(colour.rgb), std::end(colour.rgb), uint16_t(0xFFFF));
+    std::fill(std::begin(colour.cmyk), std::end(colour.cmyk), uint16_t(0xFFFF));  // held complemented
+    for (int c = 0; c < from.Count(); ++c) {
+        const int k = from.Process(c);
+        if (k < 0) continue;
+        const auto light = uint16_t((255 - std::clamp(int(in[c]), 0, 255)) * 257);
+        if (model == KIT_MODEL_GRAY) colour.gray = light;
+        else if (model == KIT_MODEL_RGB) colour.rgb[k] = light;
+        else colour.cmyk[k] = light;
+    }
+    to.ProcessInks(colour, out);
+    // The spot colorants keep their inks.
+    for (int c = 0; c < from.Count(); ++c) {
+        if (from.Process(c) >= 0) continue;
+        const int at = to.Find(from.Name(c));
+        if (at >= 0) out[at] = in[c];
+    }
+}
+
 }  // namespace
 
 Compositor::Compositor(const InkTable& page_inks, std::vector<Target> planes, std::vector<bool> light, int columns,
@@ -65,6 +91,29 @@ int Compositor::CurrentIndex() const {
 Compositor::Layer& Compositor::Current() { return m_layers[size_t(CurrentIndex())]; }
 
 const InkTable& Compositor::Inks() const { return *m_layers[size_t(CurrentIndex())].inks; }
+
+const InkTable& Compositor::InksOf(int space, const InkTable& parent) {
+    const int model = space == KIT_CS_GRAY   ? KIT_MODEL_GRAY
+                      : space == KIT_CS_RGB  ? KIT_MODEL_RGB
+                      : space == KIT_CS_CMYK ? KIT_MODEL_CMYK
+                                             : 0;
+    const InkTable& page = *m_layers[0].inks;
+    if (model == 0) return parent;
+    if (model == page.Rules().colour_model) return page;
+    std::unique_ptr<InkTable>& made = m_spaces[model];
+    if (!made) {
+        std::vector<const kit_nameobj*> colorants = ProcessColorants(model);
+        for (int c = 0; c < page.Count(); ++c) {
+            if (page.Process(c) < 0) colorants.push_back(page.Name(c));
+        }
+        // A model whose colorants with the page's spots would be too many blends in the parent's.
+        if (colorants.size() > size_t(kMaxPlanes)) return parent;
+        InkRules rules = page.Rules();
+        rules.colour_model = model;
+        made = std::make_unique<InkTable>(rules, colorants);
+    }
+    return *made;
+}
 
 int Compositor::Read(const Layer& l, size_t c, size_t line, size_t x) const {
     const Target& t = l.planes[c];
@@ -180,7 +229,9 @@ int Compositor::Begin(const kit_group& group, bool mask) {
         m_layers.push_back(std::move(g));
         return 0;
     }
-    g.inks = mask ? m_gray.get() : m_layers[size_t(parent)].inks;
+    // A group that is not isolated blends in its backdrop's space.
+    const InkTable& parent_inks = *m_layers[size_t(parent)].inks;
+    g.inks = mask ? m_gray.get() : group.isolated != 0 ? &InksOf(group.space, parent_inks) : &parent_inks;
     // A soft mask's content is composited on its own and put on its backdrop at the end.
     g.isolated = mask || group.isolated != 0;
     g.knockout = group.knockout != 0;
@@ -232,7 +283,11 @@ int Compositor::EndGroup(const kit_gstate& gs) {
     // is not knockout gives what its content painted in place would have.
     const bool in_place = !g.isolated && !g.knockout && !p.knockout && g.backdrop == parent &&
                           m_mode == KIT_BLEND_NORMAL && m_alpha == 255 && m_mask == nullptr;
-    int16_t inks[kMaxPlanes];
+    // An isolated group of a space of its own: each pixel's colour converted
+    // (the last one kept: groups paint areas of one colour).
+    const bool convert = g.inks != p.inks;
+    int16_t inks[kMaxPlanes], converted[kMaxPlanes], last[kMaxPlanes];
+    bool have_last = false;
     for (int y = g.y0; y < g.y1; ++y) {
         for (int x = g.x0; x < g.x1; ++x) {
             const size_t line = size_t(y - m_top), px = size_t(x), i = line * size_t(m_columns) + px;
@@ -259,7 +314,16 @@ int Compositor::EndGroup(const kit_gstate& gs) {
                 }
                 inks[c] = int16_t(unit_byte(colour));
             }
-            Composite(y, x, inks, ag);
+            if (!convert) {
+                Composite(y, x, inks, ag);
+                continue;
+            }
+            if (!have_last || !std::equal(inks, inks + n, last)) {
+                convert_inks(*g.inks, *p.inks, inks, converted);
+                std::copy(inks, inks + n, last);
+                have_last = true;
+            }
+            Composite(y, x, converted, ag);
         }
     }
     return 0;

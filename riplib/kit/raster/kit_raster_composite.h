@@ -11,7 +11,8 @@
 #include "riplib/kit/raster/kit_raster_paint.h"
 
 // Compositing for pages that paint with transparency, after the PDF reference's
-// transparency model, in the plates' own inks.
+// transparency model, in the plates' own inks or, in an isolated group with a
+// colour space of its own, in that space's.
 //
 // Every layer (the page, each open group and soft mask) holds per colorant its
 // colour premultiplied by its alpha, as ink: premultiplied ink is the ink the
@@ -26,6 +27,13 @@
 // Shapes are bilevel, as everything the engine paints: a pixel of an object is
 // inside it or not, and its alpha is the constant alpha times the soft mask
 // (times an image's own mask).
+//
+// A Gray or RGB group holds that model's process colorants (an RGB one as
+// 1 - r, ..., the ink of light) and the page's spot colorants: what it paints
+// is converted into it as the page model's colours are into the page, and at
+// its end its colour is converted into its parent's by the parent's
+// conversion of that model (the page's own: c = 1 - r ... with the job's
+// black generation and under-colour removal), its spot colorants kept.
 
 namespace kitraster {
 
@@ -87,7 +95,12 @@ class Compositor {
     int EndGroup(const kit_gstate& gs);
     int EndMask(const kit_group& group);
 
-    std::unique_ptr<InkTable> m_gray;  // the inks of soft masks' content
+    // The inks of a group of colour space `space` (a kind, 0 its parent's):
+    // the page's for the page model, else that model's made once.
+    const InkTable& InksOf(int space, const InkTable& parent);
+
+    std::unique_ptr<InkTable> m_gray;                   // the inks of soft masks' content
+    std::map<int, std::unique_ptr<InkTable>> m_spaces;  // group inks by page model
     std::vector<Layer> m_layers;
     std::map<int, Mask> m_masks;
     int m_columns, m_top, m_lines;
