@@ -28,10 +28,10 @@ struct kit_text_paint {
 // group is composited as one object under the graphics state of the end (its
 // fill alpha, blend mode and soft mask). An isolated group with a colour space
 // of its own is composited in that space and converted into its parent's at
-// its end; any other takes its parent's (a page's own group is isolated). A soft mask's content comes between
-// its begin and its end, paints nothing, and gives the mask its values; the
-// mask is then in force for every object whose transparency names its number,
-// until it is released.
+// its end; any other takes its parent's (a page's own group is isolated). A
+// soft mask's content comes between its begin and its end, paints nothing, and
+// gives the mask its values; the mask is then in force for every object whose
+// transparency names its number, until it is released.
 enum kit_group_op {
     KIT_GROUP_BEGIN = 1,
     KIT_GROUP_END = 2,
@@ -50,6 +50,13 @@ struct kit_group {
     // The page's own group, around all of the page: it alone does not make a
     // page one that paints with transparency.
     int page;
+    // Set by a device above the raster engine that converts the page's colours
+    // (and then the group's into its space): how the group's result converts
+    // into the page's process colours, `pixels` 16-bit colours of its space
+    // (Gray and RGB as light, CMYK as ink) into the page model's (likewise);
+    // 0 or the kit's error. NULL: by the page model's own conversion.
+    int (*convert)(void* data, const uint16_t* src, uint16_t* dst, int pixels);
+    void* convert_data;
     // Soft masks: the mask's number (1 on); at its end its kind, the gray of its
     // backdrop (luminosity masks, 0 black .. 255 white) and its transfer
     // function as a table of the mask's values.

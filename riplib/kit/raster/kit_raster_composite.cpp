@@ -36,24 +36,38 @@ void area_of(const kit_box& box, int columns, int top, int lines, int* x0, int* 
     *y1 = edge(std::ceil(std::max(box.y0, box.y1)) + 1, top, top + lines, top + lines);
 }
 
-// A pixel of a group's colour (inks of `from`) in the inks of its parent (`to`).
-void convert_inks(const InkTable& from, const InkTable& to, const int16_t* in, int16_t* out) {
-    // The group's process inks as a colour of its model (as light; none where it lacks a colorant).
-    kit_colour colour{};
-    const int model = from.Rules().colour_model;
-    colour.space = model == KIT_MODEL_GRAY ? KIT_CS_GRAY : model == KIT_MODEL_RGB ? KIT_CS_RGB : KIT_CS_CMYK;
-    colour.gray = 0xFFFF;
-    std::fill(std::begin(colour.rgb), std::end(colour.rgb), uint16_t(0xFFFF));
-    std::fill(std::begin(colour.cmyk), std::end(colour.cmyk), uint16_t(0xFFFF));  // held complemented
+int components_of(int model) { return model == KIT_MODEL_GRAY ? 1 : model == KIT_MODEL_RGB ? 3 : 4; }
+
+// A pixel of a group's colour (inks of `from`) in the inks of its parent
+// (`to`): through the group's own conversion when it has one, else by the
+// page model's.
+void convert_inks(const InkTable& from, const InkTable& to, const ResultConversion* through, const int16_t* in,
+                  int16_t* out) {
+    const int model = from.Rules().colour_model, n = components_of(model);
+    // The group's process inks in 16 bits; none where it lacks a colorant.
+    uint16_t ink[4] = {0, 0, 0, 0};
     for (int c = 0; c < from.Count(); ++c) {
         const int k = from.Process(c);
-        if (k < 0) continue;
-        const auto light = uint16_t((255 - std::clamp(int(in[c]), 0, 255)) * 257);
-        if (model == KIT_MODEL_GRAY) colour.gray = light;
-        else if (model == KIT_MODEL_RGB) colour.rgb[k] = light;
-        else colour.cmyk[k] = light;
+        if (k >= 0 && k < n) ink[k] = uint16_t(std::clamp(int(in[c]), 0, 255) * 257);
     }
-    to.ProcessInks(colour, out);
+    uint16_t src[4], dst[4];
+    for (int k = 0; k < n; ++k) src[k] = model == KIT_MODEL_CMYK ? ink[k] : uint16_t(0xFFFF - ink[k]);
+    if (through != nullptr && through->convert(through->data, src, dst, 1) == 0) {
+        const int to_model = to.Rules().colour_model;
+        std::fill(out, out + to.Count(), int16_t(kLeave));
+        for (int k = 0; k < components_of(to_model); ++k) {
+            const int at = to.ProcessColorant(k), v = (dst[k] + 128) / 257;
+            if (at >= 0) out[at] = int16_t(to_model == KIT_MODEL_CMYK ? v : 255 - v);
+        }
+    } else {
+        // As a colour of its model (light; CMYK held complemented).
+        kit_colour colour{};
+        colour.space = model == KIT_MODEL_GRAY ? KIT_CS_GRAY : model == KIT_MODEL_RGB ? KIT_CS_RGB : KIT_CS_CMYK;
+        colour.gray = src[0];
+        for (int k = 0; k < 3; ++k) colour.rgb[k] = src[k];
+        for (int k = 0; k < 4; ++k) colour.cmyk[k] = uint16_t(0xFFFF - ink[k]);
+        to.ProcessInks(colour, out);
+    }
     // The spot colorants keep their inks.
     for (int c = 0; c < from.Count(); ++c) {
         if (from.Process(c) >= 0) continue;
@@ -235,6 +249,10 @@ int Compositor::Begin(const kit_group& group, bool mask) {
     // A soft mask's content is composited on its own and put on its backdrop at the end.
     g.isolated = mask || group.isolated != 0;
     g.knockout = group.knockout != 0;
+    if (g.inks != &parent_inks) {
+        g.conversion.convert = group.convert;
+        g.conversion.data = group.convert_data;
+    }
     area_of(group.box, m_columns, m_top, m_lines, &g.x0, &g.y0, &g.x1, &g.y1);
     g.empty = (!mask && m_layers[size_t(parent)].empty) || g.x0 >= g.x1 || g.y0 >= g.y1;
     if (!g.empty) {
@@ -286,6 +304,9 @@ int Compositor::EndGroup(const kit_gstate& gs) {
     // An isolated group of a space of its own: each pixel's colour converted
     // (the last one kept: groups paint areas of one colour).
     const bool convert = g.inks != p.inks;
+    // A device above converts the page's colours: its conversion into the page's.
+    const ResultConversion* through =
+        g.conversion.convert != nullptr && p.inks == m_layers[0].inks ? &g.conversion : nullptr;
     int16_t inks[kMaxPlanes], converted[kMaxPlanes], last[kMaxPlanes];
     bool have_last = false;
     for (int y = g.y0; y < g.y1; ++y) {
@@ -319,7 +340,7 @@ int Compositor::EndGroup(const kit_gstate& gs) {
                 continue;
             }
             if (!have_last || !std::equal(inks, inks + n, last)) {
-                convert_inks(*g.inks, *p.inks, inks, converted);
+                convert_inks(*g.inks, *p.inks, through, inks, converted);
                 std::copy(inks, inks + n, last);
                 have_last = true;
             }

@@ -43,6 +43,12 @@ int BlendInk(int mode, int backdrop, int source);
 // of the page model (1 gray, 3 RGB, 4 CMYK), in place of `source`.
 void BlendProcess(int mode, int n, const int* backdrop, int* source);
 
+// How a group's result converts into the page's colours (kit_group).
+struct ResultConversion {
+    int (*convert)(void* data, const uint16_t* src, uint16_t* dst, int pixels) = nullptr;
+    void* data = nullptr;
+};
+
 class Compositor {
   public:
     // The page's inks and planes (per colorant, all set), `columns` x `lines`
@@ -78,6 +84,7 @@ class Compositor {
         std::vector<Target> planes;
         std::vector<bool> light;  // the plane holds light, not ink
         std::vector<uint8_t> colour, alpha, group_alpha;
+        ResultConversion conversion;         // of a group of a space of its own, if given
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels it can hold
     };
     struct Mask {

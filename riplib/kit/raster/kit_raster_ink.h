@@ -44,6 +44,8 @@ class InkTable {
     int Find(const kit_nameobj* name) const;
     // The process component (0.. of the page model) a colorant holds, or -1 for a spot.
     int Process(int colorant) const { return m_colorants[size_t(colorant)].process; }
+    // The colorant of a process component of the page model, or -1.
+    int ProcessColorant(int component) const { return m_process[component]; }
 
     // Whether the inks of a DeviceCMYK colour follow each of its components
     // alone: a process colorant's ink its own component's, every other
