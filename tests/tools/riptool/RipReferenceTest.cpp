@@ -20,6 +20,8 @@
 namespace {
 
 constexpr double kDpi = 150;
+// Pages of large flat areas, whose colours are compared, not their edges.
+constexpr double kFlatDpi = 72;
 
 struct Page {
     const char* name;
@@ -615,7 +617,7 @@ TEST_P(RipGroupSpaceTest, ManagedPlatesAgreeWithGhostscriptsManagedSeparations) 
     tess_test::SaveCmykProfile(profiles.output);
     const std::string input = dir.file(std::string("page") + p.suffix);
     std::ofstream(input, std::ios::binary) << p.text;
-    rip_test::ExpectAgreesWithGhostscript(p.name, input, kDpi, dir.path(), &profiles);
+    rip_test::ExpectAgreesWithGhostscript(p.name, input, kFlatDpi, dir.path(), &profiles);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RipGroupSpaceTest, ::testing::ValuesIn(kGroupSpacePages), NameOf);
@@ -635,7 +637,7 @@ TEST(RipGroupSpace, AGroupsResultConvertsAsThePagesColoursOfItsSpace) {
     for (const bool managed : {false, true}) {
         const std::string options = managed ? "--iccout '" + cmyk + "' --iccin '" + rgb + "," + cmyk + "'" : "";
         for (const char* name : {"group", "page"}) {
-            ASSERT_EQ(rip_test::Rip(dir.file(std::string(name) + ".pdf"), kDpi, {},
+            ASSERT_EQ(rip_test::Rip(dir.file(std::string(name) + ".pdf"), kFlatDpi, {},
                                     dir.file(std::string(name) + ".tif"), dir.file("riptool.log"), options),
                       0)
                 << name << (managed ? " managed" : "");
@@ -662,12 +664,12 @@ TEST(RipGroupSpace, APagesOwnGroupTakesEffectOnAPageWithTransparency) {
                                               (transparency ? " /A gs 1 0 0 0 k 350 100 100 100 re f" : ""),
                                           "<< /ExtGState << /A << /ca 0.5 >> >> >>", {}, kRgbPageGroup);
         std::ofstream(dir.file("page.pdf"), std::ios::binary) << pdf;
-        ASSERT_EQ(rip_test::Rip(dir.file("page.pdf"), kDpi, {}, dir.file("page.tif"), dir.file("riptool.log")), 0);
+        ASSERT_EQ(rip_test::Rip(dir.file("page.pdf"), kFlatDpi, {}, dir.file("page.tif"), dir.file("riptool.log")), 0);
         int ink[4];
         for (int plate = 0; plate < 4; ++plate) {
             rip_test::Plane p;
             ASSERT_TRUE(rip_test::ReadPlane(dir.file("page.tif"), plate, false, &p));
-            ink[plate] = p.At(int(200 * kDpi / 72), int((792 - 600) * kDpi / 72));
+            ink[plate] = p.At(int(200 * kFlatDpi / 72), int((792 - 600) * kFlatDpi / 72));
         }
         const int expected[2][4] = {{0, 0, 0, 255}, {255, 255, 255, 0}};
         for (int plate = 0; plate < 4; ++plate)
