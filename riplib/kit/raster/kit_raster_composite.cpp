@@ -309,6 +309,10 @@ int Compositor::EndGroup(const kit_gstate& gs) {
         g.conversion.convert != nullptr && p.inks == m_layers[0].inks ? &g.conversion : nullptr;
     int16_t inks[kMaxPlanes], converted[kMaxPlanes], last[kMaxPlanes];
     bool have_last = false;
+    // Composited Normal and opaque where its parent has nothing yet (a page's
+    // own group everywhere), a pixel takes the group's colour as it is.
+    const bool onto_paper = !p.knockout && m_mode == KIT_BLEND_NORMAL && m_alpha == 255 && m_mask == nullptr;
+    const size_t pn = p.planes.size();
     for (int y = g.y0; y < g.y1; ++y) {
         for (int x = g.x0; x < g.x1; ++x) {
             const size_t line = size_t(y - m_top), px = size_t(x), i = line * size_t(m_columns) + px;
@@ -319,6 +323,27 @@ int Compositor::EndGroup(const kit_gstate& gs) {
                 p.alpha[i] = g.alpha[i];
                 if (!p.group_alpha.empty())
                     p.group_alpha[i] = uint8_t(p.group_alpha[i] + ag - mul(p.group_alpha[i], ag));
+                continue;
+            }
+            if (convert) {
+                // Isolated: its colour is its premultiplied ink over its alpha.
+                const int an = g.alpha[i];
+                for (size_t c = 0; c < n; ++c) inks[c] = int16_t((Read(g, c, line, px) * 255 + an / 2) / an);
+                if (!have_last || !std::equal(inks, inks + n, last)) {
+                    convert_inks(*g.inks, *p.inks, through, inks, converted);
+                    std::copy(inks, inks + n, last);
+                    have_last = true;
+                }
+                if (onto_paper && p.alpha[i] == 0) {
+                    // Normal over nothing: the colour at the group's alpha.
+                    for (size_t c = 0; c < pn; ++c) {
+                        if (converted[c] != kLeave) Write(p, c, line, px, div255(converted[c] * ag));
+                    }
+                    p.alpha[i] = uint8_t(ag);
+                    if (!p.group_alpha.empty()) p.group_alpha[i] = uint8_t(ag);
+                } else {
+                    Composite(y, x, converted, ag);
+                }
                 continue;
             }
             // The group's colour without its backdrop (the backdrop is
@@ -335,16 +360,7 @@ int Compositor::EndGroup(const kit_gstate& gs) {
                 }
                 inks[c] = int16_t(unit_byte(colour));
             }
-            if (!convert) {
-                Composite(y, x, inks, ag);
-                continue;
-            }
-            if (!have_last || !std::equal(inks, inks + n, last)) {
-                convert_inks(*g.inks, *p.inks, through, inks, converted);
-                std::copy(inks, inks + n, last);
-                have_last = true;
-            }
-            Composite(y, x, converted, ag);
+            Composite(y, x, inks, ag);
         }
     }
     return 0;

@@ -185,6 +185,19 @@ TEST(CompositeTest, IsolatedGroupsBlendInTheirOwnColourSpace) {
         for (int p = 0; p < 5; ++p)
             EXPECT_NEAR(page.At(p, 30, 10), c.inks[p], 1) << c.what << ": " << plates[size_t(p)];
     }
+    // Its converted result lies at its alpha over the backdrop and over paper.
+    const RasterPage half = Paint([&](kit_raster* r) {
+        kit_group begin = Group(KIT_GROUP_BEGIN, true), end = Group(KIT_GROUP_END);
+        begin.space = KIT_CS_RGB;
+        const kit_gstate opaque = State(Gray(1)), at_half = Transparent(Gray(1), 0.5f);
+        ASSERT_EQ(kit_raster_group(r, &begin, &opaque), 0);
+        Fill(r, 0, 0, 40, 40, State(Rgb(1, 0, 0)));
+        ASSERT_EQ(kit_raster_group(r, &end, &at_half), 0);
+    });
+    EXPECT_NEAR(half.At(C, 10, 10), 64, 1);
+    EXPECT_NEAR(half.At(M, 10, 10), 128, 1);
+    EXPECT_NEAR(half.At(M, 30, 10), 128, 1);
+    EXPECT_EQ(half.At(C, 30, 10), 0);
 }
 
 // A luminosity mask of 50 % gray over a black backdrop, and an alpha mask of
