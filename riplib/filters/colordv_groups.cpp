@@ -16,15 +16,6 @@ namespace colordv {
 
 namespace {
 
-// The group's result, 16-bit Gray and RGB as light and CMYK as ink, into the
-// output through the engine, as the page's colours of its kind convert.
-template <int From, int To>
-int convert_result(void* engine, const uint16_t* src, uint16_t* dst, int pixels) {
-    auto* e = static_cast<cms_engine*>(engine);
-    cms_request q{From, -1, src, 16, To, -1, dst, 16, 0, 1, 0, pixels};
-    return e->cms_convert(e, &q);
-}
-
 // The job's input profile of a process kind, -1 without one.
 int input_profile(cms_engine* e, int kind) {
     int gray = -1, rgb = -1, cmyk = -1;
@@ -54,8 +45,9 @@ int group_message(kit_device* self, void* data, int length) {
             if (own) {
                 r->output = space;
                 r->output_index = input_profile(r->engine, space);
-                group.convert = space == kOutputRGB ? convert_result<kOutputRGB, kOutputCMYK>
-                                                    : convert_result<kOutputCMYK, kOutputRGB>;
+                // Its result converts as the page's colours of its kind.
+                group.convert = space == kOutputRGB ? cms_group_result<kOutputRGB, kOutputCMYK>
+                                                    : cms_group_result<kOutputCMYK, kOutputRGB>;
                 group.convert_data = r->engine;
             } else if (group.space != 0 && group.space != r->output) {
                 group.space = 0;  // its colours come in the space it is painted into
