@@ -40,6 +40,13 @@ enum kit_group_op {
     KIT_SOFT_MASK_RELEASE = 5,
 };
 
+// How a group's result converts into the page's process colours: as
+// kit_group's convert and convert_data.
+struct kit_group_conversion {
+    int (*convert)(void* data, const uint16_t* src, uint16_t* dst, int pixels);
+    void* data;
+};
+
 struct kit_group {
     int op;  // kit_group_op
     // Group begin: its attributes and its device box (its content is clipped to it).

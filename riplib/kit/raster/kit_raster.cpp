@@ -379,8 +379,8 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
             // The shadow planes hold ink; the band's own planes of light hold light.
             std::vector<bool> light(n);
             for (size_t c = 0; c < n; ++c) light[c] = planes[c] != nullptr && r->Additive(int(c));
-            r->composite =
-                std::make_unique<Compositor>(r->inks, r->targets, std::move(light), r->columns, r->top, r->lines);
+            r->composite = std::make_unique<Compositor>(r->inks, r->targets, std::move(light), r->columns, r->top,
+                                                        r->lines, r->setup.gray_groups, r->setup.rgb_groups);
         }
         r->band = band;
         return 0;

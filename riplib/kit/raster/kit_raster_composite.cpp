@@ -41,7 +41,7 @@ int components_of(int model) { return model == KIT_MODEL_GRAY ? 1 : model == KIT
 // A pixel of a group's colour (inks of `from`) in the inks of its parent
 // (`to`): through the group's own conversion when it has one, else by the
 // page model's.
-void convert_inks(const InkTable& from, const InkTable& to, const ResultConversion* through, const int16_t* in,
+void convert_inks(const InkTable& from, const InkTable& to, const kit_group_conversion* through, const int16_t* in,
                   int16_t* out) {
     const int model = from.Rules().colour_model, n = components_of(model);
     // The group's process inks in 16 bits; none where it lacks a colorant.
@@ -79,8 +79,13 @@ void convert_inks(const InkTable& from, const InkTable& to, const ResultConversi
 }  // namespace
 
 Compositor::Compositor(const InkTable& page_inks, std::vector<Target> planes, std::vector<bool> light, int columns,
-                       int top, int lines)
-    : m_columns(columns), m_top(top), m_lines(lines), m_size(size_t(columns) * size_t(lines)) {
+                       int top, int lines, kit_group_conversion gray_groups, kit_group_conversion rgb_groups)
+    : m_columns(columns),
+      m_top(top),
+      m_lines(lines),
+      m_size(size_t(columns) * size_t(lines)),
+      m_gray_groups(gray_groups),
+      m_rgb_groups(rgb_groups) {
     // A soft mask's content paints its luminosity: the gray of every colour,
     // overprint or not.
     m_gray = std::make_unique<InkTable>(InkRules{KIT_MODEL_GRAY, true, false},
@@ -250,8 +255,11 @@ int Compositor::Begin(const kit_group& group, bool mask) {
     g.isolated = mask || group.isolated != 0;
     g.knockout = group.knockout != 0;
     if (g.inks != &parent_inks) {
-        g.conversion.convert = group.convert;
-        g.conversion.data = group.convert_data;
+        g.conversion = {group.convert, group.convert_data};
+        if (g.conversion.convert == nullptr)
+            g.conversion = group.space == KIT_CS_GRAY  ? m_gray_groups
+                           : group.space == KIT_CS_RGB ? m_rgb_groups
+                                                       : kit_group_conversion{};
     }
     area_of(group.box, m_columns, m_top, m_lines, &g.x0, &g.y0, &g.x1, &g.y1);
     g.empty = (!mask && m_layers[size_t(parent)].empty) || g.x0 >= g.x1 || g.y0 >= g.y1;
@@ -304,8 +312,8 @@ int Compositor::EndGroup(const kit_gstate& gs) {
     // An isolated group of a space of its own: each pixel's colour converted
     // (the last one kept: groups paint areas of one colour).
     const bool convert = g.inks != p.inks;
-    // A device above converts the page's colours: its conversion into the page's.
-    const ResultConversion* through =
+    // Its own conversion into the page's (a device above's, or the set-up's).
+    const kit_group_conversion* through =
         g.conversion.convert != nullptr && p.inks == m_layers[0].inks ? &g.conversion : nullptr;
     int16_t inks[kMaxPlanes], converted[kMaxPlanes], last[kMaxPlanes];
     bool have_last = false;

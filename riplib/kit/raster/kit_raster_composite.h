@@ -31,9 +31,11 @@
 // A Gray or RGB group holds that model's process colorants (an RGB one as
 // 1 - r, ..., the ink of light) and the page's spot colorants: what it paints
 // is converted into it as the page model's colours are into the page, and at
-// its end its colour is converted into its parent's by the parent's
-// conversion of that model (the page's own: c = 1 - r ... with the job's
-// black generation and under-colour removal), its spot colorants kept.
+// its end its colour is converted into its parent's: into the page's through
+// the group's own conversion where it has one (from a device above, or the
+// engine's set-up), else by the parent's conversion of that model (the page's own:
+// c = 1 - r ... with the job's black generation and under-colour removal),
+// its spot colorants kept.
 
 namespace kitraster {
 
@@ -43,18 +45,14 @@ int BlendInk(int mode, int backdrop, int source);
 // of the page model (1 gray, 3 RGB, 4 CMYK), in place of `source`.
 void BlendProcess(int mode, int n, const int* backdrop, int* source);
 
-// How a group's result converts into the page's colours (kit_group).
-struct ResultConversion {
-    int (*convert)(void* data, const uint16_t* src, uint16_t* dst, int pixels) = nullptr;
-    void* data = nullptr;
-};
-
 class Compositor {
   public:
     // The page's inks and planes (per colorant, all set), `columns` x `lines`
     // pixels from band line `top`.
+    // `gray_groups` and `rgb_groups`: how such groups' results convert where
+    // their begins give no conversion (kit_raster_setup).
     Compositor(const InkTable& page_inks, std::vector<Target> planes, std::vector<bool> light, int columns, int top,
-               int lines);
+               int lines, kit_group_conversion gray_groups = {}, kit_group_conversion rgb_groups = {});
 
     // The inks of the layer painted into (the gray of a soft mask's content).
     const InkTable& Inks() const;
@@ -84,7 +82,7 @@ class Compositor {
         std::vector<Target> planes;
         std::vector<bool> light;  // the plane holds light, not ink
         std::vector<uint8_t> colour, alpha, group_alpha;
-        ResultConversion conversion;         // of a group of a space of its own, if given
+        kit_group_conversion conversion{};   // of a group of a space of its own, if given
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels it can hold
     };
     struct Mask {
@@ -112,6 +110,7 @@ class Compositor {
     std::map<int, Mask> m_masks;
     int m_columns, m_top, m_lines;
     size_t m_size;
+    kit_group_conversion m_gray_groups, m_rgb_groups;
     // The object being painted.
     int m_alpha = 255;
     int m_mode = 0;
