@@ -8,6 +8,7 @@
 #include <lcms2.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -590,6 +591,7 @@ const Page kGroupSpacePages[] = {
     {"NonIsolatedGroupUnderASoftMask", ".pdf", kNonIsolatedGroupUnderASoftMask},
     {"IccBasedRgbGroupWithDifference", ".pdf", IccBasedRgbGroupWithDifferencePage()},
     {"KnockoutIsolatedOverlap", ".pdf", kKnockoutIsolatedOverlap},
+    {"RgbBlackBoxInAGroup", ".pdf", kRgbBlackBoxInAGroup},  // last: see RipGroupSpaceTest
 };
 
 class RipReferenceTest : public ::testing::TestWithParam<Page> {};
@@ -605,8 +607,27 @@ TEST_P(RipReferenceTest, PlatesAgreeWithGhostscriptsSeparations) {
 std::string NameOf(const ::testing::TestParamInfo<Page>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Pages, RipReferenceTest, ::testing::ValuesIn(kPages), NameOf);
 
+// Without colour management on either side: Ghostscript, also with its fast
+// colour, converts a group's result through its default profiles (RGB black a
+// rich black), and so do we; the colours painted into the group convert the
+// plain way on both sides.
+class RipGroupSpaceFastColourTest : public ::testing::TestWithParam<Page> {};
+
+TEST_P(RipGroupSpaceFastColourTest, PlatesAgreeWithGhostscriptsSeparations) {
+    const Page& p = GetParam();
+    tess_test::TempDir dir;
+    const std::string input = dir.file(std::string("page") + p.suffix);
+    std::ofstream(input, std::ios::binary) << p.text;
+    rip_test::ExpectAgreesWithGhostscript(p.name, input, kFlatDpi, dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RipGroupSpaceFastColourTest, ::testing::ValuesIn(kGroupSpacePages), NameOf);
+
 // Colour managed on both sides with the same profiles (sRGB in, a CMYK
-// profile in and out), the group's result converted as the page's RGB.
+// profile in and out), the group's result converted as the page's RGB. The
+// RGB black box (the last page) is left out: Ghostscript's managed conversion
+// of a group's result uses black point compensation, which the page's colours
+// here do not (AGroupsResultConvertsAsThePagesColoursOfItsSpace).
 class RipGroupSpaceTest : public ::testing::TestWithParam<Page> {};
 
 TEST_P(RipGroupSpaceTest, ManagedPlatesAgreeWithGhostscriptsManagedSeparations) {
@@ -620,13 +641,14 @@ TEST_P(RipGroupSpaceTest, ManagedPlatesAgreeWithGhostscriptsManagedSeparations) 
     rip_test::ExpectAgreesWithGhostscript(p.name, input, kFlatDpi, dir.path(), &profiles);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, RipGroupSpaceTest, ::testing::ValuesIn(kGroupSpacePages), NameOf);
+INSTANTIATE_TEST_SUITE_P(Pages, RipGroupSpaceTest,
+                         ::testing::ValuesIn(std::begin(kGroupSpacePages), std::end(kGroupSpacePages) - 1), NameOf);
 
-// An RGB group's result takes the page's own conversion of RGB, with colour
-// management and without: black and two colours in a group give the plates
-// the same colours on the page do. (Ghostscript converts a group's result
-// through ICC profiles also without colour management, and with it uses black
-// point compensation, which the page's colours here do not.)
+// Colour managed, an RGB group's result takes the page's own conversion of
+// RGB: black and two colours in a group give the plates the same colours on
+// the page do. (Ghostscript uses black point compensation there, which the
+// page's colours here do not. Without colour management a group's result goes
+// through Ghostscript's default profiles, as the pages above compare.)
 TEST(RipGroupSpace, AGroupsResultConvertsAsThePagesColoursOfItsSpace) {
     tess_test::TempDir dir;
     const std::string rgb = dir.file("srgb.icc"), cmyk = dir.file("cmyk.icc");
@@ -634,29 +656,27 @@ TEST(RipGroupSpace, AGroupsResultConvertsAsThePagesColoursOfItsSpace) {
     tess_test::SaveCmykProfile(cmyk);
     std::ofstream(dir.file("group.pdf"), std::ios::binary) << kRgbBlackBoxInAGroup;
     std::ofstream(dir.file("page.pdf"), std::ios::binary) << kRgbBlackBoxOnThePage;
-    for (const bool managed : {false, true}) {
-        const std::string options = managed ? "--iccout '" + cmyk + "' --iccin '" + rgb + "," + cmyk + "'" : "";
-        for (const char* name : {"group", "page"}) {
-            ASSERT_EQ(rip_test::Rip(dir.file(std::string(name) + ".pdf"), kFlatDpi, {},
-                                    dir.file(std::string(name) + ".tif"), dir.file("riptool.log"), options),
-                      0)
-                << name << (managed ? " managed" : "");
-        }
-        for (int plate = 0; plate < 4; ++plate) {
-            rip_test::Plane group, page;
-            ASSERT_TRUE(rip_test::ReadPlane(dir.file("group.tif"), plate, false, &group));
-            ASSERT_TRUE(rip_test::ReadPlane(dir.file("page.tif"), plate, false, &page));
-            const rip_test::Agreement a = rip_test::Compare(group, page);
-            EXPECT_LE(a.mean_difference, 0.001) << "plate " << plate << (managed ? " managed" : "");
-            EXPECT_EQ(a.close_share, 1) << "plate " << plate << (managed ? " managed" : "");
-        }
+    const std::string options = "--iccout '" + cmyk + "' --iccin '" + rgb + "," + cmyk + "'";
+    for (const char* name : {"group", "page"}) {
+        ASSERT_EQ(rip_test::Rip(dir.file(std::string(name) + ".pdf"), kFlatDpi, {},
+                                dir.file(std::string(name) + ".tif"), dir.file("riptool.log"), options),
+                  0)
+            << name;
+    }
+    for (int plate = 0; plate < 4; ++plate) {
+        rip_test::Plane group, page;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("group.tif"), plate, false, &group));
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("page.tif"), plate, false, &page));
+        const rip_test::Agreement a = rip_test::Compare(group, page);
+        EXPECT_LE(a.mean_difference, 0.001) << "plate " << plate;
+        EXPECT_EQ(a.close_share, 1) << "plate " << plate;
     }
 }
 
 // A page's own RGB group: on a page without other transparency it changes
 // nothing (a CMYK black stays on the black plate); on a page with some, the
-// page blends in RGB and that black goes to the plates through RGB (C, M and Y
-// without a black generation).
+// page blends in RGB and that black goes to the plates through RGB, as
+// Ghostscript's default profiles take RGB black (a rich black).
 TEST(RipGroupSpace, APagesOwnGroupTakesEffectOnAPageWithTransparency) {
     tess_test::TempDir dir;
     for (const bool transparency : {false, true}) {
@@ -671,9 +691,9 @@ TEST(RipGroupSpace, APagesOwnGroupTakesEffectOnAPageWithTransparency) {
             ASSERT_TRUE(rip_test::ReadPlane(dir.file("page.tif"), plate, false, &p));
             ink[plate] = p.At(int(200 * kFlatDpi / 72), int((792 - 600) * kFlatDpi / 72));
         }
-        const int expected[2][4] = {{0, 0, 0, 255}, {255, 255, 255, 0}};
+        const int expected[2][4] = {{0, 0, 0, 255}, {184, 173, 171, 226}};
         for (int plate = 0; plate < 4; ++plate)
-            EXPECT_EQ(ink[plate], expected[transparency][plate])
+            EXPECT_NEAR(ink[plate], expected[transparency][plate], 2)
                 << "plate " << plate << " transparency " << transparency;
     }
 }
