@@ -40,6 +40,7 @@ struct cms_state {
     int source;  // default source profile, -1 none
     cms_entry* list;
     int intent;
+    int flags;          // of new transforms: black point compensation or none
     int index[kRoles];  // list index of each role, -1 none
 };
 
@@ -362,7 +363,7 @@ int find_transform(cms_state* s, int src, int dst, cmsHTRANSFORM* out) {
     if (src != dst) {
         const cms_entry& d = s->list[dst];
         t = cmsCreateTransform(e.profile, format_of(e.kind), d.profile, format_of(d.kind), cmsUInt32Number(s->intent),
-                               0);
+                               cmsUInt32Number(s->flags));
         if (t == nullptr) return KIT_E_rangecheck;
     }
     auto* grown = static_cast<cms_cached*>(kit_alloc(sizeof(cms_cached) * size_t(e.ncached + 1)));
@@ -546,6 +547,12 @@ cms_engine* g_current = nullptr;
 }  // namespace
 
 cms_engine* cms_library_engine() { return &g_engine; }
+
+void cms_engine_init(cms_engine* engine) {
+    *engine = g_engine;
+    engine->open = 0;
+    engine->state = nullptr;
+}
 void cms_select() { g_current = &g_engine; }
 cms_engine* cms_current_engine() { return g_current; }
 
@@ -559,3 +566,7 @@ int cms_profile_kind(const char* name) {
 }
 
 int cms_intent(const cms_engine* engine) { return engine->state != nullptr ? engine->state->intent : -1; }
+
+void cms_set_black_point_compensation(cms_engine* engine, int on) {
+    if (engine->state != nullptr) engine->state->flags = on != 0 ? cmsFLAGS_BLACKPOINTCOMPENSATION : 0;
+}

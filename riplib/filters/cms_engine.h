@@ -8,8 +8,9 @@
 // the input, one cached transform per pair of profiles, and conversions of colours
 // and sample rows between Gray (1), RGB (3) and CMYK (4) at 8 or 16 bits.
 //
-// There is one engine per process; every operation is a procedure of its table
-// and takes the engine first. Results are the kit's error codes.
+// The job's profiles are in one engine per process (cms_library_engine); every
+// operation is a procedure of its table and takes the engine first. Results
+// are the kit's error codes.
 
 struct cms_engine;
 struct cms_state;
@@ -82,6 +83,9 @@ struct cms_engine {
 
 // The process's engine.
 cms_engine* cms_library_engine();
+// Another engine of the same procedures, closed: for conversions apart from the
+// job's profiles. Its owner closes it.
+void cms_engine_init(cms_engine* engine);
 // The engine the devices use: the page and band devices make the library's engine
 // current when they open.
 void cms_select();
@@ -93,3 +97,16 @@ int cms_profile_kind(const char* name);
 
 // The rendering intent of new transforms (Little CMS numbering). -1 while closed.
 int cms_intent(const cms_engine* engine);
+// Black point compensation of the transforms made after it (off when opened).
+void cms_set_black_point_compensation(cms_engine* engine, int on);
+
+// A transparency group's result into the page's colours (the form of
+// kit_group's convert): `pixels` 16-bit colours of kind From, Gray and RGB as
+// light and CMYK as ink, into kind To through `engine` (a cms_engine) by its
+// profiles of those kinds.
+template <int From, int To>
+int cms_group_result(void* engine, const uint16_t* src, uint16_t* dst, int pixels) {
+    auto* e = static_cast<cms_engine*>(engine);
+    cms_request q{From, -1, src, 16, To, -1, dst, 16, 0, 1, 0, pixels};
+    return e->cms_convert(e, &q);
+}

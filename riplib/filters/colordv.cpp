@@ -121,19 +121,26 @@ int convert_devicen(colordv_record* r, kit_colour& c) {
     return 0;
 }
 
-int colordv_color(kit_device* self, int reason) {
-    colordv_record* r = record_of(self);
-    kit_gstate* gs = kit_current_gstate();
+}  // namespace
+
+int colordv::convert_current(colordv_record* r, const kit_gstate* gs, int reason) {
     r->converted = gs->colour;
     kit_colour& c = r->converted;
     const bool devicen = (c.space & KIT_CS_DEVICEN) != 0;
     if (engine_open(r) && (devicen || (c.space & kProcessOnlyFlag) == 0) && reason != kRenderingOnlyReason &&
-        !gs->use_cie_colour) {
-        const int rc = devicen ? convert_devicen(r, c) : convert_colour(r, c);
-        if (rc != 0) return rc;
-    }
+        !gs->use_cie_colour)
+        return devicen ? convert_devicen(r, c) : convert_colour(r, c);
+    return 0;
+}
+
+namespace {
+
+int colordv_color(kit_device* self, int reason) {
+    colordv_record* r = record_of(self);
+    kit_gstate* gs = kit_current_gstate();
+    if (const int rc = convert_current(r, gs, reason); rc != 0) return rc;
     const kit_colour own = gs->colour;
-    gs->colour = c;
+    gs->colour = r->converted;
     const int rc = kit_forward(&device_procs::color, self, reason);
     gs->colour = own;
     return rc;
@@ -292,7 +299,9 @@ int colordv_user(kit_device* self, uint32_t number, void* data, int length) {
         case 48: r->output = kOutputRGB; break;
         default: return KIT_E_configurationerror;
         }
+        r->page_output = r->output;
     }
+    if (number == KIT_MSG_GROUP) return group_message(self, data, length);
     if (number == kAskIcc) {
         r->icc_request = 1;
         write_one(data, length);
@@ -304,7 +313,8 @@ int colordv_user(kit_device* self, uint32_t number, void* data, int length) {
 int colordv_init(kit_device* self) {
     auto* r = static_cast<colordv_record*>(kit_zalloc(sizeof(colordv_record)));
     if (r == nullptr) return KIT_E_VMerror;
-    r->output = kOutputCMYK;
+    r->output = r->page_output = kOutputCMYK;
+    r->output_index = -1;
     r->engine = cms_current_engine();
     self->priv = r;
     return 0;

@@ -36,7 +36,7 @@ int embedded_profile(colordv_record* r, kit_colour_space* cs) {
 int convert(colordv_record* r, int src_kind, kit_colour_space* cs, int profile, const void* src, void* dst, int pixels,
             int bits, int polarity) {
     cms_engine* e = r->engine;
-    cms_request q{src_kind, profile, src, bits, r->output, -1, dst, bits, 0, polarity, 0, pixels};
+    cms_request q{src_kind, profile, src, bits, r->output, r->output_index, dst, bits, 0, polarity, 0, pixels};
     int rc = e->cms_convert(e, &q);
     if (rc != 0 && profile >= 0) {
         // A profile embedded in the input that Little CMS cannot pair with the

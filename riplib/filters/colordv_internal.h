@@ -33,6 +33,11 @@ struct DeviceNPlan {
     bool any_other = false;  // a colorant neither process nor a device separation
 };
 
+constexpr int kMostGroups = 32;
+struct GroupFrame {
+    int output, output_index;
+};
+
 struct colordv_record {
     cms_engine* engine;
     kit_colour converted;  // the current colour as the output model holds it
@@ -58,6 +63,17 @@ struct colordv_record {
     // kept until the device goes: the display list may hold them past the call.
     kit_colour_space** spaces;
     int nspaces;
+
+    // What colours convert into: `output` through the profile `output_index`
+    // (-1: the engine's output profile of that kind). Inside an isolated group
+    // of the other process kind it is the group's space (through the job's
+    // input profile of that kind), which the raster engine converts into the
+    // page's output, `page_output`, at the group's end.
+    int page_output;
+    int output_index;
+    GroupFrame groups[kMostGroups];  // what each open group or soft mask found
+    int ngroups;
+    int deeper;  // open ones past the frames, which change nothing
 };
 
 inline colordv_record* record_of(kit_device* self) { return static_cast<colordv_record*>(self->priv); }
@@ -96,6 +112,12 @@ void free_spaces(colordv_record* r);
 
 // The output model's process colorant names.
 const kit_nameobj* output_process_name(const colordv_record* r, int component);
+
+// The current colour of `gs` converted into `r->converted`.
+int convert_current(colordv_record* r, const kit_gstate* gs, int reason);
+
+// A transparency group's begin or end (message KIT_MSG_GROUP) on its way down.
+int group_message(kit_device* self, void* data, int length);
 
 // Images and shadings.
 int preimage(kit_device* self, kit_image* image);

@@ -5,6 +5,7 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_objects.h"
 #include "riplib/kit/api/kit_page.h"
+#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_records.h"
 
 // The banded printer device: an output device whose pages the kit renders band by
@@ -100,6 +101,21 @@ struct kit_band_services {
 
 inline const kit_band_services* kit_band_provider = nullptr;
 inline void kit_set_band_services(const kit_band_services* services) { kit_band_provider = services; }
+
+// How the results of isolated Gray and RGB groups convert on pages whose
+// colours no device above converts (kit_raster_setup's gray_groups and
+// rgb_groups), as the library gives them: the band device asks on the kit's
+// thread before it renders a page with transparency that holds such a group,
+// for the page's kit_colour_model (what it leaves NULL: the page model's own
+// conversion); what it is given lasts until it hears that the job ended.
+struct kit_group_conversions {
+    void (*page)(int model, kit_group_conversion* gray, kit_group_conversion* rgb);
+    void (*end_job)();
+};
+inline const kit_group_conversions* kit_group_conversion_provider = nullptr;
+inline void kit_set_group_conversions(const kit_group_conversions* conversions) {
+    kit_group_conversion_provider = conversions;
+}
 
 // A banded printer device with the device's procedures and private record at the
 // bottom of the current chain (the recording chain, whose calls go into the page's

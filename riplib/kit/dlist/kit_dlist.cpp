@@ -281,7 +281,8 @@ struct kit_dlist {
     kit_dlist_store* store = nullptr;
     std::shared_ptr<kitdlist::RecordedImage> open_image;  // between its set-up and its end
     bool transparency = false;
-    bool blends = false;  // an image's mask blends it with what lies below
+    bool blends = false;           // an image's mask blends it with what lies below
+    bool gray_rgb_groups = false;  // an isolated group of a Gray or RGB space
 
     // Writing: the running state after the last record, and that record while
     // the calls that follow may still go into it (a colour or path call): its
@@ -375,6 +376,7 @@ void kit_dlist_clear(kit_dlist* list) {
     list->box = empty_box();
     list->transparency = false;
     list->blends = false;
+    list->gray_rgb_groups = false;
     list->written = Running{};
     kit_dlist_store_clear(list->store);
 }
@@ -756,7 +758,16 @@ int kit_dlist_text(kit_dlist* list, const kit_text* text, int argument, const ki
 int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int length, const kit_gstate* gs) {
     Record r = call(Kind::Message, list->current_clip, length);
     r.argument = int64_t(number);
-    return record_payload(list, r, *gs, &kEmptyBox, nullptr, [&](Payload& p) {
+    // The page's own group composites only a page that paints with transparency otherwise.
+    const kit_group* group = number == KIT_MSG_GROUP && data != nullptr && length >= int(sizeof(kit_group))
+                                 ? static_cast<const kit_group*>(data)
+                                 : nullptr;
+    const bool page_group = group != nullptr && group->page != 0;
+    if (group != nullptr && group->op == KIT_GROUP_BEGIN && group->isolated != 0 &&
+        (group->space == KIT_CS_GRAY || group->space == KIT_CS_RGB))
+        list->gray_rgb_groups = true;
+    const bool transparency = list->transparency;
+    const int result = record_payload(list, r, *gs, &kEmptyBox, nullptr, [&](Payload& p) {
         if (number == KIT_MSG_ICC_PROFILE && data != nullptr && length >= int(sizeof(kit_icc_profile))) {
             // The offer points to the profile's bytes, which are the sender's for the call only.
             std::memcpy(&p.profile, data, sizeof p.profile);
@@ -770,6 +781,8 @@ int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int le
             p.value = data;
         }
     });
+    if (page_group && gs->transparency.active == 0) list->transparency = transparency;
+    return result;
 }
 
 int kit_dlist_count(const kit_dlist* list) { return list->count; }
@@ -781,6 +794,7 @@ size_t kit_dlist_bytes(const kit_dlist* list) {
 
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
 int kit_dlist_transparency(const kit_dlist* list) { return list->transparency ? 1 : 0; }
+int kit_dlist_gray_rgb_groups(const kit_dlist* list) { return list->gray_rgb_groups ? 1 : 0; }
 int kit_dlist_blends(const kit_dlist* list) { return list->blends ? 1 : 0; }
 int kit_dlist_images(const kit_dlist* list) { return list->images.empty() ? 0 : 1; }
 

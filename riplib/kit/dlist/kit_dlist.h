@@ -83,6 +83,8 @@ kit_box kit_dlist_box(const kit_dlist* list);
 // Whether the page paints with transparency: a call was recorded under a
 // graphics state with transparency active, or a group or soft mask message.
 int kit_dlist_transparency(const kit_dlist* list);
+// Whether the page holds an isolated group of a Gray or RGB colour space.
+int kit_dlist_gray_rgb_groups(const kit_dlist* list);
 // Whether an image of the page blends with what lies below it: its explicit or
 // soft mask holds alpha between none and full.
 int kit_dlist_blends(const kit_dlist* list);

@@ -265,9 +265,12 @@ int record_user(kit_device* device, uint32_t number, void* data, int length) {
         std::memcpy(data, &reply, sizeof reply);
         return 0;
     }
-    // The ends of the page and of the job reach the playback chain's devices too.
-    case KIT_MSG_END_PAGE:
-    case KIT_MSG_END_JOB: return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
+    // The ends of the page and of the job reach the playback chain's devices too,
+    // the job's also what the library made for its groups.
+    case KIT_MSG_END_JOB:
+        if (kit_group_conversion_provider != nullptr) kit_group_conversion_provider->end_job();
+        return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
+    case KIT_MSG_END_PAGE: return kit_call(&device_procs::user, &g_canvas->playback, number, data, length);
     // Pre-scaling is switched for the pass being played back, never as a part of
     // the page: recorded, an "off" sent before the page would be played back in
     // every band after the pass switched it on.
@@ -793,6 +796,8 @@ int render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* aga
     setup.black_generation = c.job.black_generation.empty() ? nullptr : c.job.black_generation.data();
     setup.undercolor_removal = c.job.undercolor_removal.empty() ? nullptr : c.job.undercolor_removal.data();
     setup.transparency = kit_dlist_transparency(c.list);
+    if (setup.transparency != 0 && kit_dlist_gray_rgb_groups(c.list) != 0 && kit_group_conversion_provider != nullptr)
+        kit_group_conversion_provider->page(setup.colour_model, &setup.gray_groups, &setup.rgb_groups);
     // Contone bands and masks that blend read the 8-bit values a 1-bit page is painted in.
     setup.contone_planes = c.contone_bands || kit_dlist_blends(c.list) != 0;
     setup.images = kit_dlist_images(c.list);

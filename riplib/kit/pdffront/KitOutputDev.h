@@ -21,6 +21,7 @@ class GfxFont;
 class GfxPattern;
 class GfxUnivariateShading;
 class PDFDoc;
+class Page;
 
 // Glyph outlines that pages share, and the numbers their fonts go by in them
 // (a font found on the system is the same font on every page that names it
@@ -115,6 +116,11 @@ class KitOutputDev : public SplashOutputDev {
     void setSoftMask(GfxState* state, const double* bbox, bool alpha, Function* transferFunc,
                      GfxColor* backdropColor) override;
     void clearSoftMask(GfxState* state) override;
+    // The page's own transparency group, when it has a Gray or RGB colour
+    // space, around the whole of the page's content: begun before the page
+    // is displayed, ended after.
+    void BeginPageGroup(Page* page);
+    void EndPageGroup();
 
     void saveState(GfxState* state) override;
     void restoreState(GfxState* state) override;
@@ -210,6 +216,7 @@ class KitOutputDev : public SplashOutputDev {
     std::vector<int> m_saved_masks;
     // The blending spaces of the open groups: a soft mask's backdrop is given in its group's.
     std::vector<std::unique_ptr<GfxColorSpace>> m_group_spaces;
+    bool m_page_group = false;  // the page's own group is open
     // The patterns setpattern announced last for fills and strokes (cleared by
     // every colour change, so that the next use of a pattern is announced).
     struct Announced {

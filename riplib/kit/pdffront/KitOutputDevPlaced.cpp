@@ -52,8 +52,10 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     const int unrotate = (360 - document->getPageRotate(placed->pageNumber) % 360) % 360;
     kit_gstate* gs = kit_current_gstate();
     kit_font* font = gs->font;
+    device->BeginPageGroup(page);
     document->displayPage(device.get(), placed->pageNumber, 72, 72, unrotate, true, false, true,
                           KitOutputDev::AbortCheck, nullptr);
+    device->EndPageGroup();
     m_error = device->error();
     if (m_error == 0 && kit_interrupt_pending() != 0) m_error = KIT_E_interrupt;
     // The placed page set the chain's colour and font: this page's next paint

@@ -10,6 +10,7 @@
 
 #include <poppler/Function.h>
 #include <poppler/GfxState.h>
+#include <poppler/Page.h>
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_messages.h"
@@ -31,7 +32,55 @@ int next_mask_number() {
     return last;
 }
 
+// The kind of a group's colour space: a device or CIE-based space that holds
+// independent components (Lab does not); 0, the parent's, for any other.
+int group_space(GfxColorSpace* cs) {
+    if (cs == nullptr) return 0;
+    switch (cs->getMode()) {
+    case csDeviceGray:
+    case csCalGray:
+    case csDeviceRGB:
+    case csCalRGB:
+    case csDeviceCMYK:
+    case csICCBased: {
+        const int n = cs->getNComps();
+        return n == 1 ? int(KIT_CS_GRAY) : n == 3 ? int(KIT_CS_RGB) : n == 4 ? int(KIT_CS_CMYK) : 0;
+    }
+    default: return 0;
+    }
+}
+
 }  // namespace
+
+void KitOutputDev::BeginPageGroup(Page* page) {
+    m_page_group = false;
+    Dict* group = page != nullptr ? page->getGroup() : nullptr;
+    if (group == nullptr || !group->lookup("S").isName("Transparency")) return;
+    Object cs = group->lookup("CS");
+    GfxState state(72, 72, page->getMediaBox(), 0, true);
+    std::unique_ptr<GfxColorSpace> space(cs.isNull() ? nullptr : GfxColorSpace::parse(nullptr, &cs, this, &state));
+    // A page of the page model's inks blends in them, as without a group.
+    const int kind = group_space(space.get());
+    if (kind != KIT_CS_GRAY && kind != KIT_CS_RGB) return;
+    kit_group begin{};
+    begin.op = KIT_GROUP_BEGIN;
+    begin.isolated = 1;
+    begin.box = {NAN, NAN, NAN, NAN};  // all of the page
+    begin.space = kind;
+    begin.page = 1;
+    m_page_group = SendGroup(begin);
+}
+
+void KitOutputDev::EndPageGroup() {
+    if (!m_page_group) return;
+    m_page_group = false;
+    // The page's group lies on the paper as it is.
+    kit_current_gstate()->transparency = {};
+    kit_group end{};
+    end.op = KIT_GROUP_END;
+    end.page = 1;
+    SendGroup(end);
+}
 
 void KitOutputDev::NoteTransparency() {
     // An announcement: its reply changes nothing of the page.
@@ -93,6 +142,7 @@ void KitOutputDev::beginTransparencyGroup(GfxState* state, const double* bbox, G
     group.op = forSoftMask ? KIT_SOFT_MASK_BEGIN : KIT_GROUP_BEGIN;
     group.isolated = isolated;
     group.knockout = knockout;
+    group.space = forSoftMask ? 0 : group_space(blendingColorSpace);
     // The group's box in device space: its bounding box's corners under the CTM.
     const kit_matrix ctm = DeviceCtm(state);
     group.box = {INFINITY, INFINITY, -INFINITY, -INFINITY};

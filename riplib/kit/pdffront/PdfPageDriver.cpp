@@ -183,7 +183,9 @@ int render_page(const gsbridge::GsPageDone& page) {
     out.SetSubstitutedFonts(&page.state.substitutedFonts);
     // The page ends whatever its interpretation threw.
     const int painted = kit_guarded([&] {
+        out.BeginPageGroup(document.getPage(1));
         document.displayPage(&out, 1, 72, 72, 0, true, false, true, KitOutputDev::AbortCheck, nullptr);
+        out.EndPageGroup();
         return 0;
     });
     const int output = kit_band_page_end();

@@ -23,23 +23,8 @@ using namespace kitraster;
 
 namespace {
 
-// The process colorants of a composite page, in sample order.
-std::vector<const kit_nameobj*> composite_colorants(int model) {
-    static constexpr const char* kCMYK[] = {"Cyan", "Magenta", "Yellow", "Black"};
-    static constexpr const char* kRGB[] = {"Red", "Green", "Blue"};
-    std::vector<const kit_nameobj*> names;
-    if (model == KIT_MODEL_CMYK) {
-        for (const char* n : kCMYK) names.push_back(kit_name(n));
-    } else if (model == KIT_MODEL_RGB) {
-        for (const char* n : kRGB) names.push_back(kit_name(n));
-    } else {
-        names.push_back(kit_name("Gray"));
-    }
-    return names;
-}
-
 std::vector<const kit_nameobj*> page_colorants(const kit_raster_setup& setup) {
-    if (setup.composite) return composite_colorants(setup.colour_model);
+    if (setup.composite) return ProcessColorants(setup.colour_model);
     return std::vector<const kit_nameobj*>(setup.colorants, setup.colorants + setup.ncolorants);
 }
 
@@ -255,8 +240,7 @@ struct PaintedColorants {
     size_t colorants, held, painted;
 };
 PaintedColorants painted_colorants(const kit_raster_setup& s, int planes) {
-    const size_t colorants =
-        s.composite ? composite_colorants(s.colour_model).size() : size_t(std::max(s.ncolorants, 0));
+    const size_t colorants = s.composite ? ProcessColorants(s.colour_model).size() : size_t(std::max(s.ncolorants, 0));
     const size_t held = s.composite ? colorants : std::min(size_t(planes), colorants);
     return {colorants, held, s.transparency ? colorants : held};
 }
@@ -395,8 +379,8 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
             // The shadow planes hold ink; the band's own planes of light hold light.
             std::vector<bool> light(n);
             for (size_t c = 0; c < n; ++c) light[c] = planes[c] != nullptr && r->Additive(int(c));
-            r->composite =
-                std::make_unique<Compositor>(r->inks, r->targets, std::move(light), r->columns, r->top, r->lines);
+            r->composite = std::make_unique<Compositor>(r->inks, r->targets, std::move(light), r->columns, r->top,
+                                                        r->lines, r->setup.gray_groups, r->setup.rgb_groups);
         }
         r->band = band;
         return 0;

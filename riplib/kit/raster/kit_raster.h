@@ -54,6 +54,11 @@ struct kit_raster_setup {
     // PostScript's defaults give.
     const float* black_generation;
     const float* undercolor_removal;
+    // How the result of an isolated Gray or RGB group converts into the page's
+    // process colours where its begin gives no conversion of its own
+    // (kit_group's convert); NULL convert: by the page model's own conversion,
+    // as above. Their data must outlive the engine's bands.
+    kit_group_conversion gray_groups, rgb_groups;
     // The page paints with transparency (kit_dlist_transparency): every object
     // is composited with what lies below it, in the plates' own inks, and each
     // band paints every colorant, also those whose plates it does not hold.

@@ -36,11 +36,56 @@ void area_of(const kit_box& box, int columns, int top, int lines, int* x0, int* 
     *y1 = edge(std::ceil(std::max(box.y0, box.y1)) + 1, top, top + lines, top + lines);
 }
 
+int components_of(int model) { return model == KIT_MODEL_GRAY ? 1 : model == KIT_MODEL_RGB ? 3 : 4; }
+
+// A pixel of a group's colour (inks of `from`) in the inks of its parent
+// (`to`): through the group's own conversion when it has one, else by the
+// page model's.
+void convert_inks(const InkTable& from, const InkTable& to, const kit_group_conversion* through, const int16_t* in,
+                  int16_t* out) {
+    const int model = from.Rules().colour_model, n = components_of(model);
+    // The group's process inks in 16 bits; none where it lacks a colorant.
+    uint16_t ink[4] = {0, 0, 0, 0};
+    for (int c = 0; c < from.Count(); ++c) {
+        const int k = from.Process(c);
+        if (k >= 0 && k < n) ink[k] = uint16_t(std::clamp(int(in[c]), 0, 255) * 257);
+    }
+    uint16_t src[4], dst[4];
+    for (int k = 0; k < n; ++k) src[k] = model == KIT_MODEL_CMYK ? ink[k] : uint16_t(0xFFFF - ink[k]);
+    if (through != nullptr && through->convert(through->data, src, dst, 1) == 0) {
+        const int to_model = to.Rules().colour_model;
+        std::fill(out, out + to.Count(), int16_t(kLeave));
+        for (int k = 0; k < components_of(to_model); ++k) {
+            const int at = to.ProcessColorant(k), v = (dst[k] + 128) / 257;
+            if (at >= 0) out[at] = int16_t(to_model == KIT_MODEL_CMYK ? v : 255 - v);
+        }
+    } else {
+        // As a colour of its model (light; CMYK held complemented).
+        kit_colour colour{};
+        colour.space = model == KIT_MODEL_GRAY ? KIT_CS_GRAY : model == KIT_MODEL_RGB ? KIT_CS_RGB : KIT_CS_CMYK;
+        colour.gray = src[0];
+        for (int k = 0; k < 3; ++k) colour.rgb[k] = src[k];
+        for (int k = 0; k < 4; ++k) colour.cmyk[k] = uint16_t(0xFFFF - ink[k]);
+        to.ProcessInks(colour, out);
+    }
+    // The spot colorants keep their inks.
+    for (int c = 0; c < from.Count(); ++c) {
+        if (from.Process(c) >= 0) continue;
+        const int at = to.Find(from.Name(c));
+        if (at >= 0) out[at] = in[c];
+    }
+}
+
 }  // namespace
 
 Compositor::Compositor(const InkTable& page_inks, std::vector<Target> planes, std::vector<bool> light, int columns,
-                       int top, int lines)
-    : m_columns(columns), m_top(top), m_lines(lines), m_size(size_t(columns) * size_t(lines)) {
+                       int top, int lines, kit_group_conversion gray_groups, kit_group_conversion rgb_groups)
+    : m_columns(columns),
+      m_top(top),
+      m_lines(lines),
+      m_size(size_t(columns) * size_t(lines)),
+      m_gray_groups(gray_groups),
+      m_rgb_groups(rgb_groups) {
     // A soft mask's content paints its luminosity: the gray of every colour,
     // overprint or not.
     m_gray = std::make_unique<InkTable>(InkRules{KIT_MODEL_GRAY, true, false},
@@ -65,6 +110,29 @@ int Compositor::CurrentIndex() const {
 Compositor::Layer& Compositor::Current() { return m_layers[size_t(CurrentIndex())]; }
 
 const InkTable& Compositor::Inks() const { return *m_layers[size_t(CurrentIndex())].inks; }
+
+const InkTable& Compositor::InksOf(int space, const InkTable& parent) {
+    const int model = space == KIT_CS_GRAY   ? KIT_MODEL_GRAY
+                      : space == KIT_CS_RGB  ? KIT_MODEL_RGB
+                      : space == KIT_CS_CMYK ? KIT_MODEL_CMYK
+                                             : 0;
+    const InkTable& page = *m_layers[0].inks;
+    if (model == 0) return parent;
+    if (model == page.Rules().colour_model) return page;
+    std::unique_ptr<InkTable>& made = m_spaces[model];
+    if (!made) {
+        std::vector<const kit_nameobj*> colorants = ProcessColorants(model);
+        for (int c = 0; c < page.Count(); ++c) {
+            if (page.Process(c) < 0) colorants.push_back(page.Name(c));
+        }
+        // A model whose colorants with the page's spots would be too many blends in the parent's.
+        if (colorants.size() > size_t(kMaxPlanes)) return parent;
+        InkRules rules = page.Rules();
+        rules.colour_model = model;
+        made = std::make_unique<InkTable>(rules, colorants);
+    }
+    return *made;
+}
 
 int Compositor::Read(const Layer& l, size_t c, size_t line, size_t x) const {
     const Target& t = l.planes[c];
@@ -180,10 +248,19 @@ int Compositor::Begin(const kit_group& group, bool mask) {
         m_layers.push_back(std::move(g));
         return 0;
     }
-    g.inks = mask ? m_gray.get() : m_layers[size_t(parent)].inks;
+    // A group that is not isolated blends in its backdrop's space.
+    const InkTable& parent_inks = *m_layers[size_t(parent)].inks;
+    g.inks = mask ? m_gray.get() : group.isolated != 0 ? &InksOf(group.space, parent_inks) : &parent_inks;
     // A soft mask's content is composited on its own and put on its backdrop at the end.
     g.isolated = mask || group.isolated != 0;
     g.knockout = group.knockout != 0;
+    if (g.inks != &parent_inks) {
+        g.conversion = {group.convert, group.convert_data};
+        if (g.conversion.convert == nullptr)
+            g.conversion = group.space == KIT_CS_GRAY  ? m_gray_groups
+                           : group.space == KIT_CS_RGB ? m_rgb_groups
+                                                       : kit_group_conversion{};
+    }
     area_of(group.box, m_columns, m_top, m_lines, &g.x0, &g.y0, &g.x1, &g.y1);
     g.empty = (!mask && m_layers[size_t(parent)].empty) || g.x0 >= g.x1 || g.y0 >= g.y1;
     if (!g.empty) {
@@ -232,7 +309,18 @@ int Compositor::EndGroup(const kit_gstate& gs) {
     // is not knockout gives what its content painted in place would have.
     const bool in_place = !g.isolated && !g.knockout && !p.knockout && g.backdrop == parent &&
                           m_mode == KIT_BLEND_NORMAL && m_alpha == 255 && m_mask == nullptr;
-    int16_t inks[kMaxPlanes];
+    // An isolated group of a space of its own: each pixel's colour converted
+    // (the last one kept: groups paint areas of one colour).
+    const bool convert = g.inks != p.inks;
+    // Its own conversion into the page's (a device above's, or the set-up's).
+    const kit_group_conversion* through =
+        g.conversion.convert != nullptr && p.inks == m_layers[0].inks ? &g.conversion : nullptr;
+    int16_t inks[kMaxPlanes], converted[kMaxPlanes], last[kMaxPlanes];
+    bool have_last = false;
+    // Composited Normal and opaque where its parent has nothing yet (a page's
+    // own group everywhere), a pixel takes the group's colour as it is.
+    const bool onto_paper = !p.knockout && m_mode == KIT_BLEND_NORMAL && m_alpha == 255 && m_mask == nullptr;
+    const size_t pn = p.planes.size();
     for (int y = g.y0; y < g.y1; ++y) {
         for (int x = g.x0; x < g.x1; ++x) {
             const size_t line = size_t(y - m_top), px = size_t(x), i = line * size_t(m_columns) + px;
@@ -243,6 +331,27 @@ int Compositor::EndGroup(const kit_gstate& gs) {
                 p.alpha[i] = g.alpha[i];
                 if (!p.group_alpha.empty())
                     p.group_alpha[i] = uint8_t(p.group_alpha[i] + ag - mul(p.group_alpha[i], ag));
+                continue;
+            }
+            if (convert) {
+                // Isolated: its colour is its premultiplied ink over its alpha.
+                const int an = g.alpha[i];
+                for (size_t c = 0; c < n; ++c) inks[c] = int16_t((Read(g, c, line, px) * 255 + an / 2) / an);
+                if (!have_last || !std::equal(inks, inks + n, last)) {
+                    convert_inks(*g.inks, *p.inks, through, inks, converted);
+                    std::copy(inks, inks + n, last);
+                    have_last = true;
+                }
+                if (onto_paper && p.alpha[i] == 0) {
+                    // Normal over nothing: the colour at the group's alpha.
+                    for (size_t c = 0; c < pn; ++c) {
+                        if (converted[c] != kLeave) Write(p, c, line, px, div255(converted[c] * ag));
+                    }
+                    p.alpha[i] = uint8_t(ag);
+                    if (!p.group_alpha.empty()) p.group_alpha[i] = uint8_t(ag);
+                } else {
+                    Composite(y, x, converted, ag);
+                }
                 continue;
             }
             // The group's colour without its backdrop (the backdrop is

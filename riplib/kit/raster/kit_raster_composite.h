@@ -11,7 +11,8 @@
 #include "riplib/kit/raster/kit_raster_paint.h"
 
 // Compositing for pages that paint with transparency, after the PDF reference's
-// transparency model, in the plates' own inks.
+// transparency model, in the plates' own inks or, in an isolated group with a
+// colour space of its own, in that space's.
 //
 // Every layer (the page, each open group and soft mask) holds per colorant its
 // colour premultiplied by its alpha, as ink: premultiplied ink is the ink the
@@ -26,6 +27,15 @@
 // Shapes are bilevel, as everything the engine paints: a pixel of an object is
 // inside it or not, and its alpha is the constant alpha times the soft mask
 // (times an image's own mask).
+//
+// A Gray or RGB group holds that model's process colorants (an RGB one as
+// 1 - r, ..., the ink of light) and the page's spot colorants: what it paints
+// is converted into it as the page model's colours are into the page, and at
+// its end its colour is converted into its parent's: into the page's through
+// the group's own conversion where it has one (from a device above, or the
+// engine's set-up), else by the parent's conversion of that model (the page's own:
+// c = 1 - r ... with the job's black generation and under-colour removal),
+// its spot colorants kept.
 
 namespace kitraster {
 
@@ -39,8 +49,10 @@ class Compositor {
   public:
     // The page's inks and planes (per colorant, all set), `columns` x `lines`
     // pixels from band line `top`.
+    // `gray_groups` and `rgb_groups`: how such groups' results convert where
+    // their begins give no conversion (kit_raster_setup).
     Compositor(const InkTable& page_inks, std::vector<Target> planes, std::vector<bool> light, int columns, int top,
-               int lines);
+               int lines, kit_group_conversion gray_groups = {}, kit_group_conversion rgb_groups = {});
 
     // The inks of the layer painted into (the gray of a soft mask's content).
     const InkTable& Inks() const;
@@ -70,6 +82,7 @@ class Compositor {
         std::vector<Target> planes;
         std::vector<bool> light;  // the plane holds light, not ink
         std::vector<uint8_t> colour, alpha, group_alpha;
+        kit_group_conversion conversion{};   // of a group of a space of its own, if given
         int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // pixels it can hold
     };
     struct Mask {
@@ -87,11 +100,17 @@ class Compositor {
     int EndGroup(const kit_gstate& gs);
     int EndMask(const kit_group& group);
 
-    std::unique_ptr<InkTable> m_gray;  // the inks of soft masks' content
+    // The inks of a group of colour space `space` (a kind, 0 its parent's):
+    // the page's for the page model, else that model's made once.
+    const InkTable& InksOf(int space, const InkTable& parent);
+
+    std::unique_ptr<InkTable> m_gray;                   // the inks of soft masks' content
+    std::map<int, std::unique_ptr<InkTable>> m_spaces;  // group inks by page model
     std::vector<Layer> m_layers;
     std::map<int, Mask> m_masks;
     int m_columns, m_top, m_lines;
     size_t m_size;
+    kit_group_conversion m_gray_groups, m_rgb_groups;
     // The object being painted.
     int m_alpha = 255;
     int m_mode = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "riplib/kit/api/kit_objects.h"
 #include "riplib/kit/api/kit_page.h"
 
 namespace kitraster {
@@ -35,6 +36,14 @@ bool same_name(const kit_nameobj* a, const kit_nameobj* b) {
 double unit(uint16_t v) { return v / 65535.0; }
 
 }  // namespace
+
+std::vector<const kit_nameobj*> ProcessColorants(int model) {
+    std::vector<const kit_nameobj*> names;
+    for (const ProcessName& p : kProcessNames) {
+        if (p.model == model && p.component == int(names.size())) names.push_back(kit_name(p.name));
+    }
+    return names;
+}
 
 kit_colour SampleColour(uint32_t space, const kit_colour_space* cs, const float* components, int ncomponents) {
     const int n = std::clamp(ncomponents, 0, int(KIT_MAX_COLORANTS));
@@ -150,6 +159,13 @@ int InkTable::ProcessInk(const kit_colour& colour, double* ink) const {
         }
         return 1;
     }
+}
+
+void InkTable::ProcessInks(const kit_colour& colour, int16_t* ink) const {
+    std::fill(ink, ink + Count(), int16_t(kLeave));
+    double process[4];
+    const int components = ProcessInk(colour, process);
+    for (int k = 0; k < components; ++k) Mark(m_process[k], process[k], ink);
 }
 
 void InkTable::Resolve(const kit_colour& colour, bool overprint, bool opm, int16_t* ink) const {

@@ -22,6 +22,9 @@ struct InkRules {
     const float* undercolor_removal = nullptr;
 };
 
+// The process colorants of a page model (kit_colour_model) in sample order.
+std::vector<const kit_nameobj*> ProcessColorants(int model);
+
 // The colour a flat fill of the space would have for one sample's components
 // (tints 0..1 for Separation and DeviceN, the index for Indexed, 0..1 for the
 // others): the space's own conversion where its record has one, else the
@@ -35,10 +38,14 @@ class InkTable {
     InkTable(const InkRules& rules, const std::vector<const kit_nameobj*>& colorants);
 
     int Count() const { return int(m_colorants.size()); }
+    const InkRules& Rules() const { return m_rules; }
+    const kit_nameobj* Name(int colorant) const { return m_colorants[size_t(colorant)].name; }
     // The colorant of that name, or -1.
     int Find(const kit_nameobj* name) const;
     // The process component (0.. of the page model) a colorant holds, or -1 for a spot.
     int Process(int colorant) const { return m_colorants[size_t(colorant)].process; }
+    // The colorant of a process component of the page model, or -1.
+    int ProcessColorant(int component) const { return m_process[component]; }
 
     // Whether the inks of a DeviceCMYK colour follow each of its components
     // alone: a process colorant's ink its own component's, every other
@@ -49,6 +56,9 @@ class InkTable {
     // Ink per colorant (0..255, or kLeave) for painting `colour` with overprint
     // (the fill's or the stroke's flag) and overprint mode `opm`.
     void Resolve(const kit_colour& colour, bool overprint, bool opm, int16_t* ink) const;
+    // The ink a Gray, RGB or CMYK colour puts on each process colorant, by the
+    // page model's conversion alone (no overprint rule); kLeave on the others.
+    void ProcessInks(const kit_colour& colour, int16_t* ink) const;
 
   private:
     struct Colorant {

@@ -11,16 +11,23 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/api/kit_paint.h"
 #include "tests/riplib/filters/ColordvFixture.h"
 
 namespace {
 
-// The device below the filter: the colour each call sees.
+// The device below the filter: the colour each call sees, and the groups.
 struct Below {
     std::vector<kit_colour> painted;
+    std::vector<kit_group> groups;
     device_procs procs{};
     Below() {
         procs.color = [](kit_device*, int) { return 0; };
+        procs.user = [](kit_device* d, uint32_t number, void* data, int length) {
+            if (number == KIT_MSG_GROUP && length >= int(sizeof(kit_group)))
+                static_cast<Below*>(d->priv)->groups.push_back(*static_cast<const kit_group*>(data));
+            return 0;
+        };
         procs.fill = [](kit_device* d, int) {
             static_cast<Below*>(d->priv)->painted.push_back(kit_current_gstate()->colour);
             return 0;
@@ -79,6 +86,58 @@ TEST_F(ColordvTest, AnRgbFillOnACmykPagePaintsTheEngineResult) {
     ASSERT_EQ(kit.Colour(1), 0);
     ASSERT_EQ(kit.Fill(), 0);
     EXPECT_EQ(below.painted[1].space, before.space);
+}
+
+// Inside an isolated RGB group on CMYK output the colours convert into RGB
+// (an RGB colour stays as it is, the one in force too) and the group carries
+// how its result converts, as the page's RGB colours do; a Gray group and one
+// that is not isolated blend in the output's space.
+TEST_F(ColordvTest, InsideAnIsolatedRgbGroupColoursPaintInRgb) {
+    OpenEngine();
+    Install();
+    kit.SetRGB(0.2, 0.6, 0.9);
+    const kit_colour blue = kit_current_gstate()->colour;
+    ASSERT_EQ(kit.Colour(), 0);
+    const auto group = [&](int op, int space, int isolated) {
+        kit_group g{};
+        g.op = op;
+        g.space = space;
+        g.isolated = isolated;
+        return kit.Message(KIT_MSG_GROUP, &g, int(sizeof g));
+    };
+    const auto rgb_of = [](const kit_colour& c) { return std::vector<uint16_t>(c.rgb, c.rgb + 3); };
+    ASSERT_EQ(group(KIT_GROUP_BEGIN, KIT_CS_RGB, 1), 0);
+    ASSERT_EQ(kit.Fill(), 0);
+    kit.SetCMYK(0, 0, 0, 1);
+    ASSERT_EQ(kit.Colour(), 0);
+    ASSERT_EQ(kit.Fill(), 0);
+    ASSERT_EQ(group(KIT_GROUP_END, 0, 0), 0);
+    ASSERT_EQ(kit.Fill(), 0);
+    ASSERT_EQ(below.painted.size(), 3u);
+    EXPECT_EQ(below.painted[0].space & KIT_CS_KIND_MASK, uint32_t(KIT_CS_RGB));
+    EXPECT_EQ(rgb_of(below.painted[0]), rgb_of(blue)) << "the group's own colours as they are";
+    EXPECT_EQ(below.painted[1].space & KIT_CS_KIND_MASK, uint32_t(KIT_CS_RGB)) << "CMYK into the group's RGB";
+    EXPECT_EQ(below.painted[2].space & KIT_CS_KIND_MASK, uint32_t(KIT_CS_CMYK)) << "after the group, the output's";
+
+    ASSERT_EQ(below.groups.size(), 2u);
+    const kit_group& begun = below.groups[0];
+    EXPECT_EQ(begun.space, int(KIT_CS_RGB));
+    ASSERT_NE(begun.convert, nullptr);
+    uint16_t ink[4] = {};
+    ASSERT_EQ(begun.convert(begun.convert_data, blue.rgb, ink, 1), 0);
+    const std::vector<uint16_t> page = EngineCmyk(blue);  // held complemented
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(ink[c], 0xFFFF - page[size_t(c)], 1) << "as the page's RGB: " << c;
+
+    for (const auto& [space, isolated] : {std::pair{int(KIT_CS_GRAY), 1}, std::pair{int(KIT_CS_RGB), 0}}) {
+        below.groups.clear();
+        ASSERT_EQ(group(KIT_GROUP_BEGIN, space, isolated), 0);
+        ASSERT_EQ(kit.Fill(), 0);
+        ASSERT_EQ(group(KIT_GROUP_END, 0, 0), 0);
+        EXPECT_EQ(below.painted.back().space & KIT_CS_KIND_MASK, uint32_t(KIT_CS_CMYK)) << space << isolated;
+        ASSERT_EQ(below.groups.size(), 2u);
+        EXPECT_EQ(below.groups[0].convert, nullptr) << space << isolated;
+        EXPECT_EQ(below.groups[0].space, 0) << space << isolated;
+    }
 }
 
 TEST_F(ColordvTest, AStencilMaskPaintsTheConvertedColour) {

@@ -5,11 +5,14 @@
 // text and line pages are also ripped to 1-bit plates and must ink about as
 // many pixels as Ghostscript's 1-bit separations do.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/riplib/filters/TestCmykProfile.h"
 #include "tests/support/Jpeg2000Files.h"
 #include "tests/support/PdfObjects.h"
 #include "tests/support/TempDir.h"
@@ -18,6 +21,8 @@
 namespace {
 
 constexpr double kDpi = 150;
+// Pages of large flat areas, whose colours are compared, not their edges.
+constexpr double kFlatDpi = 72;
 
 struct Page {
     const char* name;
@@ -28,13 +33,14 @@ struct Page {
 void PrintTo(const Page& p, std::ostream* os) { *os << p.name; }
 
 // A one-page PDF on US Letter of `content` with `resources`; `more` are
-// objects 5, 6, ... for the resources to point to.
+// objects 5, 6, ... for the resources to point to; `page` more entries of the page.
 std::string LetterPdf(const std::string& content, const std::string& resources,
-                      const std::vector<std::string>& more = {}) {
+                      const std::vector<std::string>& more = {}, const std::string& page = "") {
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources " + resources + " >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources " + resources + " " + page +
+            " >>",
         "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
     };
     objects.insert(objects.end(), more.begin(), more.end());
@@ -45,6 +51,17 @@ std::string LetterPdf(const std::string& content, const std::string& resources,
 std::string Form(const std::string& content, const std::string& bbox, const std::string& extra) {
     return "<< /Type /XObject /Subtype /Form /BBox [" + bbox + "] " + extra + " /Length " +
            std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream";
+}
+
+// An sRGB profile, as Little CMS makes it.
+std::vector<unsigned char> SrgbProfileBytes() {
+    cmsHPROFILE profile = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<unsigned char> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
 }
 
 // ---- The pages --------------------------------------------------------------------
@@ -380,6 +397,94 @@ const std::string kConstantAlphaOnEverything = LetterPdf(
      Form("1 0 0 0 k 60 100 150 150 re f 0 1 0 0 k 135 175 150 150 re f /B gs 0 0 0 1 k 100 60 100 100 re f",
           "0 0 612 792", "/Group << /S /Transparency >> /Resources << /ExtGState << /B << /ca 0.5 >> >> >>")});
 
+// Groups that blend in a colour space of their own (RGB on these CMYK
+// plates): their content is composited in RGB and the result converted to the
+// plates at the group's end.
+const std::string kRgbPageGroup = "/Group << /S /Transparency /CS /DeviceRGB >>";
+const std::string kHelvetica = "/F << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// A page whose own group is RGB: text in RGB and CMYK black and a colour,
+// and two overlapping boxes at 60 %.
+const std::string kRgbPageGroupWithText = LetterPdf(
+    "BT /F 40 Tf 60 690 Td (RGB black text) Tj 0 0 0 1 k 0 -60 Td (CMYK black text) Tj "
+    "0.8 0.1 0.1 rg 0 -60 Td (Red text) Tj ET /A gs 0.1 0.4 0.9 rg 60 150 300 300 re f 0.9 0.8 0.1 rg 250 60 300 300 "
+    "re f",
+    "<< /Font << " + kHelvetica + " >> /ExtGState << /A << /ca 0.6 >> >> >>", {}, kRgbPageGroup);
+
+// An isolated RGB group holding its own backdrop, an RGB blue, across whose
+// edge a bar in each blend mode is painted: the modes blend in RGB.
+std::string BlendModesInAnRgbGroupPage() {
+    static const char* const kModes[] = {
+        "Normal",    "Multiply",  "Screen",     "Overlay",   "Darken", "Lighten",    "ColorDodge", "ColorBurn",
+        "HardLight", "SoftLight", "Difference", "Exclusion", "Hue",    "Saturation", "Color",      "Luminosity"};
+    std::string group = "0.2 0.6 0.9 rg 40 40 270 712 re f ", states;
+    for (int i = 0; i < 16; ++i) {
+        const std::string name = "/B" + std::to_string(i);
+        group += name + " gs 0.9 0.3 0.2 rg 150 " + std::to_string(50 + i * 44) + " 300 36 re f ";
+        states += name + " << /BM /" + kModes[i] + " >> ";
+    }
+    return LetterPdf(
+        "/G Do", "<< /XObject << /G 5 0 R >> >>",
+        {Form(group, "0 0 612 792",
+              "/Group << /S /Transparency /I true /CS /DeviceRGB >> /Resources << /ExtGState << " + states + ">> >>")});
+}
+
+// Knockout groups on a page whose group is RGB, over an RGB yellow: two 60 %
+// squares (the second knocks the first out) and two in Multiply.
+const std::string kKnockoutGroupsInAnRgbPage =
+    LetterPdf("0.95 0.9 0.2 rg 40 40 532 712 re f q 1 0 0 1 60 450 cm /A Do Q q 1 0 0 1 320 450 cm /B Do Q",
+              "<< /XObject << /A 5 0 R /B 6 0 R >> >>",
+              {Form("/H gs 0.1 0.7 0.9 rg 0 0 150 150 re f 0.9 0.1 0.5 rg 75 75 150 150 re f", "0 0 240 240",
+                    "/Group << /S /Transparency /K true >> /Resources << /ExtGState << /H << /ca 0.6 >> >> >>"),
+               Form("/M gs 0.1 0.7 0.9 rg 0 0 150 150 re f 0.9 0.1 0.5 rg 75 75 150 150 re f", "0 0 240 240",
+                    "/Group << /S /Transparency /K true >> /Resources << /ExtGState << /M << /BM /Multiply >> >> >>")},
+              kRgbPageGroup);
+
+// On a page whose group is RGB, a non-isolated group of squares in Multiply
+// under a luminosity mask of a gray ramp.
+const std::string kNonIsolatedGroupUnderASoftMask =
+    LetterPdf("0.95 0.9 0.2 rg 40 40 532 712 re f 0.3 0.5 0.6 rg 40 400 532 40 re f q /L gs 1 0 0 1 120 300 cm /N Do Q",
+              "<< /XObject << /N 5 0 R >> /ExtGState << /L << /SMask << /S /Luminosity /G 6 0 R /BC [0] >> >> >> >>",
+              {Form("/M gs 0.1 0.7 0.9 rg 0 0 250 250 re f 0.9 0.1 0.5 rg 120 120 250 250 re f", "0 0 400 400",
+                    "/Group << /S /Transparency >> /Resources << /ExtGState << /M << /BM /Multiply >> >> >>"),
+               Form("/R sh", "0 0 612 792",
+                    "/Group << /S /Transparency /CS /DeviceGray >> /Resources << /Shading << /R << /ShadingType 2 "
+                    "/ColorSpace /DeviceGray /Coords [100 0 512 0] /Function << /FunctionType 2 /Domain [0 1] /C0 [1] "
+                    "/C1 [0.1] /N 1 >> /Extend [true true] >> >> >>")},
+              kRgbPageGroup);
+
+// An isolated group in an ICC-based RGB space (sRGB, made here) with its own
+// backdrop and bars in Difference: what they leave is RGB's difference.
+std::string IccBasedRgbGroupWithDifferencePage() {
+    const std::vector<unsigned char> srgb = SrgbProfileBytes();
+    const std::string group =
+        "0.2 0.6 0.9 rg 40 200 300 400 re f 0.9 0.8 0.1 rg 300 200 250 400 re f "
+        "/D gs 1 1 1 rg 100 450 400 100 re f 0.9 0.3 0.2 rg 100 250 400 100 re f";
+    return LetterPdf("0 0 1 0 k 40 40 532 120 re f /G Do", "<< /XObject << /G 5 0 R >> >>",
+                     {Form(group, "0 0 612 792",
+                           "/Group << /S /Transparency /I true /CS [/ICCBased 6 0 R] >> /Resources << /ExtGState << "
+                           "/D << /BM /Difference >> >> >>"),
+                      "<< /N 3 /Length " + std::to_string(srgb.size()) + " >>\nstream\n" +
+                          std::string(srgb.begin(), srgb.end()) + "\nendstream"});
+}
+
+// An isolated knockout RGB group of two 60 % squares over a CMYK backdrop:
+// where they overlap the second replaces the first, over a transparent backdrop.
+const std::string kKnockoutIsolatedOverlap = LetterPdf(
+    "0 0 1 0 k 40 40 532 712 re f q 1 0 0 1 100 250 cm /K Do Q", "<< /XObject << /K 5 0 R >> >>",
+    {Form("/H gs 0.1 0.7 0.9 rg 0 0 250 250 re f 0.9 0.1 0.5 rg 150 150 250 250 re f", "0 0 400 400",
+          "/Group << /S /Transparency /I true /K true /CS /DeviceRGB >> /Resources << /ExtGState << /H << /ca 0.6 >> "
+          ">> >>")});
+
+// Black and two colours in RGB, painted in an isolated RGB group and, on the
+// other page, straight on the page.
+const std::string kRgbBoxes =
+    "0 0 0 rg 100 500 200 200 re f 0.2 0.6 0.9 rg 320 500 200 200 re f 0.9 0.8 0.1 rg 100 250 200 200 re f";
+const std::string kRgbBlackBoxInAGroup =
+    LetterPdf("0 0 1 0 k 40 40 532 100 re f /G Do", "<< /XObject << /G 5 0 R >> >>",
+              {Form(kRgbBoxes, "0 0 612 792", "/Group << /S /Transparency /I true /CS /DeviceRGB >>")});
+const std::string kRgbBlackBoxOnThePage = LetterPdf("0 0 1 0 k 40 40 532 100 re f " + kRgbBoxes, "<< >>");
+
 // JPEG 2000 images with SMaskInData: a 16 x 12 RGB file (made with
 // opj_compress) with a fourth component, opaque on its left half and a ramp on
 // its right. Where the file's header declares that component its opacity (a
@@ -471,11 +576,22 @@ const Page kPages[] = {
     {"KnockoutGroups", ".pdf", kKnockoutGroups},
     {"GroupsInBlendModes", ".pdf", GroupsInBlendModesPage()},
     {"ConstantAlphaOnEverything", ".pdf", kConstantAlphaOnEverything},
+
     {"Jpeg2000OpacityInTheFile", ".pdf", Jp2OpacityPage()},
     {"Jpeg2000InYcc", ".pdf", Jp2YccPage()},
     {"DamagedTableOffsets", ".pdf", DamagedPage(Damage::Offsets)},
     {"DamagedWithoutTrailer", ".pdf", DamagedPage(Damage::Trailer)},
     {"DamagedStreamLengths", ".pdf", DamagedPage(Damage::StreamLengths)},
+};
+
+const Page kGroupSpacePages[] = {
+    {"RgbPageGroupWithText", ".pdf", kRgbPageGroupWithText},
+    {"BlendModesInAnRgbGroup", ".pdf", BlendModesInAnRgbGroupPage()},
+    {"KnockoutGroupsInAnRgbPage", ".pdf", kKnockoutGroupsInAnRgbPage},
+    {"NonIsolatedGroupUnderASoftMask", ".pdf", kNonIsolatedGroupUnderASoftMask},
+    {"IccBasedRgbGroupWithDifference", ".pdf", IccBasedRgbGroupWithDifferencePage()},
+    {"KnockoutIsolatedOverlap", ".pdf", kKnockoutIsolatedOverlap},
+    {"RgbBlackBoxInAGroup", ".pdf", kRgbBlackBoxInAGroup},  // last: see RipGroupSpaceTest
 };
 
 class RipReferenceTest : public ::testing::TestWithParam<Page> {};
@@ -490,6 +606,97 @@ TEST_P(RipReferenceTest, PlatesAgreeWithGhostscriptsSeparations) {
 
 std::string NameOf(const ::testing::TestParamInfo<Page>& info) { return info.param.name; }
 INSTANTIATE_TEST_SUITE_P(Pages, RipReferenceTest, ::testing::ValuesIn(kPages), NameOf);
+
+// Without colour management on either side: Ghostscript, also with its fast
+// colour, converts a group's result through its default profiles (RGB black a
+// rich black), and so do we; the colours painted into the group convert the
+// plain way on both sides.
+class RipGroupSpaceFastColourTest : public ::testing::TestWithParam<Page> {};
+
+TEST_P(RipGroupSpaceFastColourTest, PlatesAgreeWithGhostscriptsSeparations) {
+    const Page& p = GetParam();
+    tess_test::TempDir dir;
+    const std::string input = dir.file(std::string("page") + p.suffix);
+    std::ofstream(input, std::ios::binary) << p.text;
+    rip_test::ExpectAgreesWithGhostscript(p.name, input, kFlatDpi, dir.path());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RipGroupSpaceFastColourTest, ::testing::ValuesIn(kGroupSpacePages), NameOf);
+
+// Colour managed on both sides with the same profiles (sRGB in, a CMYK
+// profile in and out), the group's result converted as the page's RGB. The
+// RGB black box (the last page) is left out: Ghostscript's managed conversion
+// of a group's result uses black point compensation, which the page's colours
+// here do not (AGroupsResultConvertsAsThePagesColoursOfItsSpace).
+class RipGroupSpaceTest : public ::testing::TestWithParam<Page> {};
+
+TEST_P(RipGroupSpaceTest, ManagedPlatesAgreeWithGhostscriptsManagedSeparations) {
+    const Page& p = GetParam();
+    tess_test::TempDir dir;
+    const rip_test::Profiles profiles{dir.file("cmyk.icc"), dir.file("srgb.icc"), dir.file("cmyk.icc")};
+    tess_test::SaveSrgbProfile(profiles.rgb_input);
+    tess_test::SaveCmykProfile(profiles.output);
+    const std::string input = dir.file(std::string("page") + p.suffix);
+    std::ofstream(input, std::ios::binary) << p.text;
+    rip_test::ExpectAgreesWithGhostscript(p.name, input, kFlatDpi, dir.path(), &profiles);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, RipGroupSpaceTest,
+                         ::testing::ValuesIn(std::begin(kGroupSpacePages), std::end(kGroupSpacePages) - 1), NameOf);
+
+// Colour managed, an RGB group's result takes the page's own conversion of
+// RGB: black and two colours in a group give the plates the same colours on
+// the page do. (Ghostscript uses black point compensation there, which the
+// page's colours here do not. Without colour management a group's result goes
+// through Ghostscript's default profiles, as the pages above compare.)
+TEST(RipGroupSpace, AGroupsResultConvertsAsThePagesColoursOfItsSpace) {
+    tess_test::TempDir dir;
+    const std::string rgb = dir.file("srgb.icc"), cmyk = dir.file("cmyk.icc");
+    tess_test::SaveSrgbProfile(rgb);
+    tess_test::SaveCmykProfile(cmyk);
+    std::ofstream(dir.file("group.pdf"), std::ios::binary) << kRgbBlackBoxInAGroup;
+    std::ofstream(dir.file("page.pdf"), std::ios::binary) << kRgbBlackBoxOnThePage;
+    const std::string options = "--iccout '" + cmyk + "' --iccin '" + rgb + "," + cmyk + "'";
+    for (const char* name : {"group", "page"}) {
+        ASSERT_EQ(rip_test::Rip(dir.file(std::string(name) + ".pdf"), kFlatDpi, {},
+                                dir.file(std::string(name) + ".tif"), dir.file("riptool.log"), options),
+                  0)
+            << name;
+    }
+    for (int plate = 0; plate < 4; ++plate) {
+        rip_test::Plane group, page;
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("group.tif"), plate, false, &group));
+        ASSERT_TRUE(rip_test::ReadPlane(dir.file("page.tif"), plate, false, &page));
+        const rip_test::Agreement a = rip_test::Compare(group, page);
+        EXPECT_LE(a.mean_difference, 0.001) << "plate " << plate;
+        EXPECT_EQ(a.close_share, 1) << "plate " << plate;
+    }
+}
+
+// A page's own RGB group: on a page without other transparency it changes
+// nothing (a CMYK black stays on the black plate); on a page with some, the
+// page blends in RGB and that black goes to the plates through RGB, as
+// Ghostscript's default profiles take RGB black (a rich black).
+TEST(RipGroupSpace, APagesOwnGroupTakesEffectOnAPageWithTransparency) {
+    tess_test::TempDir dir;
+    for (const bool transparency : {false, true}) {
+        const std::string pdf = LetterPdf(std::string("0 0 0 1 k 100 500 200 200 re f") +
+                                              (transparency ? " /A gs 1 0 0 0 k 350 100 100 100 re f" : ""),
+                                          "<< /ExtGState << /A << /ca 0.5 >> >> >>", {}, kRgbPageGroup);
+        std::ofstream(dir.file("page.pdf"), std::ios::binary) << pdf;
+        ASSERT_EQ(rip_test::Rip(dir.file("page.pdf"), kFlatDpi, {}, dir.file("page.tif"), dir.file("riptool.log")), 0);
+        int ink[4];
+        for (int plate = 0; plate < 4; ++plate) {
+            rip_test::Plane p;
+            ASSERT_TRUE(rip_test::ReadPlane(dir.file("page.tif"), plate, false, &p));
+            ink[plate] = p.At(int(200 * kFlatDpi / 72), int((792 - 600) * kFlatDpi / 72));
+        }
+        const int expected[2][4] = {{0, 0, 0, 255}, {184, 173, 171, 226}};
+        for (int plate = 0; plate < 4; ++plate)
+            EXPECT_NEAR(ink[plate], expected[transparency][plate], 2)
+                << "plate " << plate << " transparency " << transparency;
+    }
+}
 
 // A subsampled sYCC file's own opacity channel under SMaskInData is its soft
 // mask: the page paints as the same picture given in RGB with a soft-mask

@@ -1,5 +1,5 @@
 // Compositing on pages that paint with transparency: constant alpha, blend
-// modes, groups and soft masks, in the plates' own inks.
+// modes, groups and soft masks, in the plates' own inks or a group's own space.
 #include <gtest/gtest.h>
 
 #include "riplib/kit/api/kit_paint.h"
@@ -120,6 +120,84 @@ TEST(CompositeTest, KnockoutAndIsolatedGroups) {
     EXPECT_NEAR(isolated.At(M, 12, 10), 128, 1);
     EXPECT_NEAR(isolated.At(M, 17, 10), 128, 1) << "the overlap is no darker";
     EXPECT_NEAR(isolated.At(C, 17, 10), 64, 1) << "the backdrop shows through";
+}
+
+// Groups with a colour space of their own on CMYK plates with a spot: an
+// isolated Gray or RGB group composites its content in that space and turns
+// its result into the plates at its end as the page turns such colours
+// (c = 1 - r ..., with the job's black generation), spots kept on their plate
+// (a spot is subtractive in any group: Difference inverts its ink); a group
+// that is not isolated blends in its backdrop's inks whatever its space.
+TEST(CompositeTest, IsolatedGroupsBlendInTheirOwnColourSpace) {
+    const std::vector<std::string> plates = {"Cyan", "Magenta", "Yellow", "Black", "PANTONE 185 C"};
+    std::vector<float> ramp(256);
+    for (int i = 0; i < 256; ++i) ramp[size_t(i)] = float(i / 255.0);
+    const kit_gstate rgb_blue = State(Rgb(0.2, 0.6, 0.9));
+    const kit_gstate white_difference = Transparent(Rgb(1, 1, 1), 1, KIT_BLEND_DIFFERENCE);
+    struct Case {
+        const char* what;
+        int space;
+        bool isolated;
+        bool black_generation;
+        std::vector<kit_gstate> content;
+        int inks[5];  // C, M, Y, K, spot
+    };
+    const Case cases[] = {
+        {"RGB: Difference of white inverts the light",
+         KIT_CS_RGB,
+         true,
+         false,
+         {rgb_blue, white_difference},
+         {51, 153, 230, 0, 255}},
+        {"the plates' inks: it inverts black too",
+         0,
+         true,
+         false,
+         {rgb_blue, white_difference},
+         {51, 153, 230, 255, 255}},
+        {"not isolated: the backdrop's inks",
+         KIT_CS_RGB,
+         false,
+         false,
+         {rgb_blue, white_difference},
+         {51, 153, 230, 255, 255}},
+        {"Gray: red is its luminosity", KIT_CS_GRAY, true, false, {State(Rgb(1, 0, 0))}, {0, 0, 0, 179, 0}},
+        {"RGB: a spot keeps its plate",
+         KIT_CS_RGB,
+         true,
+         false,
+         {State(Separation("PANTONE 185 C", 0.6)), State(Rgb(1, 0, 0), KIT_PAINT_OVERPRINT_FILL)},
+         {0, 255, 255, 0, 153}},
+        {"RGB: black by the job's black generation", KIT_CS_RGB, true, true, {State(Rgb(0, 0, 0))}, {0, 0, 0, 255, 0}},
+    };
+    for (const Case& c : cases) {
+        RasterPage page(plates, 40, 40, 8);
+        page.setup.transparency = 1;
+        if (c.black_generation) page.setup.black_generation = page.setup.undercolor_removal = ramp.data();
+        ASSERT_TRUE(page.Render(20, [&](kit_raster* r) {
+            kit_group begin = Group(KIT_GROUP_BEGIN, c.isolated), end = Group(KIT_GROUP_END);
+            begin.space = c.space;
+            const kit_gstate opaque = State(Gray(1));
+            ASSERT_EQ(kit_raster_group(r, &begin, &opaque), 0);
+            for (const kit_gstate& gs : c.content) Fill(r, 0, 0, 40, 40, gs);
+            ASSERT_EQ(kit_raster_group(r, &end, &opaque), 0);
+        }));
+        for (int p = 0; p < 5; ++p)
+            EXPECT_NEAR(page.At(p, 30, 10), c.inks[p], 1) << c.what << ": " << plates[size_t(p)];
+    }
+    // Its converted result lies at its alpha over the backdrop and over paper.
+    const RasterPage half = Paint([&](kit_raster* r) {
+        kit_group begin = Group(KIT_GROUP_BEGIN, true), end = Group(KIT_GROUP_END);
+        begin.space = KIT_CS_RGB;
+        const kit_gstate opaque = State(Gray(1)), at_half = Transparent(Gray(1), 0.5f);
+        ASSERT_EQ(kit_raster_group(r, &begin, &opaque), 0);
+        Fill(r, 0, 0, 40, 40, State(Rgb(1, 0, 0)));
+        ASSERT_EQ(kit_raster_group(r, &end, &at_half), 0);
+    });
+    EXPECT_NEAR(half.At(C, 10, 10), 64, 1);
+    EXPECT_NEAR(half.At(M, 10, 10), 128, 1);
+    EXPECT_NEAR(half.At(M, 30, 10), 128, 1);
+    EXPECT_EQ(half.At(C, 30, 10), 0);
 }
 
 // A luminosity mask of 50 % gray over a black backdrop, and an alpha mask of
