@@ -21,15 +21,11 @@
 #include "tests/scenarios/Desktop.h"
 #include "tests/scenarios/Operator.h"
 #include "tests/scenarios/Program.h"
+#include "tests/scenarios/Road.h"
 #include "tests/scenarios/Sight.h"
 
 namespace scenario {
 namespace {
-
-// A hang bound far above the seconds a corpus page takes to rip and print.
-constexpr int kJobBoundMs = 240000;
-
-CPrintPropertySheet* AsSheet(QWidget* dialog) { return dynamic_cast<CPrintPropertySheet*>(CWnd::FromWidget(dialog)); }
 
 CWnd* Page(CPrintPropertySheet* sheet, const std::string& caption) {
     for (int i = 0; i < sheet->GetPageCount(); ++i)

@@ -63,7 +63,10 @@ void PointAt(const char* address, tess_test::FakeNetworkPrinter& printer) {
 
 }  // namespace
 
-Program::Program(Settings settings) : m_kelv(KELV3NT_PATH, true, KELV3NT_FOLDER) {
+Program::Program(Settings settings)
+    : m_kelv(KELV3NT_PATH, true, KELV3NT_FOLDER),
+      m_printer(settings == Settings::kStallingPrinter ? tess_test::FakeNetworkPrinter::Misbehaviour::kStallData
+                                                       : tess_test::FakeNetworkPrinter::Misbehaviour::kNone) {
     for (const char* d : {"runtime", "tmp", "out"}) ::mkdir(m_dir.file(d).c_str(), 0700);
     auto env = [&](const char* name, std::string value) {
         m_env.push_back(std::make_unique<tess_test::ScopedEnv>(name, value));
@@ -82,9 +85,10 @@ Program::Program(Settings settings) : m_kelv(KELV3NT_PATH, true, KELV3NT_FOLDER)
     m_usbPrinter.SetAnswer(FourCassettes());
     PointAt("127.0.0.1", m_printer);
     PointAt("127.0.0.2", m_secondPrinter);
-    if (settings == Settings::kConfigured) {
-        EXPECT_EQ(app_test::WriteProgramSettings(m_dir.path(), TempFolder(), OutputFolder(), KELV3NT_FOLDER, "ethernet",
-                                                 "127.0.0.1"),
+    if (settings != Settings::kNone) {
+        const bool usb = settings == Settings::kUsbPrinter;
+        EXPECT_EQ(app_test::WriteProgramSettings(m_dir.path(), TempFolder(), OutputFolder(), KELV3NT_FOLDER,
+                                                 usb ? "usb" : "ethernet", usb ? "0" : "127.0.0.1"),
                   0);
     }
 }

@@ -30,6 +30,9 @@ class Program {
     enum class Settings {
         kNone,        // a fresh machine: no settings at all
         kConfigured,  // Main.prf and print.prf with the network printer at 127.0.0.1
+        kUsbPrinter,  // the same with the USB printer on port 0
+        // The network printer answers its status but takes no data until StopStalling.
+        kStallingPrinter,
     };
     explicit Program(Settings settings = Settings::kConfigured);
     ~Program();
