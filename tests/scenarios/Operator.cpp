@@ -237,7 +237,9 @@ bool ChooseMenu(QWidget* window, std::initializer_list<const char*> path) {
         for (QAction* a : actions)
             if (!a->isSeparator() && a->isVisible() && Plain(a->text()) == title) found = a;
         if (!found) {
-            ADD_FAILURE() << "no menu item \"" << title << "\"";
+            std::string items;
+            for (QAction* a : actions) items += " [" + Plain(a->text()).toStdString() + "]";
+            ADD_FAILURE() << "no menu item \"" << title << "\" among" << items;
             if (auto* popup = QApplication::activePopupWidget()) popup->close();
             return false;
         }
