@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,6 +58,18 @@ QWidget* HitOn(QWidget* target, QPoint global) {
 // A hang bound for a dialog that a posted message opens, far above the moments it takes.
 constexpr int kArrivalBoundMs = 20000;
 
+// The pointer moves there first, as a hand moves it, and the widgets under it see it arrive
+// (hover states, such as a title bar's buttons, come from that).
+void PointTo(QWidget* hit, QPoint global) {
+    QTest::mouseMove(hit, hit->mapFromGlobal(global));
+    WaitFor([&] { return QCursor::pos() == global; }, 2000);
+    // The server's own motion report may come later than the next press: the widget sees the
+    // move now.
+    QMouseEvent move(QEvent::MouseMove, hit->mapFromGlobal(global), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(hit, &move);
+    Settle(20);
+}
+
 QPoint Local(QWidget* target, QPoint local) { return local.isNull() ? target->rect().center() : local; }
 
 }  // namespace
@@ -86,7 +99,8 @@ bool Click(QWidget* target, QPoint local, Qt::MouseButton button, Qt::KeyboardMo
     const QPoint global = target->mapToGlobal(Local(target, local));
     QPointer<QWidget> hit = HitOn(target, global);
     if (!hit) return false;
-    QTest::mouseMove(hit, hit->mapFromGlobal(global));
+    PointTo(hit, global);
+    if (!hit) return false;
     QTest::mouseClick(hit, button, modifiers, hit->mapFromGlobal(global));
     return true;
 }
@@ -96,6 +110,8 @@ bool DoubleClick(QWidget* target, QPoint local) {
     if (!target) return HitOn(target, {}) != nullptr;
     const QPoint global = target->mapToGlobal(Local(target, local));
     QPointer<QWidget> hit = HitOn(target, global);
+    if (!hit) return false;
+    PointTo(hit, global);
     if (!hit) return false;
     const QPoint at = hit->mapFromGlobal(global);
     // A double click is a click, then press, double-click and release, as the system sends them.
@@ -122,6 +138,7 @@ bool Drag(QWidget* target, QPoint from, QPoint to, Qt::MouseButton button) {
     QWidget* hit = HitOn(target, target->mapToGlobal(from));
     if (!hit) return false;
     auto at = [&](QPoint p) { return hit->mapFromGlobal(target->mapToGlobal(p)); };
+    PointTo(hit, target->mapToGlobal(from));
     QTest::mousePress(hit, button, {}, at(from));
     constexpr int kSteps = 6;
     for (int i = 1; i <= kSteps; ++i) {

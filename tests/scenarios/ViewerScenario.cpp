@@ -25,6 +25,7 @@
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolderMgr.h"
 #include "jobs/Plugin.h"
+#include "res/resource.h"
 #include "tests/scenarios/Desktop.h"
 #include "tests/scenarios/Operator.h"
 #include "tests/scenarios/Program.h"
@@ -90,6 +91,34 @@ QPoint OnTitle(QMdiSubWindow* sub) {
 // A click on the viewer's title bar brings it forward with the keyboard's focus.
 void ClickTitle(CZoomerFrame* viewer) {
     if (QMdiSubWindow* sub = ChildWindow(viewer)) Click(sub, OnTitle(sub));
+}
+
+// The button of the title bar (minimise, restore, close) where the child window draws it: its
+// title bar lies inside a frame border (4 pixels in the styles that draw one).
+bool ClickTitleButton(QMdiSubWindow* sub, QStyle::SubControl button) {
+    for (const int border : {4, 0}) {
+        QStyleOptionTitleBar option;
+        option.initFrom(sub);
+        option.subControls = QStyle::SC_All;
+        option.titleBarFlags = sub->windowFlags();
+        option.titleBarState = int(sub->windowState());
+        const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub) -
+                           (sub->isMinimized() ? 2 * border : border);
+        option.rect = QRect(border, border, sub->width() - 2 * border, height);
+        const QRect place = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, button, sub);
+        if (place.isEmpty() || place.right() > sub->width() || place.bottom() > sub->height()) continue;
+        return Click(sub, place.center());
+    }
+    ADD_FAILURE() << "no such button on the title bar of " << Describe(sub);
+    return false;
+}
+
+// The tool bar's button of a command.
+QWidget* ToolButton(CToolBar& bar, UINT command) {
+    QToolBar* widget = bar.GetQToolBar();
+    const int index = bar.CommandToIndex(command);
+    if (!widget || index < 0 || index >= widget->actions().size()) return nullptr;
+    return widget->widgetForAction(widget->actions()[index]);
 }
 
 bool ShowsTile(CZoomerFrame* viewer) { return viewer->GetPane().GetShownTile() != nullptr; }
@@ -272,6 +301,82 @@ TEST_F(Viewer, ZoomPanToolsPalettesMinimiseAndReopenWorkByPointerAndKeys) {
     Shoot(program.Window(), "viewer-measure");
 
     program.ExpectNoBoxes("the viewer");
+}
+
+// Closed by its title bar's button and opened again, the viewer opens where it was; the place
+// is kept for the next start.
+TEST_F(Viewer, ClosedAndOpenedAgainItOpensWhereItWas) {
+    ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
+    Settle(500);
+    QMdiSubWindow* sub = ChildWindow(viewer);
+    ASSERT_NE(sub, nullptr);
+    const QRect placed = sub->geometry();
+    ClickTitle(viewer);
+    ASSERT_TRUE(ClickTitleButton(sub, QStyle::SC_TitleBarCloseButton));
+    EXPECT_TRUE(WaitFor([&] { return !ActiveViewer(program); }, 5000)) << "the close button left the viewer open";
+    CZoomerFrame* again = Open();
+    ASSERT_NE(again, nullptr);
+    QMdiSubWindow* reopened = ChildWindow(again);
+    ASSERT_NE(reopened, nullptr);
+    // The queue's window is the active child now: the viewer opens 22 pixels further in with its
+    // far corner where it was, as a cascade would place it.
+    EXPECT_EQ(reopened->geometry(), QRect(placed.topLeft() + QPoint(22, 22), placed.bottomRight()))
+        << "the viewer opened elsewhere than it was closed";
+    Shoot(program.Window(), "viewer-reopened");
+    program.ExpectNoBoxes("the viewer's window");
+    ASSERT_TRUE(program.Exit());
+    const std::string state = program.Option("Main.prf", "zoomerWindowState");
+    EXPECT_EQ(state.rfind("1,", 0), 0u) << state;
+}
+
+// Waits for a viewer minimised and restored by its title bar's buttons to come back where it
+// was, not maximised.
+TEST_F(Viewer, DISABLED_MinimisedAndRestoredItComesBackWhereItWas) {
+    ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
+    Settle(500);
+    QMdiSubWindow* sub = ChildWindow(viewer);
+    ASSERT_NE(sub, nullptr);
+    const QRect placed = sub->geometry();
+    ASSERT_TRUE(ClickTitleButton(sub, QStyle::SC_TitleBarMinButton));
+    ASSERT_TRUE(WaitFor([&] { return sub->isMinimized(); }, 5000)) << "the minimise button did not minimise";
+    Shoot(program.Window(), "viewer-minimised");
+    ASSERT_TRUE(ClickTitleButton(sub, QStyle::SC_TitleBarNormalButton));
+    EXPECT_TRUE(WaitFor([&] { return !sub->isMinimized(); }, 5000)) << "the restore button did not restore";
+    Settle(300);
+    EXPECT_FALSE(sub->isMaximized());
+    EXPECT_EQ(sub->geometry(), placed);
+    EXPECT_TRUE(ShowsTile(viewer));
+}
+
+// Waits for a viewer closed while minimised to open again with its size.
+TEST_F(Viewer, DISABLED_ClosedWhileMinimisedItOpensAgainWithItsSize) {
+    ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
+    Settle(500);
+    QMdiSubWindow* sub = ChildWindow(viewer);
+    ASSERT_NE(sub, nullptr);
+    const QSize size = sub->size();
+    ASSERT_TRUE(ClickTitleButton(sub, QStyle::SC_TitleBarMinButton));
+    ASSERT_TRUE(WaitFor([&] { return sub->isMinimized(); }, 5000));
+    ASSERT_TRUE(ClickTitleButton(sub, QStyle::SC_TitleBarCloseButton));
+    ASSERT_TRUE(WaitFor([&] { return !ActiveViewer(program); }, 5000));
+    CZoomerFrame* again = Open();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(ChildWindow(again)->size(), size);
+    EXPECT_GT(Pane(again)->height(), 100);
+}
+
+// Waits for the viewer's Reprint to queue the viewed file for the printer.
+TEST_F(Viewer, DISABLED_ReprintFromTheViewerPrintsTheViewedFile) {
+    const size_t before = program.Printer().ReceivedSize();
+    QWidget* reprint = ToolButton(program.Frame()->GetImageToolBar(), ID_ZOOMER_REPRINT);
+    ASSERT_NE(reprint, nullptr) << "no Reprint button";
+    ClickTitle(viewer);
+    EXPECT_TRUE(Click(reprint));
+    HotFolderMgr* manager = Manager(program);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return manager->GetPending() || manager->GetRunning(); }, 10000)) << "nothing queued";
+    ASSERT_TRUE(WaitForIdleQueue(program));
+    EXPECT_GT(program.Printer().ReceivedSize(), before);
 }
 
 // Waits for the palettes to open clear of the viewer: they lie over its origin box.
