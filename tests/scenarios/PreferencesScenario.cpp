@@ -24,15 +24,6 @@ namespace {
 
 constexpr int kCategoryTree = 1561, kCategoryTitle = 1614;
 
-// The control of that id on the page that shows, wherever the dialog keeps its pages.
-QWidget* Shown(QWidget* dialog, int id) {
-    for (QWidget* w : dialog->findChildren<QWidget*>()) {
-        const CWnd* wnd = CWnd::FromWidget(w);
-        if (wnd && wnd->GetDlgCtrlID() == id && w->isVisible()) return w;
-    }
-    return nullptr;
-}
-
 // The category's row in the tree, clicked; its title shows above the page.
 bool ChooseCategory(QWidget* dialog, const std::string& category) {
     QPoint at;

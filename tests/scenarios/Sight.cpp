@@ -31,6 +31,15 @@ void EachItem(const QTreeWidget* tree, const std::function<void(QTreeWidgetItem*
 
 }  // namespace
 
+QWidget* Shown(QWidget* window, int id) {
+    if (!window) return nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        const CWnd* wnd = CWnd::FromWidget(w);
+        if (wnd && wnd->GetDlgCtrlID() == id && w->isVisible()) return w;
+    }
+    return nullptr;
+}
+
 std::string Text(const QWidget* control) {
     if (!control) return "";
     if (auto* edit = qobject_cast<const QLineEdit*>(control)) return edit->text().toStdString();

@@ -11,6 +11,8 @@ class QWidget;
 
 namespace scenario {
 
+// The control of that id that shows inside window (on whichever page shows), or null.
+QWidget* Shown(QWidget* window, int id);
 // An edit's, a combo box's current, a button's or a label's text.
 std::string Text(const QWidget* control);
 bool Checked(const QWidget* control);
