@@ -30,14 +30,16 @@ WindowManager& Manager() {
     return manager;
 }
 
-// A framed window's frame is wider than its client area once a manager has framed it.
+// A window shown once the manager runs gets a frame wider than its client area; the manager
+// takes a moment to come up.
 bool Framed() {
-    QWidget probe;
-    probe.setGeometry(100, 100, 120, 80);
-    probe.show();
-    const bool framed = WaitFor([&] { return probe.frameGeometry().width() > probe.geometry().width(); }, 5000);
-    probe.hide();
-    return framed;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QWidget probe;
+        probe.setGeometry(100, 100, 120, 80);
+        probe.show();
+        if (WaitFor([&] { return probe.frameGeometry().width() > probe.geometry().width(); }, 500)) return true;
+    }
+    return false;
 }
 
 }  // namespace
