@@ -153,6 +153,20 @@ void Hover(QWidget* pane, QPoint local) {
     Settle(100);
 }
 
+// The zoom once the viewer has settled on it (its tile shown and its title steady).
+double SettledZoom(CZoomerFrame* viewer) {
+    double zoom = -1;
+    WaitFor(
+        [&] {
+            const double before = TitleZoom(viewer);
+            Settle(300);
+            zoom = TitleZoom(viewer);
+            return ShowsTile(viewer) && zoom == before && zoom > 0;
+        },
+        20000);
+    return zoom;
+}
+
 // A click with the modifiers held, as the keys are held while clicking.
 void ClickWith(QWidget* pane, QPoint local, Qt::KeyboardModifiers modifiers) {
     Click(pane, local, Qt::LeftButton, modifiers);
@@ -217,7 +231,7 @@ TEST_F(Viewer, ZoomPanToolsPalettesMinimiseAndReopenWorkByPointerAndKeys) {
     ClickWith(Pane(viewer), At(viewer, Width() / 2, Height() / 2), Qt::ControlModifier);
     QWidget* pane = Pane(viewer);
     // Fitted: the whole page shows, its long side fills the pane's height.
-    const double fit = TitleZoom(viewer);
+    const double fit = SettledZoom(viewer);
     ASSERT_GT(Height(), Width()) << "the page's sides";
     const CRect view = viewer->GetPane().GetView();
     EXPECT_EQ(view.Width() + 1, Width());
