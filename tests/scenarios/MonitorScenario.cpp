@@ -8,10 +8,12 @@
 #include <QWidget>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 
 #include "app/CDlgHFMonitor.h"
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolderMgr.h"
+#include "dialogs/controls/CEditWnd.h"
 #include "platform/mfc/MessageBeep.h"
 #include "res/resource.h"
 #include "tests/scenarios/Desktop.h"
@@ -163,6 +165,30 @@ TEST(Monitor, HoldMoveAndDeleteARunningJobThenTheCompletedAndRejectedTabsShowThe
     EXPECT_TRUE(Rows(List(monitor)).empty());
     program.ExpectNoBoxes("the monitor");
     EXPECT_TRUE(program.Exit());
+}
+
+// Waits for the rejected job's File's Log... window to show the log's lines one under the other,
+// not with an empty line after each (the log ends its lines with CR LF).
+TEST(Monitor, DISABLED_TheFilesLogOfARejectedJobShowsItsLinesSingleSpaced) {
+    ASSERT_TRUE(OnScreen()) << "needs Xvfb";
+    Program program;
+    ASSERT_TRUE(program.Start());
+    const std::string broken = program.Folder() + "/in/broken.ps";
+    std::filesystem::create_directories(program.Folder() + "/in");
+    std::ofstream(broken) << "%!PS-Adobe-3.0\n/undefinedname_of_this_page load\nshowpage\n";
+    CDlgHFMonitor* monitor = OpenMonitor(program);
+    ASSERT_NE(monitor, nullptr);
+    ASSERT_TRUE(QueueFile(program, broken));
+    ASSERT_TRUE(WaitForIdleQueue(program));
+    ASSERT_TRUE(WaitFor([&] { return TabTitle(monitor, 2) == "Rejected (1 file)"; }, 5000)) << TabTitle(monitor, 2);
+    ASSERT_TRUE(ClickTab(monitor->GetDlgItem(IDC_HFM_TAB), "Rejected (1 file)"));
+    ASSERT_TRUE(SelectRow(monitor, "broken.ps"));
+    EXPECT_TRUE(Click(Button(monitor, 2)));
+    ASSERT_TRUE(WaitFor([&] { return monitor->GetLogWindow() != nullptr; }, 5000)) << "no log window";
+    const std::string text = Text(monitor->GetLogWindow()->GetEdit().GetWidget());
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text.substr(0, 300);
+    EXPECT_EQ(text.find("\r"), std::string::npos) << "the window shows the carriage returns";
 }
 
 }  // namespace

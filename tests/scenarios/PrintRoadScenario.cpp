@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QWidget>
 #include <algorithm>
 #include <fstream>
@@ -151,6 +152,39 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
     EXPECT_EQ(manager.GetRunning(), nullptr);
     program.ExpectNoBoxes("the second sheet");
     EXPECT_TRUE(program.Exit());
+}
+
+// Waits for the sheet's tab strip to lie inside the sheet, below its title, with the active
+// page's tab marked.
+TEST(PrintRoad, DISABLED_TheSheetsTabsLieInsideItAndTheActiveTabIsMarked) {
+    const std::string corpus = CorpusInput("text_graphic_image.pdf");
+    if (corpus.empty()) GTEST_SKIP() << "no text_graphic_image.pdf in the corpus";
+    ASSERT_TRUE(OnScreen()) << "needs Xvfb";
+    Program program;
+    ASSERT_TRUE(program.Start());
+    WithModal([&] { program.HandOver(program.CopyIn(corpus)); },
+              [&](QWidget* dialog) {
+                  CPrintPropertySheet* sheet = AsSheet(dialog);
+                  ASSERT_NE(sheet, nullptr);
+                  auto* tabs = static_cast<CTabCtrl*>(sheet->GetTabControl());
+                  for (int i = 0; i < tabs->GetItemCount(); ++i) {
+                      RECT r{};
+                      tabs->GetItemRect(i, &r);
+                      const QPoint topLeft = tabs->GetWidget()->mapTo(dialog, QPoint(r.left, r.top));
+                      EXPECT_GE(topLeft.y(), 0) << "the tab " << tabs->GetItemText(i).str() << " is cut";
+                  }
+                  ClickTab(tabs, "Layout");
+                  EXPECT_EQ(tabs->GetCurSel(), sheet->GetPageIndex(sheet->GetActivePage()));
+                  // The active tab stands out from its neighbours in the strip.
+                  const QImage strip = tabs->GetWidget()->grab().toImage();
+                  RECT active{}, other{};
+                  tabs->GetItemRect(tabs->GetCurSel(), &active);
+                  tabs->GetItemRect(0, &other);
+                  EXPECT_NE(strip.pixel((active.left + active.right) / 2, active.bottom - 2),
+                            strip.pixel((other.left + other.right) / 2, other.bottom - 2))
+                      << "the active tab looks like the others";
+                  Click(Control(sheet, IDCANCEL));
+              });
 }
 
 }  // namespace

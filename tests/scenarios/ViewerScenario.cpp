@@ -153,6 +153,18 @@ void Hover(QWidget* pane, QPoint local) {
     Settle(100);
 }
 
+// Waits until the window's place and size have stayed for a while (a tiling goes on as the
+// main window lays out its bars).
+void Steady(QWidget* window) {
+    WaitFor(
+        [&] {
+            const QRect before = window->geometry();
+            Settle(500);
+            return window->geometry() == before;
+        },
+        20000);
+}
+
 // The zoom once the viewer has settled on it (its tile shown and its title steady).
 double SettledZoom(CZoomerFrame* viewer) {
     double zoom = -1;
@@ -225,14 +237,16 @@ TEST_F(Viewer, ZoomPanToolsPalettesMinimiseAndReopenWorkByPointerAndKeys) {
     Shoot(program.Window(), "viewer-opened");
     // The queue's window and the viewer side by side, the viewer fitted again to its new size.
     ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
-    Settle(500);
+    Steady(Pane(viewer));
     ClickTitle(viewer);
     Key(Qt::Key_Z);
     ClickWith(Pane(viewer), At(viewer, Width() / 2, Height() / 2), Qt::ControlModifier);
     QWidget* pane = Pane(viewer);
-    // Fitted: the whole page shows, its long side fills the pane's height.
+    // Fitted: the whole page shows, its long side (the height) fills the pane.
     const double fit = SettledZoom(viewer);
     ASSERT_GT(Height(), Width()) << "the page's sides";
+    EXPECT_NEAR(fit, 100.0 * std::min(double(pane->width()) / Width(), double(pane->height()) / Height()), 3)
+        << "the fit for a pane of " << pane->width() << "x" << pane->height();
     const CRect view = viewer->GetPane().GetView();
     EXPECT_EQ(view.Width() + 1, Width());
     EXPECT_EQ(view.Height() + 1, Height());
@@ -321,7 +335,7 @@ TEST_F(Viewer, ZoomPanToolsPalettesMinimiseAndReopenWorkByPointerAndKeys) {
 // is kept for the next start.
 TEST_F(Viewer, ClosedAndOpenedAgainItOpensWhereItWas) {
     ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
-    Settle(500);
+    Steady(Pane(viewer));
     QMdiSubWindow* sub = ChildWindow(viewer);
     ASSERT_NE(sub, nullptr);
     const QRect placed = sub->geometry();
@@ -421,6 +435,16 @@ TEST_F(Viewer, DISABLED_APaletteShownAgainShowsTheInks) {
     auto* channels = dynamic_cast<IPClientChanInfo*>(program.Frame()->GetPalette('C')->GetClient());
     ASSERT_NE(channels, nullptr);
     EXPECT_EQ(channels->GetChannels().size(), 4u) << "the palette shown again lists no inks";
+}
+
+// Waits for View > Status Bar to stay available while a viewer is the active window.
+TEST_F(Viewer, DISABLED_TheStatusBarIsSwitchedOffAndOnWithAViewerActive) {
+    ClickTitle(viewer);
+    QWidget* bar = program.Frame()->StatusBar().GetWidget();
+    ASSERT_TRUE(ChooseMenu(program.Window(), {"View", "Status Bar"}));
+    EXPECT_TRUE(WaitFor([&] { return !bar->isVisible(); }, 5000));
+    ASSERT_TRUE(ChooseMenu(program.Window(), {"View", "Status Bar"}));
+    EXPECT_TRUE(WaitFor([&] { return bar->isVisible(); }, 5000));
 }
 
 // Waits for File > View Last Ripped File to open the viewer: its command falls in the range of
