@@ -6,10 +6,13 @@
 
 #include <QWidget>
 
+#include "core/options/QBXOptsDb.h"
+#include "dialogs/CPagePrefsApp.h"
 #include "platform/mfc/CWnd.h"
 #include "tests/scenarios/Desktop.h"
 #include "tests/scenarios/Operator.h"
 #include "tests/scenarios/Program.h"
+#include "tests/scenarios/Sight.h"
 
 namespace scenario {
 namespace {
@@ -49,7 +52,7 @@ TEST(FirstStart, OnAFreshMachineThePreferencesOpenNoErrorShowsAndTheDefaultsAreW
     const QRect first = program.Window()->geometry();
     ASSERT_TRUE(program.Exit());
     const std::string placement = program.Option("Main.prf", "mainWindowState");
-    EXPECT_FALSE(placement.empty()) << "the window's placement was not kept";
+    EXPECT_EQ(placement.rfind("1,", 0), 0u) << "the window's placement was kept as " << placement;
 
     // The second start: no dialog, no box, the window as it was left.
     ASSERT_TRUE(program.Start());
@@ -57,6 +60,27 @@ TEST(FirstStart, OnAFreshMachineThePreferencesOpenNoErrorShowsAndTheDefaultsAreW
     EXPECT_EQ(program.Window()->geometry(), first);
     ASSERT_TRUE(program.Exit());
     EXPECT_EQ(program.Option("Main.prf", "mainWindowState"), placement) << "the window crept between starts";
+}
+
+// A Main.prf without a temporary folder: the start opens the preferences, which offer the
+// system's temporary folder, and OK keeps it.
+TEST(FirstStart, WithoutATemporaryFolderThePreferencesOpenWithTheSystemOne) {
+    ASSERT_TRUE(OnScreen()) << "needs Xvfb";
+    Program program;
+    QBXOptsDb prefs;
+    ASSERT_EQ(prefs.Load((program.Resources() + "Main.prf").c_str()), 0);
+    prefs.Remove("temp");
+    ASSERT_EQ(prefs.Save((program.Resources() + "Main.prf").c_str()), 0);
+    std::string offered;
+    ASSERT_TRUE(program.Start([&](QWidget* dialog) {
+        offered = Text(Shown(dialog, CPagePrefsApp::kTempFolder));
+        Click(Control(CWnd::FromWidget(dialog), IDOK));
+    }));
+    EXPECT_EQ(offered.rfind(program.TempFolder(), 0), 0u) << offered;
+    EXPECT_EQ(program.Option("Main.prf", "temp").rfind(program.TempFolder(), 0), 0u)
+        << program.Option("Main.prf", "temp");
+    program.ExpectNoBoxes("the start", kNoSpoolerBox);
+    EXPECT_TRUE(program.Exit());
 }
 
 // Waits for the printer lists to be empty without a box when the machine has no print spooler.

@@ -54,10 +54,11 @@ std::string Second(CDlgHFMonitor* monitor, const std::string& name) {
     return "(no row " + name + ")";
 }
 
+// An elapsed time of less than a minute, as these short jobs take.
 bool IsElapsed(const std::string& text) {
     int h, m, s;
     char end;
-    return std::sscanf(text.c_str(), "%d:%2d:%2d%c", &h, &m, &s, &end) == 3 && m < 60 && s < 60;
+    return std::sscanf(text.c_str(), "%d:%2d:%2d%c", &h, &m, &s, &end) == 3 && h == 0 && m == 0 && s < 60;
 }
 
 TEST(Monitor, HoldMoveAndDeleteARunningJobThenTheCompletedAndRejectedTabsShowTheirTimes) {
@@ -124,7 +125,7 @@ TEST(Monitor, HoldMoveAndDeleteARunningJobThenTheCompletedAndRejectedTabsShowThe
     EXPECT_TRUE(WaitFor([&] { return Text(Control(monitor, IDC_HFM_STARTED)) == started; }, 3000))
         << Text(Control(monitor, IDC_HFM_STARTED)) << " for a job started at " << started;
     const std::string elapsed = Text(Control(monitor, IDC_HFM_ELAPSED));
-    EXPECT_TRUE(IsElapsed(elapsed) && elapsed <= "0:00:59") << elapsed;
+    EXPECT_TRUE(IsElapsed(elapsed)) << elapsed;
 
     // The printer takes data again: c prints; b waits on hold until Restart.
     program.Printer().StopStalling();

@@ -64,17 +64,22 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
               [&](QWidget* dialog) {
                   CPrintPropertySheet* sheet = AsSheet(dialog);
                   ASSERT_NE(sheet, nullptr) << "the hand-over opened " << Describe(dialog);
+                  EXPECT_EQ(dialog->windowTitle().toStdString(), "Print");
                   pages = VisitEveryPage(sheet, "print-sheet-");
                   ASSERT_TRUE(ClickTab(sheet->GetTabControl(), "General"));
                   CWnd* general = Page(sheet, "General");
-                  // Copies typed; Mirror clicked; Negative reached with Tab and ticked with Space.
+                  // Copies typed; Mirror clicked; Negative passed with Tab, Force Black Overprint
+                  // reached with Tab and ticked with Space.
                   EXPECT_TRUE(TypeInto(Control(general, IDC_GEN_COPIES), "2"));
                   EXPECT_TRUE(Click(Control(general, IDC_GEN_MIRROR)));
                   Key(Qt::Key_Tab);
                   EXPECT_EQ(QApplication::focusWidget(), Control(general, IDC_GEN_NEGATIVE));
+                  Key(Qt::Key_Tab);
+                  EXPECT_EQ(QApplication::focusWidget(), Control(general, IDC_GEN_OVERPRINT));
                   Key(Qt::Key_Space);
                   EXPECT_TRUE(Checked(Control(general, IDC_GEN_MIRROR)));
-                  EXPECT_TRUE(Checked(Control(general, IDC_GEN_NEGATIVE)));
+                  EXPECT_FALSE(Checked(Control(general, IDC_GEN_NEGATIVE)));
+                  EXPECT_TRUE(Checked(Control(general, IDC_GEN_OVERPRINT)));
                   // The input's handling chosen in its list by the pointer.
                   QWidget* handling = Control(general, IDC_GEN_INPUT_HANDLING);
                   inputHandling = Text(handling) == "Save" ? "Delete" : "Save";
@@ -128,7 +133,8 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
     QBXOptsDb& options = job->GetPlugin()->GetJobOptions();
     EXPECT_EQ(options.GetInt("printing_number_copies", 0), 2);
     EXPECT_TRUE(options.GetBool("layMirror"));
-    EXPECT_TRUE(options.GetBool("layNegative"));
+    EXPECT_FALSE(options.GetBool("layNegative"));
+    EXPECT_TRUE(options.GetBool("forceOverprint"));
     EXPECT_EQ(options.GetBool("printing_deletepsfile"), inputHandling == "Delete");
     const std::string data = program.Printer().ReceivedData();
     const PrintFileCheck check = CheckPrintFileBytes(reinterpret_cast<const uint8_t*>(data.data()), data.size());
@@ -144,7 +150,8 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
                   CWnd* general = Page(sheet, "General");
                   EXPECT_EQ(Text(Control(general, IDC_GEN_COPIES)), "2");
                   EXPECT_TRUE(Checked(Control(general, IDC_GEN_MIRROR)));
-                  EXPECT_TRUE(Checked(Control(general, IDC_GEN_NEGATIVE)));
+                  EXPECT_FALSE(Checked(Control(general, IDC_GEN_NEGATIVE)));
+                  EXPECT_TRUE(Checked(Control(general, IDC_GEN_OVERPRINT)));
                   EXPECT_TRUE(Click(Control(sheet, IDCANCEL)));
               });
     Settle(1500);
