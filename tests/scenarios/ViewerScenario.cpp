@@ -165,7 +165,7 @@ void Steady(QWidget* window) {
         20000);
 }
 
-// The zoom once the viewer has settled on it (its tile shown and its title steady).
+// The zoom once the viewer has settled on it (its tile shown, none asked for, its title steady).
 double SettledZoom(CZoomerFrame* viewer) {
     double zoom = -1;
     WaitFor(
@@ -173,7 +173,7 @@ double SettledZoom(CZoomerFrame* viewer) {
             const double before = TitleZoom(viewer);
             Settle(300);
             zoom = TitleZoom(viewer);
-            return ShowsTile(viewer) && zoom == before && zoom > 0;
+            return ShowsTile(viewer) && !viewer->GetPane().HasPendingRequest() && zoom == before && zoom > 0;
         },
         20000);
     return zoom;
