@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QWidget>
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -188,7 +189,14 @@ TEST(Monitor, DISABLED_TheFilesLogOfARejectedJobShowsItsLinesSingleSpaced) {
     ASSERT_TRUE(WaitFor([&] { return monitor->GetLogWindow() != nullptr; }, 5000)) << "no log window";
     const std::string text = Text(monitor->GetLogWindow()->GetEdit().GetWidget());
     EXPECT_FALSE(text.empty());
-    EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << text.substr(0, 300);
+    // Double-spaced, every line has an empty one after it.
+    int empty = 0, lines = 0;
+    for (size_t at = 0; at <= text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        ++(end == at ? empty : lines);
+        at = end + 1;
+    }
+    EXPECT_LT(empty, lines / 2) << empty << " empty lines among " << lines << ": " << text.substr(0, 300);
     EXPECT_EQ(text.find("\r"), std::string::npos) << "the window shows the carriage returns";
 }
 
