@@ -154,10 +154,14 @@ void FakeNetworkPrinter::Run() {
                                    {m_queryListener, static_cast<short>(accepting ? POLLIN : 0), 0},
                                    {m_dataListener, static_cast<short>(accepting ? POLLIN : 0), 0}};
         for (const Client& client : m_clients) {
-            const bool stalled = !client.query && m_misbehaviour == Misbehaviour::kStallData;
+            const bool stalled = !client.query && m_misbehaviour == Misbehaviour::kStallData && m_stalling;
             fds.push_back({client.fd, static_cast<short>(stalled ? 0 : POLLIN), 0});
         }
-        if (::poll(fds.data(), fds.size(), SendDue()) < 0) continue;
+        // A stalling printer looks now and then whether it has been told to read again.
+        int timeout = SendDue();
+        if (m_misbehaviour == Misbehaviour::kStallData && m_stalling)
+            timeout = timeout < 0 ? 50 : std::min(timeout, 50);
+        if (::poll(fds.data(), fds.size(), timeout) < 0) continue;
         if (fds[0].revents) return;
         for (int i = 1; i <= 2; ++i)
             if (fds[i].revents & POLLIN) {

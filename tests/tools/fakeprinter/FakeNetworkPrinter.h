@@ -44,6 +44,8 @@ class FakeNetworkPrinter {
 
     void SetAnswer(std::string answer);
     void SetAnswerDelayMs(int ms) { m_delayMs = ms; }
+    // A printer that stalls its data (kStallData) reads them from now on.
+    void StopStalling() { m_stalling = false; }
 
     int QueryConnections() const { return m_queryConnections; }
     int DataConnections() const { return m_dataConnections; }
@@ -69,6 +71,7 @@ class FakeNetworkPrinter {
     int SendDue();
 
     const Misbehaviour m_misbehaviour;
+    std::atomic<bool> m_stalling{true};
     const int m_parameter;
     int m_queryListener = -1, m_dataListener = -1, m_queryPort = 0, m_dataPort = 0;
     std::vector<int> m_fillers;  // connections that fill the queues of a printer without handshakes

@@ -21,6 +21,8 @@ class FakePtyPrinter {
     void SetAnswer(std::string answer);
     // A printer that stops reading stops taking the job's bytes.
     void StopReading() { m_reading = false; }
+    // ... and one that is mended takes them again.
+    void ResumeReading() { m_reading = true; }
 
     int Requests() const { return m_requests; }
     // The bytes received, without the status requests.
