@@ -56,7 +56,8 @@ class InflateStream : public Stream {
     z_stream m_z{};
     bool m_ready = false;  // inflateInit2 succeeded
     bool m_ended = false;  // the data ended, or is broken: nothing more comes
-    std::vector<unsigned char> m_in;  // as many bytes as are read from m_source at a time
+    // As many bytes as are read from m_source at a time.
+    std::vector<unsigned char> m_in;
     int m_look = -1;  // a byte lookChar read ahead, or -1
     // A PNG predictor: the bytes of a pixel (at least one) and of a row, 0
     // without one; the row before and the current one, each after as many
