@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "rescaler/scale.h"
 #include "riplib/api/kelv_raster_trampolines.h"
 #include "riplib/api/kelv_state.h"
 #include "riplib/devices/band_memory.h"
@@ -17,7 +18,6 @@
 #include "riplib/devices/qbxband_platecolor_filter.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
-#include "viewer/rescaler/scale.h"
 
 char qbxband_plate_color[QBXBAND_PLATE_COLOR_MAX + 1];
 char qbxband_extract_name[QBXBAND_TEXT_MAX + 1];

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <numeric>
 
-#include "tests/viewer/rescaler/ScaleHarness.h"
-#include "viewer/rescaler/scale.h"
+#include "rescaler/scale.h"
+#include "tests/rescaler/ScaleHarness.h"
 
 namespace scale_test {
 namespace {

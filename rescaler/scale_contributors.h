@@ -6,7 +6,7 @@
 #include <map>
 #include <vector>
 
-#include "viewer/rescaler/scale.h"
+#include "rescaler/scale.h"
 
 namespace scale_detail {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewer/rescaler/scale_contributors.h"
+#include "rescaler/scale_contributors.h"
 
 namespace scale_detail {
 

@@ -1,4 +1,4 @@
-#include "viewer/rescaler/scale_output.h"
+#include "rescaler/scale_output.h"
 
 #include <algorithm>
 

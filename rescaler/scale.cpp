@@ -1,6 +1,6 @@
 // The scaler: geometry at creation, then the streaming vertical pass over the
 // horizontally filtered rows.
-#include "viewer/rescaler/scale.h"
+#include "rescaler/scale.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/rescaler/scale_contributors.h"
-#include "viewer/rescaler/scale_horizontal.h"
-#include "viewer/rescaler/scale_output.h"
+#include "rescaler/scale_contributors.h"
+#include "rescaler/scale_horizontal.h"
+#include "rescaler/scale_output.h"
 
 using scale_detail::Axis;
 using scale_detail::Contributor;

@@ -1,5 +1,5 @@
 // The filter table: kernels in double precision, support in output samples.
-#include "viewer/rescaler/scale.h"
+#include "rescaler/scale.h"
 
 #include <math.h>  // j1 (POSIX)
 

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <set>
 
-#include "viewer/rescaler/scale_contributors.h"
+#include "rescaler/scale_contributors.h"
 
 namespace scale_detail {
 namespace {

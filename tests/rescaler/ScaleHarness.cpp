@@ -1,4 +1,4 @@
-#include "tests/viewer/rescaler/ScaleHarness.h"
+#include "tests/rescaler/ScaleHarness.h"
 
 #include <gtest/gtest.h>
 

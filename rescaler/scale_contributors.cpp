@@ -1,4 +1,4 @@
-#include "viewer/rescaler/scale_contributors.h"
+#include "rescaler/scale_contributors.h"
 
 #include <algorithm>
 #include <cmath>

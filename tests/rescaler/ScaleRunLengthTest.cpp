@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tests/viewer/rescaler/ScaleHarness.h"
+#include "tests/rescaler/ScaleHarness.h"
 
 namespace scale_test {
 namespace {

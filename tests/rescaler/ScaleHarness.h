@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/rescaler/scale.h"
+#include "rescaler/scale.h"
 
 namespace scale_test {
 

@@ -1,4 +1,4 @@
-#include "viewer/rescaler/scale_horizontal.h"
+#include "rescaler/scale_horizontal.h"
 
 #include <algorithm>
 #include <cstdio>
