@@ -1,4 +1,4 @@
-#include "viewer/PResolution.h"
+#include "core/ui/PResolution.h"
 
 #include "core/units/Quantity.h"
 

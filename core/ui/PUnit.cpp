@@ -1,4 +1,4 @@
-#include "viewer/PUnit.h"
+#include "core/ui/PUnit.h"
 
 #include <strings.h>
 

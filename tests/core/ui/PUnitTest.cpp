@@ -1,10 +1,10 @@
 // The viewer's units: conversions with their snapping, names both ways, resolutions.
 #include <gtest/gtest.h>
 
+#include "core/ui/PResolution.h"
+#include "core/ui/PUnit.h"
 #include "core/units/Quantity.h"
 #include "core/units/UnitRegistry.h"
-#include "viewer/PResolution.h"
-#include "viewer/PUnit.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "viewer/PUnit.h"
+#include "core/ui/PUnit.h"
 
 namespace Ostrel {
 class Quantity;
