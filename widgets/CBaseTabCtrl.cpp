@@ -1,4 +1,4 @@
-#include "dialogs/controls/CBaseTabCtrl.h"
+#include "widgets/CBaseTabCtrl.h"
 
 BEGIN_MESSAGE_MAP(CBaseTabCtrl, CTabCtrl)
 ON_WM_ERASEBKGND()

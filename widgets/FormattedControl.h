@@ -1,6 +1,6 @@
 #pragma once
-#include "dialogs/controls/FormattedText.h"
 #include "platform/mfc/CString.h"
+#include "widgets/FormattedText.h"
 
 // A control whose dialog text is a template with the inserts %1 to %5: the template is kept
 // when the control takes its dialog item over, and every SetFormatted fills it anew.

@@ -1,4 +1,4 @@
-#include "dialogs/controls/CEnTabCtrl.h"
+#include "widgets/CEnTabCtrl.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "dialogs/controls/COrientationCtrl.h"
+#include "widgets/COrientationCtrl.h"
 
 BEGIN_MESSAGE_MAP(COrientationCtrl, CStatic)
 ON_WM_PAINT()

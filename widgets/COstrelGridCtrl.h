@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
-#include "dialogs/controls/COstrelGridCell.h"
 #include "platform/mfc/grid/GridCtrl.h"
+#include "widgets/COstrelGridCell.h"
 
 // The grid of the settings dialogs: the kit's grid whose cells, rows and columns carry editing
 // attributes that choose each cell's in-place editor (a plain edit or one of three lists).

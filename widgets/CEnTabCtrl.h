@@ -1,5 +1,5 @@
 #pragma once
-#include "dialogs/controls/CBaseTabCtrl.h"
+#include "widgets/CBaseTabCtrl.h"
 
 // Flat tabs in shades of the background colour, tuned by look flags that all instances share.
 class CEnTabCtrl : public CBaseTabCtrl {

@@ -1,4 +1,4 @@
-#include "dialogs/controls/CGetFileNameDialog.h"
+#include "widgets/CGetFileNameDialog.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/controls/COstrelGridCtrl.h"
+#include "widgets/COstrelGridCtrl.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogs/controls/CEditWnd.h"
+#include "widgets/CEditWnd.h"
 
 #include <algorithm>
 #include <cstdio>

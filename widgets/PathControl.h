@@ -5,10 +5,10 @@
 
 #include "core/icc/ICCProfileLib.h"
 #include "core/options/qbxopt.h"
-#include "dialogs/controls/PickerButton.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/DataExchange.h"
+#include "widgets/PickerButton.h"
 
 namespace Ostrel {
 

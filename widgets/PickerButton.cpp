@@ -1,4 +1,4 @@
-#include "dialogs/controls/PickerButton.h"
+#include "widgets/PickerButton.h"
 
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/OwnerDraw.h"

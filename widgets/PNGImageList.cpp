@@ -1,4 +1,4 @@
-#include "dialogs/controls/PNGImageList.h"
+#include "widgets/PNGImageList.h"
 
 #include <QPainter>
 

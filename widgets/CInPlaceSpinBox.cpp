@@ -1,4 +1,4 @@
-#include "dialogs/controls/CInPlaceSpinBox.h"
+#include "widgets/CInPlaceSpinBox.h"
 
 #include <string>
 

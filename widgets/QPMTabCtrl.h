@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "dialogs/controls/CEnTabCtrl.h"
+#include "widgets/CEnTabCtrl.h"
 
 #ifndef CLR_DEFAULT
 #define CLR_DEFAULT 0xFF000000u

@@ -1,11 +1,11 @@
-#include "dialogs/controls/CNoXToolbar.h"
+#include "widgets/CNoXToolbar.h"
 
 #include <QPainter>
 #include <QToolBar>
 
-#include "dialogs/controls/PNGImageList.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CMenu.h"
+#include "widgets/PNGImageList.h"
 
 BEGIN_MESSAGE_MAP(CNoXToolbar, CToolBar)
 ON_WM_ERASEBKGND()

@@ -1,10 +1,10 @@
-#include "dialogs/controls/PathControl.h"
+#include "widgets/PathControl.h"
 
 #include <map>
 
-#include "dialogs/controls/CGetFileNameDialog.h"
 #include "platform/mfc/WindowClassNames.h"
 #include "platform/mfc/WindowPlacement.h"
+#include "widgets/CGetFileNameDialog.h"
 
 namespace Ostrel {
 

@@ -1,4 +1,4 @@
-#include "dialogs/controls/QPMTabCtrl.h"
+#include "widgets/QPMTabCtrl.h"
 
 bool QPMTabCtrl::SetTabColor(COLORREF colour, int index) {
     if (index < -1) return false;

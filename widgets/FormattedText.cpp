@@ -1,4 +1,4 @@
-#include "dialogs/controls/FormattedText.h"
+#include "widgets/FormattedText.h"
 
 #include <cctype>
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <cstdint>
 
-#include "dialogs/controls/PickerButton.h"
 #include "platform/mfc/CString.h"
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/DataExchange.h"
+#include "widgets/PickerButton.h"
 
 class CGetFolderControl;
 

@@ -1,4 +1,4 @@
-#include "dialogs/controls/CFECFileDialog.h"
+#include "widgets/CFECFileDialog.h"
 
 #include <cstdint>
 

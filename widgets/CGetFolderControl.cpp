@@ -1,4 +1,4 @@
-#include "dialogs/controls/CGetFolderControl.h"
+#include "widgets/CGetFolderControl.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "dialogs/controls/MediaComboBox.h"
+#include "widgets/MediaComboBox.h"
 
 #include "core/base/StringResource.h"
 #include "core/units/UnitRegistry.h"

@@ -1,4 +1,4 @@
-#include "dialogs/controls/CColoredButton.h"
+#include "widgets/CColoredButton.h"
 
 #include "platform/mfc/FrameControls.h"
 

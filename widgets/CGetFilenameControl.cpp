@@ -1,10 +1,10 @@
-#include "dialogs/controls/CGetFilenameControl.h"
+#include "widgets/CGetFilenameControl.h"
 
 #include <sys/stat.h>
 
 #include "core/base/StringResource.h"
-#include "dialogs/controls/CGetFileNameDialog.h"
 #include "platform/mfc/MessageBoxes.h"
+#include "widgets/CGetFileNameDialog.h"
 
 void CModifyButton::OnBrowse() {
     if (m_edit) m_edit->Browse();

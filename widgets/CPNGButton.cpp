@@ -1,4 +1,4 @@
-#include "dialogs/controls/CPNGButton.h"
+#include "widgets/CPNGButton.h"
 
 #include <QPainter>
 

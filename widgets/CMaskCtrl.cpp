@@ -1,4 +1,4 @@
-#include "dialogs/controls/CMaskCtrl.h"
+#include "widgets/CMaskCtrl.h"
 
 BEGIN_MESSAGE_MAP(CMaskCtrl, CStatic)
 ON_WM_PAINT()
