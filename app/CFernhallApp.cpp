@@ -27,6 +27,7 @@
 #include "dialogs/PrefsPages.h"
 #include "dialogs/PrintOptionDialog.h"
 #include "jobs/Plugin.h"
+#include "jobs/rip/InputFileChooser.h"
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/MessageBoxes.h"
@@ -34,6 +35,7 @@
 #include "res/TessalineResources.h"
 #include "res/resource.h"
 #include "viewer/CZoomer.h"
+#include "widgets/InputFileDialog.h"
 
 namespace {
 
@@ -135,6 +137,8 @@ BOOL CFernhallApp::InitInstance() {
                                          RUNTIME_CLASS(CDlgHFMonitor)));
     RedirectStdErr();
 
+    // A job asks for its input through the program's file dialog.
+    SetInputFileChooser(ChooseFileToOpen);
     // The print plug-in's options and the plug-ins' preference pages are the program's dialogs.
     // An unattended run keeps the options of the job's configuration.
     if (!m_runOnceAsked) InstallPrintOptionDialog();
