@@ -18,8 +18,6 @@ namespace {
 
 enum { kTextRoom = 1024, kFormatTiff = 1 };
 
-// The kit's two bounding-box bits of the page-device record.
-enum : uint32_t { kAutoBBox = 0x400, kIgnoreBBox = 0x800 };
 // Colour bits of a raster-format word.
 enum : uint32_t { kColourBits = 0xE0, kRgbBits = 0x40, kCmykBits = 0x80 };
 
@@ -139,8 +137,8 @@ kit_page_device* qbxaa_pageparams(kit_device* device) {
     // Pages are rendered at f times the output resolution.
     page->xres = page->yres = double(record->supersample) * record->dpi;
     page->flags |= KIT_PD_ROLL;
-    if (record->autobbox) page->flags |= kAutoBBox;
-    if (record->ignorebbox) page->flags |= kIgnoreBBox;
+    if (record->autobbox) page->flags |= KIT_PD_AUTO_BBOX;
+    if (record->ignorebbox) page->flags |= KIT_PD_IGNORE_BBOX;
     page->granularity = record->granularity;
     switch (record->bits) {
     case 8:
