@@ -16,6 +16,7 @@
 #include "app/CRipLogDoc.h"
 #include "app/CheckOrderlyExit.h"
 #include "app/DropFiles.h"
+#include "app/ProgramIdentity.h"
 #include "app/ReprintFile.h"
 #include "app/ResourceMigration.h"
 #include "app/RunOnce.h"
@@ -63,6 +64,7 @@ ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 CFernhallApp::CFernhallApp() : CWinApp("Tessaline") {
+    InstallProgramIdentity();
     OstrelVersionInfo& version = ProgramVersion();
     if (!version.GetErrorText().empty() || version.GetErrorCode() != 0) {
         std::string text = version.GetErrorText();
