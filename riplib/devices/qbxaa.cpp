@@ -18,9 +18,6 @@ namespace {
 
 enum { kTextRoom = 1024, kFormatTiff = 1 };
 
-// Colour bits of a raster-format word.
-enum : uint32_t { kColourBits = 0xE0, kRgbBits = 0x40, kCmykBits = 0x80 };
-
 void free_record(qbxaa_record* record) {
     if (record == nullptr) return;
     qbxaa_free_raster(record);
@@ -171,8 +168,8 @@ int qbxaa_output(kit_device* device, kit_page_device* page) {
     const int job_model = page != nullptr ? int(page->colour_model[0]) : int(KIT_MODEL_CMYK);
     // 32-bit pixels other than TIFF follow the job: RGB (with alpha) or CMYK.
     if (record->bits == 32 && record->format != kFormatTiff) {
-        const uint32_t colour = job_model == KIT_MODEL_RGB ? kRgbBits : kCmykBits;
-        record->raster_request[0] = (record->raster_request[0] & ~kColourBits) | colour;
+        const uint32_t colour = job_model == KIT_MODEL_RGB ? KIT_RF_RGB : KIT_RF_CMYK;
+        record->raster_request[0] = (record->raster_request[0] & ~uint32_t(KIT_RF_SAMPLES)) | colour;
         if (const int rc = send_raster_request(record)) return rc;
     }
     // A gray page is one gray plane, whatever process colours the job has.

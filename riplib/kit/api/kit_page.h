@@ -62,6 +62,18 @@ struct kit_raster_request {
 };
 static_assert(sizeof(kit_raster_request) == 20);
 
+// What the kit reads of a request's first word: the bits per pixel from bit 23 (seven
+// bits), the bits that ask for one plane per colorant, and the sample kind of a composite
+// plane. The devices send whole words; their other bits are the original kit's.
+constexpr int KIT_RF_PIXEL_BITS_SHIFT = 23;
+enum kit_raster_format_bits : uint32_t {
+    KIT_RF_SEPARATED = 0x780000,
+    KIT_RF_GRAY = 0x20,
+    KIT_RF_RGB = 0x40,
+    KIT_RF_CMYK = 0x80,
+    KIT_RF_SAMPLES = KIT_RF_GRAY | KIT_RF_RGB | KIT_RF_CMYK,
+};
+
 // A finished page. Lines run from the top; samples are chunky, `samples` of them
 // stored per pixel (RGB pixels have a fourth sample: unused, or alpha).
 struct kit_page {
