@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/win32/win32_memory.h"
+#include "rescaler/scale.h"
 #include "viewer/QPMImageInfo.h"
-#include "viewer/rescaler/scale.h"
 
 namespace {
 
