@@ -88,10 +88,13 @@ bool Scanner::SweepCentres(CoverageSink& sink) {
             std::sort(m_runs.begin() + ptrdiff_t(first_run), m_runs.end(),
                       [](const Run& a, const Run& b) { return a.x0 < b.x0; });
     }
+    // The lines' runs are in order; the columns' dropouts go in among them.
+    const size_t line_runs = m_runs.size();
     if (m_column_dropouts) DropoutsAcrossColumns();
-    // The runs in order, those that touch or overlap as one.
-    std::sort(m_runs.begin(), m_runs.end(),
-              [](const Run& a, const Run& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    if (m_runs.size() > line_runs)
+        std::sort(m_runs.begin(), m_runs.end(),
+                  [](const Run& a, const Run& b) { return a.y != b.y ? a.y < b.y : a.x0 < b.x0; });
+    // Those that touch or overlap go as one.
     for (size_t i = 0; i < m_runs.size();) {
         Run run = m_runs[i++];
         while (i < m_runs.size() && m_runs[i].y == run.y && m_runs[i].x0 <= run.x1)
