@@ -52,8 +52,7 @@ class Scanner {
     // Starts an outline: `rule` 0 non-zero winding, 1 even-odd. With `centres`
     // the sweep delivers the pixels whose centres lie inside the outline, each
     // fully covered, and the dropouts of its thin parts, as a font rasterizer
-    // samples glyphs; else those whose area
-    // coverage reaches the sink's threshold.
+    // samples glyphs; else those whose area coverage reaches the sink's threshold.
     void Reset(int rule, bool centres = false);
     // Feeds an AGG vertex source in device coordinates (finite ones: paths are
     // checked when they are converted).
