@@ -480,9 +480,31 @@ int kit_raster_fill(kit_raster* r, const kit_path* path, int rule, const kit_gst
     return guarded([&] { return fill_path(r, path, rule, gs, gs->colour, agg::trans_affine()); });
 }
 
+namespace {
+
+// Below this many device pixels per em (9-point text at 150 dpi is 18.75) a
+// hinting font rasterizer keeps every thin horizontal stroke of a glyph
+// (serifs, crossbars, the hairlines of bowls) a row of pixels high, and so do
+// the dropouts across the columns; above it its hinting takes from the stems
+// and curves about what it gives the strokes, and the dropouts along the
+// lines alone keep the weight.
+constexpr double kColumnDropoutsBelow = 19.5;
+
+// The current font's em on the device (glyph space has 1000 units an em); 0 without a font.
+double pixels_per_em(const kit_gstate& gs) {
+    if (gs.font == nullptr) return 0;
+    const double* m = gs.font->matrix;
+    return 1000 * std::hypot(m[2] * gs.ctm.a + m[3] * gs.ctm.c, m[2] * gs.ctm.b + m[3] * gs.ctm.d);
+}
+
+}  // namespace
+
 int kit_raster_glyph(kit_raster* r, const kit_path* outline, kit_point origin, const kit_gstate* gs) {
     if (gs == nullptr || !std::isfinite(origin.x) || !std::isfinite(origin.y)) return KIT_E_rangecheck;
     return guarded([&] {
+        // Set for every glyph (only glyphs are sampled at the centres).
+        const double em = pixels_per_em(*gs);
+        if (r != nullptr && r->scanner) r->scanner->ColumnDropouts(em > 0 && em < kColumnDropoutsBelow);
         return fill_path(r, outline, 0, gs, gs->colour, agg::trans_affine_translation(origin.x, origin.y), kCentre);
     });
 }

@@ -126,7 +126,9 @@ int kit_raster_stroke(kit_raster* raster, const kit_path* path, const kit_stroke
 int kit_raster_rect(kit_raster* raster, const kit_box* box, const kit_gstate* gs);
 int kit_raster_shape(kit_raster* raster, const kit_shape* shape, const kit_gstate* gs);
 // A glyph: its outline (device space, relative to the origin) filled non-zero at
-// `origin`, by the pixels whose centres it covers rather than every pixel it touches.
+// `origin`, by the pixels whose centres it covers rather than every pixel it
+// touches, and where a stroke thinner than a pixel covers none, the pixel
+// nearest to it (a font rasterizer's dropout control).
 int kit_raster_glyph(kit_raster* raster, const kit_path* outline, kit_point origin, const kit_gstate* gs);
 // Images: the set-up, the rows as they arrive (copied), and the end, which
 // paints the image into every plate by its samples (the one nearest each pixel

@@ -50,8 +50,8 @@ struct ClipArea {
 
 // Fills, strokes and clips paint every pixel they touch, which is Ghostscript's
 // default fill adjustment (half a pixel each way); glyphs paint the pixels
-// whose centres lie inside them, as a font rasterizer does, so text keeps the
-// weight of its outlines.
+// whose centres lie inside them (and keep their thin strokes by dropout
+// control), as a font rasterizer does, so text keeps the weight of its outlines.
 constexpr int kAnyPart = 1;
 constexpr int kCentre = 128;
 

@@ -62,8 +62,7 @@ void Scanner::Segment(double x0, double y0, double x1, double y1) {
     const int a = line_of(y0), b = line_of(y1);
     if (std::max(a, b) < m_top - 1 || std::min(a, b) > m_bottom + 1) return;
     if (m_centres) {
-        // A horizontal segment crosses no line's centre.
-        if (y0 == y1) return;
+        // A level segment crosses no line's centre, but may bound a dropout across the columns.
         const auto far = [](double v) { return std::clamp(v, -kFarAway, kFarAway); };
         // An edge takes about what two cells do.
         m_cells += 3;
@@ -119,49 +118,6 @@ void Scanner::Line(double x0, double y0, double x1, double y1) {
     if (m_count_only && m_cells > kCells) return;
     m_clipper.move_to(x0, y0);
     m_clipper.line_to(m_coverage, x1, y1);
-}
-
-// Line y's centre is at y + 0.5: an edge from y0 down to y1 crosses the lines
-// whose centres c have y0 <= c < y1, and a run of the inside between crossings
-// xa and xb paints the pixels whose centres c have xa <= c < xb. An outline
-// thinner than a pixel paints only where it covers a centre, so a glyph keeps
-// the weight of its outline, neither thickened nor thinned on average.
-bool Scanner::SweepCentres(CoverageSink& sink) {
-    // The first line (or column) whose centre is at or after v.
-    const auto first_centre = [](double v) { return int(std::ceil(v - 0.5)); };
-    std::sort(m_edges.begin(), m_edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
-    int y = m_top;
-    if (!m_edges.empty()) y = std::max(y, first_centre(m_edges.front().y0));
-    size_t next = 0;  // the first edge not yet reached
-    std::vector<Edge>& active = m_active;
-    active.clear();
-    for (; y <= m_bottom; ++y) {
-        if (m_stop != nullptr && m_stop->load(std::memory_order_relaxed)) return false;
-        const double centre = y + 0.5;
-        while (next < m_edges.size() && m_edges[next].y0 <= centre) active.push_back(m_edges[next++]);
-        active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge& e) { return e.y1 <= centre; }),
-                     active.end());
-        if (active.empty()) {
-            if (next == m_edges.size()) break;
-            continue;
-        }
-        m_crossings.clear();
-        for (const Edge& e : active) {
-            if (e.y0 > centre) continue;
-            m_crossings.emplace_back(e.x0 + (centre - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.winding);
-        }
-        std::sort(m_crossings.begin(), m_crossings.end());
-        int winding = 0;
-        for (size_t i = 0; i + 1 < m_crossings.size(); ++i) {
-            winding += m_crossings[i].second;
-            if (m_even_odd ? (winding & 1) == 0 : winding == 0) continue;
-            const double from = std::clamp(m_crossings[i].first, -1.0, m_columns + 1.0);
-            const double to = std::clamp(m_crossings[i + 1].first, -1.0, m_columns + 1.0);
-            const int x0 = std::max(first_centre(from), 0), x1 = std::min(first_centre(to), m_columns);
-            if (x1 > x0) sink.Pixels(y, x0, x1);
-        }
-    }
-    return true;
 }
 
 bool Scanner::Sweep(CoverageSink& sink) {

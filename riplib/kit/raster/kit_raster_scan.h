@@ -51,8 +51,8 @@ class Scanner {
 
     // Starts an outline: `rule` 0 non-zero winding, 1 even-odd. With `centres`
     // the sweep delivers the pixels whose centres lie inside the outline, each
-    // fully covered, as a font rasterizer samples glyphs; else those whose area
-    // coverage reaches the sink's threshold.
+    // fully covered, and the dropouts of its thin parts, as a font rasterizer
+    // samples glyphs; else those whose area coverage reaches the sink's threshold.
     void Reset(int rule, bool centres = false);
     // Feeds an AGG vertex source in device coordinates (finite ones: paths are
     // checked when they are converted).
@@ -62,6 +62,10 @@ class Scanner {
     // flattened outline within half a pixel over it of the curve (2: a quarter pixel).
     void CurveScale(double scale) { m_curve_scale = scale; }
     double CurveScale() const { return m_curve_scale; }
+    // Whether a centre-sampled outline's parts thinner than a pixel between two
+    // lines' centres ink a pixel too (the dropouts across the columns), as well
+    // as those between two columns' centres, which always do.
+    void ColumnDropouts(bool on) { m_column_dropouts = on; }
     // The flag that ends a sweep early (set from another thread); NULL: none.
     void StopOn(const std::atomic<bool>* stop) { m_stop = stop; }
     // Delivers the pixels of the band's lines; false when the stop ended it
@@ -96,20 +100,42 @@ class Scanner {
     template <class Fill>
     Swept PaintLines(int top, int bottom, int rule, bool centres, Fill& add, CoverageSink& sink);
     bool SweepCentres(CoverageSink& sink);
+    void DropoutsAcrossColumns();
+    // Whether (x, y) is inside the centre-sampled outline.
+    bool Inside(double x, double y) const;
 
     // AGG's clipper (to the page, in doubles) in front of the cells of the band's lines.
     agg::rasterizer_sl_clip_dbl m_clipper;
     Cells m_coverage;
     int m_columns = 0, m_top = 0, m_bottom = 0;
     bool m_any = false;
-    bool m_centres = false, m_even_odd = false;
+    bool m_centres = false, m_even_odd = false, m_column_dropouts = false;
     // The cells the outline's lines make at most so far, and whether past
     // kCells its lines are only counted, to be put in a part at a time.
     double m_cells = 0;
     bool m_count_only = false;
-    double m_clip_top = 0, m_clip_bottom = 0;         // the lines the rasterizer makes cells on
-    std::vector<Edge> m_edges, m_active;              // of a centre-sampled outline; those crossing a line
-    std::vector<std::pair<double, int>> m_crossings;  // of one line: x, winding
+    double m_clip_top = 0, m_clip_bottom = 0;  // the lines the rasterizer makes cells on
+    std::vector<Edge> m_edges, m_active;       // of a centre-sampled outline; those crossing a line
+    // Of a centre-sampled outline: the crossings of one line, the stretches of
+    // it that cover no centre, the crossings of the columns' centres, and the runs
+    // it paints.
+    struct Crossing {
+        double at;
+        int winding;
+        const Edge* edge;
+    };
+    struct ColumnCrossing {
+        int x;
+        double at;
+        const Edge* edge;
+    };
+    struct Run {
+        int y, x0, x1;
+    };
+    std::vector<Crossing> m_crossings;
+    std::vector<std::pair<double, double>> m_dropouts;
+    std::vector<ColumnCrossing> m_column_crossings;
+    std::vector<Run> m_runs;
     const std::atomic<bool>* m_stop = nullptr;
     double m_curve_scale = 2;
 };

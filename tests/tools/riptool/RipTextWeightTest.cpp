@@ -1,11 +1,13 @@
 // The weight of typeset text: a page of a paper set by groff in Times (as its
 // PostScript and as the PDF file Ghostscript distils from it, whose fonts are
-// embedded), and its running text set in a TrueType font, ripped through the
-// host tool, carries as much black ink as Ghostscript's own separations of the
-// same file, on 8-bit plates (tiffsep's mean ink) and on 1-bit plates
-// (tiffsep1's inked pixels). Text heavier than Ghostscript's (glyph edges
-// thickened by a pixel rule, hinting or a stroke adjust) shows here as a few
-// per cent more ink.
+// embedded), the same paper set in 9 points, and its running text set in a
+// TrueType font, ripped through the host tool at 150, 300 and 600 dpi, carries
+// as much black ink as Ghostscript's own separations of the same file, on 8-bit
+// plates (tiffsep's mean ink) and on 1-bit plates (tiffsep1's inked pixels).
+// Text heavier than Ghostscript's (glyph edges thickened by a pixel rule,
+// hinting or a stroke adjust) shows here as a few per cent more ink; small text
+// whose thin strokes fall between the pixel centres and drop out, as a few per
+// cent less at 150 dpi.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 #include "tests/tools/riptool/RipPlates.h"
@@ -121,30 +124,72 @@ std::string TrueTypePaper() {
     return ps + "showpage\n";
 }
 
+// The paper set in `points` (its body, the abstract and the headings).
+std::string PaperIn(int points) {
+    std::string paper = kPaper;
+    const std::string body = ".ps 10\n.vs 12p\n",
+                      set = ".ps " + std::to_string(points) + "\n.vs " + std::to_string(points + 2) + "p\n";
+    for (size_t at = paper.find(body); at != std::string::npos; at = paper.find(body, at + set.size()))
+        paper.replace(at, body.size(), set);
+    return paper;
+}
+
+struct Setting {
+    std::string name, input;
+    std::vector<double> dpis;
+    std::vector<int> bits;
+    double tolerance;
+};
+
+void ExpectGhostscriptsBlackInk(const Setting& s) {
+    for (const double dpi : s.dpis) {
+        for (const int bits : s.bits) {
+            tess_test::TempDir work;
+            const double ratio = rip_test::InkRatioToGhostscript(s.input, dpi, kBlack, work.path(), bits);
+            const std::string where =
+                s.name + " at " + std::to_string(int(dpi)) + " dpi, " + std::to_string(bits) + "-bit";
+            std::printf("[ FIGURES  ] typeset text, %s: %.3f of Ghostscript's black ink\n", where.c_str(), ratio);
+            EXPECT_NEAR(ratio, 1.0, s.tolerance) << where;
+        }
+    }
+}
+
+// The paper as groff's PostScript and as the PDF file distilled from it, in `dir`.
+std::pair<std::string, std::string> TypesetPaper(const tess_test::TempDir& dir, int points) {
+    const std::string name = "paper" + std::to_string(points);
+    const std::string ms = dir.file(name + ".ms"), ps = dir.file(name + ".ps"), pdf = dir.file(name + ".pdf");
+    std::ofstream(ms) << PaperIn(points);
+    EXPECT_TRUE(Succeeds("groff -Tps -dpaper=letter -P-pletter '" + ms + "' >'" + ps + "'"));
+    EXPECT_TRUE(Succeeds("ps2pdf -sPAPERSIZE=letter '" + ps + "' '" + pdf + "'"));
+    return {ps, pdf};
+}
+
 TEST(RipTextWeight, TypesetTextCarriesGhostscriptsBlackInk) {
     if (!Succeeds("command -v groff >/dev/null")) GTEST_SKIP() << "groff is not installed";
     tess_test::TempDir dir;
-    const std::string ms = dir.file("paper.ms"), ps = dir.file("paper.ps"), pdf = dir.file("paper.pdf");
-    std::ofstream(ms) << kPaper;
-    ASSERT_TRUE(Succeeds("groff -Tps -dpaper=letter -P-pletter '" + ms + "' >'" + ps + "'"));
-    ASSERT_TRUE(Succeeds("ps2pdf -sPAPERSIZE=letter '" + ps + "' '" + pdf + "'"));
+    const auto [ps, pdf] = TypesetPaper(dir, 10);
     const std::string tt_ps = dir.file("truetype.ps"), tt_pdf = dir.file("truetype.pdf");
     std::ofstream(tt_ps) << TrueTypePaper();
     ASSERT_TRUE(Succeeds(std::string("gs -q -dBATCH -dNOPAUSE -dSAFER -sFONTPATH=") + kTrueTypeFolder +
                          " -sDEVICE=pdfwrite -sPAPERSIZE=letter -sOutputFile='" + tt_pdf + "' '" + tt_ps + "'"));
-    const std::pair<std::string, std::string> inputs[] = {{"PostScript", ps}, {"PDF", pdf}, {"TrueType PDF", tt_pdf}};
-    for (const auto& [name, input] : inputs) {
-        for (const double dpi : {300.0, 600.0}) {
-            for (const int bits : {8, 1}) {
-                tess_test::TempDir work;
-                const double ratio = rip_test::InkRatioToGhostscript(input, dpi, kBlack, work.path(), bits);
-                const std::string where =
-                    name + " at " + std::to_string(int(dpi)) + " dpi, " + std::to_string(bits) + "-bit";
-                std::printf("[ FIGURES  ] typeset text, %s: %.3f of Ghostscript's black ink\n", where.c_str(), ratio);
-                EXPECT_NEAR(ratio, 1.0, 0.04) << where;
-            }
-        }
-    }
+    // Ghostscript hints TrueType glyphs, which holds their overshoots to the
+    // baseline and the x-height at 150 dpi; ours are not hinted, and that page
+    // is measured where hinting no longer tells.
+    const Setting settings[] = {
+        {"PostScript", ps, {150, 300, 600}, {8, 1}, 0.03},
+        {"PDF", pdf, {150, 300, 600}, {8, 1}, 0.03},
+        {"TrueType PDF", tt_pdf, {300, 600}, {8, 1}, 0.04},
+    };
+    for (const Setting& s : settings) ExpectGhostscriptsBlackInk(s);
+}
+
+// Set in 9 points, the paper's hairlines, serifs and crossbars are thinner
+// than half a pixel at 150 dpi, between the pixel centres.
+TEST(RipTextWeight, SmallTypeKeepsItsThinStrokes) {
+    if (!Succeeds("command -v groff >/dev/null")) GTEST_SKIP() << "groff is not installed";
+    tess_test::TempDir dir;
+    const std::string pdf = TypesetPaper(dir, 9).second;
+    ExpectGhostscriptsBlackInk({"9-point PDF", pdf, {150, 300, 600}, {1}, 0.03});
 }
 
 }  // namespace

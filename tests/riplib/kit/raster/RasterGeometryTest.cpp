@@ -429,6 +429,50 @@ TEST(RasterGeometryTest, GlyphsPaintThePixelsWhoseCentresTheyCover) {
     }
 }
 
+// A stroke of a glyph thinner than a pixel that covers no centre still inks
+// the pixels nearest to it, except at its ends: a sliver a third of a pixel
+// wide standing between two columns' centres inks a column at any size, and
+// one lying between two lines' centres inks a line when the font is small on
+// the device (12 pixels an em), not when it is large (40) or unknown; the
+// same where a band ends at the sliver.
+TEST(RasterGeometryTest, ThinGlyphStrokesKeepAPixel) {
+    struct Case {
+        const char* name;
+        bool standing;
+        double em;  // pixels an em; 0: no font
+        int inked;  // pixels, all in column 4 (standing) or line 4 (lying)
+    };
+    const Case cases[] = {
+        {"standing, small font", true, 12, 18}, {"standing, large font", true, 40, 18},
+        {"standing, no font", true, 0, 18},     {"lying, small font", false, 12, 18},
+        {"lying, large font", false, 40, 0},    {"lying, no font", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        kit_font font{};
+        font.matrix[0] = font.matrix[3] = c.em / 1000;
+        kit_gstate gs = kBlack;
+        gs.font = c.em > 0 ? &font : nullptr;
+        // In one band, and in bands whose edge runs along the lying sliver.
+        for (const int band : {32, 4}) {
+            RasterPage page = BlackPage(32, 32, 1);
+            ASSERT_TRUE(page.Render(band, [&](kit_raster* r) {
+                Path p = c.standing ? Rect(4.1, 2.2, 4.4, 22.2) : Rect(2.2, 4.1, 22.2, 4.4);
+                ASSERT_EQ(kit_raster_glyph(r, p.get(), {0, 0}, &gs), 0);
+            }));
+            int inked = 0, elsewhere = 0;
+            for (int y = 0; y < 32; ++y) {
+                for (int x = 0; x < 32; ++x) {
+                    if (page.At(kK, x, y) == 0) continue;
+                    if (c.standing ? x == 4 : y == 4) ++inked;
+                    else ++elsewhere;
+                }
+            }
+            EXPECT_EQ(inked, c.inked) << c.name << " band " << band;
+            EXPECT_EQ(elsewhere, 0) << c.name << " band " << band;
+        }
+    }
+}
+
 // A ring glyph (an outer contour and an inner one the other way round, as a
 // font has an "o") inks exactly the pixels whose centres lie between its two
 // circles, off the pixel grid, in a band of its own or across two.
