@@ -466,4 +466,39 @@ TEST(QueueReal, AnInputThatCannotBeMovedAwayIsTakenOnceUntilItChanges) {
     EXPECT_TRUE(FilesIn(dir.file("in")).empty());
 }
 
+// A failing input whose error folder takes no file (locked) stays in a writable input folder: it
+// is ripped once, its line says what failed, and it waits until it changes.
+TEST(QueueReal, AnInputTheErrorFolderRefusesIsTakenOnceUntilItChanges) {
+    PrintHotFolder hot;
+    tess_test::TempDir& dir = hot.dir;
+    tess_test::WriteFileBytes(dir.file("in/bad.eps"),
+                              "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\nnosuchoperator\n%%EOF\n");
+    tess_test::LockedFolder locked(dir.file("err"));
+    if (!locked.IsLocked()) GTEST_SKIP() << "the error folder cannot be locked here";
+    ASSERT_TRUE(hot.RunUntilEnded(1));
+    ASSERT_NE(hot.manager.GetRejected(), nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        ErrStack errs;
+        EXPECT_EQ(hot.driver.Tick(errs, true), 0) << errs.Format("|");
+        EXPECT_EQ(hot.manager.GetPending(), nullptr) << "an unmoved input is taken again";
+        EXPECT_EQ(hot.manager.GetRunning(), nullptr) << "an unmoved input is ripped again";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(hot.monitor.finished.size(), 1u);
+    EXPECT_EQ(FilesIn(dir.file("in")), std::vector<std::string>{"bad.eps"});
+    const std::string lines = tess_test::ReadFileBytes(hot.driver.GetJobLog().GetPath());
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << lines;
+    EXPECT_NE(lines.find("\tError\tPost-processing failed: "), std::string::npos) << lines;
+    EXPECT_NE(lines.find("Couldn't move processed input file."), std::string::npos) << lines;
+
+    locked.Unlock();
+    const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 5, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, dir.file("in/bad.eps").c_str(), later, 0), 0);
+    ASSERT_TRUE(hot.RunUntilEnded(2));
+    EXPECT_TRUE(FilesIn(dir.file("in")).empty());
+    const std::vector<std::string> filed = FilesIn(dir.file("err"));
+    EXPECT_NE(std::find(filed.begin(), filed.end(), "bad.eps"), filed.end());
+}
+
 }  // namespace
