@@ -279,10 +279,13 @@ TEST_F(Viewer, ZoomPanToolsPalettesMinimiseAndReopenWorkByPointerAndKeys) {
     ClickWith(pane, At(viewer, Width() / 2, Height() / 2), Qt::NoModifier);
     Key(Qt::Key_P);
     EXPECT_EQ(viewer->GetPane().GetModeType(), ZoomerMode_Pan);
+    // The view once the zoomed tiles have come, and again once the drag's have.
+    EXPECT_NEAR(SettledZoom(viewer), 4 * fit, 0.02 * 4 * fit + 1);
     const CRect before = viewer->GetPane().GetView();
     const QPoint middle = pane->rect().center();
     Drag(pane, middle, middle + QPoint(-40, -30));
     WaitFor([&] { return viewer->GetPane().GetView() != before; }, 5000);
+    SettledZoom(viewer);
     const CRect after = viewer->GetPane().GetView();
     EXPECT_GT(after.left, before.left) << "the drag to the left did not move the view right";
     EXPECT_GT(after.top, before.top) << "the drag upwards did not move the view down";
