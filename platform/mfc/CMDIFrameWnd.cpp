@@ -208,7 +208,7 @@ CFrameWnd::FrameParts CMDIChildWnd::CreateFrameWidget(const CREATESTRUCT& cs, CW
     if (cs.x == CW_USEDEFAULT || cs.y == CW_USEDEFAULT) {
         const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
         QPoint at = active && !active->isMinimized() && !active->isMaximized() ? active->pos() + QPoint(step, step)
-                                                                              : QPoint(0, 0);
+                                                                               : QPoint(0, 0);
         if (!area->viewport()->rect().contains(QRect(at, sub->size()))) at = QPoint(0, 0);
         sub->move(at);
     }
