@@ -35,6 +35,10 @@ class CMainFrame : public CMDIFrameWnd, public ZoomerStatus, public ZoomerFrameH
     static constexpr UINT kLastProcessCommand = 32801;
     static constexpr UINT kFirstWindowCommand = 32775;
     static constexpr UINT kLastWindowCommand = 32783;
+    // The window list's range holds View Last Ripped File's command, which its items skip: the
+    // list's n-th window (from 0) and the command of its item, either way.
+    static UINT WindowCommand(size_t index);
+    static size_t WindowIndex(UINT id);
     static constexpr UINT kReprintCommand = 1178;
     static constexpr UINT kReprintImage = 912;
     static constexpr UINT kViewFileImages[3] = {906, 904, 905};  // normal, pressed, hot

@@ -22,5 +22,5 @@ void CWinList::OnOK() {
         MessageBeep(MB_OK);
         return;
     }
-    EndDialog(static_cast<int>(CMainFrame::kFirstWindowCommand) + selected);
+    EndDialog(static_cast<int>(CMainFrame::WindowCommand(size_t(selected))));
 }

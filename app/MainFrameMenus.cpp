@@ -104,7 +104,8 @@ void CMainFrame::OpenPalette(char kind) {
     palette->SetClient(content);
     m_statusMgr.AddStatus(content->GetZoomerStatus());
     this->*(p->window) = palette;
-    if (auto* viewer = dynamic_cast<CZoomerFrame*>(MDIGetActive())) viewer->BroadcastState();
+    // The image pane tells what the palettes show (the frame's own node tells nothing of it).
+    if (auto* viewer = dynamic_cast<CZoomerFrame*>(MDIGetActive())) viewer->GetPane().BroadcastState();
 }
 
 void CMainFrame::ClosePalette(char kind) {
@@ -140,19 +141,22 @@ void CMainFrame::ShowInfoPalettes(bool show) {
 void CMainFrame::RestoreInfoPalettes() {
     CInfoPaletteWnd::SetMainClient(&m_wndMDIClient);
     if (!m_ipChannelWindowState[0]) {
-        // First run: stacked down from the client's corner, image info on top, each below the
-        // one before. The stack is attached, the first palette to the main client and each
-        // further one below the one before, so that it follows the main window and closes up
-        // as the palettes size themselves to their contents (at creation they are all of one
-        // small size, and stacked by it they covered each other).
-        CPoint at(2, 32);
-        ClientToScreen(&at);
-        char above = 'M';
-        for (char kind : {'I', 'C', 'R'}) {
+        // First run: stacked up from the client area's bottom right corner, image info on top,
+        // each above the one below, clear of the top left corner where a child window's title
+        // and a viewer's origin box lie and where the plug-in buttons stand. The stack is
+        // attached, the lowest palette to the main client and each further one above the one
+        // below, so that it follows the main window and closes up as the palettes size
+        // themselves to their contents (at creation they are all of one small size).
+        CRect client;
+        m_wndMDIClient.GetClientRect(&client);
+        m_wndMDIClient.ClientToScreen(&client);
+        char below = 'M';
+        for (char kind : {'R', 'C', 'I'}) {
             char* state = this->*(FindPalette(kind, 0, -1)->state);
-            std::snprintf(state, CInfoPaletteWnd::kStateTextSize, "1,%c,%d,%d,%d,%d,M,%c,0,0", kind, int(at.x),
-                          int(at.y), int(at.x) + 120, int(at.y) + 40, above);
-            above = kind;
+            std::snprintf(state, CInfoPaletteWnd::kStateTextSize, "1,%c,%d,%d,%d,%d,0,0,M,%c", kind,
+                          int(client.right) - 121, int(client.bottom) - 41, int(client.right) - 1,
+                          int(client.bottom) - 1, below);
+            below = kind;
         }
     }
     for (char kind : {'C', 'R', 'I'}) {
@@ -205,12 +209,12 @@ void CMainFrame::BuildWindowMenu() {
     int n = 1;
     for (CMDIChildWnd* child : ChildFrames()) {
         if (n == 1) menu->AppendMenu(MF_SEPARATOR);
-        if (n == 10) {
+        if (WindowCommand(n - 1) > kLastWindowCommand) {
             menu->AppendMenu(MF_STRING, ID_WINDOW_MORE, LoadStringText(533, "&More...").c_str());
             break;
         }
         const std::string text = "&" + std::to_string(n) + " " + child->GetWindowText().GetString();
-        menu->AppendMenu(MF_STRING, kFirstWindowCommand + n - 1, text.c_str());
+        menu->AppendMenu(MF_STRING, WindowCommand(n - 1), text.c_str());
         ++n;
     }
 }
@@ -219,9 +223,16 @@ void CMainFrame::FillWindowList(CListBox* list) {
     for (CMDIChildWnd* child : ChildFrames()) list->AddString(child->GetWindowText());
 }
 
+UINT CMainFrame::WindowCommand(size_t index) {
+    const UINT id = kFirstWindowCommand + static_cast<UINT>(index);
+    return id < ID_VIEW_LAST_RIPPED ? id : id + 1;
+}
+
+size_t CMainFrame::WindowIndex(UINT id) { return id - kFirstWindowCommand - (id > ID_VIEW_LAST_RIPPED ? 1 : 0); }
+
 void CMainFrame::OnActivateWindow(UINT id) {
     const std::vector<CMDIChildWnd*> frames = ChildFrames();
-    const size_t index = id - kFirstWindowCommand;
+    const size_t index = WindowIndex(id);
     if (index >= frames.size()) return;
     CMDIChildWnd* target = frames[index];
     BOOL maximized = FALSE;

@@ -251,8 +251,10 @@ void CZoomer::SetSubImage(ZSubImage* tile, bool posted) {
     {
         std::lock_guard hold(m_lock);
         if (!posted) {
+            // A tile set at once replaces every tile still queued: each was asked for before it,
+            // and shown after it one would take the view back to its older zoom.
             m_pPending.reset();
-            DiscardTileMessages(false);
+            DiscardTileMessages();
         }
         ZSubImage* old = m_pShown;
         zoomChanged = !old || !tile || old->m_dZoom != tile->m_dZoom;
@@ -279,16 +281,14 @@ void CZoomer::ReleaseShownTile() {
 void CZoomer::DropPending() {
     std::lock_guard hold(m_lock);
     m_pPending.reset();
-    DiscardTileMessages(true);
+    DiscardTileMessages();
 }
 
-void CZoomer::DiscardTileMessages(bool all) {
+void CZoomer::DiscardTileMessages() {
     if (!GetSafeHwnd()) return;
     MSG msg;
-    while (PeekMessageA(&msg, GetSafeHwnd(), WM_ZOOMER_SUBIMAGE, WM_ZOOMER_SUBIMAGE, PM_REMOVE)) {
+    while (PeekMessageA(&msg, GetSafeHwnd(), WM_ZOOMER_SUBIMAGE, WM_ZOOMER_SUBIMAGE, PM_REMOVE))
         delete reinterpret_cast<ZSubImageInfo*>(msg.lParam);
-        if (!all) break;
-    }
 }
 
 bool CZoomer::HasPendingRequest() const {
@@ -738,7 +738,7 @@ void CZoomer::OnDestroy() {
     std::lock_guard hold(m_lock);
     m_hPost = nullptr;
     // Tiles announced but not yet shown: their records go with their messages.
-    DiscardTileMessages(true);
+    DiscardTileMessages();
 }
 
 LRESULT CZoomer::OnSetModeMessage(WPARAM wParam, LPARAM) {

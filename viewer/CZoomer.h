@@ -219,9 +219,8 @@ class CZoomer : public CWnd, public ZoomerStatus {
     void ReleaseShownTile();
     // Drops the pending request and every tile message still queued; under no lock.
     void DropPending();
-    // Removes one queued tile message (all of them with all) and deletes its record; under the
-    // lock or not.
-    void DiscardTileMessages(bool all);
+    // Removes every queued tile message and deletes its record; under the lock or not.
+    void DiscardTileMessages();
     void ScrollBy(int bar, UINT code);
     void UpdateScrollBars();
     void PaintMargins(CDC& dc, const CRect& client, CPoint source, CSize bitmap);

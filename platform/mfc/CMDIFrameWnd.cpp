@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QStyle>
 #include <algorithm>
 
 #include "platform/mfc/CDC.h"
@@ -195,11 +196,22 @@ BOOL CMDIFrameWnd::OnCmdMsg(UINT id, int code, CCmdUI* ui) {
 CFrameWnd::FrameParts CMDIChildWnd::CreateFrameWidget(const CREATESTRUCT& cs, CWnd*) {
     QMdiArea* area = m_mdiFrame ? m_mdiFrame->GetMdiArea() : nullptr;
     if (!area) return {nullptr, nullptr, nullptr};
+    QMdiSubWindow* active = area->activeSubWindow();
     auto* client = new QWidget;
     QMdiSubWindow* sub = area->addSubWindow(client);
     // Without a size of its own a child takes two thirds of the client area, as Windows does.
     if (cs.cx != CW_USEDEFAULT && cs.cy != CW_USEDEFAULT) sub->resize(cs.cx, cs.cy);
     else sub->resize(std::max(area->width() * 2 / 3, 240), std::max(area->height() * 2 / 3, 160));
+    // Without a place of its own it opens a title bar further in than the active child, as a
+    // cascade, and at the client's corner where that would leave the client area (the toolkit's
+    // own placement puts it beside the others, partly outside the client area).
+    if (cs.x == CW_USEDEFAULT || cs.y == CW_USEDEFAULT) {
+        const int step = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub);
+        QPoint at = active && !active->isMinimized() && !active->isMaximized() ? active->pos() + QPoint(step, step)
+                                                                               : QPoint(0, 0);
+        if (!area->viewport()->rect().contains(QRect(at, sub->size()))) at = QPoint(0, 0);
+        sub->move(at);
+    }
     return {sub, client, CWnd::FromHandle(m_mdiFrame->m_hWndMDIClient)};
 }
 

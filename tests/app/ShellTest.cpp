@@ -600,7 +600,9 @@ TEST_F(Frame, APluginWithoutMenuTextLeavesAGapAndItsButtonRunsItself) {
     frame->DestroyWindow();
 }
 
-TEST_F(Frame, TenChildWindowsGiveNineItemsAndMore) {
+// The window list's commands skip View Last Ripped File's (32779), which lies in their range:
+// eight windows are numbered, then More... follows.
+TEST_F(Frame, TenChildWindowsGiveEightItemsAndMore) {
     auto frame = Make();
     std::vector<std::unique_ptr<CMDIChildWnd>> children;
     for (int i = 0; i < 10; ++i) {
@@ -615,9 +617,9 @@ TEST_F(Frame, TenChildWindowsGiveNineItemsAndMore) {
     for (int i = 0; i < window->GetMenuItemCount(); ++i)
         if (window->GetMenuItemID(i) == ID_SHOW_CURSOR_POSITION) last = i;
     for (int i = last + 2; i < window->GetMenuItemCount(); ++i) ids.push_back(window->GetMenuItemID(i));
-    ASSERT_EQ(ids.size(), 10u);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(ids[i], 32775u + i);
-    EXPECT_EQ(ids[9], UINT(ID_WINDOW_MORE));
+    ASSERT_EQ(ids.size(), 9u);
+    const std::vector<UINT> expected = {32775, 32776, 32777, 32778, 32780, 32781, 32782, 32783, ID_WINDOW_MORE};
+    EXPECT_EQ(ids, expected);
     CString text;
     window->GetMenuString(last + 2, text, MF_BYPOSITION);
     EXPECT_EQ(text.Left(3), "&1 ");

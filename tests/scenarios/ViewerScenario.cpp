@@ -94,7 +94,8 @@ void ClickTitle(CZoomerFrame* viewer) {
 }
 
 // The button of the title bar (minimise, restore, close) where the child window draws it: its
-// title bar lies inside a frame border (4 pixels in the styles that draw one).
+// title bar lies inside a frame border (4 pixels in the styles that draw one) and is as high as
+// the style's title bar, minimised or not (the buttons' spacing follows that height).
 bool ClickTitleButton(QMdiSubWindow* sub, QStyle::SubControl button) {
     for (const int border : {4, 0}) {
         QStyleOptionTitleBar option;
@@ -102,8 +103,7 @@ bool ClickTitleButton(QMdiSubWindow* sub, QStyle::SubControl button) {
         option.subControls = QStyle::SC_All;
         option.titleBarFlags = sub->windowFlags();
         option.titleBarState = int(sub->windowState());
-        const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub) -
-                           (sub->isMinimized() ? 2 * border : border);
+        const int height = sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, sub);
         option.rect = QRect(border, border, sub->width() - 2 * border, height);
         const QRect place = sub->style()->subControlRect(QStyle::CC_TitleBar, &option, button, sub);
         if (place.isEmpty() || place.right() > sub->width() || place.bottom() > sub->height()) continue;
@@ -279,10 +279,13 @@ TEST_F(Viewer, ZoomPanToolsPalettesMinimiseAndReopenWorkByPointerAndKeys) {
     ClickWith(pane, At(viewer, Width() / 2, Height() / 2), Qt::NoModifier);
     Key(Qt::Key_P);
     EXPECT_EQ(viewer->GetPane().GetModeType(), ZoomerMode_Pan);
+    // The view once the zoomed tiles have come, and again once the drag's have.
+    EXPECT_NEAR(SettledZoom(viewer), 4 * fit, 0.02 * 4 * fit + 1);
     const CRect before = viewer->GetPane().GetView();
     const QPoint middle = pane->rect().center();
     Drag(pane, middle, middle + QPoint(-40, -30));
     WaitFor([&] { return viewer->GetPane().GetView() != before; }, 5000);
+    SettledZoom(viewer);
     const CRect after = viewer->GetPane().GetView();
     EXPECT_GT(after.left, before.left) << "the drag to the left did not move the view right";
     EXPECT_GT(after.top, before.top) << "the drag upwards did not move the view down";
@@ -357,11 +360,11 @@ TEST_F(Viewer, ClosedAndOpenedAgainItOpensWhereItWas) {
     EXPECT_EQ(state.rfind("1,", 0), 0u) << state;
 }
 
-// Waits for a viewer minimised and restored by its title bar's buttons to come back where it
-// was, not maximised.
-TEST_F(Viewer, DISABLED_MinimisedAndRestoredItComesBackWhereItWas) {
+// Minimised and restored by its title bar's buttons, the viewer comes back where it was, not
+// maximised, and shows its picture.
+TEST_F(Viewer, MinimisedAndRestoredItComesBackWhereItWas) {
     ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
-    Settle(500);
+    Steady(Pane(viewer));
     QMdiSubWindow* sub = ChildWindow(viewer);
     ASSERT_NE(sub, nullptr);
     const QRect placed = sub->geometry();
@@ -376,25 +379,27 @@ TEST_F(Viewer, DISABLED_MinimisedAndRestoredItComesBackWhereItWas) {
     EXPECT_TRUE(ShowsTile(viewer));
 }
 
-// Waits for a viewer closed while minimised to open again with its size.
-TEST_F(Viewer, DISABLED_ClosedWhileMinimisedItOpensAgainWithItsSize) {
+// Closed while minimised, the viewer opens again with the place and size it had before it was
+// minimised (as one closed in place does: cascaded over the queue's window, which is active now).
+TEST_F(Viewer, ClosedWhileMinimisedItOpensAgainWithItsSize) {
     ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
-    Settle(500);
+    Steady(Pane(viewer));
     QMdiSubWindow* sub = ChildWindow(viewer);
     ASSERT_NE(sub, nullptr);
-    const QSize size = sub->size();
+    const QRect placed = sub->geometry();
     ASSERT_TRUE(ClickTitleButton(sub, QStyle::SC_TitleBarMinButton));
     ASSERT_TRUE(WaitFor([&] { return sub->isMinimized(); }, 5000));
     ASSERT_TRUE(ClickTitleButton(sub, QStyle::SC_TitleBarCloseButton));
     ASSERT_TRUE(WaitFor([&] { return !ActiveViewer(program); }, 5000));
     CZoomerFrame* again = Open();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(ChildWindow(again)->size(), size);
+    EXPECT_EQ(ChildWindow(again)->geometry(), QRect(placed.topLeft() + QPoint(22, 22), placed.bottomRight()))
+        << "the viewer closed while minimised opened elsewhere or with another size";
     EXPECT_GT(Pane(again)->height(), 100);
 }
 
-// Waits for the viewer's Reprint to queue the viewed file for the printer.
-TEST_F(Viewer, DISABLED_ReprintFromTheViewerPrintsTheViewedFile) {
+// The viewer's Reprint button queues the viewed file, which reaches the printer.
+TEST_F(Viewer, ReprintFromTheViewerPrintsTheViewedFile) {
     const size_t before = program.Printer().ReceivedSize();
     QWidget* reprint = ToolButton(program.Frame()->GetImageToolBar(), ID_ZOOMER_REPRINT);
     ASSERT_NE(reprint, nullptr) << "no Reprint button";
@@ -407,10 +412,11 @@ TEST_F(Viewer, DISABLED_ReprintFromTheViewerPrintsTheViewedFile) {
     EXPECT_GT(program.Printer().ReceivedSize(), before);
 }
 
-// Waits for the palettes to open clear of the viewer: they lie over its origin box.
-TEST_F(Viewer, DISABLED_TheOriginBoxDraggedToThePageMovesTheZeroPoint) {
+// The origin box dragged to the middle of the page puts the zero point there; the palettes
+// stand clear of the viewer's corner.
+TEST_F(Viewer, TheOriginBoxDraggedToThePageMovesTheZeroPoint) {
     ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
-    Settle(500);
+    Steady(Pane(viewer));
     QWidget* pane = Pane(viewer);
     CInfoPaletteWnd* cursor = program.Frame()->GetPalette('R');
     ASSERT_NE(cursor, nullptr);
@@ -426,8 +432,8 @@ TEST_F(Viewer, DISABLED_TheOriginBoxDraggedToThePageMovesTheZeroPoint) {
     Shoot(program.Window(), "viewer-origin");
 }
 
-// Waits for the palettes that the Window menu hides and shows again to show the viewer's inks.
-TEST_F(Viewer, DISABLED_APaletteShownAgainShowsTheInks) {
+// A palette that the Window menu hides and shows again shows the viewer's inks at once.
+TEST_F(Viewer, APaletteShownAgainShowsTheInks) {
     ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Hide Channel Values"}));
     EXPECT_TRUE(WaitFor([&] { return !program.Frame()->GetPalette('C'); }, 5000)) << "Hide left the palette open";
     ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Show Channel Values"}));
@@ -437,8 +443,8 @@ TEST_F(Viewer, DISABLED_APaletteShownAgainShowsTheInks) {
     EXPECT_EQ(channels->GetChannels().size(), 4u) << "the palette shown again lists no inks";
 }
 
-// Waits for View > Status Bar to stay available while a viewer is the active window.
-TEST_F(Viewer, DISABLED_TheStatusBarIsSwitchedOffAndOnWithAViewerActive) {
+// View > Status Bar switches the bar off and on while a viewer is the active window.
+TEST_F(Viewer, TheStatusBarIsSwitchedOffAndOnWithAViewerActive) {
     ClickTitle(viewer);
     QWidget* bar = program.Frame()->StatusBar().GetWidget();
     ASSERT_TRUE(ChooseMenu(program.Window(), {"View", "Status Bar"}));
@@ -447,9 +453,9 @@ TEST_F(Viewer, DISABLED_TheStatusBarIsSwitchedOffAndOnWithAViewerActive) {
     EXPECT_TRUE(WaitFor([&] { return bar->isVisible(); }, 5000));
 }
 
-// Waits for File > View Last Ripped File to open the viewer: its command falls in the range of
-// the Window menu's window list, whose handler takes it first.
-TEST_F(Viewer, DISABLED_ViewLastRippedFileOpensTheLastRippedFile) {
+// File > View Last Ripped File opens another viewer on the last ripped file (its command lies
+// in the range of the Window menu's window list).
+TEST_F(Viewer, ViewLastRippedFileOpensTheLastRippedFile) {
     ASSERT_TRUE(ChooseMenu(program.Window(), {"File", "View Last Ripped File"}));
     CZoomerFrame* second = Opened();
     ASSERT_NE(second, nullptr);
