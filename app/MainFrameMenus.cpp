@@ -141,22 +141,19 @@ void CMainFrame::ShowInfoPalettes(bool show) {
 void CMainFrame::RestoreInfoPalettes() {
     CInfoPaletteWnd::SetMainClient(&m_wndMDIClient);
     if (!m_ipChannelWindowState[0]) {
-        // First run: stacked up from the client area's bottom right corner, image info on top,
-        // each above the one below, clear of the top left corner where a child window's title
-        // and a viewer's origin box lie and where the plug-in buttons stand. The stack is
-        // attached, the lowest palette to the main client and each further one above the one
-        // below, so that it follows the main window and closes up as the palettes size
-        // themselves to their contents (at creation they are all of one small size).
-        CRect client;
-        m_wndMDIClient.GetClientRect(&client);
-        m_wndMDIClient.ClientToScreen(&client);
-        char below = 'M';
-        for (char kind : {'R', 'C', 'I'}) {
+        // First run: stacked down from the client's corner, image info on top, each below the
+        // one before. The stack is attached, the first palette to the main client and each
+        // further one below the one before, so that it follows the main window and closes up
+        // as the palettes size themselves to their contents (at creation they are all of one
+        // small size, and stacked by it they covered each other).
+        CPoint at(2, 32);
+        ClientToScreen(&at);
+        char above = 'M';
+        for (char kind : {'I', 'C', 'R'}) {
             char* state = this->*(FindPalette(kind, 0, -1)->state);
-            std::snprintf(state, CInfoPaletteWnd::kStateTextSize, "1,%c,%d,%d,%d,%d,0,0,M,%c", kind,
-                          int(client.right) - 121, int(client.bottom) - 41, int(client.right) - 1,
-                          int(client.bottom) - 1, below);
-            below = kind;
+            std::snprintf(state, CInfoPaletteWnd::kStateTextSize, "1,%c,%d,%d,%d,%d,M,%c,0,0", kind, int(at.x),
+                          int(at.y), int(at.x) + 120, int(at.y) + 40, above);
+            above = kind;
         }
     }
     for (char kind : {'C', 'R', 'I'}) {

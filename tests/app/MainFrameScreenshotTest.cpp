@@ -106,9 +106,9 @@ TEST_F(OnX, TheMainFrameShowsItsMenuAndStatusBar) {
     KelvDLL::SetProgramFolder("");
 }
 
-// At the first start the three info palettes stand stacked up the client area's right edge from
-// its bottom, image info on top, each above the one below, and stay so as they size themselves
-// to their contents and as the main window moves (test-artefacts/palettes-first-start.png).
+// At the first start the three info palettes stand stacked down the client area's left edge,
+// image info on top, each below the one before, and stay so as they size themselves to their
+// contents and as the main window moves (test-artefacts/palettes-first-start.png).
 TEST_F(OnX, AtTheFirstStartThePalettesStandStackedAndFollowTheMainWindow) {
     tess_test::TempDir res, rip;
     tess_test::ScopedEnv resources("QPMResDir", res.path() + "/");
@@ -134,10 +134,10 @@ TEST_F(OnX, AtTheFirstStartThePalettesStandStackedAndFollowTheMainWindow) {
         CRect client;
         frame.GetMDIClient().GetClientRect(client);
         frame.GetMDIClient().ClientToScreen(client);
-        EXPECT_EQ(place(stack.back()).BottomRight(), CPoint(client.right - 1, client.bottom - 1)) << when;
-        for (size_t i = 0; i + 1 < stack.size(); ++i) {
-            EXPECT_EQ(place(stack[i]).right, client.right - 1) << when << " " << i;
-            EXPECT_EQ(place(stack[i]).bottom, place(stack[i + 1]).top - 1) << when << " " << i;
+        EXPECT_EQ(place(stack[0]).TopLeft(), CPoint(client.left + 1, client.top + 1)) << when;
+        for (size_t i = 1; i < stack.size(); ++i) {
+            EXPECT_EQ(place(stack[i]).left, client.left + 1) << when << " " << i;
+            EXPECT_EQ(place(stack[i]).top, place(stack[i - 1]).bottom + 1) << when << " " << i;
         }
     };
     expectStacked("opened");

@@ -140,14 +140,21 @@ bool Drag(QWidget* target, QPoint from, QPoint to, Qt::MouseButton button) {
     auto at = [&](QPoint p) { return hit->mapFromGlobal(target->mapToGlobal(p)); };
     PointTo(hit, target->mapToGlobal(from));
     QTest::mousePress(hit, button, {}, at(from));
+    // As the pointer's own events, moves and the release go to a widget that grabbed the mouse on
+    // the press (a palette dragged by its caption), else to the one pressed.
+    auto receiver = [&] { return QWidget::mouseGrabber() ? QWidget::mouseGrabber() : hit; };
+    auto local = [&](QWidget* w, QPoint p) { return w->mapFromGlobal(target->mapToGlobal(p)); };
     constexpr int kSteps = 6;
     for (int i = 1; i <= kSteps; ++i) {
         const QPoint p = from + (to - from) * i / kSteps;
-        QMouseEvent move(QEvent::MouseMove, at(p), target->mapToGlobal(p), Qt::NoButton, button, Qt::NoModifier);
-        QApplication::sendEvent(hit, &move);
+        QWidget* w = receiver();
+        QMouseEvent move(QEvent::MouseMove, local(w, p), target->mapToGlobal(p), Qt::NoButton, button,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
         Settle(10);
     }
-    QTest::mouseRelease(hit, button, {}, at(to));
+    QWidget* w = receiver();
+    QTest::mouseRelease(w, button, {}, local(w, to));
     return true;
 }
 

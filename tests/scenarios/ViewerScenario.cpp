@@ -25,6 +25,7 @@
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolderMgr.h"
 #include "jobs/Plugin.h"
+#include "platform/mfc/ToolWindow.h"
 #include "res/resource.h"
 #include "tests/scenarios/Desktop.h"
 #include "tests/scenarios/Operator.h"
@@ -412,14 +413,24 @@ TEST_F(Viewer, ReprintFromTheViewerPrintsTheViewedFile) {
     EXPECT_GT(program.Printer().ReceivedSize(), before);
 }
 
-// The origin box dragged to the middle of the page puts the zero point there; the palettes
-// stand clear of the viewer's corner.
+// The origin box dragged to the middle of the page puts the zero point there. The first start's
+// palettes stand over the viewer's corner, so the operator first drags each aside by its caption.
 TEST_F(Viewer, TheOriginBoxDraggedToThePageMovesTheZeroPoint) {
     ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
     Steady(Pane(viewer));
     QWidget* pane = Pane(viewer);
     CInfoPaletteWnd* cursor = program.Frame()->GetPalette('R');
     ASSERT_NE(cursor, nullptr);
+    for (char kind : {'I', 'C', 'R'}) {
+        CInfoPaletteWnd* palette = program.Frame()->GetPalette(kind);
+        ASSERT_NE(palette, nullptr) << kind;
+        QWidget* frame = palette->GetWidget();
+        const QPoint caption(frame->width() / 3, CToolWnd::kBorder + CToolWnd::kCaption / 2);
+        const int aside = pane->mapToGlobal(QPoint(pane->width(), 0)).x() - frame->width() - 4;
+        ASSERT_TRUE(Drag(frame, caption, caption + QPoint(aside - frame->x(), 0))) << kind;
+        Settle(50);
+        EXPECT_GE(frame->x(), aside - 20) << kind << " stayed over the viewer's corner";
+    }
     // The origin box: dragged to the middle of the page, the zero point is there.
     QWidget* client = viewer->GetPane().GetWidget()->parentWidget();
     Drag(client, QPoint(10, 10), client->mapFromGlobal(pane->mapToGlobal(At(viewer, Width() / 2, Height() / 2))));
