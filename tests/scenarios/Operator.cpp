@@ -148,8 +148,7 @@ bool Drag(QWidget* target, QPoint from, QPoint to, Qt::MouseButton button) {
     for (int i = 1; i <= kSteps; ++i) {
         const QPoint p = from + (to - from) * i / kSteps;
         QWidget* w = receiver();
-        QMouseEvent move(QEvent::MouseMove, local(w, p), target->mapToGlobal(p), Qt::NoButton, button,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, local(w, p), target->mapToGlobal(p), Qt::NoButton, button, Qt::NoModifier);
         QApplication::sendEvent(w, &move);
         Settle(10);
     }
