@@ -9,9 +9,9 @@
 #include "core/base/ErrStack.h"
 #include "core/base/PathParts.h"
 #include "core/base/StringResource.h"
+#include "jobs/JobWindows.h"
 #include "jobs/PrefsPageKit.h"
 #include "jobs/raster/RasterEverglaze.h"
-#include "jobs/rip/PUnitFromName.h"
 #include "jobs/rip/RIPOptions.h"
 #include "printers/MaskLibrary.h"
 #include "printers/MediaEntry.h"
@@ -139,7 +139,7 @@ void PluginPrint::GetFileFilter(char* out, bool full) {
                           : "*.ps, *.eps, *.epsf, *.prn, *.pdf, *.qpm");
 }
 
-void PluginPrint::SetPrefsDefaults() { SetDefaults(m_prefs, PUnitFromName(m_prefs.GetString("units", "inches"))); }
+void PluginPrint::SetPrefsDefaults() { SetDefaults(m_prefs, JobUnitFromName(m_prefs.GetString("units", "inches"))); }
 
 void PluginPrint::SetDefaults(QBXOptsDb& prefs, int unit) {
     SetRIPPrefsDefaults(prefs, unit);
