@@ -23,8 +23,6 @@
 
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_files.h"
-// Last: the window layer brings Qt, whose "slots" the printer status records use as a name.
-#include "platform/mfc/CDialog.h"
 
 namespace {
 
@@ -105,10 +103,7 @@ PluginPrint::~PluginPrint() {
     if (--GetPrintState().instances == 0) GetPrintState().StopStatusThread();
 }
 
-void PluginPrint::ShowAbout(CWnd* parent) {
-    CDialog about(kAboutDialog, parent);
-    about.DoModal();
-}
+void PluginPrint::ShowAbout(CWnd* parent) { ShowJobDialog(kAboutDialog, parent); }
 
 void PluginPrint::GetPrefsPath(char* out) {
     PluginRIP::GetPrefsPath(out);
