@@ -17,6 +17,7 @@
 #include "app/CheckOrderlyExit.h"
 #include "app/DropFiles.h"
 #include "app/ProgramIdentity.h"
+#include "app/ProgramJobWindows.h"
 #include "app/ReprintFile.h"
 #include "app/ResourceMigration.h"
 #include "app/RunOnce.h"
@@ -139,8 +140,10 @@ BOOL CFernhallApp::InitInstance() {
                                          RUNTIME_CLASS(CDlgHFMonitor)));
     RedirectStdErr();
 
-    // A job asks for its input through the program's file dialog.
+    // A job asks for its input through the program's file dialog, and for the rest of what it
+    // shows through the program's windows.
     SetInputFileChooser(ChooseFileToOpen);
+    InstallProgramJobWindows();
     // The print plug-in's options and the plug-ins' preference pages are the program's dialogs.
     // An unattended run keeps the options of the job's configuration.
     if (!m_runOnceAsked) InstallPrintOptionDialog();

@@ -4,10 +4,12 @@
 #include <mutex>
 #include <new>
 
+#include <QImage>
+
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
 #include "core/base/VirtualLog.h"
-#include "core/ui/ResourceImage.h"
+#include "jobs/JobWindows.h"
 #include "platform/win32/win32_sync.h"
 
 namespace {
@@ -208,15 +210,15 @@ void Plugin::WriteLog(const char* text, bool lineEnd) {
 
 std::unique_ptr<QImage> Plugin::LoadButtonImage() {
     const int id = GetButtonImageId();
-    return id ? LoadResourceImage(static_cast<UINT>(id), "PNG") : nullptr;
+    return id ? LoadJobImage(static_cast<UINT>(id), "PNG") : nullptr;
 }
 
 std::unique_ptr<QImage> Plugin::LoadButtonImageHot() {
     const int id = GetButtonImageHotId();
-    return id ? LoadResourceImage(static_cast<UINT>(id), "PNG") : nullptr;
+    return id ? LoadJobImage(static_cast<UINT>(id), "PNG") : nullptr;
 }
 
 std::unique_ptr<QImage> Plugin::LoadButtonImagePressed() {
     const int id = GetButtonImagePressedId();
-    return id ? LoadResourceImage(static_cast<UINT>(id), "PNG") : nullptr;
+    return id ? LoadJobImage(static_cast<UINT>(id), "PNG") : nullptr;
 }

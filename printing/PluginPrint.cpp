@@ -9,9 +9,9 @@
 #include "core/base/ErrStack.h"
 #include "core/base/PathParts.h"
 #include "core/base/StringResource.h"
+#include "jobs/JobWindows.h"
 #include "jobs/PrefsPageKit.h"
 #include "jobs/raster/RasterEverglaze.h"
-#include "jobs/rip/PUnitFromName.h"
 #include "jobs/rip/RIPOptions.h"
 #include "printers/MaskLibrary.h"
 #include "printers/MediaEntry.h"
@@ -23,8 +23,6 @@
 
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_files.h"
-// Last: the window layer brings Qt, whose "slots" the printer status records use as a name.
-#include "platform/mfc/CDialog.h"
 
 namespace {
 
@@ -105,10 +103,7 @@ PluginPrint::~PluginPrint() {
     if (--GetPrintState().instances == 0) GetPrintState().StopStatusThread();
 }
 
-void PluginPrint::ShowAbout(CWnd* parent) {
-    CDialog about(kAboutDialog, parent);
-    about.DoModal();
-}
+void PluginPrint::ShowAbout(CWnd* parent) { ShowJobDialog(kAboutDialog, parent); }
 
 void PluginPrint::GetPrefsPath(char* out) {
     PluginRIP::GetPrefsPath(out);
@@ -139,7 +134,7 @@ void PluginPrint::GetFileFilter(char* out, bool full) {
                           : "*.ps, *.eps, *.epsf, *.prn, *.pdf, *.qpm");
 }
 
-void PluginPrint::SetPrefsDefaults() { SetDefaults(m_prefs, PUnitFromName(m_prefs.GetString("units", "inches"))); }
+void PluginPrint::SetPrefsDefaults() { SetDefaults(m_prefs, JobUnitFromName(m_prefs.GetString("units", "inches"))); }
 
 void PluginPrint::SetDefaults(QBXOptsDb& prefs, int unit) {
     SetRIPPrefsDefaults(prefs, unit);

@@ -10,14 +10,12 @@
 #include "core/base/PathParts.h"
 #include "core/base/SplitString.h"
 #include "core/base/StringResource.h"
+#include "jobs/JobWindows.h"
+#include "platform/win32/win32_messagebox.h"
 #include "printers/VeltoEG.h"
 #include "printing/PluginPrint.h"
 #include "printing/PrintOptionSheet.h"
 #include "printing/PrintState.h"
-
-// After the printer headers: the window layer's toolkit defines "slots".
-#include "platform/mfc/CWnd.h"
-#include "platform/win32/win32_messagebox.h"
 
 namespace {
 
@@ -190,7 +188,6 @@ int PluginPrint::ShowOptions(CWnd* parent, void*, QBXOptsDb* jobOptions, QBXOpts
         if (r != 0 && r != 2) errors.Push(-1, "Error creating dialog!  (CPropertySheet)");
     }
     if (r != 0 && r != 2)
-        MessageBoxA(parent ? parent->GetSafeHwnd() : nullptr, errors.Format("\n").c_str(), nullptr,
-                    MB_OK | MB_ICONERROR);
+        MessageBoxA(JobWindowHandle(parent), errors.Format("\n").c_str(), nullptr, MB_OK | MB_ICONERROR);
     return r;
 }

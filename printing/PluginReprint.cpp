@@ -4,8 +4,8 @@
 
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
+#include "jobs/JobWindows.h"
 #include "jobs/PrefsPageKit.h"
-#include "jobs/rip/PUnitFromName.h"
 
 PluginReprint::PluginReprint() { m_flags = kPrint; }
 
@@ -38,7 +38,7 @@ int PluginReprint::Initialize(ErrStack* errors) {
 
 int PluginReprint::PrefsPageKind() const { return PrefsPageKit::kReprint; }
 
-void PluginReprint::SetPrefsDefaults() { SetDefaults(m_prefs, PUnitFromName(m_prefs.GetString("units", "inches"))); }
+void PluginReprint::SetPrefsDefaults() { SetDefaults(m_prefs, JobUnitFromName(m_prefs.GetString("units", "inches"))); }
 
 void PluginReprint::SetDefaults(QBXOptsDb& prefs, int unit) {
     PluginPrint::SetDefaults(prefs, unit);

@@ -10,18 +10,13 @@
 #include "core/base/SplitString.h"
 #include "core/base/StringResource.h"
 #include "core/base/VirtualLog.h"
+#include "jobs/JobWindows.h"
+#include "platform/win32/win32_errors.h"
+#include "platform/win32/win32_files.h"
 #include "printers/MediaEntry.h"
 #include "printers/VeltoEG.h"
 #include "printing/PluginPrint.h"
 #include "printing/PrintState.h"
-
-// After the printer headers: the window layer's toolkit defines "slots".
-#include "platform/mfc/CString.h"
-#include "platform/mfc/CWinApp.h"
-#include "platform/mfc/CWnd.h"
-#include "platform/win32/win32_errors.h"
-#include "platform/win32/win32_files.h"
-#include "platform/win32/win32_messages.h"
 
 namespace {
 
@@ -124,12 +119,7 @@ int PluginPrint::Run() {
     if (r != 0 && m_jobLog && m_status != kCancelled) {
         PrintLog(LoadStringText(852, "Error printing.") + "\n", true);
     } else if (r == 0 && !rejected && m_status == kOk && (m_flags & kView) && m_outputFiles) {
-        // The main frame takes the string over from wParam; a message that cannot be posted
-        // leaves it here.
-        if (CWnd* main = AfxGetMainWnd()) {
-            auto* path = new CString(m_outputFiles->GetPath().c_str());
-            if (!main->PostMessage(WM_APP, reinterpret_cast<WPARAM>(path), 0)) delete path;
-        }
+        ViewJobFile(m_outputFiles->GetPath());
     }
     if (m_model) m_model->Reset();
     return r;

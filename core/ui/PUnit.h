@@ -1,16 +1,9 @@
 #pragma once
 
-// The viewer's units of measure: codes, names and conversions. The unit preferences ("units",
+#include "core/units/PUnitCode.h"
+
+// The viewer's units of measure: the codes' names and conversions. The unit preferences ("units",
 // "resunits") are stored with the option-file names and read back with PUnitFromName.
-enum PUnit {
-    PUnit_None = 0,
-    PUnit_Centimeters = 1,
-    PUnit_Inches = 2,
-    PUnit_Millimeters = 3,
-    PUnit_Picas = 4,
-    PUnit_Pixels = 5,
-    PUnit_Points = 6
-};
 
 // The fixed English name of the option files; "???" for pixels, none and unknown codes, so that
 // a pixel unit is never written to the preferences.

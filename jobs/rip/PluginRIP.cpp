@@ -13,10 +13,10 @@
 #include "core/base/VirtualLog.h"
 #include "core/units/Quantity.h"
 #include "core/units/UnitRegistry.h"
+#include "jobs/JobWindows.h"
 #include "jobs/PrefsPageKit.h"
 #include "jobs/raster/Raster.h"
 #include "jobs/rip/KelvJobLimits.h"
-#include "jobs/rip/PUnitFromName.h"
 #include "jobs/rip/RIPOptions.h"
 #include "platform/win32/win32_env.h"
 #include "platform/win32/win32_files.h"
@@ -57,7 +57,7 @@ void PluginRIP::DefineOptions() {
 }
 
 void PluginRIP::SetPrefsDefaults() {
-    SetRIPPrefsDefaults(m_prefs, PUnitFromName(m_prefs.GetString("units", "inches")));
+    SetRIPPrefsDefaults(m_prefs, JobUnitFromName(m_prefs.GetString("units", "inches")));
 }
 
 int PluginRIP::CreatePrefsPage(CWnd* parent, const void* rect) {

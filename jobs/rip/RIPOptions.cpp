@@ -1,7 +1,7 @@
 #include "jobs/rip/RIPOptions.h"
 
 #include "core/options/QBXOptsDb.h"
-#include "jobs/rip/PUnitFromName.h"
+#include "core/units/PUnitCode.h"
 #include "platform/win32/win32_files.h"
 
 namespace {

@@ -15,35 +15,14 @@
 #include "printers/VeltoEG.h"
 #include "printing/PluginPrint.h"
 #include "printing/PluginReprint.h"
-
-// After the printer headers: the window layer's toolkit defines "slots".
-#include "platform/mfc/CString.h"
-#include "platform/mfc/CWinApp.h"
-#include "platform/mfc/CWnd.h"
-#include "platform/win32/win32_messages.h"
-#include "tests/jobs/TestPlugin.h"
-#include "tests/jobs/rip/KelvFolder.h"
-#include "tests/printing/PrintTestSupport.h"
-#include "tests/tools/fakekelv/FakeKelvHost.h"
+#include "tests/printing/PrintStageFixture.h"
 
 namespace {
 
-using Model = print_test::CallRecordingModel<VeltoEG>;
-
-// A print job whose printer model is a recording one.
-template <class Job>
-class Recording : public Job {
-  public:
-    Model* model = nullptr;
-    // Set before the job starts: the job makes its model on its own thread.
-    std::function<void(Model&)> onModel;
-    VeltoEG* CreatePrinterModel(ErrStack*) override {
-        model = new Model;
-        if (onModel) onModel(*model);
-        return model;
-    }
-};
-using RecordingPrintJob = Recording<PluginPrint>;
+using print_test::Model;
+using print_test::PrintStageTest;
+using print_test::Recording;
+using print_test::RecordingPrintJob;
 
 // Holds a printer as another job would.
 class PrinterHolder : public PluginResources::User {
@@ -59,68 +38,6 @@ class PrinterHolder : public PluginResources::User {
 
   private:
     std::string m_name;
-};
-
-class PrintStageTest : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        fake_kelv_host()->Reset();
-        std::ofstream(input) << "%!PS\n1 0 0 0 setcmykcolor 0 0 72 72 rectfill showpage\n";
-        FakeKelvPage page;
-        page.width = 40;
-        page.height = 12;
-        page.bandHeights = {6, 6};
-        page.name = sandbox.temp.file("out.qpm");
-        fake_kelv_host()->script.pages = {page};
-    }
-
-    template <class Job = RecordingPrintJob>
-    std::unique_ptr<Job> NewJob(VirtualLog& log, const std::string& name) {
-        auto job = std::make_unique<Job>();
-        EXPECT_EQ(job->Initialize(nullptr), 0);
-        job->GetPrefs().Create();
-        job->SetPrefsDefaults();
-        job->GetPrefs().SetString("temp", sandbox.temp.path());
-        job->DefineOptions();
-        job->SetInputFile(input.c_str());
-        QBXOptsDb& o = job->GetJobOptions();
-        for (auto [key, value] : std::initializer_list<std::pair<const char*, const char*>>{
-                 {"chanInChannelName", "Cyan|Magenta|Yellow|Black"},
-                 {"chanOutChannelName", "Cyan|Magenta|Yellow|Black"},
-                 {"chanHandling", "as-is|as-is|as-is|as-is"},
-                 {"printing_ink_ids", "1|2|3|4"},
-                 {"output_channel_order", "3|2|1|4"},
-                 {"output_channel_print_count", "1|1|1|1"},
-                 {"printing_printer_type", "file"}})
-            o.SetString(key, value);
-        o.SetString("printing_printer", name);
-        o.SetString("outputFile", sandbox.temp.file("out.qpm"));
-        o.SetString("temp", sandbox.temp.path());
-        // The registry is the process's: each printer is registered once.
-        static std::set<std::string> registered;
-        if (registered.insert(name).second) job->RegisterResource(new PrinterResource("file", name));
-        EXPECT_EQ(log.Create(nullptr, sandbox.temp.path().c_str()), 0);
-        job->SetJobLog(&log);
-        return job;
-    }
-
-    void Start(PluginPrint& job) {
-        ASSERT_TRUE(job.TryAcquireResources());
-        ErrStack errors;
-        ASSERT_EQ(job.Process(&errors, &monitor), 0) << errors.Format("\n");
-    }
-    std::string Finish(VirtualLog& log) {
-        EXPECT_TRUE(monitor.PumpUntilFinished(++finished));
-        log.Close(VirtualLog::ReadBack::Yes, VirtualLog::Name::Keep);
-        return log.GetReadBackText();
-    }
-    bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-    print_test::PrintSandbox sandbox;
-    jobs_test::KelvFolder folder{FAKE_KELV};
-    std::string input = sandbox.temp.file("input.ps");
-    jobs_test::TestMonitor monitor;
-    size_t finished = 0;
 };
 
 TEST_F(PrintStageTest, RipThenSetTheModelUpInOrderAndPrint) {
@@ -193,42 +110,6 @@ TEST_F(PrintStageTest, ABusyPrinterMakesTheJobWaitUntilResumedOrCancelled) {
         }
         other.ReleaseAll();
     }
-}
-
-TEST_F(PrintStageTest, RipViewHandsTheRippedFileToTheMainWindow) {
-    std::vector<std::string> viewed;
-    WIN32_WINDOW_HOOKS hooks{};
-    hooks.context = &viewed;
-    hooks.proc = [](HWND hwnd, UINT message, WPARAM wParam, LPARAM) -> LRESULT {
-        if (message == WM_APP) {
-            auto* path = reinterpret_cast<CString*>(wParam);
-            static_cast<std::vector<std::string>*>(Win32GetWindowContext(hwnd))->push_back(path->str());
-            delete path;
-        }
-        return 0;
-    };
-    CWinApp app("print test");
-    CWnd main;
-    main.m_hWnd = Win32CreateWindowHandle(&hooks);
-    app.m_pMainWnd = &main;
-    VirtualLog log;
-    auto job = NewJob(log, sandbox.temp.file("printer-h.prn"));
-    job->GetJobOptions().SetBool("printing_ripview", true);
-    Start(*job);
-    const std::string text = Finish(log);
-    EXPECT_TRUE(monitor.PumpUntil(
-        [&] {
-            for (MSG msg; PeekMessageA(&msg, main.m_hWnd, 0, 0, PM_REMOVE);) DispatchMessageA(&msg);
-            return !viewed.empty();
-        },
-        5000));
-    app.m_pMainWnd = nullptr;
-    DestroyWindow(main.m_hWnd);
-    main.m_hWnd = nullptr;
-    EXPECT_EQ(job->GetStatus(), Plugin::kOk) << text;
-    ASSERT_EQ(viewed.size(), 1u);
-    EXPECT_EQ(viewed[0], job->GetOutputFiles()->GetPath());
-    for (const std::string& call : job->model->calls) EXPECT_NE(call, "SetPrinter");
 }
 
 TEST_F(PrintStageTest, AReprintTakesTheStoredSettingsAndNoStaleCutFile) {

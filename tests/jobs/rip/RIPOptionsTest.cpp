@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/options/QBXOptsDb.h"
-#include "jobs/rip/PUnitFromName.h"
+#include "jobs/JobWindows.h"
 #include "tests/jobs/rip/TestRIPPlugin.h"
 
 namespace {
@@ -51,7 +51,7 @@ TEST(RIPOptions, PreferenceDefaultsFollowTheUnits) {
     for (const Case& c : cases) {
         QBXOptsDb prefs;
         prefs.Create();
-        SetRIPPrefsDefaults(prefs, PUnitFromName(c.units));
+        SetRIPPrefsDefaults(prefs, JobUnitFromName(c.units));
         EXPECT_EQ(prefs.GetInt("totalsize", 0), 67108864) << c.units;
         EXPECT_STREQ(prefs.GetString("psLevel", ""), "3");
         EXPECT_EQ(prefs.Exists("defPageWidth"), c.width != 0) << c.units;
@@ -60,9 +60,9 @@ TEST(RIPOptions, PreferenceDefaultsFollowTheUnits) {
         const std::string libdir = prefs.GetString("libdir", "");
         EXPECT_EQ(libdir.substr(libdir.size() - 10), "/lib/kelv3");
     }
-    EXPECT_EQ(PUnitFromName(nullptr), 0);
-    EXPECT_EQ(PUnitFromName("furlongs"), 0);
-    EXPECT_EQ(PUnitFromName("CENTIMETERS"), 1);
+    EXPECT_EQ(JobUnitFromName(nullptr), 0);
+    EXPECT_EQ(JobUnitFromName("furlongs"), 0);
+    EXPECT_EQ(JobUnitFromName("CENTIMETERS"), 1);
 }
 
 }  // namespace
