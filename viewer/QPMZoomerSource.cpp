@@ -98,7 +98,7 @@ bool QPMZoomerSource::RenderSamples(ZoomerRequest* request, const QPMImageInfo& 
         tif = impl->file->GetTIFF().get();
     } else {
         own = std::make_unique<Ostrel::TIFFFile>();
-        if (!own->Open(impl->file->GetPath(), "r")) return Refuse(request, "The raster file cannot be opened");
+        if (!own->Open(impl->file->GetPath(), "rm")) return Refuse(request, "The raster file cannot be opened");
         tif = own->GetTIFF().get();
     }
     QPMSampleReader reader(image, tif, request->m_rRect, request->m_dZoom, tile.GetWidth(), tile.GetHeight(),
