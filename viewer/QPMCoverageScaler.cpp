@@ -13,7 +13,7 @@ namespace {
 using scale_detail::Contributor;
 
 // The set bits from bit a to bit b (exclusive), the high bit of each byte first.
-int CountBits(const std::uint8_t* p, std::int64_t a, std::int64_t b) {
+inline __attribute__((always_inline)) int CountBits(const std::uint8_t* p, std::int64_t a, std::int64_t b) {
     if (a >= b) return 0;
     const std::int64_t first = a >> 3, last = (b - 1) >> 3;
     const unsigned lead = 0xFFu >> (a & 7), trail = (0xFFu << (7 - ((b - 1) & 7))) & 0xFFu;
@@ -76,7 +76,10 @@ QPMCoverageScaler::Window QPMCoverageScaler::RowWindow(int outputRow) const {
     return {c.first, c.end, m_pool.At(c.weights)};
 }
 
-void QPMCoverageScaler::FilterRow(const std::uint8_t* row, std::int64_t firstBit, std::int32_t* out) const {
+// Counting bits is most of the work: where the processor has an instruction for it, it is used.
+__attribute__((target_clones("popcnt", "default"))) void QPMCoverageScaler::FilterRow(const std::uint8_t* row,
+                                                                                      std::int64_t firstBit,
+                                                                                      std::int32_t* out) const {
     const Exception* exceptions = m_exceptions.data();
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         const Column& col = m_columns[c];
