@@ -9,7 +9,7 @@
 //       zoom about a corner of the window (so that the way out shows new parts of the page), each
 //       step timed from the command to its tile shown with nothing pending. The pane is hidden
 //       meanwhile: a visible one draws its frame animation (0.22 s) on every step, while the tile
-//       renders behind it.
+//       renders behind it. With VIEWER_BENCH_STEPS set, every step goes to stderr.
 //
 //   viewer-pan-bench LIBRARY LIBRARY_FOLDER [FILE [DPI [STEPS [pan|zoom]]]]
 //       (default tiger.eps, 720 dpi, 60 steps, pan)
@@ -134,6 +134,7 @@ void Zoom(CZoomer& pane, ZoomerSource& source, const std::string& path, int roun
             pane.ZoomIn(at);
             Await(pane, source, want, false, "a zoom in");
             in.push_back(Seconds(start, Clock::now()));
+            if (std::getenv("VIEWER_BENCH_STEPS")) std::fprintf(stderr, "in %.4f %.0f ms\n", want, in.back() * 1000);
         }
         for (int i = 0; i < steps; ++i) {
             const double want = pane.GetReference().zoom / 2;
@@ -141,6 +142,7 @@ void Zoom(CZoomer& pane, ZoomerSource& source, const std::string& path, int roun
             pane.ZoomOut(CPoint(150, 100));
             if (!Settle(pane, source, want, false)) break;  // the way out may stop at the fit's zoom
             out.push_back(Seconds(start, Clock::now()));
+            if (std::getenv("VIEWER_BENCH_STEPS")) std::fprintf(stderr, "out %.4f %.0f ms\n", want, out.back() * 1000);
         }
         pane.CloseImage();
     }
