@@ -21,8 +21,8 @@ bool Fail(std::string& error, const char* text) {
 }
 
 constexpr const char* kNoMemory = "Not enough memory to read the raster file";
-// Below this many bytes of planes to read a tile is not worth a second thread.
-constexpr std::int64_t kBytesPerThread = 1 << 20;
+// Below this much work (bytes of planes read, or samples made) a second thread is not worth it.
+constexpr std::int64_t kWorkPerThread = 1 << 18;
 // Bands per thread: a thread slowed by the machine's load leaves its share to the others.
 constexpr int kBandsPerThread = 4;
 
@@ -166,8 +166,10 @@ bool QPMSampleReader::ReadChecked(std::uint8_t* samples, double start, double sh
         return Fail(error, "The tile is too large");
 
     const int width = m_rect.right - m_rect.left + 1, height = m_rect.bottom - m_rect.top + 1;
-    const std::int64_t planeBytes = std::int64_t(height) * ((width + 7) / 8) * m_nChannels;
-    const int threads = int(std::clamp<std::int64_t>(planeBytes / kBytesPerThread, 1, m_nThreads));
+    // The work: the bytes of planes in the rectangle, or the samples made where they are more.
+    const std::int64_t work =
+        std::max(std::int64_t(height) * ((width + 7) / 8), std::int64_t(m_nWidth) * m_nHeight) * m_nChannels;
+    const int threads = int(std::clamp<std::int64_t>(work / kWorkPerThread, 1, m_nThreads));
     // A coded strip is decoded from its start, at most to the rectangle's last row, by each thread.
     const std::uint64_t pieceBytes =
         std::uint64_t(std::min<std::int64_t>(m_nRowsPerStrip, m_rect.bottom + 1)) * std::uint64_t(m_nScanline);
