@@ -83,7 +83,10 @@ __attribute__((target_clones("popcnt", "default"))) void QPMCoverageScaler::Filt
     const Exception* exceptions = m_exceptions.data();
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         const Column& col = m_columns[c];
-        std::int32_t sum = col.weight * CountBits(row, firstBit + col.first, firstBit + col.end);
+        // A window of one sample (point sampling, enlargements) is one bit.
+        std::int32_t sum = col.end - col.first == 1
+                               ? col.weight * BitAt(row, firstBit + col.first)
+                               : col.weight * CountBits(row, firstBit + col.first, firstBit + col.end);
         for (std::uint32_t e = col.exceptions; e < col.exceptionsEnd; ++e)
             sum += exceptions[e].difference * BitAt(row, firstBit + exceptions[e].sample);
         // The rescaler's step from 1-bit sums to its 8-bit scale: times 255, less 7 bits, no

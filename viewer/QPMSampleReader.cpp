@@ -98,8 +98,14 @@ class Band {
                     for (int c = 0; c < width; ++c) m_sums[std::size_t(c)] += weight * values[c];
                 }
                 std::uint8_t* out = samples + std::size_t(r) * std::size_t(width) * std::size_t(m_channels) + plane;
-                for (int c = 0; c < width; ++c)
-                    out[std::size_t(c) * std::size_t(m_channels)] = QPMCoverageScaler::Coverage(m_sums[std::size_t(c)]);
+                // Neighbours mostly share their sum (no ink, full ink).
+                std::int64_t last = -1;
+                std::uint8_t coverage = 0;
+                for (int c = 0; c < width; ++c) {
+                    const std::int64_t sum = m_sums[std::size_t(c)];
+                    if (sum != last) last = sum, coverage = QPMCoverageScaler::Coverage(sum);
+                    out[std::size_t(c) * std::size_t(m_channels)] = coverage;
+                }
             }
         }
         return r == endRow || Fail(error, "The tile cannot be scaled");
