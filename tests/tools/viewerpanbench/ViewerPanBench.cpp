@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,9 @@ void Await(CZoomer& pane, ZoomerSource& source, double zoom, bool full, const ch
                  zoom, t ? t->m_dZoom : 0.0, t && t->m_bQuick ? " quick" : "", pane.HasPendingRequest() ? "" : "none");
     std::exit(1);
 }
+
+// The processor time of every thread of the process, which a busy machine does not stretch.
+double CpuSeconds() { return double(std::clock()) / CLOCKS_PER_SEC; }
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;
@@ -112,7 +116,7 @@ void Pan(CZoomer& pane, ZoomerSource& source, int steps, const std::string& name
 }
 
 void Zoom(CZoomer& pane, ZoomerSource& source, const std::string& path, int rounds, const std::string& name) {
-    std::vector<double> in, out;
+    std::vector<double> in, out, cpuIn, cpuOut;
     int width = 0, height = 0;
     for (int round = 0; round < rounds; ++round) {
         ErrStack errors;
@@ -131,18 +135,26 @@ void Zoom(CZoomer& pane, ZoomerSource& source, const std::string& path, int roun
         for (double z = fit; z < 2.0; z *= 2, ++steps) {
             const double want = std::min(pane.GetReference().zoom * 2, CZoomer::kMaxZoom);
             const Clock::time_point start = Clock::now();
+            const double cpuStart = CpuSeconds();
             pane.ZoomIn(at);
             Await(pane, source, want, false, "a zoom in");
             in.push_back(Seconds(start, Clock::now()));
-            if (std::getenv("VIEWER_BENCH_STEPS")) std::fprintf(stderr, "in %.4f %.0f ms\n", want, in.back() * 1000);
+            cpuIn.push_back(CpuSeconds() - cpuStart);
+            if (std::getenv("VIEWER_BENCH_STEPS"))
+                std::fprintf(stderr, "in %.4f %.0f ms (processor %.0f ms)\n", want, in.back() * 1000,
+                             cpuIn.back() * 1000);
         }
         for (int i = 0; i < steps; ++i) {
             const double want = pane.GetReference().zoom / 2;
             const Clock::time_point start = Clock::now();
+            const double cpuStart = CpuSeconds();
             pane.ZoomOut(CPoint(150, 100));
             if (!Settle(pane, source, want, false)) break;  // the way out may stop at the fit's zoom
             out.push_back(Seconds(start, Clock::now()));
-            if (std::getenv("VIEWER_BENCH_STEPS")) std::fprintf(stderr, "out %.4f %.0f ms\n", want, out.back() * 1000);
+            cpuOut.push_back(CpuSeconds() - cpuStart);
+            if (std::getenv("VIEWER_BENCH_STEPS"))
+                std::fprintf(stderr, "out %.4f %.0f ms (processor %.0f ms)\n", want, out.back() * 1000,
+                             cpuOut.back() * 1000);
         }
         pane.CloseImage();
     }
@@ -151,9 +163,9 @@ void Zoom(CZoomer& pane, ZoomerSource& source, const std::string& path, int roun
     };
     std::printf(
         "%s, %d x %d pixels: %d rounds, zoom in %zu steps: median %.0f ms, most %.0f ms; zoom out %zu steps: median "
-        "%.0f ms, most %.0f ms\n",
+        "%.0f ms, most %.0f ms; processor time of a zoom in: median %.0f ms\n",
         name.c_str(), width, height, rounds, in.size(), ms(in, false), ms(in, true), out.size(), ms(out, false),
-        ms(out, true));
+        ms(out, true), ms(cpuIn, false));
 }
 
 }  // namespace
