@@ -12,20 +12,18 @@ namespace {
 
 using scale_detail::Contributor;
 
-// The set bits from bit a to bit b (exclusive), the high bit of each byte first.
+// The set bits from bit a to bit b (exclusive), the high bit of each byte first, up to 56 at a
+// time from one unaligned word; p is readable for 8 bytes past the byte of bit b - 1.
 inline __attribute__((always_inline)) int CountBits(const std::uint8_t* p, std::int64_t a, std::int64_t b) {
-    if (a >= b) return 0;
-    const std::int64_t first = a >> 3, last = (b - 1) >> 3;
-    const unsigned lead = 0xFFu >> (a & 7), trail = (0xFFu << (7 - ((b - 1) & 7))) & 0xFFu;
-    if (first == last) return __builtin_popcount(p[first] & lead & trail);
-    int n = __builtin_popcount(p[first] & lead) + __builtin_popcount(p[last] & trail);
-    std::int64_t i = first + 1;
-    for (; i + 8 <= last; i += 8) {
+    int n = 0;
+    while (a < b) {
+        const int take = int(std::min<std::int64_t>(b - a, 56));
         std::uint64_t word;
-        std::memcpy(&word, p + i, sizeof word);
-        n += __builtin_popcountll(word);
+        std::memcpy(&word, p + (a >> 3), sizeof word);
+        word = __builtin_bswap64(word) << (a & 7);
+        n += __builtin_popcountll(word >> (64 - take));
+        a += take;
     }
-    for (; i < last; ++i) n += __builtin_popcount(p[i]);
     return n;
 }
 

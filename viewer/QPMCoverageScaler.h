@@ -25,7 +25,9 @@ class QPMCoverageScaler {
     int OutputWidth() const { return int(m_columns.size()); }
 
     // One input row, its samples from bit firstBit on (the high bit of a byte first), summed
-    // into the output columns at the vertical pass's scale.
+    // into the output columns at the vertical pass's scale. The row is read in words: it must be
+    // readable for kRowSlack bytes past its last sample.
+    static constexpr int kRowSlack = 8;
     void FilterRow(const std::uint8_t* row, std::int64_t firstBit, std::int32_t* out) const;
     // The coverage of an output sample from the vertical sum of its filtered rows.
     static std::uint8_t Coverage(std::int64_t sum);

@@ -55,7 +55,8 @@ bool QPMPlaneRows::Layout::Read(TIFF* tif, std::uint32_t rows, std::int64_t line
     return strips > 0;
 }
 
-QPMPlaneRows::QPMPlaneRows(const Layout& layout, TIFF* tif) : m_layout(layout), m_tif(tif) {}
+QPMPlaneRows::QPMPlaneRows(const Layout& layout, TIFF* tif, int slack)
+    : m_layout(layout), m_tif(tif), m_nSlack(slack) {}
 
 QPMPlaneRows::~QPMPlaneRows() = default;
 
@@ -88,7 +89,7 @@ bool QPMPlaneRows::ReadRaw(std::uint32_t strip, std::uint32_t row, std::uint32_t
     m_strip = -1;
     if (end <= row) return NoRows(error, kRowsUnread);
     const std::size_t bytes = std::size_t(end - row) * std::size_t(l.scanline);
-    if (m_buffer.size() < bytes) m_buffer.resize(bytes);
+    if (m_buffer.size() < bytes + std::size_t(m_nSlack)) m_buffer.resize(bytes + std::size_t(m_nSlack));
     if (!ReadAt(l.descriptor, m_buffer.data(), bytes,
                 l.offsets[strip] + std::uint64_t(row - stripFirst) * std::uint64_t(l.scanline)))
         return NoRows(error, kRowsUnread);
@@ -107,7 +108,7 @@ bool QPMPlaneRows::Decode(std::uint32_t strip, std::uint32_t end, std::string& e
     // Codecs cannot seek to a row: the strip is decoded from its start.
     const std::uint32_t stripFirst = (strip % l.stripsPerPlane) * l.rowsPerStrip;
     const std::size_t bytes = std::size_t(end - stripFirst) * std::size_t(l.scanline);
-    if (m_buffer.size() < bytes) m_buffer.resize(bytes);
+    if (m_buffer.size() < bytes + std::size_t(m_nSlack)) m_buffer.resize(bytes + std::size_t(m_nSlack));
     if (TIFFReadEncodedStrip(m_tif, strip, m_buffer.data(), tmsize_t(bytes)) < tmsize_t(bytes))
         return NoRows(error, kRowsUnread);
     m_strip = strip, m_first = stripFirst, m_end = end;

@@ -31,10 +31,11 @@ class QPMPlaneRows {
     };
 
     // tif: a handle this thread may use, or null to open one of its own when a strip is coded.
-    QPMPlaneRows(const Layout& layout, TIFF* tif);
+    QPMPlaneRows(const Layout& layout, TIFF* tif, int slack);
     ~QPMPlaneRows();
 
-    // Row row of the plane, or null with the reason in error. The rows up to runEnd are asked
+    // Row row of the plane, or null with the reason in error; it stays readable for slack bytes
+    // (the constructor's) past its end. The rows up to runEnd are asked
     // for next (read with it from an uncompressed strip), those up to lastEnd later (decoded
     // with it from a coded strip).
     const std::uint8_t* Row(int plane, std::uint32_t row, std::uint32_t runEnd, std::uint32_t lastEnd,
@@ -46,6 +47,7 @@ class QPMPlaneRows {
 
     const Layout& m_layout;
     TIFF* m_tif;
+    int m_nSlack;
     std::unique_ptr<Ostrel::TIFFFile> m_own;
     std::vector<std::uint8_t> m_buffer;
     // What the buffer holds: rows first to end of the strip.

@@ -193,7 +193,7 @@ bool QPMSampleReader::ReadChecked(std::uint8_t* samples, double start, double sh
     std::vector<std::string> errors(static_cast<std::size_t>(running));
     for (int t = 0; t < running; ++t) {
         // The render's own handle serves its own thread; the others open theirs if they decode.
-        rows.push_back(std::make_unique<QPMPlaneRows>(layout, t == 0 ? m_tif : nullptr));
+        rows.push_back(std::make_unique<QPMPlaneRows>(layout, t == 0 ? m_tif : nullptr, QPMCoverageScaler::kRowSlack));
         makers.push_back(std::make_unique<Band>(scaler, *rows.back(), m_rect, m_nChannels));
     }
     const auto bandRow = [&](int band) { return int(std::int64_t(m_nHeight) * band / bands); };
