@@ -140,8 +140,7 @@ QPMSampleReader::QPMSampleReader(const QPMImageInfo& image, TIFF* tif, const REC
       m_bQuick(quick),
       m_nChannels(int(image.m_vChannels.size())),
       m_nRowsPerStrip(image.GetImpl()->rowsPerStrip),
-      m_nScanline(image.GetImpl()->scanlineSize),
-      m_nThreads(RenderThreadCount()) {}
+      m_nScanline(image.GetImpl()->scanlineSize) {}
 
 const char* QPMSampleReader::Filter() const {
     // Point sampling for the quick picture and for enlargements; reductions average.
@@ -175,7 +174,8 @@ bool QPMSampleReader::ReadChecked(std::uint8_t* samples, double start, double sh
     // The work: the bytes of planes in the rectangle, or the samples made where they are more.
     const std::int64_t work =
         std::max(std::int64_t(height) * ((width + 7) / 8), std::int64_t(m_nWidth) * m_nHeight) * m_nChannels;
-    const int threads = int(std::clamp<std::int64_t>(work / kWorkPerThread, 1, m_nThreads));
+    const int threads =
+        m_nThreads > 0 ? m_nThreads : int(std::clamp<std::int64_t>(work / kWorkPerThread, 1, RenderThreadCount()));
     // A coded strip is decoded from its start, at most to the rectangle's last row, by each thread.
     const std::uint64_t pieceBytes =
         std::uint64_t(std::min<std::int64_t>(m_nRowsPerStrip, m_rect.bottom + 1)) * std::uint64_t(m_nScanline);

@@ -25,7 +25,8 @@ class QPMSampleReader {
     QPMSampleReader(const QPMImageInfo& image, TIFF* tif, const RECT& rect, double zoom, int width, int height,
                     bool quick);
 
-    // At most that many threads (at least 1); one per core unless set.
+    // Exactly that many threads (at least 1); unless set, as many as the work is worth, at most
+    // one per core.
     void SetThreads(int threads) { m_nThreads = threads < 1 ? 1 : threads; }
 
     // Writes width x height x channels bytes; progress runs from start to start + share and is
@@ -51,5 +52,5 @@ class QPMSampleReader {
     int m_nChannels;
     std::uint32_t m_nRowsPerStrip;
     std::int64_t m_nScanline;
-    int m_nThreads;
+    int m_nThreads = 0;  // 0: by the work
 };
