@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* kRowsUnread = "Error reading the raster file";
 // The most an uncompressed read takes in at once.
-constexpr std::int64_t kRawReadBytes = 4 << 20;
+constexpr std::int64_t kRawReadBytes = 1 << 20;
 
 bool NoRows(std::string& error, const char* text) {
     error = text;

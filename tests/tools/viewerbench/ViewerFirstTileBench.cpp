@@ -3,7 +3,7 @@
 // fits a window, as the viewer window asks: the quick tile first, then the full one. A FILE ending
 // in ".qpm" is shown as it is. Each run also gives the process's proportional set size (PSS) after
 // opening and once the full tile is shown: what viewing the file costs in memory, which must not
-// follow the file's size. A run whose PSS grows by more than half of a file over 64 MB fails the
+// follow the file's size. A run whose PSS grows by more than a quarter of a file over 64 MB fails the
 // bench (exit 3).
 //
 //   viewer-first-tile-bench LIBRARY LIBRARY_FOLDER [FILE [DPI [RUNS [WIDTHxHEIGHT]]]]
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
         window.LetGo();
         source.CloseImage(image);
         const double fileMegabytes = double(std::filesystem::file_size(path)) / (1024 * 1024);
-        if (fileMegabytes > 64 && pssShown - pssOpened > fileMegabytes / 2) {
+        if (fileMegabytes > 64 && pssShown - pssOpened > fileMegabytes / 4) {
             std::fprintf(stderr, "viewing the %.0f MB file took %.0f MB of PSS: the file is held, not tiles\n",
                          fileMegabytes, pssShown - pssOpened);
             return 3;
