@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "core/base/ErrStack.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/FakeWindow.h"
@@ -45,21 +45,6 @@ unsigned long long SamplesChecksum(const ZSubImage* tile) {
     if (!qpm || !qpm->GetSamples()) return 0;
     for (std::uint8_t v : *qpm->GetSamples()) sum = (sum ^ v) * 1099511628211ull;
     return sum;
-}
-
-// The proportional set size of the process in MB, file pages mapped by it included.
-double PssMegabytes() {
-    std::ifstream rollup("/proc/self/smaps_rollup");
-    std::string key;
-    double kilobytes = 0;
-    while (rollup >> key) {
-        if (key == "Pss:") {
-            rollup >> kilobytes;
-            break;
-        }
-        rollup.ignore(1 << 20, '\n');
-    }
-    return kilobytes / 1024;
 }
 
 }  // namespace
@@ -98,7 +83,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         const Clock::time_point opened = Clock::now();
-        const double pssOpened = PssMegabytes();
+        const double pssOpened = tess_test::PssMegabytes();
         // The fit of the viewer window: the side that fills the window first, at most 1:1.
         const double w = image->GetWidth(), h = image->GetHeight();
         double zoom = w / h > double(clientWidth) / clientHeight ? clientWidth / w : clientHeight / h;
@@ -112,7 +97,7 @@ int main(int argc, char** argv) {
         window.Pump();
         const Clock::time_point full = Clock::now();
         const double cpu = CpuMilliseconds() - cpuStart;
-        const double pssShown = PssMegabytes();
+        const double pssShown = tess_test::PssMegabytes();
         if (!window.Shown() || window.Shown()->m_bQuick) {
             std::fprintf(stderr, "no full tile\n");
             return 1;

@@ -24,6 +24,7 @@
 #include "core/base/ErrStack.h"
 #include "platform/mfc/WindowStyles.h"
 #include "res/TessalineResources.h"
+#include "tests/support/ProcessMemory.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -118,6 +119,7 @@ void Pan(CZoomer& pane, ZoomerSource& source, int steps, const std::string& name
 void Zoom(CZoomer& pane, ZoomerSource& source, const std::string& path, int rounds, const std::string& name) {
     std::vector<double> in, out, cpuIn, cpuOut;
     int width = 0, height = 0;
+    double pss = 0;  // the most while viewing
     for (int round = 0; round < rounds; ++round) {
         ErrStack errors;
         if (!pane.OpenImage(&errors, path.c_str())) {
@@ -156,6 +158,7 @@ void Zoom(CZoomer& pane, ZoomerSource& source, const std::string& path, int roun
                 std::fprintf(stderr, "out %.4f %.0f ms (processor %.0f ms)\n", want, out.back() * 1000,
                              cpuOut.back() * 1000);
         }
+        pss = std::max(pss, tess_test::PssMegabytes());
         pane.CloseImage();
     }
     const auto ms = [](const std::vector<double>& v, bool most) {
@@ -163,9 +166,9 @@ void Zoom(CZoomer& pane, ZoomerSource& source, const std::string& path, int roun
     };
     std::printf(
         "%s, %d x %d pixels: %d rounds, zoom in %zu steps: median %.0f ms, most %.0f ms; zoom out %zu steps: median "
-        "%.0f ms, most %.0f ms; processor time of a zoom in: median %.0f ms\n",
+        "%.0f ms, most %.0f ms; processor time of a zoom in: median %.0f ms; PSS at most %.0f MB\n",
         name.c_str(), width, height, rounds, in.size(), ms(in, false), ms(in, true), out.size(), ms(out, false),
-        ms(out, true), ms(cpuIn, false));
+        ms(out, true), ms(cpuIn, false), pss);
 }
 
 }  // namespace
