@@ -32,7 +32,8 @@ bool ReadAt(int descriptor, std::uint8_t* to, std::size_t count, std::uint64_t o
 }  // namespace
 
 bool QPMPlaneRows::Layout::Read(TIFF* tif, std::uint32_t rows, std::int64_t line) {
-    if (!tif || rows == 0 || line <= 0) return false;
+    // Rows are found by strips; a tiled file has none.
+    if (!tif || rows == 0 || line <= 0 || TIFFIsTiled(tif)) return false;
     path = TIFFFileName(tif);
     descriptor = TIFFFileno(tif);
     std::uint32_t length = 0;
