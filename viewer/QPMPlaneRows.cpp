@@ -65,10 +65,10 @@ const std::uint8_t* QPMPlaneRows::Row(int plane, std::uint32_t row, std::uint32_
                                       std::string& error) {
     const Layout& l = m_layout;
     if (row >= l.height || plane < 0) return NoRows(error, kRowsUnread), nullptr;
-    const std::uint32_t inStrip = row / l.rowsPerStrip;
-    const std::uint64_t strip = std::uint64_t(plane) * l.stripsPerPlane + inStrip;
+    const std::uint32_t stripInPlane = row / l.rowsPerStrip;
+    const std::uint64_t strip = std::uint64_t(plane) * l.stripsPerPlane + stripInPlane;
     if (strip >= l.offsets.size()) return NoRows(error, kRowsUnread), nullptr;
-    const std::uint32_t stripFirst = inStrip * l.rowsPerStrip;
+    const std::uint32_t stripFirst = stripInPlane * l.rowsPerStrip;
     const std::uint32_t stripEnd =
         std::uint32_t(std::min<std::uint64_t>(std::uint64_t(stripFirst) + l.rowsPerStrip, l.height));
     if (std::int64_t(strip) != m_strip || row < m_first || row >= m_end) {

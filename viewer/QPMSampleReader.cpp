@@ -26,8 +26,8 @@ constexpr std::int64_t kWorkPerThread = 1 << 18;
 // Bands per thread: a thread slowed by the machine's load leaves its share to the others.
 constexpr int kBandsPerThread = 4;
 
-// One output row's vertical sum of filtered rows, kept as the rescaler keeps its filtered rows:
-// the latest rows of the band, oldest first, whose windows are still open.
+// The filtered rows of a band whose windows are still open, oldest first; the storage of the
+// rows dropped serves the next ones.
 struct FilteredRows {
     std::deque<std::pair<int, std::vector<std::int32_t>>> rows;
     std::vector<std::vector<std::int32_t>> spare;
@@ -55,9 +55,11 @@ class Band {
 
     bool Make(int firstRow, int endRow, std::uint8_t* samples, std::string& error) {
         // The input rows any window of the band takes, relative to the rectangle's top.
-        const int low = m_scaler.RowWindow(firstRow).first;
-        int high = low;
-        for (int r = firstRow; r < endRow; ++r) high = std::max(high, m_scaler.RowWindow(r).end);
+        int low = INT_MAX, high = 0;
+        for (int r = firstRow; r < endRow; ++r) {
+            low = std::min(low, m_scaler.RowWindow(r).first);
+            high = std::max(high, m_scaler.RowWindow(r).end);
+        }
         m_needed.assign(std::size_t(high - low), 0);
         for (int r = firstRow; r < endRow; ++r) {
             const QPMCoverageScaler::Window w = m_scaler.RowWindow(r);
