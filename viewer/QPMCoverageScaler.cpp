@@ -74,10 +74,8 @@ QPMCoverageScaler::Window QPMCoverageScaler::RowWindow(int outputRow) const {
     return {c.first, c.end, m_pool.At(c.weights)};
 }
 
-// Counting bits is most of the work: where the processor has an instruction for it, it is used.
-__attribute__((target_clones("popcnt", "default"))) void QPMCoverageScaler::FilterRow(const std::uint8_t* row,
-                                                                                      std::int64_t firstBit,
-                                                                                      std::int32_t* out) const {
+inline __attribute__((always_inline)) void QPMCoverageScaler::Filter(const std::uint8_t* row, std::int64_t firstBit,
+                                                                     std::int32_t* out) const {
     const Exception* exceptions = m_exceptions.data();
     for (std::size_t c = 0; c < m_columns.size(); ++c) {
         const Column& col = m_columns[c];
@@ -91,6 +89,25 @@ __attribute__((target_clones("popcnt", "default"))) void QPMCoverageScaler::Filt
         // negative lobes.
         out[c] = std::max((255 * sum) >> 7, 0);
     }
+}
+
+__attribute__((target("popcnt"))) void QPMCoverageScaler::FilterWithPopcnt(const std::uint8_t* row,
+                                                                           std::int64_t firstBit,
+                                                                           std::int32_t* out) const {
+    Filter(row, firstBit, out);
+}
+
+void QPMCoverageScaler::FilterPlain(const std::uint8_t* row, std::int64_t firstBit, std::int32_t* out) const {
+    Filter(row, firstBit, out);
+}
+
+void QPMCoverageScaler::FilterRow(const std::uint8_t* row, std::int64_t firstBit, std::int32_t* out) const {
+    // Counting bits is most of the work: where the processor has an instruction for it, it is
+    // used. Chosen here, not by the loader: a resolver that runs before the sanitizers' runtime
+    // is set up would crash.
+    static const bool popcnt = __builtin_cpu_supports("popcnt");
+    if (popcnt) FilterWithPopcnt(row, firstBit, out);
+    else FilterPlain(row, firstBit, out);
 }
 
 std::uint8_t QPMCoverageScaler::Coverage(std::int64_t sum) {

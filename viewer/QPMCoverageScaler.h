@@ -45,6 +45,11 @@ class QPMCoverageScaler {
         std::int32_t difference;
     };
 
+    // FilterRow's work, built with and without the processor's bit count instruction.
+    void Filter(const std::uint8_t* row, std::int64_t firstBit, std::int32_t* out) const;
+    void FilterWithPopcnt(const std::uint8_t* row, std::int64_t firstBit, std::int32_t* out) const;
+    void FilterPlain(const std::uint8_t* row, std::int64_t firstBit, std::int32_t* out) const;
+
     scale_detail::WeightPool m_pool;
     std::vector<scale_detail::Contributor> m_rows;
     std::vector<Column> m_columns;
