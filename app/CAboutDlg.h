@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/controls/CFormattedStatic.h"
-#include "dialogs/controls/CPNGButton.h"
 #include "platform/mfc/CDialog.h"
 #include "platform/mfc/Controls.h"
+#include "widgets/CFormattedStatic.h"
+#include "widgets/CPNGButton.h"
 
 class PluginManager;
 

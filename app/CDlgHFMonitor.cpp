@@ -15,7 +15,6 @@
 #include "core/base/ErrStack.h"
 #include "core/base/VirtualLog.h"
 #include "core/ui/CStringLoader.h"
-#include "dialogs/controls/CEditWnd.h"
 #include "jobs/JobMessages.h"
 #include "jobs/PIProgressRow.h"
 #include "jobs/Plugin.h"
@@ -27,6 +26,7 @@
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "res/resource.h"
+#include "widgets/CEditWnd.h"
 
 #include <sys/stat.h>
 #include <QFontMetrics>

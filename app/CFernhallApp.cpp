@@ -16,6 +16,7 @@
 #include "app/CRipLogDoc.h"
 #include "app/CheckOrderlyExit.h"
 #include "app/DropFiles.h"
+#include "app/ProgramIdentity.h"
 #include "app/ReprintFile.h"
 #include "app/ResourceMigration.h"
 #include "app/RunOnce.h"
@@ -27,6 +28,7 @@
 #include "dialogs/PrefsPages.h"
 #include "dialogs/PrintOptionDialog.h"
 #include "jobs/Plugin.h"
+#include "jobs/rip/InputFileChooser.h"
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/MessageBoxes.h"
@@ -34,6 +36,7 @@
 #include "res/TessalineResources.h"
 #include "res/resource.h"
 #include "viewer/CZoomer.h"
+#include "widgets/InputFileDialog.h"
 
 namespace {
 
@@ -61,6 +64,7 @@ ON_COMMAND(ID_FILE_PRINT_SETUP, CWinApp::OnFilePrintSetup)
 END_MESSAGE_MAP()
 
 CFernhallApp::CFernhallApp() : CWinApp("Tessaline") {
+    InstallProgramIdentity();
     OstrelVersionInfo& version = ProgramVersion();
     if (!version.GetErrorText().empty() || version.GetErrorCode() != 0) {
         std::string text = version.GetErrorText();
@@ -135,6 +139,8 @@ BOOL CFernhallApp::InitInstance() {
                                          RUNTIME_CLASS(CDlgHFMonitor)));
     RedirectStdErr();
 
+    // A job asks for its input through the program's file dialog.
+    SetInputFileChooser(ChooseFileToOpen);
     // The print plug-in's options and the plug-ins' preference pages are the program's dialogs.
     // An unattended run keeps the options of the job's configuration.
     if (!m_runOnceAsked) InstallPrintOptionDialog();

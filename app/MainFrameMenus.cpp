@@ -9,7 +9,6 @@
 #include "app/CMainFrame.h"
 #include "app/CWinList.h"
 #include "core/base/StringResource.h"
-#include "dialogs/controls/CPNGButton.h"
 #include "platform/mfc/CCmdUI.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/CWinApp.h"
@@ -20,6 +19,7 @@
 #include "viewer/IPClientChanInfo.h"
 #include "viewer/IPClientCursInfo.h"
 #include "viewer/IPClientImageInfo.h"
+#include "widgets/CPNGButton.h"
 
 // One info palette: its kind letter, menu command, the kind its closing reports, its window and
 // placement text, the index of its menu texts, and the name and letter of those texts.

@@ -3,10 +3,10 @@
 
 #include "core/options/QBXOptsDb.h"
 #include "core/units/UnitPair.h"
-#include "dialogs/controls/CFormattedStatic.h"
-#include "dialogs/controls/CMaskCtrl.h"
 #include "platform/mfc/CDialog.h"
 #include "printers/MaskDefinition.h"
+#include "widgets/CFormattedStatic.h"
+#include "widgets/CMaskCtrl.h"
 
 // "Lucentra Masks": the masks of the mask library with their sizes and shape sizes, a preview
 // of the chosen cell and the share of it that prints; the user adds sizes, imports a 1-bit

@@ -1,6 +1,6 @@
 #pragma once
 #include "dialogs/CPagePrefs.h"
-#include "dialogs/controls/CGetFolderControl.h"
+#include "widgets/CGetFolderControl.h"
 
 // The application page: the folder for temporary files ("temp" of the main preferences).
 class CPagePrefsApp : public CPagePrefs {

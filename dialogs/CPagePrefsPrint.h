@@ -2,7 +2,7 @@
 #include <string>
 
 #include "dialogs/CPagePrefs.h"
-#include "dialogs/controls/CGetFolderControl.h"
+#include "widgets/CGetFolderControl.h"
 
 class PluginPrint;
 

@@ -1,6 +1,6 @@
 #include "dialogs/CPagePrefsProcess.h"
 
-#include "viewer/PUnit.h"
+#include "core/ui/PUnit.h"
 
 int g_prefsLengthUnit = 0;
 int g_prefsResolutionUnit = 0;

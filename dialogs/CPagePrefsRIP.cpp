@@ -4,11 +4,11 @@
 
 #include "core/base/LocaleNumber.h"
 #include "core/ui/DialogExchange.h"
+#include "core/ui/PUnit.h"
 #include "dialogs/CPagePrefsProcess.h"
 #include "jobs/rip/PluginRIP.h"
 #include "jobs/rip/RIPOptions.h"
 #include "platform/win32/win32_memory.h"
-#include "viewer/PUnit.h"
 
 namespace {
 constexpr long kMiB = 1048576;

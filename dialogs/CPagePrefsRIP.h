@@ -1,7 +1,7 @@
 #pragma once
 #include "dialogs/CPagePrefs.h"
-#include "dialogs/controls/CFormattedButton.h"
 #include "platform/mfc/CSpinButtonCtrl.h"
+#include "widgets/CFormattedButton.h"
 
 // The RIP page ("PostScript/PDF"): the interpreter's memory and the default page size, shown in
 // the length unit of the process page. Every RIP plug-in's page keeps RIP.prf.

@@ -7,9 +7,9 @@
 #include "core/base/StringResource.h"
 #include "dialogs/CPagePrefsProcess.h"
 #include "dialogs/FolderState.h"
-#include "dialogs/controls/CGetFolderControl.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "printing/PluginReprint.h"
+#include "widgets/CGetFolderControl.h"
 
 BEGIN_MESSAGE_MAP(CPagePrefsReprint, CPagePrefs)
 ON_BN_CLICKED(CPagePrefsReprint::kUsePrintOutDir, OnUsePrintOutDir)

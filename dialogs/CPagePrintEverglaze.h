@@ -4,10 +4,10 @@
 #include "core/options/QBXOptsDb.h"
 #include "core/units/Quantity.h"
 #include "dialogs/CPrintPropertyPage.h"
-#include "dialogs/controls/CColoredButton.h"
-#include "dialogs/controls/CFormattedStatic.h"
-#include "dialogs/controls/CMaskCtrl.h"
 #include "printers/MaskDefinition.h"
+#include "widgets/CColoredButton.h"
+#include "widgets/CFormattedStatic.h"
+#include "widgets/CMaskCtrl.h"
 
 class VeltoEG;
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "dialogs/CPrintPropertyPage.h"
-#include "dialogs/controls/COrientationCtrl.h"
+#include "widgets/COrientationCtrl.h"
 
 // The "General" page: what the job does (print, view or only rip), what becomes of the input
 // and the ripped file, the ripped file's name, copies, mirror, negative, rotation and black

@@ -11,13 +11,13 @@
 #include "core/ui/DialogExchange.h"
 #include "core/units/UnitRegistry.h"
 #include "dialogs/CPrintPropertySheet.h"
-#include "dialogs/controls/FormattedText.h"
 #include "jobs/ColorUsageScanner.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/win32_messagebox.h"
 #include "printers/PrinterStatusChecked.h"
 #include "printers/VeltoEG.h"
 #include "res/resource.h"
+#include "widgets/FormattedText.h"
 
 using Ostrel::Quantity;
 

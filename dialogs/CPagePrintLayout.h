@@ -2,9 +2,9 @@
 #include "core/units/Quantity.h"
 #include "core/units/UnitPair.h"
 #include "dialogs/CPrintPropertyPage.h"
-#include "dialogs/controls/CFormattedStatic.h"
-#include "dialogs/controls/MediaComboBox.h"
 #include "printers/MediaEntry.h"
+#include "widgets/CFormattedStatic.h"
+#include "widgets/MediaComboBox.h"
 
 class VeltoEG;
 

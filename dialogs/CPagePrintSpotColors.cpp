@@ -9,12 +9,12 @@
 #include "core/base/SplitString.h"
 #include "core/options/QBXOptsDb.h"
 #include "dialogs/CPrintPropertySheet.h"
-#include "dialogs/controls/FormattedText.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/win32_messagebox.h"
 #include "printers/CassetteTable.h"
 #include "printers/VeltoEG.h"
 #include "res/resource.h"
+#include "widgets/FormattedText.h"
 
 namespace {
 

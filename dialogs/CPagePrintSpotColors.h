@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "dialogs/CPrintPropertyPage.h"
-#include "dialogs/controls/CColoredButton.h"
-#include "dialogs/controls/COstrelGridCtrl.h"
 #include "platform/mfc/Controls.h"
+#include "widgets/CColoredButton.h"
+#include "widgets/COstrelGridCtrl.h"
 
 class VeltoEG;
 

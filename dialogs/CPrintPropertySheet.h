@@ -1,10 +1,10 @@
 #pragma once
 #include "core/options/QBXOptsDb.h"
-#include "dialogs/controls/CPNGButton.h"
-#include "dialogs/controls/QPMTabCtrl.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CPropertySheet.h"
 #include "printers/VeltoPrinter.h"
+#include "widgets/CPNGButton.h"
+#include "widgets/QPMTabCtrl.h"
 
 class CPrintPropertyPage;
 

@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "core/ui/PUnit.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/WindowClasses.h"
 #include "platform/mfc/WindowStyles.h"
 #include "res/resource.h"
-#include "viewer/PUnit.h"
 #include "viewer/RulerScale.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "core/ui/PResolution.h"
 #include "platform/mfc/CWnd.h"
 #include "platform/mfc/GdiObjects.h"
-#include "viewer/PResolution.h"
 
 class CDC;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dialogs/controls/CNoXToolbar.h"
 #include "viewer/ZoomerStatus.h"
+#include "widgets/CNoXToolbar.h"
 
 // The viewer's tool bar in the main window: Measure, Pan, Zoom and Dropper, the button of the
 // present tool shown pressed whatever changed the tool.

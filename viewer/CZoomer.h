@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "core/ui/PResolution.h"
 #include "platform/mfc/CWnd.h"
-#include "viewer/PResolution.h"
 #include "viewer/ZSubImageInfo.h"
 #include "viewer/ZoomerModeType.h"
 #include "viewer/ZoomerStatus.h"

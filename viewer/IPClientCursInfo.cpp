@@ -6,8 +6,8 @@
 
 #include "core/base/LocaleNumber.h"
 #include "core/base/StringResource.h"
+#include "core/ui/PUnit.h"
 #include "platform/mfc/CDC.h"
-#include "viewer/PUnit.h"
 
 namespace {
 

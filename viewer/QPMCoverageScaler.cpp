@@ -5,8 +5,8 @@
 #include <map>
 #include <memory>
 
-#include "viewer/rescaler/scale.h"
-#include "viewer/rescaler/scale_output.h"
+#include "rescaler/scale.h"
+#include "rescaler/scale_output.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "viewer/rescaler/scale_contributors.h"
+#include "rescaler/scale_contributors.h"
 
 // The rescaler's scaling of a 1-bit plane to 8-bit coverage, value for value: its filter windows
 // and 14-bit weights, its horizontal then vertical sums and its rounding. Unlike the rescaler's

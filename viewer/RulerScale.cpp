@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/base/LocaleNumber.h"
-#include "viewer/PUnit.h"
+#include "core/ui/PUnit.h"
 
 namespace {
 

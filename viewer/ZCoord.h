@@ -1,6 +1,6 @@
 #pragma once
 
-#include "viewer/PResolution.h"
+#include "core/ui/PResolution.h"
 
 // A point with the resolution of each axis.
 class ZCoord {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "viewer/PResolution.h"
+#include "core/ui/PResolution.h"
 
 // What is known about an opened image. Width and height are its physical size in the units of
 // the x and the y resolution, -1.0 when not given.

@@ -1,6 +1,6 @@
 #include "viewer/ZoomerStatus.h"
 
-#include "viewer/PResolution.h"
+#include "core/ui/PResolution.h"
 #include "viewer/ZoomerStatusMgr.h"
 
 ZoomerStatus::ZoomerStatus(ZoomerStatusMgr* manager) : m_pManager(manager) {}

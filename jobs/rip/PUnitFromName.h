@@ -1,4 +1,4 @@
 #pragma once
 
-// The unit codes and names are the viewer's: the RIP defaults take them from there.
-#include "viewer/PUnit.h"
+// The unit codes and names are the program's (core/ui): the RIP defaults take them from there.
+#include "core/ui/PUnit.h"

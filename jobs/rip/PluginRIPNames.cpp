@@ -9,8 +9,8 @@
 #include "core/base/StringResource.h"
 #include "jobs/NGroup.h"
 #include "jobs/NameGrouperName.h"
+#include "jobs/rip/InputFileChooser.h"
 #include "jobs/rip/PluginRIP.h"
-#include "platform/mfc/CFileDialog.h"
 #include "platform/win32/win32_messagebox.h"
 
 namespace {
@@ -93,16 +93,16 @@ int PluginRIP::ChooseInput(CWnd* parent) {
     GetFileFilter(filter, true);
     GetChooseTitle(title);
     m_input.clear();
-    CFileDialog dialog(TRUE, nullptr, nullptr, OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_HIDEREADONLY, filter, parent);
-    dialog.m_ofn.lpstrTitle = title;
     const std::string inputDir = m_jobOptions.GetString("inputDir", "");
     const char* initial = !inputDir.empty() ? inputDir.c_str() : GetInitialDir();
     const std::string initialFolder = initial ? initial : "";
-    dialog.m_ofn.lpstrInitialDir = initial ? initialFolder.c_str() : nullptr;
-    const INT_PTR result = dialog.DoModal();
-    if (result != IDOK) return int(result);
+    const InputFileChooser choose = GetInputFileChooser();
+    std::string chosen;
+    const int result =
+        choose ? choose(parent, filter, title, initial ? initialFolder.c_str() : nullptr, chosen) : IDCANCEL;
+    if (result != IDOK) return result;
 
-    m_input = dialog.GetPathName().str();
+    m_input = chosen;
     const std::string folder = FolderOf(m_input);
     const char* saved = GetInitialDir();
     if (!saved || folder != saved) SaveInitialDir(folder.c_str());

@@ -11,7 +11,8 @@
 
 namespace {
 
-std::string g_caption = "Tessaline";
+// The program names it at start-up.
+std::string g_caption;
 
 struct ButtonText {
     int answer;

@@ -8,7 +8,8 @@ int AfxMessageBox(const char* text, UINT type = MB_OK, UINT helpId = 0);
 // The text of string resource id (or "String id" when the table has none).
 int AfxMessageBox(UINT id, UINT type = MB_OK, UINT helpId = 0);
 
-// Caption of the boxes that name none: the application's name.
+// Caption of the boxes that name none: the application's name, which the program sets at
+// start-up (empty until then).
 void AfxSetMessageBoxCaption(const char* caption);
 
 namespace tess_mfc {

@@ -329,7 +329,23 @@ LONG CopyData(const std::vector<BYTE>& data, LPBYTE buffer, LPDWORD size) {
     return ERROR_SUCCESS;
 }
 
+std::mutex& LocationLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& Location() {
+    static std::string location;
+    return location;
+}
+
 std::string DefaultDatabasePath() {
+    std::string location;
+    {
+        std::lock_guard<std::mutex> hold(LocationLock());
+        location = Location();
+    }
+    if (location.empty()) return {};
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
     if (config && *config == '/') {
@@ -343,13 +359,18 @@ std::string DefaultDatabasePath() {
         if (!home) return {};
         base = std::string(home) + "/.config";
     }
-    return base + "/Velto/Tessaline/registry.sqlite";
+    return base + "/" + location;
 }
 
 }  // namespace
 }  // namespace tess_win32
 
 using namespace tess_win32;
+
+void Win32SetRegistryLocation(const std::string& configRelativePath) {
+    std::lock_guard<std::mutex> hold(LocationLock());
+    Location() = configRelativePath;
+}
 
 std::string Win32RegistryDatabasePath() {
     const char* path = std::getenv("TESSALINE_REGISTRY_DB");

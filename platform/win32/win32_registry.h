@@ -1,5 +1,6 @@
 /* The registry on an SQLite database of the user's:
- * $TESSALINE_REGISTRY_DB, else $XDG_CONFIG_HOME (default ~/.config)/Velto/Tessaline/registry.sqlite.
+ * $TESSALINE_REGISTRY_DB, else $XDG_CONFIG_HOME (default ~/.config)/ and the place the program
+ * names at start-up (Win32SetRegistryLocation); with neither, registry calls fail.
  * Key names compare case-insensitively; every write is one transaction, safe between processes.
  * Like the original, these functions return the error code and leave the last error alone. */
 #ifndef TESS_WIN32_REGISTRY_H
@@ -82,8 +83,10 @@ BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescripto
 #ifdef __cplusplus
 }
 
-/* The database file that registry calls use now. */
+/* The database file that registry calls use now; empty when there is none. */
 std::string Win32RegistryDatabasePath();
+/* The database's path under the user's configuration folder ("Vendor/Product/registry.sqlite"). */
+void Win32SetRegistryLocation(const std::string& configRelativePath);
 #endif
 
 #endif

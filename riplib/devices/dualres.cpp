@@ -12,6 +12,7 @@
 #include "riplib/devices/output_devices.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/api/kit_page.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 
 namespace {
@@ -175,15 +176,15 @@ kit_page_device* dualres_pageparams(kit_device* device) {
     page->xres = page->yres = s->lwdpi;
     page->granularity = s->lw_granularity;
     page->colour_model[0] = page->colour_model[1] = KIT_MODEL_CMYK;
-    page->flags = (0x80380u | 0x40000u) & ~0x20440u;
+    page->flags = (KIT_PD_RASTER_DEVICE | KIT_PD_ROLL) & ~uint32_t(KIT_PD_DUALRES_CLEARED);
     // Under qvras a band comes with all its planes.
     if (kelv_qv_enabled()) {
-        page->flags |= 0x18000u;
-        page->layout = 6;
-        page->layout2 = 2;
+        page->flags |= KIT_PD_SEPARATED | KIT_PD_ALL_SEPARATIONS;
+        page->layout = KIT_LAYOUT_DUALRES;
+        page->layout2 = KIT_LAYOUT_SEPARATED;
     } else {
-        page->layout = 0;
-        page->layout2 = 6;
+        page->layout = KIT_LAYOUT_NONE;
+        page->layout2 = KIT_LAYOUT_DUALRES;
     }
     page->priv = device->priv;
     return page;

@@ -12,6 +12,7 @@
 #include "riplib/devices/qbxband_writers.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_page.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ int announced_entries(const dualres_state* s) {
     return s->format == 3 || s->format == 4 || s->format == 16 ? std::min(2 * n - 3, 254) : n;
 }
 
-int palette_flag(const kit_band_context* context) { return (context->page->flags & 0x1000u) != 0 ? 0 : 1; }
+int palette_flag(const kit_band_context* context) { return (context->page->flags & KIT_PD_NEGATIVE) != 0 ? 0 : 1; }
 
 void free_line_buffer(dualres_state* s) {
     kit_free(s->line_buffer);

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
+#include "rescaler/scale.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_records.h"
-#include "viewer/rescaler/scale.h"
 
 namespace {
 

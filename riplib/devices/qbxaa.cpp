@@ -18,11 +18,6 @@ namespace {
 
 enum { kTextRoom = 1024, kFormatTiff = 1 };
 
-// The kit's two bounding-box bits of the page-device record.
-enum : uint32_t { kAutoBBox = 0x400, kIgnoreBBox = 0x800 };
-// Colour bits of a raster-format word.
-enum : uint32_t { kColourBits = 0xE0, kRgbBits = 0x40, kCmykBits = 0x80 };
-
 void free_record(qbxaa_record* record) {
     if (record == nullptr) return;
     qbxaa_free_raster(record);
@@ -139,8 +134,8 @@ kit_page_device* qbxaa_pageparams(kit_device* device) {
     // Pages are rendered at f times the output resolution.
     page->xres = page->yres = double(record->supersample) * record->dpi;
     page->flags |= KIT_PD_ROLL;
-    if (record->autobbox) page->flags |= kAutoBBox;
-    if (record->ignorebbox) page->flags |= kIgnoreBBox;
+    if (record->autobbox) page->flags |= KIT_PD_AUTO_BBOX;
+    if (record->ignorebbox) page->flags |= KIT_PD_IGNORE_BBOX;
     page->granularity = record->granularity;
     switch (record->bits) {
     case 8:
@@ -173,8 +168,8 @@ int qbxaa_output(kit_device* device, kit_page_device* page) {
     const int job_model = page != nullptr ? int(page->colour_model[0]) : int(KIT_MODEL_CMYK);
     // 32-bit pixels other than TIFF follow the job: RGB (with alpha) or CMYK.
     if (record->bits == 32 && record->format != kFormatTiff) {
-        const uint32_t colour = job_model == KIT_MODEL_RGB ? kRgbBits : kCmykBits;
-        record->raster_request[0] = (record->raster_request[0] & ~kColourBits) | colour;
+        const uint32_t colour = job_model == KIT_MODEL_RGB ? KIT_RF_RGB : KIT_RF_CMYK;
+        record->raster_request[0] = (record->raster_request[0] & ~uint32_t(KIT_RF_SAMPLES)) | colour;
         if (const int rc = send_raster_request(record)) return rc;
     }
     // A gray page is one gray plane, whatever process colours the job has.

@@ -19,8 +19,6 @@
 namespace {
 
 enum { kFormatGif = 14, kProgressEvery = 50 };
-// Roll pages whose clip starts at the page's first column are widened.
-constexpr uint32_t kRollClip = 0x100;
 
 struct Colour {
     const char* name;  // progress and file-name colour: "RGB", "CMYK" or "Gray"
@@ -46,7 +44,7 @@ qbxaa_record* record_of(const kit_band_context* context) { return static_cast<qb
 // The page's output raster, from the page's geometry and the filter.
 bool start_raster(qbxaa_record* record, const kit_band_context* context, const Colour& colour) {
     const kit_band* band = context->band;
-    const bool widen = (context->page->flags & kRollClip) != 0 && band->pass_box.x0 == 0;
+    const bool widen = (context->page->flags & KIT_PD_ROLL_CLIP) != 0 && band->pass_box.x0 == 0;
     int box[4];
     qbxaa_input_box(*record->filter, band->columns, qbxband_page_lines(band), widen, record->autobbox != 0, box);
     // The erase colour: full light on RGB pages, no ink on the others.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "rescaler/scale.h"
 #include "riplib/api/kelv_raster_trampolines.h"
 #include "riplib/api/kelv_state.h"
 #include "riplib/devices/band_memory.h"
@@ -17,7 +18,7 @@
 #include "riplib/devices/qbxband_platecolor_filter.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
-#include "viewer/rescaler/scale.h"
+#include "riplib/kit/api/kit_page.h"
 
 char qbxband_plate_color[QBXBAND_PLATE_COLOR_MAX + 1];
 char qbxband_extract_name[QBXBAND_TEXT_MAX + 1];
@@ -232,20 +233,20 @@ kit_page_device* qbxband_pageparams(kit_device* device) {
         page->media.xres = record->xres;
         page->media.yres = record->yres;
     }
-    page->flags |= 0x80000 | 0x200 | 0x40000;
+    page->flags |= KIT_PD_RASTER_DEVICE;
     page->flags &= ~uint32_t(KIT_PD_ALL_SEPARATIONS);
-    if (record->autobbox & 1) page->flags |= 0x400;
+    if (record->autobbox & 1) page->flags |= KIT_PD_AUTO_BBOX;
     page->granularity = record->granularity;
     page->colour_model[0] = page->colour_model[1] = KIT_MODEL_CMYK;
     page->media.fill = 255;
     if (record->contone) {
-        page->flags &= ~uint32_t(0x10000);
-        page->layout = 0;
-        page->layout2 = 7;
+        page->flags &= ~uint32_t(KIT_PD_SEPARATED);
+        page->layout = KIT_LAYOUT_NONE;
+        page->layout2 = KIT_LAYOUT_BANDED;
     } else {
-        page->flags |= 0x10000;
-        page->layout = 7;
-        page->layout2 = 2;
+        page->flags |= KIT_PD_SEPARATED;
+        page->layout = KIT_LAYOUT_BANDED;
+        page->layout2 = KIT_LAYOUT_SEPARATED;
         // All separations of a band delivered together.
         if (kelv_qv_enabled()) page->flags |= KIT_PD_ALL_SEPARATIONS;
     }

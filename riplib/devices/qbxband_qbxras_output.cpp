@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "rescaler/scale.h"
 #include "riplib/api/fnsub.h"
 #include "riplib/api/kelv3nt.h"
 #include "riplib/api/kelv_raster_trampolines.h"
@@ -13,7 +14,6 @@
 #include "riplib/devices/qbxras_file.h"
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
-#include "viewer/rescaler/scale.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
+#include "riplib/kit/api/kit_page.h"
 
 namespace {
 int install_colordv(kit_chain* chain) {
@@ -29,10 +30,6 @@ namespace {
 // escape, not a number.
 constexpr char kDefaultName[] = "output.%03p";
 constexpr int kConstant55 = 55;
-
-// Page-device flags of a whole-page device.
-constexpr uint32_t kPageDeviceSet = 0x80200 | 0x40000;
-constexpr uint32_t kPageDeviceCleared = 0x400000;
 
 enum Key {
     kOptWidth,
@@ -255,11 +252,11 @@ kit_page_device* qbxpage_pageparams(kit_device* device) {
     pd->media.xres = record->xres;
     pd->media.yres = record->yres;
     pd->media.fill = 255;
-    pd->flags = (pd->flags | kPageDeviceSet) & ~kPageDeviceCleared;
+    pd->flags = (pd->flags | KIT_PD_RASTER_DEVICE) & ~uint32_t(KIT_PD_PAGE_DEVICE_CLEARED);
     if (record->inch_height) pd->flags |= KIT_PD_ROLL;
     pd->granularity = record->granularity;
     pd->colour_model[0] = pd->colour_model[1] = uint8_t(record->colour_model);
-    pd->layout = 0;
+    pd->layout = KIT_LAYOUT_NONE;
     if (record->icc_out != nullptr) pd->colour_management = uint8_t(record->constant55);
     pd->priv = device->priv;
     return pd;

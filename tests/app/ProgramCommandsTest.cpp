@@ -1,7 +1,8 @@
 // The program's commands that worked untested, driven in the real program in this process on X
 // (a private Xvfb without a display): the recent-file entries of the File menu, the job counter,
-// a second file handed over while the print options are open, and the network printer added
-// from the preferences. Screenshot: test-artefacts/add-network-printer.png.
+// a RIP job asking for its input, a second file handed over while the print options are open,
+// and the network printer added from the preferences.
+// Screenshot: test-artefacts/add-network-printer.png.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -20,10 +21,12 @@
 #include "dialogs/CDlgPrefs.h"
 #include "dialogs/CPagePrefsPrint.h"
 #include "dialogs/CPrintPropertySheet.h"
+#include "jobs/rip/PluginRIP.h"
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/RecentFileList.h"
 #include "printers/VeltoIPPrinter.h"
+#include "printing/PluginManager.h"
 #include "tests/app/ProgramInProcess.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
@@ -122,6 +125,21 @@ TEST_F(ProgramCommands, TheFujiJobIdStartsAtAHundredAndWrapsToTheStartPast999) {
     ASSERT_EQ(counters.LoadRes("Counters.prf"), 0);
     EXPECT_EQ(counters.GetInt("FujiJobID", 0), 8);
     EXPECT_EQ(counters.GetInt("Plates", 0), 7);
+}
+
+// A RIP job (the first: a print job) started from its menu command asks for its input with the program's file dialog,
+// which the program installs at start-up; cancelled, nothing is queued.
+TEST_F(ProgramCommands, ARIPJobWithoutInputAsksForItWithTheFileDialog) {
+    Start();
+    int command = 0;
+    for (Plugin* plugin = app.GetMainFrame()->GetPluginManager()->GetFirst(); plugin && !command;
+         plugin = PluginManager::Next(plugin))
+        if (dynamic_cast<PluginRIP*>(plugin)) command = plugin->GetCommandId();
+    ASSERT_NE(command, 0) << "the RIP plug-in has a menu command";
+    script.AnswerChooser({});
+    app.GetMainFrame()->SendMessage(WM_COMMAND, static_cast<WPARAM>(command), 0);
+    EXPECT_EQ(script.Choosers().size(), 1u) << "one file dialog, with the plug-in's own title";
+    EXPECT_EQ(app.GetQueueDocument(false), nullptr);
 }
 
 // A file handed over by a second start while the print options of a dropped file are open is

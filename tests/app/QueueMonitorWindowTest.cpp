@@ -11,7 +11,6 @@
 #include "core/base/ResourceFolderPath.h"
 #include "core/base/VirtualLog.h"
 #include "core/options/QBXOptsDb.h"
-#include "dialogs/controls/CEditWnd.h"
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CTabCtrl.h"
@@ -28,6 +27,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
+#include "widgets/CEditWnd.h"
 
 #include <gtest/gtest.h>
 

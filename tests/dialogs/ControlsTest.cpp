@@ -2,11 +2,11 @@
 
 #include <QWidget>
 
-#include "dialogs/controls/CMaskCtrl.h"
-#include "dialogs/controls/COrientationCtrl.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 #include "tests/support/QtTestApp.h"
+#include "widgets/CMaskCtrl.h"
+#include "widgets/COrientationCtrl.h"
 
 namespace {
 

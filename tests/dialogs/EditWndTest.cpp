@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "dialogs/controls/CEditWnd.h"
 #include "tests/dialogs/DialogsTestSupport.h"
+#include "widgets/CEditWnd.h"
 
 namespace {
 

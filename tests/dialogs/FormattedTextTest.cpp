@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "dialogs/controls/CFormattedButton.h"
-#include "dialogs/controls/CFormattedStatic.h"
-#include "dialogs/controls/FormattedText.h"
 #include "platform/mfc/CDialog.h"
 #include "tests/dialogs/DialogsTestSupport.h"
+#include "widgets/CFormattedButton.h"
+#include "widgets/CFormattedStatic.h"
+#include "widgets/FormattedText.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <cstdlib>
 #include <memory>
 
-#include "dialogs/controls/CNoXToolbar.h"
-#include "dialogs/controls/PNGImageList.h"
 #include "platform/mfc/CFrameWnd.h"
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/CMenu.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 #include "tests/support/QtTestApp.h"
+#include "widgets/CNoXToolbar.h"
+#include "widgets/PNGImageList.h"
 
 namespace {
 

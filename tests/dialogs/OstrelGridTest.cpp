@@ -7,9 +7,9 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 
-#include "dialogs/controls/CInPlaceSpinBox.h"
-#include "dialogs/controls/COstrelGridCtrl.h"
 #include "tests/support/QtTestApp.h"
+#include "widgets/CInPlaceSpinBox.h"
+#include "widgets/COstrelGridCtrl.h"
 
 namespace {
 

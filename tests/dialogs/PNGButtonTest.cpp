@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "dialogs/controls/CPNGButton.h"
 #include "tests/dialogs/DialogsTestSupport.h"
+#include "widgets/CPNGButton.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <string>
 
-#include "dialogs/controls/CGetFilenameControl.h"
-#include "dialogs/controls/CGetFolderControl.h"
-#include "dialogs/controls/PathControl.h"
 #include "platform/mfc/CDialog.h"
 #include "platform/mfc/DialogScript.h"
 #include "tests/dialogs/DialogsTestSupport.h"
+#include "widgets/CGetFilenameControl.h"
+#include "widgets/CGetFolderControl.h"
+#include "widgets/PathControl.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "core/base/ErrStack.h"
 #include "dialogs/CDlgPrefs.h"
-#include "dialogs/controls/CFECFileDialog.h"
-#include "dialogs/controls/CGetFolderControl.h"
 #include "platform/mfc/DialogScript.h"
 #include "printing/PluginManager.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 #include "tests/dialogs/PrefsTestPlugins.h"
+#include "widgets/CFECFileDialog.h"
+#include "widgets/CGetFolderControl.h"
 
 namespace {
 

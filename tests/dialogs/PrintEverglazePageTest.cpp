@@ -10,11 +10,11 @@
 #include "dialogs/CPagePrintEverglaze.h"
 #include "dialogs/CPrintPropertySheet.h"
 #include "dialogs/MaskCassetteIds.h"
-#include "dialogs/controls/CColoredButton.h"
 #include "platform/mfc/DialogScript.h"
 #include "printers/VeltoEG.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
+#include "widgets/CColoredButton.h"
 
 namespace {
 

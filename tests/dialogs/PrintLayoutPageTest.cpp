@@ -11,12 +11,12 @@
 #include "core/units/Quantity.h"
 #include "dialogs/CPagePrintLayout.h"
 #include "dialogs/CPrintPropertySheet.h"
-#include "dialogs/controls/MediaComboBox.h"
 #include "jobs/ColorUsageScanner.h"
 #include "platform/mfc/DialogScript.h"
 #include "printers/VeltoEG.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
+#include "widgets/MediaComboBox.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 #include <cstring>
 
-#include "dialogs/controls/QPMTabCtrl.h"
 #include "tests/dialogs/DialogsTestSupport.h"
+#include "widgets/QPMTabCtrl.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include "app/CDlgHFMonitor.h"
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolderMgr.h"
-#include "dialogs/controls/CEditWnd.h"
 #include "platform/mfc/MessageBeep.h"
 #include "res/resource.h"
 #include "tests/scenarios/Desktop.h"
@@ -22,6 +21,7 @@
 #include "tests/scenarios/Program.h"
 #include "tests/scenarios/Road.h"
 #include "tests/scenarios/Sight.h"
+#include "widgets/CEditWnd.h"
 
 namespace scenario {
 namespace {

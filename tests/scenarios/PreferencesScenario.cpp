@@ -12,12 +12,12 @@
 #include "dialogs/CPagePrefsApp.h"
 #include "dialogs/CPagePrefsProcess.h"
 #include "dialogs/CPagePrefsRIP.h"
-#include "dialogs/controls/CGetFolderControl.h"
 #include "platform/mfc/CWnd.h"
 #include "tests/scenarios/Desktop.h"
 #include "tests/scenarios/Operator.h"
 #include "tests/scenarios/Program.h"
 #include "tests/scenarios/Sight.h"
+#include "widgets/CGetFolderControl.h"
 
 namespace scenario {
 namespace {

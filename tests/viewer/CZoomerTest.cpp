@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/ErrStack.h"
+#include "core/ui/PUnit.h"
 #include "platform/mfc/CMenu.h"
 #include "platform/mfc/Cursors.h"
 #include "platform/mfc/MessageBeep.h"
@@ -24,7 +25,6 @@
 #include "tests/viewer/PatternSource.h"
 #include "tests/viewer/RecordingStatus.h"
 #include "viewer/CZoomer.h"
-#include "viewer/PUnit.h"
 #include "viewer/ZCropRect.h"
 #include "viewer/ZImageInfo.h"
 #include "viewer/ZoomerMessages.h"

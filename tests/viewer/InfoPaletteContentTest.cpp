@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/PUnit.h"
 #include "tests/support/XDisplay.h"
 #include "tests/viewer/PaletteFixture.h"
 #include "tests/viewer/RecordingStatus.h"
 #include "viewer/IPClientChanInfo.h"
 #include "viewer/IPClientCursInfo.h"
 #include "viewer/IPClientImageInfo.h"
-#include "viewer/PUnit.h"
 
 namespace viewer_test {
 namespace {

@@ -11,13 +11,13 @@
 
 #include "core/base/ErrStack.h"
 #include "core/tiff/TIFFFile.h"
+#include "rescaler/scale.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/RipToQPM.h"
 #include "viewer/QPMImageInfo.h"
 #include "viewer/QPMSampleReader.h"
-#include "viewer/rescaler/scale.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "viewer/PResolution.h"
+#include "core/ui/PResolution.h"
 
 namespace viewer_test {
 

@@ -8,12 +8,12 @@
 #include <limits>
 #include <string>
 
+#include "core/ui/PUnit.h"
 #include "platform/mfc/WindowStyles.h"
 #include "platform/mfc/WindowSurface.h"
 #include "platform/win32/win32_gdi.h"
 #include "tests/support/QtTestApp.h"
 #include "viewer/CZSRuler.h"
-#include "viewer/PUnit.h"
 #include "viewer/RulerScale.h"
 #include "viewer/ZoomerStatusMgr.h"
 

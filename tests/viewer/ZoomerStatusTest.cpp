@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/PResolution.h"
 #include "platform/win32/win32_messagebox.h"
 #include "tests/viewer/RecordingStatus.h"
-#include "viewer/PResolution.h"
 #include "viewer/ZSubImageInfo.h"
 #include "viewer/ZoomerStatusMgr.h"
 

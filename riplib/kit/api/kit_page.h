@@ -16,12 +16,43 @@
 // Colour model codes of page-device records and raster formats.
 enum kit_colour_model { KIT_MODEL_RGB = 1, KIT_MODEL_GRAY = 2, KIT_MODEL_CMYK = 4 };
 
-// Page-device record flag bits the devices name.
+// Page-device record flag bits (kit_page_device::flags), as the output devices set
+// them in their page setup. The kit reads KIT_PD_ROLL and KIT_PD_ALL_SEPARATIONS;
+// the devices read KIT_PD_ROLL_CLIP and KIT_PD_NEGATIVE back from the record.
 enum kit_page_device_flags : uint32_t {
     KIT_PD_ROLL = 0x180,  // roll media: the page length follows the job
+    // Of the roll bits, the one under which a roll page whose clip starts at the
+    // first column is widened by the anti-aliasing filter's offset.
+    KIT_PD_ROLL_CLIP = 0x100,
+    // Set by every raster output device (whole-page, banded, dual resolution).
+    KIT_PD_RASTER_DEVICE = 0x80000 | 0x40000 | 0x200,
+    // The two bounding-box bits: the page is cut to the job's bounding box, or the
+    // job's bounding box is not used.
+    KIT_PD_AUTO_BBOX = 0x400,
+    KIT_PD_IGNORE_BBOX = 0x800,
+    // The page's samples run the other way: a CMYK band erases to all ones, and the
+    // dual-resolution linework palette is announced with flag 0.
+    KIT_PD_NEGATIVE = 0x1000,
     // A separated page's device takes all separations of a band in one call;
     // without it the kit renders the separations one after another.
     KIT_PD_ALL_SEPARATIONS = 0x8000,
+    // The page is rendered as separations, one plane per colorant.
+    KIT_PD_SEPARATED = 0x10000,
+    // What the whole-page device clears, and what the dual-resolution device
+    // clears (with the autobbox bit: it never cuts to the bounding box).
+    KIT_PD_PAGE_DEVICE_CLEARED = 0x400000,
+    KIT_PD_DUALRES_CLEARED = 0x20000 | 0x40 | KIT_PD_AUTO_BBOX,
+};
+
+// The codes of the page-device record's two layout bytes (kit_page_device::layout
+// and layout2). A composite page carries (KIT_LAYOUT_NONE, the device's code), a
+// separated one (the device's code, KIT_LAYOUT_SEPARATED); the whole-page device
+// sets layout alone, to KIT_LAYOUT_NONE.
+enum kit_page_layout : uint8_t {
+    KIT_LAYOUT_NONE = 0,
+    KIT_LAYOUT_SEPARATED = 2,
+    KIT_LAYOUT_DUALRES = 6,  // the dual-resolution device's code
+    KIT_LAYOUT_BANDED = 7,   // the band device's code
 };
 
 // A raster-format request: the first word says the layout (raster format word),
@@ -30,6 +61,18 @@ struct kit_raster_request {
     uint32_t words[5];
 };
 static_assert(sizeof(kit_raster_request) == 20);
+
+// What the kit reads of a request's first word: the bits per pixel from bit 23 (seven
+// bits), the bits that ask for one plane per colorant, and the sample kind of a composite
+// plane. The devices send whole words; their other bits are the original kit's.
+constexpr int KIT_RF_PIXEL_BITS_SHIFT = 23;
+enum kit_raster_format_bits : uint32_t {
+    KIT_RF_SEPARATED = 0x780000,
+    KIT_RF_GRAY = 0x20,
+    KIT_RF_RGB = 0x40,
+    KIT_RF_CMYK = 0x80,
+    KIT_RF_SAMPLES = KIT_RF_GRAY | KIT_RF_RGB | KIT_RF_CMYK,
+};
 
 // A finished page. Lines run from the top; samples are chunky, `samples` of them
 // stored per pixel (RGB pixels have a fourth sample: unused, or alpha).

@@ -3,21 +3,16 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_page.h"
 
-namespace {
-constexpr uint32_t kSeparatedBits = 0x780000;
-constexpr uint32_t kGraySamples = 0x20, kRgbSamples = 0x40, kCmykSamples = 0x80;
-}  // namespace
-
 int kit_decode_raster_format(uint32_t word, kit_raster_layout* layout) {
-    const int pixel_bits = int((word >> 23) & 0x7F);
+    const int pixel_bits = int((word >> KIT_RF_PIXEL_BITS_SHIFT) & 0x7F);
     kit_raster_layout l{};
-    if ((word & kSeparatedBits) != 0) {
+    if ((word & KIT_RF_SEPARATED) != 0) {
         l = {1, pixel_bits, 1, 0};
     } else {
-        l.colour_model = (word & kCmykSamples)   ? KIT_MODEL_CMYK
-                         : (word & kRgbSamples)  ? KIT_MODEL_RGB
-                         : (word & kGraySamples) ? KIT_MODEL_GRAY
-                                                 : 0;
+        l.colour_model = (word & KIT_RF_CMYK)   ? KIT_MODEL_CMYK
+                         : (word & KIT_RF_RGB)  ? KIT_MODEL_RGB
+                         : (word & KIT_RF_GRAY) ? KIT_MODEL_GRAY
+                                                : 0;
         const int components = l.colour_model == KIT_MODEL_CMYK ? 4 : l.colour_model == KIT_MODEL_RGB ? 3 : 1;
         // An RGB pixel of 32 (or, 1-bit, 4) bits carries a fourth sample (unused, or alpha).
         l.samples = l.colour_model == KIT_MODEL_RGB && (pixel_bits == 32 || pixel_bits == 4) ? 4 : components;

@@ -3,8 +3,9 @@
 
 // The band layouts that the raster-format message (0x10504) asks for. The first
 // word of a request: bits 23 to 29 the bits per pixel, bits 19 to 22 set for one
-// plane per colorant, 0x20 / 0x40 / 0x80 gray / RGB / CMYK samples, 0x400 ink
-// (rather than light) values, 0x8000 the host's qvras interface.
+// plane per colorant, 0x20 / 0x40 / 0x80 gray / RGB / CMYK samples (the KIT_RF_
+// names of kit_page.h), 0x400 ink (rather than light) values, 0x8000 the host's
+// qvras interface.
 struct kit_raster_layout {
     int separated;     // one plane per colorant
     int bits;          // per sample: 1 or 8

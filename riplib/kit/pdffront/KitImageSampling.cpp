@@ -52,11 +52,12 @@ ImageGrid image_grid(int width, int height, const kit_matrix& to_device) {
     return grid;
 }
 
-GridStream::GridStream(Stream* source, int width, int height, int sample_bits, const ImageGrid& grid)
+GridStream::GridStream(Stream* source, int width, int height, int sample_bits, const ImageGrid& grid, uint8_t missing)
     : m_source(source),
       m_width(width),
       m_height(height),
       m_bits(sample_bits),
+      m_missing(missing),
       m_grid(grid),
       m_source_row((uint64_t(width) * uint64_t(sample_bits) + 7) / 8),
       m_row((size_t(grid.width) * size_t(sample_bits) + 7) / 8),
@@ -107,7 +108,7 @@ void GridStream::Read(uint8_t* out, size_t n) {
         n -= size_t(got);
         if (got < want) m_ended = true;
     }
-    std::memset(out, 0, n);
+    std::memset(out, m_missing, n);
 }
 
 void GridStream::Skip(uint64_t n) {
@@ -142,12 +143,12 @@ bool GridStream::NextRow() {
     const int row = m_grid.reduced_rows
                         ? int(centre_index(uint64_t(m_next_row), uint64_t(m_grid.height), uint64_t(m_height)))
                         : m_next_row;
-    // Rows past the end of the data are all zero: nothing to read past.
+    // Rows past the end of the data are all missing: nothing to read past.
     for (; m_source_next < row && !m_ended; ++m_source_next) Skip(m_source_row);
     if (!m_grid.reduced_columns) {
         Read(m_row.data(), m_row.size());
     } else {
-        std::fill(m_row.begin(), m_row.end(), uint8_t(0));
+        std::fill(m_row.begin(), m_row.end(), m_missing);
         m_base = 0;
         m_fill = 0;
         const size_t bytes = size_t(m_bits + 7) / 8 + 1;  // a sample may straddle one more byte

@@ -30,12 +30,12 @@ ImageGrid image_grid(int width, int height, const kit_matrix& to_device);
 // The rows of the grid read from an image stream of `width` x `height`
 // samples of `sample_bits` bits each (all components of a pixel), packed as
 // the stream packs them: grid sample (i, j) is the source sample under the
-// centre of its cell. Source rows that no grid row takes are read past. A
-// stream that ends early gives samples of 0, as Poppler's image reader does.
+// centre of its cell. Source rows that no grid row takes are read past. Bytes
+// past the end of a stream that ends early read as `missing`.
 // (Poppler does not export its filter base, so this stands on Stream itself.)
 class GridStream : public Stream {
   public:
-    GridStream(Stream* source, int width, int height, int sample_bits, const ImageGrid& grid);
+    GridStream(Stream* source, int width, int height, int sample_bits, const ImageGrid& grid, uint8_t missing);
     ~GridStream() override;
     GridStream(const GridStream&) = delete;
     GridStream& operator=(const GridStream&) = delete;
@@ -61,7 +61,7 @@ class GridStream : public Stream {
   private:
     // Makes the next grid row current; false past the last.
     bool NextRow();
-    // Reads n bytes of the source (zeros past its end).
+    // Reads n bytes of the source (m_missing past its end).
     void Read(uint8_t* out, size_t n);
     // Reads past n bytes of the source.
     void Skip(uint64_t n);
@@ -70,6 +70,7 @@ class GridStream : public Stream {
 
     Stream* m_source;  // borrowed
     int m_width, m_height, m_bits;
+    uint8_t m_missing;
     ImageGrid m_grid;
     uint64_t m_source_row;       // bytes of a source row
     std::vector<uint8_t> m_row;  // the current grid row

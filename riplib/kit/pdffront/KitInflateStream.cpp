@@ -19,6 +19,10 @@ namespace {
 
 constexpr size_t kInput = 64 * 1024;
 
+// Whether a stream's data lies inside another stream (an inline image in
+// its content stream), which goes on being read after it.
+bool embedded(Stream* str) { return dynamic_cast<EmbedStream*>(str->getBaseStream()) != nullptr; }
+
 bool is_flate_name(const Object& name) { return name.isName("FlateDecode") || name.isName("Fl"); }
 
 // The decode parameters of a stream's outermost filter (the last one named),
@@ -150,7 +154,8 @@ bool InflateStream::Takes(Stream* str) {
     return flate_parameters(str, &parameters) && (plain_parameters(parameters) || png_layout(parameters, &pixel, &row));
 }
 
-InflateStream::InflateStream(Stream* flate) : m_flate(flate), m_source(flate->getNextStream()), m_in(kInput) {
+InflateStream::InflateStream(Stream* flate)
+    : m_flate(flate), m_source(flate->getNextStream()), m_in(embedded(flate) ? 1 : kInput) {
     Object parameters;
     if (flate_parameters(flate, &parameters) && png_layout(parameters, &m_pixel, &m_row_bytes)) {
         m_prior.resize(m_pixel + m_row_bytes);

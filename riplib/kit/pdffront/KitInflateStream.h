@@ -4,6 +4,9 @@
 // time there, and zlib takes a fraction of it. Only a Flate filter without a
 // predictor or with a PNG one (what the page writer gives every image it
 // compresses) is taken over; every other stream is read through Poppler.
+// An inline image's data lies in the page's content stream itself, whose
+// reader must go on right after it: its input is read a byte at a time, so
+// that nothing past the compressed data is taken from the page.
 #include <memory>
 #include <vector>
 
@@ -53,6 +56,7 @@ class InflateStream : public Stream {
     z_stream m_z{};
     bool m_ready = false;  // inflateInit2 succeeded
     bool m_ended = false;  // the data ended, or is broken: nothing more comes
+    // As many bytes as are read from m_source at a time.
     std::vector<unsigned char> m_in;
     int m_look = -1;  // a byte lookChar read ahead, or -1
     // A PNG predictor: the bytes of a pixel (at least one) and of a row, 0

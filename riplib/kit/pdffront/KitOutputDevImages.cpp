@@ -28,24 +28,42 @@ using kitpdf::space_word;
 
 namespace {
 
-// The packed rows of an image stream, read as they stand; a stream that ends
-// early gives rows of zero samples, as Poppler's own image reader does.
+// What Poppler's image reader gives for the samples past the end of an
+// image's data: its end-of-data value, all bits set.
+constexpr uint8_t kEndOfData = 0xFF;
+
+// The byte that samples past the end of an image's data read as: Poppler's,
+// which is white in additive spaces, the last entry of an indexed one and no
+// paint in a stencil or explicit mask. In CMYK, Separation and DeviceN that
+// would be full ink on every plate, so there they read as zero: no ink, as
+// the missing rows of the others leave none.
+uint8_t missing_byte(const kit_image& record) {
+    if (record.kind != KIT_IMAGE_SAMPLED || (record.space & KIT_CS_INDEXED) != 0) return kEndOfData;
+    if ((record.space & (KIT_CS_SEPARATION | KIT_CS_DEVICEN)) != 0) return 0;
+    return (record.space & KIT_CS_COMPONENT_MASK) == KIT_CS_CMYK ? 0 : kEndOfData;
+}
+
+// The packed rows of an image stream, read as they stand; bytes past the end
+// of a stream that ends early read as `missing`.
 class RawRows {
   public:
-    RawRows(Stream* str, size_t row_bytes) : m_str(str), m_row(row_bytes) { m_str->reset(); }
+    RawRows(Stream* str, size_t row_bytes, uint8_t missing) : m_str(str), m_row(row_bytes), m_missing(missing) {
+        m_str->reset();
+    }
     ~RawRows() { m_str->close(); }
     RawRows(const RawRows&) = delete;
     RawRows& operator=(const RawRows&) = delete;
 
     const uint8_t* Next() {
         const int n = m_row.empty() ? 0 : m_str->doGetChars(int(m_row.size()), m_row.data());
-        std::fill(m_row.begin() + std::max(n, 0), m_row.end(), uint8_t(0));
+        std::fill(m_row.begin() + std::max(n, 0), m_row.end(), m_missing);
         return m_row.data();
     }
 
   private:
     Stream* m_str;
     std::vector<uint8_t> m_row;
+    uint8_t m_missing;
 };
 
 // Image space (samples, y down from the first row) of a w x h image on the unit square.
@@ -63,7 +81,7 @@ void set_decode(GfxImageColorMap* map, kit_image* record) {
 // An explicit mask as alpha: the samples equal to `paints` are opaque.
 std::vector<uint8_t> read_explicit_mask(Stream* str, int width, int height, int paints) {
     std::vector<uint8_t> alpha(size_t(width) * size_t(height));
-    RawRows rows(str, kit_image_row_bytes(width, 1, 1));
+    RawRows rows(str, kit_image_row_bytes(width, 1, 1), kEndOfData);
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = rows.Next();
         for (int x = 0; x < width; ++x) {
@@ -99,11 +117,11 @@ struct SampleStreams {
 
 // The stream of the samples an image goes down with: the source (inflated by
 // zlib where it can be), or the grid over it.
-Stream* grid_stream(Stream* str, int width, int height, int sample_bits, const kitpdf::ImageGrid& grid,
+Stream* grid_stream(Stream* str, int width, int height, int sample_bits, const kitpdf::ImageGrid& grid, uint8_t missing,
                     SampleStreams& held) {
     Stream* source = kitpdf::inflated(str, held.inflate);
     if (!grid.reduced()) return source;
-    held.grid = std::make_unique<kitpdf::GridStream>(source, width, height, sample_bits, grid);
+    held.grid = std::make_unique<kitpdf::GridStream>(source, width, height, sample_bits, grid, missing);
     return held.grid.get();
 }
 
@@ -286,10 +304,10 @@ void KitOutputDev::setSoftMaskFromImageMask(GfxState* state, Object*, Stream* st
     std::vector<kit_segment> segments;
     m_error = kit_guarded([&] {
         SampleStreams holder;
-        Stream* samples = grid_stream(str, width, height, 1, grid, holder);
+        Stream* samples = grid_stream(str, width, height, 1, grid, kEndOfData, holder);
         const int w = grid.width, h = grid.height;
         const kit_matrix m = multiply(image_space(w, h), device);
-        RawRows rows(samples, kit_image_row_bytes(w, 1, 1));
+        RawRows rows(samples, kit_image_row_bytes(w, 1, 1), kEndOfData);
         for (int y = 0; y < h; ++y) {
             const uint8_t* row = rows.Next();
             for (int x = 0; x < w;) {
@@ -338,7 +356,7 @@ void KitOutputDev::drawMaskedImage(GfxState* state, Object*, Stream* str, int wi
     m_error = kit_guarded([&] {
         const kitpdf::ImageGrid grid = kitpdf::image_grid(maskWidth, maskHeight, DeviceCtm(state));
         SampleStreams holder;
-        Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, 1, grid, holder);
+        Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, 1, grid, kEndOfData, holder);
         const std::vector<uint8_t> alpha = read_explicit_mask(samples, grid.width, grid.height, maskInvert ? 1 : 0);
         OwnJpx own;
         const bool decoded = decode_own(str, colorMap, width, height, &own);
@@ -357,7 +375,7 @@ void KitOutputDev::drawSoftMaskedImage(GfxState* state, Object*, Stream* str, in
         const kitpdf::ImageGrid grid = kitpdf::image_grid(maskWidth, maskHeight, DeviceCtm(state));
         const int sample_bits = maskColorMap->getNumPixelComps() * maskColorMap->getBits();
         SampleStreams holder;
-        Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, sample_bits, grid, holder);
+        Stream* samples = grid_stream(maskStr, maskWidth, maskHeight, sample_bits, grid, kEndOfData, holder);
         const std::vector<uint8_t> alpha = read_soft_mask(samples, grid.width, grid.height, maskColorMap);
         OwnJpx own;
         const bool decoded = decode_own(str, colorMap, width, height, &own);
@@ -394,7 +412,8 @@ int KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
     const kitpdf::ImageGrid grid = kitpdf::image_grid(record->width, record->height, device);
     if (!rows_fit(grid.width, components, bits)) return KIT_E_limitcheck;
     SampleStreams holder;
-    Stream* samples = grid_stream(str, record->width, record->height, components * bits, grid, holder);
+    const uint8_t missing = missing_byte(*record);
+    Stream* samples = grid_stream(str, record->width, record->height, components * bits, grid, missing, holder);
     record->width = grid.width;
     record->height = grid.height;
     record->matrix = multiply(image_space(record->width, record->height), device);
@@ -421,7 +440,7 @@ int KitOutputDev::SendImage(GfxState* state, kit_image* record, Stream* str) {
         rc = 0;  // a device took the image over: no rows
     } else if (rc == 0) {
         rc = kit_guarded([&] {
-            RawRows rows(samples, kit_image_rows_size(sent.width, components, bits, 1));
+            RawRows rows(samples, kit_image_rows_size(sent.width, components, bits, 1), missing);
             int result = 0;
             for (int y = 0; y < sent.height && result == 0; ++y) {
                 kit_image_row row = kit_image_rows_of(sent, y, 1, rows.Next());

@@ -6,11 +6,13 @@
 #include "core/options/QBXOptsDb.h"
 #include "jobs/NGroup.h"
 #include "jobs/NameGrouperName.h"
+#include "jobs/rip/InputFileChooser.h"
 #include "platform/mfc/DialogScript.h"
 #include "platform/win32/win32_messagebox.h"
 #include "tests/jobs/rip/TestRIPPlugin.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
+#include "widgets/InputFileDialog.h"
 
 namespace {
 
@@ -88,6 +90,7 @@ TEST_F(PluginRIPNamesTest, AGroupIsTheInputWithItsTitlePathsRemovalAndOutputName
 }
 
 TEST_F(PluginRIPNamesTest, ChoosingAFileInANewFolderRemembersTheFolder) {
+    SetInputFileChooser(ChooseFileToOpen);
     const std::string folder = temp.file("art") + "/";
     std::filesystem::create_directories(QBXOptsDb::GetResDir());
     tess_mfc::DialogScript script;
@@ -107,6 +110,18 @@ TEST_F(PluginRIPNamesTest, ChoosingAFileInANewFolderRemembersTheFolder) {
     EXPECT_EQ(job.ChooseInput(nullptr), IDCANCEL);
     EXPECT_FALSE(job.HasInput());
     EXPECT_STREQ(job.GetJobOptions().GetString("inputDir", ""), folder.c_str());
+}
+
+// Without a chooser installed the job cannot ask: a cancel that shows nothing and keeps the folders.
+TEST_F(PluginRIPNamesTest, WithoutAChooserChoosingIsACancel) {
+    SetInputFileChooser(nullptr);
+    job.SetInputFile("/data/in/poster.ps");
+    tess_mfc::DialogScript script;
+    script.AnswerChooser({"/data/other/card.pdf"});
+    EXPECT_EQ(job.ChooseInput(nullptr), IDCANCEL);
+    EXPECT_FALSE(job.HasInput());
+    EXPECT_TRUE(script.Choosers().empty());
+    EXPECT_STREQ(job.GetJobOptions().GetString("inputDir", ""), "");
 }
 
 TEST_F(PluginRIPNamesTest, OutputNamesFromTheInputOrAGivenPath) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,26 @@ class Registry : public testing::Test {
     tess_test::ScopedEnv m_db;
 };
 
+// The layer names no program's folder of its own: until the program names one, only the
+// overridden database opens.
+TEST_F(Registry, WithoutTheProgramsPlaceOnlyTheOverrideOpens) {
+    tess_test::ScopedEnv none("TESSALINE_REGISTRY_DB", std::nullopt);
+    tess_test::ScopedEnv config("XDG_CONFIG_HOME", DatabasePath() + ".config");
+    EXPECT_EQ(Win32RegistryDatabasePath(), "");
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Velto", 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, &key, nullptr),
+              ERROR_CANTOPEN);
+    EXPECT_FALSE(std::filesystem::exists(DatabasePath() + ".config"));
+}
+
 TEST_F(Registry, UsesTheOverriddenDatabase) {
     EXPECT_EQ(Win32RegistryDatabasePath(), DatabasePath());
     tess_test::ScopedEnv none("TESSALINE_REGISTRY_DB", std::nullopt);
     tess_test::ScopedEnv config("XDG_CONFIG_HOME", std::string("/somewhere"));
+    Win32SetRegistryLocation("Velto/Tessaline/registry.sqlite");
     EXPECT_EQ(Win32RegistryDatabasePath(), "/somewhere/Velto/Tessaline/registry.sqlite");
+    Win32SetRegistryLocation("");
 }
 
 TEST_F(Registry, ValuesOfEachTypeRoundTrip) {

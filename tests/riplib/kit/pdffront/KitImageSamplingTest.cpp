@@ -23,10 +23,10 @@ using kitpdf::ImageGrid;
 
 // The bytes a grid stream gives over `source` (the whole stream, read at once).
 std::vector<uint8_t> ReadGrid(const std::vector<uint8_t>& source, int width, int height, int sample_bits,
-                              const ImageGrid& grid) {
+                              const ImageGrid& grid, uint8_t missing = 0) {
     std::vector<char> bytes(source.begin(), source.end());
     MemStream base(bytes.data(), 0, Goffset(bytes.size()), Object(objNull));
-    GridStream stream(&base, width, height, sample_bits, grid);
+    GridStream stream(&base, width, height, sample_bits, grid, missing);
     stream.reset();
     std::vector<uint8_t> out;
     for (int c; (c = stream.getChar()) != EOF;) out.push_back(uint8_t(c));
@@ -85,18 +85,21 @@ TEST(KitImageGrid, GridSamplesAreTheSourceSamplesAtCellCentres) {
     }
 }
 
-// A stream that ends early gives samples of 0, like Poppler's image reader.
-TEST(KitImageGrid, DataPastTheEndOfTheStreamIsZero) {
+// The samples past the end of a stream that ends early are the byte the
+// image's reader gives for missing data.
+TEST(KitImageGrid, DataPastTheEndOfTheStreamIsTheMissingByte) {
     ImageGrid grid;
     grid.width = 2;
     grid.height = 50;
     grid.reduced_columns = grid.reduced_rows = true;
-    const std::vector<uint8_t> source(150, 0xFF);  // a row and a half of 100 samples
-    const std::vector<uint8_t> out = ReadGrid(source, 100, 100, 8, grid);
-    ASSERT_EQ(out.size(), 100u);
-    // Grid row 0 is source row 1, of which columns 0 .. 49 arrived: column 25 did, 75 not.
-    EXPECT_EQ(out[0], 0xFF);
-    for (size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i], 0) << i;
+    const std::vector<uint8_t> source(150, 0x11);  // a row and a half of 100 samples
+    for (const uint8_t missing : {0x00, 0xFF}) {
+        const std::vector<uint8_t> out = ReadGrid(source, 100, 100, 8, grid, missing);
+        ASSERT_EQ(out.size(), 100u);
+        // Grid row 0 is source row 1, of which columns 0 .. 49 arrived: column 25 did, 75 not.
+        EXPECT_EQ(out[0], 0x11);
+        for (size_t i = 1; i < out.size(); ++i) EXPECT_EQ(out[i], missing) << i;
+    }
 }
 
 // What the chain saw of an image.

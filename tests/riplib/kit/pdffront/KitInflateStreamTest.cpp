@@ -5,7 +5,6 @@
 // reader checks the checksum after the data, and a header Poppler refuses
 // gives nothing from either.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
@@ -18,26 +17,15 @@
 #include <vector>
 
 #include "riplib/kit/pdffront/KitInflateStream.h"
+#include "tests/support/PdfFilters.h"
 #include "tests/support/PdfObjects.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-std::string deflate(const std::string& data) {
-    uLongf size = compressBound(uLong(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-             uLong(data.size()));
-    out.resize(size);
-    return out;
-}
-
-std::string hex(const std::string& data) {
-    static const char* const kDigits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : data) out += {kDigits[c >> 4], kDigits[c & 15]};
-    return out + ">";
-}
+using tess_test::AsciiHex;
+using tess_test::Deflate;
+using tess_test::PngFiltered;
 
 std::vector<unsigned char> read_all(Stream* str) {
     std::vector<unsigned char> out;
@@ -48,34 +36,11 @@ std::vector<unsigned char> read_all(Stream* str) {
     return out;
 }
 
-// Rows through PNG filters, each row's tag the next of `tags` in turn: a
-// pixel of `pixel` bytes, the samples left of the first and the row above
-// the first read as zeros.
-std::string png_filtered(const std::string& rows, size_t row_bytes, size_t pixel, const std::vector<int>& tags) {
-    std::string out, prior(row_bytes, '\0');
-    for (size_t start = 0, n = 0; start < rows.size(); start += row_bytes, ++n) {
-        const std::string row = rows.substr(start, row_bytes);
-        const int tag = tags[n % tags.size()];
-        out += char(tag);
-        for (size_t i = 0; i < row.size(); ++i) {
-            const int a = i >= pixel ? uint8_t(row[i - pixel]) : 0, b = uint8_t(prior[i]);
-            const int c = i >= pixel ? uint8_t(prior[i - pixel]) : 0, p = a + b - c;
-            const int paeth = std::abs(p - a) <= std::abs(p - b) && std::abs(p - a) <= std::abs(p - c) ? a
-                              : std::abs(p - b) <= std::abs(p - c)                                     ? b
-                                                                                                       : c;
-            const int guess = tag == 1 ? a : tag == 2 ? b : tag == 3 ? (a + b) / 2 : tag == 4 ? paeth : 0;
-            out += char(uint8_t(row[i]) - guess);
-        }
-        prior = row;
-    }
-    return out;
-}
-
 TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     std::string samples;
     for (int i = 0; i < 300000; ++i) samples += char((i * 7 + i / 1000) & 0xFF);
-    const std::string packed = deflate(samples);
+    const std::string packed = Deflate(samples);
     // The same with a wrong checksum after the data, with a header whose check fails, and with a
     // header that asks for a preset dictionary.
     std::string wrong_sum = packed, bad_check = packed, dictionary = packed;
@@ -103,27 +68,27 @@ TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
     const Case cases[] = {
         {"flate", "/Filter /FlateDecode", packed, true, samples},
         {"abbreviated", "/F /Fl", packed, true, samples},
-        {"after hex", "/Filter [/AHx /FlateDecode]", hex(packed), true, samples},
+        {"after hex", "/Filter [/AHx /FlateDecode]", AsciiHex(packed), true, samples},
         {"plain parameters", "/Filter /FlateDecode /DecodeParms << /Predictor 1 /Columns 9 >>", packed, true, samples},
         {"a TIFF predictor", "/Filter /FlateDecode /DecodeParms << /Predictor 2 /Columns 1000 >>", packed, false, ""},
-        {"flate not last", "/Filter [/FlateDecode /AHx]", hex(packed), false, ""},
-        {"PNG filters", png, deflate(png_filtered(cmyk, 1200, 4, tags)), true, cmyk},
+        {"flate not last", "/Filter [/FlateDecode /AHx]", AsciiHex(packed), false, ""},
+        {"PNG filters", png, Deflate(PngFiltered(cmyk, 1200, 4, tags)), true, cmyk},
         {"PNG filters of 16-bit samples",
          "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 100 /Colors 3 /BitsPerComponent 16 >>",
-         deflate(png_filtered(wide, 600, 6, tags)), true, wide},
+         Deflate(PngFiltered(wide, 600, 6, tags)), true, wide},
         {"PNG filters of 16-bit gray samples",
          "/Filter /FlateDecode /DecodeParms << /Predictor 11 /Columns 301 /BitsPerComponent 16 >>",
-         deflate(png_filtered(noisy.substr(0, 602 * 40), 602, 2, tags)), true, noisy.substr(0, 602 * 40)},
+         Deflate(PngFiltered(noisy.substr(0, 602 * 40), 602, 2, tags)), true, noisy.substr(0, 602 * 40)},
         {"PNG filters of 16-bit CMYK samples",
          "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 75 /Colors 4 /BitsPerComponent 16 >>",
-         deflate(png_filtered(noisy.substr(0, 600 * 40), 600, 8, tags)), true, noisy.substr(0, 600 * 40)},
+         Deflate(PngFiltered(noisy.substr(0, 600 * 40), 600, 8, tags)), true, noisy.substr(0, 600 * 40)},
         {"PNG filters of one-bit samples",
          "/Filter /Fl /DecodeParms << /Predictor 10 /Columns 1000 /BitsPerComponent 1 >>",
-         deflate(png_filtered(bits, 125, 1, tags)), true, bits},
+         Deflate(PngFiltered(bits, 125, 1, tags)), true, bits},
         {"PNG filters after hex", "/Filter [/AHx /Fl] /DecodeParms [null << /Predictor 15 /Columns 300 /Colors 4 >>]",
-         hex(deflate(png_filtered(cmyk, 1200, 4, tags))), true, cmyk},
+         AsciiHex(Deflate(PngFiltered(cmyk, 1200, 4, tags))), true, cmyk},
         // The last row keeps the rest of the row before, and nothing comes after it.
-        {"PNG rows cut short", png, deflate(png_filtered(cmyk, 1200, 4, tags).substr(0, 1201 * 7 + 500)), true,
+        {"PNG rows cut short", png, Deflate(PngFiltered(cmyk, 1200, 4, tags).substr(0, 1201 * 7 + 500)), true,
          cmyk.substr(0, 1200 * 7 + 499) + cmyk.substr(1200 * 6 + 499, 701)},
         {"PNG layout Poppler refuses", "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 300 /Colors 40 >>",
          packed, false, ""},

@@ -1,0 +1,6 @@
+#pragma once
+
+// What the platform layer shows and keeps under the program's name: the caption of the message
+// boxes that name none, and the registry database's place in the user's configuration folder.
+// The program installs them first thing at start-up.
+void InstallProgramIdentity();
