@@ -1,7 +1,9 @@
 #!/bin/sh
 # The viewer's first pictures of a 720 dpi corpus page: the RIP job writes its ripped raster file
 # with the real libkelv3nt.so, then the raster-file source opens it and renders it whole at the
-# zoom that fits a 1200 x 900 window, quick tile first, then the full one. One line per run.
+# zoom that fits a 1200 x 900 window, quick tile first, then the full one, with the process's PSS
+# after opening and once the full tile is shown. One line per run. A FILE ending in .qpm is shown
+# as it is (bench/viewer-large-page.sh makes a large one).
 #
 #   bench/viewer-first-tile.sh [BUILD_DIR] [FILE] [DPI] [RUNS]   (default build/release, tiger.eps, 720, 3)
 set -eu

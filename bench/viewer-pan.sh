@@ -1,7 +1,8 @@
 #!/bin/sh
 # The image pane over a 720 dpi corpus page that the RIP job wrote with the real libkelv3nt.so:
 # panning across it at 1:1 (tiles per second) and the time from a zoom to its tile, and from a
-# fit to its full-quality tile. Headless.
+# fit to its tile (and its full-quality tile, when the pane asks for one). Headless. A FILE ending
+# in .qpm is shown as it is. Zoom steps: bench/viewer-zoom.sh.
 #
 #   bench/viewer-pan.sh [BUILD_DIR] [FILE] [DPI] [STEPS]   (default build/release, tiger.eps, 720, 60)
 set -eu

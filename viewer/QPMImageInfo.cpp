@@ -52,7 +52,9 @@ bool QPMImageInfo::Open(ErrStack* errors, const char* path) {
         return false;
     };
     Ostrel::TIFFFile& file = *m_pImpl->file;
-    if (!path || !file.Open(path, "r")) return fail("Unsupported format");
+    // Read, not mapped: the renders read the rows they need, and the file's pages stay out of
+    // the viewer's memory.
+    if (!path || !file.Open(path, "rm")) return fail("Unsupported format");
     int bits = 0;
     if (!file.GetFieldAs(TIFFTAG_BITSPERSAMPLE, &bits)) return fail("Error getting bits per sample");
     if (bits != 1) return fail("Only 1 bit per sample is supported");

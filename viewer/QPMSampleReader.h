@@ -12,18 +12,26 @@ class QPMImageInfo;
 
 // Reads one rectangle of every ink plane of a ripped raster file and rescales the 1-bit planes
 // to 8-bit coverage at the tile's size: pixel-interleaved samples, one byte per channel in
-// channel order, row by row from the top.
+// channel order, row by row from the top. The samples are those of the rescaler's filters
+// (QPMCoverageScaler), computed in bands of output rows on a thread per core; each band reads
+// only the rows of the file its filter windows cover.
 class QPMSampleReader {
   public:
     // percent of the whole render done so far
     using Progress = std::function<void(double percent)>;
 
-    // rect: image pixels, inclusive corners; width x height: the tile's size in pixels.
+    // rect: image pixels, inclusive corners; width x height: the tile's size in pixels. tif:
+    // the render's handle, used by the render's own thread.
     QPMSampleReader(const QPMImageInfo& image, TIFF* tif, const RECT& rect, double zoom, int width, int height,
                     bool quick);
 
-    // Writes width x height x channels bytes; progress runs from start to start + share.
-    // False, with the reason, when a read, the scaling or an allocation fails.
+    // Exactly that many threads (at least 1); unless set, as many as the work is worth, at most
+    // one per core.
+    void SetThreads(int threads) { m_nThreads = threads < 1 ? 1 : threads; }
+
+    // Writes width x height x channels bytes; progress runs from start to start + share and is
+    // reported on the calling thread. False, with the reason, when a read, the scaling or an
+    // allocation fails.
     bool Read(std::uint8_t* samples, double start, double share, const Progress& progress, std::string& error);
 
     // Whether a buffer of that many bytes fits into the memory and swap still free. Sizes come
@@ -32,11 +40,8 @@ class QPMSampleReader {
     static bool Affordable(std::uint64_t bytes);
 
   private:
-    using Step = std::function<void()>;
-    bool ReadWhole(std::uint8_t* samples, const Step& step, std::string& error);
-    bool ReadPartial(std::uint8_t* samples, const Step& step, std::string& error);
-    bool IsPartial() const;
     const char* Filter() const;
+    bool ReadChecked(std::uint8_t* samples, double start, double share, const Progress& progress, std::string& error);
 
     const QPMImageInfo& m_image;
     TIFF* m_tif;
@@ -47,4 +52,5 @@ class QPMSampleReader {
     int m_nChannels;
     std::uint32_t m_nRowsPerStrip;
     std::int64_t m_nScanline;
+    int m_nThreads = 0;  // 0: by the work
 };

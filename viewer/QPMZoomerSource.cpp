@@ -1,5 +1,6 @@
 #include "viewer/QPMZoomerSource.h"
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -12,8 +13,12 @@
 #include "viewer/QPMInkConverter.h"
 #include "viewer/QPMSampleReader.h"
 #include "viewer/QPMSubImage.h"
+#include "viewer/RenderPieces.h"
 
 namespace {
+
+// Below this many pixels a tile's picture is converted on the render's thread alone.
+constexpr std::int64_t kPixelsPerThread = 1 << 16;
 
 // A failed step of the render: the reason goes to the requestor with the failure.
 bool Refuse(ZoomerRequest* request, const char* reason) {
@@ -98,7 +103,7 @@ bool QPMZoomerSource::RenderSamples(ZoomerRequest* request, const QPMImageInfo& 
         tif = impl->file->GetTIFF().get();
     } else {
         own = std::make_unique<Ostrel::TIFFFile>();
-        if (!own->Open(impl->file->GetPath(), "r")) return Refuse(request, "The raster file cannot be opened");
+        if (!own->Open(impl->file->GetPath(), "rm")) return Refuse(request, "The raster file cannot be opened");
         tif = own->GetTIFF().get();
     }
     QPMSampleReader reader(image, tif, request->m_rRect, request->m_dZoom, tile.GetWidth(), tile.GetHeight(),
@@ -144,17 +149,26 @@ bool QPMZoomerSource::RenderPicture(ZoomerRequest* request, const QPMImageInfo& 
     const std::size_t stride = (std::size_t(width) * 3 + 3) & ~std::size_t(3);
     const std::uint8_t* samples = tile.GetSamples()->data();
     auto* rows = static_cast<std::uint8_t*>(bits);
+    // Bands of rows on a thread per core for a large tile; a small one is not worth the threads.
+    const std::int64_t pixels = std::int64_t(width) * height;
+    const int threads = int(std::clamp<std::int64_t>(pixels / kPixelsPerThread, 1, RenderThreadCount()));
+    const int bands = std::min(height, threads * 4);
+    const auto bandRow = [&](int band) { return int(std::int64_t(height) * band / bands); };
     const double remaining = 100 - progress;
-    const int every = std::max(1, int(height / remaining));
-    const double step = remaining / (height / every + 1);
-    for (int y = 0; y < height; ++y) {
-        std::uint8_t* out = rows + stride * std::size_t(y);
-        const std::uint8_t* in = samples + std::size_t(y) * std::size_t(width) * std::size_t(channels);
-        for (int x = 0; x < width; ++x) converter.Convert(in + std::size_t(x) * channels, out + 3 * std::size_t(x));
-        if ((y + 1) % every == 0) {
-            progress += step;
-            SubImageProgress(&tile, progress, nullptr, request->m_pRequestor);
-        }
-    }
+    RunRenderPieces(
+        bands, threads,
+        [&](int band, int) {
+            for (int y = bandRow(band); y < bandRow(band + 1); ++y) {
+                std::uint8_t* out = rows + stride * std::size_t(y);
+                const std::uint8_t* in = samples + std::size_t(y) * std::size_t(width) * std::size_t(channels);
+                for (int x = 0; x < width; ++x)
+                    converter.Convert(in + std::size_t(x) * channels, out + 3 * std::size_t(x));
+            }
+            return true;
+        },
+        // Short of 100, which the stored tile announces.
+        [&](int done) {
+            SubImageProgress(&tile, progress + remaining * done / (bands + 1), nullptr, request->m_pRequestor);
+        });
     return true;
 }

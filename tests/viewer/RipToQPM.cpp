@@ -5,6 +5,7 @@
 #include "tests/jobs/TestPlugin.h"
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/jobs/rip/TestRIPPlugin.h"
+#include "tests/support/Corpus.h"
 
 namespace viewer_test {
 
@@ -34,6 +35,20 @@ bool RipToQPM(const std::string& library, const std::string& folder, const std::
     if (!finished || job.GetStatus() != Plugin::kOk || !job.GetOutputFiles()) return false;
     output = job.GetOutputFiles()->GetPath();
     return true;
+}
+
+bool RasterFileFor(const std::string& library, const std::string& folder, const std::string& file, int dpi,
+                   const std::string& temp, std::string& path, std::string& log) {
+    const std::string qpm = ".qpm";
+    if (file.size() > qpm.size() && file.compare(file.size() - qpm.size(), qpm.size(), qpm) == 0) {
+        path = file;
+        return true;
+    }
+    path = temp + "/page.qpm";
+    const std::string input = file.find('/') == std::string::npos ? tess_test::CorpusFile(file) : file;
+    if (RipToQPM(library, folder, input, dpi, path, temp, log)) return true;
+    log = "the rip failed:\n" + log;
+    return false;
 }
 
 }  // namespace viewer_test

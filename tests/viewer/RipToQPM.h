@@ -10,4 +10,9 @@ namespace viewer_test {
 bool RipToQPM(const std::string& library, const std::string& folder, const std::string& input, int dpi,
               std::string& output, const std::string& temp, std::string& log);
 
+// The raster file a benchmark shows: a path ending in ".qpm" as it is, any other file (a corpus
+// name or a path) ripped by RipToQPM into temp. False with the reason in log.
+bool RasterFileFor(const std::string& library, const std::string& folder, const std::string& file, int dpi,
+                   const std::string& temp, std::string& path, std::string& log);
+
 }  // namespace viewer_test
