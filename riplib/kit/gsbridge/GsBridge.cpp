@@ -142,10 +142,6 @@ std::string PageWriterCommand(const GsStartOptions& options) {
     // content streams was half of the writer's time on a dense page, and Poppler
     // then inflated them again.
     command += " /CompressPages false";
-    // 1-bit images as Flate, not the writer's CCITT fax: decoding fax rows was
-    // most of the time of a page of a large 1-bit image, and fax data of varied
-    // rows is several times larger than the samples themselves.
-    command += " /MonoImageFilter /FlateEncode";
     // Ghostscript's own setpagedevice: the kit's procedures may have wrapped it.
     command += " /UseFastColor true >> systemdict /setpagedevice get exec";
     return command;
