@@ -26,27 +26,25 @@ void PrintTo(const Page& p, std::ostream* os) { *os << p.name; }
 // 32 rows of 20000 samples: 8 x 8 squares (even and odd rows of squares)
 // sprinkled with single samples, at another place in each of 16 variants, so
 // that no row is its neighbour's and a fax coder cannot make them small.
-#define SQUARE_ROWS                                                                      \
-    "/w 20000 def /bytes w 8 idiv def\n"                                                 \
-    "/rows 32 array def\n"                                                               \
-    "0 1 31 { /v exch def /s bytes string def\n"                                         \
+#define SQUARE_ROWS                                                                                 \
+    "/w 20000 def /bytes w 8 idiv def\n"                                                            \
+    "/rows 32 array def\n"                                                                          \
+    "0 1 31 { /v exch def /s bytes string def\n"                                                    \
     "  0 1 bytes 1 sub { /j exch def s j j 8 mul 2500 idiv v 16 idiv add 2 mod 255 mul put } for\n" \
-    "  v 16 mod 7 mul 32 mod 32 bytes 1 sub { /j exch def s j s j get 16#10 xor put } for\n" \
-    "  rows v s put } for\n"                                                             \
-    "/r 0 def\n"                                                                         \
+    "  v 16 mod 7 mul 32 mod 32 bytes 1 sub { /j exch def s j s j get 16#10 xor put } for\n"        \
+    "  rows v s put } for\n"                                                                        \
+    "/r 0 def\n"                                                                                    \
     "/nextrow { rows r 2500 idiv 2 mod 16 mul r 7 mul 16 mod add get /r r 1 add def } def\n"
 
 const Page kPages[] = {
     // 20000 x 20000 samples (50 MB of rows) on 2 x 2 inches: 139 rows to a pixel.
-    {"ProcedureImage",
-     "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n" SQUARE_ROWS
-     "144 144 scale w w 1 [w 0 0 w neg 0 w] { nextrow } image showpage\n"},
+    {"ProcedureImage", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n" SQUARE_ROWS
+                       "144 144 scale w w 1 [w 0 0 w neg 0 w] { nextrow } image showpage\n"},
     // The same as a stencil mask in the dictionary form, painted in magenta.
-    {"ProcedureMaskDictionary",
-     "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n" SQUARE_ROWS
-     "0 1 0 0 setcmykcolor 144 144 scale\n"
-     "<< /ImageType 1 /Width w /Height w /BitsPerComponent 1 /Decode [0 1]\n"
-     "   /ImageMatrix [w 0 0 w neg 0 w] /DataSource { nextrow } >> imagemask showpage\n"},
+    {"ProcedureMaskDictionary", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n" SQUARE_ROWS
+                                "0 1 0 0 setcmykcolor 144 144 scale\n"
+                                "<< /ImageType 1 /Width w /Height w /BitsPerComponent 1 /Decode [0 1]\n"
+                                "   /ImageMatrix [w 0 0 w neg 0 w] /DataSource { nextrow } >> imagemask showpage\n"},
 };
 
 // A 64 x 1200 image read as binary from the job's own file, more than four rows
