@@ -8,7 +8,7 @@
 #   fills.ps           a million small fills in 256 grays
 #   text.ps            10000 text strings in the 35 base fonts
 #   image.pdf          a 100000 x 100000 1-bit image of a PDF file (Flate)
-#   path.ps            one filled path of a million points
+#   path.ps            one filled path of a million points round a circle
 #   clipped-images.ps  50000 small images, each clipped to a circle
 #
 #   bench/pathological-set.sh FOLDER [small]
@@ -113,13 +113,15 @@ pdf += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(o
 open(path, "wb").write(pdf)
 EOF
 
-# The path: a zigzag of a million points across the page, filled even-odd.
+# The path: a million points round a circle whose radius wavers, filled.
 cat >"$out/path.ps" <<EOF
 %!PS
-/n $points def /dx 540 n div def
-36 100 moveto
-0 1 n 1 sub { /i exch def i dx mul 36 add i 2 mod 600 mul 100 add i 7 mod add lineto } for
-closepath eofill
+/n $points def
+306 396 translate
+250 0 moveto
+1 1 n 1 sub { /i exch def
+  i 360 mul n div /a exch def 250 i 7 mod add a cos mul 250 i 7 mod add a sin mul lineto } for
+closepath fill
 showpage
 EOF
 

@@ -91,8 +91,8 @@ run() {
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-18s %5s %4s %-12s %8s %8s %10s %7s\n' file dpi bits renderer seconds cpu pss_kib ratio
-for name in $files; do
-    input=$out/set/$name
+for file in $files; do
+    input=$out/set/$file
     for dpi in "$@"; do
         : >"$out/runs"
         round=0
@@ -106,9 +106,10 @@ for name in $files; do
         for renderer in kelv3nt-null $best; do
             label=$renderer
             [ "$renderer" = kelv3nt-null ] || label=bitcmyk-best
-            printf '%-18s %5s %4s %-12s %8s %8s %10s %7s\n' "$name" "$dpi" "$bits" "$label" \
-                "$(median "$renderer" 2)" "$(median "$renderer" 3)" "$(median "$renderer" 4)" \
-                "$(ratio "$(median kelv3nt-null 2)" "$(median "$renderer" 2)")"
+            ratio=-
+            [ "$renderer" = kelv3nt-null ] || ratio=$(ratio "$(median kelv3nt-null 2)" "$(median "$renderer" 2)")
+            printf '%-18s %5s %4s %-12s %8s %8s %10s %7s\n' "$file" "$dpi" "$bits" "$label" \
+                "$(median "$renderer" 2)" "$(median "$renderer" 3)" "$(median "$renderer" 4)" "$ratio"
         done
     done
 done
