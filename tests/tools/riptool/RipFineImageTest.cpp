@@ -49,11 +49,13 @@ const Page kPages[] = {
 
 // A 64 x 1200 image read as binary from the job's own file, more than four rows
 // to a pixel, whose data the job's program follows: rows left unread there would
-// run as a program, and what follows must still run.
-std::string FileImagePage() {
+// run as a program, and what follows must still run. `source' reads the file:
+// the file itself, or a procedure reading it.
+std::string FileImagePage(const std::string& source) {
     std::string page =
-        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n"
-        "gsave 144 144 scale 64 1200 1 [64 0 0 -1200 0 1200] currentfile image ";
+        "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n/row 8 string def\n"
+        "gsave 144 144 scale 64 1200 1 [64 0 0 -1200 0 1200] " +
+        source + " image ";
     for (int r = 0; r < 1200; ++r) {
         const bool odd = (r / 100) % 2 != 0;
         page += std::string(4, odd ? '\xff' : '\0') + std::string(4, odd ? '\0' : '\xff');
@@ -81,10 +83,12 @@ INSTANTIATE_TEST_SUITE_P(Pages, RipFineImageTest, ::testing::ValuesIn(kPages),
                          [](const ::testing::TestParamInfo<Page>& info) { return std::string(info.param.name); });
 
 TEST(RipFineImageFileTest, AnImageReadFromTheJobsFileLeavesTheRestOfTheJobToRun) {
-    tess_test::TempDir dir;
-    const std::string input = dir.file("page.eps");
-    std::ofstream(input) << FileImagePage();
-    rip_test::ExpectAgreesWithGhostscript("FileImage", input, kDpi, dir.path());
+    for (const char* source : {"currentfile", "{ currentfile row readstring pop }"}) {
+        tess_test::TempDir dir;
+        const std::string input = dir.file("page.eps");
+        std::ofstream(input) << FileImagePage(source);
+        rip_test::ExpectAgreesWithGhostscript(source, input, kDpi, dir.path());
+    }
 }
 
 }  // namespace
