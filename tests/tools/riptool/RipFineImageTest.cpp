@@ -40,6 +40,10 @@ const Page kPages[] = {
     // 20000 x 20000 samples (50 MB of rows) on 2 x 2 inches: 139 rows to a pixel.
     {"ProcedureImage", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n" SQUARE_ROWS
                        "144 144 scale w w 1 [w 0 0 w neg 0 w] { nextrow } image showpage\n"},
+    // The same painted in global VM mode (as a job downloading fonts may leave it).
+    {"ProcedureImageGlobalVM",
+     "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\ntrue setglobal\n" SQUARE_ROWS
+     "144 144 scale w w 1 [w 0 0 w neg 0 w] { nextrow } image false setglobal showpage\n"},
     // The same as a stencil mask in the dictionary form, painted in magenta.
     {"ProcedureMaskDictionary", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n" SQUARE_ROWS
                                 "0 1 0 0 setcmykcolor 144 144 scale\n"
