@@ -44,6 +44,16 @@ const Page kPages[] = {
     {"ProcedureImageGlobalVM",
      "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\ntrue setglobal\n" SQUARE_ROWS
      "144 144 scale w w 1 [w 0 0 w neg 0 w] { nextrow } image false setglobal showpage\n"},
+    // 200 x 2000 CMYK samples in the dictionary form, rows of eight kinds in bands
+    // of 250: the rows kept are those of each pixel's band.
+    {"CmykImageDictionary",
+     "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n"
+     "/kinds [ 0 1 7 { /k exch def 800 string dup 0 1 799 { /i exch def\n"
+     "  i i 4 mod k add 3 mod 0 eq { i 200 mul k 32 mul add 255 and } { 0 } ifelse put dup } for pop } for ] def\n"
+     "/r 0 def /DeviceCMYK setcolorspace 144 144 scale\n"
+     "<< /ImageType 1 /Width 200 /Height 2000 /BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1]\n"
+     "   /ImageMatrix [200 0 0 -2000 0 2000] /DataSource { kinds r 250 idiv get /r r 1 add def } >> image\n"
+     "showpage\n"},
     // The same as a stencil mask in the dictionary form, painted in magenta.
     {"ProcedureMaskDictionary", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n" SQUARE_ROWS
                                 "0 1 0 0 setcmykcolor 144 144 scale\n"
