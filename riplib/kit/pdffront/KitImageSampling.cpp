@@ -31,7 +31,8 @@ int axis_samples(int samples, double pixels, bool* reduced) {
 uint64_t centre_index(uint64_t i, uint64_t n, uint64_t samples) { return (2 * i + 1) * samples / (2 * n); }
 
 // Copies `bits` bits from bit `from` of `in` to bit `to` of `out` (big-endian
-// bit order, as image data packs them).
+// bit order, as image data packs them), clear bits too: the row they go into
+// starts as missing samples, which may be all ones.
 void copy_bits(const uint8_t* in, size_t from, uint8_t* out, size_t to, int bits) {
     if (from % 8 == 0 && to % 8 == 0 && bits % 8 == 0) {
         std::memcpy(out + to / 8, in + from / 8, size_t(bits / 8));
@@ -39,7 +40,8 @@ void copy_bits(const uint8_t* in, size_t from, uint8_t* out, size_t to, int bits
     }
     for (int k = 0; k < bits; ++k, ++from, ++to) {
         const int bit = (in[from / 8] >> (7 - from % 8)) & 1;
-        if (bit != 0) out[to / 8] = uint8_t(out[to / 8] | (0x80 >> (to % 8)));
+        const auto mask = uint8_t(0x80 >> (to % 8));
+        out[to / 8] = bit != 0 ? uint8_t(out[to / 8] | mask) : uint8_t(out[to / 8] & ~mask);
     }
 }
 

@@ -102,6 +102,24 @@ TEST(KitImageGrid, DataPastTheEndOfTheStreamIsTheMissingByte) {
     }
 }
 
+// Samples that arrived keep their value, zero bits too, whatever the missing
+// byte the row starts from: 1-bit samples of alternating bytes, every fourth
+// column kept.
+TEST(KitImageGrid, ArrivedOneBitSamplesKeepTheirZerosOverAMissingByteOfOnes) {
+    ImageGrid grid;
+    grid.width = 16;
+    grid.height = 1;
+    grid.reduced_columns = true;
+    const std::vector<uint8_t> source{0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F, 0xF0, 0x0F};  // 64 samples
+    for (const uint8_t missing : {0x00, 0xFF}) {
+        const std::vector<uint8_t> out = ReadGrid(source, 64, 1, 1, grid, missing);
+        ASSERT_EQ(out.size(), 2u);
+        // Columns 2, 6, 10, ... (the centres of four): 1 0 0 1 repeated.
+        EXPECT_EQ(out[0], 0x99) << int(missing);
+        EXPECT_EQ(out[1], 0x99) << int(missing);
+    }
+}
+
 // What the chain saw of an image.
 struct SeenImage {
     std::vector<kit_image> images;
