@@ -11,40 +11,30 @@
 #include "riplib/kit/page/kit_band_device.h"
 #include "riplib/kit/pdffront/PdfPageDriver.h"
 #include "tests/fuzz/FuzzInputFile.h"
+#include "tests/support/PageDeviceHost.h"
 
 namespace {
 
 constexpr double kResolution = 18;
-
-kit_page_device* PageParams(kit_device*) {
-    auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
-    if (page == nullptr) return nullptr;
-    page->flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
-    page->xres = page->yres = kResolution;
-    page->media.width_pt = 100 * 72;
-    page->media.height_pt = 100 * 72;
-    return page;
-}
 
 int TakeBand(kit_band_context* context) {
     kit_band_consume(context, context->band->last_line - context->band->first_line + 1);
     return context->band->last_band ? kit_band_page_done(context) : KIT_BAND_CONTINUE;
 }
 
-// Separated 1-bit planes: the page goes through the screener as well.
-int Output(kit_device* device, kit_page_device*) {
-    uint32_t request[5] = {1u << 23 | 0x78142Fu};
-    if (const int rc = kit_send_message(KIT_MSG_RASTER_FORMAT, request, int(sizeof request)); rc != 0) return rc;
-    return kit_band_loop(device, TakeBand);
-}
-
-const kit_band_canvas_procs kProcs = {nullptr, PageParams, nullptr, Output, nullptr, nullptr};
-
 struct Page {
     fuzz_support::FuzzInputFile file{"page.pdf"};
-    kit_chain chain{};
+    tess_test::PageDeviceHost device;
 
-    Page() { kit_band_device_register(); }
+    Page() {
+        device.page.flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
+        device.page.xres = device.page.yres = kResolution;
+        device.page.media.width_pt = 100 * 72;
+        device.page.media.height_pt = 100 * 72;
+        // Separated 1-bit planes: the page goes through the screener as well.
+        device.format = 1u << 23 | 0x78142Fu;
+        device.take_band = TakeBand;
+    }
 };
 
 }  // namespace
@@ -53,13 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Page page;
     if (!page.file.Write(data, size)) return 0;
 
-    kit_set_current_chain(&page.chain);
+    page.device.Start();
     kit_bandspec spec{};
     spec.temp_folder = page.file.folder().path().c_str();
     spec.size_mode = 1;
     spec.size1 = 64 * 1024;
     spec.size2 = 1 << 20;
-    if (createbandprintercanvas(&kProcs, nullptr, &spec, nullptr) != nullptr) {
+    if (page.device.Open(spec) != nullptr) {
         gsbridge::GsPageDone done;
         done.pageNumber = 1;
         done.pdfPath = page.file.path();
@@ -68,7 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         done.state.separationColorNames = {"Orange"};
         pdffront_render_page(done);
     }
-    kit_remove_all(&page.chain);
-    kit_set_current_chain(nullptr);
+    page.device.Close();
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <random>
 
+#include "tests/support/TiffPlanes.h"
+
 namespace printers_test {
 
 Plane RandomPlane(int width, int height, unsigned seed, int density) {
@@ -57,20 +59,13 @@ bool WriteRasterFile(const std::string& path, const RasterFile& raster) {
 }
 
 std::vector<Plane> ReadRasterPlanes(const std::string& path) {
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
+    tess_test::TiffPlanes tiff;
+    if (!tiff.Read(path)) return {};
     std::vector<Plane> planes;
-    if (!tif) return planes;
-    uint32_t width = 0, height = 0;
-    uint16_t samples = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    std::vector<uint8_t> line{std::vector<uint8_t>(size_t(TIFFScanlineSize(tif.get())))};
-    for (uint16_t p = 0; p < samples; ++p) {
-        Plane plane{int(width), int(height)};
-        for (uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(tif.get(), line.data(), y, p) < 0) return {};
-            for (uint32_t x = 0; x < width; ++x) plane.at(int(x), int(y)) = (line[x / 8] >> (7 - x % 8)) & 1;
+    for (size_t p = 0; p < tiff.planes.size(); ++p) {
+        Plane plane{int(tiff.width), int(tiff.height)};
+        for (uint32_t y = 0; y < tiff.height; ++y) {
+            for (uint32_t x = 0; x < tiff.width; ++x) plane.at(int(x), int(y)) = uint8_t(tiff.Bit(p, x, y));
         }
         planes.push_back(std::move(plane));
     }

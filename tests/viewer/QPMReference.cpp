@@ -1,26 +1,22 @@
 #include "tests/viewer/QPMReference.h"
 
-#include <tiffio.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
+#include "tests/support/TiffPlanes.h"
+
 namespace viewer_test {
 
 bool Plates::Read(const std::string& path) {
-    std::unique_ptr<TIFF, void (*)(TIFF*)> tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
-    if (!tif) return false;
-    uint16_t samples = 1;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height);
-    TIFFGetFieldDefaulted(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    std::vector<uint8_t> line(static_cast<size_t>(TIFFScanlineSize(tif.get())));
-    planes.assign(samples, std::vector<bool>(size_t(width) * height));
-    for (uint16_t p = 0; p < samples; ++p) {
+    tess_test::TiffPlanes tiff;
+    if (!tiff.Read(path)) return false;
+    width = tiff.width;
+    height = tiff.height;
+    planes.assign(tiff.planes.size(), std::vector<bool>(size_t(width) * height));
+    for (size_t p = 0; p < planes.size(); ++p) {
         for (uint32_t y = 0; y < height; ++y) {
-            if (TIFFReadScanline(tif.get(), line.data(), y, p) < 0) return false;
-            for (uint32_t x = 0; x < width; ++x) planes[p][size_t(y) * width + x] = (line[x / 8] >> (7 - x % 8)) & 1;
+            for (uint32_t x = 0; x < width; ++x) planes[p][size_t(y) * width + x] = tiff.Bit(p, x, y);
         }
     }
     return true;

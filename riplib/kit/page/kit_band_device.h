@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "riplib/kit/api/kit_band_canvas.h"
+#include "riplib/kit/page/kit_band_engine.h"
 #include "riplib/kit/page/kit_raster_format.h"
 #include "riplib/kit/raster/kit_raster.h"
 
@@ -13,6 +14,11 @@
 // of its own whose last device paints, and hands each band to the device's band
 // procedure. Bands are of equal height except the last; lines are numbered from
 // 0 at the top of the page.
+// The device's parts have files of their own: the recording node
+// (kit_band_record), the painter at the bottom of a playback chain
+// (kit_band_sink), the engine it paints with (kit_band_engine) and the passes
+// of the band loop (kit_band_scheduler, on the threads of kit_band_workers).
+// They share the open device's state (kit_band_state).
 
 // The page as the job set it up (from the captured page state).
 struct kit_job_page {
@@ -52,45 +58,6 @@ int kit_band_page_end();
 bool kit_band_device_current();
 // The band layout its device asked for with the raster-format message.
 kit_raster_layout kit_band_device_layout();
-
-// The engine behind the band loop; tests put a stand-in in its place.
-struct kit_band_engine {
-    kit_raster* (*create)(const kit_raster_setup* setup, int* error);
-    void (*destroy)(kit_raster* raster);
-    int (*begin_band)(kit_raster* raster, const kit_band* band);
-    int (*end_band)(kit_raster* raster);
-    int (*fill)(kit_raster* raster, const kit_path* path, int rule, const kit_gstate* gs);
-    int (*stroke)(kit_raster* raster, const kit_path* path, const kit_stroke_params* stroke, const kit_gstate* gs);
-    int (*clip_push)(kit_raster* raster, const kit_path* path, int rule);
-    int (*clip_pop)(kit_raster* raster);
-    int (*band_clip)(kit_raster* raster, const kit_box* box);
-    int (*shading)(kit_raster* raster, const kit_shading* shading, const kit_gstate* gs);  // NULL: not painted
-    // NULL: images are not painted.
-    int (*image_begin)(kit_raster* raster, const kit_image* image, const kit_gstate* gs);
-    int (*image_row)(kit_raster* raster, const kit_image_row* row);
-    int (*image_end)(kit_raster* raster);
-    // A text outline (device space); NULL: filled like a path.
-    int (*glyph)(kit_raster* raster, const kit_path* outline, kit_point origin, const kit_gstate* gs);
-    // Transparency groups and soft masks (message KIT_MSG_GROUP); NULL: ignored.
-    int (*group)(kit_raster* raster, const kit_group* group, const kit_gstate* gs);
-    // The clip in force and a path's area in the band as regions (new shapes);
-    // NULL: the clip query gives no regions.
-    kit_shape* (*clip_region)(kit_raster* raster);
-    kit_shape* (*path_region)(kit_raster* raster, const kit_path* path, int rule);
-    // Contone bands beside 1-bit planes (kit_raster_contone_plane,
-    // kit_raster_keep_screened); NULL: the kit offers none.
-    int (*contone_plane)(kit_raster* raster, const kit_plane* plane, uint8_t** data, size_t* stride);
-    int (*keep_screened)(kit_raster* raster, const kit_shape* region);
-    // The engine's own bytes per band line (kit_raster_line_bytes); NULL: none.
-    size_t (*line_bytes)(const kit_raster_setup* setup, int planes);
-    // Sets an engine up for another page or pass, keeping what it holds;
-    // non-zero (or NULL): the engine is made afresh instead.
-    int (*reset)(kit_raster* raster, const kit_raster_setup* setup);
-    // The engine's own bytes for a page whatever its bands (kit_raster_page_bytes); NULL: none.
-    size_t (*page_bytes)(const kit_raster_setup* setup, int planes);
-};
-// NULL puts the raster engine back.
-void kit_band_set_engine(const kit_band_engine* engine);
 
 // The band height the band memory gives: the band size of the band description (mode 1) or
 // its second size (mode 0) over the bytes of one line of every plane, at least one

@@ -10,6 +10,7 @@
 
 #include "tests/jobs/rip/TestRIPPlugin.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/TiffPlanes.h"
 
 namespace {
 
@@ -91,14 +92,6 @@ class RasterEverglazeTest : public ::testing::Test {
 
 using TiffPtr = std::unique_ptr<TIFF, void (*)(TIFF*)>;
 TiffPtr Open(const std::string& path) { return TiffPtr(TIFFOpen(path.c_str(), "r"), TIFFClose); }
-
-std::vector<uint8_t> ReadPlane(TIFF* tif, int plane, int height) {
-    const tmsize_t size = TIFFScanlineSize(tif);
-    std::vector<uint8_t> data(size_t(size * height));
-    for (int y = 0; y < height; ++y)
-        TIFFReadScanline(tif, data.data() + size_t(y) * size_t(size), uint32_t(y), uint16_t(plane));
-    return data;
-}
 
 std::string AsciiTag(TIFF* tif, ttag_t tag) {
     char* text = nullptr;
@@ -202,10 +195,11 @@ TEST_F(RasterEverglazeTest, BandsOfUnequalHeightWriteTheSamePlanes) {
     for (const auto& bands : layouts) {
         RasterEverglaze sink(plugin);
         Attributes a = PageAttributes(page, "cmyk", "Cyan|Magenta|Yellow|Black");
-        TiffPtr tif = Open(Write(sink, a, page, bands));
-        ASSERT_TRUE(tif);
+        tess_test::TiffPlanes tiff;
+        ASSERT_TRUE(tiff.Read(Write(sink, a, page, bands)));
+        ASSERT_EQ(tiff.planes.size(), 4u);
         for (int p = 0; p < 4; ++p) {
-            const std::vector<uint8_t> plane = ReadPlane(tif.get(), p, page.height);
+            const std::vector<uint8_t>& plane = tiff.planes[size_t(p)];
             if (reference.size() < 4) {
                 reference.push_back(plane);
                 // What was sent, without the lines' padding.

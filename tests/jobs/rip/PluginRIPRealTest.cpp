@@ -14,6 +14,7 @@
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/jobs/rip/TestRIPPlugin.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/TiffPlanes.h"
 
 namespace {
 
@@ -21,21 +22,11 @@ using TiffPtr = std::unique_ptr<TIFF, void (*)(TIFF*)>;
 
 // Every plane of a separated TIFF, unpacked from its strips.
 std::vector<std::vector<uint8_t>> Planes(const std::string& path, uint32_t* width, uint32_t* height) {
-    TiffPtr tif(TIFFOpen(path.c_str(), "r"), TIFFClose);
-    std::vector<std::vector<uint8_t>> planes;
-    if (!tif) return planes;
-    uint16_t samples = 0;
-    TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, width);
-    TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, height);
-    TIFFGetField(tif.get(), TIFFTAG_SAMPLESPERPIXEL, &samples);
-    const tmsize_t line = TIFFScanlineSize(tif.get());
-    for (uint16_t p = 0; p < samples; ++p) {
-        std::vector<uint8_t> plane(size_t(line) * *height);
-        for (uint32_t y = 0; y < *height; ++y)
-            if (TIFFReadScanline(tif.get(), plane.data() + size_t(line) * y, y, p) < 0) return {};
-        planes.push_back(std::move(plane));
-    }
-    return planes;
+    tess_test::TiffPlanes tiff;
+    if (!tiff.Read(path)) return {};
+    *width = tiff.width;
+    *height = tiff.height;
+    return tiff.planes;
 }
 
 TEST(PluginRIPReal, TigerGivesThePlatesOfTheHostTool) {

@@ -12,6 +12,7 @@
 #include "tests/jobs/TestPlugin.h"
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/jobs/rip/TestRIPPlugin.h"
+#include "tests/support/TiffPlanes.h"
 #include "tests/tools/fakekelv/FakeKelvHost.h"
 
 namespace {
@@ -87,10 +88,14 @@ TEST_F(PluginRIPTest, PagesBecomeRippedRasterFilesInTheOutputList) {
     uint16_t inkset = 0;
     TIFFGetField(tif.get(), TIFFTAG_INKSET, &inkset);
     EXPECT_EQ(inkset, INKSET_CMYK);  // the host store's colour space reached the page
-    uint8_t line[4];
+    tess_test::TiffPlanes tiff;
+    ASSERT_TRUE(tiff.Read(path));
+    ASSERT_EQ(tiff.planes.size(), 4u);
+    ASSERT_GE(tiff.height, 12u);
+    ASSERT_GE(tiff.line_bytes, 4u);
     for (int p = 0; p < 4; ++p)
         for (int y = 0; y < 12; ++y) {
-            ASSERT_EQ(TIFFReadScanline(tif.get(), line, uint32_t(y), uint16_t(p)), 1);
+            const uint8_t* line = tiff.Line(size_t(p), uint32_t(y));
             for (int x = 0; x < 4; ++x) ASSERT_EQ(line[x], FakeKelvByte(p, y, x, 30)) << p << " " << y << " " << x;
         }
     // The library saw the job's set-up and its input, and was finished and unloaded.

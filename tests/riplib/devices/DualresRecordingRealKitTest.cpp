@@ -16,6 +16,7 @@
 #include "riplib/kit/pdffront/PdfPageDriver.h"
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
+#include "tests/support/PageDeviceHost.h"
 
 namespace {
 
@@ -53,21 +54,6 @@ const device_procs kLogger = LoggerProcs();
 dualres_state g_record;
 std::vector<std::string> g_page;  // the recorded calls of the last page
 
-kit_page_device* pageparams(kit_device*) {
-    auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
-    page->flags = KIT_PD_ROLL;
-    page->xres = page->yres = 72;
-    return page;
-}
-
-int output(kit_device*, kit_page_device*) {
-    g_page = g_recorded;
-    g_recorded.clear();
-    return 0;
-}
-
-const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, nullptr, nullptr};
-
 class DualresRecordingRealKit : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -76,13 +62,19 @@ class DualresRecordingRealKit : public ::testing::Test {
         g_record = dualres_state{};
         g_record.act = 128;
         g_record.acw2 = 2;
-        kit_band_device_register();
-        kit_set_current_chain(&chain);
+        // The page is recorded and not rendered.
+        page_device.on_output = [] {
+            g_page = g_recorded;
+            g_recorded.clear();
+            return 0;
+        };
+        page_device.format = 0;
         kit_bandspec spec{};
         spec.size_mode = 1;
         spec.size1 = 160000;
         const device_procs* filters[] = {nullptr};
-        ASSERT_NE(createbandprintercanvas(&kProcs, &g_record, &spec, filters), nullptr);
+        ASSERT_NE(page_device.Open(spec, &g_record, filters), nullptr);
+        kit_chain& chain = page_device.chain;
         ASSERT_EQ(kit_install(&chain, &kLogger, nullptr, nullptr), 0);
         ASSERT_EQ(platedv_install(&chain), 0);
         ASSERT_EQ(splitdv_install(&chain, 3, 80), 0);
@@ -98,9 +90,7 @@ class DualresRecordingRealKit : public ::testing::Test {
         ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
     }
     void TearDown() override {
-        kit_remove_all(&chain);
-        kit_set_current_chain(nullptr);
-        kit_set_band_services(nullptr);
+        page_device.Close();
         for (kit_path* p : {g_record.last_path}) kit_destroy(p != nullptr ? &p->header : nullptr);
         kit_destroy(g_record.last_shape != nullptr ? &g_record.last_shape->header : nullptr);
     }
@@ -110,7 +100,7 @@ class DualresRecordingRealKit : public ::testing::Test {
         kit_end_job();
     }
 
-    kit_chain chain{};
+    tess_test::PageDeviceHost page_device;
     gsbridge_test::GsTestHost host;
 };
 

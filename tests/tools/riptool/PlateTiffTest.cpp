@@ -1,13 +1,13 @@
 #include "tests/tools/riptool/PlateTiff.h"
 
 #include <gtest/gtest.h>
-#include <tiffio.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/TiffPlanes.h"
 
 namespace {
 
@@ -61,21 +61,19 @@ bool WriteInBands(const Source& s, const std::string& path, int band) {
 
 // Every decoded line of the file equals the source's samples, turned into ink for a light page.
 void ExpectSamples(const Source& s, const std::string& path, const std::string& what) {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    ASSERT_NE(tif, nullptr) << what;
-    uint32_t w = 0, h = 0;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    EXPECT_EQ(int(w), s.layout.width) << what;
-    EXPECT_EQ(int(h), s.layout.height) << what;
-    ASSERT_EQ(size_t(TIFFScanlineSize64(tif)), s.RowBytes()) << what;
-    std::vector<uint8_t> line(s.RowBytes());
+    tess_test::TiffPlanes tiff;
+    ASSERT_TRUE(tiff.Read(path)) << what;
+    EXPECT_EQ(int(tiff.width), s.layout.width) << what;
+    EXPECT_EQ(int(tiff.height), s.layout.height) << what;
+    ASSERT_EQ(tiff.line_bytes, s.RowBytes()) << what;
+    ASSERT_GE(tiff.planes.size(), s.planes.size()) << what;
+    ASSERT_GE(int(tiff.height), s.layout.height) << what;
     // A fax-coded line holds the page's pixels only, not the bits that pad its last byte.
     const int tail = s.layout.width % 8;
     const uint8_t last_mask = s.layout.bits == 1 && tail != 0 ? uint8_t(0xFF << (8 - tail)) : uint8_t(0xFF);
     for (size_t i = 0; i < s.planes.size(); ++i) {
         for (int y = 0; y < s.layout.height; ++y) {
-            ASSERT_GE(TIFFReadScanline(tif, line.data(), uint32_t(y), uint16_t(i)), 0) << what;
+            const std::vector<uint8_t> line(tiff.Line(i, uint32_t(y)), tiff.Line(i, uint32_t(y)) + tiff.line_bytes);
             for (size_t x = 0; x < line.size(); ++x) {
                 const uint8_t v = s.planes[i][size_t(y) * size_t(s.stride) + x];
                 const uint8_t mask = x + 1 == line.size() ? last_mask : uint8_t(0xFF);
@@ -84,7 +82,6 @@ void ExpectSamples(const Source& s, const std::string& path, const std::string& 
             }
         }
     }
-    TIFFClose(tif);
 }
 
 TEST(PlateTiff, DecodesToTheBandsSamplesWhateverTheBandHeight) {

@@ -8,36 +8,30 @@
 #include <filesystem>
 #include <numeric>
 
+#include "tests/support/TiffPlanes.h"
+
 namespace rip_test {
 
 bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Plane* plane) {
-    TIFF* tif = TIFFOpen(path.c_str(), "r");
-    if (tif == nullptr) return false;
-    uint32_t w = 0, h = 0;
-    uint16_t bits = 0, photometric = 0, samples = 1, planar = PLANARCONFIG_CONTIG;
-    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
-    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
-    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-    TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
-    const bool invert = light_is_min_black && photometric == PHOTOMETRIC_MINISBLACK;
+    tess_test::TiffPlanes tiff;
+    if (!tiff.Read(path, sample)) return false;
+    const uint32_t w = tiff.width, h = tiff.height;
+    const bool invert = light_is_min_black && tiff.photometric == PHOTOMETRIC_MINISBLACK;
     plane->width = int(w);
     plane->height = int(h);
     plane->ink.assign(size_t(w) * h, 0);
-    std::vector<uint8_t> line(size_t(TIFFScanlineSize(tif)));
-    const bool chunky = planar == PLANARCONFIG_CONTIG && samples > 1;
-    const size_t step = chunky ? samples : 1, first = chunky ? size_t(sample) : 0;
-    bool ok = (bits == 8 || (bits == 1 && !chunky)) && sample < samples;
-    for (uint32_t y = 0; ok && y < h; ++y) {
-        ok = TIFFReadScanline(tif, line.data(), y, uint16_t(chunky ? 0 : sample)) >= 0;
-        for (uint32_t x = 0; ok && x < w; ++x) {
-            const uint8_t v = bits == 1 ? ((line[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0) : line[x * step + first];
+    const bool chunky = tiff.planar == PLANARCONFIG_CONTIG && tiff.samples > 1;
+    const size_t step = chunky ? tiff.samples : 1, first = chunky ? size_t(sample) : 0;
+    if (!((tiff.bits == 8 || (tiff.bits == 1 && !chunky)) && sample < tiff.samples)) return false;
+    const std::vector<uint8_t>& data = tiff.planes[chunky ? 0 : size_t(sample)];
+    for (uint32_t y = 0; y < h; ++y) {
+        const uint8_t* line = data.data() + size_t(y) * tiff.line_bytes;
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint8_t v = tiff.bits == 1 ? ((line[x / 8] >> (7 - x % 8)) & 1 ? 255 : 0) : line[x * step + first];
             plane->ink[size_t(y) * w + x] = invert ? 255 - v : v;
         }
     }
-    TIFFClose(tif);
-    return ok;
+    return true;
 }
 
 namespace {

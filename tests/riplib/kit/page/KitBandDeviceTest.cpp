@@ -18,6 +18,7 @@
 #include "riplib/kit/fake/FakeKit.h"
 #include "riplib/kit/page/kit_band_device.h"
 #include "tests/riplib/kit/page/KitChainImage.h"
+#include "tests/support/PageDeviceHost.h"
 
 namespace {
 
@@ -73,15 +74,6 @@ struct Received {
 };
 Received g_received;
 
-kit_page_device* pageparams(kit_device*) {
-    auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
-    page->flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
-    page->xres = page->yres = 100;
-    page->media.width_pt = 33 * 72;
-    page->media.height_pt = 80 * 72;
-    return page;
-}
-
 int take_band(kit_band_context* context) {
     const kit_band& band = *context->band;
     Received& r = g_received;
@@ -102,26 +94,21 @@ int take_band(kit_band_context* context) {
 
 bool g_out_of_memory = false;  // the band procedure runs out of memory
 
-int output(kit_device* device, kit_page_device*) {
-    uint32_t request[5] = {8u << 23 | 0x78142Fu};
-    if (const int rc = kit_send_message(KIT_MSG_RASTER_FORMAT, request, int(sizeof request)); rc != 0) return rc;
-    return kit_band_loop(device,
-                         g_out_of_memory ? [](kit_band_context*) -> int { throw std::bad_alloc(); } : take_band);
-}
-
-const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, nullptr, nullptr};
-
 class KitBandDeviceTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        kit_band_device_register();
-        kit_set_current_chain(&chain);
+        host.page.flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
+        host.page.xres = host.page.yres = 100;
+        host.page.media.width_pt = 33 * 72;
+        host.page.media.height_pt = 80 * 72;
+        host.take_band = [](kit_band_context* context) -> int {
+            if (g_out_of_memory) throw std::bad_alloc();
+            return take_band(context);
+        };
     }
     void TearDown() override {
-        kit_remove_all(&chain);
-        kit_set_current_chain(nullptr);
+        host.Close();
         kit_band_set_engine(nullptr);
-        kit_set_band_services(nullptr);
     }
     // Rips a one-inch page at 100 dpi with a band memory of `band_bytes` through
     // `paint`, which draws down the current chain in device space; the display
@@ -134,7 +121,7 @@ class KitBandDeviceTest : public ::testing::Test {
         spec.size1 = band_bytes;
         spec.size2 = store_limit;
         spec.memory = reserved;
-        kit_device* device = createbandprintercanvas(&kProcs, nullptr, &spec, nullptr);
+        kit_device* device = host.Open(spec);
         EXPECT_NE(device, nullptr);
         job.width_pt = job.height_pt = 72;
         job.colorants = {"Cyan", "Magenta", "Yellow", "Black", "Orange"};
@@ -144,10 +131,10 @@ class KitBandDeviceTest : public ::testing::Test {
         EXPECT_EQ(geometry.lines, 100);
         paint();
         EXPECT_EQ(kit_band_page_end(), 0);
-        kit_remove_all(&chain);
+        kit_remove_all(&host.chain);
         return g_received;
     }
-    kit_chain chain{};
+    tess_test::PageDeviceHost host;
     void* reserved = nullptr;  // the band memory the device reserved, if any
 };
 
@@ -335,7 +322,7 @@ TEST_F(KitBandDeviceTest, OutOfMemoryInTheBandProcedureFailsThePageAndReleasesTh
     kit_band_set_engine(&kStub);
     g_out_of_memory = true;
     kit_bandspec spec{};
-    kit_device* device = createbandprintercanvas(&kProcs, nullptr, &spec, nullptr);
+    kit_device* device = host.Open(spec);
     ASSERT_NE(device, nullptr);
     kit_job_page job;
     job.width_pt = job.height_pt = 72;
@@ -379,13 +366,13 @@ TEST_F(KitBandDeviceTest, PlaybackFiltersSitInTheOrderTheFakeKitGivesThem) {
     g_filter_log.clear();
     kit_bandspec spec{};
     spec.size_mode = 1;
-    ASSERT_NE(createbandprintercanvas(&kProcs, nullptr, &spec, kFilters), nullptr);
+    ASSERT_NE(host.Open(spec, nullptr, kFilters), nullptr);
     kit_job_page job;
     job.width_pt = job.height_pt = 72;
     ASSERT_EQ(kit_band_page_begin(job, nullptr), 0);
     send_comment();
     ASSERT_EQ(kit_band_page_end(), 0);
-    kit_remove_all(&chain);
+    kit_remove_all(&host.chain);
     // The one-band page plays the comment back once, through the first filter first.
     const std::vector<std::string> real = g_filter_log;
     EXPECT_EQ(real, (std::vector<std::string>{"A", "B"}));
@@ -394,7 +381,7 @@ TEST_F(KitBandDeviceTest, PlaybackFiltersSitInTheOrderTheFakeKitGivesThem) {
     {
         fake_kit::FakeKit kit;
         fake_kit::FakeBandCanvas canvas;
-        ASSERT_NE(createbandprintercanvas(&kProcs, nullptr, &spec, kFilters), nullptr);
+        ASSERT_NE(host.Open(spec, nullptr, kFilters), nullptr);
         send_comment();
         EXPECT_EQ(canvas.filters, (std::vector<const device_procs*>{&kFilterA, &kFilterB}));
         canvas.End();

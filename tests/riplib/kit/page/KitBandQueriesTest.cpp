@@ -15,6 +15,7 @@
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/page/kit_band_device.h"
 #include "tests/riplib/kit/page/KitChainImage.h"
+#include "tests/support/PageDeviceHost.h"
 
 namespace {
 
@@ -142,13 +143,6 @@ bool g_second_pass = false;
 int g_page_calls_at_reset = -1;  // the filter's page calls before and after the band procedure erased the page
 int g_page_calls_after_reset = -1;
 
-kit_page_device* pageparams(kit_device*) {
-    auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
-    page->flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
-    page->xres = page->yres = 100;
-    return page;
-}
-
 int take_band(kit_band_context* context) {
     const kit_band& band = *context->band;
     if (band.first_line == band.page_first) {
@@ -187,26 +181,28 @@ int take_band(kit_band_context* context) {
     return kit_band_page_done(context);
 }
 
-int output(kit_device* device, kit_page_device*) {
-    uint32_t request[5] = {g_format};
-    if (const int rc = kit_send_message(KIT_MSG_RASTER_FORMAT, request, int(sizeof request)); rc != 0) return rc;
-    if (g_contone_bands) {
-        uint8_t bands[2] = {1, 2};
-        g_contone_reply = kit_send_message(KIT_MSG_CONTONE_BANDS, bands, int(sizeof bands));
-    }
-    return kit_band_loop(device, take_band);
-}
-
-const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, nullptr, nullptr};
-
 class KitBandQueriesTest : public ::testing::Test {
   protected:
     void SetUp() override { SetUpWith(100 * 5 * 40); }  // 8-bit bands of 40 lines
     // The page again with bands of `band_bytes`; a page with images has a third
     // more band memory, the quarter the engine keeps for its images' colours.
     void SetUpWith(int band_bytes, bool images = false) {
-        kit_band_device_register();
-        kit_set_current_chain(&chain);
+        host.Start();
+        host.page.flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
+        host.page.xres = host.page.yres = 100;
+        // The format a test asks for when the page is out.
+        host.on_output = [this] {
+            host.format = g_format;
+            return 0;
+        };
+        host.before_loop = [] {
+            if (g_contone_bands) {
+                uint8_t bands[2] = {1, 2};
+                g_contone_reply = kit_send_message(KIT_MSG_CONTONE_BANDS, bands, int(sizeof bands));
+            }
+            return 0;
+        };
+        host.take_band = take_band;
         g_seen.clear();
         g_passes.clear();
         g_second_pass = false;
@@ -217,7 +213,7 @@ class KitBandQueriesTest : public ::testing::Test {
         kit_bandspec spec{};
         spec.size_mode = 1;
         spec.size1 = kit_page_test::holding(band_bytes, images);
-        ASSERT_NE(createbandprintercanvas(&kProcs, &g_record, &spec, kFilters), nullptr);
+        ASSERT_NE(host.Open(spec, &g_record, kFilters), nullptr);
         kit_job_page job;
         job.width_pt = job.height_pt = 72;
         job.colorants = {"Cyan", "Magenta", "Yellow", "Black", "Orange"};
@@ -225,11 +221,7 @@ class KitBandQueriesTest : public ::testing::Test {
         *kit_current_gstate() = kit_gstate{};
         kit_current_gstate()->ctm = {1, 0, 0, 1, 0, 0};
     }
-    void TearDown() override {
-        kit_remove_all(&chain);
-        kit_set_current_chain(nullptr);
-        kit_set_band_services(nullptr);
-    }
+    void TearDown() override { host.Close(); }
     static void Path(kit_box box) {
         kit_path* path = kit_path_rect(&box);
         kit_call(&device_procs::path, kit_current_chain(), path, 0);
@@ -243,7 +235,7 @@ class KitBandQueriesTest : public ::testing::Test {
         Path(box);
         kit_call(&device_procs::fill, kit_current_chain(), 0);
     }
-    kit_chain chain{};
+    tess_test::PageDeviceHost host;
 };
 
 TEST_F(KitBandQueriesTest, PlaybackFiltersGetTheBandRasterAndItsBounds) {

@@ -23,6 +23,7 @@
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PageDeviceHost.h"
 
 namespace {
 
@@ -155,27 +156,10 @@ struct Pages {
     std::vector<std::vector<std::string>> recorded;  // the recording chain's calls of each page
 } g_pages;
 
-kit_page_device* pageparams(kit_device*) {
-    auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
-    page->flags = KIT_PD_ROLL;
-    page->xres = page->yres = 36;
-    return page;
-}
-
 int take_band(kit_band_context* context) {
     ++g_pages.bands;
     return context->band->last_band ? kit_band_page_done(context) : KIT_BAND_CONTINUE;
 }
-
-int output(kit_device* device, kit_page_device*) {
-    g_pages.recorded.push_back(g_recorded);
-    g_recorded.clear();
-    uint32_t request[5] = {8u << 23 | 0x78142Fu};
-    if (const int rc = kit_send_message(KIT_MSG_RASTER_FORMAT, request, int(sizeof request)); rc != 0) return rc;
-    return kit_band_loop(device, take_band);
-}
-
-const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, nullptr, nullptr};
 
 class KitPlaybackChain : public ::testing::Test {
   protected:
@@ -183,15 +167,20 @@ class KitPlaybackChain : public ::testing::Test {
         g_recorded.clear();
         g_played.clear();
         g_pages = {};
-        kit_band_device_register();
-        kit_set_current_chain(&chain);
+        page_device.page.xres = page_device.page.yres = 36;
+        page_device.on_output = [] {
+            g_pages.recorded.push_back(g_recorded);
+            g_recorded.clear();
+            return 0;
+        };
+        page_device.take_band = take_band;
         kit_bandspec spec{};
         spec.size_mode = 1;
         spec.size1 = 160000;  // a US Letter page in three or four bands
         const device_procs* filters[] = {&kPlaybackLogger, nullptr};
-        device = createbandprintercanvas(&kProcs, nullptr, &spec, filters);
+        device = page_device.Open(spec, nullptr, filters);
         ASSERT_NE(device, nullptr);
-        ASSERT_EQ(kit_install(&chain, &kRecordingLogger, nullptr, nullptr), 0);
+        ASSERT_EQ(kit_install(&page_device.chain, &kRecordingLogger, nullptr, nullptr), 0);
         host.onComment = [](std::string_view text) {
             std::string copy(text);
             kit_send_message(KIT_MSG_COMMENT, copy.data(), int(copy.size()));
@@ -203,11 +192,7 @@ class KitPlaybackChain : public ::testing::Test {
         };
         ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
     }
-    void TearDown() override {
-        kit_remove_all(&chain);
-        kit_set_current_chain(nullptr);
-        kit_set_band_services(nullptr);
-    }
+    void TearDown() override { page_device.Close(); }
 
     // Feeds a corpus file as the program does: EPS wrapped, PostScript after the
     // prolog, PDF page by page.
@@ -239,7 +224,7 @@ class KitPlaybackChain : public ::testing::Test {
         kit_end_job();
     }
 
-    kit_chain chain{};
+    tess_test::PageDeviceHost page_device;
     kit_device* device = nullptr;
     GsTestHost host;
     std::vector<int> results;

@@ -19,6 +19,7 @@
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/PageDeviceHost.h"
 
 namespace {
 
@@ -122,13 +123,6 @@ std::vector<Plates> g_passes;
 
 int pixels(double points, double dpi) { return int(std::ceil(points * dpi / 72.0 - 1e-6)); }
 
-kit_page_device* pageparams(kit_device*) {
-    auto* page = static_cast<kit_page_device*>(kit_zalloc(sizeof(kit_page_device)));
-    page->flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
-    page->xres = page->yres = g_first_dpi;
-    return page;
-}
-
 int take_band(kit_band_context* context) {
     const kit_band& band = *context->band;
     if (band.first_line == band.page_first) g_passes.emplace_back();
@@ -159,24 +153,16 @@ int take_band(kit_band_context* context) {
     return kit_band_page_done(context);
 }
 
-int output(kit_device* device, kit_page_device*) {
-    uint32_t request[5] = {8u << 23 | 0x78142Fu};
-    if (const int rc = kit_send_message(KIT_MSG_RASTER_FORMAT, request, int(sizeof request)); rc != 0) return rc;
-    return kit_band_loop(device, take_band);
-}
-
-const kit_band_canvas_procs kProcs = {nullptr, pageparams, nullptr, output, nullptr, nullptr};
-
 class KitRenderPass : public ::testing::Test {
   protected:
     void SetUp() override {
-        kit_band_device_register();
-        kit_set_current_chain(&chain);
+        page_device.page.flags = KIT_PD_ROLL | KIT_PD_ALL_SEPARATIONS;
+        page_device.take_band = take_band;
         kit_bandspec spec{};
         spec.size_mode = 1;
         spec.size1 = 400000;  // several bands a page
         const device_procs* filters[] = {&kScaler, nullptr};
-        ASSERT_NE(createbandprintercanvas(&kProcs, &g_record, &spec, filters), nullptr);
+        ASSERT_NE(page_device.Open(spec, &g_record, filters), nullptr);
         host.onPage = [this](const gsbridge::GsPageDone& page) {
             results.push_back(pdffront_render_page(page));
             return std::string();
@@ -184,9 +170,7 @@ class KitRenderPass : public ::testing::Test {
         ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
     }
     void TearDown() override {
-        kit_remove_all(&chain);
-        kit_set_current_chain(nullptr);
-        kit_set_band_services(nullptr);
+        page_device.Close();
         keep_scaled(nullptr);
         g_current = nullptr;
     }
@@ -196,6 +180,7 @@ class KitRenderPass : public ::testing::Test {
     void Rip(double first, double second) {
         g_first_dpi = first;
         g_second_dpi = second;
+        page_device.page.xres = page_device.page.yres = first;
         g_scale = 1;
         g_passes.clear();
         results.clear();
@@ -211,7 +196,7 @@ class KitRenderPass : public ::testing::Test {
         EXPECT_EQ(results[0], 0);
     }
 
-    kit_chain chain{};
+    tess_test::PageDeviceHost page_device;
     GsTestHost host;
     std::vector<int> results;
 };
