@@ -475,7 +475,8 @@ int kit_band_render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, 
                                  buffers);
         });
     }
-    if (threads > 1) pool = c.renderers.pool.get();
+    // A list that could not be sealed leaves the workers unmade: the pass ends on the inline pool.
+    if (threads > 1 && c.renderers.pool) pool = c.renderers.pool.get();
     if (rc == 0) pool->Begin(slots.size(), render, threads);
     // The host is asked while the loop waits for a band too: its abort need not wait for it.
     const std::function<int()> waiting = [] {

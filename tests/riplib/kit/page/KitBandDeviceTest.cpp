@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -230,6 +234,38 @@ std::vector<uint8_t> gray_samples() {
     std::vector<uint8_t> samples(100, 255);
     samples[2 * 10 + 7] = 0;
     return samples;
+}
+
+// A display list whose spilled blocks cannot be written out when the page ends
+// (the file size limit reached) fails the page, on several workers as on one,
+// before any worker was made.
+TEST_F(KitBandDeviceTest, ASpilledListThatCannotBeWrittenOutFailsThePage) {
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    for (const int workers : {1, 4}) {
+        kit_bandspec spec{};
+        spec.workers = workers;
+        spec.size_mode = 1;
+        spec.size1 = kit_page_test::holding(5 * 100 * 10, true);
+        spec.size2 = 16;  // every block past the first bytes goes to the temporary file
+        spec.memory = reserved;
+        ASSERT_NE(host.Open(spec), nullptr);
+        kit_job_page job{};
+        job.width_pt = job.height_pt = 72;
+        job.colorants = {"Cyan", "Magenta", "Yellow", "Black", "Orange"};
+        kit_page_geometry geometry;
+        ASSERT_EQ(kit_band_page_begin(job, &geometry), 0);
+        fill_box({0, 0, 100, 100}, 0x4000);
+        draw_image(turned_gray_image(), gray_samples());
+        rlimit small = before;
+        small.rlim_cur = 1;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        EXPECT_NE(kit_band_page_end(), 0) << workers << " workers";
+        setrlimit(RLIMIT_FSIZE, &before);
+        kit_remove_all(&host.chain);
+    }
+    std::signal(SIGXFSZ, old_handler);
 }
 
 TEST_F(KitBandDeviceTest, ImagesAcrossBandsAndSpilledRowsGiveTheOneBandPlates) {
