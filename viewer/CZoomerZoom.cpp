@@ -148,6 +148,9 @@ void CZoomer::FitInWindow() {
     } else {
         SetView(m_pImage->m_rBounds, zoom);
     }
+    // The bars go now, while the view is not yet marked fitted: the resize they cause is the
+    // fit's own and must not end it, else the full-quality picture is never asked for.
+    UpdateScrollBars();
     m_bFit = true;
 }
 

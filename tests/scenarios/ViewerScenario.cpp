@@ -36,6 +36,7 @@
 #include "viewer/IPClientChanInfo.h"
 #include "viewer/IPClientCursInfo.h"
 #include "viewer/ZImageInfo.h"
+#include "viewer/ZSubImage.h"
 
 namespace scenario {
 namespace {
@@ -333,6 +334,42 @@ TEST_F(Viewer, ZoomPanToolsPalettesMinimiseAndReopenWorkByPointerAndKeys) {
     Shoot(program.Window(), "viewer-measure");
 
     program.ExpectNoBoxes("the viewer");
+}
+
+// Zoomed in and fitted again by the zoom tool's Ctrl + click, the pane goes on from the quick
+// picture of the whole page to the full-quality one. The fit takes the zoomed view's scroll bars
+// away, and the pane's resize that follows must not count as the operator moving the view.
+TEST_F(Viewer, FittedAgainAfterAZoomItShowsTheFullQualityPicture) {
+    // The tiled pane has another size than the one the page opened in, so the fit's zoom is new
+    // and its pictures are not in the cache yet.
+    ASSERT_TRUE(ChooseMenu(program.Window(), {"Window", "Tile"}));
+    Steady(Pane(viewer));
+    ClickTitle(viewer);
+    Key(Qt::Key_Z);
+    QWidget* pane = Pane(viewer);
+    CZoomer& zoomer = viewer->GetPane();
+    ClickWith(pane, At(viewer, Width() / 2, Height() / 2), Qt::NoModifier);
+    ClickWith(pane, At(viewer, Width() / 2, Height() / 2), Qt::NoModifier);
+    SettledZoom(viewer);
+    ASSERT_LT(zoomer.GetView().Height() + 1, Height()) << "zoomed in, the view should be part of the page";
+
+    Click(pane, At(viewer, Width() / 2, Height() / 2), Qt::LeftButton, Qt::ControlModifier);
+    // The pane paints before the render thread's quick picture of the fit has come, as a big
+    // file's slower render lets it (here the system's request to paint the window again).
+    zoomer.Invalidate(FALSE);
+    zoomer.UpdateWindow();
+    auto fullShown = [&] {
+        const ZSubImage* tile = zoomer.GetShownTile();
+        return tile && !tile->m_bQuick && !zoomer.HasPendingRequest();
+    };
+    const bool full = WaitFor(fullShown, 20000);
+    Shoot(program.Window(), "viewer-fitted-again");
+    ASSERT_TRUE(full) << "the fit after a zoom stayed with its quick picture";
+    const double fit = std::min(double(pane->width()) / Width(), double(pane->height()) / Height());
+    EXPECT_NEAR(zoomer.GetShownTile()->m_dZoom, fit, 0.01 * fit) << "the full picture is not the fitted one";
+    EXPECT_EQ(zoomer.GetView().Width() + 1, Width());
+    EXPECT_EQ(zoomer.GetView().Height() + 1, Height());
+    program.ExpectNoBoxes("the viewer's fit");
 }
 
 // Closed by its title bar's button and opened again, the viewer opens where it was; the place

@@ -249,6 +249,32 @@ TEST_F(Pane, ZoomInStopsAtSixteenAndZoomOutAtOnePixel) {
     EXPECT_GE(pane.GetShownTile()->m_dZoom * 50, 1.0);
 }
 
+// Fitted again after a zoom, the full-quality picture follows the quick one also when the pane
+// paints before the quick one comes: the zoomed view's scroll bars go and resize the pane, and
+// that resize is the fit's own. The image opens at 1 (no more than its size), so the fit's zoom
+// of 4/3 is new to the cache.
+TEST_F(Pane, AFitAfterAZoomGetsItsFullPictureThoughThePanePaintsFirst) {
+    ASSERT_TRUE(Open(200, 300));
+    ASSERT_TRUE(Settle(1.0, true));
+    pane.ZoomIn(CPoint(200, 200));
+    ASSERT_TRUE(Settle(2.0));
+    CRect client;
+    pane.GetClientRect(client);
+    ASSERT_LT(client.Width(), 400) << "zoomed in, the vertical bar should show";
+
+    released = false;
+    source.hold = [this] { return released.load(); };
+    pane.FitInWindow();
+    pane.Invalidate(FALSE);
+    pane.UpdateWindow();
+    released = true;
+    ASSERT_TRUE(Settle(0, true)) << "the fit stayed with its quick picture";
+    EXPECT_NEAR(pane.GetShownTile()->m_dZoom, 400.0 / 300.0, 1e-9);
+    pane.GetClientRect(client);
+    EXPECT_EQ(client.Size(), CSize(400, 400)) << "the bars stayed";
+    EXPECT_EQ(pane.GetView(), CRect(0, 0, 199, 299));
+}
+
 TEST_F(Pane, ZoomingInAtTheEdgeShiftsTheViewIntoTheImage) {
     ASSERT_TRUE(Open(4000, 4000));
     ASSERT_TRUE(Settle());
