@@ -1,6 +1,10 @@
 # Shared build rules: warnings as errors for our own code, sanitizers, tests and fuzzers.
-
-include_directories(${PROJECT_SOURCE_DIR})
+#
+# The code includes by paths from the tree's root ("core/base/ErrStack.h"), so the root is every
+# folder's include folder: it comes with linking a folder's library (PUBLIC) or its headers alone
+# (tess_headers), never for the whole tree. Which folder's headers a library may include, and so
+# link, is the table scripts/layering; scripts/check-layering holds every library's links and its
+# files' includes to it, since one root lets the compiler find them all.
 
 if(TESS_SANITIZE)
   # vptr checks need the type information of every polymorphic class we touch, and Poppler's
@@ -53,11 +57,19 @@ function(tess_unity target enabled)
   endif()
 endfunction()
 
+# tess_headers(name): the headers of the current folder without its code, for what uses only
+# their declarations (a library loaded at run time, one that must link nothing).
+function(tess_headers name)
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+endfunction()
+
 # tess_library(name SOURCES ... [SEPARATE ...] [LIBS ...]): SEPARATE as for tess_unity. The libraries
 # of a folder that sets TESS_UNITY_LIBS to OFF compile file by file.
 function(tess_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;SEPARATE;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES} ${ARG_SEPARATE})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   tess_target(${name})
   tess_unity(${name} ${TESS_UNITY_LIBS} ${ARG_SEPARATE})
   if(ARG_LIBS)
