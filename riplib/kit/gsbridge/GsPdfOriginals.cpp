@@ -11,8 +11,7 @@
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/gsbridge/GsPdfRepair.h"
-#include "riplib/pdfsecurity/pdf_credentials.h"
-#include "riplib/pdfsecurity/pdf_plain_copy.h"
+#include "riplib/kit/gsbridge/GsPlainCopy.h"
 
 namespace gsbridge {
 
@@ -104,10 +103,11 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
         file = std::move(own);
         copy = true;
     }
-    // Poppler knows no security handler of ours: it reads the plain copy.
+    // Poppler knows no security handler of ours: it reads the plain copy that the
+    // installed handlers write with the load's credentials.
     GsHeldFile plain = GsHeldFile::Unnamed(copyFolder);
     bool encrypted = false;
-    const int rc = pdf_plain_copy(file.fd(), plain.fd(), pdf_credentials_get(), &encrypted, &reason);
+    const int rc = PlainCopy(file.fd(), plain.fd(), &encrypted, &reason);
     // A table that only Poppler's fuller repair reads is left to it (below).
     if (rc != 0 && (encrypted || rc != KIT_E_ioerror)) {
         error = kit_error_name(rc);

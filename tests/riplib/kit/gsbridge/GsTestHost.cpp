@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include "riplib/kit/gsbridge/GsPlainCopy.h"
+#include "riplib/pdfsecurity/pdf_plain_copy.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/FileBytes.h"
 
@@ -9,6 +11,14 @@ namespace gsbridge_test {
 
 using gsbridge::GsReply;
 using gsbridge::GsToken;
+
+namespace {
+// The security handlers, installed as the library installs them.
+int PlainCopyWithCredentials(int fd, int copyFd, bool* encrypted, std::string* reason) {
+    return pdf_plain_copy(fd, copyFd, pdf_credentials_get(), encrypted, reason);
+}
+[[maybe_unused]] const bool kHandlersInstalled = (gsbridge::SetPlainCopy(&PlainCopyWithCredentials), true);
+}  // namespace
 
 std::string LibraryFolder() { return std::string(TESS_RIPLIB_DIR) + "/lib"; }
 
