@@ -128,8 +128,8 @@ TEST(Dialogs, ANetworkPrinterAddedByItsTypedAddressJoinsThePrinterList) {
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the dot to move to the address control's next field, as it does on every system.
-TEST(Dialogs, DISABLED_ANetworkPrinterAddedWithDotsInItsAddress) {
+// A dot moves on to the address control's next field, as it does on every system.
+TEST(Dialogs, ANetworkPrinterAddedWithDotsInItsAddress) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program;
     ASSERT_TRUE(program.Start());

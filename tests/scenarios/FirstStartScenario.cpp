@@ -83,8 +83,8 @@ TEST(FirstStart, WithoutATemporaryFolderThePreferencesOpenWithTheSystemOne) {
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the printer lists to be empty without a box when the machine has no print spooler.
-TEST(FirstStart, DISABLED_NoBoxComesWithoutAPrintSpooler) {
+// Without a print spooler the printer lists hold the cassette printers, and no box comes.
+TEST(FirstStart, NoBoxComesWithoutAPrintSpooler) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program(Program::Settings::kNone);
     ASSERT_TRUE(program.Start([&](QWidget* dialog) { Click(Control(CWnd::FromWidget(dialog), IDOK)); }));

@@ -169,9 +169,9 @@ TEST(Monitor, HoldMoveAndDeleteARunningJobThenTheCompletedAndRejectedTabsShowThe
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the rejected job's File's Log... window to show the log's lines one under the other,
-// not with an empty line after each (the log ends its lines with CR LF).
-TEST(Monitor, DISABLED_TheFilesLogOfARejectedJobShowsItsLinesSingleSpaced) {
+// The rejected job's File's Log... window shows the log's lines one under the other, not
+// with an empty line after each (the log ends its lines with CR LF).
+TEST(Monitor, TheFilesLogOfARejectedJobShowsItsLinesSingleSpaced) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program;
     ASSERT_TRUE(program.Start());

@@ -142,8 +142,8 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the Up and Down keys in the RIP memory edit to step its spin (it has arrow keys).
-TEST(Preferences, DISABLED_TheArrowKeysStepTheRipMemory) {
+// The Up and Down keys in the RIP memory edit step its spin (it has arrow keys).
+TEST(Preferences, TheArrowKeysStepTheRipMemory) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program;
     ASSERT_TRUE(program.Start());

@@ -161,9 +161,9 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the sheet's tab strip to lie inside the sheet, below its title, with the active
-// page's tab marked.
-TEST(PrintRoad, DISABLED_TheSheetsTabsLieInsideItAndTheActiveTabIsMarked) {
+// The sheet's tab strip lies inside the sheet, below its title, with the active page's tab
+// marked.
+TEST(PrintRoad, TheSheetsTabsLieInsideItAndTheActiveTabIsMarked) {
     const std::string corpus = CorpusInput("text_graphic_image.pdf");
     if (corpus.empty()) GTEST_SKIP() << "no text_graphic_image.pdf in the corpus";
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
