@@ -199,13 +199,15 @@ TEST(DialogLayout, NoTextShowsItsMnemonicMark) {
             const CWnd* wnd = CWnd::FromWidget(label);
             const QString text = label->text();
             const int mark = text.indexOf('&');
-            if (!wnd || (wnd->GetStyle() & SS_NOPREFIX) || label->wordWrap() || !label->isVisible() || mark < 0 ||
-                mark + 1 >= text.size() || text[mark + 1] == '&')
+            if (!wnd || (wnd->GetStyle() & SS_NOPREFIX) || !label->isVisible() || mark < 0 || mark + 1 >= text.size() ||
+                text[mark + 1] == '&')
                 continue;
             const QFontMetrics metrics(label->font());
             const int withMarks = metrics.horizontalAdvance(QString(text).replace("&&", "&"));
             const int without = metrics.horizontalAdvance(QString(text).remove(mark, 1).replace("&&", "&"));
-            if (InkWidth(label) > (withMarks + without) / 2.0) faults.push_back(Describe(label) + " shows its mark");
+            // A text on one line either way (a wrapping one's lines would hide the difference).
+            if (withMarks <= label->contentsRect().width() && InkWidth(label) > (withMarks + without) / 2.0)
+                faults.push_back(Describe(label) + " shows its mark");
         }
         return faults;
     });

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <fstream>
@@ -169,29 +170,41 @@ TEST(PrintRoad, TheSheetsTabsLieInsideItAndTheActiveTabIsMarked) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program;
     ASSERT_TRUE(program.Start());
-    WithModal([&] { program.HandOver(program.CopyIn(corpus)); },
-              [&](QWidget* dialog) {
-                  CPrintPropertySheet* sheet = AsSheet(dialog);
-                  ASSERT_NE(sheet, nullptr);
-                  auto* tabs = static_cast<CTabCtrl*>(sheet->GetTabControl());
-                  for (int i = 0; i < tabs->GetItemCount(); ++i) {
-                      RECT r{};
-                      tabs->GetItemRect(i, &r);
-                      const QPoint topLeft = tabs->GetWidget()->mapTo(dialog, QPoint(r.left, r.top));
-                      EXPECT_GE(topLeft.y(), 0) << "the tab " << tabs->GetItemText(i).str() << " is cut";
-                  }
-                  ClickTab(tabs, "Layout");
-                  EXPECT_EQ(tabs->GetCurSel(), sheet->GetPageIndex(sheet->GetActivePage()));
-                  // The active tab stands out from its neighbours in the strip.
-                  const QImage strip = tabs->GetWidget()->grab().toImage();
-                  RECT active{}, other{};
-                  tabs->GetItemRect(tabs->GetCurSel(), &active);
-                  tabs->GetItemRect(0, &other);
-                  EXPECT_NE(strip.pixel((active.left + active.right) / 2, active.bottom - 2),
-                            strip.pixel((other.left + other.right) / 2, other.bottom - 2))
-                      << "the active tab looks like the others";
-                  Click(Control(sheet, IDCANCEL));
-              });
+    WithModal(
+        [&] { program.HandOver(program.CopyIn(corpus)); },
+        [&](QWidget* dialog) {
+            CPrintPropertySheet* sheet = AsSheet(dialog);
+            ASSERT_NE(sheet, nullptr);
+            auto* tabs = static_cast<CTabCtrl*>(sheet->GetTabControl());
+            for (int i = 0; i < tabs->GetItemCount(); ++i) {
+                RECT r{};
+                tabs->GetItemRect(i, &r);
+                const QPoint topLeft = tabs->GetWidget()->mapTo(dialog, QPoint(r.left, r.top));
+                EXPECT_GE(topLeft.y(), 0) << "the tab " << tabs->GetItemText(i).str() << " is cut";
+            }
+            ClickTab(tabs, "Layout");
+            EXPECT_EQ(tabs->GetCurSel(), sheet->GetPageIndex(sheet->GetActivePage()));
+            // The active tab stands out from the others in the strip as the screen shows
+            // it (a picture of the widget would paint it anew).
+            Settle(200);
+            QWidget* strip = tabs->GetWidget();
+            const QPoint origin = strip->mapToGlobal(QPoint(0, 0));
+            const QImage shown =
+                dialog->screen()->grabWindow(0, origin.x(), origin.y(), strip->width(), strip->height()).toImage();
+            const qreal ratio = shown.devicePixelRatio();
+            auto pixel = [&](const RECT& r) {
+                return shown.pixel(QPoint((r.left + r.right) / 2, r.bottom - 2) * ratio);
+            };
+            // Each other tab looks unlike the active one.
+            RECT active{};
+            tabs->GetItemRect(tabs->GetCurSel(), &active);
+            for (int i = 0; i < tabs->GetItemCount(); ++i) {
+                RECT other{};
+                if (i == tabs->GetCurSel() || !tabs->GetItemRect(i, &other)) continue;
+                EXPECT_NE(pixel(active), pixel(other)) << "the active tab looks like " << tabs->GetItemText(i).str();
+            }
+            Click(Control(sheet, IDCANCEL));
+        });
 }
 
 }  // namespace
