@@ -160,9 +160,10 @@ TEST(DialogLayout, EveryControlLiesInItsDialogApartFromTheOthersWithItsTextWithi
     });
 }
 
-// Waits for the dialogs to fit the screen at QT_SCALE_FACTOR 1.5 too (the preferences and the
-// queue's monitor are larger than the screen there).
-TEST(DialogLayout, DISABLED_EveryDialogFitsTheScreenScaled) {
+// The dialogs fit the screen at QT_SCALE_FACTOR 1.5 too (the preferences and the progress box
+// are larger than the 1024 by 768 screen there with their template's font).
+TEST(DialogLayout, EveryDialogFitsTheScreenScaled) {
+    if (!Scaled()) GTEST_SKIP() << "unscaled, the check above looks at the screen";
     ASSERT_TRUE(WithWindowManager()) << "the window manager did not start on the private X server";
     ForEveryDialog(ScreenFaults);
 }
