@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "app/CDlgHFMonitor.h"
 #include "app/CQueueDoc.h"
@@ -17,6 +18,7 @@
 #include "dialogs/CPrintPropertySheet.h"
 #include "jobs/Plugin.h"
 #include "platform/mfc/CTabCtrl.h"
+#include "platform/mfc/grid/GridCtrl.h"
 #include "printers/PrintFileValidator.h"
 #include "res/resource.h"
 #include "tests/app/QueueWindowSupport.h"
@@ -205,6 +207,84 @@ TEST(PrintRoad, TheSheetsTabsLieInsideItAndTheActiveTabIsMarked) {
             }
             Click(Control(sheet, IDCANCEL));
         });
+}
+
+// The Color page's grid of inks worked by the pointer and the keys: the Black row's print order
+// chosen in its cell's list by the pointer (a double-click opens it), the Yellow row's by the
+// keys (its cell clicked, Space opens the list, Up, Enter); a chosen order swaps with the ink that
+// had it, and the job prints with the orders shown.
+TEST(PrintRoad, TheInkOrdersChosenInTheGridByPointerAndKeysReachTheJob) {
+    const std::string corpus = CorpusInput("text_graphic_image.pdf");
+    if (corpus.empty()) GTEST_SKIP() << "no text_graphic_image.pdf in the corpus";
+    ASSERT_TRUE(OnScreen()) << "needs Xvfb";
+    Program program;
+    ASSERT_TRUE(program.Start());
+    constexpr int kOrder = 3;
+    const char* const inks[] = {"Cyan", "Magenta", "Yellow", "Black"};
+    std::map<std::string, int> expected;
+    std::string shown;
+    WithModal([&] { program.HandOver(program.CopyIn(corpus)); },
+              [&](QWidget* dialog) {
+                  CPrintPropertySheet* sheet = AsSheet(dialog);
+                  ASSERT_NE(sheet, nullptr);
+                  ASSERT_TRUE(ClickTab(sheet->GetTabControl(), "Color"));
+                  auto* grid = dynamic_cast<CGridCtrl*>(Page(sheet, "Color")->GetDlgItem(IDC_COLOR_GRID));
+                  ASSERT_NE(grid, nullptr);
+                  std::map<std::string, int> rows;
+                  for (int r = 1; r < grid->GetRowCount(); ++r) rows[grid->GetItemText(r, 0).str()] = r;
+                  for (const char* ink : inks) ASSERT_TRUE(rows.count(ink)) << "no row " << ink;
+                  auto order = [&](const char* ink) { return std::atoi(grid->GetItemText(rows[ink], kOrder)); };
+                  for (const char* ink : inks) expected[ink] = order(ink);
+                  // A chosen order swaps with the ink that had it.
+                  auto choose = [&](const char* ink, int to) {
+                      for (auto& [other, had] : expected)
+                          if (had == to) had = expected[ink];
+                      expected[ink] = to;
+                  };
+                  auto centre = [&](const char* ink) {
+                      RECT r{};
+                      grid->GetCellRect(rows[ink], kOrder, &r);
+                      return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                  };
+                  auto orders = [&] {
+                      std::map<std::string, int> now;
+                      for (const char* ink : inks) now[ink] = order(ink);
+                      return now;
+                  };
+                  // By the pointer.
+                  EXPECT_TRUE(DoubleClick(grid->GetWidget(), centre("Black")));
+                  ASSERT_NE(grid->GetEditor(), nullptr) << "the double-click opened no list";
+                  const int first = expected["Black"] == 1 ? 2 : 1;
+                  EXPECT_TRUE(ChooseInCombo(grid->GetEditor()->GetWidget(), QString::number(first)));
+                  if (grid->GetEditor()) Key(Qt::Key_Return);
+                  Settle();
+                  choose("Black", first);
+                  EXPECT_EQ(orders(), expected) << "after the pointer";
+                  // By the keys.
+                  EXPECT_TRUE(Click(grid->GetWidget(), centre("Yellow")));
+                  Key(Qt::Key_Space);
+                  ASSERT_NE(grid->GetEditor(), nullptr) << "Space opened no list";
+                  const bool up = expected["Yellow"] > 1;
+                  Key(up ? Qt::Key_Up : Qt::Key_Down);
+                  Key(Qt::Key_Return);
+                  Settle();
+                  choose("Yellow", expected["Yellow"] + (up ? -1 : 1));
+                  EXPECT_EQ(orders(), expected) << "after the keys";
+                  Shoot(dialog, "print-sheet-grid");
+                  for (const char* ink : inks) shown += (shown.empty() ? "" : "|") + std::to_string(order(ink));
+                  EXPECT_TRUE(Click(Control(sheet, IDOK)));
+              });
+    program.ExpectNoBoxes("the grid");
+    ASSERT_TRUE(WaitForIdleQueue(program));
+    HotFolderMgr* manager = Manager(program);
+    ASSERT_NE(manager, nullptr);
+    HFJob* job = manager->GetCompleted();
+    ASSERT_NE(job, nullptr) << "the job was rejected";
+    // The job's table lists the process inks in that order.
+    EXPECT_EQ(
+        std::string(job->GetPlugin()->GetJobOptions().GetString("output_channel_order", "")).substr(0, shown.size()),
+        shown);
+    EXPECT_TRUE(program.Exit());
 }
 
 }  // namespace
