@@ -62,7 +62,7 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
     ASSERT_TRUE(program.Start());
 
     std::vector<std::string> pages;
-    std::string inputHandling;
+    std::string inputHandling, shapeChosen;
     WithModal([&] { EXPECT_EQ(program.HandOver(pdf), 0); },
               [&](QWidget* dialog) {
                   CPrintPropertySheet* sheet = AsSheet(dialog);
@@ -111,6 +111,7 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
                       Key(Qt::Key_Down);
                   }
                   EXPECT_NE(Text(shape), shapeBefore) << "the Down key did not change the shape";
+                  shapeChosen = Text(shape);
                   Shoot(dialog, "print-sheet-changed");
                   // Save defaults, then Print.
                   EXPECT_TRUE(Click(Control(sheet, ID_APPLY_NOW)));
@@ -155,6 +156,10 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
                   EXPECT_TRUE(Checked(Control(general, IDC_GEN_MIRROR)));
                   EXPECT_FALSE(Checked(Control(general, IDC_GEN_NEGATIVE)));
                   EXPECT_TRUE(Checked(Control(general, IDC_GEN_OVERPRINT)));
+                  ASSERT_TRUE(ClickTab(sheet->GetTabControl(), "Screening"));
+                  CWnd* screening = Page(sheet, "Screening");
+                  EXPECT_FALSE(Checked(Control(screening, IDC_SCR_PRINTER_DEFAULT)));
+                  EXPECT_EQ(Text(Control(screening, IDC_SCR_SHAPE)), shapeChosen);
                   EXPECT_TRUE(Click(Control(sheet, IDCANCEL)));
               });
     Settle(1500);
