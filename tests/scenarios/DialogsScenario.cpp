@@ -92,7 +92,7 @@ TEST(Dialogs, PrinterInformationShowsTheLoopbackNetworkAndUsbPrinters) {
     for (const std::string& line : shown)
         if (line.find("Not present") == std::string::npos && line.find("(unknown)") == std::string::npos) ++answered;
     EXPECT_GE(answered, 2) << ::testing::PrintToString(shown);
-    program.ExpectNoBoxes("the printer information", kNoSpoolerBox);
+    program.ExpectNoBoxes("the printer information");
     EXPECT_TRUE(program.Exit());
 }
 
@@ -122,7 +122,7 @@ TEST(Dialogs, ANetworkPrinterAddedByItsTypedAddressJoinsThePrinterList) {
     Program program;
     ASSERT_TRUE(program.Start());
     AddNetworkPrinter(program, "127000000002");
-    program.ExpectNoBoxes("adding the printer", kNoSpoolerBox);
+    program.ExpectNoBoxes("adding the printer");
     const std::string list = program.Option("print.prf", "printing_printer_list");
     EXPECT_NE(list.find("127.0.0.2"), std::string::npos) << list;
     EXPECT_TRUE(program.Exit());
@@ -164,7 +164,7 @@ TEST(Dialogs, TheMasksDialogShowsTheMasksAndTheirSizes) {
         });
     EXPECT_FALSE(masks.empty()) << "no masks listed";
     EXPECT_FALSE(sizes.empty()) << "no mask sizes listed";
-    program.ExpectNoBoxes("the masks dialog", kNoSpoolerBox);
+    program.ExpectNoBoxes("the masks dialog");
     EXPECT_TRUE(program.Exit());
 }
 
@@ -190,7 +190,7 @@ TEST(Dialogs, AConfigurationSavedFromTheSheetIsLoadedIntoTheNextOne) {
                             });
                   EXPECT_TRUE(Click(Control(sheet, IDCANCEL)));
               });
-    program.ExpectNoBoxes("saving the configuration", kNoSpoolerBox);
+    program.ExpectNoBoxes("saving the configuration");
     // The next sheet starts at 1 copy; the configuration loaded sets 3.
     std::vector<std::string> configurations;
     WithModal([&] { program.HandOver(input); },

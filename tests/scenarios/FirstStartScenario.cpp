@@ -35,7 +35,7 @@ TEST(FirstStart, OnAFreshMachineThePreferencesOpenNoErrorShowsAndTheDefaultsAreW
     }));
     EXPECT_EQ(caption, "Preferences");
     EXPECT_TRUE(mainPrfBeforeOk) << "Main.prf was not written before the preferences opened";
-    program.ExpectNoBoxes("the first start", kNoSpoolerBox);
+    program.ExpectNoBoxes("the first start");
     Shoot(program.Window(), "first-start-main");
     EXPECT_TRUE(program.Window()->isVisible());
     EXPECT_EQ(program.Window()->windowTitle().left(9), "Tessaline");
@@ -79,7 +79,7 @@ TEST(FirstStart, WithoutATemporaryFolderThePreferencesOpenWithTheSystemOne) {
     EXPECT_EQ(offered.rfind(program.TempFolder(), 0), 0u) << offered;
     EXPECT_EQ(program.Option("Main.prf", "temp").rfind(program.TempFolder(), 0), 0u)
         << program.Option("Main.prf", "temp");
-    program.ExpectNoBoxes("the start", kNoSpoolerBox);
+    program.ExpectNoBoxes("the start");
     EXPECT_TRUE(program.Exit());
 }
 

@@ -96,7 +96,7 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
                 memoryAfter = Text(memory);
             }
         }
-        program.ExpectNoBoxes("the preferences", kNoSpoolerBox);
+        program.ExpectNoBoxes("the preferences");
         EXPECT_TRUE(Click(Shown(dialog, IDOK)));
     });
     EXPECT_GE(categories.size(), 4u);
@@ -138,7 +138,7 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
         }
         EXPECT_TRUE(Click(Shown(dialog, IDCANCEL)));
     });
-    program.ExpectNoBoxes("the preferences after the restart", kNoSpoolerBox);
+    program.ExpectNoBoxes("the preferences after the restart");
     EXPECT_TRUE(program.Exit());
 }
 
