@@ -57,6 +57,8 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
     ASSERT_TRUE(program.Start());
     const std::string folder = program.Folder() + "/temp2";
     ::mkdir(folder.c_str(), 0700);
+    const std::string byKeys = program.Folder() + "/temp3";
+    ::mkdir(byKeys.c_str(), 0700);
     std::string memoryBefore, memoryAfter, units;
     std::vector<std::string> categories;
     WithPreferences(program, [&](QWidget* dialog) {
@@ -70,7 +72,14 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
         for (const std::string& category : categories) {
             ChooseCategory(dialog, category);
             if (QWidget* temp = Shown(dialog, CPagePrefsApp::kTempFolder)) {
-                // The folder picked with the browse button.
+                // The folder picked with the browse button: reached from the edit with Tab and
+                // pressed with Space, then clicked.
+                program.Script().AnswerChooser({byKeys});
+                EXPECT_TRUE(Click(temp));
+                Key(Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), BrowseButton(dialog));
+                Key(Qt::Key_Space);
+                EXPECT_EQ(Text(temp), byKeys) << "Space on the browse button";
                 program.Script().AnswerChooser({folder});
                 EXPECT_TRUE(Click(BrowseButton(dialog)));
                 EXPECT_EQ(Text(temp), folder);
