@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
@@ -108,6 +109,39 @@ void LinkLabelMnemonics(const std::vector<std::unique_ptr<CWnd>>& items) {
     }
 }
 
+// The room a window manager's frame takes around a dialog's client area.
+constexpr int kFrameWidth = 12, kFrameHeight = 40;
+
+// The template's font, made smaller where the dialog would not fit the screen: a window of its
+// own larger than the work area it opens on (a small screen at a large scale) takes the largest
+// font down to three fifths with which its controls, laid out in dialog units, stay on the
+// screen; a child dialog takes its parent dialog's reduction, so that it fits the place its
+// parent keeps for it.
+QFont FittedFont(const ResDialog& tpl, const CWnd* parent, bool ownWindow) {
+    QFont font = TemplateFont(tpl);
+    const qreal points = font.pointSizeF();
+    if (points <= 0) return font;
+    if (!ownWindow) {
+        const auto* dialog = dynamic_cast<const CDialog*>(parent);
+        const ResDialog* parentTpl = dialog ? FindDialog(dialog->GetTemplateId()) : nullptr;
+        const qreal parentPoints = parentTpl ? TemplateFont(*parentTpl).pointSizeF() : 0;
+        const qreal shown = dialog && dialog->GetWidget() ? dialog->GetWidget()->font().pointSizeF() : 0;
+        if (parentPoints > 0 && shown > 0 && shown < parentPoints) font.setPointSizeF(points * shown / parentPoints);
+        return font;
+    }
+    const QWidget* near = parent && parent->GetWidget() ? parent->GetWidget() : nullptr;
+    const QScreen* screen = near ? near->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return font;
+    const QSize room = screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
+    for (qreal scale = 1.0; scale >= 0.6; scale -= 0.05) {
+        font.setPointSizeF(points * scale);
+        const DialogBaseUnits base = BaseUnitsOf(font);
+        if (DialogUnitsToPixelsX(tpl.cx, base) <= room.width() && DialogUnitsToPixelsY(tpl.cy, base) <= room.height())
+            return font;
+    }
+    return font;
+}
+
 }  // namespace
 
 QWidget* NewDialogWindow() { return new DialogWidget; }
@@ -199,13 +233,12 @@ BOOL CDialog::CreateFromTemplate(UINT templateId, CWnd* parent, QWidget* contain
     const tess_mfc::ResDialog* tpl = tess_mfc::FindDialog(templateId);
     if (!tpl || GetWidget()) return FALSE;
     m_idTemplate = templateId;
-    QFont font = tess_mfc::TemplateFont(*tpl);
+    // A child template inside its parent's client area; a page inside the container it is given.
+    bool child = !container && (tpl->style & WS_CHILD) && parent && parent->ClientWidget();
+    QFont font = tess_mfc::FittedFont(*tpl, parent, !child && !container);
     m_base = tess_mfc::BaseUnitsOf(font);
     auto px = [this](int units) { return tess_mfc::DialogUnitsToPixelsX(units, m_base); };
     auto py = [this](int units) { return tess_mfc::DialogUnitsToPixelsY(units, m_base); };
-
-    // A child template inside its parent's client area; a page inside the container it is given.
-    bool child = !container && (tpl->style & WS_CHILD) && parent && parent->ClientWidget();
     QWidget* widget = container ? container : child ? new QWidget(parent->ClientWidget()) : tess_mfc::NewDialogWindow();
     if (!child && !container) {
         if (tpl->exStyle & WS_EX_TOPMOST) widget->setWindowFlag(Qt::WindowStaysOnTopHint);

@@ -1,6 +1,8 @@
 #include "platform/mfc/CSpinButtonCtrl.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -36,6 +38,21 @@ class UpDown : public QWidget {
             if (horizontal) layout->insertWidget(delta > 0 ? 1 : 0, arrow);
             else layout->addWidget(arrow);
         }
+    }
+
+    // With UDS_ARROWKEYS the buddy's Up and Down keys (Right and Left with UDS_HORZ) step as
+    // the arrows do.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        CWnd* buddyWnd = CWnd::FromHandle(buddy);
+        if (event->type() != QEvent::KeyPress || !(m_style & UDS_ARROWKEYS) || !buddyWnd ||
+            watched != buddyWnd->GetWidget())
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool horizontal = m_style & UDS_HORZ;
+        const int up = horizontal ? Qt::Key_Right : Qt::Key_Up, down = horizontal ? Qt::Key_Left : Qt::Key_Down;
+        if (key != up && key != down) return false;
+        if (auto* spin = dynamic_cast<CSpinButtonCtrl*>(CWnd::FromWidget(this))) spin->Step(key == up ? 1 : -1);
+        return true;
     }
 
     std::uint32_t m_style;
@@ -112,8 +129,10 @@ CWnd* CSpinButtonCtrl::SetBuddy(CWnd* buddy) {
     auto* arrows = Arrows(this);
     if (!arrows) return nullptr;
     CWnd* previous = CWnd::FromHandle(arrows->buddy);
+    if (previous && previous->GetWidget()) previous->GetWidget()->removeEventFilter(arrows);
     arrows->buddy = buddy ? buddy->GetSafeHwnd() : nullptr;
     QWidget* w = buddy ? buddy->GetWidget() : nullptr;
+    if (w) w->installEventFilter(arrows);
     if (w && (arrows->m_style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT))) {
         // The arrows take the buddy's edge, inside its old rectangle.
         QRect r = w->geometry();

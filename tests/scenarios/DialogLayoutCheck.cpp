@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -16,7 +17,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,22 +160,54 @@ TEST(DialogLayout, EveryControlLiesInItsDialogApartFromTheOthersWithItsTextWithi
     });
 }
 
-// Waits for the dialogs to fit the screen at QT_SCALE_FACTOR 1.5 too (the preferences and the
-// queue's monitor are larger than the screen there).
-TEST(DialogLayout, DISABLED_EveryDialogFitsTheScreenScaled) {
+// The dialogs fit the screen at QT_SCALE_FACTOR 1.5 too (the preferences and the progress box
+// are larger than the 1024 by 768 screen there with their template's font).
+TEST(DialogLayout, EveryDialogFitsTheScreenScaled) {
+    if (!Scaled()) GTEST_SKIP() << "unscaled, the check above looks at the screen";
     ASSERT_TRUE(WithWindowManager()) << "the window manager did not start on the private X server";
     ForEveryDialog(ScreenFaults);
 }
 
-// Waits for a static text's mnemonic mark to show as the underlined letter, not as an "&".
-TEST(DialogLayout, DISABLED_NoTextShowsItsMnemonicMark) {
+// The width of the ink a label shows, in its own pixels: the columns of its picture that hold a
+// pixel of another colour than the most common one (its background).
+double InkWidth(QLabel* label) {
+    const QImage image = label->grab().toImage();
+    std::map<QRgb, int> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) ++colours[image.pixel(x, y)];
+    QRgb ground = 0;
+    int most = 0;
+    for (const auto& [colour, count] : colours)
+        if (count > most) most = count, ground = colour;
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (image.pixel(x, y) != ground) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                break;
+            }
+    return right < left ? 0 : (right - left + 1) / image.devicePixelRatio();
+}
+
+// A static text's mnemonic mark shows as the underlined letter, not as an "&": the text's ink is
+// as wide as the text without its marks, not as wide as with them.
+TEST(DialogLayout, NoTextShowsItsMnemonicMark) {
     ASSERT_TRUE(WithWindowManager()) << "the window manager did not start on the private X server";
     ForEveryDialog([](CDialog& dialog, const tess_mfc::ResDialog&) {
         std::vector<std::string> faults;
         for (QLabel* label : dialog.GetWidget()->findChildren<QLabel*>()) {
+            const CWnd* wnd = CWnd::FromWidget(label);
             const QString text = label->text();
             const int mark = text.indexOf('&');
-            if (label->isVisible() && mark >= 0 && mark + 1 < text.size() && text[mark + 1] != '&')
+            if (!wnd || (wnd->GetStyle() & SS_NOPREFIX) || !label->isVisible() || mark < 0 || mark + 1 >= text.size() ||
+                text[mark + 1] == '&')
+                continue;
+            const QFontMetrics metrics(label->font());
+            const int withMarks = metrics.horizontalAdvance(QString(text).replace("&&", "&"));
+            const int without = metrics.horizontalAdvance(QString(text).remove(mark, 1).replace("&&", "&"));
+            // A text on one line either way (a wrapping one's lines would hide the difference).
+            if (withMarks <= label->contentsRect().width() && InkWidth(label) > (withMarks + without) / 2.0)
                 faults.push_back(Describe(label) + " shows its mark");
         }
         return faults;

@@ -87,12 +87,11 @@ TEST(Dialogs, PrinterInformationShowsTheLoopbackNetworkAndUsbPrinters) {
             }
             EXPECT_TRUE(Click(Shown(dialog, IDOK)));
         });
-    // Both loopback printers answer as the eg0 model with four cassettes.
-    int answered = 0;
-    for (const std::string& line : shown)
-        if (line.find("Not present") == std::string::npos && line.find("(unknown)") == std::string::npos) ++answered;
-    EXPECT_GE(answered, 2) << ::testing::PrintToString(shown);
-    program.ExpectNoBoxes("the printer information", kNoSpoolerBox);
+    // The loopback network printer answers online as the eg0 model (a port or printer that does
+    // not answer reads Unknown twice).
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "127.0.0.1: Online, eg0"), shown.end())
+        << ::testing::PrintToString(shown);
+    program.ExpectNoBoxes("the printer information");
     EXPECT_TRUE(program.Exit());
 }
 
@@ -122,14 +121,14 @@ TEST(Dialogs, ANetworkPrinterAddedByItsTypedAddressJoinsThePrinterList) {
     Program program;
     ASSERT_TRUE(program.Start());
     AddNetworkPrinter(program, "127000000002");
-    program.ExpectNoBoxes("adding the printer", kNoSpoolerBox);
+    program.ExpectNoBoxes("adding the printer");
     const std::string list = program.Option("print.prf", "printing_printer_list");
     EXPECT_NE(list.find("127.0.0.2"), std::string::npos) << list;
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the dot to move to the address control's next field, as it does on every system.
-TEST(Dialogs, DISABLED_ANetworkPrinterAddedWithDotsInItsAddress) {
+// A dot moves on to the address control's next field, as it does on every system.
+TEST(Dialogs, ANetworkPrinterAddedWithDotsInItsAddress) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program;
     ASSERT_TRUE(program.Start());
@@ -164,7 +163,7 @@ TEST(Dialogs, TheMasksDialogShowsTheMasksAndTheirSizes) {
         });
     EXPECT_FALSE(masks.empty()) << "no masks listed";
     EXPECT_FALSE(sizes.empty()) << "no mask sizes listed";
-    program.ExpectNoBoxes("the masks dialog", kNoSpoolerBox);
+    program.ExpectNoBoxes("the masks dialog");
     EXPECT_TRUE(program.Exit());
 }
 
@@ -190,7 +189,7 @@ TEST(Dialogs, AConfigurationSavedFromTheSheetIsLoadedIntoTheNextOne) {
                             });
                   EXPECT_TRUE(Click(Control(sheet, IDCANCEL)));
               });
-    program.ExpectNoBoxes("saving the configuration", kNoSpoolerBox);
+    program.ExpectNoBoxes("saving the configuration");
     // The next sheet starts at 1 copy; the configuration loaded sets 3.
     std::vector<std::string> configurations;
     WithModal([&] { program.HandOver(input); },

@@ -35,7 +35,7 @@ TEST(FirstStart, OnAFreshMachineThePreferencesOpenNoErrorShowsAndTheDefaultsAreW
     }));
     EXPECT_EQ(caption, "Preferences");
     EXPECT_TRUE(mainPrfBeforeOk) << "Main.prf was not written before the preferences opened";
-    program.ExpectNoBoxes("the first start", kNoSpoolerBox);
+    program.ExpectNoBoxes("the first start");
     Shoot(program.Window(), "first-start-main");
     EXPECT_TRUE(program.Window()->isVisible());
     EXPECT_EQ(program.Window()->windowTitle().left(9), "Tessaline");
@@ -79,12 +79,12 @@ TEST(FirstStart, WithoutATemporaryFolderThePreferencesOpenWithTheSystemOne) {
     EXPECT_EQ(offered.rfind(program.TempFolder(), 0), 0u) << offered;
     EXPECT_EQ(program.Option("Main.prf", "temp").rfind(program.TempFolder(), 0), 0u)
         << program.Option("Main.prf", "temp");
-    program.ExpectNoBoxes("the start", kNoSpoolerBox);
+    program.ExpectNoBoxes("the start");
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the printer lists to be empty without a box when the machine has no print spooler.
-TEST(FirstStart, DISABLED_NoBoxComesWithoutAPrintSpooler) {
+// Without a print spooler the printer lists hold the cassette printers, and no box comes.
+TEST(FirstStart, NoBoxComesWithoutAPrintSpooler) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program(Program::Settings::kNone);
     ASSERT_TRUE(program.Start([&](QWidget* dialog) { Click(Control(CWnd::FromWidget(dialog), IDOK)); }));

@@ -55,6 +55,12 @@ std::string Second(CDlgHFMonitor* monitor, const std::string& name) {
     return "(no row " + name + ")";
 }
 
+// The seconds an elapsed time "h:mm:ss" reads, or -1.
+int Seconds(const std::string& text) {
+    int h, m, s;
+    return std::sscanf(text.c_str(), "%d:%d:%d", &h, &m, &s) == 3 ? (h * 60 + m) * 60 + s : -1;
+}
+
 // An elapsed time of less than a minute, as these short jobs take.
 bool IsElapsed(const std::string& text) {
     int h, m, s;
@@ -125,8 +131,10 @@ TEST(Monitor, HoldMoveAndDeleteARunningJobThenTheCompletedAndRejectedTabsShowThe
     std::strftime(started, sizeof started, "%X", std::localtime(&start));
     EXPECT_TRUE(WaitFor([&] { return Text(Control(monitor, IDC_HFM_STARTED)) == started; }, 3000))
         << Text(Control(monitor, IDC_HFM_STARTED)) << " for a job started at " << started;
-    const std::string elapsed = Text(Control(monitor, IDC_HFM_ELAPSED));
-    EXPECT_TRUE(IsElapsed(elapsed)) << elapsed;
+    // Its elapsed time counts up while it stalls: after a second or two, seconds, no minutes.
+    auto elapsed = [&] { return Text(Control(monitor, IDC_HFM_ELAPSED)); };
+    EXPECT_TRUE(WaitFor([&] { return Seconds(elapsed()) >= 2; }, 10000)) << elapsed();
+    EXPECT_TRUE(IsElapsed(elapsed())) << elapsed();
 
     // The printer takes data again: c prints; b waits on hold until Restart.
     program.Printer().StopStalling();
@@ -169,9 +177,9 @@ TEST(Monitor, HoldMoveAndDeleteARunningJobThenTheCompletedAndRejectedTabsShowThe
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the rejected job's File's Log... window to show the log's lines one under the other,
-// not with an empty line after each (the log ends its lines with CR LF).
-TEST(Monitor, DISABLED_TheFilesLogOfARejectedJobShowsItsLinesSingleSpaced) {
+// The rejected job's File's Log... window shows the log's lines one under the other, not
+// with an empty line after each (the log ends its lines with CR LF).
+TEST(Monitor, TheFilesLogOfARejectedJobShowsItsLinesSingleSpaced) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program;
     ASSERT_TRUE(program.Start());

@@ -57,6 +57,8 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
     ASSERT_TRUE(program.Start());
     const std::string folder = program.Folder() + "/temp2";
     ::mkdir(folder.c_str(), 0700);
+    const std::string byKeys = program.Folder() + "/temp3";
+    ::mkdir(byKeys.c_str(), 0700);
     std::string memoryBefore, memoryAfter, units;
     std::vector<std::string> categories;
     WithPreferences(program, [&](QWidget* dialog) {
@@ -70,7 +72,14 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
         for (const std::string& category : categories) {
             ChooseCategory(dialog, category);
             if (QWidget* temp = Shown(dialog, CPagePrefsApp::kTempFolder)) {
-                // The folder picked with the browse button.
+                // The folder picked with the browse button: reached from the edit with Tab and
+                // pressed with Space, then clicked.
+                program.Script().AnswerChooser({byKeys});
+                EXPECT_TRUE(Click(temp));
+                Key(Qt::Key_Tab);
+                EXPECT_EQ(QApplication::focusWidget(), BrowseButton(dialog));
+                Key(Qt::Key_Space);
+                EXPECT_EQ(Text(temp), byKeys) << "Space on the browse button";
                 program.Script().AnswerChooser({folder});
                 EXPECT_TRUE(Click(BrowseButton(dialog)));
                 EXPECT_EQ(Text(temp), folder);
@@ -96,7 +105,7 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
                 memoryAfter = Text(memory);
             }
         }
-        program.ExpectNoBoxes("the preferences", kNoSpoolerBox);
+        program.ExpectNoBoxes("the preferences");
         EXPECT_TRUE(Click(Shown(dialog, IDOK)));
     });
     EXPECT_GE(categories.size(), 4u);
@@ -138,12 +147,12 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
         }
         EXPECT_TRUE(Click(Shown(dialog, IDCANCEL)));
     });
-    program.ExpectNoBoxes("the preferences after the restart", kNoSpoolerBox);
+    program.ExpectNoBoxes("the preferences after the restart");
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the Up and Down keys in the RIP memory edit to step its spin (it has arrow keys).
-TEST(Preferences, DISABLED_TheArrowKeysStepTheRipMemory) {
+// The Up and Down keys in the RIP memory edit step its spin (it has arrow keys).
+TEST(Preferences, TheArrowKeysStepTheRipMemory) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program;
     ASSERT_TRUE(program.Start());

@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QWidget>
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "app/CDlgHFMonitor.h"
 #include "app/CQueueDoc.h"
@@ -16,6 +18,7 @@
 #include "dialogs/CPrintPropertySheet.h"
 #include "jobs/Plugin.h"
 #include "platform/mfc/CTabCtrl.h"
+#include "platform/mfc/grid/GridCtrl.h"
 #include "printers/PrintFileValidator.h"
 #include "res/resource.h"
 #include "tests/app/QueueWindowSupport.h"
@@ -59,7 +62,7 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
     ASSERT_TRUE(program.Start());
 
     std::vector<std::string> pages;
-    std::string inputHandling;
+    std::string inputHandling, shapeChosen;
     WithModal([&] { EXPECT_EQ(program.HandOver(pdf), 0); },
               [&](QWidget* dialog) {
                   CPrintPropertySheet* sheet = AsSheet(dialog);
@@ -108,6 +111,7 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
                       Key(Qt::Key_Down);
                   }
                   EXPECT_NE(Text(shape), shapeBefore) << "the Down key did not change the shape";
+                  shapeChosen = Text(shape);
                   Shoot(dialog, "print-sheet-changed");
                   // Save defaults, then Print.
                   EXPECT_TRUE(Click(Control(sheet, ID_APPLY_NOW)));
@@ -152,6 +156,10 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
                   EXPECT_TRUE(Checked(Control(general, IDC_GEN_MIRROR)));
                   EXPECT_FALSE(Checked(Control(general, IDC_GEN_NEGATIVE)));
                   EXPECT_TRUE(Checked(Control(general, IDC_GEN_OVERPRINT)));
+                  ASSERT_TRUE(ClickTab(sheet->GetTabControl(), "Screening"));
+                  CWnd* screening = Page(sheet, "Screening");
+                  EXPECT_FALSE(Checked(Control(screening, IDC_SCR_PRINTER_DEFAULT)));
+                  EXPECT_EQ(Text(Control(screening, IDC_SCR_SHAPE)), shapeChosen);
                   EXPECT_TRUE(Click(Control(sheet, IDCANCEL)));
               });
     Settle(1500);
@@ -161,37 +169,127 @@ TEST(PrintRoad, AHandedOverFileIsPrintedWithTheOptionsSetInTheSheetAndTheNextShe
     EXPECT_TRUE(program.Exit());
 }
 
-// Waits for the sheet's tab strip to lie inside the sheet, below its title, with the active
-// page's tab marked.
-TEST(PrintRoad, DISABLED_TheSheetsTabsLieInsideItAndTheActiveTabIsMarked) {
+// The sheet's tab strip lies inside the sheet, below its title, with the active page's tab
+// marked.
+TEST(PrintRoad, TheSheetsTabsLieInsideItAndTheActiveTabIsMarked) {
     const std::string corpus = CorpusInput("text_graphic_image.pdf");
     if (corpus.empty()) GTEST_SKIP() << "no text_graphic_image.pdf in the corpus";
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program;
     ASSERT_TRUE(program.Start());
+    WithModal(
+        [&] { program.HandOver(program.CopyIn(corpus)); },
+        [&](QWidget* dialog) {
+            CPrintPropertySheet* sheet = AsSheet(dialog);
+            ASSERT_NE(sheet, nullptr);
+            auto* tabs = static_cast<CTabCtrl*>(sheet->GetTabControl());
+            for (int i = 0; i < tabs->GetItemCount(); ++i) {
+                RECT r{};
+                tabs->GetItemRect(i, &r);
+                const QPoint topLeft = tabs->GetWidget()->mapTo(dialog, QPoint(r.left, r.top));
+                EXPECT_GE(topLeft.y(), 0) << "the tab " << tabs->GetItemText(i).str() << " is cut";
+            }
+            ClickTab(tabs, "Layout");
+            EXPECT_EQ(tabs->GetCurSel(), sheet->GetPageIndex(sheet->GetActivePage()));
+            // The active tab stands out from the others in the strip as the screen shows
+            // it (a picture of the widget would paint it anew).
+            Settle(200);
+            QWidget* strip = tabs->GetWidget();
+            const QPoint origin = strip->mapToGlobal(QPoint(0, 0));
+            const QImage shown =
+                dialog->screen()->grabWindow(0, origin.x(), origin.y(), strip->width(), strip->height()).toImage();
+            const qreal ratio = shown.devicePixelRatio();
+            auto pixel = [&](const RECT& r) {
+                return shown.pixel(QPoint((r.left + r.right) / 2, r.bottom - 2) * ratio);
+            };
+            // Each other tab looks unlike the active one.
+            RECT active{};
+            tabs->GetItemRect(tabs->GetCurSel(), &active);
+            for (int i = 0; i < tabs->GetItemCount(); ++i) {
+                RECT other{};
+                if (i == tabs->GetCurSel() || !tabs->GetItemRect(i, &other)) continue;
+                EXPECT_NE(pixel(active), pixel(other)) << "the active tab looks like " << tabs->GetItemText(i).str();
+            }
+            Click(Control(sheet, IDCANCEL));
+        });
+}
+
+// The Color page's grid of inks worked by the pointer and the keys: the Black row's print order
+// chosen in its cell's list by the pointer (a double-click opens it), the Yellow row's by the
+// keys (its cell clicked, Space opens the list, Up, Enter); a chosen order swaps with the ink that
+// had it, and the job prints with the orders shown.
+TEST(PrintRoad, TheInkOrdersChosenInTheGridByPointerAndKeysReachTheJob) {
+    const std::string corpus = CorpusInput("text_graphic_image.pdf");
+    if (corpus.empty()) GTEST_SKIP() << "no text_graphic_image.pdf in the corpus";
+    ASSERT_TRUE(OnScreen()) << "needs Xvfb";
+    Program program;
+    ASSERT_TRUE(program.Start());
+    constexpr int kOrder = 3;
+    const char* const inks[] = {"Cyan", "Magenta", "Yellow", "Black"};
+    std::map<std::string, int> expected;
+    std::string shown;
     WithModal([&] { program.HandOver(program.CopyIn(corpus)); },
               [&](QWidget* dialog) {
                   CPrintPropertySheet* sheet = AsSheet(dialog);
                   ASSERT_NE(sheet, nullptr);
-                  auto* tabs = static_cast<CTabCtrl*>(sheet->GetTabControl());
-                  for (int i = 0; i < tabs->GetItemCount(); ++i) {
+                  ASSERT_TRUE(ClickTab(sheet->GetTabControl(), "Color"));
+                  auto* grid = dynamic_cast<CGridCtrl*>(Page(sheet, "Color")->GetDlgItem(IDC_COLOR_GRID));
+                  ASSERT_NE(grid, nullptr);
+                  std::map<std::string, int> rows;
+                  for (int r = 1; r < grid->GetRowCount(); ++r) rows[grid->GetItemText(r, 0).str()] = r;
+                  for (const char* ink : inks) ASSERT_TRUE(rows.count(ink)) << "no row " << ink;
+                  auto order = [&](const char* ink) { return std::atoi(grid->GetItemText(rows[ink], kOrder)); };
+                  for (const char* ink : inks) expected[ink] = order(ink);
+                  // A chosen order swaps with the ink that had it.
+                  auto choose = [&](const char* ink, int to) {
+                      for (auto& [other, had] : expected)
+                          if (had == to) had = expected[ink];
+                      expected[ink] = to;
+                  };
+                  auto centre = [&](const char* ink) {
                       RECT r{};
-                      tabs->GetItemRect(i, &r);
-                      const QPoint topLeft = tabs->GetWidget()->mapTo(dialog, QPoint(r.left, r.top));
-                      EXPECT_GE(topLeft.y(), 0) << "the tab " << tabs->GetItemText(i).str() << " is cut";
-                  }
-                  ClickTab(tabs, "Layout");
-                  EXPECT_EQ(tabs->GetCurSel(), sheet->GetPageIndex(sheet->GetActivePage()));
-                  // The active tab stands out from its neighbours in the strip.
-                  const QImage strip = tabs->GetWidget()->grab().toImage();
-                  RECT active{}, other{};
-                  tabs->GetItemRect(tabs->GetCurSel(), &active);
-                  tabs->GetItemRect(0, &other);
-                  EXPECT_NE(strip.pixel((active.left + active.right) / 2, active.bottom - 2),
-                            strip.pixel((other.left + other.right) / 2, other.bottom - 2))
-                      << "the active tab looks like the others";
-                  Click(Control(sheet, IDCANCEL));
+                      grid->GetCellRect(rows[ink], kOrder, &r);
+                      return QPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+                  };
+                  auto orders = [&] {
+                      std::map<std::string, int> now;
+                      for (const char* ink : inks) now[ink] = order(ink);
+                      return now;
+                  };
+                  // By the pointer.
+                  EXPECT_TRUE(DoubleClick(grid->GetWidget(), centre("Black")));
+                  ASSERT_NE(grid->GetEditor(), nullptr) << "the double-click opened no list";
+                  const int first = expected["Black"] == 1 ? 2 : 1;
+                  EXPECT_TRUE(ChooseInCombo(grid->GetEditor()->GetWidget(), QString::number(first)));
+                  if (grid->GetEditor()) Key(Qt::Key_Return);
+                  Settle();
+                  choose("Black", first);
+                  EXPECT_EQ(orders(), expected) << "after the pointer";
+                  // By the keys.
+                  EXPECT_TRUE(Click(grid->GetWidget(), centre("Yellow")));
+                  Key(Qt::Key_Space);
+                  ASSERT_NE(grid->GetEditor(), nullptr) << "Space opened no list";
+                  const bool up = expected["Yellow"] > 1;
+                  Key(up ? Qt::Key_Up : Qt::Key_Down);
+                  Key(Qt::Key_Return);
+                  Settle();
+                  choose("Yellow", expected["Yellow"] + (up ? -1 : 1));
+                  EXPECT_EQ(orders(), expected) << "after the keys";
+                  Shoot(dialog, "print-sheet-grid");
+                  for (const char* ink : inks) shown += (shown.empty() ? "" : "|") + std::to_string(order(ink));
+                  EXPECT_TRUE(Click(Control(sheet, IDOK)));
               });
+    program.ExpectNoBoxes("the grid");
+    ASSERT_TRUE(WaitForIdleQueue(program));
+    HotFolderMgr* manager = Manager(program);
+    ASSERT_NE(manager, nullptr);
+    HFJob* job = manager->GetCompleted();
+    ASSERT_NE(job, nullptr) << "the job was rejected";
+    // The job's table lists the process inks in that order.
+    EXPECT_EQ(
+        std::string(job->GetPlugin()->GetJobOptions().GetString("output_channel_order", "")).substr(0, shown.size()),
+        shown);
+    EXPECT_TRUE(program.Exit());
 }
 
 }  // namespace
