@@ -20,6 +20,7 @@ Made MakeEdit(const char* text, std::uint32_t style);
 Made MakeStatic(const char* text, std::uint32_t style);
 Made MakeComboBox(const char* text, std::uint32_t style);
 Made MakeListBox(const char* text, std::uint32_t style);
+Made MakeScrollBar(const char* text, std::uint32_t style);
 Made MakeListView(const char* text, std::uint32_t style);
 Made MakeTreeView(const char* text, std::uint32_t style);
 Made MakeTabControl(const char* text, std::uint32_t style);

@@ -23,12 +23,6 @@ namespace {
 
 using tess_mfc::Made;
 
-// A template scroll bar is a plain window: the program calls no scroll bar member of its own.
-Made MakeScrollBar(const char*, std::uint32_t style) {
-    auto* bar = new QScrollBar((style & SBS_VERT) ? Qt::Vertical : Qt::Horizontal);
-    return {std::make_unique<CWnd>(), bar};
-}
-
 struct ClassMaker {
     const char* windowClass;
     Made (*make)(const char* text, std::uint32_t style);
@@ -40,7 +34,7 @@ constexpr ClassMaker kMakers[] = {
     {"Static", tess_mfc::MakeStatic},
     {"ComboBox", tess_mfc::MakeComboBox},
     {"ListBox", tess_mfc::MakeListBox},
-    {"ScrollBar", MakeScrollBar},
+    {"ScrollBar", tess_mfc::MakeScrollBar},
     {"SysListView32", tess_mfc::MakeListView},
     {"SysTreeView32", tess_mfc::MakeTreeView},
     {"SysTabControl32", tess_mfc::MakeTabControl},

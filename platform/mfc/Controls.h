@@ -9,6 +9,7 @@
 #include "platform/mfc/CListBox.h"
 #include "platform/mfc/CListCtrl.h"
 #include "platform/mfc/CProgressCtrl.h"
+#include "platform/mfc/CScrollBar.h"
 #include "platform/mfc/CSliderCtrl.h"
 #include "platform/mfc/CSpinButtonCtrl.h"
 #include "platform/mfc/CStatic.h"
