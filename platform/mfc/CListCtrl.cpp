@@ -90,11 +90,6 @@ int CListCtrl::SetColumnWidth(int column, int width) {
     return TRUE;
 }
 
-int CListCtrl::GetColumnCount() const {
-    auto* view = As<QTreeWidget>(this);
-    return view ? view->columnCount() : 0;
-}
-
 BOOL CListCtrl::GetColumn(int column, LVCOLUMN* col) const {
     auto* view = As<QTreeWidget>(this);
     if (!view || !col || column < 0 || column >= view->columnCount()) return FALSE;

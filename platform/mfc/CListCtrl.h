@@ -32,7 +32,6 @@ class CListCtrl : public CWnd {
   public:
     int InsertColumn(int column, const char* heading, int format = LVCFMT_LEFT, int width = -1);
     int SetColumnWidth(int column, int width);
-    int GetColumnCount() const;
     BOOL GetColumn(int column, LVCOLUMN* col) const;
     BOOL SetColumn(int column, const LVCOLUMN* col);
     int InsertItem(int index, const char* text);
