@@ -15,12 +15,11 @@
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CImageList.h"
 #include "platform/mfc/ControlMakers.h"
+#include "platform/mfc/ControlWidgets.h"
 #include "platform/mfc/WindowStyles.h"
 
 namespace tess_mfc {
 namespace {
-
-QString Q(const char* text) { return QString::fromUtf8(text ? text : ""); }
 
 // The tab control's widget: the tabs (a model of our own, so that owners can draw them) in a
 // row at the top and the display area below, framed.

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/mfc/CDC.h"
+#include "platform/mfc/CEdit.h"
 #include "platform/mfc/CObject.h"
-#include "platform/mfc/Controls.h"
 #include "platform/mfc/DataExchange.h"
 
 class CDocTemplate;

@@ -3,7 +3,11 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/mfc/Controls.h"
+#include "platform/mfc/CButton.h"
+#include "platform/mfc/CComboBox.h"
+#include "platform/mfc/CEdit.h"
+#include "platform/mfc/CListBox.h"
+#include "platform/mfc/ControlWindows.h"
 #include "platform/mfc/FrameworkStrings.h"
 #include "platform/mfc/MessageBoxes.h"
 

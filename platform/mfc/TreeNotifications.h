@@ -2,7 +2,7 @@
 // TVN_SELCHANGED, each with the item left and the item now selected.
 #pragma once
 
-#include "platform/mfc/Controls.h"
+#include "platform/mfc/CTreeCtrl.h"
 
 #ifndef TVN_SELCHANGING
 #define TVN_SELCHANGING (0u - 401u)

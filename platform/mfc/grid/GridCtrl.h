@@ -12,10 +12,12 @@
 class QObject;
 #include <vector>
 
+#include "platform/mfc/CComboBox.h"
 #include "platform/mfc/CDC.h"  // the cells' DT_ formats and RGB colours
-#include "platform/mfc/Controls.h"
+#include "platform/mfc/CEdit.h"
 #include "platform/mfc/GeometryTypes.h"
 #include "platform/mfc/VirtualKeys.h"  // the first character of an edit
+#include "platform/mfc/WindowStyles.h"
 #include "platform/mfc/grid/GridCell.h"
 
 #define GVN_BEGINLABELEDIT (0u - 100u - 5u)
