@@ -15,6 +15,8 @@
 #include "dialogs/CDlgPrinterInfo.h"
 #include "dialogs/CPagePrefsPrint.h"
 #include "dialogs/CPrintPropertySheet.h"
+#include "printers/PrinterStatus.h"
+#include "printers/VeltoPrinter.h"
 #include "res/resource.h"
 #include "tests/scenarios/Desktop.h"
 #include "tests/scenarios/Operator.h"
@@ -70,6 +72,14 @@ TEST(Dialogs, PrinterInformationShowsTheLoopbackNetworkAndUsbPrinters) {
     ASSERT_TRUE(OnScreen()) << "needs Xvfb";
     Program program;
     ASSERT_TRUE(program.Start());
+    // The start asks every printer for its status; a dialog opened while that query holds the
+    // USB printer shows the record from before it. The operator opens it once the start is over.
+    WaitFor(
+        [] {
+            PrinterStatus status;
+            return GetPrinterStatus(status, true, "USB", "0", nullptr) == PrinterStatus::kOnline;
+        },
+        10000);
     std::vector<std::string> printers, shown;
     WithModal(
         [&] {
@@ -87,10 +97,12 @@ TEST(Dialogs, PrinterInformationShowsTheLoopbackNetworkAndUsbPrinters) {
             }
             EXPECT_TRUE(Click(Shown(dialog, IDOK)));
         });
-    // The loopback network printer answers online as the eg0 model (a port or printer that does
-    // not answer reads Unknown twice).
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "127.0.0.1: Online, eg0"), shown.end())
-        << ::testing::PrintToString(shown);
+    // The loopback network printer and the USB printer on the first port answer online as the
+    // eg0 model; the empty ports read Unknown twice.
+    EXPECT_EQ(shown, (std::vector<std::string>{"USB1: Online, eg0", "USB2: Unknown, Unknown", "USB3: Unknown, Unknown",
+                                               "USB4: Unknown, Unknown", "127.0.0.1: Online, eg0"}));
+    // The USB printer was asked through the printer's USB library.
+    EXPECT_GT(program.UsbPrinter().Requests(), 0);
     program.ExpectNoBoxes("the printer information");
     EXPECT_TRUE(program.Exit());
 }
