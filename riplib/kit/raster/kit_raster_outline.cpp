@@ -316,33 +316,26 @@ bool FillOutline::operator()(Scanner& scanner) {
     // Parts come depth first, each inside the one it was cut from: the parts
     // kept that do not hold this one are done with.
     while (!m_parts.empty() && (rows.lo < m_parts.back().lo || rows.hi > m_parts.back().hi)) m_parts.pop_back();
+    // A part is trimmed from the nearest larger part kept, which gives what
+    // trimming the whole path gives (a point left out of a run on one side of
+    // the larger rows is inside a run on that side of these), while it walks
+    // only what that part kept.
+    const agg::trans_affine same;
+    const kit_path larger = m_parts.empty() ? m_path : m_parts.back().segments.Path();
+    const agg::trans_affine& moved = m_parts.empty() ? m_transform : same;
+    // What may be cut again is kept: a part of a band, and a band of a path
+    // of many points (most outlines are painted whole, from the path as it is).
+    const bool keep =
+        rows.hi - rows.lo > kSingleLineRows && (m_calls > 0 || !m_parts.empty() || m_path.nsegments > kKeptFrom);
+    ++m_calls;
     agg::path_storage storage;
-    if (m_calls++ == 0) {
-        // The band itself: most outlines are painted whole, from the path as it is.
-        m_band_lo = rows.lo;
-        m_band_hi = rows.hi;
-        if (!build_path(m_path, m_transform, &rows, false, &storage)) return false;
-    } else {
-        // A part of the band: trimmed from the nearest larger part kept, which
-        // gives what trimming the whole path gives (a point left out of a run on
-        // one side of the larger rows is inside a run on that side of these),
-        // while each part walks only what its larger part kept.
-        if (m_parts.empty()) {
-            m_parts.push_back(Part{m_band_lo, m_band_hi, {}});
-            const BandRows band{m_band_lo, m_band_hi};
-            if (!build_path(m_path, m_transform, &band, false, &m_parts.back().segments)) return false;
-        }
-        const kit_path larger = m_parts.back().segments.Path();
-        const agg::trans_affine same;
-        if (rows.hi - rows.lo > kSingleLineRows) {
-            // It may be cut again: keep its own trimming.
-            Part part{rows.lo, rows.hi, {}};
-            build_path(larger, same, &rows, false, &part.segments);
-            m_parts.push_back(std::move(part));
-            build_path(m_parts.back().segments.Path(), same, nullptr, false, &storage);
-        } else {
-            build_path(larger, same, &rows, false, &storage);
-        }
+    if (keep) {
+        Part part{rows.lo, rows.hi, {}};
+        if (!build_path(larger, moved, &rows, false, &part.segments)) return false;
+        m_parts.push_back(std::move(part));
+        build_path(m_parts.back().segments.Path(), same, nullptr, false, &storage);
+    } else if (!build_path(larger, moved, &rows, false, &storage)) {
+        return false;
     }
     const CurveRows curve_rows{rows.lo, rows.hi};
     BandCurves<agg::path_storage> curves(storage, scanner.CurveScale(), &curve_rows);

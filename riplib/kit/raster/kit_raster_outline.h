@@ -30,10 +30,12 @@ class FillOutline {
     struct Part;
     // The rows of a part of a single line (band_rows): it is never cut again.
     static constexpr double kSingleLineRows = 5;
+    // A path of more segments is kept trimmed to its band at once, so that the
+    // band's parts, should it be cut, need not walk the whole path again.
+    static constexpr int kKeptFrom = 4096;
     const kit_path& m_path;
     agg::trans_affine m_transform;
     int m_calls = 0;
-    double m_band_lo = 0, m_band_hi = 0;
     std::vector<Part> m_parts;  // the parts kept, each inside the one before
 };
 
