@@ -16,8 +16,9 @@ namespace {
 TEST(RipManyPoints, APathOfManyPointsPaintsTheSamePlatesInAnyBands) {
     tess_test::TempDir dir;
     const std::string input = dir.file("many.ps");
-    // 20000 points round a circle whose radius wavers by a few points.
-    std::ofstream(input) << "%!PS\n/n 20000 def 306 396 translate 250 0 moveto\n"
+    // 70000 points round a circle whose radius wavers by a few points: a path
+    // the display list keeps as it is rather than copies.
+    std::ofstream(input) << "%!PS\n/n 70000 def 306 396 translate 250 0 moveto\n"
                             "1 1 n 1 sub { /i exch def i 360 mul n div /a exch def\n"
                             "  250 i 7 mod add a cos mul 250 i 7 mod add a sin mul lineto } for\n"
                             "closepath 0 0 0 1 setcmykcolor fill showpage\n";
