@@ -274,9 +274,10 @@ struct kit_dlist {
     std::vector<std::unique_ptr<Payload>> payloads;
     std::vector<std::unique_ptr<kitdlist::RecordedShading>> shadings;
     std::vector<std::shared_ptr<kitdlist::RecordedImage>> images;
-    std::vector<kit_shape*> shapes;  // counted
-    size_t side_bytes = 0;           // of the side tables' contents
-    int count = 0;                   // calls recorded
+    std::vector<kit_shape*> shapes;       // counted
+    std::vector<kit_path*> shared_paths;  // counted: the paths packings name
+    size_t side_bytes = 0;                // of the side tables' contents
+    int count = 0;                        // calls recorded
     kit_box box = empty_box();
     kit_dlist_store* store = nullptr;
     std::shared_ptr<kitdlist::RecordedImage> open_image;  // between its set-up and its end
@@ -358,6 +359,7 @@ void kit_dlist_clear(kit_dlist* list) {
     for (kit_shape* s : list->shapes) {
         if (s != nullptr) kit_destroy(&s->header);
     }
+    for (kit_path* p : list->shared_paths) kit_destroy(&p->header);
     for (auto& image : list->images) kitdlist::ReleaseImage(*image);
     if (list->open_image != nullptr) kitdlist::ReleaseImage(*list->open_image);
     list->open_image.reset();
@@ -370,6 +372,7 @@ void kit_dlist_clear(kit_dlist* list) {
     list->shadings.clear();
     list->images.clear();
     list->shapes.clear();
+    list->shared_paths.clear();
     list->side_bytes = 0;
     list->count = 0;
     list->current_clip = -1;
@@ -463,7 +466,7 @@ int record_call(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs,
             points = list->last_box;
         } else if (packs) {
             list->packed.clear();
-            kitdlist::PackPath(path, list->packed, &points);
+            kitdlist::PackPath(path, list->packed, &points, &list->shared_paths);
             body = &list->packed;
         }
         if (box_given == nullptr) box = points;

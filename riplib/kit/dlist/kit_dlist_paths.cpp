@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "riplib/kit/api/kit_memory.h"
+#include "riplib/kit/api/kit_objects.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 
 namespace kitdlist {
@@ -19,6 +20,9 @@ enum Form : uint8_t {
     kRectAlongX = 1,
     kRectAlongY = 2,
     kNone = 3,  // no path at all
+    // A path of many segments kept as the object itself: the head of kGeneral,
+    // then the path's address (the list holds a reference to it).
+    kShared = 4,
     // Added to a rectangle's form: a line back to its first corner comes before
     // the close (as a front end that closes subpaths explicitly makes them).
     kReturns = 0x10,
@@ -26,6 +30,11 @@ enum Form : uint8_t {
 
 constexpr size_t kRectBytes = 1 + 4 * sizeof(double);
 constexpr size_t kGeneralHead = 1 + sizeof(uint32_t) + sizeof(int32_t) + 1 + 4 * sizeof(double);
+constexpr size_t kSharedBytes = kGeneralHead + sizeof(kit_path*);
+// From this many segments a path is shared rather than copied: each band
+// that plays it back would otherwise unpack a copy of its own (56 bytes a
+// segment), one for every band being rendered at once.
+constexpr int kShareFrom = 1 << 16;
 
 template <typename T>
 T get(const uint8_t* at) {
@@ -61,6 +70,21 @@ int rect_form(const kit_path& path) {
 
 int rect_segments(const uint8_t* packed) { return (packed[0] & kReturns) != 0 ? 6 : 5; }
 
+bool has_head(const uint8_t* packed) { return packed[0] == kGeneral || packed[0] == kShared; }
+
+kit_path* shared_of(const uint8_t* packed) { return get<kit_path*>(packed + kGeneralHead); }
+
+// The head of a general or shared packing at `head`.
+void write_head(uint8_t* head, int form, size_t bytes, const kit_path& path) {
+    *head++ = uint8_t(form);
+    const uint32_t size = uint32_t(bytes);
+    const int32_t nsegments = path.nsegments;
+    std::memcpy(head, &size, sizeof size), head += sizeof size;
+    std::memcpy(head, &nsegments, sizeof nsegments), head += sizeof nsegments;
+    *head++ = path.charpath != 0 ? 1 : 0;
+    std::memcpy(head, &path.bbox, sizeof path.bbox);
+}
+
 }  // namespace
 
 bool PackedPathIsNone(const uint8_t* packed) { return packed[0] == kNone; }
@@ -69,7 +93,7 @@ bool PackedPathIsRect(const uint8_t* packed) {
     return form == kRectAlongX || form == kRectAlongY;
 }
 
-void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box) {
+void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box, std::vector<kit_path*>* shared) {
     if (p == nullptr) {
         out.push_back(kNone);
         if (box != nullptr) *box = {1, 1, 0, 0};
@@ -88,10 +112,21 @@ void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box) {
         if (box != nullptr) *box = path.bbox;
         return;
     }
-    // Written in place into room for the most a path of its segments can
-    // take, then cut to what it took: a glyph's outline has dozens of segments.
     const int count = path.nsegments;
     const size_t start = out.size();
+    if (shared != nullptr && count >= kShareFrom) {
+        shared->reserve(shared->size() + 1);
+        out.resize(start + kSharedBytes);
+        write_head(out.data() + start, kShared, kSharedBytes, path);
+        kit_path* const self = const_cast<kit_path*>(p);
+        std::memcpy(out.data() + start + kGeneralHead, &self, sizeof self);
+        kit_ref(&self->header);
+        shared->push_back(self);
+        if (box != nullptr) *box = kit_path_box(&path);
+        return;
+    }
+    // Written in place into room for the most a path of its segments can
+    // take, then cut to what it took: a glyph's outline has dozens of segments.
     out.resize(start + kGeneralHead + size_t(count) * (1 + 3 * sizeof(kit_point)));
     uint8_t* at = out.data() + start + kGeneralHead;
     // Each kind copies its points by a copy of fixed size (the bytes written
@@ -119,24 +154,17 @@ void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box) {
         }
     }
     const size_t bytes = size_t(at - (out.data() + start));
-    uint8_t* head = out.data() + start;
-    *head++ = uint8_t(form);
-    const uint32_t size = uint32_t(bytes);
-    const int32_t nsegments = count;
-    std::memcpy(head, &size, sizeof size), head += sizeof size;
-    std::memcpy(head, &nsegments, sizeof nsegments), head += sizeof nsegments;
-    *head++ = path.charpath != 0 ? 1 : 0;
-    std::memcpy(head, &path.bbox, sizeof path.bbox);
+    write_head(out.data() + start, form, bytes, path);
     out.resize(start + bytes);
     if (box != nullptr) *box = points.Box();
 }
 
 size_t PackedPathSize(const uint8_t* packed) {
-    return packed[0] == kGeneral ? get<uint32_t>(packed + 1) : packed[0] == kNone ? 1 : kRectBytes;
+    return has_head(packed) ? get<uint32_t>(packed + 1) : packed[0] == kNone ? 1 : kRectBytes;
 }
 
 int PackedPathSegments(const uint8_t* packed) {
-    return packed[0] == kGeneral ? get<int32_t>(packed + 5) : packed[0] == kNone ? 0 : rect_segments(packed);
+    return has_head(packed) ? get<int32_t>(packed + 5) : packed[0] == kNone ? 0 : rect_segments(packed);
 }
 
 kit_box PackedPathBox(const uint8_t* packed) {
@@ -146,6 +174,7 @@ kit_box PackedPathBox(const uint8_t* packed) {
         const double x1 = get<double>(packed + 17), y1 = get<double>(packed + 25);
         return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     }
+    if (packed[0] == kShared) return kit_path_box(shared_of(packed));
     // The points' box, as kit_path_box finds it.
     KitPointBox box;
     const int n = get<int32_t>(packed + 5);
@@ -185,6 +214,11 @@ void UnpackPath(const uint8_t* packed, kit_path* path) {
     const int n = get<int32_t>(packed + 5);
     path->charpath = packed[9];
     path->bbox = get<kit_box>(packed + 10);
+    path->nsegments = n;
+    if (packed[0] == kShared) {
+        std::memcpy(path->segments, shared_of(packed)->segments, size_t(n) * sizeof(kit_segment));
+        return;
+    }
     const uint8_t* at = packed + kGeneralHead;
     kit_segment* const segments = path->segments;
     for (int i = 0; i < n; ++i) {
@@ -210,6 +244,8 @@ PathScratch::~PathScratch() {
 }
 
 kit_path* PathScratch::Unpack(const uint8_t* packed) {
+    // Every band plays the very path back; nobody changes a path others hold.
+    if (packed[0] == kShared) return shared_of(packed);
     const int n = PackedPathSegments(packed);
     // A path a device still holds is left to it.
     if (m_path != nullptr && __atomic_load_n(&m_path->header.refcount, __ATOMIC_ACQUIRE) > 1) {

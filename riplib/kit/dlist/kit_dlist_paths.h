@@ -15,8 +15,12 @@
 namespace kitdlist {
 
 // Appends the packing of `path` (NULL: no path) to `out`, and gives the box of
-// its points (kit_path_box of the path) in *box when asked.
-void PackPath(const kit_path* path, std::vector<uint8_t>& out, kit_box* box = nullptr);
+// its points (kit_path_box of the path) in *box when asked. With `shared`, a
+// path of very many segments is not copied: the packing names the path itself,
+// a reference to it is added to *shared (for the caller to drop once the
+// packing is gone), and playback hands that path on.
+void PackPath(const kit_path* path, std::vector<uint8_t>& out, kit_box* box = nullptr,
+              std::vector<kit_path*>* shared = nullptr);
 // Whether the packing is of no path, or of a rectangle (whose box is its own).
 bool PackedPathIsNone(const uint8_t* packed);
 bool PackedPathIsRect(const uint8_t* packed);

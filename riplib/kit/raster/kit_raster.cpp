@@ -95,8 +95,8 @@ int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour,
 int fill_path(kit_raster* r, const kit_path* path, int rule, const kit_gstate* gs, const kit_colour& colour,
               const agg::trans_affine& transform, int threshold = kAnyPart) {
     if (path == nullptr) return KIT_E_rangecheck;
-    return paint_outline(r, gs, colour, false, rule, threshold,
-                         [&](Scanner& scanner) { return AddFill(scanner, *path, transform); });
+    FillOutline outline(*path, transform);
+    return paint_outline(r, gs, colour, false, rule, threshold, std::ref(outline));
 }
 
 // A closed polygon of four corners as a path on the caller's stack.
@@ -564,7 +564,7 @@ int kit_raster_clip_push(kit_raster* r, const kit_path* path, int rule) {
         Region region(r->top, r->lines);
         // Clips take the pixels fills would paint.
         RegionBuilder builder(&region, kAnyPart);
-        const auto fill = [&](Scanner& scanner) { return AddFill(scanner, *path, agg::trans_affine()); };
+        FillOutline fill(*path, agg::trans_affine());
         if (const int rc = result_of(r->scanner->Paint(rule, false, fill, builder)); rc != 0) return rc;
         region.Finish();
         return push_region(r, std::move(region));

@@ -54,7 +54,7 @@ kit_shape* kit_raster_path_region(kit_raster* r, const kit_path* path, int rule)
         // The pixels a fill of the path would paint, as a clip takes them, or
         // those an image in the path would.
         RegionBuilder builder(&region, (rule & KIT_REGION_PIXEL_CENTRES) != 0 ? kCentre : kAnyPart);
-        const auto fill = [&](Scanner& scanner) { return AddFill(scanner, *path, agg::trans_affine()); };
+        FillOutline fill(*path, agg::trans_affine());
         // A stopped sweep leaves the region short: the band it is for is not taken.
         if (r->scanner->Paint(rule & ~KIT_REGION_PIXEL_CENTRES, false, fill, builder) == Scanner::Swept::Refused)
             return nullptr;

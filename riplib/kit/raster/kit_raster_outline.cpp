@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "agg_conv_dash.h"
 #include "agg_conv_stroke.h"
@@ -45,9 +46,10 @@ BandRows band_rows(const Scanner& scanner, double reach) {
 // first and the last are kept. The edges on the band's lines, and the joins
 // and caps that reach them, are those of the whole path, so a band paints what
 // it would paint of the path itself; a band flattens only its own curves.
+template <class Out>
 class TrimmedPath {
   public:
-    TrimmedPath(agg::path_storage* out, const BandRows* rows) : m_out(out), m_rows(rows) {}
+    TrimmedPath(Out* out, const BandRows* rows) : m_out(out), m_rows(rows) {}
 
     int Side(double y) const { return m_rows != nullptr ? m_rows->Side(y) : 0; }
     void Move(const kit_point& p, int side) {
@@ -86,20 +88,22 @@ class TrimmedPath {
     }
 
   private:
-    agg::path_storage* m_out;
+    Out* m_out;
     const BandRows* m_rows;
     int m_run = 0;  // the side of the last point put in, when it starts a run
     bool m_holding = false;
     kit_point m_held{};  // the run's last point so far
 };
 
-// The path moved by `transform` into `out`, what cannot reach `rows` left out
-// (NULL: all of it); the rows are of the moved points, or with `rows_before`
-// of the path's own. False for a point that is not finite.
+// The path moved by `transform` into `out` (agg::path_storage or Segments),
+// what cannot reach `rows` left out (NULL: all of it); the rows are of the
+// moved points, or with `rows_before` of the path's own. False for a point that
+// is not finite.
+template <class Out>
 bool build_path(const kit_path& path, const agg::trans_affine& transform, const BandRows* rows, bool rows_before,
-                agg::path_storage* out) {
+                Out* out) {
     if (path.nsegments < 0 || (path.nsegments > 0 && path.segments == nullptr)) return false;
-    TrimmedPath trimmed(out, rows);
+    TrimmedPath<Out> trimmed(out, rows);
     // The current point's y as the rows see it; after a close AGG starts a
     // curve from elsewhere, and it is not trimmed.
     double current = 0;
@@ -277,10 +281,62 @@ void stretch(const kit_matrix& m, double* smallest, double* largest) {
 
 }  // namespace
 
-bool AddFill(Scanner& scanner, const kit_path& path, const agg::trans_affine& transform) {
-    agg::path_storage storage;
+// A trimmed path kept as segments, in device space, for the parts of a band.
+class FillOutline::Segments {
+  public:
+    void move_to(double x, double y) { m_segments.push_back({KIT_SEG_MOVE, {{x, y}}}); }
+    void line_to(double x, double y) { m_segments.push_back({KIT_SEG_LINE, {{x, y}}}); }
+    void curve4(double x1, double y1, double x2, double y2, double x3, double y3) {
+        m_segments.push_back({KIT_SEG_CURVE, {{x1, y1}, {x2, y2}, {x3, y3}}});
+    }
+    void close_polygon() { m_segments.push_back({KIT_SEG_CLOSE, {}}); }
+    kit_path Path() const {
+        kit_path path{};
+        path.nsegments = int(m_segments.size());
+        path.segments = const_cast<kit_segment*>(m_segments.data());
+        return path;
+    }
+
+  private:
+    std::vector<kit_segment> m_segments;
+};
+
+struct FillOutline::Part {
+    double lo, hi;  // the BandRows it was trimmed for
+    Segments segments;
+};
+
+FillOutline::FillOutline(const kit_path& path, const agg::trans_affine& transform)
+    : m_path(path), m_transform(transform) {}
+
+FillOutline::~FillOutline() = default;
+
+bool FillOutline::operator()(Scanner& scanner) {
     const BandRows rows = band_rows(scanner, 0);
-    if (!build_path(path, transform, &rows, false, &storage)) return false;
+    // Parts come depth first, each inside the one it was cut from: the parts
+    // kept that do not hold this one are done with.
+    while (!m_parts.empty() && (rows.lo < m_parts.back().lo || rows.hi > m_parts.back().hi)) m_parts.pop_back();
+    // A part is trimmed from the nearest larger part kept, which gives what
+    // trimming the whole path gives (a point left out of a run on one side of
+    // the larger rows is inside a run on that side of these), while it walks
+    // only what that part kept.
+    const agg::trans_affine same;
+    const kit_path larger = m_parts.empty() ? m_path : m_parts.back().segments.Path();
+    const agg::trans_affine& moved = m_parts.empty() ? m_transform : same;
+    // What may be cut again is kept: a part of a band, and a band of a path
+    // of many points (most outlines are painted whole, from the path as it is).
+    const bool keep =
+        rows.hi - rows.lo > kSingleLineRows && (m_calls > 0 || !m_parts.empty() || m_path.nsegments > kKeptFrom);
+    ++m_calls;
+    agg::path_storage storage;
+    if (keep) {
+        Part part{rows.lo, rows.hi, {}};
+        if (!build_path(larger, moved, &rows, false, &part.segments)) return false;
+        m_parts.push_back(std::move(part));
+        build_path(m_parts.back().segments.Path(), same, nullptr, false, &storage);
+    } else if (!build_path(larger, moved, &rows, false, &storage)) {
+        return false;
+    }
     const CurveRows curve_rows{rows.lo, rows.hi};
     BandCurves<agg::path_storage> curves(storage, scanner.CurveScale(), &curve_rows);
     scanner.Add(curves);

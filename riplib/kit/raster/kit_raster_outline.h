@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 #include "agg_trans_affine.h"
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/raster/kit_raster_scan.h"
@@ -7,9 +9,35 @@
 
 namespace kitraster {
 
-// Adds the path (device space, moved by `transform`) to be filled. False when
-// the path holds a coordinate that is not finite; nothing is added then.
-bool AddFill(Scanner& scanner, const kit_path& path, const agg::trans_affine& transform);
+// The path (device space, moved by `transform`) to be filled, as Scanner::Paint
+// asks for it: put into the scanner's band, or into each part of the band an
+// outline of too many cells is cut into. A part is trimmed from the larger part
+// it was cut from rather than from the whole path, so a path of many points
+// costs the points of the band at each cut, not the whole path each time.
+// The path must outlive the object.
+class FillOutline {
+  public:
+    FillOutline(const kit_path& path, const agg::trans_affine& transform);
+    ~FillOutline();
+    FillOutline(const FillOutline&) = delete;
+    FillOutline& operator=(const FillOutline&) = delete;
+    // Adds the outline to the scanner's lines. False when the path holds a
+    // coordinate that is not finite; nothing is added then.
+    bool operator()(Scanner& scanner);
+
+  private:
+    class Segments;
+    struct Part;
+    // The rows of a part of a single line (band_rows): it is never cut again.
+    static constexpr double kSingleLineRows = 5;
+    // A path of more segments is kept trimmed to its band at once, so that the
+    // band's parts, should it be cut, need not walk the whole path again.
+    static constexpr int kKeptFrom = 4096;
+    const kit_path& m_path;
+    agg::trans_affine m_transform;
+    int m_calls = 0;
+    std::vector<Part> m_parts;  // the parts kept, each inside the one before
+};
 
 // Adds the outline of the stroked path (device space). Width and dashes are in
 // user space, which `ctm` maps to device space. `*thin` tells whether the
