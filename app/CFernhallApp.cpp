@@ -36,7 +36,7 @@
 #include "platform/mfc/WindowStyles.h"
 #include "res/TessalineResources.h"
 #include "res/resource.h"
-#include "viewer/CZoomer.h"
+#include "viewer/window/CZoomer.h"
 #include "widgets/InputFileDialog.h"
 
 namespace {

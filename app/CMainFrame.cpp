@@ -29,7 +29,7 @@
 #include "platform/mfc/WindowPlacement.h"
 #include "printing/PluginPrint.h"
 #include "res/resource.h"
-#include "viewer/CZoomerFrame.h"
+#include "viewer/window/CZoomerFrame.h"
 
 namespace {
 
