@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/CCustomMDIClient.h"
-#include "app/DropRoad.h"
+#include "app/road/DropRoad.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CString.h"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "app/ConfigJobs.h"
-#include "app/OstrelOleDropTarget.h"
+#include "app/road/ConfigJobs.h"
+#include "app/road/OstrelOleDropTarget.h"
 #include "platform/mfc/CDialog.h"
 #include "platform/win32/win32_env.h"
 #include "res/resource.h"

@@ -1,4 +1,4 @@
-#include "app/DialogControls.h"
+#include "app/queuedialogs/DialogControls.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "app/CDlgNewProcOpts.h"
+#include "app/queuedialogs/CDlgNewProcOpts.h"
 
 #include "jobs/Plugin.h"
 #include "platform/mfc/MessageBeep.h"

@@ -1,4 +1,4 @@
-#include "app/ConfigJobs.h"
+#include "app/road/ConfigJobs.h"
 
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolder.h"

@@ -1,6 +1,6 @@
-#include "app/CDlgProgress.h"
+#include "app/queuedialogs/CDlgProgress.h"
 
-#include "app/DialogControls.h"
+#include "app/queuedialogs/DialogControls.h"
 
 #include "app/queue/QueueMonitor.h"
 #include "core/base/ErrStack.h"

@@ -1,4 +1,4 @@
-#include "app/ProgramJobWindows.h"
+#include "app/jobwindows/ProgramJobWindows.h"
 
 #include "core/ui/PUnit.h"
 #include "core/ui/ResourceImage.h"

@@ -1,4 +1,4 @@
-#include "app/DropFiles.h"
+#include "app/road/DropFiles.h"
 
 #include <dirent.h>
 #include <strings.h>

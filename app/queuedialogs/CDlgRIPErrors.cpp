@@ -1,4 +1,4 @@
-#include "app/CDlgRIPErrors.h"
+#include "app/queuedialogs/CDlgRIPErrors.h"
 
 #include "core/options/QBXOptsDb.h"
 #include "res/resource.h"

@@ -1,11 +1,11 @@
-#include "app/ConfigDropList.h"
+#include "app/road/ConfigDropList.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
-#include "app/DropFiles.h"
-#include "app/DropRoad.h"
+#include "app/road/DropFiles.h"
+#include "app/road/DropRoad.h"
 #include "dialogs/CCfgDlg.h"
 #include "jobs/Plugin.h"
 #include "platform/mfc/DragDrop.h"

@@ -1,4 +1,4 @@
-#include "app/DropRoad.h"
+#include "app/road/DropRoad.h"
 
 #include <sstream>
 

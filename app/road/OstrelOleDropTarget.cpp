@@ -1,4 +1,4 @@
-#include "app/OstrelOleDropTarget.h"
+#include "app/road/OstrelOleDropTarget.h"
 
 BOOL OstrelOleDropTarget::Register(CWnd* wnd) { return Target(wnd) ? COleDropTarget::Register(wnd) : FALSE; }
 
