@@ -6,7 +6,7 @@
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/ToolTips.h"
 #include "platform/mfc/WindowPlacement.h"
-#include "viewer/ZoomerFrameHost.h"
+#include "viewer/window/ZoomerFrameHost.h"
 
 IMPLEMENT_DYNCREATE(CChildFrame, CMDIChildWnd)
 

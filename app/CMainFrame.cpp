@@ -9,8 +9,8 @@
 #include "app/CFernhallApp.h"
 #include "app/CQueueDoc.h"
 #include "app/CRipLogDoc.h"
-#include "app/DropFiles.h"
 #include "app/queue/ManualJob.h"
+#include "app/road/DropFiles.h"
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"
 #include "core/base/TempFolderOverride.h"
@@ -29,7 +29,7 @@
 #include "platform/mfc/WindowPlacement.h"
 #include "printing/PluginPrint.h"
 #include "res/resource.h"
-#include "viewer/CZoomerFrame.h"
+#include "viewer/window/CZoomerFrame.h"
 
 namespace {
 

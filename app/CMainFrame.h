@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "app/CCustomMDIClient.h"
-#include "app/DropRoad.h"
+#include "app/road/DropRoad.h"
 #include "platform/mfc/CControlBar.h"
 #include "platform/mfc/CMDIFrameWnd.h"
 #include "platform/mfc/CString.h"
 #include "printing/PluginManager.h"
-#include "viewer/CInfoPaletteWnd.h"
-#include "viewer/CZSToolBar.h"
-#include "viewer/DIBSource.h"
-#include "viewer/QPMZoomerSource.h"
-#include "viewer/ZoomerFrameHost.h"
-#include "viewer/ZoomerStatus.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/DIBSource.h"
+#include "viewer/engine/QPMZoomerSource.h"
+#include "viewer/engine/ZoomerStatus.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
+#include "viewer/window/CInfoPaletteWnd.h"
+#include "viewer/window/CZSToolBar.h"
+#include "viewer/window/ZoomerFrameHost.h"
 
 class CDlgHFMonitor;
 class CListBox;

@@ -15,10 +15,10 @@
 #include "platform/mfc/Controls.h"
 #include "platform/mfc/ToolTips.h"
 #include "res/resource.h"
-#include "viewer/CZoomerFrame.h"
-#include "viewer/IPClientChanInfo.h"
-#include "viewer/IPClientCursInfo.h"
-#include "viewer/IPClientImageInfo.h"
+#include "viewer/window/CZoomerFrame.h"
+#include "viewer/window/IPClientChanInfo.h"
+#include "viewer/window/IPClientCursInfo.h"
+#include "viewer/window/IPClientImageInfo.h"
 #include "widgets/CPNGButton.h"
 
 // One info palette: its kind letter, menu command, the kind its closing reports, its window and

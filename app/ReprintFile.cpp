@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/DropRoad.h"
+#include "app/road/DropRoad.h"
 #include "printing/PluginManager.h"
 #include "printing/PluginReprint.h"
 

@@ -10,7 +10,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-#include "app/ConfigDropList.h"
+#include "app/road/ConfigDropList.h"
 #include "platform/mfc/CWinApp.h"
 #include "res/TessalineResources.h"
 #include "tests/app/RoadHost.h"

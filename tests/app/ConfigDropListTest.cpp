@@ -2,9 +2,9 @@
 // making, renaming, duplicating and deleting configurations, the buttons a selection enables,
 // PDF files dropped on a row becoming queue jobs with that configuration, and a drag's marked
 // row and scrolling.
-#include "app/ConfigDropList.h"
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolder.h"
+#include "app/road/ConfigDropList.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/DialogScript.h"
 #include "platform/mfc/DragDrop.h"

@@ -1,11 +1,11 @@
 // End to end without a window, on the real libkelv3nt.so: a corpus PDF dropped takes the road
 // into the processing queue, is ripped and printed into a print file that passes the validator,
 // and its ripped raster file, dropped in turn, opens in the viewer.
-#include "app/DropRoad.h"
 #include "app/queue/HFJob.h"
 #include "app/queue/HotFolderMgr.h"
 #include "app/queue/ManualJob.h"
 #include "app/queue/QueueDriver.h"
+#include "app/road/DropRoad.h"
 #include "core/base/ErrStack.h"
 #include "core/base/VirtualLog.h"
 #include "core/options/QBXOptsDb.h"

@@ -1,8 +1,8 @@
 // The road of dropped and opened files, with a plug-in that records what it was given: which
 // drops queue a job (and show its options), which files open in the viewer, and the messages of
 // the refusals.
-#include "app/DropFiles.h"
-#include "app/DropRoad.h"
+#include "app/road/DropFiles.h"
+#include "app/road/DropRoad.h"
 #include "core/options/QBXOptsDb.h"
 #include "jobs/NGroup.h"
 #include "jobs/NameGrouperName.h"

@@ -43,7 +43,7 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
-#include "viewer/CInfoPaletteWnd.h"
+#include "viewer/window/CInfoPaletteWnd.h"
 
 extern char** environ;
 

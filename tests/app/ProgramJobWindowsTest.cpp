@@ -2,7 +2,7 @@
 // window, and the units' localized names reach the jobs.
 #include <gtest/gtest.h>
 
-#include "app/ProgramJobWindows.h"
+#include "app/jobwindows/ProgramJobWindows.h"
 #include "core/ui/PUnit.h"
 #include "jobs/JobWindows.h"
 #include "tests/printing/PrintStageFixture.h"

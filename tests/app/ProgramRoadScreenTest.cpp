@@ -40,7 +40,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
-#include "viewer/CZoomerFrame.h"
+#include "viewer/window/CZoomerFrame.h"
 
 namespace {
 

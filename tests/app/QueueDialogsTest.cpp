@@ -2,9 +2,9 @@
 // is driven from inside its modal loop; message boxes are answered by the test. Pictures of the
 // progress dialog at three rows and of the preflight conditions are kept as test artefacts
 // (test-artefacts/queue-progress-three-rows.png, queue-preflight-conditions.png in the build tree).
-#include "app/CDlgNewProcOpts.h"
-#include "app/CDlgProgress.h"
-#include "app/CDlgRIPErrors.h"
+#include "app/queuedialogs/CDlgNewProcOpts.h"
+#include "app/queuedialogs/CDlgProgress.h"
+#include "app/queuedialogs/CDlgRIPErrors.h"
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
 #include "platform/mfc/CWinApp.h"

@@ -17,7 +17,7 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
-#include "viewer/ZoomerFrameHost.h"
+#include "viewer/window/ZoomerFrameHost.h"
 
 #include <gtest/gtest.h>
 

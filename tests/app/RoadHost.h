@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DropRoad.h"
 #include "app/queue/HotFolderMgr.h"
+#include "app/road/DropRoad.h"
 #include "jobs/Plugin.h"
 #include "platform/win32/win32_messagebox.h"
 #include "printing/PluginManager.h"

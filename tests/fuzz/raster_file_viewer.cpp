@@ -11,9 +11,9 @@
 #include "core/base/ErrStack.h"
 #include "core/tiff/TIFFFile.h"
 #include "tests/fuzz/FuzzInputFile.h"
-#include "viewer/QPMImageInfo.h"
-#include "viewer/QPMInkConverter.h"
-#include "viewer/QPMSampleReader.h"
+#include "viewer/engine/QPMImageInfo.h"
+#include "viewer/engine/QPMInkConverter.h"
+#include "viewer/engine/QPMSampleReader.h"
 
 namespace {
 

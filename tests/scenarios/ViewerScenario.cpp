@@ -32,11 +32,11 @@
 #include "tests/scenarios/Program.h"
 #include "tests/scenarios/Road.h"
 #include "tests/scenarios/Sight.h"
-#include "viewer/CZoomerFrame.h"
-#include "viewer/IPClientChanInfo.h"
-#include "viewer/IPClientCursInfo.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZSubImage.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZSubImage.h"
+#include "viewer/window/CZoomerFrame.h"
+#include "viewer/window/IPClientChanInfo.h"
+#include "viewer/window/IPClientCursInfo.h"
 
 namespace scenario {
 namespace {

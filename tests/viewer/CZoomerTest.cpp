@@ -24,11 +24,11 @@
 #include "tests/support/QtTestApp.h"
 #include "tests/viewer/PatternSource.h"
 #include "tests/viewer/RecordingStatus.h"
-#include "viewer/CZoomer.h"
-#include "viewer/ZCropRect.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZoomerMessages.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
+#include "viewer/window/CZoomer.h"
+#include "viewer/window/ZCropRect.h"
+#include "viewer/window/ZoomerMessages.h"
 
 namespace {
 

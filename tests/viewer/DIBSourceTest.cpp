@@ -12,9 +12,9 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/FakeWindow.h"
-#include "viewer/DIBImageInfo.h"
-#include "viewer/DIBSource.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/DIBImageInfo.h"
+#include "viewer/engine/DIBSource.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "viewer/ZSubImage.h"
-#include "viewer/ZoomerSource.h"
-#include "viewer/ZoomerStatus.h"
+#include "viewer/engine/ZSubImage.h"
+#include "viewer/engine/ZoomerSource.h"
+#include "viewer/engine/ZoomerStatus.h"
 
 namespace viewer_test {
 

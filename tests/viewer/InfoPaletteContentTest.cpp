@@ -10,9 +10,9 @@
 #include "tests/support/XDisplay.h"
 #include "tests/viewer/PaletteFixture.h"
 #include "tests/viewer/RecordingStatus.h"
-#include "viewer/IPClientChanInfo.h"
-#include "viewer/IPClientCursInfo.h"
-#include "viewer/IPClientImageInfo.h"
+#include "viewer/window/IPClientChanInfo.h"
+#include "viewer/window/IPClientCursInfo.h"
+#include "viewer/window/IPClientImageInfo.h"
 
 namespace viewer_test {
 namespace {

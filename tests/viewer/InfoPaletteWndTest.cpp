@@ -6,7 +6,7 @@
 
 #include "tests/viewer/PaletteFixture.h"
 #include "tests/viewer/RecordingStatus.h"
-#include "viewer/IPClientCursInfo.h"
+#include "viewer/window/IPClientCursInfo.h"
 
 namespace viewer_test {
 

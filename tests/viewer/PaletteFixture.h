@@ -8,8 +8,8 @@
 #include "platform/mfc/ToolWindow.h"
 #include "platform/mfc/WindowStyles.h"
 #include "tests/support/QtTestApp.h"
-#include "viewer/CInfoPaletteWnd.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
+#include "viewer/window/CInfoPaletteWnd.h"
 
 namespace viewer_test {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "tests/viewer/ViewerScreenFixture.h"
-#include "viewer/CInfoPaletteWnd.h"
-#include "viewer/IPClientChanInfo.h"
-#include "viewer/IPClientCursInfo.h"
-#include "viewer/IPClientImageInfo.h"
-#include "viewer/ZImageInfo.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/window/CInfoPaletteWnd.h"
+#include "viewer/window/IPClientChanInfo.h"
+#include "viewer/window/IPClientCursInfo.h"
+#include "viewer/window/IPClientImageInfo.h"
 
 namespace {
 

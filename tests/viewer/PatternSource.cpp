@@ -5,9 +5,9 @@
 #include "platform/mfc/GdiObjects.h"
 #include "platform/win32/win32_env.h"
 #include "platform/win32/win32_gdi.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZoomerCoords.h"
-#include "viewer/ZoomerRequest.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZoomerRequest.h"
+#include "viewer/window/ZoomerCoords.h"
 
 namespace viewer_test {
 

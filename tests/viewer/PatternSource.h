@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/ZSubImage.h"
-#include "viewer/ZoomerSource.h"
+#include "viewer/engine/ZSubImage.h"
+#include "viewer/engine/ZoomerSource.h"
 
 namespace viewer_test {
 

@@ -16,8 +16,8 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/RipToQPM.h"
-#include "viewer/QPMImageInfo.h"
-#include "viewer/QPMSampleReader.h"
+#include "viewer/engine/QPMImageInfo.h"
+#include "viewer/engine/QPMSampleReader.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/base/ErrStack.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/QPMFixture.h"
-#include "viewer/QPMImageInfo.h"
+#include "viewer/engine/QPMImageInfo.h"
 
 namespace {
 

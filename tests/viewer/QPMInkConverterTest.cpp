@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "viewer/QPMInkConverter.h"
+#include "viewer/engine/QPMInkConverter.h"
 
 namespace {
 

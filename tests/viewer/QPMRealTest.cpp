@@ -15,10 +15,10 @@
 #include "tests/viewer/FakeWindow.h"
 #include "tests/viewer/QPMReference.h"
 #include "tests/viewer/RipToQPM.h"
-#include "viewer/QPMSubImage.h"
-#include "viewer/QPMZoomerSource.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/QPMSubImage.h"
+#include "viewer/engine/QPMZoomerSource.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/viewer/QPMFixture.h"
 #include "tests/viewer/QPMReference.h"
-#include "viewer/QPMImageInfo.h"
-#include "viewer/QPMSampleReader.h"
+#include "viewer/engine/QPMImageInfo.h"
+#include "viewer/engine/QPMSampleReader.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "core/tiff/TIFFFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/QPMFixture.h"
-#include "viewer/QPMImageInfo.h"
-#include "viewer/QPMSampleReader.h"
+#include "viewer/engine/QPMImageInfo.h"
+#include "viewer/engine/QPMSampleReader.h"
 
 namespace {
 

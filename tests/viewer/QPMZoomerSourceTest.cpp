@@ -14,11 +14,11 @@
 #include "tests/viewer/FakeWindow.h"
 #include "tests/viewer/QPMFixture.h"
 #include "tests/viewer/TestSource.h"
-#include "viewer/QPMInkConverter.h"
-#include "viewer/QPMSubImage.h"
-#include "viewer/QPMZoomerSource.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/QPMInkConverter.h"
+#include "viewer/engine/QPMSubImage.h"
+#include "viewer/engine/QPMZoomerSource.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/ZoomerStatus.h"
+#include "viewer/engine/ZoomerStatus.h"
 
 namespace viewer_test {
 

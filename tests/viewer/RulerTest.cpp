@@ -13,9 +13,9 @@
 #include "platform/mfc/WindowSurface.h"
 #include "platform/win32/win32_gdi.h"
 #include "tests/support/QtTestApp.h"
-#include "viewer/CZSRuler.h"
-#include "viewer/RulerScale.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
+#include "viewer/window/CZSRuler.h"
+#include "viewer/window/RulerScale.h"
 
 namespace {
 

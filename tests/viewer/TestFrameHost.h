@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/ZoomerFrameHost.h"
+#include "viewer/window/ZoomerFrameHost.h"
 
 namespace viewer_test {
 

@@ -22,10 +22,10 @@
 #include "tests/support/XDisplay.h"
 #include "tests/viewer/RipToQPM.h"
 #include "tests/viewer/TestFrameHost.h"
-#include "viewer/CZSToolBar.h"
-#include "viewer/CZoomerFrame.h"
-#include "viewer/QPMZoomerSource.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/QPMZoomerSource.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
+#include "viewer/window/CZSToolBar.h"
+#include "viewer/window/CZoomerFrame.h"
 
 namespace viewer_test {
 

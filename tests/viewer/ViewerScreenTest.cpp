@@ -13,8 +13,8 @@
 
 #include "tests/viewer/QPMReference.h"
 #include "tests/viewer/ViewerScreenFixture.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZSubImage.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZSubImage.h"
 
 namespace {
 

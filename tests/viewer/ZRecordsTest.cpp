@@ -1,8 +1,8 @@
 // The image records: defaults, image identity and tile keys.
 #include <gtest/gtest.h>
 
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZSubImageInfo.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZSubImageInfo.h"
 
 namespace {
 

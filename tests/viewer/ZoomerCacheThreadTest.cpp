@@ -9,8 +9,8 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/TestSource.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZoomerCache.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZoomerCache.h"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include "tests/support/XDisplay.h"
 #include "tests/viewer/PatternSource.h"
 #include "tests/viewer/TestFrameHost.h"
-#include "viewer/CZSToolBar.h"
-#include "viewer/CZoomerFrame.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
+#include "viewer/window/CZSToolBar.h"
+#include "viewer/window/CZoomerFrame.h"
 
 namespace {
 

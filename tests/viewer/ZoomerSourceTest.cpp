@@ -12,8 +12,8 @@
 #include "tests/viewer/FakeWindow.h"
 #include "tests/viewer/RecordingStatus.h"
 #include "tests/viewer/TestSource.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "core/ui/PResolution.h"
 #include "platform/win32/win32_messagebox.h"
 #include "tests/viewer/RecordingStatus.h"
-#include "viewer/ZSubImageInfo.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/ZSubImageInfo.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/DropRoad.h"
+#include "app/road/DropRoad.h"
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
 #include "printing/PluginPrint.h"

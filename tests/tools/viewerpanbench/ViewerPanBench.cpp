@@ -29,11 +29,11 @@
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/RipToQPM.h"
-#include "viewer/CZoomer.h"
-#include "viewer/QPMZoomerSource.h"
-#include "viewer/ZImageInfo.h"
-#include "viewer/ZSubImage.h"
-#include "viewer/ZoomerStatusMgr.h"
+#include "viewer/engine/QPMZoomerSource.h"
+#include "viewer/engine/ZImageInfo.h"
+#include "viewer/engine/ZSubImage.h"
+#include "viewer/engine/ZoomerStatusMgr.h"
+#include "viewer/window/CZoomer.h"
 
 namespace {
 
