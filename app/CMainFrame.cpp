@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <iterator>
 
-#include "app/CChildFrame.h"
 #include "app/CDlgHFMonitor.h"
 #include "app/CFernhallApp.h"
 #include "app/CQueueDoc.h"
-#include "app/CRipLogDoc.h"
 #include "app/queue/ManualJob.h"
+#include "app/riplog/CChildFrame.h"
+#include "app/riplog/CRipLogDoc.h"
 #include "app/road/DropFiles.h"
 #include "core/base/ErrStack.h"
 #include "core/base/StringResource.h"

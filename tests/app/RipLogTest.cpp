@@ -1,9 +1,9 @@
 // The RIP log window headless: line ends and trimming of appended texts, the whole log saved,
 // the printout's pages (no line lost between them) and the window's remembered placement.
-#include "app/CChildFrame.h"
-#include "app/CRipLogDoc.h"
-#include "app/CRipLogView.h"
-#include "app/RipLogText.h"
+#include "app/riplog/CChildFrame.h"
+#include "app/riplog/CRipLogDoc.h"
+#include "app/riplog/CRipLogView.h"
+#include "app/riplog/RipLogText.h"
 #include "core/options/QBXOptsDb.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CDocTemplate.h"

@@ -9,8 +9,8 @@
 #include <QWidget>
 
 #include "app/CFernhallApp.h"
-#include "app/CRipLogDoc.h"
-#include "app/CRipLogView.h"
+#include "app/riplog/CRipLogDoc.h"
+#include "app/riplog/CRipLogView.h"
 #include "dialogs/CDlgIPPrinter.h"
 #include "dialogs/CDlgPrinterInfo.h"
 #include "dialogs/CPagePrefsPrint.h"

@@ -1,4 +1,4 @@
-#include "app/RipLogText.h"
+#include "app/riplog/RipLogText.h"
 
 namespace RipLogText {
 

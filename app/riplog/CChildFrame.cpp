@@ -1,4 +1,4 @@
-#include "app/CChildFrame.h"
+#include "app/riplog/CChildFrame.h"
 
 #include <cstdio>
 

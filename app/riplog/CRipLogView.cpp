@@ -1,7 +1,7 @@
-#include "app/CRipLogView.h"
+#include "app/riplog/CRipLogView.h"
 
-#include "app/CRipLogDoc.h"
-#include "app/RipLogText.h"
+#include "app/riplog/CRipLogDoc.h"
+#include "app/riplog/RipLogText.h"
 #include "core/base/StringResource.h"
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/ViewPrinting.h"

@@ -1,7 +1,7 @@
-#include "app/CRipLogDoc.h"
+#include "app/riplog/CRipLogDoc.h"
 
-#include "app/CChildFrame.h"
-#include "app/CRipLogView.h"
+#include "app/riplog/CChildFrame.h"
+#include "app/riplog/CRipLogView.h"
 #include "platform/mfc/CDocTemplate.h"
 #include "platform/mfc/MessageBoxes.h"
 #include "res/resource.h"
