@@ -130,6 +130,16 @@ TEST_F(OnX, AtTheFirstStartThePalettesStandStackedAndFollowTheMainWindow) {
         w->GetWindowRect(r);
         return r;
     };
+    auto stacked = [&] {
+        CRect client;
+        frame.GetMDIClient().GetClientRect(client);
+        frame.GetMDIClient().ClientToScreen(client);
+        bool all = place(stack[0]).TopLeft() == CPoint(client.left + 1, client.top + 1);
+        for (size_t i = 1; i < stack.size(); ++i)
+            all =
+                all && place(stack[i]).left == client.left + 1 && place(stack[i]).top == place(stack[i - 1]).bottom + 1;
+        return all;
+    };
     auto expectStacked = [&](const char* when) {
         CRect client;
         frame.GetMDIClient().GetClientRect(client);
@@ -146,7 +156,8 @@ TEST_F(OnX, AtTheFirstStartThePalettesStandStackedAndFollowTheMainWindow) {
     stack[1]->SetClientSize(150, 90);
     expectStacked("filled");
     frame.MoveWindow(140, 70, 800, 600);
-    tess_test::RunEventsUntil([] { return false; }, 200);
+    // Under a window manager the moves arrive as it makes them, later under load.
+    tess_test::RunEventsUntil(stacked, 5000);
     expectStacked("moved");
     const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     screen.save(QString::fromStdString(tess_test::ArtefactPath("palettes-first-start")));
