@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "riplib/kit/gsbridge/GsPageState.h"
+#include "riplib/kit/api/GsPageState.h"
 #include "riplib/kit/gsbridge/GsToken.h"
 
 namespace gsbridge {

@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "riplib/kit/api/kit_errors.h"
-#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/gsbridge/GsPdfRepair.h"
 #include "riplib/kit/gsbridge/GsPlainCopy.h"
+#include "riplib/kit/pdfread/DescriptorStream.h"
 
 namespace gsbridge {
 

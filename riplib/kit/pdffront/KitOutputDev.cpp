@@ -12,7 +12,7 @@
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_paint.h"
-#include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/api/kit_path_box.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
 
 using kitpdf::apply;

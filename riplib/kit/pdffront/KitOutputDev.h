@@ -8,11 +8,11 @@
 
 #include <poppler/SplashOutputDev.h>
 
+#include "riplib/kit/api/GsPageState.h"
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/fonts/KitGlyphCache.h"
-#include "riplib/kit/gsbridge/GsPageState.h"
 #include "riplib/kit/pdffront/KitColourMessages.h"
 #include "riplib/kit/pdffront/KitPathPool.h"
 

@@ -15,7 +15,7 @@
 #include "riplib/kit/api/kit_guard.h"
 #include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_paint.h"
-#include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/api/kit_path_box.h"
 #include "riplib/kit/pdffront/KitImageSampling.h"
 #include "riplib/kit/pdffront/KitInflateStream.h"
 #include "riplib/kit/pdffront/KitJpxImage.h"

@@ -7,9 +7,9 @@
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_interpreter.h"
-#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
+#include "riplib/kit/pdfread/DescriptorStream.h"
 
 using kitpdf::multiply;
 

@@ -10,7 +10,7 @@
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_paint.h"
-#include "riplib/kit/dlist/kit_dlist.h"
+#include "riplib/kit/api/kit_path_box.h"
 #include "riplib/kit/fonts/KitGlyphOutline.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"

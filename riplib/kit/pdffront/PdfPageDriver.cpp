@@ -13,8 +13,8 @@
 #include "riplib/kit/api/kit_guard.h"
 #include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_page.h"
-#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
+#include "riplib/kit/pdfread/DescriptorStream.h"
 
 namespace {
 

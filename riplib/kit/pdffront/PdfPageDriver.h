@@ -1,5 +1,5 @@
 #pragma once
-#include "riplib/kit/gsbridge/GsPageState.h"
+#include "riplib/kit/api/GsPageState.h"
 #include "riplib/kit/page/kit_band_device.h"
 
 // The page driver: a page that the interpreter finished (its single-page PDF and

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/gsbridge/GsHeldFile.h"
 #include "riplib/kit/gsbridge/GsPdfRepair.h"
+#include "riplib/kit/pdfread/DescriptorStream.h"
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/support/PdfObjects.h"

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "riplib/kit/gsbridge/GsDescriptorStream.h"
 #include "riplib/kit/gsbridge/GsPdfOriginals.h"
+#include "riplib/kit/pdfread/DescriptorStream.h"
 #include "tests/riplib/kit/gsbridge/GsTestHost.h"
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
 #include "tests/riplib/pdfsecurity/PdfSecurityFixtures.h"

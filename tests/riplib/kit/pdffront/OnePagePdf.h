@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "riplib/kit/gsbridge/GsPageState.h"
+#include "riplib/kit/api/GsPageState.h"
 
 namespace pdffront_test {
 

@@ -1,4 +1,4 @@
-#include "riplib/kit/gsbridge/GsDescriptorStream.h"
+#include "riplib/kit/pdfread/DescriptorStream.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -11,7 +11,7 @@
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 
-#include "riplib/kit/gsbridge/GsDescriptorStream.h"
+#include "riplib/kit/pdfread/DescriptorStream.h"
 #include "tests/support/FileBytes.h"
 #include "tests/support/PdfObjects.h"
 #include "tests/support/TempDir.h"
