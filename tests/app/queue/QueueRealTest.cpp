@@ -414,6 +414,21 @@ TEST(QueueReal, AnInputNamedWithASemicolonIsTaken) {
     EXPECT_EQ(outputs[0].rfind("ti_ger__", 0), 0u) << outputs[0];
 }
 
+// An EPS file whose job fails in the interpreter.
+constexpr const char* kFailingEps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\nnosuchoperator\n%%EOF\n";
+
+// Scans for three times the folder's inactive time-out: nothing is taken again.
+void ExpectNothingTakenAgain(PrintHotFolder& hot) {
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
+        ErrStack errs;
+        EXPECT_EQ(hot.driver.Tick(errs, true), 0) << errs.Format("|");
+        EXPECT_EQ(hot.manager.GetPending(), nullptr) << "an unmoved input is taken again";
+        EXPECT_EQ(hot.manager.GetRunning(), nullptr) << "an unmoved input is ripped again";
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 // Inputs that cannot be moved away (their folder is locked, which stops even a privileged user):
 // a good file, due for its save folder, and a failing one, due for its error folder. Each is
 // ripped once, its line in the job log says what failed, its rip does not stay in the temporary
@@ -424,23 +439,14 @@ TEST(QueueReal, AnInputThatCannotBeMovedAwayIsTakenOnceUntilItChanges) {
     PrintHotFolder hot;
     tess_test::TempDir& dir = hot.dir;
     std::filesystem::copy_file(tiger, dir.file("in/tiger.eps"));
-    tess_test::WriteFileBytes(dir.file("in/bad.eps"),
-                              "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\nnosuchoperator\n%%EOF\n");
+    tess_test::WriteFileBytes(dir.file("in/bad.eps"), kFailingEps);
     tess_test::LockedFolder locked(dir.file("in"));
     if (!locked.IsLocked()) GTEST_SKIP() << "the input folder cannot be locked here";
     ASSERT_TRUE(hot.RunUntilEnded(2));
     ASSERT_NE(hot.manager.GetCompleted(), nullptr);
     ASSERT_NE(hot.manager.GetRejected(), nullptr);
 
-    // Scans for three times the folder's inactive time-out: nothing is taken again.
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-        ErrStack errs;
-        EXPECT_EQ(hot.driver.Tick(errs, true), 0) << errs.Format("|");
-        EXPECT_EQ(hot.manager.GetPending(), nullptr) << "an unmoved input is taken again";
-        EXPECT_EQ(hot.manager.GetRunning(), nullptr) << "an unmoved input is ripped again";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    ExpectNothingTakenAgain(hot);
     EXPECT_EQ(hot.monitor.finished.size(), 2u);
     EXPECT_EQ(FilesIn(dir.file("in")), (std::vector<std::string>{"bad.eps", "tiger.eps"}));
     Plugin* printed = hot.manager.GetCompleted()->GetPlugin();
@@ -471,20 +477,12 @@ TEST(QueueReal, AnInputThatCannotBeMovedAwayIsTakenOnceUntilItChanges) {
 TEST(QueueReal, AnInputTheErrorFolderRefusesIsTakenOnceUntilItChanges) {
     PrintHotFolder hot;
     tess_test::TempDir& dir = hot.dir;
-    tess_test::WriteFileBytes(dir.file("in/bad.eps"),
-                              "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 72 72\nnosuchoperator\n%%EOF\n");
+    tess_test::WriteFileBytes(dir.file("in/bad.eps"), kFailingEps);
     tess_test::LockedFolder locked(dir.file("err"));
     if (!locked.IsLocked()) GTEST_SKIP() << "the error folder cannot be locked here";
     ASSERT_TRUE(hot.RunUntilEnded(1));
     ASSERT_NE(hot.manager.GetRejected(), nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(3)) {
-        ErrStack errs;
-        EXPECT_EQ(hot.driver.Tick(errs, true), 0) << errs.Format("|");
-        EXPECT_EQ(hot.manager.GetPending(), nullptr) << "an unmoved input is taken again";
-        EXPECT_EQ(hot.manager.GetRunning(), nullptr) << "an unmoved input is ripped again";
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    ExpectNothingTakenAgain(hot);
     EXPECT_EQ(hot.monitor.finished.size(), 1u);
     EXPECT_EQ(FilesIn(dir.file("in")), std::vector<std::string>{"bad.eps"});
     const std::string lines = tess_test::ReadFileBytes(hot.driver.GetJobLog().GetPath());
