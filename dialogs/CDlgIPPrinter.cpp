@@ -6,8 +6,8 @@
 #include "core/base/Win32ErrorText.h"
 #include "platform/mfc/Cursors.h"
 #include "platform/mfc/MessageBoxes.h"
-#include "printers/PrinterStatus.h"
-#include "printers/VeltoPrinter.h"
+#include "printers/connections/PrinterStatus.h"
+#include "printers/connections/VeltoPrinter.h"
 #include "printing/PluginPrint.h"
 
 namespace {

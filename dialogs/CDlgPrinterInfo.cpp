@@ -9,8 +9,8 @@
 #include "core/units/UnitRegistry.h"
 #include "platform/mfc/Cursors.h"
 #include "platform/mfc/MessageBoxes.h"
-#include "printers/VeltoPrinter.h"
-#include "printers/VeltoUSBPrinter.h"
+#include "printers/connections/VeltoPrinter.h"
+#include "printers/connections/VeltoUSBPrinter.h"
 #include "printing/PluginManager.h"
 #include "printing/PluginPrint.h"
 

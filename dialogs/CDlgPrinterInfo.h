@@ -5,7 +5,7 @@
 #include "core/units/Quantity.h"
 #include "platform/mfc/CDialog.h"
 #include "platform/mfc/grid/GridCtrl.h"
-#include "printers/PrinterStatus.h"
+#include "printers/connections/PrinterStatus.h"
 
 // "Printer information": the USB ports and the configured network printers, and the selected
 // printer's status, model, media width, pipes and the cassettes of its head and ribbon slots.

@@ -19,7 +19,7 @@
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_files.h"
 #include "platform/win32/win32_registry.h"
-#include "printers/MaskLibrary.h"
+#include "printers/masks/MaskLibrary.h"
 #include "res/resource.h"
 
 namespace {

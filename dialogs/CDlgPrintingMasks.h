@@ -4,7 +4,7 @@
 #include "core/options/QBXOptsDb.h"
 #include "core/units/UnitPair.h"
 #include "platform/mfc/CDialog.h"
-#include "printers/MaskDefinition.h"
+#include "printers/masks/MaskDefinition.h"
 #include "widgets/CFormattedStatic.h"
 #include "widgets/CMaskCtrl.h"
 

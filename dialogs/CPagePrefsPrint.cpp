@@ -17,9 +17,9 @@
 #include "platform/mfc/CFileDialog.h"
 #include "platform/mfc/CWinApp.h"
 #include "platform/mfc/MessageBoxes.h"
-#include "printers/PrinterStatus.h"
-#include "printers/SpotCassetteTable.h"
-#include "printers/VeltoPrinter.h"
+#include "printers/connections/PrinterStatus.h"
+#include "printers/connections/VeltoPrinter.h"
+#include "printers/models/SpotCassetteTable.h"
 #include "printing/PluginPrint.h"
 
 const CPagePrefsPrint::Model CPagePrefsPrint::kModels[2] = {

@@ -18,8 +18,8 @@
 #include "dialogs/MaskCassetteIds.h"
 #include "dialogs/MaskDisplay.h"
 #include "dialogs/PrintInputKind.h"
-#include "printers/MaskLibrary.h"
-#include "printers/VeltoEG.h"
+#include "printers/masks/MaskLibrary.h"
+#include "printers/models/VeltoEG.h"
 #include "res/resource.h"
 
 namespace {

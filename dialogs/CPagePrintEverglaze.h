@@ -4,7 +4,7 @@
 #include "core/options/QBXOptsDb.h"
 #include "core/units/Quantity.h"
 #include "dialogs/CPrintPropertyPage.h"
-#include "printers/MaskDefinition.h"
+#include "printers/masks/MaskDefinition.h"
 #include "widgets/CColoredButton.h"
 #include "widgets/CFormattedStatic.h"
 #include "widgets/CMaskCtrl.h"

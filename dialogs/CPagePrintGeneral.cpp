@@ -21,8 +21,8 @@
 #include "dialogs/AppCaption.h"
 #include "dialogs/CPrintPropertySheet.h"
 #include "dialogs/PrintInputKind.h"
-#include "printers/PrinterStatus.h"
-#include "printers/VeltoPrinter.h"
+#include "printers/connections/PrinterStatus.h"
+#include "printers/connections/VeltoPrinter.h"
 #include "printing/PluginPrint.h"
 #include "res/resource.h"
 

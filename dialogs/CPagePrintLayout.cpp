@@ -14,8 +14,8 @@
 #include "jobs/ColorUsageScanner.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/win32_messagebox.h"
-#include "printers/PrinterStatusChecked.h"
-#include "printers/VeltoEG.h"
+#include "printers/connections/PrinterStatusChecked.h"
+#include "printers/models/VeltoEG.h"
 #include "res/resource.h"
 #include "widgets/FormattedText.h"
 

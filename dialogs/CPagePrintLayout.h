@@ -2,7 +2,7 @@
 #include "core/units/Quantity.h"
 #include "core/units/UnitPair.h"
 #include "dialogs/CPrintPropertyPage.h"
-#include "printers/MediaEntry.h"
+#include "printers/models/MediaEntry.h"
 #include "widgets/CFormattedStatic.h"
 #include "widgets/MediaComboBox.h"
 

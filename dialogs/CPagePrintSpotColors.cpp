@@ -11,8 +11,8 @@
 #include "dialogs/CPrintPropertySheet.h"
 #include "platform/mfc/DataExchange.h"
 #include "platform/win32/win32_messagebox.h"
-#include "printers/CassetteTable.h"
-#include "printers/VeltoEG.h"
+#include "printers/connections/CassetteTable.h"
+#include "printers/models/VeltoEG.h"
 #include "res/resource.h"
 #include "widgets/FormattedText.h"
 

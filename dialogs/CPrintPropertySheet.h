@@ -2,7 +2,7 @@
 #include "core/options/QBXOptsDb.h"
 #include "platform/mfc/CDC.h"
 #include "platform/mfc/CPropertySheet.h"
-#include "printers/VeltoPrinter.h"
+#include "printers/connections/VeltoPrinter.h"
 #include "widgets/CPNGButton.h"
 #include "widgets/QPMTabCtrl.h"
 

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 
 int MaskCassetteIdValue(const std::string& text) {
     errno = 0;

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "core/units/UnitPair.h"
-#include "printers/MaskDefinition.h"
+#include "printers/masks/MaskDefinition.h"
 
 class CBitmap;
 class QBXOptsDb;

@@ -10,7 +10,7 @@
 #include "core/base/SplitString.h"
 #include "dialogs/CPrintPropertySheet.h"
 #include "platform/win32/win32_messagebox.h"
-#include "printers/CassetteTable.h"
+#include "printers/connections/CassetteTable.h"
 
 namespace {
 

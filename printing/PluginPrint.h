@@ -6,7 +6,7 @@
 
 #include "core/base/ErrStack.h"
 #include "jobs/rip/PluginRIP.h"
-#include "printers/PrinterResource.h"
+#include "printers/connections/PrinterResource.h"
 
 class ColorUsageFile;
 class VeltoEG;

@@ -12,7 +12,7 @@
 #include "core/base/StringResource.h"
 #include "jobs/JobWindows.h"
 #include "platform/win32/win32_messagebox.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 #include "printing/PluginPrint.h"
 #include "printing/PrintOptionSheet.h"
 #include "printing/PrintState.h"

@@ -6,9 +6,9 @@
 #include <cstring>
 
 #include "platform/win32/win32_files.h"
-#include "printers/PrinterStatus.h"
-#include "printers/VeltoPrinter.h"
-#include "printers/VeltoWindowsPrinter.h"
+#include "printers/connections/PrinterStatus.h"
+#include "printers/connections/VeltoPrinter.h"
+#include "printers/connections/VeltoWindowsPrinter.h"
 #include "printing/PluginManager.h"
 #include "printing/PluginPrint.h"
 #include "printing/PrintOptionSheet.h"

@@ -12,7 +12,7 @@
 #include "core/base/SplitString.h"
 #include "core/tiff/TIFFFile.h"
 #include "jobs/rip/PSText.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 #include "printing/PluginPrint.h"
 
 namespace {

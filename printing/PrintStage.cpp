@@ -13,8 +13,8 @@
 #include "jobs/JobWindows.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_files.h"
-#include "printers/MediaEntry.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/MediaEntry.h"
+#include "printers/models/VeltoEG.h"
 #include "printing/PluginPrint.h"
 #include "printing/PrintState.h"
 

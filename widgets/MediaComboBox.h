@@ -1,7 +1,7 @@
 #pragma once
 #include "core/units/UnitPair.h"
 #include "platform/mfc/Controls.h"
-#include "printers/MediaEntry.h"
+#include "printers/models/MediaEntry.h"
 
 // A drop-down list of media and page sizes: each item shows the name with its size and stands
 // for its MediaEntry, which the control only points to (the entries' owners outlive it).

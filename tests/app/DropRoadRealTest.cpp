@@ -9,7 +9,7 @@
 #include "core/base/ErrStack.h"
 #include "core/base/VirtualLog.h"
 #include "core/options/QBXOptsDb.h"
-#include "printers/PrintFileValidator.h"
+#include "printers/models/PrintFileValidator.h"
 #include "printing/PluginPrint.h"
 #include "tests/app/RoadHost.h"
 #include "tests/app/queue/PrintPrefsFixture.h"

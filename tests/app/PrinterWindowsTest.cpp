@@ -11,7 +11,7 @@
 
 #include "dialogs/CDlgPrefs.h"
 #include "dialogs/CDlgPrinterInfo.h"
-#include "printers/VeltoPrinter.h"
+#include "printers/connections/VeltoPrinter.h"
 #include "tests/app/ProgramInProcess.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"

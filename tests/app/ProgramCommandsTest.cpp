@@ -25,7 +25,7 @@
 #include "platform/mfc/DragDrop.h"
 #include "platform/mfc/MessageBeep.h"
 #include "platform/mfc/RecentFileList.h"
-#include "printers/VeltoIPPrinter.h"
+#include "printers/connections/VeltoIPPrinter.h"
 #include "printing/PluginManager.h"
 #include "tests/app/ProgramInProcess.h"
 #include "tests/app/ProgramSettings.h"

@@ -4,8 +4,8 @@
 // completed stages are kept as test artefacts (test-artefacts/queue-print-{pending,running,
 // completed}.png in the build tree).
 // Before any Qt header, whose "slots" keyword would clash with the printer status's member.
-#include "printers/PrintFileValidator.h"
-#include "printers/VeltoIPPrinter.h"
+#include "printers/connections/VeltoIPPrinter.h"
+#include "printers/models/PrintFileValidator.h"
 //
 #include "app/CDlgHFMonitor.h"
 #include "app/CQueueDoc.h"

@@ -9,7 +9,7 @@
 #include "dialogs/CPagePrintSpotColors.h"
 #include "dialogs/CPrintPropertySheet.h"
 #include "platform/mfc/DialogScript.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 

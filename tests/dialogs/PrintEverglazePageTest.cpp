@@ -11,7 +11,7 @@
 #include "dialogs/CPrintPropertySheet.h"
 #include "dialogs/MaskCassetteIds.h"
 #include "platform/mfc/DialogScript.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 #include "widgets/CColoredButton.h"

@@ -13,7 +13,7 @@
 #include "dialogs/CPrintPropertySheet.h"
 #include "jobs/ColorUsageScanner.h"
 #include "platform/mfc/DialogScript.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 #include "widgets/MediaComboBox.h"

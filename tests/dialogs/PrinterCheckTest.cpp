@@ -6,8 +6,8 @@
 
 #include "dialogs/CPrintPropertySheet.h"
 #include "platform/mfc/DialogScript.h"
-#include "printers/PrinterResource.h"
-#include "printers/VeltoIPPrinter.h"
+#include "printers/connections/PrinterResource.h"
+#include "printers/connections/VeltoIPPrinter.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
 

@@ -13,8 +13,8 @@
 #include "platform/mfc/DialogScript.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_registry.h"
-#include "printers/MaskLibrary.h"
-#include "printers/MaskLibraryState.h"
+#include "printers/masks/MaskLibrary.h"
+#include "printers/masks/MaskLibraryState.h"
 #include "res/resource.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 

@@ -17,10 +17,10 @@
 
 #include "platform/win32/win32.h"
 #include "platform/win32/win32_messagebox.h"
-#include "printers/MaskBitmap.h"
-#include "printers/MaskDefinition.h"
-#include "printers/MaskLibrary.h"
-#include "printers/MaskLibraryState.h"
+#include "printers/masks/MaskBitmap.h"
+#include "printers/masks/MaskDefinition.h"
+#include "printers/masks/MaskLibrary.h"
+#include "printers/masks/MaskLibraryState.h"
 #include "tests/fuzz/FuzzInputFile.h"
 
 namespace {

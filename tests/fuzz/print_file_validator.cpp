@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "printers/PrintFileValidator.h"
+#include "printers/models/PrintFileValidator.h"
 #include "tests/fuzz/FuzzInputFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

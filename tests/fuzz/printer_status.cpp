@@ -11,10 +11,10 @@
 #include <string>
 
 #include "core/base/ErrStack.h"
-#include "printers/PrinterStatus.h"
-#include "printers/VeltoPrinter.h"
-#include "tests/printers/FakePrinterClock.h"
-#include "tests/printers/RecordingPrinter.h"
+#include "printers/connections/PrinterStatus.h"
+#include "printers/connections/VeltoPrinter.h"
+#include "tests/printers/connections/FakePrinterClock.h"
+#include "tests/printers/models/RecordingPrinter.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/base/ErrStack.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 #include "printing/PluginPrint.h"
 #include "tests/fuzz/FuzzInputFile.h"
-#include "tests/printers/RecordingPrinter.h"
+#include "tests/printers/models/RecordingPrinter.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {

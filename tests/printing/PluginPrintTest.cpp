@@ -9,13 +9,13 @@
 
 #include "core/base/ErrStack.h"
 #include "platform/win32/win32_messagebox.h"
-#include "printers/PrinterResource.h"
-#include "printers/VeltoEG.h"
-#include "printers/VeltoIPPrinter.h"
+#include "printers/connections/PrinterResource.h"
+#include "printers/connections/VeltoIPPrinter.h"
+#include "printers/models/VeltoEG.h"
 #include "printing/PluginReprint.h"
 #include "printing/PrintState.h"
 #include "tests/jobs/rip/KelvFolder.h"
-#include "tests/printers/HangGuard.h"
+#include "tests/printers/connections/HangGuard.h"
 #include "tests/printing/PrintTestSupport.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
 

@@ -7,9 +7,9 @@
 
 #include "core/base/ErrStack.h"
 #include "jobs/rip/PSText.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 #include "printing/PluginPrint.h"
-#include "tests/printers/RasterFixture.h"
+#include "tests/printers/models/RasterFixture.h"
 #include "tests/printing/PrintTestSupport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "core/base/ErrStack.h"
 #include "core/base/VirtualLog.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 #include "printing/PluginPrint.h"
 #include "tests/jobs/TestPlugin.h"
 #include "tests/jobs/rip/KelvFolder.h"

@@ -12,7 +12,7 @@
 
 #include "core/base/ErrStack.h"
 #include "core/base/VirtualLog.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 #include "printing/PluginPrint.h"
 #include "printing/PluginReprint.h"
 #include "tests/printing/PrintStageFixture.h"

@@ -7,7 +7,7 @@
 
 #include "printing/PluginPrint.h"
 #include "printing/PrintOptionSheet.h"
-#include "tests/printers/RecordingPrinter.h"
+#include "tests/printers/models/RecordingPrinter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 

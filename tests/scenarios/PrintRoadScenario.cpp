@@ -19,7 +19,7 @@
 #include "jobs/Plugin.h"
 #include "platform/mfc/CTabCtrl.h"
 #include "platform/mfc/grid/GridCtrl.h"
-#include "printers/PrintFileValidator.h"
+#include "printers/models/PrintFileValidator.h"
 #include "res/resource.h"
 #include "tests/app/QueueWindowSupport.h"
 #include "tests/scenarios/Desktop.h"

@@ -16,7 +16,7 @@
 #include "app/CFernhallApp.h"
 #include "app/CMainFrame.h"
 #include "core/options/QBXOptsDb.h"
-#include "printers/VeltoIPPrinter.h"
+#include "printers/connections/VeltoIPPrinter.h"
 #include "tests/app/ProgramSettings.h"
 #include "tests/scenarios/Operator.h"
 #include "tests/support/Corpus.h"

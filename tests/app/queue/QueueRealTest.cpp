@@ -8,7 +8,7 @@
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
 #include "jobs/NGroup.h"
-#include "printers/PrintFileValidator.h"
+#include "printers/models/PrintFileValidator.h"
 #include "printing/PluginManager.h"
 #include "printing/PluginPrint.h"
 #include "tests/app/queue/PrintPrefsFixture.h"

@@ -3,7 +3,7 @@
 //   print-stream-bench [FOLDER]   writes its raster, stream and copy into FOLDER (default: a
 //                                 temporary folder), prints bytes per second of each and removes them
 #include "core/base/ErrStack.h"
-#include "printers/VeltoEG.h"
+#include "printers/models/VeltoEG.h"
 
 #include <fcntl.h>
 #include <tiffio.h>
