@@ -250,8 +250,11 @@ std::string LargeJob(size_t lines) {
 bool WaitForFile(const std::string& path, const std::string& text, std::chrono::seconds bound) {
     const auto until = std::chrono::steady_clock::now() + bound;
     while (std::chrono::steady_clock::now() < until) {
-        std::error_code error;
-        if (std::filesystem::exists(path, error) && tess_test::ReadFileBytes(path) == text) return true;
+        // The job may take the file away between the look and the read.
+        try {
+            if (tess_test::ReadFileBytes(path) == text) return true;
+        } catch (const std::exception&) {
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
