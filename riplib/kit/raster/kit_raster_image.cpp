@@ -453,6 +453,15 @@ struct UprightLine {
     int Ink(size_t span, int colorant) const { return inks[span * size_t(plates) + size_t(colorant)]; }
 };
 
+// Whether two spans' inks are the same (a page has a few plates: a call of
+// memcmp costs more than the loop).
+inline bool same_inks(const int16_t* a, const int16_t* b, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 // Pixels x0 .. x1 of line y of one plate, spans as `line` holds them. `again`:
 // the line above was painted from the same spans.
 void paint_upright(const kit_raster& r, const Plate& plate, size_t index, int y, int x0, int x1,
@@ -601,11 +610,22 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                 last.whole.resize(plates.size());
                 last.ends.clear();
                 const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
+                // A sample of one component that is the last span's gives its inks.
+                const bool one_component = f.ncomponents == 1;
+                unsigned last_sample = 0;
                 for (const auto& span : spans.ends) {
+                    if (one_component) {
+                        const unsigned sample = kit_image_sample(samples, size_t(span.second), f.bits);
+                        if (!last.ends.empty() && sample == last_sample) {
+                            last.ends.back().first = span.first;
+                            continue;
+                        }
+                        last_sample = sample;
+                    }
                     int16_t* inks = last.inks.data() + last.ends.size() * size_t(nplates);
                     if (!colours->InksInto(samples, size_t(span.second), inks))
                         std::fill(inks, inks + nplates, int16_t(kLeave));
-                    if (!last.ends.empty() && std::equal(inks, inks + nplates, inks - nplates))
+                    if (!last.ends.empty() && same_inks(inks, inks - nplates, nplates))
                         last.ends.back().first = span.first;
                     else
                         last.ends.push_back(span);
