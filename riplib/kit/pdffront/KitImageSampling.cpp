@@ -45,6 +45,26 @@ void copy_bits(const uint8_t* in, size_t from, uint8_t* out, size_t to, int bits
     }
 }
 
+// centre_index(i, n, samples) for i = 0, 1, 2, ... in turn, stepped without
+// a division: a row of a wide image would otherwise divide for every sample.
+class CentreWalk {
+  public:
+    CentreWalk(uint64_t n, uint64_t samples)
+        : m_den(2 * n), m_step(samples / n), m_step_rest(2 * samples % m_den), m_index(samples / m_den),
+          m_rest(samples % m_den) {}
+    uint64_t index() const { return m_index; }
+    void next() {
+        // Without a branch: the carries of a wide image's columns fall irregularly.
+        m_rest += m_step_rest;
+        const uint64_t carry = m_rest >= m_den ? 1 : 0;
+        m_index += m_step + carry;
+        m_rest -= carry * m_den;
+    }
+
+  private:
+    uint64_t m_den, m_step, m_step_rest, m_index, m_rest;
+};
+
 }  // namespace
 
 ImageGrid image_grid(int width, int height, const kit_matrix& to_device) {
@@ -123,7 +143,7 @@ void GridStream::Skip(uint64_t n) {
     }
 }
 
-const uint8_t* GridStream::RowBytes(uint64_t first, size_t n) {
+const uint8_t* GridStream::MoveWindow(uint64_t first, size_t n) {
     const uint64_t end = m_base + m_fill;
     if (first + n <= end) return m_window.data() + (first - m_base);
     if (first < end) {
@@ -140,6 +160,46 @@ const uint8_t* GridStream::RowBytes(uint64_t first, size_t n) {
     return m_window.data();
 }
 
+void GridStream::PickColumns() {
+    const auto columns = size_t(m_grid.width);
+    CentreWalk column(columns, uint64_t(m_width));
+    if (m_bits == 1) {
+        // One bit a sample: eight picks make a byte; the bits of a last byte
+        // that was not made whole stay missing samples.
+        uint8_t* out = m_row.data();
+        const uint8_t* window = m_window.data();
+        uint64_t base = m_base, end = m_base + m_fill;
+        // The stream's own state stays out of the loop: the row's bytes could alias it.
+        bool ended = m_ended;
+        uint8_t made = 0;
+        size_t j = 0;
+        for (; j < columns && !ended; ++j, column.next()) {
+            const uint64_t bit = column.index();
+            const uint64_t byte = bit / 8;
+            if (byte >= end) {
+                MoveWindow(byte, 1);
+                base = m_base;
+                end = m_base + m_fill;
+                ended = m_ended;
+            }
+            made = uint8_t(made << 1 | ((window[byte - base] >> (7 - bit % 8)) & 1));
+            if (j % 8 == 7) out[j / 8] = made;
+        }
+        if (j % 8 != 0) {
+            const auto came = uint8_t(0xFF << (8 - j % 8));
+            out[j / 8] = uint8_t((out[j / 8] & ~came) | (made << (8 - j % 8)));
+        }
+        return;
+    }
+    const size_t bytes = size_t(m_bits + 7) / 8 + 1;  // a sample may straddle one more byte
+    for (size_t j = 0; j < columns && !m_ended; ++j, column.next()) {
+        const uint64_t bit = column.index() * uint64_t(m_bits);
+        const uint64_t first = bit / 8;
+        const uint8_t* in = RowBytes(first, size_t(std::min<uint64_t>(bytes, m_source_row - first)));
+        copy_bits(in, size_t(bit % 8), m_row.data(), j * size_t(m_bits), m_bits);
+    }
+}
+
 bool GridStream::NextRow() {
     if (m_next_row >= m_grid.height) return false;
     const int row = m_grid.reduced_rows
@@ -153,14 +213,7 @@ bool GridStream::NextRow() {
         std::fill(m_row.begin(), m_row.end(), m_missing);
         m_base = 0;
         m_fill = 0;
-        const size_t bytes = size_t(m_bits + 7) / 8 + 1;  // a sample may straddle one more byte
-        for (int j = 0; j < m_grid.width && !m_ended; ++j) {
-            const uint64_t column = centre_index(uint64_t(j), uint64_t(m_grid.width), uint64_t(m_width));
-            const uint64_t bit = column * uint64_t(m_bits);
-            const uint64_t first = bit / 8;
-            const uint8_t* in = RowBytes(first, size_t(std::min<uint64_t>(bytes, m_source_row - first)));
-            copy_bits(in, size_t(bit % 8), m_row.data(), size_t(j) * size_t(m_bits), m_bits);
-        }
+        PickColumns();
         Skip(m_source_row - (m_base + m_fill));
     }
     m_source_next = row + 1;

@@ -66,7 +66,13 @@ class GridStream : public Stream {
     // Reads past n bytes of the source.
     void Skip(uint64_t n);
     // The bytes [first, first + n) of the current source row, read forward.
-    const uint8_t* RowBytes(uint64_t first, size_t n);
+    const uint8_t* RowBytes(uint64_t first, size_t n) {
+        if (first >= m_base && first + n <= m_base + m_fill) return m_window.data() + (first - m_base);
+        return MoveWindow(first, n);
+    }
+    const uint8_t* MoveWindow(uint64_t first, size_t n);
+    // The grid row's samples picked from the current source row.
+    void PickColumns();
 
     Stream* m_source;  // borrowed
     int m_width, m_height, m_bits;

@@ -445,10 +445,22 @@ inline void fill_bytes(uint8_t* p, uint8_t value, size_t n) {
 struct UprightLine {
     int y = INT_MIN, row = -1, x0 = 0, x1 = -1;
     int plates = 0;              // inks per span
+    // Neighbouring spans of the same inks are one span here: an image at about
+    // one sample a pixel would otherwise paint each pixel on its own.
+    std::vector<std::pair<int, int>> ends;  // where each span ends, and its first column
     std::vector<int16_t> inks;   // per span, per colorant of the page; kLeave where the colour key hides it
     std::vector<uint8_t> whole;  // per plate: every span paints it
     int Ink(size_t span, int colorant) const { return inks[span * size_t(plates) + size_t(colorant)]; }
 };
+
+// Whether two spans' inks are the same (a page has a few plates: a call of
+// memcmp costs more than the loop).
+inline bool same_inks(const int16_t* a, const int16_t* b, int n) {
+    for (int i = 0; i < n; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
 
 // Pixels x0 .. x1 of line y of one plate, spans as `line` holds them. `again`:
 // the line above was painted from the same spans.
@@ -589,32 +601,48 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
             }
             const int row = row_at(x0);
             const bool again = last.y + 1 == y && last.row == row && last.x0 == x0 && last.x1 == x1;
-            const size_t n = spans.ends.size();
             if (!again) {
                 last.row = row;
                 last.x0 = x0;
                 last.x1 = x1;
                 last.plates = nplates;
-                last.inks.resize(n * size_t(nplates));
+                last.inks.resize(spans.ends.size() * size_t(nplates));
                 last.whole.resize(plates.size());
+                last.ends.clear();
                 const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
-                for (size_t i = 0; i < n; ++i) {
-                    int16_t* inks = last.inks.data() + i * size_t(nplates);
-                    if (!colours->InksInto(samples, size_t(spans.ends[i].second), inks))
+                // A sample of one component that is the last span's gives its inks.
+                const bool one_component = f.ncomponents == 1;
+                unsigned last_sample = 0;
+                for (const auto& span : spans.ends) {
+                    if (one_component) {
+                        const unsigned sample = kit_image_sample(samples, size_t(span.second), f.bits);
+                        if (!last.ends.empty() && sample == last_sample) {
+                            last.ends.back().first = span.first;
+                            continue;
+                        }
+                        last_sample = sample;
+                    }
+                    int16_t* inks = last.inks.data() + last.ends.size() * size_t(nplates);
+                    if (!colours->InksInto(samples, size_t(span.second), inks))
                         std::fill(inks, inks + nplates, int16_t(kLeave));
+                    if (!last.ends.empty() && same_inks(inks, inks - nplates, nplates))
+                        last.ends.back().first = span.first;
+                    else
+                        last.ends.push_back(span);
                 }
             }
+            const size_t n = last.ends.size();
             last.y = y;
             // As below, spans of many words are screened as they are painted.
             for (size_t p = 0; p < plates.size(); ++p)
-                paint_upright(r, plates[p], p, y, x0, x1, spans.ends, last, again, !long_spans);
+                paint_upright(r, plates[p], p, y, x0, x1, last.ends, last, again, !long_spans);
             if (r.alpha.origin != nullptr) {
                 int x = x0;
                 for (size_t i = 0; i < n; ++i) {
                     const bool painted = std::any_of(plates.begin(), plates.end(),
                                                      [&](const Plate& p) { return last.Ink(i, p.colorant) != kLeave; });
-                    if (painted) FillRun(r.alpha, r.top, y, x, spans.ends[i].first, 255);
-                    x = spans.ends[i].first;
+                    if (painted) FillRun(r.alpha, r.top, y, x, last.ends[i].first, 255);
+                    x = last.ends[i].first;
                 }
             }
             return;

@@ -6,8 +6,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 #include "tests/tools/riptool/RipPlates.h"
@@ -106,3 +112,154 @@ TEST(RipFineImageFileTest, AnImageReadFromTheJobsFileLeavesTheRestOfTheJobToRun)
 }
 
 }  // namespace
+
+// A procedure image far finer than the device, turned, flipped and scaled by
+// parts of a pixel, gives the plates of the image of one sample per pixel
+// cell that holds the samples under the cells' centres (the rows of the cells
+// of its height, the columns of those of its width); as a 1-bit image, an
+// 8-bit one in the dictionary form and a stencil mask. At 72 dpi a pixel is a
+// point, so the cells along an axis are its length in points, rounded up.
+namespace sampled_like_device {
+
+constexpr int kWidth = 2000, kHeight = 1500, kKinds = 16;
+
+struct Placement {
+    const char* name;
+    const char* transform;  // from the page's middle, before the image's unit square
+    double sx, sy;          // the unit square's sides in points
+    // The image matrix for w x h samples, %1$d the width and %2$d the height.
+    const char* matrix;
+};
+
+const Placement kPlacements[] = {
+    {"Upright", "", 100.5, 100.5, "[%1$d 0 0 %2$d neg 0 %2$d]"},
+    {"BottomUp", "", 120.25, 90.5, "[%1$d 0 0 %2$d 0 0]"},
+    {"TurnedAndMirrored", "90 rotate", 110.5, 70.25, "[%1$d neg 0 0 %2$d neg %1$d %2$d]"},
+    {"UpsideDown", "180 rotate", 60.75, 130.5, "[%1$d 0 0 %2$d 0 0]"},
+    {"Turned30", "30 rotate", 80.25, 120.75, "[%1$d 0 0 %2$d neg 0 %2$d]"},
+};
+
+enum class Form { OneBit, EightBitDictionary, Mask };
+
+struct Case {
+    Placement placement;
+    Form form;
+};
+
+
+int bits_of(Form form) { return form == Form::EightBitDictionary ? 8 : 1; }
+
+// Sample x of a row of the fine image's kind `kind`: a small generator's bits.
+int kind_sample(int x, int kind, int bits) {
+    uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(kind + 1) * 40503u;
+    h ^= h >> 13;
+    h *= 2246822519u;
+    h ^= h >> 16;
+    return int(bits == 1 ? h & 1 : h & 255);
+}
+
+// Sample (x, y) of the fine image: its rows of sixteen kinds in turn, seven
+// apart, so that neighbouring rows differ.
+int fine_sample(int x, int y, int bits) { return kind_sample(x, y * 7 % kKinds, bits); }
+
+// The centre of cell i of n over `samples`.
+int centre(int i, int n, int samples) { return int((2 * int64_t(i) + 1) * samples / (2 * int64_t(n))); }
+
+// Rows of w samples, packed, as PostScript hex strings in an array named `name`.
+std::string rows_array(const char* name, int w, int h, int bits, const std::function<int(int, int)>& sample) {
+    std::string text = std::string("/") + name + " [\n";
+    char hex[3];
+    for (int y = 0; y < h; ++y) {
+        std::vector<uint8_t> row(size_t((w * bits + 7) / 8));
+        for (int x = 0; x < w; ++x) {
+            if (bits == 8) row[size_t(x)] = uint8_t(sample(x, y));
+            else if (sample(x, y) != 0) row[size_t(x / 8)] |= uint8_t(0x80 >> (x % 8));
+        }
+        text += "<";
+        for (uint8_t b : row) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            text += hex;
+        }
+        text += ">\n";
+    }
+    return text + "] def\n";
+}
+
+// The page painting a w x h image whose procedure gives `kinds` rows in turn,
+// `step` apart (step 1 over all rows: each row once).
+std::string page(const Placement& p, Form form, int w, int h, const std::string& rows, int kinds, int step) {
+    char matrix[160];
+    std::snprintf(matrix, sizeof matrix, p.matrix, w, h);
+    char place[200];
+    std::snprintf(place, sizeof place, "150 150 translate %s %.2f %.2f scale -0.5 -0.5 translate\n", p.transform, p.sx,
+                  p.sy);
+    const std::string source = "{ rows r " + std::to_string(step) + " mul " + std::to_string(kinds) +
+                               " mod get /r r 1 add def }";
+    const std::string size = std::to_string(w) + " " + std::to_string(h);
+    std::string paint;
+    switch (form) {
+    case Form::OneBit: paint = size + " 1 " + matrix + " " + source + " image\n"; break;
+    case Form::EightBitDictionary:
+        paint = "/DeviceGray setcolorspace << /ImageType 1 /Width " + std::to_string(w) + " /Height " +
+                std::to_string(h) + " /BitsPerComponent 8 /Decode [0 1] /ImageMatrix " + matrix +
+                " /DataSource " + source + " >> image\n";
+        break;
+    case Form::Mask: paint = "0 1 0 0 setcmykcolor " + size + " true " + matrix + " " + source + " imagemask\n"; break;
+    }
+    return "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 300 300\n%%EndComments\n" + rows + "/r 0 def\n" + place +
+           paint + "showpage\n";
+}
+
+class RipSampledImageTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RipSampledImageTest, GivesThePlatesOfTheImageAtTheDeviceResolution) {
+    const Placement& p = GetParam().placement;
+    const Form form = GetParam().form;
+    const int bits = bits_of(form);
+    const int cells_x = int(std::ceil(p.sx)), cells_y = int(std::ceil(p.sy));
+    tess_test::TempDir dir;
+    const std::string fine = dir.file("fine.eps"), coarse = dir.file("coarse.eps");
+    std::ofstream(fine) << page(p, form, kWidth, kHeight,
+                                rows_array("rows", kWidth, kKinds, bits,
+                                           [&](int x, int kind) { return kind_sample(x, kind, bits); }),
+                                kKinds, 7);
+    std::ofstream(coarse) << page(p, form, cells_x, cells_y,
+                                  rows_array("rows", cells_x, cells_y, bits,
+                                             [&](int i, int j) {
+                                                 return fine_sample(centre(i, cells_x, kWidth),
+                                                                    centre(j, cells_y, kHeight), bits);
+                                             }),
+                                  cells_y, 1);
+    std::vector<rip_test::Plane> got, want;
+    for (const auto& [input, planes] : {std::pair{fine, &got}, std::pair{coarse, &want}}) {
+        const std::string out = input + ".tif", log = input + ".log";
+        ASSERT_EQ(rip_test::Rip(input, kDpi, {}, out, log), 0) << std::ifstream(log).rdbuf();
+        planes->assign(4, {});
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(rip_test::ReadPlane(out, i, false, &(*planes)[size_t(i)])) << i;
+    }
+    long inked = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got[i].width, want[i].width) << i;
+        EXPECT_EQ(got[i].height, want[i].height) << i;
+        EXPECT_TRUE(got[i].ink == want[i].ink) << "plate " << i << " differs";
+        for (uint8_t ink : want[i].ink) inked += ink != 0;
+    }
+    EXPECT_GT(inked, long(cells_x) * cells_y / 4);  // the image is there to compare
+}
+
+std::vector<Case> cases() {
+    std::vector<Case> all;
+    for (const Placement& p : kPlacements) {
+        for (Form form : {Form::OneBit, Form::EightBitDictionary, Form::Mask}) all.push_back({p, form});
+    }
+    return all;
+}
+
+std::string case_name(const ::testing::TestParamInfo<Case>& info) {
+    const char* const forms[] = {"OneBit", "EightBitDictionary", "Mask"};
+    return std::string(info.param.placement.name) + forms[int(info.param.form)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, RipSampledImageTest, ::testing::ValuesIn(cases()), case_name);
+
+}  // namespace sampled_like_device

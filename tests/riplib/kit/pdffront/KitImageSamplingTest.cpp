@@ -56,31 +56,40 @@ TEST(KitImageGrid, OnlyAnAxisFarLargerThanItsPixelsIsCut) {
 }
 
 // Grid sample (i, j) is the source sample under the centre of its cell, at
-// every packing: sub-byte samples, several components and 16 bits.
+// every packing: sub-byte samples, several components and 16 bits; over rows
+// wider than the reader's window, and with cells whose centre falls on the
+// edge between two samples (1000 over 153: the 77th cell's).
 TEST(KitImageGrid, GridSamplesAreTheSourceSamplesAtCellCentres) {
-    const int width = 12, height = 6;
-    for (int sample_bits : {1, 3, 8, 16, 24}) {
-        const size_t row_bytes = (size_t(width) * size_t(sample_bits) + 7) / 8;
-        std::vector<uint8_t> source(row_bytes * height);
-        for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 37 + 11);
-        ImageGrid grid;
-        grid.width = 4;
-        grid.height = 3;
-        grid.reduced_columns = grid.reduced_rows = true;
-        const std::vector<uint8_t> out = ReadGrid(source, width, height, sample_bits, grid);
-        const size_t grid_row = (size_t(grid.width) * size_t(sample_bits) + 7) / 8;
-        ASSERT_EQ(out.size(), grid_row * size_t(grid.height)) << sample_bits;
-        auto bit_at = [](const uint8_t* row, size_t bit) { return (row[bit / 8] >> (7 - bit % 8)) & 1; };
-        for (int i = 0; i < grid.height; ++i) {
-            const int source_row = (2 * i + 1) * height / (2 * grid.height);  // rows 1, 3, 5
-            for (int j = 0; j < grid.width; ++j) {
-                const int column = (2 * j + 1) * width / (2 * grid.width);  // columns 1, 4, 7, 10
-                for (int b = 0; b < sample_bits; ++b) {
-                    EXPECT_EQ(bit_at(out.data() + size_t(i) * grid_row, size_t(j * sample_bits + b)),
-                              bit_at(source.data() + size_t(source_row) * row_bytes, size_t(column * sample_bits + b)))
-                        << sample_bits << " " << i << " " << j << " " << b;
+    const int height = 6;
+    const int widths[][2] = {{12, 4}, {1000, 153}, {1000003, 6121}};
+    for (const auto& size : widths) {
+        const int width = size[0];
+        for (int sample_bits : {1, 3, 8, 16, 24}) {
+            const size_t row_bytes = (size_t(width) * size_t(sample_bits) + 7) / 8;
+            std::vector<uint8_t> source(row_bytes * height);
+            for (size_t i = 0; i < source.size(); ++i) source[i] = uint8_t(i * 37 + 11 + i / 4093);
+            ImageGrid grid;
+            grid.width = size[1];
+            grid.height = 3;
+            grid.reduced_columns = grid.reduced_rows = true;
+            const std::vector<uint8_t> out = ReadGrid(source, width, height, sample_bits, grid);
+            const size_t grid_row = (size_t(grid.width) * size_t(sample_bits) + 7) / 8;
+            ASSERT_EQ(out.size(), grid_row * size_t(grid.height)) << sample_bits;
+            auto bit_at = [](const uint8_t* row, size_t bit) { return (row[bit / 8] >> (7 - bit % 8)) & 1; };
+            int wrong = 0;
+            for (int i = 0; i < grid.height; ++i) {
+                const int source_row = (2 * i + 1) * height / (2 * grid.height);  // rows 1, 3, 5
+                for (int j = 0; j < grid.width; ++j) {
+                    // Columns 1, 4, 7, 10 of 12.
+                    const auto column = size_t((2 * int64_t(j) + 1) * width / (2 * grid.width));
+                    for (int b = 0; b < sample_bits; ++b) {
+                        wrong += bit_at(out.data() + size_t(i) * grid_row, size_t(j * sample_bits + b)) !=
+                                 bit_at(source.data() + size_t(source_row) * row_bytes,
+                                        column * size_t(sample_bits) + size_t(b));
+                    }
                 }
             }
+            EXPECT_EQ(wrong, 0) << width << " " << sample_bits;
         }
     }
 }
