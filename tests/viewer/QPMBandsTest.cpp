@@ -13,7 +13,7 @@
 #include "core/tiff/TIFFFile.h"
 #include "rescaler/scale.h"
 #include "tests/support/Corpus.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/RipToQPM.h"
 #include "viewer/engine/QPMImageInfo.h"
@@ -88,7 +88,7 @@ TEST(QPMBands, TilesOfSeveralThreadsAreTheRescalersSamples) {
     const std::string input = tess_test::CorpusFile("tiger.eps");
     if (!std::ifstream(input)) GTEST_SKIP() << "no tiger.eps in the corpus";
     tess_test::TempDir temp;
-    tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", temp.file("registry.sqlite"));
+    tess_test::ScopedRegistry registry(temp.file("registry.sqlite"));
     std::string path = temp.file("tiger.qpm"), log;
     ASSERT_TRUE(viewer_test::RipToQPM(KELV3NT_PATH, KELV3NT_FOLDER, input, 150, path, temp.path(), log)) << log;
     ErrStack errors;

@@ -10,7 +10,7 @@
 #include "platform/mfc/GdiObjects.h"
 #include "platform/win32/win32_gdi.h"
 #include "tests/support/Corpus.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/FakeWindow.h"
 #include "tests/viewer/QPMReference.h"
@@ -33,7 +33,7 @@ TEST(QPMReal, TigerShowsItsPlatesAtEveryZoom) {
     const std::string input = tess_test::CorpusFile("tiger.eps");
     if (!std::ifstream(input)) GTEST_SKIP() << "no tiger.eps in the corpus";
     tess_test::TempDir temp;
-    tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", temp.file("registry.sqlite"));
+    tess_test::ScopedRegistry registry(temp.file("registry.sqlite"));
     std::string path = temp.file("tiger.qpm"), log;
     ASSERT_TRUE(viewer_test::RipToQPM(KELV3NT_PATH, KELV3NT_FOLDER, input, 150, path, temp.path(), log)) << log;
     Plates plates;

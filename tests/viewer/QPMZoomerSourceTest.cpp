@@ -9,7 +9,7 @@
 #include "core/base/ErrStack.h"
 #include "platform/mfc/GdiObjects.h"
 #include "platform/win32/win32_gdi.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/FakeWindow.h"
 #include "tests/viewer/QPMFixture.h"
@@ -52,7 +52,7 @@ class QPMZoomerSourceTest : public ::testing::Test {
     }
 
     tess_test::TempDir m_dir;
-    tess_test::ScopedEnv m_registry{"TESSALINE_REGISTRY_DB", m_dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry m_registry{m_dir.file("registry.sqlite")};
     ZoomerStatusMgr m_manager;
     QPMZoomerSource m_source;
     FakeWindow m_window{m_source};

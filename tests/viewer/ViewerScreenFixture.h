@@ -17,7 +17,7 @@
 #include "res/resource.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
 #include "tests/viewer/RipToQPM.h"
@@ -37,7 +37,7 @@ class ViewerScreenFixture : public ::testing::Test {
         if (!std::ifstream(input)) GTEST_SKIP() << "no tiger.eps in the corpus";
         static const bool registered = (tess_mfc::RegisterResources(&TessalineResources()), true);
         (void)registered;
-        registry = std::make_unique<tess_test::ScopedEnv>("TESSALINE_REGISTRY_DB", temp.file("registry.sqlite"));
+        registry = std::make_unique<tess_test::ScopedRegistry>(temp.file("registry.sqlite"));
         ASSERT_TRUE(main.LoadFrame(IDR_MAINFRAME));
         app.m_pMainWnd = &main;
         main.MoveWindow(0, 0, 1000, 740);
@@ -75,7 +75,7 @@ class ViewerScreenFixture : public ::testing::Test {
     std::string input;
     tess_test::TempDir temp;
     std::string path = temp.file("tiger.qpm");
-    std::unique_ptr<tess_test::ScopedEnv> registry;
+    std::unique_ptr<tess_test::ScopedRegistry> registry;
     CWinApp app{"ViewerScreenTest"};
     CMDIFrameWnd main;
     ZoomerStatusMgr manager;

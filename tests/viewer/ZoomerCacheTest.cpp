@@ -8,7 +8,7 @@
 #include "platform/mfc/GdiObjects.h"
 #include "platform/win32/win32_errors.h"
 #include "platform/win32/win32_registry.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/TestSource.h"
 #include "viewer/engine/ZImageInfo.h"
@@ -25,7 +25,7 @@ class ZoomerCacheTest : public ::testing::Test {
   protected:
     // The limits come from a registry of the test's own.
     tess_test::TempDir m_dir;
-    tess_test::ScopedEnv m_registry{"TESSALINE_REGISTRY_DB", m_dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry m_registry{m_dir.file("registry.sqlite")};
     ZImageInfo m_image;
     ZoomerCache m_cache;
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/TestSource.h"
 #include "viewer/engine/ZImageInfo.h"
@@ -18,7 +18,7 @@ using viewer_test::TestTile;
 
 TEST(ZoomerCacheThreads, StoresAndLookupsWhileTilesComeAndGo) {
     tess_test::TempDir dir;
-    tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", dir.file("registry.sqlite"));
+    tess_test::ScopedRegistry registry(dir.file("registry.sqlite"));
     ZImageInfo image, other;
     ZoomerCache cache;
     // Memory short on every other query, so that stores evict too.

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "platform/win32/win32_messagebox.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/viewer/FakeWindow.h"
 #include "tests/viewer/RecordingStatus.h"
@@ -50,7 +50,7 @@ class ZoomerSourceTest : public ::testing::Test {
     }
 
     tess_test::TempDir m_dir;
-    tess_test::ScopedEnv m_registry{"TESSALINE_REGISTRY_DB", m_dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry m_registry{m_dir.file("registry.sqlite")};
     ZoomerStatusMgr m_manager;
     ZImageInfo m_image;
     TestSource m_source;
@@ -203,7 +203,7 @@ TEST_F(ZoomerSourceTest, WaitForThreadsReturnsAfterTheRequestorsRenders) {
 
 TEST(ZoomerSourceLifetime, ASourceWaitsForItsRendersBeforeItGoes) {
     tess_test::TempDir dir;
-    tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", dir.file("registry.sqlite"));
+    tess_test::ScopedRegistry registry(dir.file("registry.sqlite"));
     ZoomerStatusMgr manager;
     viewer_test::RecordingStatus requestor;
     manager.AddRequestor(&requestor);
