@@ -18,10 +18,10 @@
 
 #include "core/base/ErrStack.h"
 #include "tests/support/ProcessMemory.h"
+#include "tests/support/RipToQPM.h"
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/FakeWindow.h"
-#include "tests/viewer/RipToQPM.h"
+#include "tests/viewer/engine/FakeWindow.h"
 #include "viewer/engine/QPMSubImage.h"
 #include "viewer/engine/QPMZoomerSource.h"
 #include "viewer/engine/ZImageInfo.h"

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/RipToQPM.h"
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/RipToQPM.h"
 
 int main(int argc, char** argv) {
     if (argc != 6) {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "tests/viewer/PaletteFixture.h"
-#include "tests/viewer/RecordingStatus.h"
+#include "tests/support/RecordingStatus.h"
+#include "tests/viewer/window/PaletteFixture.h"
 #include "viewer/window/IPClientCursInfo.h"
 
 namespace viewer_test {

@@ -8,7 +8,7 @@
 
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/TestSource.h"
+#include "tests/viewer/engine/TestSource.h"
 #include "viewer/engine/ZImageInfo.h"
 #include "viewer/engine/ZoomerCache.h"
 

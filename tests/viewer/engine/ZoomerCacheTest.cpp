@@ -10,7 +10,7 @@
 #include "platform/win32/win32_registry.h"
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/TestSource.h"
+#include "tests/viewer/engine/TestSource.h"
 #include "viewer/engine/ZImageInfo.h"
 #include "viewer/engine/ZoomerCache.h"
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "core/ui/PUnit.h"
+#include "tests/support/RecordingStatus.h"
 #include "tests/support/XDisplay.h"
-#include "tests/viewer/PaletteFixture.h"
-#include "tests/viewer/RecordingStatus.h"
+#include "tests/viewer/window/PaletteFixture.h"
 #include "viewer/window/IPClientChanInfo.h"
 #include "viewer/window/IPClientCursInfo.h"
 #include "viewer/window/IPClientImageInfo.h"

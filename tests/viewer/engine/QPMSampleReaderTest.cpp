@@ -6,9 +6,9 @@
 
 #include "core/base/ErrStack.h"
 #include "core/tiff/TIFFFile.h"
+#include "tests/support/QPMReference.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/QPMFixture.h"
-#include "tests/viewer/QPMReference.h"
+#include "tests/viewer/engine/QPMFixture.h"
 #include "viewer/engine/QPMImageInfo.h"
 #include "viewer/engine/QPMSampleReader.h"
 

@@ -1,4 +1,4 @@
-#include "tests/viewer/PatternSource.h"
+#include "tests/viewer/window/PatternSource.h"
 
 #include <vector>
 

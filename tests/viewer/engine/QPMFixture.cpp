@@ -1,4 +1,4 @@
-#include "tests/viewer/QPMFixture.h"
+#include "tests/viewer/engine/QPMFixture.h"
 
 #include <tiffio.h>
 

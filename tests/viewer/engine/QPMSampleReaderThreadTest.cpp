@@ -9,7 +9,7 @@
 #include "core/base/ErrStack.h"
 #include "core/tiff/TIFFFile.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/QPMFixture.h"
+#include "tests/viewer/engine/QPMFixture.h"
 #include "viewer/engine/QPMImageInfo.h"
 #include "viewer/engine/QPMSampleReader.h"
 

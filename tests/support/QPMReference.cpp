@@ -1,4 +1,4 @@
-#include "tests/viewer/QPMReference.h"
+#include "tests/support/QPMReference.h"
 
 #include <algorithm>
 #include <cmath>

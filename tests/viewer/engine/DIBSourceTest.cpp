@@ -11,7 +11,7 @@
 #include "res/resource.h"
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/FakeWindow.h"
+#include "tests/viewer/engine/FakeWindow.h"
 #include "viewer/engine/DIBImageInfo.h"
 #include "viewer/engine/DIBSource.h"
 #include "viewer/engine/ZoomerStatusMgr.h"

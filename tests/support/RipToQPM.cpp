@@ -1,4 +1,4 @@
-#include "tests/viewer/RipToQPM.h"
+#include "tests/support/RipToQPM.h"
 
 #include "core/base/ErrStack.h"
 #include "core/base/VirtualLog.h"

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <vector>
 
-#include "tests/viewer/ViewerScreenFixture.h"
+#include "tests/viewer/window/ViewerScreenFixture.h"
 #include "viewer/engine/ZImageInfo.h"
 #include "viewer/window/CInfoPaletteWnd.h"
 #include "viewer/window/IPClientChanInfo.h"

@@ -1,4 +1,4 @@
-#include "tests/viewer/FakeWindow.h"
+#include "tests/viewer/engine/FakeWindow.h"
 
 namespace viewer_test {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/win32/win32_messagebox.h"
-#include "tests/viewer/RecordingStatus.h"
+#include "tests/support/RecordingStatus.h"
 #include "viewer/engine/ZSubImageInfo.h"
 #include "viewer/engine/ZoomerStatusMgr.h"
 

@@ -7,11 +7,11 @@
 #include <thread>
 
 #include "platform/win32/win32_messagebox.h"
+#include "tests/support/RecordingStatus.h"
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/FakeWindow.h"
-#include "tests/viewer/RecordingStatus.h"
-#include "tests/viewer/TestSource.h"
+#include "tests/viewer/engine/FakeWindow.h"
+#include "tests/viewer/engine/TestSource.h"
 #include "viewer/engine/ZImageInfo.h"
 #include "viewer/engine/ZoomerStatusMgr.h"
 

@@ -1,4 +1,4 @@
-#include "tests/viewer/TestSource.h"
+#include "tests/viewer/engine/TestSource.h"
 
 #include <vector>
 

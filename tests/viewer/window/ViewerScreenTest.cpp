@@ -11,8 +11,8 @@
 #include <algorithm>
 #include <array>
 
-#include "tests/viewer/QPMReference.h"
-#include "tests/viewer/ViewerScreenFixture.h"
+#include "tests/support/QPMReference.h"
+#include "tests/viewer/window/ViewerScreenFixture.h"
 #include "viewer/engine/ZImageInfo.h"
 #include "viewer/engine/ZSubImage.h"
 

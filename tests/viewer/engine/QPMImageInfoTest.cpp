@@ -4,7 +4,7 @@
 
 #include "core/base/ErrStack.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/QPMFixture.h"
+#include "tests/viewer/engine/QPMFixture.h"
 #include "viewer/engine/QPMImageInfo.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "tests/viewer/RecordingStatus.h"
+#include "tests/support/RecordingStatus.h"
 
 #include <sstream>
 

@@ -13,9 +13,9 @@
 #include "core/tiff/TIFFFile.h"
 #include "rescaler/scale.h"
 #include "tests/support/Corpus.h"
+#include "tests/support/RipToQPM.h"
 #include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/RipToQPM.h"
 #include "viewer/engine/QPMImageInfo.h"
 #include "viewer/engine/QPMSampleReader.h"
 
