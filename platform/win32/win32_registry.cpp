@@ -339,13 +339,26 @@ std::string& Location() {
     return location;
 }
 
-std::string DefaultDatabasePath() {
-    std::string location;
-    {
-        std::lock_guard<std::mutex> hold(LocationLock());
-        location = Location();
-    }
-    if (location.empty()) return {};
+std::string LocationNow() {
+    std::lock_guard<std::mutex> hold(LocationLock());
+    return Location();
+}
+
+}  // namespace
+}  // namespace tess_win32
+
+using namespace tess_win32;
+
+void Win32SetRegistryLocation(const std::string& location) {
+    std::lock_guard<std::mutex> hold(LocationLock());
+    Location() = location;
+}
+
+std::string Win32RegistryLocation() { return LocationNow(); }
+
+std::string Win32RegistryDatabasePath() {
+    const std::string location = LocationNow();
+    if (location.empty() || location[0] == '/') return location;
     const char* config = std::getenv("XDG_CONFIG_HOME");
     std::string base;
     if (config && *config == '/') {
@@ -360,21 +373,6 @@ std::string DefaultDatabasePath() {
         base = std::string(home) + "/.config";
     }
     return base + "/" + location;
-}
-
-}  // namespace
-}  // namespace tess_win32
-
-using namespace tess_win32;
-
-void Win32SetRegistryLocation(const std::string& configRelativePath) {
-    std::lock_guard<std::mutex> hold(LocationLock());
-    Location() = configRelativePath;
-}
-
-std::string Win32RegistryDatabasePath() {
-    const char* path = std::getenv("TESSALINE_REGISTRY_DB");
-    return path && *path ? std::string(path) : DefaultDatabasePath();
 }
 
 extern "C" {

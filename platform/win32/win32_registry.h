@@ -1,6 +1,5 @@
-/* The registry on an SQLite database of the user's:
- * $TESSALINE_REGISTRY_DB, else $XDG_CONFIG_HOME (default ~/.config)/ and the place the program
- * names at start-up (Win32SetRegistryLocation); with neither, registry calls fail.
+/* The registry on an SQLite database of the user's, at the place the program names at start-up
+ * (Win32SetRegistryLocation); until it names one, registry calls fail.
  * Key names compare case-insensitively; every write is one transaction, safe between processes.
  * Like the original, these functions return the error code and leave the last error alone. */
 #ifndef TESS_WIN32_REGISTRY_H
@@ -85,8 +84,11 @@ BOOL WINAPI InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR pSecurityDescripto
 
 /* The database file that registry calls use now; empty when there is none. */
 std::string Win32RegistryDatabasePath();
-/* The database's path under the user's configuration folder ("Vendor/Product/registry.sqlite"). */
-void Win32SetRegistryLocation(const std::string& configRelativePath);
+/* The database's place: an absolute path, or one under the user's configuration folder
+ * ($XDG_CONFIG_HOME, default ~/.config), "Vendor/Product/registry.sqlite"; empty for none. */
+void Win32SetRegistryLocation(const std::string& location);
+/* The place as last named. */
+std::string Win32RegistryLocation();
 #endif
 
 #endif

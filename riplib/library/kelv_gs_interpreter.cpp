@@ -160,7 +160,7 @@ void render_poll10() { render_poll(g_render.poll10); }
 
 // The page rendered under the job's time limit: 0, the kit's error, or
 // KIT_E_timeout when the limit ended it.
-int render_page(const gsbridge::GsPageDone& page) {
+int render_page(const kitapi::PageDone& page) {
     kit_config* config = kit_get_config();
     if (config == nullptr) return pdffront_render_page(page);
     g_render = {config->hooks.poll100, config->hooks.poll10, false};
@@ -196,7 +196,7 @@ gsbridge::GsHooks hooks() {
     // A finished page is rendered and handed to the host inside the input call
     // that finished it. A page that fails fails the job with the page's error,
     // so that the job is flushed and its later pages are not rendered.
-    h.pageDone = [](const gsbridge::GsPageDone& page) -> std::string {
+    h.pageDone = [](const kitapi::PageDone& page) -> std::string {
         if (!kit_band_device_current()) return {};
         const int rc = render_page(page);
         if (rc == 0) return {};

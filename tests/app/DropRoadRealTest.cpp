@@ -17,6 +17,7 @@
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/support/Corpus.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ TEST(DropRoadReal, ADroppedPdfIsQueuedRippedPrintedAndItsRasterFileOpens) {
     if (!std::ifstream(pdf)) GTEST_SKIP() << "no text_graphic_image.pdf in the corpus";
     tess_test::TempDir dir;
     tess_test::ScopedEnv resources{"QPMResDir", dir.path()};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{dir.file("registry.sqlite")};
     tess_test::ScopedEnv cups{"CUPS_SERVER", dir.file("no-cups.sock")};
     jobs_test::KelvFolder kelv{KELV3NT_PATH, true, KELV3NT_FOLDER};
     for (const char* d : {"out", "tmp"}) ::mkdir(dir.file(d).c_str(), 0700);

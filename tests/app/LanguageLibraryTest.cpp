@@ -19,6 +19,7 @@
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
 
@@ -47,7 +48,7 @@ class LanguageLibrary : public testing::Test {
     tess_test::TempDir dir;
     tess_test::ScopedEnv resources{"QPMResDir", dir.path()};
     tess_test::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.file("runtime")};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{dir.file("registry.sqlite")};
     tess_test::ScopedEnv cups{"CUPS_SERVER", dir.file("no-cups.sock")};
     jobs_test::KelvFolder kelv{KELV3NT_PATH, true, KELV3NT_FOLDER};
     tess_mfc::DialogScript script;

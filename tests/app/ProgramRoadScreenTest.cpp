@@ -37,6 +37,7 @@
 #include "tests/support/Corpus.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
@@ -67,7 +68,7 @@ TEST(ProgramRoad, ADroppedPdfGoesThroughTheSheetToTheLoopbackPrinterAndItsRaster
     for (const char* d : {"runtime", "tmp", "out"}) ::mkdir(dir.file(d).c_str(), 0700);
     tess_test::ScopedEnv resources{"QPMResDir", dir.path()};
     tess_test::ScopedEnv runtime{"XDG_RUNTIME_DIR", dir.file("runtime")};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{dir.file("registry.sqlite")};
     tess_test::ScopedEnv cups{"CUPS_SERVER", dir.file("no-cups.sock")};
     jobs_test::KelvFolder kelv{KELV3NT_PATH, true, KELV3NT_FOLDER};
     ASSERT_EQ(app_test::WriteProgramSettings(dir.path(), dir.file("tmp"), dir.file("out"), KELV3NT_FOLDER, "ethernet",

@@ -26,6 +26,7 @@
 #include "tests/support/Corpus.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
@@ -54,7 +55,7 @@ TEST(QueueMonitorPrint, APrintHotFolderTakesTwoCorpusFilesToTheLoopbackPrinter) 
 
     tess_test::TempDir dir;
     tess_test::ScopedEnv resources{"QPMResDir", dir.path()};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{dir.file("registry.sqlite")};
     tess_test::ScopedEnv cups{"CUPS_SERVER", dir.file("no-cups.sock")};
     jobs_test::KelvFolder kelv{KELV3NT_PATH, true, KELV3NT_FOLDER};
     for (const char* d : {"Resources", "in", "out", "save", "err", "tmp"}) ::mkdir(dir.file(d).c_str(), 0700);

@@ -3,7 +3,7 @@
 
 #include "core/base/ErrStack.h"
 #include "core/options/QBXOptsDb.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ std::string Stored(const std::string& below, const char* name) {
 
 struct Registry {
     tess_test::TempDir dir;
-    tess_test::ScopedEnv db{"TESSALINE_REGISTRY_DB", dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry db{dir.file("registry.sqlite")};
 };
 
 TEST(RegistryPluginConv, ConfigurationsBecomeTheProcessOptionsOfTheirHotFolders) {

@@ -17,6 +17,7 @@
 #include "platform/mfc/ResourceTables.h"
 #include "tests/dialogs/DialogsTest.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 
 const tess_mfc::ResourceTables& DialogsTestResources();
@@ -34,7 +35,7 @@ class DialogTest : public testing::Test {
 struct ResourceSandbox {
     tess_test::TempDir temp;
     tess_test::ScopedEnv resources{"QPMResDir", temp.path()};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", temp.file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{temp.file("registry.sqlite")};
     std::string folder = temp.path() + "/Resources/";
 
     ResourceSandbox();

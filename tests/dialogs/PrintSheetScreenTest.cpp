@@ -38,6 +38,7 @@
 #include "tests/jobs/rip/KelvFolder.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/XDisplay.h"
 
@@ -107,7 +108,7 @@ class PluginSheet : public testing::Test {
 
     tess_test::TempDir temp;
     tess_test::ScopedEnv resources{"QPMResDir", temp.path()};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", temp.file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{temp.file("registry.sqlite")};
     tess_test::ScopedEnv cups{"CUPS_SERVER", temp.file("no-cups.sock")};
     jobs_test::KelvFolder folder{KELV3NT_PATH, true, KELV3NT_FOLDER};
     tess_mfc::DialogScript script;
@@ -269,7 +270,7 @@ TEST(PrintMasksScreen, TheMasksDialogShowsItsPreview) {
     ASSERT_TRUE(tess_test::EnsureXApp()) << "needs Xvfb";
     tess_mfc::RegisterResources(&TessalineResources());
     tess_test::TempDir temp;
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", temp.file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{temp.file("registry.sqlite")};
     tess_mfc::DialogScript script;
     CDlgPrintingMasks masks(Ostrel::UnitsDotsPerInch(), Ostrel::UnitPair(Ostrel::Unit_Millimeter, Ostrel::Unit_None));
     QImage shot, preview;

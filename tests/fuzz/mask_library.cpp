@@ -43,7 +43,7 @@ struct Sandbox {
     void FreshRegistry() {
         const std::string path = bitmap.folder().file("registry" + std::to_string(runs++ % 2) + ".sqlite");
         ::unlink(path.c_str());
-        ::setenv("TESSALINE_REGISTRY_DB", path.c_str(), 1);
+        Win32SetRegistryLocation(path);
     }
 };
 

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     spec.size1 = 64 * 1024;
     spec.size2 = 1 << 20;
     if (page.device.Open(spec) != nullptr) {
-        gsbridge::GsPageDone done;
+        kitapi::PageDone done;
         done.pageNumber = 1;
         done.pdfPath = page.file.path();
         done.state.xResolution = done.state.yResolution = kResolution;

@@ -12,6 +12,7 @@
 #include "tests/fuzz/FuzzInputFile.h"
 #include "tests/printers/models/RecordingPrinter.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr long long kMaxDots = 1 << 20;
 struct Sandbox {
     fuzz_support::FuzzInputFile input{"input.qpm"};
     tess_test::ScopedEnv resources{"QPMResDir", input.folder().path()};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", input.folder().file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{input.folder().file("registry.sqlite")};
     PluginPrint plugin;
 
     Sandbox() {

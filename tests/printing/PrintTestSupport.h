@@ -9,6 +9,7 @@
 #include "printing/PrintOptionSheet.h"
 #include "tests/printers/models/RecordingPrinter.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 
 namespace print_test {
@@ -18,7 +19,7 @@ namespace print_test {
 struct PrintSandbox {
     tess_test::TempDir temp;
     tess_test::ScopedEnv resources{"QPMResDir", temp.path()};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", temp.file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{temp.file("registry.sqlite")};
     // No spooler: a socket that does not exist.
     tess_test::ScopedEnv cups{"CUPS_SERVER", temp.file("no-cups.sock")};
     std::string folder = temp.path() + "/Resources/";

@@ -55,7 +55,7 @@ class GsBridge::Impl {
         const auto deadline = Deadline();
         return deadline && std::chrono::steady_clock::now() >= *deadline;
     }
-    const GsPageState& pageState() const { return m_verbs.pageState(); }
+    const kitapi::PageState& pageState() const { return m_verbs.pageState(); }
 
   private:
     // Why a wait for the interpreter was given up.
@@ -88,7 +88,7 @@ class GsBridge::Impl {
     bool RenderPending();
     bool NextPiece(int code, GsFrame& next);
     void DropPending();
-    void ClosePage(const GsPageDone& page);
+    void ClosePage(const kitapi::PageDone& page);
     void PlaceDocument();
 
     // Text that comes while a page renders reaches the host after the page.
@@ -140,7 +140,7 @@ class GsBridge::Impl {
     GsFeed m_feed{GsBridge::kSubChunk};
     // Pages announced and answered, rendered once the interpreter has the answer
     // and goes on with the next page; their files are open.
-    std::deque<GsPageDone> m_pending;
+    std::deque<kitapi::PageDone> m_pending;
     GsVerbs m_verbs;
     std::optional<std::string> m_probe;  // set: standard output is a query's answer
     std::string m_reply;                 // the answer the waiting stub reads from standard input
@@ -332,7 +332,7 @@ bool GsBridge::Impl::Idle() {
 // as its error: the interpreter is stopped and nothing after the page renders.
 bool GsBridge::Impl::RenderPending() {
     while (!m_pending.empty()) {
-        GsPageDone page = std::move(m_pending.front());
+        kitapi::PageDone page = std::move(m_pending.front());
         m_pending.pop_front();
         m_inHost = InHost::Rendering;
         std::string error = m_hooks.pageDone ? m_hooks.pageDone(page) : std::string();
@@ -355,7 +355,7 @@ bool GsBridge::Impl::RenderPending() {
 // A page's file goes once the page is out: the kit reads it once, and the
 // folder, which the job's disk budget bounds, holds only the pages still to
 // render. A name the job has put another file under keeps it.
-void GsBridge::Impl::ClosePage(const GsPageDone& page) {
+void GsBridge::Impl::ClosePage(const kitapi::PageDone& page) {
     struct stat held, named;
     if (::fstat(page.pdfFile, &held) == 0 && ::lstat(page.pdfPath.c_str(), &named) == 0 &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino)
@@ -364,7 +364,7 @@ void GsBridge::Impl::ClosePage(const GsPageDone& page) {
 }
 
 void GsBridge::Impl::DropPending() {
-    for (const GsPageDone& page : m_pending) ::close(page.pdfFile);
+    for (const kitapi::PageDone& page : m_pending) ::close(page.pdfFile);
     m_pending.clear();
 }
 
@@ -733,6 +733,6 @@ bool GsBridge::running() const { return m_impl->running(); }
 bool GsBridge::flushed() const { return m_impl->flushed(); }
 bool GsBridge::panicked() const { return m_impl->panicked(); }
 bool GsBridge::pastTimeLimit() const { return m_impl->pastTimeLimit(); }
-const GsPageState& GsBridge::pageState() const { return m_impl->pageState(); }
+const kitapi::PageState& GsBridge::pageState() const { return m_impl->pageState(); }
 
 }  // namespace gsbridge

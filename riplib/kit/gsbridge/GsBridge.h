@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "riplib/kit/api/GsPageState.h"
+#include "riplib/kit/api/kit_page_state.h"
 #include "riplib/kit/gsbridge/GsToken.h"
 
 namespace gsbridge {
@@ -82,12 +82,12 @@ struct GsHooks {
     // the device's resolution procedure here): the hook may change the value.
     std::function<GsKeyReply(const std::string& key, GsToken& value)> pageDeviceKey;
     // A screen the job set while screens were not locked.
-    std::function<void(const std::string& colorant, const GsScreen& screen)> halftone;
+    std::function<void(const std::string& colorant, const kitapi::PageScreen& screen)> halftone;
     // A comment line of the input ("PlateColor: Cyan"), in document order.
     std::function<void(std::string_view text)> comment;
     // A finished page: empty when it was rendered, else the name of the PostScript
     // error that fails the job (the page's error becomes the job's).
-    std::function<std::string(const GsPageDone& page)> pageDone;
+    std::function<std::string(const kitapi::PageDone& page)> pageDone;
     // The host's own set-up for rendering pages, run once a load's first job
     // runs, while the interpreter works on its first page.
     std::function<void()> ahead;
@@ -139,7 +139,7 @@ class GsBridge {
     // for the job (rendering its page) stops.
     bool pastTimeLimit() const;
     // The page state as the job has set it so far.
-    const GsPageState& pageState() const;
+    const kitapi::PageState& pageState() const;
 
     class Impl;
 

@@ -119,13 +119,13 @@ int GsPdfOriginals::Open(const std::string& path, const std::vector<std::string>
     }
     // Poppler reads its settings through this global; whoever comes first makes it.
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
-    std::unique_ptr<PDFDoc> opened = OpenHeldPdf(file.fd());
+    std::unique_ptr<PDFDoc> opened = kitpdfread::OpenHeldPdf(file.fd());
     if (!opened || !opened->isOk()) {
         // What Poppler cannot repair (a file cut short, a trailer gone) is
         // repaired as Ghostscript repairs it, into a copy that is read instead.
         GsHeldFile repaired = GsHeldFile::Unnamed(copyFolder);
         std::string damage;
-        if (RepairPdf(file.fd(), repaired.fd(), &damage) == 0) opened = OpenHeldPdf(repaired.fd());
+        if (RepairPdf(file.fd(), repaired.fd(), &damage) == 0) opened = kitpdfread::OpenHeldPdf(repaired.fd());
         if (damage.empty() && (!opened || !opened->isOk())) damage = "it cannot be repaired";
         if (!damage.empty()) {
             error = "ioerror";

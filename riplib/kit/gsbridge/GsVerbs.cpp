@@ -132,13 +132,13 @@ bool GsVerbs::ApplyPageDeviceKey(const std::string& key, const GsToken& value) {
     }
     struct Flag {
         const char* key;
-        bool GsPageState::*field;
+        bool kitapi::PageState::*field;
     };
     static const Flag kFlags[] = {
-        {"MirrorPrint", &GsPageState::mirrorPrint},     {"NegativePrint", &GsPageState::negativePrint},
-        {"Separations", &GsPageState::separations},     {"UseCIEColor", &GsPageState::useCIEColor},
-        {"LockScreens", &GsPageState::lockScreens},     {"BlackOverprint", &GsPageState::blackOverprint},
-        {"CMYKOverprint", &GsPageState::cmykOverprint},
+        {"MirrorPrint", &kitapi::PageState::mirrorPrint},     {"NegativePrint", &kitapi::PageState::negativePrint},
+        {"Separations", &kitapi::PageState::separations},     {"UseCIEColor", &kitapi::PageState::useCIEColor},
+        {"LockScreens", &kitapi::PageState::lockScreens},     {"BlackOverprint", &kitapi::PageState::blackOverprint},
+        {"CMYKOverprint", &kitapi::PageState::cmykOverprint},
     };
     for (const Flag& flag : kFlags) {
         if (key != flag.key) continue;
@@ -169,12 +169,12 @@ GsReply GsVerbs::UserParam(const std::string&, const std::vector<GsToken>& opera
 GsReply GsVerbs::Halftone(const std::string&, const std::vector<GsToken>& operands) {
     if (operands.size() != 1 || operands[0].type != GsToken::Type::Array) return GsReply::Error("syntaxerror");
     if (m_state.lockScreens) return {"", {GsToken::Boolean(true)}};
-    std::map<std::string, GsScreen> screens;
+    std::map<std::string, kitapi::PageScreen> screens;
     for (const GsToken& entry : operands[0].elements) {
         const std::vector<GsToken>& e = entry.elements;
         if (entry.type != GsToken::Type::Array || e.size() != 4 || !e[1].IsNumber() || !e[2].IsNumber())
             return GsReply::Error("typecheck");
-        GsScreen screen;
+        kitapi::PageScreen screen;
         screen.frequency = e[1].Number();
         screen.angle = e[2].Number();
         if (e[3].type == GsToken::Type::Array) {
@@ -231,7 +231,7 @@ GsReply GsVerbs::PdfPage(const std::string&, const std::vector<GsToken>& operand
     if (document == nullptr) return GsReply::Error("typecheck");
     long long page = operands[1].integer;
     if (page < 1 || size_t(page) > document->rotations.size()) return GsReply::Error("rangecheck");
-    GsPlacedPdfPage placed;
+    kitapi::PlacedPdfPage placed;
     placed.index = int(m_state.pdfPages.size());
     placed.pdfFile = document->file.fd();
     placed.pageNumber = int(page);
@@ -283,7 +283,7 @@ GsReply GsVerbs::PageDone(const std::string&, const std::vector<GsToken>& operan
     // while this one renders (RenderPending), and the job could put a link to
     // another file under its name meanwhile.
     for (int page = m_lastPage + 1; page <= count; ++page) {
-        GsPageDone done;
+        kitapi::PageDone done;
         done.pageNumber = page;
         done.pdfPath = PageFile(m_load.options->tempFolder, page);
         done.state = m_state;

@@ -29,7 +29,7 @@ class GsVerbs {
     struct Load {
         const GsStartOptions* options = nullptr;
         GsProcess* process = nullptr;
-        std::deque<GsPageDone>* pending = nullptr;
+        std::deque<kitapi::PageDone>* pending = nullptr;
     };
 
     GsVerbs(const GsHooks& hooks, std::function<void(std::string_view text)> err, Load load);
@@ -41,7 +41,7 @@ class GsVerbs {
     // announces does not go past the pages that may wait ahead.
     bool AnswerableWhileRendering(const GsRequest& request) const;
 
-    const GsPageState& pageState() const { return m_state; }
+    const kitapi::PageState& pageState() const { return m_state; }
 
     // The job's own time limit (JobTimeout, setjobtimeout): its deadline, none
     // when it set none, and its seconds.
@@ -90,7 +90,7 @@ class GsVerbs {
     const GsHooks& m_hooks;
     std::function<void(std::string_view text)> m_err;
     Load m_load;
-    GsPageState m_state;
+    kitapi::PageState m_state;
     GsPdfOriginals m_originals;
     int m_lastPage = 0;
     std::optional<Clock::time_point> m_deadline;

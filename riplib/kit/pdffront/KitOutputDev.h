@@ -8,8 +8,8 @@
 
 #include <poppler/SplashOutputDev.h>
 
-#include "riplib/kit/api/GsPageState.h"
 #include "riplib/kit/api/kit_device.h"
+#include "riplib/kit/api/kit_page_state.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/fonts/KitGlyphCache.h"
@@ -133,7 +133,7 @@ class KitOutputDev : public SplashOutputDev {
 
     // Original PDF pages placed on this page: each is drawn where its marked
     // content tag ("QBXPDFPage.<index>") stands. Borrowed; may be NULL.
-    void SetPlacedPages(const std::vector<gsbridge::GsPlacedPdfPage>* placed) { m_placed = placed; }
+    void SetPlacedPages(const std::vector<kitapi::PlacedPdfPage>* placed) { m_placed = placed; }
     void beginMarkedContent(const char* name, Dict* properties) override;
 
     // Fonts the job asked for that the interpreter replaced: font name ->
@@ -272,7 +272,7 @@ class KitOutputDev : public SplashOutputDev {
     bool m_sent_any = false;
     int m_error = 0;
     KitColourMessages m_colour_messages;
-    const std::vector<gsbridge::GsPlacedPdfPage>* m_placed = nullptr;
+    const std::vector<kitapi::PlacedPdfPage>* m_placed = nullptr;
     // Placed pages keep their documents and devices (and so the colour spaces
     // the display list points to) as long as this page.
     std::vector<std::unique_ptr<PDFDoc>> m_placed_documents;

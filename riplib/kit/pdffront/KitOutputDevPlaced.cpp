@@ -25,12 +25,12 @@ void KitOutputDev::beginMarkedContent(const char* name, Dict*) {
     const long index = std::strtol(digits, &end, 10);
     if (end == digits || *end != '\0') return;
     const auto placed = std::find_if(m_placed->begin(), m_placed->end(),
-                                     [&](const gsbridge::GsPlacedPdfPage& p) { return p.index == index; });
+                                     [&](const kitapi::PlacedPdfPage& p) { return p.index == index; });
     if (placed == m_placed->end()) return;
     // The original is read as the bridge checked or made it (through the
     // descriptor it holds for the load), never by a name the job could have
     // given to another file since.
-    std::unique_ptr<PDFDoc> held = gsbridge::OpenHeldPdf(placed->pdfFile);
+    std::unique_ptr<PDFDoc> held = kitpdfread::OpenHeldPdf(placed->pdfFile);
     PDFDoc* document = held.get();
     // A page the page tree names may still be none that the reader can read.
     Page* page = document != nullptr && document->isOk() && placed->pageNumber >= 1 &&

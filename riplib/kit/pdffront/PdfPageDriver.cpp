@@ -27,7 +27,7 @@ int colour_model(const std::string& process) {
 const char* const kProcess[3][4] = {
     {"Red", "Green", "Blue", nullptr}, {"Gray", nullptr, nullptr, nullptr}, {"Cyan", "Magenta", "Yellow", "Black"}};
 
-void add_screen(kit_screen_set* set, const std::string& colorant, const gsbridge::GsScreen& screen) {
+void add_screen(kit_screen_set* set, const std::string& colorant, const kitapi::PageScreen& screen) {
     kit_screen_spec spec{};
     spec.frequency = screen.frequency;
     spec.angle = screen.angle;
@@ -81,7 +81,7 @@ void colour_curves(PDFDoc& document, kit_job_page* job) {
 
 }  // namespace
 
-kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_set* screens) {
+kit_job_page pdffront_job_page(const kitapi::PageState& state, kit_screen_set* screens) {
     kit_job_page job;
     job.width_pt = state.pageWidth;
     job.height_pt = state.pageHeight;
@@ -120,7 +120,7 @@ namespace {
 // them anew (threshold arrays, their rows across the page and bits by ink
 // value) took every page a few milliseconds and the first touch of their memory.
 struct KeptScreens {
-    std::map<std::string, gsbridge::GsScreen> specs;
+    std::map<std::string, kitapi::PageScreen> specs;
     double xres = 0, yres = 0;
     std::unique_ptr<kit_screen_set, void (*)(kit_screen_set*)> set{nullptr, kit_screen_set_free};
 };
@@ -131,7 +131,7 @@ std::unique_ptr<KitSharedGlyphs> g_glyphs;
 
 // The page's screens: those of the page before while the job left them as they
 // were, else a set of its own; NULL without memory.
-kit_screen_set* page_screens(const gsbridge::GsPageState& state, double xres, double yres) {
+kit_screen_set* page_screens(const kitapi::PageState& state, double xres, double yres) {
     KeptScreens& kept = g_screens;
     if (kept.set && kept.specs == state.screens && kept.xres == xres && kept.yres == yres) return kept.set.get();
     kept.set.reset(kit_screen_set_new(xres, yres));
@@ -146,16 +146,16 @@ kit_screen_set* page_screens(const gsbridge::GsPageState& state, double xres, do
 // The page's document: the file the bridge checked and holds open while the
 // page is rendered (read through its descriptor in runs, not 256 bytes a
 // system call), else the one at its path.
-std::unique_ptr<PDFDoc> open_page(const gsbridge::GsPageDone& page) {
+std::unique_ptr<PDFDoc> open_page(const kitapi::PageDone& page) {
     if (page.pdfFile < 0) return std::make_unique<PDFDoc>(std::make_unique<GooString>(page.pdfPath.c_str()));
-    return gsbridge::OpenHeldPdf(page.pdfFile);
+    return kitpdfread::OpenHeldPdf(page.pdfFile);
 }
 
 void prepare() {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
 }
 
-int render_page(const gsbridge::GsPageDone& page) {
+int render_page(const kitapi::PageDone& page) {
     prepare();
     const std::unique_ptr<PDFDoc> opened = open_page(page);
     if (!opened || !opened->isOk() || opened->getNumPages() < 1) return KIT_E_ioerror;
@@ -198,7 +198,7 @@ int render_page(const gsbridge::GsPageDone& page) {
 
 // The page is rendered for the interpreter, which cannot unwind: nothing
 // thrown while Poppler reads the page or the kit paints it goes further.
-int pdffront_render_page(const gsbridge::GsPageDone& page) {
+int pdffront_render_page(const kitapi::PageDone& page) {
     return kit_guarded([&] { return render_page(page); });
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "riplib/kit/api/GsPageState.h"
+#include "riplib/kit/api/kit_page_state.h"
 #include "riplib/kit/page/kit_band_device.h"
 
 // The page driver: a page that the interpreter finished (its single-page PDF and
@@ -9,12 +9,12 @@
 // The page records the captured state gives: page size, resolution, process
 // colour model, colorants in separation order, orientation, mirror, negative and
 // overprint rules. `screens` (may be NULL) receives the page's screens.
-kit_job_page pdffront_job_page(const gsbridge::GsPageState& state, kit_screen_set* screens);
+kit_job_page pdffront_job_page(const kitapi::PageState& state, kit_screen_set* screens);
 
 // Paints the page and outputs it: 0, or the kit error of the device, the chain or
 // the band loop; KIT_E_ioerror when the PDF cannot be read. The pages of a load
 // share their screens where they are the same, and the outlines of their fonts.
-int pdffront_render_page(const gsbridge::GsPageDone& page);
+int pdffront_render_page(const kitapi::PageDone& page);
 // Sets up what every page needs (Poppler's global parameters, with the font
 // configuration they read) ahead of the first.
 void pdffront_prepare();

@@ -9,7 +9,7 @@
 
 #include <poppler/PDFDoc.h>
 
-namespace gsbridge {
+namespace kitpdfread {
 
 namespace {
 constexpr size_t kFirstRun = size_t(4) << 10;
@@ -115,4 +115,4 @@ std::unique_ptr<PDFDoc> OpenHeldPdf(int fd) {
     return std::make_unique<PDFDoc>(new DescriptorStream(fd, size, 0, false, size, Object(objNull)));
 }
 
-}  // namespace gsbridge
+}  // namespace kitpdfread

@@ -12,7 +12,7 @@
 
 class PDFDoc;
 
-namespace gsbridge {
+namespace kitpdfread {
 
 class DescriptorStream : public BaseStream {
   public:
@@ -66,4 +66,4 @@ class DescriptorStream : public BaseStream {
 // NULL when it is no plain file. The document may still not be isOk().
 std::unique_ptr<PDFDoc> OpenHeldPdf(int fd);
 
-}  // namespace gsbridge
+}  // namespace kitpdfread

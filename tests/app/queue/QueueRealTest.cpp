@@ -18,6 +18,7 @@
 #include "tests/support/FileBytes.h"
 #include "tests/support/LockedFolder.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -170,7 +171,7 @@ struct PrintHotFolder {
 
     tess_test::TempDir dir;
     tess_test::ScopedEnv resources{"QPMResDir", dir.path()};
-    tess_test::ScopedEnv registry{"TESSALINE_REGISTRY_DB", dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry registry{dir.file("registry.sqlite")};
     tess_test::ScopedEnv cups{"CUPS_SERVER", dir.file("no-cups.sock")};
     jobs_test::KelvFolder kelv{KELV3NT_PATH, true, KELV3NT_FOLDER};
     const std::string printFile = dir.file("prints/job.prn");

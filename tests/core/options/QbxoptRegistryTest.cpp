@@ -2,7 +2,7 @@
 #include "core/options/qbxopt.h"
 #include "platform/win32/win32.h"
 #include "tests/core/options/QbxoptTestSupport.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@ namespace {
 class QbxoptRegistry : public testing::Test {
   protected:
     tess_test::TempDir m_dir;
-    tess_test::ScopedEnv m_registry{"TESSALINE_REGISTRY_DB", m_dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry m_registry{m_dir.file("registry.sqlite")};
 };
 
 const QBXopt_entry kSettings[] = {

@@ -16,7 +16,8 @@ namespace {
 
 class Registry : public testing::Test {
   protected:
-    Registry() : m_db("TESSALINE_REGISTRY_DB", m_dir.file("registry.sqlite")) {}
+    Registry() { Win32SetRegistryLocation(DatabasePath()); }
+    ~Registry() override { Win32SetRegistryLocation(""); }
 
     HKEY Create(HKEY root, const char* path, REGSAM access = KEY_ALL_ACCESS, DWORD* disposition = nullptr) {
         HKEY key = nullptr;
@@ -30,13 +31,12 @@ class Registry : public testing::Test {
 
   private:
     tess_test::TempDir m_dir;
-    tess_test::ScopedEnv m_db;
 };
 
-// The layer names no program's folder of its own: until the program names one, only the
-// overridden database opens.
-TEST_F(Registry, WithoutTheProgramsPlaceOnlyTheOverrideOpens) {
-    tess_test::ScopedEnv none("TESSALINE_REGISTRY_DB", std::nullopt);
+// The layer names no program's folder of its own: until the program names a place, no database
+// opens.
+TEST_F(Registry, WithoutTheProgramsPlaceNoDatabaseOpens) {
+    Win32SetRegistryLocation("");
     tess_test::ScopedEnv config("XDG_CONFIG_HOME", DatabasePath() + ".config");
     EXPECT_EQ(Win32RegistryDatabasePath(), "");
     HKEY key = nullptr;
@@ -46,9 +46,9 @@ TEST_F(Registry, WithoutTheProgramsPlaceOnlyTheOverrideOpens) {
     EXPECT_FALSE(std::filesystem::exists(DatabasePath() + ".config"));
 }
 
-TEST_F(Registry, UsesTheOverriddenDatabase) {
+// An absolute place is the database itself; any other lies in the configuration folder.
+TEST_F(Registry, UsesTheNamedDatabase) {
     EXPECT_EQ(Win32RegistryDatabasePath(), DatabasePath());
-    tess_test::ScopedEnv none("TESSALINE_REGISTRY_DB", std::nullopt);
     tess_test::ScopedEnv config("XDG_CONFIG_HOME", std::string("/somewhere"));
     Win32SetRegistryLocation("Velto/Tessaline/registry.sqlite");
     EXPECT_EQ(Win32RegistryDatabasePath(), "/somewhere/Velto/Tessaline/registry.sqlite");

@@ -1,6 +1,6 @@
 #include "printers/masks/MaskBitmap.h"
 #include "printers/masks/MaskLibrary.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ class MaskRender : public ::testing::Test {
         GetMaskLibrary();
     }
     tess_test::TempDir m_dir;
-    tess_test::ScopedEnv m_registry{"TESSALINE_REGISTRY_DB", m_dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry m_registry{m_dir.file("registry.sqlite")};
 };
 
 MonoBitmapPtr RenderMask(const char* name, int w, int h, int sw, int sh, bool inverted) {

@@ -3,7 +3,7 @@
 #include "printers/masks/MaskLibrary.h"
 #include "printers/models/VeltoEG.h"
 #include "tests/core/base/MessageBoxCapture.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ class MaskRegistry : public ::testing::Test {
     static void Reload() { GetMaskLibrary()->clear(); }
 
     tess_test::TempDir m_dir;
-    tess_test::ScopedEnv m_registry{"TESSALINE_REGISTRY_DB", m_dir.file("registry.sqlite")};
+    tess_test::ScopedRegistry m_registry{m_dir.file("registry.sqlite")};
     tess_test::MessageBoxCapture m_boxes;
 };
 
@@ -265,7 +265,7 @@ TEST_F(MaskRegistry, MalformedStoredSizesStopTheLoading) {
     };
     for (const Case& c : cases) {
         tess_test::TempDir dir;
-        tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", dir.file("registry.sqlite"));
+        tess_test::ScopedRegistry registry(dir.file("registry.sqlite"));
         c.store();
         EXPECT_FALSE(LoadUserMasks()) << c.what;
     }

@@ -9,7 +9,7 @@
 #include "printers/models/VeltoEG.h"
 #include "tests/printers/models/RasterFixture.h"
 #include "tests/printers/models/RecordingPrinter.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -286,7 +286,7 @@ TEST(VeltoEGInput, RastersPrintFilesAndRefusals) {
 
 TEST(SpotCassetteTable, AnOldRegistryCopyGainsTheNewRowsAndNamesIgnoreCase) {
     tess_test::TempDir dir;
-    tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", dir.file("registry.sqlite"));
+    tess_test::ScopedRegistry registry(dir.file("registry.sqlite"));
     const std::string key = "Software\\Ostrel\\Tessaline\\Current_Version\\Main\\plugins\\process\\RIP\\print\\Spots";
     {
         QBXOptsDb old;

@@ -82,7 +82,7 @@ class DualresRecordingRealKit : public ::testing::Test {
             std::string copy(text);
             kit_send_message(KIT_MSG_COMMENT, copy.data(), int(copy.size()));
         };
-        host.onPage = [](const gsbridge::GsPageDone& page) {
+        host.onPage = [](const kitapi::PageDone& page) {
             const int rc = pdffront_render_page(page);
             const char* error = rc != 0 ? kit_error_name(rc) : nullptr;
             return std::string(error != nullptr ? error : "");

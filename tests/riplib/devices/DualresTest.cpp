@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "riplib/devices/dualres_options.h"
-#include "tests/riplib/devices/DualresTestHost.h"
+#include "tests/riplib/devices/DualresFixture.h"
 
 namespace {
 

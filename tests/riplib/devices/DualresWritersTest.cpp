@@ -4,13 +4,12 @@
 
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_queries.h"
-#include "tests/riplib/devices/DualresTestHost.h"
+#include "tests/riplib/devices/DualresFixture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
 using dualres_test::DualresFixture;
-using dualres_test::Host;
 
 constexpr uint8_t kCyan[4] = {255, 0, 0, 0};
 constexpr uint8_t kMagenta[4] = {0, 255, 0, 0};
@@ -80,8 +79,8 @@ TEST_F(DualresWriters, LineworkAloneWhenThePageHasNoContone) {
     dualres_state* s = Open("dualres;lwdpi=96;ctdpi=24;format=hs;fmtoptions=page;filename=out%p%n;verbose");
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(CyanSquarePage(s, false), 0) << lib.host.out;
-    ASSERT_EQ(host.rasters.size(), 1u);
-    const dualres_test::Raster& lw = host.rasters[0];
+    ASSERT_EQ(host.files.size(), 1u);
+    const tess_test::RasterFile& lw = host.files[0];
     EXPECT_EQ(lw.name, "out1.LW");
     EXPECT_EQ(lw.kind, 104);
     EXPECT_EQ(lw.width, 96);
@@ -97,10 +96,10 @@ TEST_F(DualresWriters, LineworkAloneWhenThePageHasNoContone) {
     EXPECT_EQ(lw.palette_sizes, (std::vector<int>{7, 6}));
     EXPECT_EQ(lw.palette[5].key, 0x00ffffffu);
     EXPECT_EQ(lib.host.out, "LW [   96,   96] pixels [1.00,1.00] inches [96.00,96.00] dpi\n");
-    ASSERT_EQ(host.records.size(), 1u);
-    EXPECT_EQ(host.records[0].has_ct, 0);
-    EXPECT_STREQ(host.records[0].lw_name, "out1.LW");
-    EXPECT_STREQ(host.records[0].page_name, "out1.PG");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].has_ct, 0);
+    EXPECT_STREQ(records[0].lw_name, "out1.LW");
+    EXPECT_STREQ(records[0].page_name, "out1.PG");
     EXPECT_EQ(lib.host.progress.back(), "LW:1:100");
     // The record is ready for the next page.
     EXPECT_EQ(s->pass, DUALRES_PASS_LW);
@@ -113,10 +112,10 @@ TEST_F(DualresWriters, AContonePassAtTheContoneResolution) {
     dualres_state* s = Open("dualres;lwdpi=96;ctdpi=24;format=brisque;fmtoptions=page;filename=out%p%n;verbose");
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(CyanSquarePage(s, true), 0) << lib.host.out;
-    ASSERT_EQ(host.rasters.size(), 2u);
+    ASSERT_EQ(host.files.size(), 2u);
     EXPECT_NE(lib.host.out.find("CT [   24,   24] pixels [1.00,1.00] inches [24.00,24.00] dpi\n"), std::string::npos)
         << lib.host.out;
-    const dualres_test::Raster& ct = host.rasters[1];
+    const tess_test::RasterFile& ct = host.files[1];
     EXPECT_EQ(ct.kind, 103);
     EXPECT_EQ(ct.samples, 4);
     EXPECT_EQ(ct.width, 24);
@@ -127,8 +126,8 @@ TEST_F(DualresWriters, AContonePassAtTheContoneResolution) {
     EXPECT_EQ(ct.lines[12][4 * 12], 0);
     EXPECT_EQ(ct.lines[12][4 * 12 + 1], 255);
     EXPECT_EQ(ct.lines[2][4 * 2], 255);
-    ASSERT_EQ(host.records.size(), 1u);
-    const dualres_page_record& r = host.records[0];
+    ASSERT_EQ(records.size(), 1u);
+    const dualres_page_record& r = records[0];
     EXPECT_EQ(r.has_ct, 1);
     EXPECT_STREQ(r.ct_name, ct.name.c_str());
     EXPECT_EQ(r.ct_width, 24);
@@ -143,15 +142,15 @@ TEST_F(DualresWriters, MonochromeContoneIsOneGraySample) {
     dualres_state* s = Open("dualres;lwdpi=96;ctdpi=24;mct=1;filename=out%p%n");
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(CyanSquarePage(s, true), 0) << lib.host.out;
-    ASSERT_EQ(host.rasters.size(), 2u);
-    EXPECT_EQ(host.rasters[0].samples, 1);  // the linework raster too
-    const dualres_test::Raster& ct = host.rasters[1];
+    ASSERT_EQ(host.files.size(), 2u);
+    EXPECT_EQ(host.files[0].samples, 1);  // the linework raster too
+    const tess_test::RasterFile& ct = host.files[1];
     EXPECT_EQ(ct.kind, 100);
     EXPECT_EQ(ct.samples, 1);
     ASSERT_EQ(ct.lines.size(), 24u);
     EXPECT_LT(ct.lines[12][12], 255);  // cyan in gray
     EXPECT_EQ(ct.lines[2][2], 255);
-    EXPECT_TRUE(host.records.empty()) << "no page record without \"page\"";
+    EXPECT_TRUE(records.empty()) << "no page record without \"page\"";
 }
 
 // With minct the contone raster covers the contone objects' box and its offsets
@@ -161,12 +160,12 @@ TEST_F(DualresWriters, MinctCropsTheContoneRasterToTheContoneBox) {
     dualres_state* s = Open("dualres;lwdpi=96;ctdpi=24;fmtoptions=page,minct;filename=out%p%n");
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(CyanSquarePage(s, true), 0) << lib.host.out;
-    ASSERT_EQ(host.rasters.size(), 2u);
-    const dualres_test::Raster& ct = host.rasters[1];
+    ASSERT_EQ(host.files.size(), 2u);
+    const tess_test::RasterFile& ct = host.files[1];
     EXPECT_EQ(ct.width, 8);
     EXPECT_EQ(ct.height, 8);
-    ASSERT_EQ(host.records.size(), 1u);
-    const dualres_page_record& r = host.records[0];
+    ASSERT_EQ(records.size(), 1u);
+    const dualres_page_record& r = records[0];
     EXPECT_EQ(r.ct_width, 8);
     EXPECT_EQ(r.ct_height, 8);
     EXPECT_EQ(r.ct_xoffset, 8);
@@ -185,9 +184,9 @@ TEST_F(DualresWriters, FormatSixteenAnnouncesTwiceTheEntriesLessThree) {
     for (uint32_t k = 1; k <= 5; ++k) dualres_lw_index(s, 0x10101000u + k);
     Fill({10, 10, 20, 20}, kMagenta);
     ASSERT_EQ(EndPage(), 0) << lib.host.out;
-    ASSERT_EQ(host.rasters.size(), 1u);
-    EXPECT_EQ(host.rasters[0].palette_sizes, (std::vector<int>{17, 11}));
-    EXPECT_EQ(host.rasters[0].lines[15][15], 10);
+    ASSERT_EQ(host.files.size(), 1u);
+    EXPECT_EQ(host.files[0].palette_sizes, (std::vector<int>{17, 11}));
+    EXPECT_EQ(host.files[0].lines[15][15], 10);
 }
 
 TEST_F(DualresWriters, HcModeWritesConvertedPixels) {
@@ -195,8 +194,8 @@ TEST_F(DualresWriters, HcModeWritesConvertedPixels) {
     dualres_state* s = Open("dualres;lwdpi=96;ctdpi=24;format=tif;fmtoptions=hc;filename=out%p%n");
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(CyanSquarePage(s, false), 0) << lib.host.out;
-    ASSERT_EQ(host.rasters.size(), 1u);
-    const dualres_test::Raster& hc = host.rasters[0];
+    ASSERT_EQ(host.files.size(), 1u);
+    const tess_test::RasterFile& hc = host.files[0];
     EXPECT_EQ(hc.kind, 105);
     EXPECT_EQ(hc.samples, 4);  // four inks a pixel
     EXPECT_TRUE(hc.palette_sizes.empty());
@@ -221,10 +220,10 @@ TEST_F(DualresWriters, APaletteOverflowFailsThePageAndDeletesTheFile) {
     }
     EXPECT_EQ(EndPage(), KIT_E_ioerror);
     EXPECT_NE(lib.host.out.find("ERROR: Color palette overflowed\n"), std::string::npos) << lib.host.out;
-    ASSERT_EQ(host.rasters.size(), 1u);
-    EXPECT_TRUE(host.rasters[0].closed);
-    EXPECT_FALSE(std::filesystem::exists(host.rasters[0].name));
-    EXPECT_TRUE(host.rasters[0].lines.empty());
+    ASSERT_EQ(host.files.size(), 1u);
+    EXPECT_TRUE(host.files[0].closed);
+    EXPECT_FALSE(std::filesystem::exists(host.files[0].name));
+    EXPECT_TRUE(host.files[0].lines.empty());
     // The next page starts afresh.
     EXPECT_EQ(s->palette_count, 0);
     EXPECT_EQ(s->qbxras, nullptr);
@@ -238,8 +237,8 @@ TEST_F(DualresWriters, AutolwWritesAnOverflowingPageInHc) {
     s->palette_overflow = 1;
     Fill({10, 10, 20, 20}, kMagenta);
     ASSERT_EQ(EndPage(), 0) << lib.host.out;
-    ASSERT_EQ(host.rasters.size(), 1u);
-    EXPECT_EQ(host.rasters[0].kind, 105);
+    ASSERT_EQ(host.files.size(), 1u);
+    EXPECT_EQ(host.files[0].kind, 105);
     EXPECT_EQ(s->hc, 0) << "for this page only";
 }
 
@@ -277,7 +276,7 @@ TEST_F(DualresWriters, QvrasStreamsAndThePageRecord) {
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(CyanSquarePage(s, true), 0) << lib.host.out;
     ASSERT_EQ(host.streams.size(), 3u);
-    const dualres_test::Stream& lw = host.streams[0];
+    const tess_test::RasterStream& lw = host.streams[0];
     EXPECT_TRUE(lw.closed);
     EXPECT_EQ(lw.attributes.at("format_type"), "lw");
     EXPECT_EQ(lw.attributes.at("format"), "handshake");
@@ -291,13 +290,13 @@ TEST_F(DualresWriters, QvrasStreamsAndThePageRecord) {
     // The kit's linework values as they are: cyan's plane inked, 255 for none.
     ASSERT_FALSE(lw.bands.empty());
     EXPECT_EQ(lw.bands[0][0][0], 255);
-    const dualres_test::Stream& ct = host.streams[1];
+    const tess_test::RasterStream& ct = host.streams[1];
     EXPECT_EQ(ct.attributes.at("format_type"), "ct");
     EXPECT_EQ(ct.attributes.at("colorspace"), "gray");
     EXPECT_EQ(ct.attributes.at("samplesperpixel"), "1");
     EXPECT_EQ(ct.attributes.at("wpix"), "24");
     EXPECT_EQ(ct.lines, 24);
-    const dualres_test::Stream& page = host.streams[2];
+    const tess_test::RasterStream& page = host.streams[2];
     EXPECT_EQ(page.attributes.at("format_type"), "fp");
     EXPECT_EQ(page.attributes.at("lw_name"), "job");
     EXPECT_EQ(page.attributes.at("ct_name"), "job");

@@ -6,7 +6,7 @@
 
 #include "riplib/devices/qbxaa.h"
 #include "riplib/devices/qbxaa_page_raster.h"
-#include "tests/riplib/devices/QbxbandTestHost.h"
+#include "tests/riplib/devices/QbxbandFixture.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_F(QbxaaDeviceTest, BoxOfTwoGivesTheMeanOfFourThroughQbxras) {
     SetPage(KIT_MODEL_GRAY, 8, 8, 1, 3, [](int x, int y, int) { return 10 * x + 3 * y; });
     host.band_bytes = 4;
     EXPECT_EQ(RunPage(), 0);
-    EXPECT_EQ(host.Calls("Geometry"), std::vector<std::string>{"Geometry:4:4:0.06:0.06:8:1:100:201"});
+    EXPECT_EQ(host.Calls("Geometry"), std::vector<std::string>{"Geometry:4:4:0.056:0.056:8:1:100:201"});
     ASSERT_EQ(host.lines.size(), 4u);
     for (int y = 0; y < 4; ++y) {
         for (int x = 0; x < 4; ++x) {
@@ -142,7 +142,7 @@ TEST_F(QbxaaDeviceTest, AlphaZeroGivesColourZero) {
     EXPECT_EQ(canvas.RasterFormatWords(), (std::vector<uint32_t>{0x10001484, 0x10001444}));
     ASSERT_EQ(host.lines.size(), 1u);
     EXPECT_EQ(host.lines[0], (std::vector<uint8_t>{0, 0, 0, 200, 200, 200}));
-    EXPECT_EQ(host.Calls("Geometry"), std::vector<std::string>{"Geometry:2:1:0.03:0.01:8:3:101:201"});
+    EXPECT_EQ(host.Calls("Geometry"), std::vector<std::string>{"Geometry:2:1:0.028:0.014:8:3:101:201"});
 }
 
 // A flat page filtered by the triangle across bands of any height stays flat
@@ -184,9 +184,9 @@ TEST_F(QbxaaDeviceTest, QvrasStreamOfTheFilteredPage) {
     for (const QBXopt_entry* table : {kWithParams, kWithout}) {
         QBXopt_db* store = qbxopt_initialize(table, 0);
         ASSERT_NE(store, nullptr);
-        kelv_set_qvras_callbacks(qbxband_test::RasterHost::BeginPage, qbxband_test::RasterHost::NewStream,
-                                 qbxband_test::RasterHost::WriteBand, qbxband_test::RasterHost::CloseStream,
-                                 qbxband_test::RasterHost::WritePage, nullptr, store);
+        kelv_set_qvras_callbacks(tess_test::RasterCallbackHost::BeginPage, tess_test::RasterCallbackHost::NewStream,
+                                 tess_test::RasterCallbackHost::WriteBand, tess_test::RasterCallbackHost::CloseStream,
+                                 tess_test::RasterCallbackHost::WritePage, nullptr, store);
         host.calls.clear();
         ASSERT_NE(OpenAa("qbxaa;bits=24;format=png;dpi=72"), nullptr);
         SetPage(KIT_MODEL_RGB, 20, 30, 3, 4, [](int x, int y, int c) { return x + y + c; });

@@ -4,12 +4,12 @@
 #include <numeric>
 
 #include "riplib/api/ink_table.h"
-#include "tests/riplib/devices/QbxbandTestHost.h"
+#include "tests/riplib/devices/QbxbandFixture.h"
 
 namespace {
 
 using qbxband_test::BandFixture;
-using RasterHost_t = qbxband_test::RasterHost;
+using RasterHost_t = tess_test::RasterCallbackHost;
 
 class QbxbandWritersTest : public ::testing::Test, public BandFixture {
   protected:
@@ -131,13 +131,13 @@ TEST_F(QbxbandWritersTest, SeparatedQbxrasFileLayoutsTable) {
     };
     const Case cases[] = {
         {"qbxband;separations=2;filename=out_%c.tif",
-         {"Open:out_Cyan.tif:1:0", "Geometry:8:2:0.04:0.01:1:2:103:200", "Compression:300:75", "Close"}},
+         {"Open:out_Cyan.tif:1:w:0", "Geometry:8:2:0.040:0.010:1:2:103:200", "Compression:300:75", "Close"}},
         {"qbxband;subimages;filename=out_%c.tif",
-         {"Open:out_Cyan.tif:1:8", "Geometry:8:2:0.04:0.01:1:1:100:201", "Compression:300:75", "EndPlate", "EndPlate",
-          "Close"}},
+         {"Open:out_Cyan.tif:1:w:8", "Geometry:8:2:0.040:0.010:1:1:100:201", "Compression:300:75", "EndPlate",
+          "EndPlate", "Close"}},
         {"qbxband;separations=1;filename=out_%c.tif",
-         {"Open:out_Cyan.tif:1:16", "Geometry:8:2:0.04:0.01:1:1:100:201", "Compression:300:75", "Close",
-          "Open:out_A_B.tif:1:16", "Geometry:8:2:0.04:0.01:1:1:100:201", "Compression:300:75", "Close"}},
+         {"Open:out_Cyan.tif:1:w:16", "Geometry:8:2:0.040:0.010:1:1:100:201", "Compression:300:75", "Close",
+          "Open:out_A_B.tif:1:w:16", "Geometry:8:2:0.040:0.010:1:1:100:201", "Compression:300:75", "Close"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -181,12 +181,12 @@ TEST_F(QbxbandWritersTest, CompositeQbxrasPacksRgbAndHalvesSupersampledPages) {
     for (int y = 0; y < 4; ++y) std::fill_n(canvas.page.planes[0].begin() + 16 * y, 16, uint8_t(10 * y));
     host.band_bytes = 2 * 3;
     EXPECT_EQ(RunPage(), 0);
-    EXPECT_EQ(host.Calls("Geometry"), std::vector<std::string>{"Geometry:2:2:0.01:0.01:8:3:101:201"});
+    EXPECT_EQ(host.Calls("Geometry"), std::vector<std::string>{"Geometry:2:2:0.010:0.010:8:3:101:201"});
     ASSERT_EQ(host.Calls("Line"), (std::vector<std::string>{"Line:0:0", "Line:1:0"}));
     // Box filter of lines 0 and 1 (values 0 and 1) and of lines 2 and 3.
     EXPECT_EQ(host.lines[0][0], 5);   // lines of 0 and 10
     EXPECT_EQ(host.lines[1][0], 25);  // lines of 20 and 30
-    EXPECT_EQ(host.handle_record[19], 255);
+    EXPECT_EQ(host.files.back().handle[19], 255);
     EXPECT_EQ(lib.host.progress.back(), "RGB:1:100");
     EXPECT_EQ(host.calls.back(), "Close");
 }
@@ -198,7 +198,7 @@ TEST_F(QbxbandWritersTest, CompositeQbxrasGrayPageTakesThePlateColour) {
     lib.kit.Message(KIT_MSG_COMMENT, comment.data(), int(comment.size()));
     SetPage(KIT_MODEL_GRAY, {"Gray"}, 3, 3, 3, 2);
     EXPECT_EQ(RunPage(), 0);
-    EXPECT_EQ(host.Calls("Open"), std::vector<std::string>{"Open:p_Orange:1:0"});
+    EXPECT_EQ(host.Calls("Open"), std::vector<std::string>{"Open:p_Orange:1:w:0"});
     EXPECT_EQ(host.Calls("Line").size(), 3u);
 }
 

@@ -15,94 +15,12 @@
 #include "riplib/filters/preflightdv.h"
 #include "riplib/kit/fake/FakeKit.h"
 #include "tests/riplib/api/KelvTestHost.h"
+#include "tests/support/RasterCallbackHost.h"
 #include "tests/support/ScopedEnv.h"
 
 namespace {
 
-// What the host's raster callbacks saw.
-struct RasterHost {
-    std::vector<std::string> calls;
-    std::map<std::string, std::string> attributes;  // of the last NewStream
-    std::vector<std::vector<uint8_t>> bands;        // first plane of each WriteBand
-    std::vector<std::vector<uint8_t>> lines;
-    std::vector<int> palette_counts;
-    std::vector<uint16_t> palette_red;
-    std::vector<uint8_t> block;
-    int handle_record[20] = {};
-    int beginpage_reply = 0, newstream_reply = 0, writeband_reply = 0;
-    int palette_reply = 0, writeline_fails_at = -1;
-    void* open_reply = handle_record;
-    int band_bytes = 0;  // bytes copied per WriteBand
-
-    static RasterHost*& current() {
-        static RasterHost* host = nullptr;
-        return host;
-    }
-    static RasterHost& h() { return *current(); }
-
-    static int BeginPage(int, void*) {
-        h().calls.push_back("BeginPage");
-        return h().beginpage_reply;
-    }
-    static int NewStream(QBXopt_db* db, void*) {
-        h().calls.push_back("NewStream");
-        h().attributes.clear();
-        char** tags = qbxopt_tags(db);
-        for (char** t = tags; t != nullptr && *t != nullptr; ++t) {
-            const char* v = qbxopt_get(db, *t);
-            h().attributes[*t] = v != nullptr ? v : "";
-        }
-        qbxopt_xfree(tags);
-        return h().newstream_reply;
-    }
-    static int WriteBand(uint8_t** planes, int nplanes, int first, int lines, int, void*) {
-        h().calls.push_back("WriteBand:" + std::to_string(nplanes) + ":" + std::to_string(first) + ":" +
-                            std::to_string(lines));
-        h().bands.emplace_back(planes[0], planes[0] + h().band_bytes);
-        return h().writeband_reply;
-    }
-    static int CloseStream(void*) {
-        h().calls.push_back("CloseStream");
-        return 0;
-    }
-    static int WritePage(void*) { return 0; }
-
-    static void* Open(const char* name, int format, const char* mode, int fmtoptions) {
-        h().calls.push_back(std::string("Open:") + name + ":" + std::to_string(format) + ":" + mode + ":" +
-                            std::to_string(fmtoptions));
-        return h().open_reply;
-    }
-    static int Close(void*) {
-        h().calls.push_back("Close");
-        return 0;
-    }
-    static int Geometry(void*, int w, int hh, double wi, double hi, int bits, int samples, int kind, int unit) {
-        char text[160];
-        std::snprintf(text, sizeof text, "Geometry:%d:%d:%.3f:%.3f:%d:%d:%d:%d", w, hh, wi, hi, bits, samples, kind,
-                      unit);
-        h().calls.push_back(text);
-        return 0;
-    }
-    static int Compression(void*, int code, int quality) {
-        h().calls.push_back("Compression:" + std::to_string(code) + ":" + std::to_string(quality));
-        return 0;
-    }
-    static int WriteLine(void*, const uint8_t* line, int index, int plate) {
-        if (h().lines.empty() || index == 0) h().calls.push_back("WriteLine:" + std::to_string(plate));
-        h().lines.emplace_back(line, line + h().band_bytes);
-        return index == h().writeline_fails_at ? -1 : 0;
-    }
-    static int Palette(void*, int count, uint16_t** rgb) {
-        h().calls.push_back("Palette:" + std::to_string(count));
-        h().palette_red.assign(rgb[0], rgb[0] + 256);
-        return h().palette_reply;
-    }
-    static int WriteBlock(void*, const uint8_t* data, int stride, int lines, int) {
-        h().calls.push_back("WriteBlock:" + std::to_string(stride) + ":" + std::to_string(lines));
-        h().block.assign(data, data + size_t(stride) * size_t(lines));
-        return 0;
-    }
-};
+using RasterHost = tess_test::RasterCallbackHost;
 
 class QbxpageTest : public ::testing::Test {
   protected:
@@ -305,7 +223,7 @@ TEST_F(QbxpageTest, OneBitGrayPageUnderQvrasIsOneBandOfAllLines) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(raster.calls, (std::vector<std::string>{"BeginPage", "NewStream", "WriteBand:1:0:3", "CloseStream"}));
     ASSERT_EQ(raster.bands.size(), 1u);
-    EXPECT_EQ(raster.bands[0][0], 0x80);  // handed over with the first pixel in the top bit
+    EXPECT_EQ(raster.bands[0][0][0], 0x80);  // handed over with the first pixel in the top bit
     const std::map<std::string, std::string> expected = {
         {"name", "output.%03p"},
         {"pagenumber", "1"},
@@ -396,7 +314,7 @@ TEST_F(QbxpageTest, RgbLinesArePackedToThreeSamplesAndNamedByPage) {
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(raster.calls, (std::vector<std::string>{"Open:page001.tif:1:w:0", "Geometry:2:2:0.028:0.028:8:3:101:201",
-                                                      "Compression:301:75", "WriteLine:0", "Close"}));
+                                                      "Compression:301:75", "Line:0:0", "Line:1:0", "Close"}));
     ASSERT_EQ(raster.lines.size(), 2u);
     EXPECT_EQ(raster.lines[0], (std::vector<uint8_t>{0, 1, 2, 4, 5, 6}));
     EXPECT_EQ(raster.lines[1], (std::vector<uint8_t>{8, 9, 10, 12, 13, 14}));
@@ -457,7 +375,7 @@ TEST_F(QbxpageTest, NoFileNameOrNoHandleIsIoerror) {
     EXPECT_TRUE(raster.calls.empty());
     kit_remove_all(&lib.kit.chain);
     ASSERT_NE(Open("qbxpage;color=GRAY;width=8p;height=2p"), nullptr);
-    raster.open_reply = nullptr;
+    raster.open_fails = true;
     EXPECT_EQ(lib.kit.RunPage(nullptr), KIT_E_ioerror);
     EXPECT_EQ(raster.calls.size(), 1u);
 }

@@ -18,10 +18,10 @@
 
 #include "core/base/ErrStack.h"
 #include "tests/support/ProcessMemory.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/RipToQPM.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/FakeWindow.h"
-#include "tests/viewer/RipToQPM.h"
+#include "tests/viewer/engine/FakeWindow.h"
 #include "viewer/engine/QPMSubImage.h"
 #include "viewer/engine/QPMZoomerSource.h"
 #include "viewer/engine/ZImageInfo.h"
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     if (argc > 6) std::sscanf(argv[6], "%dx%d", &clientWidth, &clientHeight);
 
     tess_test::TempDir temp;
-    tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", temp.file("registry.sqlite"));
+    tess_test::ScopedRegistry registry(temp.file("registry.sqlite"));
     std::string path, log;
     if (!viewer_test::RasterFileFor(argv[1], argv[2], file, dpi, temp.path(), path, log)) {
         std::fprintf(stderr, "%s\n", log.c_str());

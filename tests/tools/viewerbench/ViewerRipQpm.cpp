@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/RipToQPM.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/RipToQPM.h"
 
 int main(int argc, char** argv) {
     if (argc != 6) {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     tess_test::TempDir temp;
-    tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", temp.file("registry.sqlite"));
+    tess_test::ScopedRegistry registry(temp.file("registry.sqlite"));
     std::string written = temp.file("page.qpm"), log;
     if (!viewer_test::RipToQPM(argv[1], argv[2], argv[3], std::atoi(argv[4]), written, temp.path(), log)) {
         std::fprintf(stderr, "the rip failed:\n%s\n", log.c_str());

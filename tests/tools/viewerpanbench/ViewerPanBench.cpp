@@ -26,9 +26,9 @@
 #include "res/TessalineResources.h"
 #include "tests/support/ProcessMemory.h"
 #include "tests/support/QtTestApp.h"
-#include "tests/support/ScopedEnv.h"
+#include "tests/support/RipToQPM.h"
+#include "tests/support/ScopedRegistry.h"
 #include "tests/support/TempDir.h"
-#include "tests/viewer/RipToQPM.h"
 #include "viewer/engine/QPMZoomerSource.h"
 #include "viewer/engine/ZImageInfo.h"
 #include "viewer/engine/ZSubImage.h"
@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     tess_mfc::RegisterResources(&TessalineResources());
 
     tess_test::TempDir temp;
-    tess_test::ScopedEnv registry("TESSALINE_REGISTRY_DB", temp.file("registry.sqlite"));
+    tess_test::ScopedRegistry registry(temp.file("registry.sqlite"));
     std::string path, log;
     if (!viewer_test::RasterFileFor(argv[1], argv[2], file, dpi, temp.path(), path, log)) {
         std::fprintf(stderr, "%s\n", log.c_str());

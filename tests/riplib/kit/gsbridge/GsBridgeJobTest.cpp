@@ -270,7 +270,7 @@ TEST(GsBridgeJob, TheInterpreterGoesOnWhileAPageRendersFromTheFileItWrote) {
     const std::string first = host.temp.file("qbxpage1.pdf");
     std::string read_first;
     bool replaced = false;
-    host.onPage = [&](const gsbridge::GsPageDone& page) {
+    host.onPage = [&](const kitapi::PageDone& page) {
         if (page.pageNumber != 1) return std::string();
         replaced = WaitForFile(page.pdfPath, "not a page", std::chrono::seconds(20));
         char head[5] = {};
@@ -308,7 +308,7 @@ TEST(GsBridgeJob, APagesFileGoesOnceThePageIsOut) {
         "image grestore } def\n";
     for (int page = 1; page <= 12; ++page) job += "picture showpage\n";
     size_t largest = 0;
-    host.onPage = [&](const gsbridge::GsPageDone& page) {
+    host.onPage = [&](const kitapi::PageDone& page) {
         largest = std::max(largest, size_t(std::filesystem::file_size(page.pdfPath)));
         // The job could do this while its page renders.
         if (page.pageNumber == 12) {
@@ -342,7 +342,7 @@ TEST(GsBridgeJob, APageThatFailsEndsTheJobWithItsError) {
         SCOPED_TRACE(c.answer);
         GsTestHost host;
         ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
-        host.onPage = [&](const gsbridge::GsPageDone& page) {
+        host.onPage = [&](const kitapi::PageDone& page) {
             if (std::string(c.answer) == "interrupt") host.pollAnswer = 1;
             return page.pageNumber == 1 ? std::string(c.answer) : std::string();
         };
@@ -422,7 +422,7 @@ TEST(GsBridgeJob, WhileAPageRendersItsPollsAnswerTheInterpreterAFewPagesAhead) {
         }
         const size_t operatorsBefore = host.operatorCalls.size();
         bool reached = false, waited = false, quiet = false, later = c.later == nullptr;
-        host.onPage = [&](const gsbridge::GsPageDone& page) {
+        host.onPage = [&](const kitapi::PageDone& page) {
             if (page.pageNumber == 2 && c.later != nullptr)
                 later = ServeUntil(
                     host, [&] { return std::filesystem::exists(host.temp.file(c.later)); }, std::chrono::seconds(20));
@@ -459,7 +459,7 @@ TEST(GsBridgeJob, WhileAPageRendersTheInterpreterTakesTheNextPiecesUpToAComment)
                                 LargeJob(20000) + Mark(host, "end") + "showpage\n";
         bool reached = false;
         std::vector<std::string> commentsDuring;
-        host.onPage = [&](const gsbridge::GsPageDone& page) {
+        host.onPage = [&](const kitapi::PageDone& page) {
             if (page.pageNumber != 1) return std::string();
             if (comment) ServeRounds(host);
             else

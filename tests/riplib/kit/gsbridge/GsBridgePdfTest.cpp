@@ -106,9 +106,9 @@ TEST(GsBridgePdf, PagedPdfGivesOnePageDonePerPageWithItsNumberAndMatrix) {
 
     ASSERT_EQ(int(host.pages.size()), count);
     for (int i = 0; i < count; ++i) {
-        const gsbridge::GsPageDone& page = host.pages[size_t(i)];
+        const kitapi::PageDone& page = host.pages[size_t(i)];
         ASSERT_EQ(page.state.pdfPages.size(), 1u) << i;
-        const gsbridge::GsPlacedPdfPage& placed = page.state.pdfPages[0];
+        const kitapi::PlacedPdfPage& placed = page.state.pdfPages[0];
         EXPECT_EQ(placed.pageNumber, i + 1);
         // Read through the descriptor the bridge opened the original by.
         struct stat held, named;
@@ -137,7 +137,7 @@ TEST(GsBridgePdf, MissingFontsReachThePageStateWithTheirSubstitute) {
         << host.err;
     ASSERT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
     ASSERT_EQ(host.pages.size(), 1u);
-    const gsbridge::GsPageState& state = host.pages[0].state;
+    const kitapi::PageState& state = host.pages[0].state;
     EXPECT_EQ(state.substitutedFonts,
               (std::map<std::string, std::string>{{"NoSuchFontAnywhere", "OstrelMissingFont"}}));
     auto distilled = OpenPdf(host.KeptPage(0));

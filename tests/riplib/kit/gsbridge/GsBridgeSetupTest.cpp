@@ -41,7 +41,7 @@ TEST(GsBridgeSetup, ProgramSetUpTextsRunAndSetThePageState) {
     EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
     ASSERT_EQ(host.pages.size(), 1u) << host.out;
 
-    const gsbridge::GsPageState& state = host.pages[0].state;
+    const kitapi::PageState& state = host.pages[0].state;
     const std::vector<std::string> plates = {"Cyan", "Magenta", "Yellow", "Black", "RedSpot", "Shape mask"};
     EXPECT_EQ(state.separationOrder, plates);
     EXPECT_EQ(state.separationColorNames,
@@ -57,7 +57,7 @@ TEST(GsBridgeSetup, ProgramSetUpTextsRunAndSetThePageState) {
     ASSERT_EQ(state.screens.size(), kScreens.size());
     for (const ScreenEntry& entry : kScreens) {
         ASSERT_EQ(state.screens.count(entry.name), 1u) << entry.name;
-        const gsbridge::GsScreen& screen = state.screens.at(entry.name);
+        const kitapi::PageScreen& screen = state.screens.at(entry.name);
         EXPECT_DOUBLE_EQ(screen.frequency, entry.frequency) << entry.name;
         EXPECT_DOUBLE_EQ(screen.angle, entry.angle) << entry.name;
         EXPECT_EQ(screen.spotFunction, entry.spot) << entry.name;
@@ -87,7 +87,7 @@ TEST(GsBridgeSetup, LockedScreensIgnoreTheJobsHalftones) {
                         "100 30 { dup mul exch dup mul add 2 div } setscreen\n"),
               GsResult::Ok)
         << host.err;
-    const gsbridge::GsScreen& screen = host.bridge.pageState().screens.at("Default");
+    const kitapi::PageScreen& screen = host.bridge.pageState().screens.at("Default");
     EXPECT_EQ(screen.frequency, 100);
     EXPECT_EQ(screen.angle, 30);
     EXPECT_EQ(screen.spotFunction, "");

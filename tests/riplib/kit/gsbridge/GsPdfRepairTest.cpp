@@ -130,7 +130,7 @@ TEST(GsPdfRepair, AJobDrawsTheRepairedCopyOrSaysWhatIsDamaged) {
         ASSERT_EQ(host.bridge.EndJob(), GsResult::Ok) << host.err;
         ASSERT_EQ(host.pages.size(), 1u);
         ASSERT_EQ(host.pages[0].state.pdfPages.size(), 1u);
-        const std::unique_ptr<PDFDoc> drawn = gsbridge::OpenHeldPdf(host.pages[0].state.pdfPages[0].pdfFile);
+        const std::unique_ptr<PDFDoc> drawn = kitpdfread::OpenHeldPdf(host.pages[0].state.pdfPages[0].pdfFile);
         ASSERT_TRUE(drawn && drawn->isOk());
         EXPECT_EQ(drawn->getNumPages(), 2);
     }

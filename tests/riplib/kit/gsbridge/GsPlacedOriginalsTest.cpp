@@ -44,7 +44,7 @@ std::string MarkedDocument() {
 
 // The decoded content of the first page of the document on fd, or why there is none.
 std::string HeldPageContent(int fd) {
-    const std::unique_ptr<PDFDoc> held = gsbridge::OpenHeldPdf(fd);
+    const std::unique_ptr<PDFDoc> held = kitpdfread::OpenHeldPdf(fd);
     if (!held || !held->isOk() || held->getNumPages() < 1) return "(no document)";
     Object contents = held->getPage(1)->getContents();
     if (!contents.isStream()) return "(no content stream)";
@@ -95,7 +95,7 @@ TEST(GsPlacedOriginals, AnOriginalTheJobChangesAfterPlacingItIsDrawnAsItWas) {
                                                           {"--use-aes=y"}));
             }
             std::string drawn;
-            host.onPage = [&](const gsbridge::GsPageDone& page) {
+            host.onPage = [&](const kitapi::PageDone& page) {
                 changes[change](path);
                 drawn = page.state.pdfPages.size() == 1 ? HeldPageContent(page.state.pdfPages[0].pdfFile)
                                                         : "(no placed page)";

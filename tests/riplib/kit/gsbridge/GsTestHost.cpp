@@ -60,7 +60,7 @@ gsbridge::GsHooks GsTestHost::Hooks() {
         openedDevices.push_back(device);
         return deviceOpenResult;
     };
-    hooks.halftone = [this](const std::string& colorant, const gsbridge::GsScreen& screen) {
+    hooks.halftone = [this](const std::string& colorant, const kitapi::PageScreen& screen) {
         lastScreens[colorant] = screen;
     };
     hooks.comment = [this](std::string_view text) {
@@ -70,7 +70,7 @@ gsbridge::GsHooks GsTestHost::Hooks() {
     hooks.pageDeviceKey = [this](const std::string& key, GsToken& value) {
         return keyAnswer ? keyAnswer(key, value) : gsbridge::GsKeyReply();
     };
-    hooks.pageDone = [this](const gsbridge::GsPageDone& page) {
+    hooks.pageDone = [this](const kitapi::PageDone& page) {
         pages.push_back(page);
         std::string bytes;
         char buffer[65536];

@@ -27,7 +27,7 @@ struct GsTestHost {
     std::function<gsbridge::GsKeyReply(const std::string& key, gsbridge::GsToken& value)> keyAnswer;
     // Run inside the hooks, while the page's PDF still exists or the comment is read; may be empty.
     // onPage's result is the page's (in place of pageError).
-    std::function<std::string(const gsbridge::GsPageDone& page)> onPage;
+    std::function<std::string(const kitapi::PageDone& page)> onPage;
     std::function<void(std::string_view text)> onComment;
 
     std::string out, err;
@@ -35,11 +35,11 @@ struct GsTestHost {
     std::vector<std::string> comments;  // qbxcomment and input comments, in order
     std::vector<std::string> openedDevices;
     std::vector<std::string> operatorCalls;
-    std::vector<gsbridge::GsPageDone> pages;
+    std::vector<kitapi::PageDone> pages;
     // Each page's file as the kit read it, through the descriptor the bridge
     // held: the file itself goes once its page is out.
     std::vector<std::string> pageBytes;
-    std::map<std::string, gsbridge::GsScreen> lastScreens;
+    std::map<std::string, kitapi::PageScreen> lastScreens;
     int polls = 0;
 
     tess_test::TempDir temp;

@@ -56,7 +56,7 @@ void PaintPlaced(const tess_test::TempDir& dir, const std::string& original, con
     tess_test::WriteFileBytes(dir.file("blank.pdf"), pdffront_test::Pdf("", "<< >>"));
     std::filesystem::remove(path);
     std::filesystem::create_symlink(dir.file("blank.pdf"), path);
-    std::vector<gsbridge::GsPlacedPdfPage> placed(1);
+    std::vector<kitapi::PlacedPdfPage> placed(1);
     placed[0].pdfFile = file.fd();
     placed[0].pageNumber = page;
     kit_chain chain{};

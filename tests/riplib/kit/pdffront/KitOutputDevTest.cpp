@@ -169,8 +169,8 @@ class KitOutputDevTest : public ::testing::Test {
     }
     // Paints the page at 2 pixels per point, y down from the top of the 100 pt page.
     void Paint(const std::string& content, const std::string& resources = "<< >>",
-               const std::vector<gsbridge::GsPlacedPdfPage>* placed = nullptr,
-               const std::vector<std::string>& objects = {}, const std::string& catalog = "") {
+               const std::vector<kitapi::PlacedPdfPage>* placed = nullptr, const std::vector<std::string>& objects = {},
+               const std::string& catalog = "") {
         EXPECT_EQ(pdffront_test::PaintPdf(dir.file("page.pdf"), content, resources, placed, objects, catalog), 0);
     }
     tess_test::TempDir dir;
@@ -458,7 +458,7 @@ TEST_F(KitOutputDevTest, OriginalPdfPagesAreDrawnWhereTheirMarkStands) {
     tess_test::WriteFileBytes(original, pdffront_test::Pdf("0 0 1 0 k 0 0 10 10 re f", "<< >>"));
     const gsbridge::GsHeldFile file = gsbridge::GsHeldFile::OpenPlain(original);
     ASSERT_TRUE(file.ok());
-    std::vector<gsbridge::GsPlacedPdfPage> placed(1);
+    std::vector<kitapi::PlacedPdfPage> placed(1);
     placed[0].pdfFile = file.fd();
     placed[0].pageNumber = 1;
     placed[0].matrix = {1, 0, 0, 1, 100, 0};

@@ -185,7 +185,7 @@ class KitPlaybackChain : public ::testing::Test {
             std::string copy(text);
             kit_send_message(KIT_MSG_COMMENT, copy.data(), int(copy.size()));
         };
-        host.onPage = [this](const gsbridge::GsPageDone& page) {
+        host.onPage = [this](const kitapi::PageDone& page) {
             results.push_back(pdffront_render_page(page));
             const char* error = results.back() != 0 ? kit_error_name(results.back()) : nullptr;
             return std::string(error != nullptr ? error : "");

@@ -163,7 +163,7 @@ class KitRenderPass : public ::testing::Test {
         spec.size1 = 400000;  // several bands a page
         const device_procs* filters[] = {&kScaler, nullptr};
         ASSERT_NE(page_device.Open(spec, &g_record, filters), nullptr);
-        host.onPage = [this](const gsbridge::GsPageDone& page) {
+        host.onPage = [this](const kitapi::PageDone& page) {
             results.push_back(pdffront_render_page(page));
             return std::string();
         };

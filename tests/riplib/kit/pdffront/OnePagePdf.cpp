@@ -26,7 +26,7 @@ std::string Pdf(const std::string& content, const std::string& resources, const 
 }
 
 int PaintPdf(const std::string& path, const std::string& content, const std::string& resources,
-             const std::vector<gsbridge::GsPlacedPdfPage>* placed, const std::vector<std::string>& objects,
+             const std::vector<kitapi::PlacedPdfPage>* placed, const std::vector<std::string>& objects,
              const std::string& catalog) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     tess_test::WriteFileBytes(path, Pdf(content, resources, objects, catalog));

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "riplib/kit/api/GsPageState.h"
+#include "riplib/kit/api/kit_page_state.h"
 
 namespace pdffront_test {
 
@@ -15,7 +15,7 @@ std::string Pdf(const std::string& content, const std::string& resources, const 
 // Writes that page to `path` and paints it down the current chain at 2 pixels
 // per point, y down from the top of the 100 pt page; the front end's error.
 int PaintPdf(const std::string& path, const std::string& content, const std::string& resources,
-             const std::vector<gsbridge::GsPlacedPdfPage>* placed = nullptr,
-             const std::vector<std::string>& objects = {}, const std::string& catalog = "");
+             const std::vector<kitapi::PlacedPdfPage>* placed = nullptr, const std::vector<std::string>& objects = {},
+             const std::string& catalog = "");
 
 }  // namespace pdffront_test

@@ -18,9 +18,9 @@
 
 namespace {
 
-using gsbridge::DescriptorStream;
+using kitpdfread::DescriptorStream;
 
-class GsDescriptorStreamTest : public ::testing::Test {
+class DescriptorStreamTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Past the largest run, with no two runs alike.
@@ -53,7 +53,7 @@ class GsDescriptorStreamTest : public ::testing::Test {
     int fd = -1;
 };
 
-TEST_F(GsDescriptorStreamTest, TheWholeFileComesInOrderAndEndsAtItsEnd) {
+TEST_F(DescriptorStreamTest, TheWholeFileComesInOrderAndEndsAtItsEnd) {
     DescriptorStream s = Whole();
     s.reset();
     EXPECT_EQ(Read(s, bytes.size()), bytes);
@@ -62,7 +62,7 @@ TEST_F(GsDescriptorStreamTest, TheWholeFileComesInOrderAndEndsAtItsEnd) {
     EXPECT_EQ(s.lookChar(), EOF);
 }
 
-TEST_F(GsDescriptorStreamTest, AWindowGivesItsBytesAloneHoweverItIsRead) {
+TEST_F(DescriptorStreamTest, AWindowGivesItsBytesAloneHoweverItIsRead) {
     DescriptorStream whole = Whole();
     struct Case {
         Goffset start, length;
@@ -87,7 +87,7 @@ TEST_F(GsDescriptorStreamTest, AWindowGivesItsBytesAloneHoweverItIsRead) {
     }
 }
 
-TEST_F(GsDescriptorStreamTest, SeeksResetsAndClosesPutTheStreamWhereTheySay) {
+TEST_F(DescriptorStreamTest, SeeksResetsAndClosesPutTheStreamWhereTheySay) {
     DescriptorStream s = Whole();
     // From the end, as the cross-reference reader looks for its table.
     s.setPos(100, -1);
@@ -112,13 +112,13 @@ TEST_F(GsDescriptorStreamTest, SeeksResetsAndClosesPutTheStreamWhereTheySay) {
     EXPECT_EQ(Read(*sub, 100), bytes.substr(510, 50));
 }
 
-TEST_F(GsDescriptorStreamTest, AFailingReadEndsTheStream) {
+TEST_F(DescriptorStreamTest, AFailingReadEndsTheStream) {
     DescriptorStream s(-1, 100, 0, false, 100, Object(objNull));
     s.reset();
     EXPECT_EQ(s.getChar(), EOF);
 }
 
-TEST_F(GsDescriptorStreamTest, PopplerReadsADocumentThroughIt) {
+TEST_F(DescriptorStreamTest, PopplerReadsADocumentThroughIt) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
     const std::string pdf = tess_test::PdfFromObjects({
         "<< /Type /Catalog /Pages 2 0 R >>",
