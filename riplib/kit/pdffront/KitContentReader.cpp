@@ -24,11 +24,29 @@ namespace {
 
 // The operators read here; every other one goes to Poppler's interpreter.
 enum class Op {
-    q, Q,                         // save and restore
-    g, G, rg, RG, k, K,           // device colours
-    m, l, c, v, y, h, re,         // path
-    n, f, fstar, S, s, W, Wstar,  // painting and clipping
-    Other,                        // read by Poppler
+    q,
+    Q,  // save and restore
+    g,
+    G,
+    rg,
+    RG,
+    k,
+    K,  // device colours
+    m,
+    l,
+    c,
+    v,
+    y,
+    h,
+    re,  // path
+    n,
+    f,
+    fstar,
+    S,
+    s,
+    W,
+    Wstar,  // painting and clipping
+    Other,  // read by Poppler
 };
 
 struct OpSpec {
@@ -38,11 +56,10 @@ struct OpSpec {
 };
 
 const OpSpec kOps[] = {
-    {"q", Op::q, 0},   {"Q", Op::Q, 0},   {"g", Op::g, 1},   {"G", Op::G, 1},       {"rg", Op::rg, 3},
-    {"RG", Op::RG, 3}, {"k", Op::k, 4},   {"K", Op::K, 4},   {"m", Op::m, 2},       {"l", Op::l, 2},
-    {"c", Op::c, 6},   {"v", Op::v, 4},   {"y", Op::y, 4},   {"h", Op::h, 0},       {"re", Op::re, 4},
-    {"n", Op::n, 0},   {"f", Op::f, 0},   {"F", Op::f, 0},   {"f*", Op::fstar, 0},  {"S", Op::S, 0},
-    {"s", Op::s, 0},   {"W", Op::W, 0},   {"W*", Op::Wstar, 0},
+    {"q", Op::q, 0},      {"Q", Op::Q, 0}, {"g", Op::g, 1},   {"G", Op::G, 1}, {"rg", Op::rg, 3},    {"RG", Op::RG, 3},
+    {"k", Op::k, 4},      {"K", Op::K, 4}, {"m", Op::m, 2},   {"l", Op::l, 2}, {"c", Op::c, 6},      {"v", Op::v, 4},
+    {"y", Op::y, 4},      {"h", Op::h, 0}, {"re", Op::re, 4}, {"n", Op::n, 0}, {"f", Op::f, 0},      {"F", Op::f, 0},
+    {"f*", Op::fstar, 0}, {"S", Op::S, 0}, {"s", Op::s, 0},   {"W", Op::W, 0}, {"W*", Op::Wstar, 0},
 };
 const OpSpec kOtherOp = {"", Op::Other, -1};
 
@@ -168,7 +185,7 @@ class Tokens {
                 token.op = find_op(p, length);
                 token.name = std::string_view(reinterpret_cast<const char*>(p), length);
             } else if ((length == 4 && (std::memcmp(p, "true", 4) == 0 || std::memcmp(p, "null", 4) == 0)) ||
-                (length == 5 && std::memcmp(p, "false", 5) == 0)) {
+                       (length == 5 && std::memcmp(p, "false", 5) == 0)) {
                 token.kind = Token::Operand;
             } else if (length == 2 && std::memcmp(p, "BI", 2) == 0) {
                 token.kind = Token::Broken;  // inline image data follows
@@ -542,8 +559,8 @@ ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_chec
     // What PDFDoc::displayPage does around the content stream.
     if (!out.checkPageSlice(page, kDpi, kDpi, 0, kUseMediaBox, kCrop, -1, -1, -1, -1, kPrinting, abort_check, nullptr))
         return ContentRoute::Fitted;
-    std::unique_ptr<Gfx> gfx(page->createGfx(&out, kDpi, kDpi, 0, kUseMediaBox, kCrop, -1, -1, -1, -1, kPrinting,
-                                             abort_check, nullptr));
+    std::unique_ptr<Gfx> gfx(
+        page->createGfx(&out, kDpi, kDpi, 0, kUseMediaBox, kCrop, -1, -1, -1, -1, kPrinting, abort_check, nullptr));
     gfx->saveState();
     {
         Reader reader(gfx.get(), &out);

@@ -27,10 +27,10 @@ void note_colour() {
     const kit_gstate& gs = *kit_current_gstate();
     const kit_colour& c = gs.colour;
     char text[160];
-    std::snprintf(text, sizeof text, " colour %u %u %u,%u,%u %u,%u,%u,%u %d:%u %s %d paint %u %d %a", c.space,
-                  c.gray, c.rgb[0], c.rgb[1], c.rgb[2], c.cmyk[0], c.cmyk[1], c.cmyk[2], c.cmyk[3], c.ntints,
-                  c.tints[0], c.name != nullptr ? c.name->text : "-", c.cs != nullptr ? c.cs->ncolorants : -1,
-                  gs.paint.flags, gs.paint.rule, double(gs.paint.flatness));
+    std::snprintf(text, sizeof text, " colour %u %u %u,%u,%u %u,%u,%u,%u %d:%u %s %d paint %u %d %a", c.space, c.gray,
+                  c.rgb[0], c.rgb[1], c.rgb[2], c.cmyk[0], c.cmyk[1], c.cmyk[2], c.cmyk[3], c.ntints, c.tints[0],
+                  c.name != nullptr ? c.name->text : "-", c.cs != nullptr ? c.cs->ncolorants : -1, gs.paint.flags,
+                  gs.paint.rule, double(gs.paint.flatness));
     g_log += text;
 }
 void note_path() {
@@ -152,12 +152,16 @@ const Case kRead[] = {
      "q 20 20 100 50 re W n 0 0 1 0 k 0 0 200 100 re f Q q 10 10 m 190 10 l 100 90 l h 50 10 m 150 10 l 100 60 l h "
      "W* n 0 g 0 0 200 100 re f Q 0.2 g 5 5 20 20 re f",
      "<< >>"},
-    {"a named graphics state and a spot colour handed on", "/G1 gs /CS0 cs 0.5 scn 10 10 80 80 re f 0 0 1 0 k 50 50 "
-     "100 40 re f", kSpot},
+    {"a named graphics state and a spot colour handed on",
+     "/G1 gs /CS0 cs 0.5 scn 10 10 80 80 re f 0 0 1 0 k 50 50 "
+     "100 40 re f",
+     kSpot},
     {"a pattern fill of a pending clip handed on", "/Pattern cs /P0 scn 10 10 180 80 re W f 0 g 0 0 20 20 re f",
      kPattern},
-    {"paths and states left open, operators Poppler ignores", "q q 0.3 g 10 10 m 50 50 l 1 0 0 1 5 5 cm 90 10 l f "
-     "10 10 l 0 g 12 zz 1 2 3 20 20 30 30 re f /x g 5 5 10 10 re f 0.5 1 J 10 10 m 50 50 l S q", "<< >>"},
+    {"paths and states left open, operators Poppler ignores",
+     "q q 0.3 g 10 10 m 50 50 l 1 0 0 1 5 5 cm 90 10 l f "
+     "10 10 l 0 g 12 zz 1 2 3 20 20 30 30 re f /x g 5 5 10 10 re f 0.5 1 J 10 10 m 50 50 l S q",
+     "<< >>"},
 };
 
 TEST_F(KitContentReaderTest, PagesOfThePageWritersOperatorsReachTheChainAsThroughPoppler) {
@@ -175,20 +179,17 @@ TEST_F(KitContentReaderTest, PagesOfThePageWritersOperatorsReachTheChainAsThroug
 // What the reader does not take: the whole page goes to Poppler, and paints
 // as it does there.
 const Case kNotRead[] = {
-    {"an inline image", "0 g 10 10 50 50 re f q 20 0 0 10 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\xfe EI Q",
-     "<< >>"},
+    {"an inline image", "0 g 10 10 50 50 re f q 20 0 0 10 5 5 cm BI /W 2 /H 1 /BPC 8 /CS /G ID \x01\xfe EI Q", "<< >>"},
     {"a restore below the page's level", "0 g Q 10 10 50 50 re f", "<< >>"},
     {"a save with an operand", "1 q 0 g 10 10 50 50 re f Q", "<< >>"},
     {"a clip whose path is not ended at once", "0 g 10 10 50 50 re W 0.5 g n 0 0 100 100 re f", "<< >>"},
     {"a save while a clip is pending", "10 10 50 50 re W q n 0 0 100 100 re f Q", "<< >>"},
     {"optional content", "/OC /L1 BDC 0 g 10 10 50 50 re f EMC", "<< >>"},
-    {"a default colour space", "0 g 10 10 50 50 re f",
-     "<< /ColorSpace << /DefaultGray /DeviceGray >> >>"},
+    {"a default colour space", "0 g 10 10 50 50 re f", "<< /ColorSpace << /DefaultGray /DeviceGray >> >>"},
     {"a number run into an operator", "0 g 10 10 50 50re f", "<< >>"},
     {"an operator with too few operands, which ends the page there", "0 g 10 10 50 50 re f 5 5 re f 0 0 9 9 re f",
      "<< >>"},
-    {"the same of an operator handed on", "0 g 10 10 50 50 re f /G1 gs 0 0 9 9 re f cs 0 0 5 5 re f",
-     kSpot},
+    {"the same of an operator handed on", "0 g 10 10 50 50 re f /G1 gs 0 0 9 9 re f cs 0 0 5 5 re f", kSpot},
 };
 
 TEST_F(KitContentReaderTest, WhatTheReaderDoesNotTakeIsReadByPopplerWhole) {
