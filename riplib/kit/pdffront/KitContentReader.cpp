@@ -350,7 +350,8 @@ bool readable(Stream* str) {
         }
         const OpSpec& spec = *t.op;
         const bool exact = others == 0 && numbers == spec.args;
-        if (numbers + others < operands_wanted(t.name)) return false;
+        const int wanted = spec.op == Op::Other ? operands_wanted(t.name) : spec.args;
+        if (numbers + others < wanted) return false;
         switch (spec.op) {
         case Op::q:
         case Op::Q:
