@@ -103,7 +103,8 @@ struct Token {
 // until the next token, for handing on to Poppler.
 class Tokens {
   public:
-    explicit Tokens(Stream* str) : m_str(str) { m_str->reset(); }
+    // With `values`, numbers come with their values; without, only their kind.
+    Tokens(Stream* str, bool values) : m_str(str), m_values(values) { m_str->reset(); }
     ~Tokens() { m_str->close(); }
     Tokens(const Tokens&) = delete;
     Tokens& operator=(const Tokens&) = delete;
@@ -155,8 +156,8 @@ class Tokens {
             m_len -= keep;
             m_pos -= keep;
             if (m_run != kNone) m_run -= keep;
-            while (!m_ended && m_len - m_pos < n && m_len < sizeof m_buf) {
-                const int got = m_str->doGetChars(int(sizeof m_buf - m_len), m_buf + m_len);
+            while (!m_ended && m_len - m_pos < n && m_len < kPiece) {
+                const int got = m_str->doGetChars(int(kPiece - m_len), m_buf + m_len);
                 if (got <= 0) m_ended = true;
                 else m_len += size_t(got);
             }
@@ -265,29 +266,31 @@ class Tokens {
     // only in the writer's forms: an optional minus, digits, an optional point
     // and digits, at least one digit, at most nine before the point; anything
     // else is an Operand.
-    static Token Number(const unsigned char* p, const unsigned char* end) {
+    Token Number(const unsigned char* p, const unsigned char* end) const {
         Token token;
         token.kind = Token::Operand;
         const unsigned char* start = p;
         const bool negative = *p == '-';
         if (negative) ++p;
-        int whole = 0, digits = 0, before = 0;
-        while (p < end && *p >= '0' && *p <= '9') {
-            whole = whole * 10 + (*p++ - '0');
-            ++digits;
-            ++before;
+        int whole = 0, digits = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+            if (digits == 9) return token;
+            whole = whole * 10 + (*p - '0');
         }
-        if (before > 9) return token;
         if (p < end && *p == '.') {
             ++p;
-            double real = whole;
-            double scale = 0.1;
-            while (p < end && *p >= '0' && *p <= '9') {
-                real = real + scale * (*p++ - '0');
-                scale *= 0.1;
-                ++digits;
+            const unsigned char* fraction = p;
+            while (p < end && *p >= '0' && *p <= '9') ++p;
+            digits += int(p - fraction);
+            if (m_values) {
+                double real = whole;
+                double scale = 0.1;
+                for (const unsigned char* q = fraction; q < p; ++q) {
+                    real = real + scale * (*q - '0');
+                    scale *= 0.1;
+                }
+                token.number = negative ? -real : real;
             }
-            token.number = negative ? -real : real;
         } else {
             token.number = negative ? -whole : whole;
         }
@@ -298,7 +301,9 @@ class Tokens {
     }
 
     Stream* m_str;
-    unsigned char m_buf[kPiece];
+    bool m_values;
+    std::unique_ptr<unsigned char[]> m_storage{new unsigned char[kPiece]};
+    unsigned char* m_buf = m_storage.get();
     size_t m_pos = 0, m_len = 0;
     size_t m_run = kNone;  // where the current operand run starts
     bool m_run_done = false;
@@ -334,7 +339,7 @@ int operands_wanted(std::string_view name) {
 // operator's path ended by one of the painting operators read here, and no
 // marked content that optional content could hide.
 bool readable(Stream* str) {
-    Tokens tokens(str);
+    Tokens tokens(str, false);
     int numbers = 0, others = 0;
     long depth = 0;
     bool clip = false;
@@ -565,7 +570,7 @@ ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_chec
     gfx->saveState();
     {
         Reader reader(gfx.get(), &out);
-        Tokens tokens(contents.getStream());
+        Tokens tokens(contents.getStream(), true);
         double operands[kMostOperands];
         int numbers = 0, others = 0;
         // The host is polled and the device's dump called as often as Poppler does.
