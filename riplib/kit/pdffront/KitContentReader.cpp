@@ -225,9 +225,13 @@ class Tokens {
             if (ch == '(') {
                 int parens = 1;
                 for (++p; p < end && parens > 0; ++p) {
-                    if (*p == '\\') ++p;
-                    else if (*p == '(') ++parens;
-                    else if (*p == ')') --parens;
+                    if (*p == '\\') {
+                        if (++p == end) return nullptr;  // the escaped byte is past the bytes
+                    } else if (*p == '(') {
+                        ++parens;
+                    } else if (*p == ')') {
+                        --parens;
+                    }
                 }
                 if (parens > 0) return nullptr;
             } else if (ch == '<' && p + 1 < end && p[1] == '<') {

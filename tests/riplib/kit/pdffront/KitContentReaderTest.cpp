@@ -162,6 +162,10 @@ const Case kRead[] = {
      "q 0.1 0 0 0.1 0 0 cm 0.00392151 g 123456789.987654321 -.5 5. .25 re f 0012.50 1234567890 3 4 re f -0 g "
      "-0.0 10 100.000001 200 re f 0.999999999999 1 +0.5 0.25 k 1 2 3 4 re f Q",
      "<< >>"},
+    {"text handed on, its strings with escaped parentheses and backslashes, arrays and hex strings",
+     "BT /F1 24 Tf 10 10 Td (a\\(b\\\\) Tj [(x) -250 (y\\051) <7a7a>] TJ ET 0 g 5 5 m 50 5 l S "
+     "0.5 g 0 0 10 10 re f",
+     "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"},
     {"paths and states left open, operators Poppler ignores",
      "q q 0.3 g 10 10 m 50 50 l 1 0 0 1 5 5 cm 90 10 l f "
      "10 10 l 0 g 12 zz 1 2 3 20 20 30 30 re f /x g 5 5 10 10 re f 0.5 1 J 10 10 m 50 50 l S q",
