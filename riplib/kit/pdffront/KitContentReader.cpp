@@ -22,32 +22,9 @@ namespace {
 
 // ---- Tokens ------------------------------------------------------------------
 
-// The operators read here; every other one goes to Poppler's interpreter.
-enum class Op {
-    q,
-    Q,  // save and restore
-    g,
-    G,
-    rg,
-    RG,
-    k,
-    K,  // device colours
-    m,
-    l,
-    c,
-    v,
-    y,
-    h,
-    re,  // path
-    n,
-    f,
-    fstar,
-    S,
-    s,
-    W,
-    Wstar,  // painting and clipping
-    Other,  // read by Poppler
-};
+// The operators read here (save and restore; device colours; path; painting
+// and clipping); every other one is Other, read by Poppler's interpreter.
+enum class Op { q, Q, g, G, rg, RG, k, K, m, l, c, v, y, h, re, n, f, fstar, S, s, W, Wstar, Other };
 
 struct OpSpec {
     const char* name;
@@ -339,14 +316,16 @@ int operands_wanted(std::string_view name) {
 
 // Whether the stream is one the reader takes: no token it cannot read, no
 // operator with fewer operands than it wants, q, Q, W and W* without
-// operands, no Q below the page's own level, a clip
-// operator's path ended by one of the painting operators read here, and no
-// marked content that optional content could hide.
+// operands, no Q below the page's own level, a clip operator only on a path
+// begun by m or re and that path ended at once by one of the painting
+// operators read here, and no marked content that optional content could hide.
 bool readable(Stream* str) {
     Tokens tokens(str, false);
     int numbers = 0, others = 0;
     long depth = 0;
     bool clip = false;
+    // A current point for certain: a path begun by m or re and not yet ended.
+    bool point = false;
     for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
         if (t.kind == Token::Broken) return false;
         if (t.kind == Token::Number) {
@@ -370,8 +349,14 @@ bool readable(Stream* str) {
             break;
         case Op::W:
         case Op::Wstar:
-            if (!exact || clip) return false;
+            // With a current point the painting operator that follows ends the path and clips.
+            if (!exact || clip || !point) return false;
             clip = true;
+            break;
+        case Op::m:
+        case Op::re:
+            if (clip) return false;
+            point = point || exact;
             break;
         case Op::n:
         case Op::f:
@@ -379,10 +364,11 @@ bool readable(Stream* str) {
         case Op::S:
         case Op::s:
             if (clip && !exact) return false;
-            clip = false;
+            clip = point = false;
             break;
         case Op::Other: {
             if (clip) return false;
+            point = false;
             const std::string_view run(tokens.RunText(), tokens.RunLength());
             if (run.size() > 3 && run.substr(run.size() - 3) == "BDC" && run.substr(0, 3) == "/OC" &&
                 kClasses.of[static_cast<unsigned char>(run[3])] != 0)

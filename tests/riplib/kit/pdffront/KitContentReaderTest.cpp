@@ -191,6 +191,7 @@ const Case kNotRead[] = {
     {"a restore below the page's level", "0 g Q 10 10 50 50 re f", "<< >>"},
     {"a save with an operand", "1 q 0 g 10 10 50 50 re f Q", "<< >>"},
     {"a clip whose path is not ended at once", "0 g 10 10 50 50 re W 0.5 g n 0 0 100 100 re f", "<< >>"},
+    {"a clip of no path", "0 g 10 10 50 50 re f W f q 0 0 20 20 re n Q 0 0 100 100 re f", "<< >>"},
     {"a save while a clip is pending", "10 10 50 50 re W q n 0 0 100 100 re f Q", "<< >>"},
     {"optional content", "/OC /L1 BDC 0 g 10 10 50 50 re f EMC", "<< >>"},
     {"a default colour space", "0 g 10 10 50 50 re f", "<< /ColorSpace << /DefaultGray /DeviceGray >> >>"},
