@@ -6,6 +6,7 @@
 #                      makes, rows of long runs
 #   image-varied.ps    the same image with varied rows (pseudo-random bytes)
 #   fills.ps           a million small fills in 256 grays
+#   fills-colours.ps   a million small fills, each in a CMYK colour of its own
 #   text.ps            10000 text strings in the 35 base fonts
 #   image.pdf          a 100000 x 100000 1-bit image of a PDF file (Flate)
 #   path.ps            one filled path of a million points round a circle
@@ -57,6 +58,16 @@ cat >"$out/fills.ps" <<EOF
 0 1 n 1 sub { /y exch def
   0 1 n 1 sub { /x exch def
     x y add 255 and 255 div setgray
+    x step mul 36 add y step mul 126 add step 0.8 mul dup rectfill } for } for
+showpage
+EOF
+
+cat >"$out/fills-colours.ps" <<EOF
+%!PS
+/n $fills def /step 540 n div def /last n 1 sub 1 max def
+0 1 n 1 sub { /y exch def
+  0 1 n 1 sub { /x exch def
+    x last div y last div 0 0.2 setcmykcolor
     x step mul 36 add y step mul 126 add step 0.8 mul dup rectfill } for } for
 showpage
 EOF

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The pathological pages (bench/pathological-set.sh: 100000 x 100000 1-bit
-# procedure images of long runs and of varied rows, a million small fills, 10000
+# procedure images of long runs and of varied rows, a million small fills in
+# 256 grays and a million each in a colour of its own, 10000
 # strings in the 35 base fonts, a 100000 x 100000 image of a PDF file, one path
 # of a million points, 50000 clipped images) through the host tool keeping
 # nothing, beside Ghostscript's bitcmyk to a null output with one rendering
@@ -42,7 +43,7 @@ require "$tool" "$lib" "$libdir"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 "$root/bench/pathological-set.sh" "$out/set"
-[ -n "$files" ] || files="image-runs.ps image-varied.ps fills.ps text.ps image.pdf path.ps clipped-images.ps"
+[ -n "$files" ] || files="image-runs.ps image-varied.ps fills.ps fills-colours.ps text.ps image.pdf path.ps clipped-images.ps"
 cores=$(nproc)
 if [ "$bits" = 1 ]; then levels=2; else levels=256; fi
 

@@ -13,6 +13,7 @@
 #include "riplib/kit/api/kit_guard.h"
 #include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_page.h"
+#include "riplib/kit/pdffront/KitContentReader.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdfread/DescriptorStream.h"
 
@@ -184,7 +185,7 @@ int render_page(const kitapi::PageDone& page) {
     // The page ends whatever its interpretation threw.
     const int painted = kit_guarded([&] {
         out.BeginPageGroup(document.getPage(1));
-        document.displayPage(&out, 1, 72, 72, 0, true, false, true, KitOutputDev::AbortCheck, nullptr);
+        kitpdf::display_page(document, out, KitOutputDev::AbortCheck);
         out.EndPageGroup();
         return 0;
     });

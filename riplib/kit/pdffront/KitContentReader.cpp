@@ -1,0 +1,599 @@
+#include "riplib/kit/pdffront/KitContentReader.h"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <poppler/Annot.h>
+#include <poppler/Gfx.h>
+#include <poppler/GfxState.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+#include <poppler/Stream.h>
+
+#include "riplib/kit/pdffront/KitOutputDev.h"
+
+namespace kitpdf {
+
+namespace {
+
+// ---- Tokens ------------------------------------------------------------------
+
+// The operators read here (save and restore; device colours; path; painting
+// and clipping); every other one is Other, read by Poppler's interpreter.
+enum class Op { q, Q, g, G, rg, RG, k, K, m, l, c, v, y, h, re, n, f, fstar, S, s, W, Wstar, Other };
+
+struct OpSpec {
+    const char* name;
+    Op op;
+    int args;  // numbers
+};
+
+const OpSpec kOps[] = {
+    {"q", Op::q, 0},      {"Q", Op::Q, 0}, {"g", Op::g, 1},   {"G", Op::G, 1}, {"rg", Op::rg, 3},    {"RG", Op::RG, 3},
+    {"k", Op::k, 4},      {"K", Op::K, 4}, {"m", Op::m, 2},   {"l", Op::l, 2}, {"c", Op::c, 6},      {"v", Op::v, 4},
+    {"y", Op::y, 4},      {"h", Op::h, 0}, {"re", Op::re, 4}, {"n", Op::n, 0}, {"f", Op::f, 0},      {"F", Op::f, 0},
+    {"f*", Op::fstar, 0}, {"S", Op::S, 0}, {"s", Op::s, 0},   {"W", Op::W, 0}, {"W*", Op::Wstar, 0},
+};
+const OpSpec kOtherOp = {"", Op::Other, -1};
+
+// The operator of that name: one read here, else kOtherOp.
+const OpSpec* find_op(const unsigned char* name, size_t length) {
+    static const auto table = [] {
+        // By first character and second (0 for a one-character name).
+        std::array<std::array<const OpSpec*, 128>, 128> byName{};
+        for (const OpSpec& spec : kOps) byName[size_t(spec.name[0])][size_t(spec.name[1])] = &spec;
+        return byName;
+    }();
+    if (length > 2 || name[0] >= 128 || (length == 2 && name[1] >= 128)) return &kOtherOp;
+    const OpSpec* spec = table[name[0]][length == 2 ? name[1] : 0];
+    return spec != nullptr ? spec : &kOtherOp;
+}
+
+// Poppler's lexer's classes: 1 white space, 2 a delimiter, 0 a regular character.
+struct CharClasses {
+    unsigned char of[256] = {};
+    CharClasses() {
+        for (unsigned char ch : {0, 9, 10, 12, 13, 32}) of[ch] = 1;
+        for (unsigned char ch : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) of[ch] = 2;
+    }
+};
+const CharClasses kClasses;
+
+struct Token {
+    // Number: a number as the page writer writes it; Operand: any other operand
+    // (a name, string, array, dictionary, a number written otherwise, true,
+    // false, null); Operator; Broken: what the reader does not take at all
+    // (an inline image, an operand run too long to hand on, a stray delimiter).
+    enum Kind { End, Number, Operand, Operator, Broken } kind = End;
+    double number = 0;
+    const OpSpec* op = nullptr;
+    std::string_view name;  // an operator's, until the next token
+    size_t length = 0;      // of the token's text
+};
+
+// The tokens of a content stream, read in large pieces. The text of the
+// current operator's operands and the operator itself is kept in the buffer
+// until the next token, for handing on to Poppler.
+class Tokens {
+  public:
+    // With `values`, numbers come with their values; without, only their kind.
+    Tokens(Stream* str, bool values) : m_str(str), m_values(values) { m_str->reset(); }
+    ~Tokens() { m_str->close(); }
+    Tokens(const Tokens&) = delete;
+    Tokens& operator=(const Tokens&) = delete;
+
+    Token Next() {
+        if (m_run_done) {
+            m_run = kNone;
+            m_run_done = false;
+        }
+        for (;;) {
+            if (m_pos >= m_len && !Ensure(1)) return {};
+            const unsigned char ch = m_buf[m_pos];
+            if (kClasses.of[ch] == 1) {
+                ++m_pos;
+            } else if (ch == '%') {
+                while ((m_pos < m_len || Ensure(1)) && m_buf[m_pos] != '\n' && m_buf[m_pos] != '\r') ++m_pos;
+            } else {
+                break;
+            }
+        }
+        if (!Ensure(kLongest + 1)) return {};
+        if (m_run == kNone) m_run = m_pos;
+        const unsigned char* start = m_buf + m_pos;
+        const unsigned char* end = m_buf + m_len;
+        Token token = Scan(start, end);
+        if (token.kind == Token::Broken) return token;
+        m_pos += token.length;
+        if (token.kind == Token::Operator) m_run_done = true;
+        return token;
+    }
+
+    // The text of the operands since the last operator and of the operator
+    // just read.
+    const char* RunText() const { return reinterpret_cast<const char*>(m_buf + m_run); }
+    size_t RunLength() const { return m_pos - m_run; }
+
+  private:
+    static constexpr size_t kNone = size_t(-1);
+    static constexpr size_t kPiece = 1 << 17;
+    static constexpr size_t kLongest = 1 << 15;  // the longest operand run taken
+
+    // At least n bytes ahead of m_pos, unless the stream ends first; the
+    // current operand run stays in the buffer.
+    bool Ensure(size_t n) {
+        if (m_len - m_pos >= n) return true;
+        if (!m_ended) {
+            const size_t keep = m_run == kNone ? m_pos : m_run;
+            std::memmove(m_buf, m_buf + keep, m_len - keep);
+            m_len -= keep;
+            m_pos -= keep;
+            if (m_run != kNone) m_run -= keep;
+            while (!m_ended && m_len - m_pos < n && m_len < kPiece) {
+                const int got = m_str->doGetChars(int(kPiece - m_len), m_buf + m_len);
+                if (got <= 0) m_ended = true;
+                else m_len += size_t(got);
+            }
+        }
+        return m_len > m_pos;
+    }
+
+    // The token at p, within the bytes up to end (which hold the whole token
+    // unless it is longer than the longest run taken).
+    Token Scan(const unsigned char* p, const unsigned char* end) {
+        Token token;
+        const unsigned char ch = *p;
+        const unsigned char* after = p;
+        if ((ch >= '0' && ch <= '9') || ch == '-' || ch == '.' || ch == '+') {
+            token = Number(p, end);
+            after = p + token.length;
+            // Poppler reads a number up to what is not part of one; the text
+            // after it must start another token.
+            if (token.kind == Token::Number && after < end && kClasses.of[*after] == 0) token.kind = Token::Broken;
+            if (token.kind == Token::Operand) after = Regular(p, end);
+        } else if (kClasses.of[ch] == 0) {
+            after = Regular(p, end);
+            const size_t length = size_t(after - p);
+            if (length <= 2 && !(length == 2 && p[0] == 'B' && p[1] == 'I')) {
+                token.kind = Token::Operator;
+                token.op = find_op(p, length);
+                token.name = std::string_view(reinterpret_cast<const char*>(p), length);
+            } else if ((length == 4 && (std::memcmp(p, "true", 4) == 0 || std::memcmp(p, "null", 4) == 0)) ||
+                       (length == 5 && std::memcmp(p, "false", 5) == 0)) {
+                token.kind = Token::Operand;
+            } else if (length == 2 && std::memcmp(p, "BI", 2) == 0) {
+                token.kind = Token::Broken;  // inline image data follows
+            } else {
+                token.kind = Token::Operator;
+                token.op = find_op(p, length);
+            }
+            token.name = std::string_view(reinterpret_cast<const char*>(p), length);
+        } else if (ch == '/') {
+            after = Regular(p + 1, end);
+            token.kind = Token::Operand;
+        } else if (ch == '(' || ch == '<' || ch == '[') {
+            after = Composite(p, end);
+            token.kind = after == nullptr ? Token::Broken : Token::Operand;
+        } else {
+            token.kind = Token::Broken;
+        }
+        if (token.kind != Token::Broken) {
+            token.length = size_t(after - p);
+            if (m_pos + token.length - m_run > kLongest || (after == end && !m_ended)) token.kind = Token::Broken;
+        }
+        return token;
+    }
+
+    static const unsigned char* Regular(const unsigned char* p, const unsigned char* end) {
+        while (p < end && kClasses.of[*p] == 0) ++p;
+        return p;
+    }
+
+    // The end of a string, hex string, dictionary or array starting at p;
+    // NULL when it does not end within the bytes.
+    static const unsigned char* Composite(const unsigned char* p, const unsigned char* end) {
+        int nesting = 0;  // of arrays and dictionaries
+        while (p < end) {
+            const unsigned char ch = *p;
+            if (ch == '(') {
+                int parens = 1;
+                for (++p; p < end && parens > 0; ++p) {
+                    if (*p == '\\') {
+                        if (++p == end) return nullptr;  // the escaped byte is past the bytes
+                    } else if (*p == '(') {
+                        ++parens;
+                    } else if (*p == ')') {
+                        --parens;
+                    }
+                }
+                if (parens > 0) return nullptr;
+            } else if (ch == '<' && p + 1 < end && p[1] == '<') {
+                ++nesting;
+                p += 2;
+            } else if (ch == '>' && p + 1 < end && p[1] == '>') {
+                --nesting;
+                p += 2;
+            } else if (ch == '<') {
+                while (p < end && *p != '>') ++p;
+                if (p == end) return nullptr;
+                ++p;
+            } else if (ch == '[') {
+                ++nesting;
+                ++p;
+            } else if (ch == ']') {
+                --nesting;
+                ++p;
+            } else if (ch == '%') {
+                while (p < end && *p != '\n' && *p != '\r') ++p;
+            } else if (ch == ')' || ch == '{' || ch == '}' || ch == '>') {
+                return nullptr;
+            } else if (kClasses.of[ch] == 1) {
+                ++p;
+            } else {
+                p = ch == '/' ? Regular(p + 1, end) : Regular(p, end);
+            }
+            if (nesting < 0) return nullptr;
+            if (nesting == 0) return p;
+        }
+        return nullptr;
+    }
+
+    // A number as Poppler's lexer reads it: an integer, or a real summed digit
+    // by digit after the point (not the nearest double to the text). Taken
+    // only in the writer's forms: an optional minus, digits, an optional point
+    // and digits, at least one digit, at most nine before the point; anything
+    // else is an Operand.
+    Token Number(const unsigned char* p, const unsigned char* end) const {
+        Token token;
+        token.kind = Token::Operand;
+        const unsigned char* start = p;
+        const bool negative = *p == '-';
+        if (negative) ++p;
+        int whole = 0, digits = 0;
+        for (; p < end && *p >= '0' && *p <= '9'; ++p, ++digits) {
+            if (digits == 9) return token;
+            whole = whole * 10 + (*p - '0');
+        }
+        if (p < end && *p == '.') {
+            ++p;
+            const unsigned char* fraction = p;
+            while (p < end && *p >= '0' && *p <= '9') ++p;
+            digits += int(p - fraction);
+            if (m_values) {
+                double real = whole;
+                double scale = 0.1;
+                for (const unsigned char* q = fraction; q < p; ++q) {
+                    real = real + scale * (*q - '0');
+                    scale *= 0.1;
+                }
+                token.number = negative ? -real : real;
+            }
+        } else {
+            token.number = negative ? -whole : whole;
+        }
+        if (digits == 0) return token;
+        token.kind = Token::Number;
+        token.length = size_t(p - start);
+        return token;
+    }
+
+    Stream* m_str;
+    bool m_values;
+    std::unique_ptr<unsigned char[]> m_storage{new unsigned char[kPiece]};
+    unsigned char* m_buf = m_storage.get();
+    size_t m_pos = 0, m_len = 0;
+    size_t m_run = kNone;  // where the current operand run starts
+    bool m_run_done = false;
+    bool m_ended = false;
+};
+
+constexpr int kMostOperands = 6;
+
+// The operands Poppler's interpreter wants of the operators it knows that
+// take a fixed number: with fewer it stops reading the page there, which an
+// operator handed on by itself could not do.
+int operands_wanted(std::string_view name) {
+    struct Wanted {
+        std::string_view name;
+        int operands;
+    };
+    static const Wanted kWanted[] = {
+        {"\"", 3}, {"'", 1},  {"BDC", 2}, {"BMC", 1}, {"CS", 1}, {"DP", 2}, {"Do", 1}, {"G", 1},  {"J", 1},
+        {"K", 4},  {"M", 1},  {"MP", 1},  {"RG", 3},  {"TD", 2}, {"TJ", 1}, {"TL", 1}, {"Tc", 1}, {"Td", 2},
+        {"Tf", 2}, {"Tj", 1}, {"Tm", 6},  {"Tr", 1},  {"Ts", 1}, {"Tw", 1}, {"Tz", 1}, {"c", 6},  {"cm", 6},
+        {"cs", 1}, {"d", 2},  {"d0", 2},  {"d1", 6},  {"g", 1},  {"gs", 1}, {"i", 1},  {"j", 1},  {"k", 4},
+        {"l", 2},  {"m", 2},  {"re", 4},  {"rg", 3},  {"ri", 1}, {"sh", 1}, {"v", 4},  {"w", 1},  {"y", 4},
+    };
+    for (const Wanted& w : kWanted) {
+        if (w.name == name) return w.operands;
+    }
+    return 0;
+}
+
+// Whether the stream is one the reader takes: no token it cannot read, no
+// operator with fewer operands than it wants, q, Q, W and W* without
+// operands, no Q below the page's own level, a clip operator only on a path
+// begun by m or re and that path ended at once by one of the painting
+// operators read here, and no marked content that optional content could hide.
+bool readable(Stream* str) {
+    Tokens tokens(str, false);
+    int numbers = 0, others = 0;
+    long depth = 0;
+    bool clip = false;
+    // A current point for certain: a path begun by m or re and not yet ended.
+    bool point = false;
+    for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
+        if (t.kind == Token::Broken) return false;
+        if (t.kind == Token::Number) {
+            ++numbers;
+            continue;
+        }
+        if (t.kind == Token::Operand) {
+            ++others;
+            continue;
+        }
+        const OpSpec& spec = *t.op;
+        const bool exact = others == 0 && numbers == spec.args;
+        const int wanted = spec.op == Op::Other ? operands_wanted(t.name) : spec.args;
+        if (numbers + others < wanted) return false;
+        switch (spec.op) {
+        case Op::q:
+        case Op::Q:
+            if (!exact || clip) return false;
+            if (spec.op == Op::Q && --depth < 0) return false;
+            if (spec.op == Op::q) ++depth;
+            break;
+        case Op::W:
+        case Op::Wstar:
+            // With a current point the painting operator that follows ends the path and clips.
+            if (!exact || clip || !point) return false;
+            clip = true;
+            break;
+        case Op::m:
+        case Op::re:
+            if (clip) return false;
+            point = point || exact;
+            break;
+        case Op::n:
+        case Op::f:
+        case Op::fstar:
+        case Op::S:
+        case Op::s:
+            if (clip && !exact) return false;
+            clip = point = false;
+            break;
+        case Op::Other: {
+            if (clip) return false;
+            point = false;
+            const std::string_view run(tokens.RunText(), tokens.RunLength());
+            if (run.size() > 3 && run.substr(run.size() - 3) == "BDC" && run.substr(0, 3) == "/OC" &&
+                kClasses.of[static_cast<unsigned char>(run[3])] != 0)
+                return false;
+            break;
+        }
+        default:
+            if (clip) return false;
+            break;
+        }
+        numbers = others = 0;
+    }
+    return numbers == 0 && others == 0;
+}
+
+// ---- The operators, as Poppler's content interpreter runs them ----------------
+
+class Reader {
+  public:
+    Reader(Gfx* gfx, OutputDev* out) : m_gfx(gfx), m_out(out), m_state(gfx->getState()) {}
+
+    // Runs the operator; false when Poppler's interpreter is to run its text.
+    bool Run(const OpSpec& spec, const double* a) {
+        GfxState* state = m_state;
+        switch (spec.op) {
+        case Op::q:
+            m_gfx->saveState();
+            m_state = m_gfx->getState();
+            ++m_depth;
+            break;
+        case Op::Q:
+            m_gfx->restoreState();
+            m_state = m_gfx->getState();
+            --m_depth;
+            break;
+        case Op::g: Fill(state->copyDefaultGrayColorSpace(), a, 1); break;
+        case Op::rg: Fill(state->copyDefaultRGBColorSpace(), a, 3); break;
+        case Op::k: Fill(state->copyDefaultCMYKColorSpace(), a, 4); break;
+        case Op::G: Stroke(state->copyDefaultGrayColorSpace(), a, 1); break;
+        case Op::RG: Stroke(state->copyDefaultRGBColorSpace(), a, 3); break;
+        case Op::K: Stroke(state->copyDefaultCMYKColorSpace(), a, 4); break;
+        case Op::m: state->moveTo(a[0], a[1]); break;
+        case Op::l:
+            if (state->isCurPt()) state->lineTo(a[0], a[1]);
+            break;
+        case Op::c:
+            if (state->isCurPt()) state->curveTo(a[0], a[1], a[2], a[3], a[4], a[5]);
+            break;
+        case Op::v:
+            if (state->isCurPt()) state->curveTo(state->getCurX(), state->getCurY(), a[0], a[1], a[2], a[3]);
+            break;
+        case Op::y:
+            if (state->isCurPt()) state->curveTo(a[0], a[1], a[2], a[3], a[2], a[3]);
+            break;
+        case Op::h:
+            if (state->isCurPt()) state->closePath();
+            break;
+        case Op::re:
+            state->moveTo(a[0], a[1]);
+            state->lineTo(a[0] + a[2], a[1]);
+            state->lineTo(a[0] + a[2], a[1] + a[3]);
+            state->lineTo(a[0], a[1] + a[3]);
+            state->closePath();
+            break;
+        case Op::n: EndPath(); break;
+        case Op::f:
+        case Op::fstar:
+            if (!state->isCurPt()) break;
+            if (state->isPath()) {
+                // A pattern is painted by Poppler's interpreter.
+                if (state->getFillColorSpace()->getMode() == csPattern) return false;
+                if (spec.op == Op::f) m_out->fill(state);
+                else m_out->eoFill(state);
+            }
+            EndPath();
+            break;
+        case Op::S:
+        case Op::s:
+            if (!state->isCurPt()) break;
+            if (state->isPath()) {
+                if (state->getStrokeColorSpace()->getMode() == csPattern) return false;
+                if (spec.op == Op::s) state->closePath();
+                m_out->stroke(state);
+            }
+            EndPath();
+            break;
+        case Op::W: m_clip = Clip::Normal; break;
+        case Op::Wstar: m_clip = Clip::EvenOdd; break;
+        case Op::Other: return false;
+        }
+        return true;
+    }
+
+    // Poppler's interpreter runs the text of an operator and its operands on
+    // the page's state; a clip pending for the path goes with it.
+    void Hand(const char* text, size_t length) {
+        const char* prefix = m_clip == Clip::Normal ? "W " : m_clip == Clip::EvenOdd ? "W* " : "";
+        m_clip = Clip::None;
+        m_text.assign(prefix);
+        m_text.append(text, length);
+        Object stream(static_cast<Stream*>(new MemStream(m_text.data(), 0, Goffset(m_text.size()), Object(objNull))));
+        m_gfx->display(&stream, false);
+        m_state = m_gfx->getState();
+    }
+
+    // The states the stream left saved are restored, as at the end of a content stream.
+    void End() {
+        for (; m_depth > 0; --m_depth) m_gfx->restoreState();
+    }
+
+  private:
+    enum class Clip { None, Normal, EvenOdd };
+
+    static GfxColor Colour(const double* a, int n) {
+        GfxColor colour{};
+        for (int i = 0; i < n; ++i) colour.c[i] = dblToCol(a[i]);
+        return colour;
+    }
+    void Fill(GfxColorSpace* space, const double* a, int n) {
+        m_state->setFillPattern(nullptr);
+        m_state->setFillColorSpace(space);
+        m_out->updateFillColorSpace(m_state);
+        const GfxColor colour = Colour(a, n);
+        m_state->setFillColor(&colour);
+        m_out->updateFillColor(m_state);
+    }
+    void Stroke(GfxColorSpace* space, const double* a, int n) {
+        m_state->setStrokePattern(nullptr);
+        m_state->setStrokeColorSpace(space);
+        m_out->updateStrokeColorSpace(m_state);
+        const GfxColor colour = Colour(a, n);
+        m_state->setStrokeColor(&colour);
+        m_out->updateStrokeColor(m_state);
+    }
+    void EndPath() {
+        if (m_state->isCurPt() && m_clip != Clip::None) {
+            m_state->clip();
+            if (m_clip == Clip::Normal) m_out->clip(m_state);
+            else m_out->eoClip(m_state);
+        }
+        m_clip = Clip::None;
+        m_state->clearPath();
+    }
+
+    Gfx* m_gfx;
+    OutputDev* m_out;
+    GfxState* m_state;
+    Clip m_clip = Clip::None;
+    long m_depth = 0;
+    std::string m_text;
+};
+
+// Whether the page's resources name default colour spaces, which the colour
+// operators would take in place of the device ones.
+bool has_default_spaces(Page* page) {
+    Dict* resources = page->getResourceDict();
+    if (resources == nullptr) return false;
+    Object spaces = resources->lookup("ColorSpace");
+    if (!spaces.isDict()) return false;
+    for (const char* name : {"DefaultGray", "DefaultRGB", "DefaultCMYK"}) {
+        if (spaces.dictLookupNF(name).isNull() == false) return true;
+    }
+    return false;
+}
+
+bool poppler_asked() {
+    const char* choice = std::getenv("KELV_CONTENT_READER");
+    return choice != nullptr && std::strcmp(choice, "poppler") == 0;
+}
+
+}  // namespace
+
+ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_check)(void*)) {
+    constexpr double kDpi = 72;
+    constexpr bool kUseMediaBox = true, kCrop = false, kPrinting = true;
+    Page* page = document.getPage(1);
+    Object contents = page != nullptr ? page->getContents() : Object();
+    Annots* annots = page != nullptr ? page->getAnnots() : nullptr;
+    if (poppler_asked() || page == nullptr || !contents.isStream() || annots == nullptr ||
+        !annots->getAnnots().empty() || has_default_spaces(page) || !readable(contents.getStream())) {
+        document.displayPage(&out, 1, kDpi, kDpi, 0, kUseMediaBox, kCrop, kPrinting, abort_check, nullptr);
+        return ContentRoute::Poppler;
+    }
+    // What PDFDoc::displayPage does around the content stream.
+    if (!out.checkPageSlice(page, kDpi, kDpi, 0, kUseMediaBox, kCrop, -1, -1, -1, -1, kPrinting, abort_check, nullptr))
+        return ContentRoute::Fitted;
+    std::unique_ptr<Gfx> gfx(
+        page->createGfx(&out, kDpi, kDpi, 0, kUseMediaBox, kCrop, -1, -1, -1, -1, kPrinting, abort_check, nullptr));
+    gfx->saveState();
+    {
+        Reader reader(gfx.get(), &out);
+        Tokens tokens(contents.getStream(), true);
+        double operands[kMostOperands];
+        int numbers = 0, others = 0;
+        // The host is polled and the device's dump called as often as Poppler does.
+        int update_level = 1, last_abort_check = 0;
+        for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
+            if (t.kind == Token::Broken) break;  // the stream changed since it was read through
+            if (t.kind == Token::Number) {
+                if (numbers < kMostOperands) operands[numbers] = t.number;
+                ++numbers;
+                continue;
+            }
+            if (t.kind == Token::Operand) {
+                ++others;
+                continue;
+            }
+            if (others != 0 || numbers != t.op->args || !reader.Run(*t.op, operands))
+                reader.Hand(tokens.RunText(), tokens.RunLength());
+            numbers = others = 0;
+            if (++update_level >= 20000) {
+                out.dump();
+                update_level = 0;
+                last_abort_check = 0;
+            }
+            if (abort_check != nullptr && update_level - last_abort_check > 10) {
+                if (abort_check(nullptr)) break;
+                last_abort_check = update_level;
+            }
+        }
+        reader.End();
+        if (update_level > 0) out.dump();
+    }
+    gfx->restoreState();
+    return ContentRoute::Fitted;
+}
+
+}  // namespace kitpdf
