@@ -1,6 +1,7 @@
 #include "riplib/kit/page/kit_band_scheduler.h"
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -329,6 +330,20 @@ void plan_setup(BandCanvas& c, Pass& p) {
     setup.images = kit_dlist_images(c.list);
 }
 
+// The tallest band that gives each worker a band of the pass, on a device whose
+// pages overlap: a page of fewer bands than workers leaves them idle while its
+// tallest band renders, and the next page waits for it (a letter page at 300 dpi
+// was six bands on fifteen workers, its band of text a third of its time).
+// Whole steps of the rasterizer's cuts (32 lines).
+int worker_share(const BandCanvas& c, const Pass& p) {
+    const int workers = c.spec.overlap != 0 ? band_threads(c, size_t(c.renderers.workers)) : 1;
+    if (workers <= 1) return INT_MAX;
+    const int passes = p.by_separation ? int(p.colorants.size()) : 1;
+    const int bands = (workers + passes - 1) / passes;
+    const int lines = (p.y1 - p.y0 + bands - 1) / bands;
+    return std::max(32, (lines + 31) / 32 * 32);
+}
+
 // The pass's bands. The band memory holds the planes of a band as the device
 // gets them, what the engine paints them with and what it keeps for the page,
 // so the band count follows the page's pixels and a worker's memory stays
@@ -345,6 +360,7 @@ void plan_bands(BandCanvas& c, Pass& p) {
     const size_t page_bytes = e->page_bytes != nullptr ? e->page_bytes(&setup, p.band_planes) : 0;
     int band_lines =
         kit_band_lines(c.spec, p.stride * size_t(p.band_planes) + engine_bytes, p.y1 - p.y0, kept + page_bytes);
+    band_lines = std::min(band_lines, worker_share(c, p));
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
     const int passes = p.by_separation ? int(p.colorants.size()) : 1;
     for (int separation = 0; separation < passes; ++separation) {
