@@ -244,11 +244,12 @@ gsbridge::GsHooks hooks() {
         // The page before failed after its own pageDone: the job ends here.
         int rc = g_gs.flight_error;
         g_gs.flight_error = 0;
+        const int failed_page = rc != 0 ? g_gs.flying_page : page.pageNumber;
         if (rc == 0 && !kit_band_device_current()) return {};
         if (rc == 0) rc = render_page(page);
         if (rc == 0 && kit_band_flight_pending()) g_gs.flying_page = page.pageNumber;
         if (rc == 0) return {};
-        report_page_error(rc, page.pageNumber);
+        report_page_error(rc, failed_page);
         const char* name = kit_error_name(rc);
         return name != nullptr ? name : "ioerror";
     };
