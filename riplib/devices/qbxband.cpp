@@ -190,6 +190,10 @@ kit_device* qbxband_open(const char* options, int* error) {
     kit_bandspec spec = device_bandspec(record->temp_folder, band_memory, record->band_size, record->threshold,
                                         record->total_size, record->buffer_size);
     spec.workers = device_band_workers(o.bandworkers);
+    // The output procedure ends with the band loop and the band writers take
+    // what they write from the band and the device's record: a page's bands may
+    // be written while the next page is recorded.
+    spec.overlap = 1;
     const device_procs* filters[4] = {};
     int nfilters = 0;
     if (record->icc_out != nullptr && qbxband_hooks.colordv != nullptr) filters[nfilters++] = qbxband_hooks.colordv;

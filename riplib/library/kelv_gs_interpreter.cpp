@@ -35,6 +35,8 @@ struct GsInterpreter {
     bool init_run = false;   // the init file runs with the first input, after the operators exist
     bool starting = false;   // the bridge is starting the load's interpreter
     kit_chain page_chain{};  // the output device the job opened
+    int flight_error = 0;    // of a page handed out after its own pageDone, not yet reported
+    int flying_page = 0;     // the number of the page last left in flight
 };
 
 GsInterpreter g_gs;
@@ -154,6 +156,8 @@ void render_poll(void (*host_poll)()) {
     if (host_poll != nullptr) host_poll();
     check_time_limit();
     if (g_gs.bridge) g_gs.bridge->Serve();
+    // The bands of the page before that are rendered go to the device.
+    kit_band_flight_advance();
 }
 void render_poll100() { render_poll(g_render.poll100); }
 void render_poll10() { render_poll(g_render.poll10); }
@@ -162,21 +166,45 @@ void render_poll10() { render_poll(g_render.poll10); }
 // KIT_E_timeout when the limit ended it.
 int render_page(const kitapi::PageDone& page) {
     kit_config* config = kit_get_config();
-    if (config == nullptr) return pdffront_render_page(page);
+    // Where the bridge renders the next page at once, this one's bands may be
+    // handed while that one is recorded.
+    const auto next_page_follows = [] { return g_gs.bridge && g_gs.bridge->pagePending(); };
+    if (config == nullptr) return pdffront_render_page(page, next_page_follows);
     g_render = {config->hooks.poll100, config->hooks.poll10, false};
     config->hooks.poll100 = render_poll100;
     config->hooks.poll10 = render_poll10;
     check_time_limit();
-    const int rc = g_render.timed_out ? KIT_E_timeout : pdffront_render_page(page);
+    const int rc = g_render.timed_out ? KIT_E_timeout : pdffront_render_page(page, next_page_follows);
     config->hooks.poll100 = g_render.poll100;
     config->hooks.poll10 = g_render.poll10;
     return g_render.timed_out ? KIT_E_timeout : rc;
 }
 
+// The page left in flight by the last pageDone is out before the host hears
+// anything else of the job or answers the interpreter; its error fails the
+// next page, or is reported where no page follows.
+void finish_pages() {
+    const int rc = pdffront_finish_pages();
+    if (rc != 0 && g_gs.flight_error == 0) g_gs.flight_error = rc;
+}
+
+void report_page_error(int rc, int page_number) {
+    const char* name = kit_error_name(rc);
+    if (name == nullptr) name = "ioerror";
+    const std::string text = "Page " + std::to_string(page_number) + " could not be rendered: " + name + "\n";
+    kit_err(text.c_str(), int(text.size()));
+}
+
 gsbridge::GsHooks hooks() {
     gsbridge::GsHooks h;
-    h.out = [](std::string_view text) { kit_out(text.data(), int(text.size())); };
-    h.err = [](std::string_view text) { kit_err(text.data(), int(text.size())); };
+    h.out = [](std::string_view text) {
+        finish_pages();
+        kit_out(text.data(), int(text.size()));
+    };
+    h.err = [](std::string_view text) {
+        finish_pages();
+        kit_err(text.data(), int(text.size()));
+    };
     h.poll = [] {
         kit_poll100();
         // The host's set-up for its pages is made while the interpreter starts
@@ -184,12 +212,28 @@ gsbridge::GsHooks hooks() {
         if (g_gs.starting) pdffront_prepare();
         return kit_interrupt_pending() != 0 ? 1 : 0;
     };
-    h.status = [](int code) { return kit_status(code); };
-    h.panic = [](std::string_view text) { kit_panic(std::string(text).c_str()); };
-    h.operatorRequest = run_operator;
-    h.deviceOpen = open_device;
-    h.pageDeviceKey = page_device_key;
+    h.status = [](int code) {
+        finish_pages();
+        return kit_status(code);
+    };
+    h.panic = [](std::string_view text) {
+        finish_pages();
+        kit_panic(std::string(text).c_str());
+    };
+    h.operatorRequest = [](const std::string& name, const std::vector<GsToken>& operands) {
+        finish_pages();
+        return run_operator(name, operands);
+    };
+    h.deviceOpen = [](const std::string& requested) {
+        finish_pages();
+        return open_device(requested);
+    };
+    h.pageDeviceKey = [](const std::string& key, GsToken& value) {
+        finish_pages();
+        return page_device_key(key, value);
+    };
     h.comment = [](std::string_view text) {
+        finish_pages();
         std::string copy(text);
         kit_send_message(KIT_MSG_COMMENT, copy.data(), int(copy.size()));
     };
@@ -197,14 +241,17 @@ gsbridge::GsHooks hooks() {
     // that finished it. A page that fails fails the job with the page's error,
     // so that the job is flushed and its later pages are not rendered.
     h.pageDone = [](const kitapi::PageDone& page) -> std::string {
-        if (!kit_band_device_current()) return {};
-        const int rc = render_page(page);
+        // The page before failed after its own pageDone: the job ends here.
+        int rc = g_gs.flight_error;
+        g_gs.flight_error = 0;
+        const int failed_page = rc != 0 ? g_gs.flying_page : page.pageNumber;
+        if (rc == 0 && !kit_band_device_current()) return {};
+        if (rc == 0) rc = render_page(page);
+        if (rc == 0 && kit_band_flight_pending()) g_gs.flying_page = page.pageNumber;
         if (rc == 0) return {};
+        report_page_error(rc, failed_page);
         const char* name = kit_error_name(rc);
-        if (name == nullptr) name = "ioerror";
-        const std::string text = "Page " + std::to_string(page.pageNumber) + " could not be rendered: " + name + "\n";
-        kit_err(text.c_str(), int(text.size()));
-        return name;
+        return name != nullptr ? name : "ioerror";
     };
     // Else (a start-up too quick for a poll) while the interpreter works on the
     // first job, if not before: in its first input's wait, where the
@@ -326,11 +373,20 @@ int gs_input(const char* data, int length) {
         if (started != GsResult::Ok) return -1;
     }
     if (length == 0) return 0;
-    return g_gs.bridge->Feed(data, size_t(length)) == GsResult::Ok ? 0 : -1;
+    const GsResult fed = g_gs.bridge->Feed(data, size_t(length));
+    // Every page the input finished is out when the call returns.
+    finish_pages();
+    if (g_gs.flight_error != 0) {
+        report_page_error(g_gs.flight_error, g_gs.flying_page);
+        g_gs.flight_error = 0;
+        return -1;
+    }
+    return fed == GsResult::Ok ? 0 : -1;
 }
 
 void gs_end_job() {
     if (!g_gs.bridge) return;
+    finish_pages();
     g_gs.bridge->EndJob();
 }
 
@@ -340,6 +396,7 @@ int gs_running() { return g_gs.bridge && g_gs.bridge->running() ? 1 : 0; }
 void gs_interrupt(int) {}
 
 void gs_shutdown(int, int) {
+    finish_pages();
     if (g_gs.bridge) g_gs.bridge->Shutdown();
     g_gs.bridge.reset();
     // The job's output device ends with the interpreter: every device of its

@@ -41,6 +41,13 @@ struct kit_bandspec {
     int size1, size2;
     int buffer_size;
     int workers;  // threads that render bands, each with its own band memory; 0: one per core
+    // 1: the output procedure returns the loop's result and does nothing after
+    // it, its band procedure asks for one pass and its records stay as they are
+    // while the page's bands are handed, so they may be handed while the next
+    // page is recorded (kit_band_page_end), and its bands may be of any height:
+    // a page is cut into a band for every worker at least. 0: each page is out
+    // before the next, in bands of the height the band memory gives.
+    int overlap;
 };
 
 // The HWResolution entry of a page-device request: the resolution procedure may

@@ -56,6 +56,7 @@ class GsBridge::Impl {
         return deadline && std::chrono::steady_clock::now() >= *deadline;
     }
     const kitapi::PageState& pageState() const { return m_verbs.pageState(); }
+    bool pagePending() const { return m_inHost != InHost::None && !m_pending.empty(); }
 
   private:
     // Why a wait for the interpreter was given up.
@@ -734,5 +735,6 @@ bool GsBridge::flushed() const { return m_impl->flushed(); }
 bool GsBridge::panicked() const { return m_impl->panicked(); }
 bool GsBridge::pastTimeLimit() const { return m_impl->pastTimeLimit(); }
 const kitapi::PageState& GsBridge::pageState() const { return m_impl->pageState(); }
+bool GsBridge::pagePending() const { return m_impl->pagePending(); }
 
 }  // namespace gsbridge

@@ -140,6 +140,9 @@ class GsBridge {
     bool pastTimeLimit() const;
     // The page state as the job has set it so far.
     const kitapi::PageState& pageState() const;
+    // Another announced page waits: the pageDone hook is called for it as soon
+    // as the page rendering now is out.
+    bool pagePending() const;
 
     class Impl;
 

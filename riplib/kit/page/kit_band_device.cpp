@@ -63,9 +63,9 @@ kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_ban
     c->renderers.workers = kit_band_workers(c->spec);
     c->renderers.buffers = kit_band_buffers(c->spec, c->renderers.workers);
     c->list = kit_dlist_new();
-    if (c->list == nullptr ||
-        kit_dlist_set_store(c->list, kit_band_store_limit(c->spec, c->renderers.buffers),
-                            kit_band_spill_name(spec != nullptr ? spec->temp_folder : nullptr).c_str()) != 0) {
+    c->store_limit = kit_band_store_limit(c->spec, c->renderers.buffers);
+    c->spill_name = kit_band_spill_name(spec != nullptr ? spec->temp_folder : nullptr);
+    if (c->list == nullptr || kit_dlist_set_store(c->list, c->store_limit, c->spill_name.c_str()) != 0) {
         kit_dlist_free(c->list);
         delete c;
         return nullptr;
@@ -104,6 +104,11 @@ kit_device* create(const kit_band_canvas_procs* procs, void* priv, const kit_ban
     return node;
 }
 
+// The memory of a display list that may stay beside the next page's while its
+// page is in flight (a page of text at 300 dpi holds 2 MiB); a larger one is
+// out before the next page is recorded.
+constexpr size_t kFlightListBytes = size_t(32) << 20;
+
 int loop(kit_device* device, kit_band_proc proc) {
     if (g_band_canvas == nullptr || device != g_band_canvas->node || proc == nullptr) return KIT_E_undefined;
     BandCanvas& c = *g_band_canvas;
@@ -117,7 +122,19 @@ int loop(kit_device* device, kit_band_proc proc) {
             rc = KIT_E_limitcheck;
             break;
         }
-        rc = kit_band_render_pass(c, device, proc, &again);
+        if (pass > 0 || !c.next_page_follows) {
+            rc = kit_band_render_pass(c, device, proc, &again);
+            continue;
+        }
+        // The page's bands may be handed while the next page is recorded, its
+        // list kept beside the next one's where it holds no more than a bound.
+        BandFlight run = kit_band_pass_begin(c, device, proc, kFlightListBytes);
+        if (kit_band_pass_flying(*run)) {
+            c.flight = std::move(run);
+            break;
+        }
+        rc = kit_band_pass_result(*run);
+        again = kit_band_pass_again(*run);
     }
     // The band procedure may have ended the device with its page.
     if (g_band_canvas == &c) c.rendering = false;
@@ -320,16 +337,78 @@ kit_raster_layout kit_band_device_layout() {
     return g_band_canvas != nullptr ? g_band_canvas->layout : kit_raster_layout{1, 1, 1, 0};
 }
 
-int kit_band_page_end() {
+int kit_band_page_end(bool next_page_follows) {
     if (!kit_band_device_current()) return KIT_E_undefined;
     BandCanvas& c = *g_band_canvas;
+    // The page before is out first; when it failed, this one is not output.
+    int rc = kit_band_flight_finish();
     // Filters that hold objects back give them up before the page is rendered.
-    int rc = kit_send_message(KIT_MSG_RELEASE, nullptr, 0);
+    if (rc == 0) rc = kit_send_message(KIT_MSG_RELEASE, nullptr, 0);
     c.SetCurrentPath(nullptr);
+    c.next_page_follows = next_page_follows && c.spec.overlap != 0;
     if (rc == 0 && c.procs.output != nullptr) rc = c.procs.output(c.node, &c.page);
-    if (g_band_canvas != nullptr) g_band_canvas->sink_page.contone_bands = false;
-    // The page is out (or failed): every device of both chains hears that it ended.
+    if (g_band_canvas == nullptr) return rc;
+    c.next_page_follows = false;
+    c.sink_page.contone_bands = false;
+    // The page is out, in flight or failed: every device of both chains hears
+    // that it ended (those that play a page in flight back are the workers' own).
     const int ended = kit_send_message(KIT_MSG_END_PAGE, nullptr, 0);
-    if (g_band_canvas != nullptr) kit_dlist_clear(g_band_canvas->list);
+    if (g_band_canvas == nullptr) return rc != 0 ? rc : ended;
+    if (!c.flight) {
+        kit_dlist_clear(c.list);
+        return rc != 0 ? rc : ended;
+    }
+    // The next page is recorded into the other list.
+    if (c.spare_list == nullptr) {
+        c.spare_list = kit_dlist_new();
+        if (c.spare_list != nullptr && kit_dlist_set_store(c.spare_list, c.store_limit, c.spill_name.c_str()) != 0) {
+            kit_dlist_free(c.spare_list);
+            c.spare_list = nullptr;
+        }
+    }
+    if (c.spare_list == nullptr) {
+        // Without memory for it the page is handed out now.
+        const int handed = kit_band_flight_finish();
+        return rc != 0 ? rc : handed != 0 ? handed : ended;
+    }
+    std::swap(c.list, c.spare_list);
     return rc != 0 ? rc : ended;
 }
+
+namespace {
+
+// Hands the bands of the page in flight (all of them when `wait`); when they
+// are out, its list is emptied for the page after next.
+void hand_flight(BandCanvas& c, bool wait) {
+    BandPassRun& run = *c.flight;
+    const bool rendering = c.rendering;
+    c.rendering = true;  // what the band procedure sends is for the playback chain
+    const bool over = kit_band_pass_hand(run, wait);
+    // The band procedure may have ended the device.
+    if (g_band_canvas != &c) return;
+    c.rendering = rendering;
+    if (!over) return;
+    c.flight_result = kit_band_pass_result(run);
+    kit_dlist* list = kit_band_pass_list(run);
+    c.flight.reset();
+    kit_dlist_clear(list);
+}
+
+}  // namespace
+
+void kit_band_flight_advance() {
+    BandCanvas* c = g_band_canvas;
+    if (c != nullptr && c->flight) hand_flight(*c, false);
+}
+
+int kit_band_flight_finish() {
+    BandCanvas* c = g_band_canvas;
+    if (c == nullptr) return 0;
+    if (c->flight) hand_flight(*c, true);
+    if (g_band_canvas != c || c->flight) return 0;  // from within its own handing: it goes on there
+    const int rc = c->flight_result;
+    c->flight_result = 0;
+    return rc;
+}
+
+bool kit_band_flight_pending() { return g_band_canvas != nullptr && g_band_canvas->flight != nullptr; }

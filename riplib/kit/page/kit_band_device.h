@@ -53,7 +53,18 @@ void kit_band_device_register();
 // the page is then painted down the current chain, and kit_band_page_end hands it
 // to the device's output procedure. KIT_E_undefined without a banded device.
 int kit_band_page_begin(const kit_job_page& job, kit_page_geometry* geometry);
-int kit_band_page_end();
+// `next_page_follows`: the driver records the next page at once, so a device
+// that lets its pages overlap (kit_bandspec::overlap) may leave this page in
+// flight: its bands are rendered on the workers and handed to the device's band
+// procedure at the polls while the next page is recorded (kit_band_flight_*),
+// in page order, on the driver's thread. It is out when the next page ends or
+// kit_band_flight_finish is called; its error is given then.
+int kit_band_page_end(bool next_page_follows = false);
+// Hands the bands of the page in flight that are rendered (the render polls call it).
+void kit_band_flight_advance();
+// Hands all the bands of the page in flight: 0, or the error the page ended with.
+int kit_band_flight_finish();
+bool kit_band_flight_pending();
 // Whether the current chain ends in a banded device.
 bool kit_band_device_current();
 // The band layout its device asked for with the raster-format message.

@@ -18,10 +18,14 @@ int record_init(kit_device* device) {
 
 int record_fini(kit_device* device) {
     BandCanvas* c = g_band_canvas;
+    // A page still in flight is not wanted any more: its workers stop first.
+    if (c->flight) kit_band_pass_stop(*c->flight);
+    c->flight.reset();
     kit_remove_all(&c->playback);
     const int rc = c->procs.end != nullptr ? c->procs.end(device) : 0;
     c->SetCurrentPath(nullptr);
     kit_dlist_free(c->list);
+    kit_dlist_free(c->spare_list);
     delete c;
     g_band_canvas = nullptr;
     return rc;

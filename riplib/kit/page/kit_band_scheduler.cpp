@@ -1,6 +1,7 @@
 #include "riplib/kit/page/kit_band_scheduler.h"
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -80,6 +81,11 @@ struct Pass {
     size_t plane_bytes = 0;  // of a plane of a whole band
     kit_raster_setup setup{};
     std::vector<BandSlot> slots;  // the bands in page order, separation after separation
+    // What the bands are played back from, as the page was when the pass began:
+    // a page in flight keeps it while the next page is recorded.
+    kit_dlist* list = nullptr;
+    bool negative = false;
+    BandSinkPage sink_page;
 };
 
 // 1-bit planes are whole 64-bit words of pixels of `samples` bits.
@@ -98,16 +104,16 @@ void invert(kit_band& band) {
 // being rendered), from the pass's first column. 1-bit planes are screened
 // only once the band is played back, so they are handed out only with their
 // contone bands, whose bits the filter then screens itself.
-kit_band_rasters band_rasters(const BandCanvas& c, BandSink& sink, kit_raster* raster, const kit_band& band, int x0) {
-    const kit_raster_layout& layout = c.layout;
+kit_band_rasters band_rasters(const Pass& p, BandSink& sink, kit_raster* raster, const kit_band& band, int x0) {
+    const kit_raster_layout& layout = p.layout;
     kit_band_rasters r{};
     r.planes = &band;
     std::vector<kit_band_raster>& pairs = sink.pairs;
     pairs.clear();
     if (band.nplanes < 1) return r;
-    if (layout.bits == 1 && c.sink_page.contone_bands) {
-        for (int p = 0; p < band.nplanes; ++p) {
-            const kit_plane& plane = band.planes[p];
+    if (layout.bits == 1 && p.sink_page.contone_bands) {
+        for (int i = 0; i < band.nplanes; ++i) {
+            const kit_plane& plane = band.planes[i];
             kit_band_raster bits{plane.data + x0 / 8, plane.stride,       1,     x0, band.columns,
                                  band.first_line,     band.last_line + 1, {0, 0}};
             kit_band_raster contone = bits;
@@ -141,12 +147,12 @@ kit_band_rasters band_rasters(const BandCanvas& c, BandSink& sink, kit_raster* r
 
 // Renders the buffer's band into its planes with the worker's engine (which
 // erases them first); the pass starts at column x0.
-int render_band(BandCanvas& c, BandWorker& w, BandBuffer& buffer, int x0) {
+int render_band(const Pass& p, BandWorker& w, BandBuffer& buffer, int x0) {
     kit_band& band = buffer.band;
     BandSink& sink = *w.sink;
     int rc = engine()->begin_band(w.raster, &band);
     // What a contone filter leaves unscreened in its area of a 1-bit plane is no ink.
-    if (rc == 0 && c.sink_page.contone_bands && c.layout.bits == 1) {
+    if (rc == 0 && p.sink_page.contone_bands && p.layout.bits == 1) {
         for (int p = 0; p < band.nplanes; ++p) std::memset(band.planes[p].data, 0, band.planes[p].bytes);
     }
     const kit_box box = {double(x0), double(band.first_line), double(band.columns), double(band.last_line + 1)};
@@ -155,15 +161,15 @@ int render_band(BandCanvas& c, BandWorker& w, BandBuffer& buffer, int x0) {
     sink.image = nullptr;
     sink.contone_mode = false;
     sink.image_painted = false;
-    sink.rasters = band_rasters(c, sink, w.raster, band, x0);
+    sink.rasters = band_rasters(p, sink, w.raster, band, x0);
     sink.in_band = rc == 0;
     if (rc == 0) rc = kit_call(&device_procs::page, w.chain);
-    if (rc == 0) rc = kit_dlist_play(c.list, w.chain, &box, w.reader);
+    if (rc == 0) rc = kit_dlist_play(p.list, w.chain, &box, w.reader);
     sink.in_band = false;
     sink.ClearClips();
     const int end = engine()->end_band(w.raster);
     if (rc == 0) rc = end;
-    if (rc == 0 && c.job.negative) invert(band);
+    if (rc == 0 && p.negative) invert(band);
     return rc;
 }
 
@@ -183,7 +189,8 @@ int band_threads(const BandCanvas& c, size_t bands) {
 // set up for the pass (made afresh where the engine cannot be set up again),
 // and on a thread of the pool its chain, reader and graphics state. The loop's
 // own renderer (count 1) plays back through the device's chain.
-int ready_worker(BandCanvas& c, BandWorker& w, int index, int count, const kit_raster_setup& page_setup) {
+int ready_worker(BandCanvas& c, BandWorker& w, int index, int count, const Pass& p) {
+    const kit_raster_setup& page_setup = p.setup;
     const kit_band_engine* e = engine();
     const std::atomic<bool>* stop = count > 1 ? c.renderers.pool->StopFlag(index) : nullptr;
     kit_raster_setup setup = page_setup;
@@ -209,7 +216,7 @@ int ready_worker(BandCanvas& c, BandWorker& w, int index, int count, const kit_r
     w.chain = &w.own_chain;
     if (w.reader == nullptr) w.reader = kit_dlist_reader_new();
     if (w.reader == nullptr) return KIT_E_VMerror;
-    w.own_sink.page = &c.sink_page;
+    w.own_sink.page = &p.sink_page;
     w.own_sink.raster = w.raster;
     w.own_sink.stopping = stop;
     w.gs = *kit_current_gstate();
@@ -249,7 +256,7 @@ int ready_buffers(BandCanvas& c, std::vector<BandBuffer>& buffers, int count, si
 
 // The renderers of a pass on `count` threads (one: the loop's own) and its
 // `buffers` band memories, made ready.
-int ready_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_bytes, int count, int buffers,
+int ready_workers(BandCanvas& c, const Pass& p, size_t band_bytes, int count, int buffers,
                   std::vector<BandWorker*>& workers, std::vector<BandBuffer>& memories) {
     BandRenderers& r = c.renderers;
     if (count > 1 && !r.pool) r.pool = std::make_unique<BandWorkers>(r.workers, r.buffers);
@@ -259,7 +266,7 @@ int ready_workers(BandCanvas& c, const kit_raster_setup& setup, size_t band_byte
     for (int i = 0; i < count; ++i) {
         BandWorker& w = count == 1 ? *r.solo : *own[size_t(i)];
         workers.push_back(&w);
-        if (const int rc = ready_worker(c, w, i, count, setup); rc != 0) return rc;
+        if (const int rc = ready_worker(c, w, i, count, p); rc != 0) return rc;
     }
     return ready_buffers(c, memories, buffers, band_bytes);
 }
@@ -286,6 +293,9 @@ int plan_area(BandCanvas& c, Pass& p) {
     p.by_separation = p.layout.separated && (c.page.flags & KIT_PD_ALL_SEPARATIONS) == 0;
     p.band_planes = p.by_separation ? 1 : nplanes;
     p.stride = plane_stride(p.layout, p.x1);
+    p.list = c.list;
+    p.negative = c.job.negative;
+    p.sink_page = c.sink_page;
     return 0;
 }
 
@@ -320,6 +330,20 @@ void plan_setup(BandCanvas& c, Pass& p) {
     setup.images = kit_dlist_images(c.list);
 }
 
+// The tallest band that gives each worker a band of the pass, on a device whose
+// pages overlap: a page of fewer bands than workers leaves them idle while its
+// tallest band renders, and the next page waits for it (a letter page at 300 dpi
+// was six bands on fifteen workers, its band of text a third of its time).
+// Whole steps of the rasterizer's cuts (32 lines).
+int worker_share(const BandCanvas& c, const Pass& p) {
+    const int workers = c.spec.overlap != 0 ? band_threads(c, size_t(c.renderers.workers)) : 1;
+    if (workers <= 1) return INT_MAX;
+    const int passes = p.by_separation ? int(p.colorants.size()) : 1;
+    const int bands = (workers + passes - 1) / passes;
+    const int lines = (p.y1 - p.y0 + bands - 1) / bands;
+    return std::max(32, (lines + 31) / 32 * 32);
+}
+
 // The pass's bands. The band memory holds the planes of a band as the device
 // gets them, what the engine paints them with and what it keeps for the page,
 // so the band count follows the page's pixels and a worker's memory stays
@@ -336,6 +360,7 @@ void plan_bands(BandCanvas& c, Pass& p) {
     const size_t page_bytes = e->page_bytes != nullptr ? e->page_bytes(&setup, p.band_planes) : 0;
     int band_lines =
         kit_band_lines(c.spec, p.stride * size_t(p.band_planes) + engine_bytes, p.y1 - p.y0, kept + page_bytes);
+    band_lines = std::min(band_lines, worker_share(c, p));
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
     const int passes = p.by_separation ? int(p.colorants.size()) : 1;
     for (int separation = 0; separation < passes; ++separation) {
@@ -383,47 +408,6 @@ kit_band band_view(const Pass& p, const BandBuffer& b, std::vector<kit_plane>& p
     return view;
 }
 
-// Hands band k to the band procedure, rendering it again as often as the
-// procedure asks; gives the procedure's last status in `status`.
-int hand_band(BandCanvas& c, const Pass& p, BandWorkers& pool, size_t k, const BandBuffer& b,
-              const std::function<int()>& waiting, kit_device* device, kit_band_proc proc, kit_band_context& context,
-              int* status) {
-    std::vector<kit_plane> view_planes;
-    kit_band view = band_view(p, b, view_planes);
-    context = kit_band_context{};
-    context.device = device;
-    context.page = &c.page;
-    context.band = &view;
-    context.colour_model = p.setup.colour_model;
-    context.xres = p.xres;
-    context.yres = p.yres;
-    context.ncolorants = int(p.colorants.size());
-    context.colorants = p.colorants.data();
-
-    int rc = 0;
-    *status = KIT_BAND_RENDER;
-    // A procedure that keeps asking for the same band again is a fault.
-    for (int renders = 0; rc == 0 && *status == KIT_BAND_RENDER; ++renders) {
-        if (renders > 8) {
-            rc = KIT_E_limitcheck;
-            break;
-        }
-        // The band is rendered again into its memory, which stays the band's.
-        if (renders > 0) rc = pool.Again(k, waiting);
-        if (rc != 0) break;
-        context.consumed = 0;
-        context.page_done = 0;
-        rc = kit_guarded([&] {
-            *status = proc(&context);
-            return 0;
-        });
-        // The host is asked after every band; its abort stops the page here.
-        kit_poll10();
-        if (kit_interrupt_pending() != 0) rc = KIT_E_interrupt;
-    }
-    return rc;
-}
-
 // After the pass: no worker renders any more, and out of memory the memory the
 // renderers keep for the next page is given back.
 void end_pass(BandCanvas& c, BandWorkers& pool, int rc) {
@@ -438,72 +422,144 @@ void end_pass(BandCanvas& c, BandWorkers& pool, int rc) {
 
 }  // namespace
 
-int kit_band_render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* again) {
-    *again = false;
+// A pass in progress: its plan, its renderers and band memories, and the band
+// the band procedure gets next. Bands are rendered ahead on the workers'
+// threads and handed to the band procedure on the loop's thread, in page
+// order. When the pass stops early (an error, the host's abort, another pass)
+// the workers end the bands they paint at once.
+struct BandPassRun {
+    BandCanvas& c;
+    kit_device* const device;
+    const kit_band_proc proc;
     Pass p;
-    if (const int rc = plan_area(c, p); rc != 0) return rc;
-    plan_setup(c, p);
-    plan_bands(c, p);
-    const std::vector<BandSlot>& slots = p.slots;
-
     std::vector<BandWorker*> workers;
     std::vector<BandBuffer> buffers;
-    // One renderer renders on this thread, through a pool without threads.
-    BandWorkers inline_pool(1, 1);
+    // One renderer renders on the loop's thread, through a pool without threads.
+    BandWorkers inline_pool{1, 1};
     BandWorkers* pool = &inline_pool;
+    int threads = 1;
+    // The page record the band procedure gets: the device's own, or the copy a
+    // page in flight keeps while the next page's record is made.
+    kit_page_device* page_record = nullptr;
+    kit_page_device kept_page{};
+    // The band handed next, and how often the procedure has had it.
+    size_t next = 0;
+    int calls = 0;
+    kit_band_context context{};
+    std::vector<kit_plane> view_planes;
+    kit_band view{};
+    int done_separation = -1;
+    bool again = false;
+    bool handing = false;  // in Hand: a poll of the band procedure hands nothing
+    bool flying = false;   // its bands are handed while the next page is recorded
+    bool flew = false;
+    int rc = 0;
+
+    BandPassRun(BandCanvas& canvas, kit_device* d, kit_band_proc pr) : c(canvas), device(d), proc(pr) {
+        page_record = &c.page;
+    }
+
+    int Start();
+    bool Hand(bool wait);
+    void End() { end_pass(c, *pool, rc); }
+};
+
+int BandPassRun::Start() {
+    if ((rc = plan_area(c, p)) != 0) return rc;
+    plan_setup(c, p);
+    plan_bands(c, p);
     // Out of memory while painting fails the page where the engines and the
     // playback chains are still released.
-    const auto render = [&](int worker, size_t k) {
+    const auto render = [this](int worker, size_t k) {
         BandWorker& w = *workers[size_t(worker)];
         if (workers.size() > 1) {
             if (const int bound = kit_bind_thread_gstate(&w.gs); bound != 0) return bound;
         }
         BandBuffer& b = buffers[pool->MemoryOf(k)];
-        place_band(p, b, slots[k]);
-        return render_band(c, w, b, p.x0);
+        place_band(p, b, p.slots[k]);
+        return render_band(p, w, b, p.x0);
     };
-    // Bands are rendered ahead on the workers' threads and handed to the band
-    // procedure here, in page order. When the loop stops early (an error, the
-    // host's abort, another pass) the workers end the bands they paint at once.
-    const int threads = band_threads(c, slots.size());
-    const int memories = threads > 1 ? int(std::min(size_t(c.renderers.buffers), slots.size())) : 1;
+    threads = band_threads(c, p.slots.size());
+    const int memories = threads > 1 ? int(std::min(size_t(c.renderers.buffers), p.slots.size())) : 1;
     // The list's blocks are all written out before anyone reads them.
-    int rc = kit_dlist_store_seal(kit_dlist_blocks(c.list));
+    rc = kit_dlist_store_seal(kit_dlist_blocks(p.list));
     if (rc == 0) {
         rc = kit_guarded([&] {
-            return ready_workers(c, p.setup, p.plane_bytes * size_t(p.band_planes), threads, memories, workers,
-                                 buffers);
+            return ready_workers(c, p, p.plane_bytes * size_t(p.band_planes), threads, memories, workers, buffers);
         });
     }
     // A list that could not be sealed leaves the workers unmade: the pass ends on the inline pool.
     if (threads > 1 && c.renderers.pool) pool = c.renderers.pool.get();
-    if (rc == 0) pool->Begin(slots.size(), render, threads);
+    if (rc == 0) pool->Begin(p.slots.size(), render, threads);
+    return rc;
+}
+
+// Hands the rendered bands to the band procedure in page order, rendering a band
+// again as often as the procedure asks: all of them when `wait`, else those
+// ready now. true: the pass is over (rc and again say how).
+bool BandPassRun::Hand(bool wait) {
+    const std::vector<BandSlot>& slots = p.slots;
     // The host is asked while the loop waits for a band too: its abort need not wait for it.
     const std::function<int()> waiting = [] {
         kit_poll10();
         return kit_interrupt_pending() != 0 ? int(KIT_E_interrupt) : 0;
     };
-    int done_separation = -1;
-    for (size_t k = 0; rc == 0 && k < slots.size() && !*again; ++k) {
-        const bool wanted = slots[k].separation != done_separation;
+    handing = true;
+    while (rc == 0 && next < slots.size() && !again) {
+        const size_t k = next;
+        if (!wait && !pool->Ready(k)) break;
         rc = pool->Take(k, waiting);
         // The band's error, or the host's abort while the loop waited: then
         // the band may still be being rendered, and its buffer is not read.
         if (rc != 0) break;
-        if (!wanted) {
+        if (calls == 0 && slots[k].separation == done_separation) {
             pool->Release(k);
+            ++next;
             continue;
         }
         const BandBuffer& b = buffers[pool->MemoryOf(k)];
-        const bool last_band = b.band.last_band;
-        kit_band_context context{};
+        if (calls == 0) {
+            view = band_view(p, b, view_planes);
+            context = kit_band_context{};
+            context.device = device;
+            context.page = page_record;
+            context.band = &view;
+            context.colour_model = p.setup.colour_model;
+            context.xres = p.xres;
+            context.yres = p.yres;
+            context.ncolorants = int(p.colorants.size());
+            context.colorants = p.colorants.data();
+        }
+        context.consumed = 0;
+        context.page_done = 0;
         int status = KIT_BAND_RENDER;
-        rc = hand_band(c, p, *pool, k, b, waiting, device, proc, context, &status);
+        rc = kit_guarded([&] {
+            status = proc(&context);
+            return 0;
+        });
+        ++calls;
+        // The host is asked after every band; its abort stops the page here.
+        kit_poll10();
+        if (kit_interrupt_pending() != 0) rc = KIT_E_interrupt;
+        if (rc == 0 && status == KIT_BAND_RENDER) {
+            // A procedure that keeps asking for the same band again is a fault.
+            if (calls > 8) {
+                rc = KIT_E_limitcheck;
+                break;
+            }
+            // The band is rendered again into its memory, which stays the band's.
+            pool->Redo(k);
+            continue;
+        }
+        const bool last_band = b.band.last_band;
         pool->Release(k);
+        ++next;
+        calls = 0;
+        if (rc != 0) break;
         // Another pass is asked for when this one is over: at its last band.
-        if (rc == 0 && status == KIT_BAND_NEW_PASS && last_band) *again = true;
-        else if (rc == 0 && status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
-        if (context.page_done != 0 && rc == 0 && !*again) {
+        if (status == KIT_BAND_NEW_PASS && last_band) again = true;
+        else if (status != KIT_BAND_CONTINUE && status != KIT_BAND_PAGE_DONE) rc = status;
+        if (context.page_done != 0 && rc == 0 && !again) {
             // The rest of this separation is not wanted.
             done_separation = slots[k].separation;
             size_t end = k + 1;
@@ -511,6 +567,63 @@ int kit_band_render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, 
             pool->Skip(k + 1, end);
         }
     }
-    end_pass(c, *pool, rc);
-    return rc;
+    handing = false;
+    return rc != 0 || again || next >= slots.size();
+}
+
+void BandPassRunDeleter::operator()(BandPassRun* run) const { delete run; }
+
+int kit_band_render_pass(BandCanvas& c, kit_device* device, kit_band_proc proc, bool* again) {
+    *again = false;
+    BandPassRun run(c, device, proc);
+    if (run.Start() == 0) run.Hand(true);
+    run.End();
+    *again = run.again;
+    return run.rc;
+}
+
+BandFlight kit_band_pass_begin(BandCanvas& c, kit_device* device, kit_band_proc proc, size_t list_limit) {
+    BandFlight run(new BandPassRun(c, device, proc));
+    // A page flies only on the workers' threads: on one thread its bands are
+    // rendered as they are handed. A large list stays the only one in memory.
+    const bool flies = run->Start() == 0 && run->threads > 1 && kit_dlist_bytes(run->p.list) <= list_limit;
+    if (!flies) {
+        run->Hand(true);
+        run->End();
+        return run;
+    }
+    run->kept_page = c.page;
+    run->page_record = &run->kept_page;
+    run->flew = true;
+    run->flying = !run->Hand(false);
+    if (!run->flying) run->End();
+    return run;
+}
+
+bool kit_band_pass_flying(const BandPassRun& run) { return run.flying; }
+
+kit_dlist* kit_band_pass_list(const BandPassRun& run) { return run.p.list; }
+
+bool kit_band_pass_hand(BandPassRun& run, bool wait) {
+    if (run.handing) return false;
+    if (!run.flying) return true;
+    const bool over = run.Hand(wait);
+    if (over) {
+        run.End();
+        run.flying = false;
+    }
+    return over;
+}
+
+int kit_band_pass_result(const BandPassRun& run) {
+    // A page in flight is rendered in one pass: its device asks for no other.
+    return run.rc != 0 ? run.rc : run.again && run.flew ? int(KIT_E_rangecheck) : 0;
+}
+
+bool kit_band_pass_again(const BandPassRun& run) { return run.again; }
+
+void kit_band_pass_stop(BandPassRun& run) {
+    if (!run.flying) return;
+    run.End();
+    run.flying = false;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 #include "riplib/kit/api/kit_band_canvas.h"
@@ -28,6 +29,14 @@ struct BandCanvas {
     kit_page_geometry geometry;
     kit_page_device page{};
     bool rendering = false;  // in the band loop: the page is recorded
+    // The page before, while its bands are still handed (the next page is
+    // recorded into the other list), and what it ended with once handed.
+    BandFlight flight;
+    int flight_result = 0;
+    kit_dlist* spare_list = nullptr;  // made when a page first flies
+    size_t store_limit = 0;           // of each list's memory
+    std::string spill_name;
+    bool next_page_follows = false;  // the page driver has the next page at hand
 
     void SetCurrentPath(kit_path* path) {
         if (path != nullptr) kit_ref(&path->header);

@@ -141,7 +141,12 @@ int BandWorkers::Take(size_t band, const std::function<int()>& waiting) {
 }
 
 int BandWorkers::Again(size_t band, const std::function<int()>& waiting) {
-    if (m_count == 1) return Take(band, waiting);
+    Redo(band);
+    return Take(band, waiting);
+}
+
+void BandWorkers::Redo(size_t band) {
+    if (m_count == 1) return;
     std::condition_variable* worker;
     {
         std::lock_guard<std::mutex> lock(m_lock);
@@ -151,7 +156,13 @@ int BandWorkers::Again(size_t band, const std::function<int()>& waiting) {
     }
     // Else the first worker done with its band takes it.
     if (worker != nullptr) worker->notify_one();
-    return Wait(band, waiting);
+}
+
+bool BandWorkers::Ready(size_t band) {
+    if (m_count == 1) return true;
+    std::lock_guard<std::mutex> lock(m_lock);
+    const Held& held = m_held[MemoryOf(band)];
+    return held.band == band && held.ready;
 }
 
 void BandWorkers::Release(size_t band) {

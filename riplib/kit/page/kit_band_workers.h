@@ -49,6 +49,11 @@ class BandWorkers {
     int Take(size_t band, const std::function<int()>& waiting);
     // Renders the band taken again, into its memory, and waits for it as Take does.
     int Again(size_t band, const std::function<int()>& waiting);
+    // Has the band taken rendered again, without waiting: Take then gives it.
+    void Redo(size_t band);
+    // Whether Take would give the band without waiting for a worker: it is
+    // rendered (with one worker: Take renders it then).
+    bool Ready(size_t band);
     // The caller is done with the band: its memory takes the next band for it.
     void Release(size_t band);
     // Bands first .. last - 1 are not wanted any more: those not started are

@@ -32,6 +32,10 @@ KitOutputDev::~KitOutputDev() {
     // The placed pages' devices go before their documents.
     m_placed_devices.clear();
     m_placed_documents.clear();
+    LeaveGraphicsState();
+}
+
+void KitOutputDev::LeaveGraphicsState() {
     // The font records go with this page; the graphics state must not keep
     // one, nor the page's transparency.
     kit_gstate* gs = kit_current_gstate();

@@ -50,6 +50,10 @@ class KitOutputDev : public SplashOutputDev {
     // outlives the device) when given, else into the device's own cache.
     explicit KitOutputDev(const kit_matrix& user_to_device, KitSharedGlyphs* shared = nullptr);
     ~KitOutputDev() override;
+    // The page is recorded: the current graphics state lets go of its font and
+    // colour-space records and its transparency (the display list of a page in
+    // flight keeps them while the next page is recorded).
+    void LeaveGraphicsState();
 
     void startPage(int pageNum, GfxState* state, XRef* xref) override;
 

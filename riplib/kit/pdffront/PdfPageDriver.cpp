@@ -130,11 +130,22 @@ KeptScreens g_screens;
 // fonts, which each page loaded again.
 std::unique_ptr<KitSharedGlyphs> g_glyphs;
 
+// The page in flight (its bands are handed while the next page is recorded):
+// its display list refers to the font and colour-space records of its output
+// device and its engines to its screens, which stay until it is out.
+struct FlyingPage {
+    std::unique_ptr<PDFDoc> document;
+    std::unique_ptr<KitOutputDev> out;
+    std::unique_ptr<kit_screen_set, void (*)(kit_screen_set*)> screens{nullptr, kit_screen_set_free};
+};
+FlyingPage g_flying;
+
 // The page's screens: those of the page before while the job left them as they
 // were, else a set of its own; NULL without memory.
 kit_screen_set* page_screens(const kitapi::PageState& state, double xres, double yres) {
     KeptScreens& kept = g_screens;
     if (kept.set && kept.specs == state.screens && kept.xres == xres && kept.yres == yres) return kept.set.get();
+    if (kit_band_flight_pending()) g_flying.screens = std::move(kept.set);
     kept.set.reset(kit_screen_set_new(xres, yres));
     if (!kept.set) return nullptr;
     kept.specs = state.screens;
@@ -156,9 +167,9 @@ void prepare() {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
 }
 
-int render_page(const kitapi::PageDone& page) {
+int render_page(const kitapi::PageDone& page, bool (*next_page_follows)()) {
     prepare();
-    const std::unique_ptr<PDFDoc> opened = open_page(page);
+    std::unique_ptr<PDFDoc> opened = open_page(page);
     if (!opened || !opened->isOk() || opened->getNumPages() < 1) return KIT_E_ioerror;
     PDFDoc& document = *opened;
 
@@ -178,7 +189,8 @@ int render_page(const kitapi::PageDone& page) {
     // The job's UseCIEColor holds for every colour of the page.
     kit_current_gstate()->use_cie_colour = page.state.useCIEColor ? 1 : 0;
     if (!g_glyphs) g_glyphs = std::make_unique<KitSharedGlyphs>();
-    KitOutputDev out(geometry.user_to_device, g_glyphs.get());
+    auto painter = std::make_unique<KitOutputDev>(geometry.user_to_device, g_glyphs.get());
+    KitOutputDev& out = *painter;
     out.startDoc(&document);
     out.SetPlacedPages(&page.state.pdfPages);
     out.SetSubstitutedFonts(&page.state.substitutedFonts);
@@ -189,18 +201,41 @@ int render_page(const kitapi::PageDone& page) {
         out.EndPageGroup();
         return 0;
     });
-    const int output = kit_band_page_end();
-    if (painted != 0) return painted;
-    if (out.error() != 0) return out.error();
-    return kit_interrupt_pending() != 0 ? KIT_E_interrupt : output;
+    // A page that places pages of the original PDF has output devices of theirs
+    // in its graphics state: it is out before the next.
+    const bool may_fly = page.state.pdfPages.empty() && painted == 0 && out.error() == 0 &&
+                         next_page_follows != nullptr && next_page_follows();
+    const int output = kit_band_page_end(may_fly);
+    const int rc = painted != 0        ? painted
+                   : out.error() != 0  ? out.error()
+                   : kit_interrupt_pending() != 0 ? int(KIT_E_interrupt)
+                                                  : output;
+    // A page that fails is out before the job ends.
+    if (rc != 0) kit_band_flight_finish();
+    // The page before is out now: what its list referred to goes.
+    g_flying = FlyingPage();
+    if (kit_band_flight_pending()) {
+        out.LeaveGraphicsState();
+        g_flying.document = std::move(opened);
+        g_flying.out = std::move(painter);
+    }
+    return rc;
 }
 
 }  // namespace
 
 // The page is rendered for the interpreter, which cannot unwind: nothing
 // thrown while Poppler reads the page or the kit paints it goes further.
-int pdffront_render_page(const kitapi::PageDone& page) {
-    return kit_guarded([&] { return render_page(page); });
+int pdffront_render_page(const kitapi::PageDone& page, bool (*next_page_follows)()) {
+    return kit_guarded([&] { return render_page(page, next_page_follows); });
+}
+
+int pdffront_finish_pages() {
+    return kit_guarded([] {
+        const int rc = kit_band_flight_finish();
+        if (!kit_band_flight_pending()) g_flying = FlyingPage();
+        return rc;
+    });
 }
 
 void pdffront_prepare() {
@@ -211,6 +246,7 @@ void pdffront_prepare() {
 }
 
 void pdffront_end_load() {
+    pdffront_finish_pages();
     g_screens = KeptScreens();
     g_glyphs.reset();
 }
