@@ -59,13 +59,19 @@ void Scanner::Reset(int rule, bool centres) {
     m_even_odd = rule == 1;
     m_edges.clear();
     m_cells = 0;
+    // Only the counts the last outline made are cleared: a page of many small
+    // outlines in one tall band must not clear all its lines for each.
+    if (m_counted_from < m_counted_to) {
+        std::fill(m_line_cells.begin() + std::ptrdiff_t(m_counted_from),
+                  m_line_cells.begin() + std::ptrdiff_t(m_counted_to), 0.0);
+    }
+    m_counted_from = m_counted_to = 0;
     const size_t lines = size_t(std::max(m_bottom - m_top + 2, 1));
-    if (m_lines_counted || m_line_cells.size() != lines) m_line_cells.assign(lines, 0);
-    m_lines_counted = false;
+    if (m_line_cells.size() < lines) m_line_cells.resize(lines, 0.0);
 }
 
 bool Scanner::PlanParts() {
-    if (m_centres || !m_lines_counted) return false;
+    if (m_centres || m_counted_from == m_counted_to) return false;
     m_parts.clear();
     double cells = 0, part = 0;
     for (int y = m_top; y <= m_bottom; ++y) {
@@ -150,7 +156,9 @@ void Scanner::Line(double x0, double y0, double x1, double y1) {
         const double each = cells / double(to - from);
         m_line_cells[from] += each;
         m_line_cells[to] -= each;
-        m_lines_counted = true;
+        if (m_counted_from == m_counted_to) m_counted_from = from;
+        m_counted_from = std::min(m_counted_from, from);
+        m_counted_to = std::max(m_counted_to, to + 1);
         if (m_cells > kCells) return;
     }
     m_clipper.move_to(x0, y0);

@@ -132,9 +132,10 @@ class Scanner {
     bool m_count_only = false;
     // While counted, the cells by line of the band (as the differences of
     // neighbouring lines' counts, each line's segments spread evenly over
-    // the lines they cross), and whether some are not zero.
+    // the lines they cross), and the entries that are not zero: they lie in
+    // m_counted_from .. m_counted_to - 1 (none when the two are equal).
     std::vector<double> m_line_cells;
-    bool m_lines_counted = false;
+    size_t m_counted_from = 0, m_counted_to = 0;
     std::vector<int> m_parts;  // the planned parts' first lines, and the line after the last
     bool m_cutting = false;
     double m_clip_top = 0, m_clip_bottom = 0;  // the lines the rasterizer makes cells on
