@@ -25,6 +25,10 @@ constexpr double kWidestLine = 16000;
 // outline's pieces on the lines either side count too, and a part that
 // takes more than kCells after all is halved.
 constexpr double kPartCells = Scanner::kCells * 3 / 4;
+// An outline's lines are counted by line only past its first cells: the
+// many small outlines that never need parts are not counted so, and the
+// first cells are taken as lying in any part.
+constexpr double kUncounted = Scanner::kCells / 8;
 
 // The device line of a coordinate as the rasterizer rounds it.
 int line_of(double y) {
@@ -66,6 +70,7 @@ void Scanner::Reset(int rule, bool centres) {
                   m_line_cells.begin() + std::ptrdiff_t(m_counted_to), 0.0);
     }
     m_counted_from = m_counted_to = 0;
+    m_uncounted = 0;
     const size_t lines = size_t(std::max(m_bottom - m_top + 2, 1));
     if (m_line_cells.size() < lines) m_line_cells.resize(lines, 0.0);
 }
@@ -74,9 +79,10 @@ bool Scanner::PlanParts() {
     if (m_centres || m_counted_from == m_counted_to) return false;
     m_parts.clear();
     double cells = 0, part = 0;
+    const double most = kPartCells - m_uncounted;
     for (int y = m_top; y <= m_bottom; ++y) {
         cells += m_line_cells[size_t(y - m_top)];
-        if (m_parts.empty() || (part > 0 && part + cells > kPartCells)) {
+        if (m_parts.empty() || (part > 0 && part + cells > most)) {
             m_parts.push_back(y);
             part = 0;
         }
@@ -147,7 +153,8 @@ void Scanner::Line(double x0, double y0, double x1, double y1) {
     const double down = across(y0, y1, m_top, m_bottom + 1.0);
     const double cells = std::min(across(x0, x1, 0, m_columns), 257 * down + 2) + down + 3;
     m_cells += cells;
-    if (m_count_only) {
+    if (m_count_only && m_cells > kUncounted) {
+        if (m_counted_from == m_counted_to) m_uncounted = m_cells - cells;
         // Spread over the band's lines the line reaches (a level one, or one beyond, on the nearest).
         const double lines = double(m_bottom - m_top + 1);
         const double a = std::clamp(std::min(y0, y1) - m_top, 0.0, lines - 1);
@@ -159,8 +166,8 @@ void Scanner::Line(double x0, double y0, double x1, double y1) {
         if (m_counted_from == m_counted_to) m_counted_from = from;
         m_counted_from = std::min(m_counted_from, from);
         m_counted_to = std::max(m_counted_to, to + 1);
-        if (m_cells > kCells) return;
     }
+    if (m_count_only && m_cells > kCells) return;
     m_clipper.move_to(x0, y0);
     m_clipper.line_to(m_coverage, x1, y1);
 }

@@ -133,9 +133,11 @@ class Scanner {
     // While counted, the cells by line of the band (as the differences of
     // neighbouring lines' counts, each line's segments spread evenly over
     // the lines they cross), and the entries that are not zero: they lie in
-    // m_counted_from .. m_counted_to - 1 (none when the two are equal).
+    // m_counted_from .. m_counted_to - 1 (none when the two are equal). The
+    // cells counted before the lines were are m_uncounted.
     std::vector<double> m_line_cells;
     size_t m_counted_from = 0, m_counted_to = 0;
+    double m_uncounted = 0;
     std::vector<int> m_parts;  // the planned parts' first lines, and the line after the last
     bool m_cutting = false;
     double m_clip_top = 0, m_clip_bottom = 0;  // the lines the rasterizer makes cells on
