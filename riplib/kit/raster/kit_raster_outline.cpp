@@ -290,6 +290,8 @@ class FillOutline::Segments {
         m_segments.push_back({KIT_SEG_CURVE, {{x1, y1}, {x2, y2}, {x3, y3}}});
     }
     void close_polygon() { m_segments.push_back({KIT_SEG_CLOSE, {}}); }
+    // Gives back the room the list grew by and did not fill: a band's parts are kept together.
+    void Fit() { m_segments.shrink_to_fit(); }
     kit_path Path() const {
         kit_path path{};
         path.nsegments = int(m_segments.size());
@@ -332,7 +334,10 @@ bool FillOutline::operator()(Scanner& scanner) {
     if (keep) {
         Part part{rows.lo, rows.hi, {}};
         if (!build_path(larger, moved, &rows, false, &part.segments)) return false;
+        part.segments.Fit();
         m_parts.push_back(std::move(part));
+        // Cut for the parts within these lines alone, the part is kept and not put in.
+        if (scanner.Cutting()) return true;
         build_path(m_parts.back().segments.Path(), same, nullptr, false, &storage);
     } else if (!build_path(larger, moved, &rows, false, &storage)) {
         return false;
@@ -346,6 +351,8 @@ bool FillOutline::operator()(Scanner& scanner) {
 bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& stroke, const kit_matrix& ctm,
                bool* thin) {
     *thin = false;
+    // A stroke keeps nothing from one part of a band to the next: it is outlined for each.
+    if (scanner.Cutting()) return true;
     const double values[] = {ctm.a, ctm.b, ctm.c, ctm.d, ctm.tx, ctm.ty, stroke.width, stroke.dash_offset};
     for (double v : values) {
         if (!std::isfinite(v)) return false;

@@ -21,6 +21,15 @@ constexpr double kPieceRange = 1e12;
 // coordinates, into pieces narrower than that.
 constexpr double kWidestLine = 16000;
 
+// The cells a planned part is given at most by the lines' counts: its
+// outline's pieces on the lines either side count too, and a part that
+// takes more than kCells after all is halved.
+constexpr double kPartCells = Scanner::kCells * 3 / 4;
+// An outline's lines are counted by line only past its first cells: the
+// many small outlines that never need parts are not counted so, and the
+// first cells are taken as lying in any part.
+constexpr double kUncounted = Scanner::kCells / 8;
+
 // The device line of a coordinate as the rasterizer rounds it.
 int line_of(double y) {
     return agg::iround(std::clamp(y, -kFarAway, kFarAway) * double(agg::poly_subpixel_scale)) >>
@@ -54,6 +63,34 @@ void Scanner::Reset(int rule, bool centres) {
     m_even_odd = rule == 1;
     m_edges.clear();
     m_cells = 0;
+    // Only the counts the last outline made are cleared: a page of many small
+    // outlines in one tall band must not clear all its lines for each.
+    if (m_counted_from < m_counted_to) {
+        std::fill(m_line_cells.begin() + std::ptrdiff_t(m_counted_from),
+                  m_line_cells.begin() + std::ptrdiff_t(m_counted_to), 0.0);
+    }
+    m_counted_from = m_counted_to = 0;
+    m_uncounted = 0;
+    const size_t lines = size_t(std::max(m_bottom - m_top + 2, 1));
+    if (m_line_cells.size() < lines) m_line_cells.resize(lines, 0.0);
+}
+
+bool Scanner::PlanParts() {
+    if (m_centres || m_counted_from == m_counted_to) return false;
+    m_parts.clear();
+    double cells = 0, part = 0;
+    const double most = kPartCells - m_uncounted;
+    for (int y = m_top; y <= m_bottom; ++y) {
+        cells += m_line_cells[size_t(y - m_top)];
+        if (m_parts.empty() || (part > 0 && part + cells > most)) {
+            m_parts.push_back(y);
+            part = 0;
+        }
+        part += cells;
+    }
+    m_parts.push_back(m_bottom + 1);
+    // One part would be the lines counted again.
+    return m_parts.size() > 2;
 }
 
 size_t Scanner::CellBytes() { return Cells::Bytes(size_t(kCells)); }
@@ -114,7 +151,22 @@ void Scanner::Line(double x0, double y0, double x1, double y1) {
         return std::fabs(std::clamp(b, lo, hi) - std::clamp(a, lo, hi));
     };
     const double down = across(y0, y1, m_top, m_bottom + 1.0);
-    m_cells += std::min(across(x0, x1, 0, m_columns), 257 * down + 2) + down + 3;
+    const double cells = std::min(across(x0, x1, 0, m_columns), 257 * down + 2) + down + 3;
+    m_cells += cells;
+    if (m_count_only && m_cells > kUncounted) {
+        if (m_counted_from == m_counted_to) m_uncounted = m_cells - cells;
+        // Spread over the band's lines the line reaches (a level one, or one beyond, on the nearest).
+        const double lines = double(m_bottom - m_top + 1);
+        const double a = std::clamp(std::min(y0, y1) - m_top, 0.0, lines - 1);
+        const double b = std::clamp(std::max(y0, y1) - m_top, a + 1, lines);
+        const size_t from = size_t(a), to = std::max(from + 1, size_t(std::ceil(b)));
+        const double each = cells / double(to - from);
+        m_line_cells[from] += each;
+        m_line_cells[to] -= each;
+        if (m_counted_from == m_counted_to) m_counted_from = from;
+        m_counted_from = std::min(m_counted_from, from);
+        m_counted_to = std::max(m_counted_to, to + 1);
+    }
     if (m_count_only && m_cells > kCells) return;
     m_clipper.move_to(x0, y0);
     m_clipper.line_to(m_coverage, x1, y1);

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -86,6 +87,10 @@ class Scanner {
     // the bytes the rasterizer keeps for them.
     static constexpr double kCells = 12 << 10;
     static size_t CellBytes();
+    // Whether `add` is asked only to cut its outline to the band's lines for
+    // the parts within them (see Paint), not to put it in: what it puts in
+    // now is not swept.
+    bool Cutting() const { return m_cutting; }
 
   private:
     // A line segment of a centre-sampled outline, top to bottom, with its winding.
@@ -99,6 +104,17 @@ class Scanner {
     void Line(double x0, double y0, double x1, double y1);
     template <class Fill>
     Swept PaintLines(int top, int bottom, int rule, bool centres, Fill& add, CoverageSink& sink);
+    // Paints the planned parts first .. last of `parts`, with `cut` the
+    // outline first cut to their lines (else it is cut to them already).
+    template <class Fill>
+    Swept PaintParts(const std::vector<int>& parts, size_t first, size_t last, bool cut, int rule, bool centres,
+                     Fill& add, CoverageSink& sink);
+    // The counted outline's lines cut into parts of at most kPartCells cells
+    // as the lines' counts tell, each part's first line into m_parts; false
+    // when the counts cannot tell (a centre-sampled outline).
+    bool PlanParts();
+    // Planned parts are painted from cuts of the outline for this many at once.
+    static constexpr size_t kPartsCut = 4;
     bool SweepCentres(CoverageSink& sink);
     void DropoutsAcrossColumns();
     // Whether (x, y) is inside the centre-sampled outline.
@@ -114,6 +130,16 @@ class Scanner {
     // kCells its lines are only counted, to be put in a part at a time.
     double m_cells = 0;
     bool m_count_only = false;
+    // While counted, the cells by line of the band (as the differences of
+    // neighbouring lines' counts, each line's segments spread evenly over
+    // the lines they cross), and the entries that are not zero: they lie in
+    // m_counted_from .. m_counted_to - 1 (none when the two are equal). The
+    // cells counted before the lines were are m_uncounted.
+    std::vector<double> m_line_cells;
+    size_t m_counted_from = 0, m_counted_to = 0;
+    double m_uncounted = 0;
+    std::vector<int> m_parts;  // the planned parts' first lines, and the line after the last
+    bool m_cutting = false;
     double m_clip_top = 0, m_clip_bottom = 0;  // the lines the rasterizer makes cells on
     std::vector<Edge> m_edges, m_active;       // of a centre-sampled outline; those crossing a line
     // Of a centre-sampled outline: the crossings of one line, the stretches of
@@ -142,6 +168,7 @@ class Scanner {
 
 template <class VertexSource>
 void Scanner::Add(VertexSource& source) {
+    if (m_cutting) return;
     double x = 0, y = 0, start_x = 0, start_y = 0, sx = 0, sy = 0;
     bool open = false;
     source.rewind(0);
@@ -192,6 +219,16 @@ Scanner::Swept Scanner::PaintLines(int top, int bottom, int rule, bool centres, 
     Reset(rule, centres);
     if (!add(*this)) return Swept::Refused;
     if (m_cells > kCells && bottom > top) {
+        // Cut at once into the parts the lines' counts ask for: halving
+        // would count the outline again at every cut, for little more than
+        // the cuts (the parts of a dense outline are single lines).
+        if (PlanParts()) {
+            std::vector<int> parts;
+            parts.swap(m_parts);
+            const Swept swept = PaintParts(parts, 0, parts.size() - 2, false, rule, centres, add, sink);
+            parts.swap(m_parts);
+            return swept;
+        }
         // Halves cut where the outline's pieces are, so that few pieces reach into both.
         int middle = top + (bottom - top) / 2;
         const int cut = int(std::floor((middle + 1) / 32.0) * 32) - 1;
@@ -200,6 +237,31 @@ Scanner::Swept Scanner::PaintLines(int top, int bottom, int rule, bool centres, 
         return upper != Swept::Done ? upper : PaintLines(middle + 1, bottom, rule, centres, add, sink);
     }
     return Sweep(sink) ? Swept::Done : Swept::Stopped;
+}
+
+template <class Fill>
+Scanner::Swept Scanner::PaintParts(const std::vector<int>& parts, size_t first, size_t last, bool cut, int rule,
+                                   bool centres, Fill& add, CoverageSink& sink) {
+    if (first == last) return PaintLines(parts[first], parts[first + 1] - 1, rule, centres, add, sink);
+    if (cut) {
+        // The parts' lines together, for `add` to cut its outline to once for all of them.
+        m_top = parts[first];
+        m_bottom = parts[last + 1] - 1;
+        m_cutting = true;
+        const bool done = add(*this);
+        m_cutting = false;
+        if (!done) return Swept::Refused;
+    }
+    // A few at a time: each cut is kept while its parts are painted, and the
+    // cuts of a dense outline are nearly as large as the lines they hold.
+    const size_t count = last - first + 1, pieces = std::min<size_t>(count, kPartsCut);
+    for (size_t k = 0, from = first; k < pieces; ++k) {
+        const size_t to = first + count * (k + 1) / pieces - 1;
+        const Swept swept = PaintParts(parts, from, to, true, rule, centres, add, sink);
+        if (swept != Swept::Done) return swept;
+        from = to + 1;
+    }
+    return Swept::Done;
 }
 
 }  // namespace kitraster

@@ -594,6 +594,44 @@ TEST(RasterGeometryTest, AnOutlineTooLargeForTheCellsIsPaintedInPartsAlike) {
     }
 }
 
+// A dense outline (tens of thousands of short edges, each line crossed by
+// thousands of them) is cut into parts by the cells its lines take, and those
+// parts from cuts of several at once: filled under either rule and as a clip,
+// it paints in a band of the whole page what it paints in bands too thin to
+// need parts, and in bands of a few parts each.
+TEST(RasterGeometryTest, ADenseOutlineIsPaintedInPlannedPartsAlike) {
+    Path wavy;
+    constexpr int kPoints = 30000;
+    for (int i = 0; i < kPoints; ++i) {
+        const double angle = i * 2 * M_PI / kPoints, radius = 250 + 3.7 * (i % 7);
+        const double x = 300 + radius * std::cos(angle), y = 300 + radius * std::sin(angle);
+        if (i == 0) {
+            wavy.Move(x, y);
+        } else {
+            wavy.Line(x, y);
+        }
+    }
+    wavy.Close();
+    const auto draw = [&](kit_raster* r) {
+        ASSERT_EQ(kit_raster_fill(r, wavy.get(), 0, &kBlack), 0);
+        ASSERT_EQ(kit_raster_fill(r, wavy.get(), 1, &kBlack), 0);
+        ASSERT_EQ(kit_raster_clip_push(r, wavy.get(), 1), 0);
+        Path box = Rect(100, 40, 500, 120);
+        ASSERT_EQ(kit_raster_fill(r, box.get(), 0, &kBlack), 0);
+        ASSERT_EQ(kit_raster_clip_pop(r), 0);
+    };
+    for (int bits : {1, 8}) {
+        RasterPage whole = BlackPage(600, 600, bits);
+        ASSERT_TRUE(whole.Render(600, draw));
+        EXPECT_GT(whole.Coverage(kK), 0.5);
+        for (int band : {5, 97}) {
+            RasterPage banded = BlackPage(600, 600, bits);
+            ASSERT_TRUE(banded.Render(band, draw));
+            EXPECT_EQ(whole.Plane(kK), banded.Plane(kK)) << bits << "-bit, bands of " << band;
+        }
+    }
+}
+
 // An outline that reaches past its band paints in each band what of it
 // reaches that band, and nothing of another: the same path at another origin,
 // filled after being stroked, or stroked wider paints its own pixels.
