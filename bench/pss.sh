@@ -1,9 +1,9 @@
 # Sourced by the benches that measure memory as a machine spends it: the
 # proportional set size (Pss of /proc/PID/smaps_rollup) of every process below
 # a command's, summed (a host and its interpreters together, each shared page
-# counted once over them), sampled through the run with a pause of
-# $pss_interval seconds (0.03) between samples, which a sample's own reading
-# stretches to about 0.05 to 0.1 s. Each sample carries the boot-time clock of /proc/uptime.
+# counted once over them), sampled through the run by bench/pss-watch with a
+# pause of $pss_interval seconds (0.01) between samples. Each sample carries the
+# boot-time clock of /proc/uptime. Needs $root, the source tree.
 #
 # pss_watch ROOT LOG       appends a sample "CLOCK KIB" to LOG every interval
 #                          while ROOT lives.
@@ -15,30 +15,10 @@
 #                          go to standard error, after $context if it is set);
 #                          CPU is user and system time, the processes the
 #                          command collected included.
-pss_interval=${pss_interval:-0.03}
-
-# The processes below $1 (through each one's threads' children lists, which
-# read only the tree's files), one a line.
-pss_tree() {
-    pss_level=$1
-    while [ -n "$pss_level" ]; do
-        set --
-        for pss_pid in $pss_level; do set -- "$@" /proc/"$pss_pid"/task/*/children; done
-        pss_level=$(cat "$@" 2>/dev/null || true)
-        for pss_pid in $pss_level; do echo "$pss_pid"; done
-    done
-}
+pss_interval=${pss_interval:-0.01}
 
 pss_watch() {
-    pss_root=$1 pss_log=$2
-    while kill -0 "$pss_root" 2>/dev/null; do
-        pss_tree_pids=$(pss_tree "$pss_root")
-        set --
-        for pss_pid in $pss_tree_pids; do set -- "$@" /proc/"$pss_pid"/smaps_rollup; done
-        cat /proc/uptime "$@" 2>/dev/null |
-            awk 'NR == 1 { clock = $1 } $1 == "Pss:" { kib += $2 } END { printf "%s %d\n", clock, kib }' >>"$pss_log"
-        sleep "$pss_interval"
-    done
+    "$root/bench/pss-watch" "$1" "$2" "$pss_interval"
 }
 
 pss_peak() {

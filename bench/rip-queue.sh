@@ -16,10 +16,11 @@
 # the host's and its interpreter's, to the interpreter's collection. Its PSS is
 # the peak of the samples taken during the job of the queue's processes (the
 # host, the spawner, the job's interpreter and the one made ahead for the next
-# job), summed (bench/pss.sh); Ghostscript's is that of its one process. 1-bit
-# and 8-bit jobs go through queues of their own (an interpreter is made ahead
-# for a job of the same set-up). The load average is printed at the start and
-# at the end: the machine may be shared.
+# job), summed (bench/pss.sh); a job that no sample fell in is left out of the
+# median, and the count of the jobs that had one is printed. Ghostscript's PSS
+# is that of its one process. 1-bit and 8-bit jobs go through queues of their
+# own (an interpreter is made ahead for a job of the same set-up). The load
+# average is printed at the start and at the end: the machine may be shared.
 #
 #   bench/rip-queue.sh [-B BUILD_DIR] [-c CORPUS_DIR] [-n N] [-f FILE]... [-b BITS] [DPI]
 #
@@ -100,6 +101,12 @@ queue_job() {
     fi
 }
 
+# The median PSS of NAME's runs that had a sample; "-" when none had.
+sampled_pss() {
+    awk -v n="$1" '$1 == n && $4 > 0 { print $4 }' "$out/runs" | sort -n |
+        awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'
+}
+
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' file dpi bits renderer seconds cpu pss_kib ratio
 for bits in $depths; do
@@ -144,12 +151,15 @@ for bits in $depths; do
                 'BEGIN { if (a == "failed" || b == "failed") print "-"; else printf "+%.3f", a - b }') ;;
             bitcmyk*) label=bitcmyk-best ratio=$(ratio "$job" "$(median "$renderer@$name" 2)") ;;
             esac
+            pss=$(median "$renderer@$name" 4)
+            [ "$renderer" != queue ] || pss=$(sampled_pss "queue@$name")
             printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' "$name" "$dpi" "$bits" "$label" \
-                "$(median "$renderer@$name" 2)" "$(median "$renderer@$name" 3)" "$(median "$renderer@$name" 4)" "$ratio"
+                "$(median "$renderer@$name" 2)" "$(median "$renderer@$name" 3)" "$pss" "$ratio"
         done
         threads=1
         [ "$best" = bitcmyk ] || threads=$cores
-        echo "  ($name, $bits-bit: Ghostscript's faster setting renders on $threads thread(s))"
+        echo "  ($name, $bits-bit: Ghostscript's faster setting renders on $threads thread(s);" \
+            "$(awk -v n="queue@$name" '$1 == n && $4 > 0' "$out/runs" | wc -l) of $rounds jobs had a PSS sample)"
     done
 done
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"
