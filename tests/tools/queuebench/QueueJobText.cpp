@@ -5,6 +5,7 @@
 #include <poppler/goo/GooString.h>
 
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -63,7 +64,11 @@ bool MakeJobText(const std::string& path, JobText* job, std::string* error) {
         job->pdf = true;
         return PdfFeed(path, &job->before, error);
     }
-    job->file = tess_test::ReadFileBytes(path);
+    try {
+        job->file = tess_test::ReadFileBytes(path);
+    } catch (const std::exception&) {
+        job->file.clear();
+    }
     if (job->file.empty()) {
         *error = path + " cannot be read";
         return false;
