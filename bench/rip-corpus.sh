@@ -1,5 +1,5 @@
 #!/bin/sh
-# Wall time, CPU time and peak memory of every corpus file through the host
+# Wall time, CPU time and peak PSS of every corpus file through the host
 # tool (kelv3nt), beside Ghostscript's separation devices (tiffsep1 for 1-bit,
 # tiffsep for 8-bit) and its bitcmyk device to a null output, single-threaded
 # and with one rendering thread per core. Repetitions are interleaved (each
@@ -20,10 +20,12 @@
 # separation devices, which write theirs) and keeping nothing ("kelv3nt-null",
 # beside bitcmyk's null output). ratio is the wall time of the kelv3nt run of
 # the same kind over that renderer's. CPU time is GNU time's, the interpreter
-# processes' included (the host tool collects them at its end). Peak memory of
-# kelv3nt is the host tool's and its interpreter's added (each process's peak,
-# as the tool reports them), Ghostscript's that of its one process; the host
-# tool writes its file strip by strip as the bands come, so both runs show about the library's own.
+# processes' included (the host tool collects them at its end). Memory is the
+# peak of the PSS of every process of the run summed (the host tool and its
+# interpreters together; Ghostscript's one process), sampled through the run
+# (bench/pss.sh); the host tool writes its file strip by strip as the bands
+# come, so both kelv3nt runs show about the library's own. The load average at
+# the start and at the end is printed: the machine may be shared.
 # A run that fails is reported on standard error and its row says "failed".
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,31 +57,20 @@ require "$tool" "$lib" $files
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# Runs a command under GNU time; appends "name seconds cpu_seconds peak_kib",
-# or "name failed" when the command failed. A command that wrote $out/peak
-# ("host_kib interpreter_kib") has the two added as its peak.
+# measure NAME COMMAND...: wall, CPU and peak PSS of the command (bench/pss.sh).
 measure() {
-    name=$1
-    shift
-    rm -f "$out"/page* "$out/peak"
-    if /usr/bin/time -f '%e %U %S %M' -o "$out/time" "$@" >/dev/null 2>"$out/log"; then
-        peak=$([ -s "$out/peak" ] && awk '{ print $1 + $2 }' "$out/peak" || true)
-        awk -v n="$name" -v peak="$peak" '{ printf "%s %s %.2f %s\n", n, $1, $2 + $3, peak != "" ? peak : $4 }' \
-            "$out/time" >>"$out/runs"
-    else
-        echo "$name failed on $(basename "$input") at $dpi dpi, $bits-bit:" >&2
-        tail -5 "$out/log" >&2
-        echo "$name failed" >>"$out/runs"
-    fi
+    rm -f "$out"/page*
+    context="$(basename "$input") at $dpi dpi, $bits-bit"
+    run_sampled "$@"
 }
 
 # Runs one renderer of the page set up by the loop below.
 run() {
     case $1 in
     kelv3nt) measure "$1" "$tool" --lib "$lib" --libdir "$root/riplib" --dpi "$dpi" --bits "$bits" \
-        --workers "$cores" --peak "$out/peak" --out "$out/page.tif" "$input" ;;
+        --workers "$cores" --out "$out/page.tif" "$input" ;;
     kelv3nt-null) measure "$1" "$tool" --lib "$lib" --libdir "$root/riplib" --dpi "$dpi" --bits "$bits" \
-        --workers "$cores" --peak "$out/peak" --discard "$input" ;;
+        --workers "$cores" --discard "$input" ;;
     tiffsep*) measure "$1" gs $gs_options -r"$dpi" -sDEVICE="$1" -sOutputFile="$out/page%d.tif" "$input" ;;
     bitcmyk) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" -sOutputFile=/dev/null "$input" ;;
     bitcmyk-mt) measure "$1" gs $gs_options -r"$dpi" -sDEVICE=bitcmyk -dGrayValues="$levels" \
@@ -87,10 +78,12 @@ run() {
     esac
 }
 
-# median (the median of one column of a renderer's runs) and ratio.
+# median (the median of one column of a renderer's runs) and ratio; run_sampled.
 . "$root/bench/runs.sh"
+. "$root/bench/pss.sh"
 
-printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' file dpi bits renderer seconds cpu peak_kib ratio
+echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
+printf '%-24s %5s %4s %-12s %8s %8s %10s %7s\n' file dpi bits renderer seconds cpu pss_kib ratio
 for input in $files; do
     gs_options="-q -dBATCH -dNOPAUSE -dSAFER"
     case $input in *.eps) gs_options="$gs_options -dEPSCrop" ;; esac
@@ -123,3 +116,4 @@ for input in $files; do
         done
     done
 done
+echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -9,9 +9,9 @@
 # round runs every renderer once) of wall and CPU time and of peak PSS, and the
 # ratio of our wall time to Ghostscript's faster setting ("bitcmyk-best").
 #
-# PSS is sampled every 0.1 s from /proc/PID/smaps_rollup of every process the
-# run started (the host tool and its interpreter together, summed); CPU time is
-# GNU time's, the interpreter processes' included. The load average at the start
+# PSS is sampled through the run from /proc/PID/smaps_rollup of every process
+# the run started (the host tool and its interpreter together, summed:
+# bench/pss.sh); CPU time is GNU time's, the interpreter processes' included. The load average at the start
 # and at the end is printed: the machine may be shared.
 #
 #   bench/rip-pathological.sh [-B BUILD_DIR] [-L LIBDIR] [-n N] [-f FILE]... [-b BITS] [DPI...]
@@ -47,34 +47,10 @@ trap 'rm -rf "$out"' EXIT
 cores=$(nproc)
 if [ "$bits" = 1 ]; then levels=2; else levels=256; fi
 
-# The PSS in KiB of every process below PID, summed.
-pss_below() {
-    ps -e -o pid=,ppid= | awk -v root="$1" '{ parent[$1] = $2 }
-        END { for (p in parent) { q = p; while (q in parent && q != root && q > 1) q = parent[q]; if (q == root) print p } }' |
-        while read -r pid; do cat "/proc/$pid/smaps_rollup" 2>/dev/null || true; done |
-        awk '$1 == "Pss:" { kib += $2 } END { print kib + 0 }'
-}
-
-# Runs a command under GNU time, sampling its PSS; appends "name seconds
-# cpu_seconds peak_pss_kib" to $out/runs, or "name failed".
+# measure NAME COMMAND...: wall, CPU and peak PSS of the command (bench/pss.sh).
 measure() {
-    name=$1
-    shift
-    /usr/bin/time -f '%e %U %S' -o "$out/time" "$@" >/dev/null 2>"$out/log" &
-    pid=$!
-    peak=0
-    while kill -0 "$pid" 2>/dev/null; do
-        pss=$(pss_below "$pid")
-        [ "$pss" -le "$peak" ] || peak=$pss
-        sleep 0.1
-    done
-    if wait "$pid"; then
-        awk -v n="$name" -v peak="$peak" '{ printf "%s %s %.2f %s\n", n, $1, $2 + $3, peak }' "$out/time" >>"$out/runs"
-    else
-        echo "$name failed on $input at $dpi dpi:" >&2
-        tail -5 "$out/log" >&2
-        echo "$name failed" >>"$out/runs"
-    fi
+    context="$input at $dpi dpi"
+    run_sampled "$@"
 }
 
 run() {
@@ -89,6 +65,7 @@ run() {
 }
 
 . "$root/bench/runs.sh"
+. "$root/bench/pss.sh"
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-18s %5s %4s %-12s %8s %8s %10s %7s\n' file dpi bits renderer seconds cpu pss_kib ratio

@@ -2,9 +2,11 @@
 # The print-shop set (bench/print-shop-set.sh: the 33 x 80 in image page, the
 # 1.3 x 2 m page of 54 tigers, 20 pages of PostScript and of PDF) through the
 # host tool keeping nothing, beside Ghostscript's bitcmyk to a null output with
-# one rendering thread and with one per core: wall and CPU time and peak memory,
-# medians of interleaved rounds, and the ratio to Ghostscript's faster setting
-# per file (the "bitcmyk-best" rows). Options as bench/rip-corpus.sh's.
+# one rendering thread and with one per core: wall and CPU time and peak PSS
+# (the host tool's and its interpreters' together, bench/pss.sh), medians of
+# interleaved rounds, and the ratio to Ghostscript's faster setting per file
+# (the "bitcmyk-best" rows), with the load average at the start and the end.
+# Options as bench/rip-corpus.sh's.
 #
 #   bench/rip-print-shop.sh [-B BUILD_DIR] [-n N] [-f FILE]... [-b BITS] [DPI...]   (default 1-bit, 720 dpi)
 set -eu
