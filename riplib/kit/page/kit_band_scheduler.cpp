@@ -1,8 +1,8 @@
 #include "riplib/kit/page/kit_band_scheduler.h"
 
 #include <algorithm>
-#include <climits>
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <functional>

@@ -50,7 +50,10 @@ void copy_bits(const uint8_t* in, size_t from, uint8_t* out, size_t to, int bits
 class CentreWalk {
   public:
     CentreWalk(uint64_t n, uint64_t samples)
-        : m_den(2 * n), m_step(samples / n), m_step_rest(2 * samples % m_den), m_index(samples / m_den),
+        : m_den(2 * n),
+          m_step(samples / n),
+          m_step_rest(2 * samples % m_den),
+          m_index(samples / m_den),
           m_rest(samples % m_den) {}
     uint64_t index() const { return m_index; }
     void next() {

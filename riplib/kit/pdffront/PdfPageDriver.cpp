@@ -206,8 +206,8 @@ int render_page(const kitapi::PageDone& page, bool (*next_page_follows)()) {
     const bool may_fly = page.state.pdfPages.empty() && painted == 0 && out.error() == 0 &&
                          next_page_follows != nullptr && next_page_follows();
     const int output = kit_band_page_end(may_fly);
-    const int rc = painted != 0        ? painted
-                   : out.error() != 0  ? out.error()
+    const int rc = painted != 0                   ? painted
+                   : out.error() != 0             ? out.error()
                    : kit_interrupt_pending() != 0 ? int(KIT_E_interrupt)
                                                   : output;
     // A page that fails is out before the job ends.

@@ -444,12 +444,12 @@ inline void fill_bytes(uint8_t* p, uint8_t value, size_t n) {
 // above) and is only screened or copied again.
 struct UprightLine {
     int y = INT_MIN, row = -1, x0 = 0, x1 = -1;
-    int plates = 0;              // inks per span
+    int plates = 0;  // inks per span
     // Neighbouring spans of the same inks are one span here: an image at about
     // one sample a pixel would otherwise paint each pixel on its own.
     std::vector<std::pair<int, int>> ends;  // where each span ends, and its first column
-    std::vector<int16_t> inks;   // per span, per colorant of the page; kLeave where the colour key hides it
-    std::vector<uint8_t> whole;  // per plate: every span paints it
+    std::vector<int16_t> inks;              // per span, per colorant of the page; kLeave where the colour key hides it
+    std::vector<uint8_t> whole;             // per plate: every span paints it
     int Ink(size_t span, int colorant) const { return inks[span * size_t(plates) + size_t(colorant)]; }
 };
 
@@ -627,8 +627,7 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                         std::fill(inks, inks + nplates, int16_t(kLeave));
                     if (!last.ends.empty() && same_inks(inks, inks - nplates, nplates))
                         last.ends.back().first = span.first;
-                    else
-                        last.ends.push_back(span);
+                    else last.ends.push_back(span);
                 }
             }
             const size_t n = last.ends.size();

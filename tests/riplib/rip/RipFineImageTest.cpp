@@ -146,7 +146,6 @@ struct Case {
     Form form;
 };
 
-
 int bits_of(Form form) { return form == Form::EightBitDictionary ? 8 : 1; }
 
 // Sample x of a row of the fine image's kind `kind`: a small generator's bits.
@@ -193,16 +192,16 @@ std::string page(const Placement& p, Form form, int w, int h, const std::string&
     char place[200];
     std::snprintf(place, sizeof place, "150 150 translate %s %.2f %.2f scale -0.5 -0.5 translate\n", p.transform, p.sx,
                   p.sy);
-    const std::string source = "{ rows r " + std::to_string(step) + " mul " + std::to_string(kinds) +
-                               " mod get /r r 1 add def }";
+    const std::string source =
+        "{ rows r " + std::to_string(step) + " mul " + std::to_string(kinds) + " mod get /r r 1 add def }";
     const std::string size = std::to_string(w) + " " + std::to_string(h);
     std::string paint;
     switch (form) {
     case Form::OneBit: paint = size + " 1 " + matrix + " " + source + " image\n"; break;
     case Form::EightBitDictionary:
         paint = "/DeviceGray setcolorspace << /ImageType 1 /Width " + std::to_string(w) + " /Height " +
-                std::to_string(h) + " /BitsPerComponent 8 /Decode [0 1] /ImageMatrix " + matrix +
-                " /DataSource " + source + " >> image\n";
+                std::to_string(h) + " /BitsPerComponent 8 /Decode [0 1] /ImageMatrix " + matrix + " /DataSource " +
+                source + " >> image\n";
         break;
     case Form::Mask: paint = "0 1 0 0 setcmykcolor " + size + " true " + matrix + " " + source + " imagemask\n"; break;
     }
@@ -219,17 +218,16 @@ TEST_P(RipSampledImageTest, GivesThePlatesOfTheImageAtTheDeviceResolution) {
     const int cells_x = int(std::ceil(p.sx)), cells_y = int(std::ceil(p.sy));
     tess_test::TempDir dir;
     const std::string fine = dir.file("fine.eps"), coarse = dir.file("coarse.eps");
-    std::ofstream(fine) << page(p, form, kWidth, kHeight,
-                                rows_array("rows", kWidth, kKinds, bits,
-                                           [&](int x, int kind) { return kind_sample(x, kind, bits); }),
-                                kKinds, 7);
-    std::ofstream(coarse) << page(p, form, cells_x, cells_y,
-                                  rows_array("rows", cells_x, cells_y, bits,
-                                             [&](int i, int j) {
-                                                 return fine_sample(centre(i, cells_x, kWidth),
-                                                                    centre(j, cells_y, kHeight), bits);
-                                             }),
-                                  cells_y, 1);
+    std::ofstream(fine) << page(
+        p, form, kWidth, kHeight,
+        rows_array("rows", kWidth, kKinds, bits, [&](int x, int kind) { return kind_sample(x, kind, bits); }), kKinds,
+        7);
+    std::ofstream(coarse) << page(
+        p, form, cells_x, cells_y,
+        rows_array(
+            "rows", cells_x, cells_y, bits,
+            [&](int i, int j) { return fine_sample(centre(i, cells_x, kWidth), centre(j, cells_y, kHeight), bits); }),
+        cells_y, 1);
     std::vector<rip_test::Plane> got, want;
     for (const auto& [input, planes] : {std::pair{fine, &got}, std::pair{coarse, &want}}) {
         const std::string out = input + ".tif", log = input + ".log";

@@ -82,8 +82,8 @@ TEST(RipPagesInFlight, ACancelInTheMiddleEndsTheJob) {
     for (int after_ms : {150, 400}) {
         SCOPED_TRACE("cancelled after " + std::to_string(after_ms) + " ms");
         const std::string command = std::string(RIPTOOL) + " --lib " + KELV3NT_PATH + " --libdir " + KELV_LIBDIR +
-                                    " --dpi 720 --bandsize 400000 --discard --abort-after " +
-                                    std::to_string(after_ms) + " '" + input + "' 2>/dev/null";
+                                    " --dpi 720 --bandsize 400000 --discard --abort-after " + std::to_string(after_ms) +
+                                    " '" + input + "' 2>/dev/null";
         FILE* pipe = popen(command.c_str(), "r");
         ASSERT_NE(pipe, nullptr);
         bool aborted = false;

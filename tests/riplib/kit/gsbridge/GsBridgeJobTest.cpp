@@ -253,8 +253,7 @@ bool WaitForFile(const std::string& path, const std::string& text, std::chrono::
         // The job may take the file away between the look and the read.
         try {
             if (tess_test::ReadFileBytes(path) == text) return true;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return false;
