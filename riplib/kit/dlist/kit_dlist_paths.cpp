@@ -101,8 +101,7 @@ bool is_placed(const kit_path& path) {
     thread_local std::vector<kit_segment> placed;
     if (placed.size() < size_t(path.nsegments)) placed.resize(size_t(path.nsegments));
     KitPointBox points;
-    kit_place_segments(from->segments, size_t(from->nsegments), path.placed_by, path.placed_at, placed.data(),
-                       &points);
+    kit_place_segments(from->segments, size_t(from->nsegments), path.placed_by, path.placed_at, placed.data(), &points);
     for (int i = 0; i < path.nsegments; ++i) {
         const kit_segment &a = placed[size_t(i)], &b = path.segments[i];
         if (a.kind != b.kind) return false;

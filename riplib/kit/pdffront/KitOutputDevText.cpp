@@ -9,8 +9,8 @@
 #include <poppler/splash/SplashFont.h>
 
 #include "riplib/kit/api/kit_errors.h"
-#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_objects.h"
+#include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_path_box.h"
 #include "riplib/kit/api/kit_path_place.h"
 #include "riplib/kit/fonts/KitGlyphOutline.h"
