@@ -25,9 +25,10 @@ enum Form : uint8_t {
     // A path of many segments kept as the object itself: the head of kGeneral,
     // then the path's address (the list holds a reference to it).
     kShared = 4,
-    // A path placed from another (a glyph's outline): the head of kGeneral,
-    // then the outline's address (the list holds a reference to it), the
-    // matrix and the origin it was placed with. Playback places it again.
+    // A path placed from another (a glyph's outline): the head of kGeneral
+    // without its box (the box of the placed points), then the outline's
+    // address (the list holds a reference to it), the matrix and the origin it
+    // was placed with. Playback places it again.
     kPlaced = 5,
     // Added to a rectangle's form: a line back to its first corner comes before
     // the close (as a front end that closes subpaths explicitly makes them).
@@ -37,7 +38,8 @@ enum Form : uint8_t {
 constexpr size_t kRectBytes = 1 + 4 * sizeof(double);
 constexpr size_t kGeneralHead = 1 + sizeof(uint32_t) + sizeof(int32_t) + 1 + 4 * sizeof(double);
 constexpr size_t kSharedBytes = kGeneralHead + sizeof(kit_path*);
-constexpr size_t kPlacedBytes = kSharedBytes + sizeof(kit_matrix) + sizeof(kit_point);
+constexpr size_t kPlacedHead = kGeneralHead - sizeof(kit_box);
+constexpr size_t kPlacedBytes = kPlacedHead + sizeof(kit_path*) + sizeof(kit_matrix) + sizeof(kit_point);
 // From this many segments a path is shared rather than copied: each band
 // that plays it back would otherwise unpack a copy of its own (56 bytes a
 // segment), one for every band being rendered at once.
@@ -80,6 +82,17 @@ int rect_segments(const uint8_t* packed) { return (packed[0] & kReturns) != 0 ? 
 bool has_head(const uint8_t* packed) { return packed[0] == kGeneral || packed[0] == kShared || packed[0] == kPlaced; }
 
 kit_path* shared_of(const uint8_t* packed) { return get<kit_path*>(packed + kGeneralHead); }
+
+// A placed packing's path placed into `to`; the box of its points.
+kit_box place_packed(const uint8_t* packed, kit_segment* to) {
+    const uint8_t* at = packed + kPlacedHead;
+    const kit_path* from = get<kit_path*>(at);
+    at += sizeof from;
+    KitPointBox box;
+    kit_place_segments(from->segments, size_t(get<int32_t>(packed + 5)), get<kit_matrix>(at),
+                       get<kit_point>(at + sizeof(kit_matrix)), to, &box);
+    return box.Box();
+}
 
 // The head of a general or shared packing at `head`.
 void write_head(uint8_t* head, int form, size_t bytes, const kit_path& path) {
@@ -159,7 +172,7 @@ void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box, std::v
         out.resize(start + kPlacedBytes);
         uint8_t* at = out.data() + start;
         write_head(at, kPlaced, kPlacedBytes, path);
-        at += kGeneralHead;
+        at += kPlacedHead;
         kit_path* const from = path.placed_from;
         std::memcpy(at, &from, sizeof from);
         std::memcpy(at + sizeof from, &path.placed_by, sizeof path.placed_by);
@@ -219,8 +232,12 @@ kit_box PackedPathBox(const uint8_t* packed) {
         return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     }
     if (packed[0] == kShared) return kit_path_box(shared_of(packed));
-    // A placed path is packed only with its points' box.
-    if (packed[0] == kPlaced) return get<kit_box>(packed + 10);
+    if (packed[0] == kPlaced) {
+        thread_local std::vector<kit_segment> placed;
+        const size_t n = size_t(get<int32_t>(packed + 5));
+        if (placed.size() < n) placed.resize(n);
+        return place_packed(packed, placed.data());
+    }
     // The points' box, as kit_path_box finds it.
     KitPointBox box;
     const int n = get<int32_t>(packed + 5);
@@ -259,16 +276,16 @@ void UnpackPath(const uint8_t* packed, kit_path* path) {
     }
     const int n = get<int32_t>(packed + 5);
     path->charpath = packed[9];
+    path->nsegments = n;
+    // A placed path is packed only where its box is its points'.
+    if (packed[0] == kPlaced) {
+        path->bbox = place_packed(packed, path->segments);
+        return;
+    }
     path->bbox = get<kit_box>(packed + 10);
     path->nsegments = n;
     if (packed[0] == kShared) {
         std::memcpy(path->segments, shared_of(packed)->segments, size_t(n) * sizeof(kit_segment));
-        return;
-    }
-    if (packed[0] == kPlaced) {
-        const uint8_t* at = packed + kSharedBytes;
-        kit_place_segments(shared_of(packed)->segments, size_t(n), get<kit_matrix>(at),
-                           get<kit_point>(at + sizeof(kit_matrix)), path->segments, nullptr);
         return;
     }
     const uint8_t* at = packed + kGeneralHead;
