@@ -203,8 +203,18 @@ struct kit_path {
     int charpath;  // a glyph outline
     int nsegments;
     kit_segment* segments;  // owned, kit memory
+    // Set on a path made by placing another (a glyph's outline placed on the
+    // page): its segments were made by kit_place_segments from `placed_from`'s,
+    // moved by `placed_at` and mapped by `placed_by`, so that a list may keep
+    // the outline and the placing rather than the points. The path holds a
+    // reference to it. Whoever changes the segments clears it (kit_path_unplace).
+    kit_path* placed_from;
+    kit_matrix placed_by;
+    kit_point placed_at;
 };
 kit_path* kit_path_new(int nsegments);
+// Drops a path's placing (see kit_path::placed_from).
+void kit_path_unplace(kit_path* path);
 
 // A shape: horizontal spans in device pixels, top to bottom.
 struct kit_span {

@@ -30,7 +30,11 @@ const char* const kSystemNames[KIT_SN_count] = {
 };
 
 void free_string(kit_object* self) { kit_free(reinterpret_cast<kit_string_object*>(self)->bytes); }
-void free_path(kit_object* self) { kit_free(reinterpret_cast<kit_path*>(self)->segments); }
+void free_path(kit_object* self) {
+    auto* path = reinterpret_cast<kit_path*>(self);
+    kit_path_unplace(path);
+    kit_free(path->segments);
+}
 void free_shape(kit_object* self) { kit_free(reinterpret_cast<kit_shape*>(self)->spans); }
 
 template <typename T>
@@ -125,6 +129,12 @@ T* new_array_object(int type, void (*destroy)(kit_object*), int count, E* T::*ar
 
 kit_path* kit_path_new(int nsegments) {
     return new_array_object(KIT_OBJ_PATH, free_path, nsegments, &kit_path::segments, &kit_path::nsegments);
+}
+
+void kit_path_unplace(kit_path* path) {
+    if (path == nullptr || path->placed_from == nullptr) return;
+    kit_destroy(&path->placed_from->header);
+    path->placed_from = nullptr;
 }
 
 kit_shape* kit_shape_new(int nspans) {

@@ -5,6 +5,8 @@
 
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_objects.h"
+#include "riplib/kit/api/kit_path_box.h"
+#include "riplib/kit/api/kit_path_place.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 
 namespace kitdlist {
@@ -23,6 +25,11 @@ enum Form : uint8_t {
     // A path of many segments kept as the object itself: the head of kGeneral,
     // then the path's address (the list holds a reference to it).
     kShared = 4,
+    // A path placed from another (a glyph's outline): the head of kGeneral
+    // without its box (the box of the placed points), then the outline's
+    // address (the list holds a reference to it), the matrix and the origin it
+    // was placed with. Playback places it again.
+    kPlaced = 5,
     // Added to a rectangle's form: a line back to its first corner comes before
     // the close (as a front end that closes subpaths explicitly makes them).
     kReturns = 0x10,
@@ -31,6 +38,8 @@ enum Form : uint8_t {
 constexpr size_t kRectBytes = 1 + 4 * sizeof(double);
 constexpr size_t kGeneralHead = 1 + sizeof(uint32_t) + sizeof(int32_t) + 1 + 4 * sizeof(double);
 constexpr size_t kSharedBytes = kGeneralHead + sizeof(kit_path*);
+constexpr size_t kPlacedHead = kGeneralHead - sizeof(kit_box);
+constexpr size_t kPlacedBytes = kPlacedHead + sizeof(kit_path*) + sizeof(kit_matrix) + sizeof(kit_point);
 // From this many segments a path is shared rather than copied: each band
 // that plays it back would otherwise unpack a copy of its own (56 bytes a
 // segment), one for every band being rendered at once.
@@ -70,9 +79,20 @@ int rect_form(const kit_path& path) {
 
 int rect_segments(const uint8_t* packed) { return (packed[0] & kReturns) != 0 ? 6 : 5; }
 
-bool has_head(const uint8_t* packed) { return packed[0] == kGeneral || packed[0] == kShared; }
+bool has_head(const uint8_t* packed) { return packed[0] == kGeneral || packed[0] == kShared || packed[0] == kPlaced; }
 
 kit_path* shared_of(const uint8_t* packed) { return get<kit_path*>(packed + kGeneralHead); }
+
+// A placed packing's path placed into `to`; the box of its points.
+kit_box place_packed(const uint8_t* packed, kit_segment* to) {
+    const uint8_t* at = packed + kPlacedHead;
+    const kit_path* from = get<kit_path*>(at);
+    at += sizeof from;
+    KitPointBox box;
+    kit_place_segments(from->segments, size_t(get<int32_t>(packed + 5)), get<kit_matrix>(at),
+                       get<kit_point>(at + sizeof(kit_matrix)), to, &box);
+    return box.Box();
+}
 
 // The head of a general or shared packing at `head`.
 void write_head(uint8_t* head, int form, size_t bytes, const kit_path& path) {
@@ -83,6 +103,27 @@ void write_head(uint8_t* head, int form, size_t bytes, const kit_path& path) {
     std::memcpy(head, &nsegments, sizeof nsegments), head += sizeof nsegments;
     *head++ = path.charpath != 0 ? 1 : 0;
     std::memcpy(head, &path.bbox, sizeof path.bbox);
+}
+
+// Whether `path` is its placing's points, bit for bit where a packing keeps
+// them, with the box of those points: a device on the way may have changed a
+// placed path without saying so.
+bool is_placed(const kit_path& path) {
+    const kit_path* from = path.placed_from;
+    if (from == nullptr || from->nsegments != path.nsegments || path.nsegments <= 0) return false;
+    thread_local std::vector<kit_segment> placed;
+    if (placed.size() < size_t(path.nsegments)) placed.resize(size_t(path.nsegments));
+    KitPointBox points;
+    kit_place_segments(from->segments, size_t(from->nsegments), path.placed_by, path.placed_at, placed.data(), &points);
+    for (int i = 0; i < path.nsegments; ++i) {
+        const kit_segment &a = placed[size_t(i)], &b = path.segments[i];
+        if (a.kind != b.kind) return false;
+        const int n = points_of(a.kind);
+        for (int k = 0; k < n; ++k) {
+            if (!eq(a.p[k].x, b.p[k].x) || !eq(a.p[k].y, b.p[k].y)) return false;
+        }
+    }
+    return same_box(path.bbox, points.Box());
 }
 
 }  // namespace
@@ -123,6 +164,22 @@ void PackPath(const kit_path* p, std::vector<uint8_t>& out, kit_box* box, std::v
         kit_ref(&self->header);
         shared->push_back(self);
         if (box != nullptr) *box = kit_path_box(&path);
+        return;
+    }
+    if (shared != nullptr && is_placed(path)) {
+        // Room for the reference first (a page names outlines by the thousand).
+        if (shared->size() == shared->capacity()) shared->reserve(std::max<size_t>(64, 2 * shared->size()));
+        out.resize(start + kPlacedBytes);
+        uint8_t* at = out.data() + start;
+        write_head(at, kPlaced, kPlacedBytes, path);
+        at += kPlacedHead;
+        kit_path* const from = path.placed_from;
+        std::memcpy(at, &from, sizeof from);
+        std::memcpy(at + sizeof from, &path.placed_by, sizeof path.placed_by);
+        std::memcpy(at + sizeof from + sizeof path.placed_by, &path.placed_at, sizeof path.placed_at);
+        kit_ref(&from->header);
+        shared->push_back(from);
+        if (box != nullptr) *box = path.bbox;
         return;
     }
     // Written in place into room for the most a path of its segments can
@@ -175,6 +232,12 @@ kit_box PackedPathBox(const uint8_t* packed) {
         return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
     }
     if (packed[0] == kShared) return kit_path_box(shared_of(packed));
+    if (packed[0] == kPlaced) {
+        thread_local std::vector<kit_segment> placed;
+        const size_t n = size_t(get<int32_t>(packed + 5));
+        if (placed.size() < n) placed.resize(n);
+        return place_packed(packed, placed.data());
+    }
     // The points' box, as kit_path_box finds it.
     KitPointBox box;
     const int n = get<int32_t>(packed + 5);
@@ -213,6 +276,12 @@ void UnpackPath(const uint8_t* packed, kit_path* path) {
     }
     const int n = get<int32_t>(packed + 5);
     path->charpath = packed[9];
+    path->nsegments = n;
+    // A placed path is packed only where its box is its points'.
+    if (packed[0] == kPlaced) {
+        path->bbox = place_packed(packed, path->segments);
+        return;
+    }
     path->bbox = get<kit_box>(packed + 10);
     path->nsegments = n;
     if (packed[0] == kShared) {

@@ -1,9 +1,13 @@
 #include "riplib/kit/fonts/KitGlyphOutline.h"
 
+#include <cstring>
 #include <memory>
+#include <new>
 
 #include <poppler/splash/SplashFont.h>
 #include <poppler/splash/SplashPath.h>
+
+#include "riplib/kit/api/kit_objects.h"
 
 void kit_splash_path_segments(const SplashPath& path, std::vector<kit_segment>* out) {
     // getPoint is not const in Poppler's interface.
@@ -31,10 +35,42 @@ void kit_splash_path_segments(const SplashPath& path, std::vector<kit_segment>* 
     }
 }
 
+KitGlyphOutline& KitGlyphOutline::operator=(KitGlyphOutline&& other) noexcept {
+    if (this != &other) {
+        Clear();
+        m_path = other.m_path;
+        other.m_path = nullptr;
+    }
+    return *this;
+}
+
+KitGlyphOutline::~KitGlyphOutline() { Clear(); }
+
+void KitGlyphOutline::Clear() {
+    if (m_path != nullptr) kit_destroy(&m_path->header);
+    m_path = nullptr;
+}
+
+bool KitGlyphOutline::Assign(const std::vector<kit_segment>& segments) {
+    Clear();
+    if (segments.empty()) return true;
+    // Out of memory as a vector's growth is.
+    m_path = kit_path_new(int(segments.size()));
+    if (m_path == nullptr) throw std::bad_alloc();
+    std::memcpy(m_path->segments, segments.data(), segments.size() * sizeof(kit_segment));
+    m_path->charpath = 1;
+    return true;
+}
+
+bool KitGlyphOutline::held_elsewhere() const {
+    return m_path != nullptr && __atomic_load_n(&m_path->header.refcount, __ATOMIC_ACQUIRE) > 1;
+}
+
 bool kit_glyph_outline(SplashFont* font, int code, KitGlyphOutline* out) {
-    out->segments.clear();
+    out->Clear();
     const std::unique_ptr<SplashPath> path(font != nullptr ? font->getGlyphPath(code) : nullptr);
     if (path == nullptr || path->getLength() == 0) return false;
-    kit_splash_path_segments(*path, &out->segments);
-    return true;
+    std::vector<kit_segment> segments;
+    kit_splash_path_segments(*path, &segments);
+    return out->Assign(segments) && !out->empty();
 }

@@ -221,6 +221,14 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, 
     return int(std::clamp<size_t>(lines, 1, size_t(std::max(page_lines, 1))));
 }
 
+int kit_band_shared_lines(const kit_bandspec& spec, size_t line_bytes, int workers, int memories, size_t list_bytes,
+                          int lines) {
+    constexpr size_t kSmallList = size_t(1) << 20;
+    if (list_bytes >= kSmallList || workers <= 1 || memories <= 1 || line_bytes == 0) return lines;
+    const size_t shared = band_memory(spec) * size_t(std::max(workers / 2, 1)) / (size_t(memories) * line_bytes);
+    return int(std::clamp<size_t>(shared, size_t(std::min(lines, kit_band_small_page_lines)), size_t(lines)));
+}
+
 size_t kit_band_outline_bytes(const kit_bandspec& spec) { return band_memory(spec) / 4; }
 
 size_t kit_band_store_limit(const kit_bandspec& spec, int memories) {

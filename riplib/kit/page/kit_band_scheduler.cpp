@@ -361,6 +361,9 @@ void plan_bands(BandCanvas& c, Pass& p) {
     int band_lines =
         kit_band_lines(c.spec, p.stride * size_t(p.band_planes) + engine_bytes, p.y1 - p.y0, kept + page_bytes);
     band_lines = std::min(band_lines, worker_share(c, p));
+    if (band_threads(c, 2) > 1)
+        band_lines = kit_band_shared_lines(c.spec, p.stride * size_t(p.band_planes), c.renderers.workers,
+                                           c.renderers.buffers, kit_dlist_bytes(c.list), band_lines);
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
     const int passes = p.by_separation ? int(p.colorants.size()) : 1;
     for (int separation = 0; separation < passes; ++separation) {

@@ -9,8 +9,10 @@
 #include <poppler/splash/SplashFont.h>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_objects.h"
 #include "riplib/kit/api/kit_paint.h"
 #include "riplib/kit/api/kit_path_box.h"
+#include "riplib/kit/api/kit_path_place.h"
 #include "riplib/kit/fonts/KitGlyphOutline.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdffront/KitPdfConvert.h"
@@ -271,52 +273,22 @@ kit_path* KitOutputDev::GlyphPath(GfxState* state, CharCode code, double x, doub
     if (outline == nullptr) return nullptr;
     // The outline is in user space about the glyph's origin; it is placed
     // straight into the path (a page of text has thousands of glyphs), and its
-    // box (the points', as kit_path_box finds it) made on the way.
+    // box (the points', as kit_path_box finds it) made on the way. The path
+    // names the outline and its placing, which a display list keeps instead
+    // of the points.
     const kit_matrix device = DeviceCtm(state);
-    const size_t count = outline->segments.size();
+    const size_t count = outline->size();
     kit_path* path = m_paths.Take(int(count));
     if (path == nullptr) {
         m_error = KIT_E_VMerror;
         return nullptr;
     }
     KitPointBox box;
-    const kit_segment* const from = outline->segments.data();
-    kit_segment* const to = path->segments;
-#ifdef __SSE2__
-    // apply(device, x + p.x, y + p.y) on both coordinates at once, the same
-    // operations in the same order.
-    const __m128d column_x = _mm_set_pd(device.b, device.a), column_y = _mm_set_pd(device.d, device.c);
-    const __m128d shift = _mm_set_pd(device.ty, device.tx), at = _mm_set_pd(y, x);
-    const auto place = [&](const kit_point& p) {
-        const __m128d u = _mm_add_pd(at, _mm_loadu_pd(&p.x));
-        const __m128d v = _mm_add_pd(
-            _mm_add_pd(_mm_mul_pd(column_x, _mm_unpacklo_pd(u, u)), _mm_mul_pd(column_y, _mm_unpackhi_pd(u, u))),
-            shift);
-        kit_point q;
-        _mm_storeu_pd(&q.x, v);
-        box.Add(q);
-        return q;
-    };
-#else
-    const auto place = [&](const kit_point& p) {
-        const kit_point q = apply(device, x + p.x, y + p.y);
-        box.Add(q);
-        return q;
-    };
-#endif
-    for (size_t i = 0; i < count; ++i) {
-        const kit_segment& f = from[i];
-        kit_segment& s = to[i];
-        s.kind = f.kind;
-        if (f.kind == KIT_SEG_CURVE) {
-            s.p[0] = place(f.p[0]);
-            s.p[1] = place(f.p[1]);
-            s.p[2] = place(f.p[2]);
-        } else {
-            s.p[0] = f.kind == KIT_SEG_CLOSE ? kit_point{} : place(f.p[0]);
-            s.p[1] = s.p[2] = {};
-        }
-    }
+    kit_place_segments(outline->data(), count, device, {x, y}, path->segments, &box);
+    path->placed_from = outline->path();
+    kit_ref(&path->placed_from->header);
+    path->placed_by = device;
+    path->placed_at = {x, y};
     path->charpath = 1;
     path->bbox = box.Box();
     return path;

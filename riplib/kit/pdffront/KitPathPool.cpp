@@ -59,6 +59,7 @@ kit_path* KitPathPool::Take(int segments) {
     path->nsegments = segments;
     path->charpath = 0;
     path->bbox = {};
+    kit_path_unplace(path);
     kit_ref(&path->header);
     return path;
 }

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "riplib/kit/api/kit_objects.h"
+#include "riplib/kit/api/kit_path_box.h"
+#include "riplib/kit/api/kit_path_place.h"
 #include "riplib/kit/dlist/kit_dlist.h"
 #include "riplib/kit/dlist/kit_dlist_paths.h"
 
@@ -160,3 +163,72 @@ TEST(KitDlistPaths, APathADeviceHoldsIsNotUsedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glyph's outline placed on the page, as the page front end places it.
+kit_path* placed(kit_path* outline, const kit_matrix& m, kit_point at) {
+    kit_path* p = kit_path_new(outline->nsegments);
+    KitPointBox box;
+    kit_place_segments(outline->segments, size_t(outline->nsegments), m, at, p->segments, &box);
+    p->charpath = 1;
+    p->bbox = box.Box();
+    p->placed_from = outline;
+    kit_ref(&outline->header);
+    p->placed_by = m;
+    p->placed_at = at;
+    return p;
+}
+
+}  // namespace
+
+// A placed glyph is kept as its outline and its placing, far smaller than its
+// points, and comes back bit for bit; the list holds the outline until it is
+// done with it. A placed path a device changed on the way, or whose box is not
+// its points', is kept as its points.
+TEST(KitDlistPaths, APlacedGlyphComesBackBitForBitFromItsOutline) {
+    const Case& glyph = kCases[7];  // curves
+    kit_path* outline = make(glyph);
+    const kit_matrix m = {2.9999999999999996, 0.1, -0.3, -3.0000000000000004, 1234.5678, 9876.54321};
+    const kit_point at = {kA, kD};
+    kitdlist::PathScratch scratch;
+    std::vector<kit_path*> shared;
+    struct Variant {
+        const char* name;
+        void (*change)(kit_path*);
+        bool kept_placed;
+    };
+    const Variant variants[] = {
+        {"AsPlaced", [](kit_path*) {}, true},
+        {"AMovedPoint", [](kit_path* p) { p->segments[1].p[2].x = std::nextafter(p->segments[1].p[2].x, 0.0); }, false},
+        {"AnotherBox", [](kit_path* p) { p->bbox.x0 -= 1; }, false},
+        {"Unplaced", [](kit_path* p) { kit_path_unplace(p); }, false},
+    };
+    for (const Variant& v : variants) {
+        kit_path* path = placed(outline, m, at);
+        v.change(path);
+        std::vector<uint8_t> packed, points;
+        kit_box packed_box{};
+        PackPath(path, packed, &packed_box, &shared);
+        PackPath(path, points, nullptr);  // no list to hold the outline: its points
+        EXPECT_EQ(packed.size() < points.size(), v.kept_placed) << v.name;
+        EXPECT_EQ(kitdlist::PackedPathSize(packed.data()), packed.size()) << v.name;
+        EXPECT_EQ(kitdlist::PackedPathSegments(packed.data()), path->nsegments) << v.name;
+        const kit_box box = kitdlist::PackedPathBox(packed.data()), want = kit_path_box(path);
+        EXPECT_TRUE(same_bits(&box, &want, sizeof box) || !v.kept_placed) << v.name;
+        EXPECT_TRUE(same_bits(&packed_box, &want, sizeof box)) << v.name;
+        kit_destroy(&path->header);
+        // The path is gone; the packing still gives it from the outline the list holds.
+        kit_path* again = placed(outline, m, at);
+        v.change(again);
+        const kit_path* back = scratch.Unpack(packed.data());
+        ASSERT_NE(back, nullptr) << v.name;
+        expect_same(*back, *again, v.name);
+        kit_destroy(&again->header);
+    }
+    EXPECT_EQ(shared.size(), 1u);
+    EXPECT_EQ(outline->header.refcount, 2);
+    for (kit_path* p : shared) kit_destroy(&p->header);
+    EXPECT_EQ(outline->header.refcount, 1);
+    kit_destroy(&outline->header);
+}

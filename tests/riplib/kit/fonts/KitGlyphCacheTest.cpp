@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "riplib/kit/api/kit_objects.h"
 #include "riplib/kit/fonts/KitGlyphCache.h"
 
 namespace {
@@ -19,8 +22,9 @@ struct Extractor {
     KitGlyphCache::Extract operator()() {
         return [this](KitGlyphOutline* out) {
             ++calls;
-            out->segments.assign(segments, kit_segment{KIT_SEG_LINE, {{double(calls), 0}, {}, {}}});
-            return segments > 0;
+            return out->Assign(
+                       std::vector<kit_segment>(segments, kit_segment{KIT_SEG_LINE, {{double(calls), 0}, {}, {}}})) &&
+                   segments > 0;
         };
     }
 };
@@ -30,7 +34,7 @@ TEST(KitGlyphCache, EachFontScaleAndGlyphIsExtractedOnce) {
     Extractor extract;
     const KitGlyphOutline* first = cache.Outline(Key(1, 10, 'A'), extract());
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->segments.size(), 4u);
+    EXPECT_EQ(first->size(), 4u);
     EXPECT_EQ(cache.Outline(Key(1, 10, 'A'), extract()), first);
     EXPECT_EQ(extract.calls, 1);
     // Another glyph, size or font is another outline.
@@ -71,7 +75,38 @@ TEST(KitGlyphCache, TheLeastRecentlyUsedOutlinesGoPastTheByteLimit) {
     KitGlyphCache tiny(16);
     const KitGlyphOutline* big = tiny.Outline(Key(1, 10, 9), extract());
     ASSERT_NE(big, nullptr);
-    EXPECT_EQ(big->segments.size(), 100u);
+    EXPECT_EQ(big->size(), 100u);
+}
+
+// An outline a display list still holds when its turn to go comes is kept
+// aside: shown again, it is the same outline, not a second copy; once nobody
+// holds it, it goes.
+TEST(KitGlyphCache, AnOutlineHeldElsewhereIsKeptAsideUntilReleased) {
+    Extractor extract;
+    extract.segments = 100;
+    KitGlyphCache probe;
+    probe.Outline(Key(1, 10, 0), extract());
+    const size_t one = probe.bytes();
+    KitGlyphCache cache(2 * one + one / 2);
+    kit_path* held = cache.Outline(Key(1, 10, 0), extract())->path();
+    ASSERT_NE(held, nullptr);
+    kit_ref(&held->header);
+    for (uint32_t code = 1; code < 4; ++code) cache.Outline(Key(1, 10, code), extract());
+    EXPECT_LE(cache.bytes(), 2 * one + one / 2);
+    EXPECT_EQ(cache.held(), 1u);
+    extract.calls = 0;
+    EXPECT_EQ(cache.Outline(Key(1, 10, 0), extract())->path(), held);
+    EXPECT_EQ(extract.calls, 0);
+    EXPECT_LE(cache.bytes(), 2 * one + one / 2);
+    // Pushed out again and released: it goes within a few lookups.
+    for (uint32_t code = 4; code < 7; ++code) cache.Outline(Key(1, 10, code), extract());
+    EXPECT_EQ(cache.held(), 1u);
+    kit_destroy(&held->header);
+    for (uint32_t code = 7; code < 10; ++code) cache.Outline(Key(1, 10, code), extract());
+    EXPECT_EQ(cache.held(), 0u);
+    extract.calls = 0;
+    cache.Outline(Key(1, 10, 0), extract());
+    EXPECT_EQ(extract.calls, 1);
 }
 
 }  // namespace

@@ -444,6 +444,34 @@ TEST(KitBandLines, BandMemoryOverLineBytesWithinOneLineAndThePage) {
     EXPECT_EQ(kit_band_lines(spec, 100, 50, 5000), 1);
 }
 
+// A page of little content on several workers keeps its band memories together
+// within the band memory of half the workers; a page of much content, or one
+// worker, keeps the band the band memory gives.
+TEST(KitBandLines, ASmallPagesWorkersShareHalfTheirBandMemory) {
+    kit_bandspec spec{};
+    spec.size_mode = 1;
+    spec.size1 = 1 << 20;
+    struct Case {
+        int workers, memories;
+        size_t list_bytes;
+        int lines, want;
+    } const cases[] = {
+        {8, 10, 100000, 1000, 4 * 1024 / 10},  // four band memories over ten of 1 KiB lines: 409
+        {8, 10, 100000, 300, 300},             // never more than the band memory gives
+        {2, 3, 100000, 400, 1024 / 3},         // one band memory over three
+        {8, 10, 2 << 20, 400, 400},            // much content
+        {1, 1, 100000, 400, 400},              // one worker
+        {64, 80, 100000, 1000, 409},           // 32 band memories over 80
+        {8, 10, 100000, 10, 10},               // at least the small page lines, where the band has them
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kit_band_shared_lines(spec, 1024, c.workers, c.memories, c.list_bytes, c.lines), c.want)
+            << c.workers << " workers, " << c.list_bytes << " bytes of list, " << c.lines << " lines";
+    }
+    // However many memories, a band keeps the small page lines.
+    EXPECT_EQ(kit_band_shared_lines(spec, 1 << 20, 8, 10, 100000, 400), kit_band_small_page_lines);
+}
+
 TEST(KitBandStore, TheDisplayListKeepsWhatTheBandMemoryLeaves) {
     struct Case {
         int mode, size1, size2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,7 +31,8 @@ struct Call {
     kit_colour colour{};
     float width = 0;  // of a stroke
     int charpath = 0;
-    kit_font font{};  // at a setfont; the record lives only as long as its page
+    kit_font font{};                    // at a setfont; the record lives only as long as its page
+    std::vector<kit_segment> segments;  // of the outline, path or clip path
 };
 std::vector<Call> g_calls;
 kit_path* g_path = nullptr;
@@ -41,6 +43,7 @@ void add(const std::string& what, const kit_path* path) {
     if (path != nullptr) {
         c.box = kit_path_box(path);
         c.charpath = path->charpath;
+        c.segments.assign(path->segments, path->segments + path->nsegments);
     }
     c.colour = kit_current_gstate()->colour;
     g_calls.push_back(c);
@@ -127,12 +130,12 @@ class KitOutputDevTextTest : public ::testing::Test {
     // Paints the page at 2 pixels per point, y down from the top of the 100 pt
     // page; the glyph cache's hits and misses are kept.
     void Paint(const std::string& content, const std::string& resources, const std::vector<std::string>& extra = {},
-               const std::map<std::string, std::string>* substituted = nullptr) {
+               const std::map<std::string, std::string>* substituted = nullptr, KitSharedGlyphs* shared = nullptr) {
         const std::string path = dir.file("page.pdf");
         tess_test::WriteFileBytes(path, pdffront_test::Pdf(content, resources, extra));
         PDFDoc doc(std::make_unique<GooString>(path.c_str()));
         ASSERT_TRUE(doc.isOk());
-        KitOutputDev out({2, 0, 0, -2, 0, 200});
+        KitOutputDev out({2, 0, 0, -2, 0, 200}, shared);
         out.startDoc(&doc);
         out.SetSubstitutedFonts(substituted);
         doc.displayPage(&out, 1, 72, 72, 0, true, false, true);
@@ -240,6 +243,38 @@ TEST_F(KitOutputDevTextTest, GlyphOutlinesAreTakenOncePerFontSizeAndGlyph) {
     const kit_box& second = g_calls[2].box;
     EXPECT_NEAR(second.x1 - second.x0, first.x1 - first.x0, 1e-9);
     EXPECT_GT(second.x0, first.x1);
+}
+
+// A cache that drops every outline but the last gives the outlines it took
+// again from the font engine bit for bit as they were the first time.
+TEST_F(KitOutputDevTextTest, AGlyphCacheThatEvictsGivesTheSameOutlines) {
+    const std::string resources =
+        "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> "
+        "/F2 << /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >> >> >>";
+    const std::string content =
+        "BT /F1 50 Tf 10 20 Td (HIHO) Tj /F2 30 Tf (OHIO) Tj /F1 20 Tf (IHH) Tj "
+        "/F2 30 Tf 0.3 0 Td (HOH) Tj ET";
+    Paint(content, resources);
+    const std::vector<Call> kept = g_calls;
+    const size_t kept_misses = misses;
+    g_calls.clear();
+    KitSharedGlyphs tiny;
+    tiny.outlines = KitGlyphCache(1);
+    Paint(content, resources, {}, nullptr, &tiny);
+    EXPECT_GT(misses, kept_misses);
+    ASSERT_EQ(g_calls.size(), kept.size());
+    int outlines = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        const Call &a = kept[i], &b = g_calls[i];
+        EXPECT_EQ(a.what, b.what) << i;
+        ASSERT_EQ(a.segments.size(), b.segments.size()) << i;
+        for (size_t k = 0; k < a.segments.size(); ++k) {
+            EXPECT_EQ(a.segments[k].kind, b.segments[k].kind) << i << " " << k;
+            EXPECT_EQ(std::memcmp(a.segments[k].p, b.segments[k].p, sizeof a.segments[k].p), 0) << i << " " << k;
+        }
+        if (a.what == "text") ++outlines;
+    }
+    EXPECT_EQ(outlines, 14);
 }
 
 TEST_F(KitOutputDevTextTest, TextUnderAScaledCtmIsPlacedByIt) {
