@@ -97,10 +97,12 @@ int RasterCallbackHost::Compression(void* handle, int code, int quality) {
 int RasterCallbackHost::WriteLine(void* handle, const uint8_t* line, int index, int plate) {
     h().calls.push_back("Line:" + std::to_string(index) + ":" + std::to_string(plate));
     RasterFile& file = FileOf(handle);
-    // Sized as the geometry announced it, as a host's writer sizes its lines.
+    // Sized as the geometry announced it, as a host's writer sizes its lines, unless the test
+    // gives the size: a layout of one plane a line announces all its samples but hands one.
     const size_t whole = (size_t(file.width) * size_t(file.samples) * size_t(file.bits) + 7) / 8;
-    file.lines.emplace_back(line, line + whole);
-    h().lines.emplace_back(line, line + (h().band_bytes != 0 ? h().band_bytes : whole));
+    const size_t bytes = h().band_bytes != 0 ? h().band_bytes : whole;
+    file.lines.emplace_back(line, line + bytes);
+    h().lines.emplace_back(line, line + bytes);
     return index == h().writeline_fails_at ? -1 : 0;
 }
 
