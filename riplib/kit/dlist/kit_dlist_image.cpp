@@ -36,11 +36,10 @@ bool same_shape(const kit_image_row& a, const kit_image_row& b) {
 
 }  // namespace
 
-int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* store, RecordedImage* out) {
+int BeginImage(const kit_image& image, kit_dlist_store* store, RecordedImage* out) {
     RecordedImage& r = *out;
     r.record = image;
     r.record.device_data = nullptr;
-    r.gs = gs;
     if (image.mask != nullptr) {
         r.mask = std::make_unique<kit_image>(*image.mask);
         kit_image& mask = *r.mask;

@@ -33,15 +33,12 @@ struct RecordedImage {
     std::vector<kit_image_row> shapes;  // y, nrows, length and data unused
     std::vector<Row> rows;
     kit_box box{1, 1, 0, 0};  // device box of the outline and of every row
-    // The graphics state at the set-up: a filter may change the colour for the
-    // image and put it back before the end reaches the list.
-    kit_gstate gs{};
 };
 
 // Starts recording an image: the record copied (its outline referenced), the
 // mask's samples in the store. 0, KIT_E_rangecheck or the store's error.
 // Throws std::bad_alloc.
-int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* store, RecordedImage* out);
+int BeginImage(const kit_image& image, kit_dlist_store* store, RecordedImage* out);
 // Adds a row, its samples in the store. Throws std::bad_alloc.
 int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store* store);
 // Drops the outline's reference.
