@@ -281,6 +281,9 @@ struct kit_dlist {
     kit_box box = empty_box();
     kit_dlist_store* store = nullptr;
     std::shared_ptr<kitdlist::RecordedImage> open_image;  // between its set-up and its end
+    // The graphics state at the open image's set-up: a filter may change the
+    // colour for the image and put it back before the end reaches the list.
+    kit_gstate open_image_gs{};
     bool transparency = false;
     bool blends = false;           // an image's mask blends it with what lies below
     bool gray_rgb_groups = false;  // an isolated group of a Gray or RGB space
@@ -568,8 +571,11 @@ int kit_dlist_image_begin(kit_dlist* list, const kit_image* image, const kit_gst
     list->open_image.reset();
     try {
         auto recorded = std::make_shared<kitdlist::RecordedImage>();
-        const int rc = kitdlist::BeginImage(*image, *gs, list->store, recorded.get());
-        if (rc == 0) list->open_image = std::move(recorded);
+        const int rc = kitdlist::BeginImage(*image, list->store, recorded.get());
+        if (rc == 0) {
+            list->open_image = std::move(recorded);
+            list->open_image_gs = *gs;
+        }
         return rc;
     } catch (const std::bad_alloc&) {
         return KIT_E_VMerror;
@@ -601,7 +607,7 @@ int kit_dlist_image_end(kit_dlist* list) {
         kitdlist::ReleaseImage(*image);
         return KIT_E_VMerror;
     }
-    const int rc = record(list, r, nullptr, image->gs, image->box);
+    const int rc = record(list, r, nullptr, list->open_image_gs, image->box);
     if (rc != 0) {
         // Kept only by the list's record: its outline goes with it.
         list->images.pop_back();

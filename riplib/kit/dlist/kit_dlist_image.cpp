@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 #include "riplib/kit/api/kit_errors.h"
 
@@ -26,23 +27,30 @@ bool painter_alone(kit_chain* chain) {
     return d != nullptr && d->next == nullptr;
 }
 
+// Whether two rows' records agree in all but their place and samples.
+bool same_shape(const kit_image_row& a, const kit_image_row& b) {
+    return a.kind == b.kind && a.space == b.space && a.cs == b.cs && a.delivery == b.delivery &&
+           a.ncomponents == b.ncomponents && a.width == b.width && a.bits == b.bits &&
+           std::memcmp(&a.matrix, &b.matrix, sizeof a.matrix) == 0;
+}
+
 }  // namespace
 
-int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* store, RecordedImage* out) {
+int BeginImage(const kit_image& image, kit_dlist_store* store, RecordedImage* out) {
     RecordedImage& r = *out;
     r.record = image;
     r.record.device_data = nullptr;
-    r.gs = gs;
     if (image.mask != nullptr) {
-        r.mask = *image.mask;
-        const size_t bytes = size_t(std::max(0, r.mask.width)) * size_t(std::max(0, r.mask.height));
-        if (r.mask.mask_samples == nullptr && bytes > 0) return KIT_E_rangecheck;
+        r.mask = std::make_unique<kit_image>(*image.mask);
+        kit_image& mask = *r.mask;
+        const size_t bytes = size_t(std::max(0, mask.width)) * size_t(std::max(0, mask.height));
+        if (mask.mask_samples == nullptr && bytes > 0) return KIT_E_rangecheck;
         if (image.mask_kind == KIT_IMAGE_EXPLICIT_MASK || image.mask_kind == KIT_IMAGE_SOFT_MASK) {
-            r.blends = std::any_of(r.mask.mask_samples, r.mask.mask_samples + bytes,
+            r.blends = std::any_of(mask.mask_samples, mask.mask_samples + bytes,
                                    [](uint8_t alpha) { return alpha != 0 && alpha != 255; });
         }
-        if (const int rc = kit_dlist_store_append(store, r.mask.mask_samples, bytes, &r.mask_block); rc != 0) return rc;
-        r.mask.mask_samples = nullptr;
+        if (const int rc = kit_dlist_store_append(store, mask.mask_samples, bytes, &r.mask_block); rc != 0) return rc;
+        mask.mask_samples = nullptr;
     }
     const kit_box& b = image.device_box;
     if (b.x0 <= b.x1 && b.y0 <= b.y1) r.box = b;
@@ -58,9 +66,15 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
     const size_t bytes = kit_image_rows_size(row.width, std::max(row.ncomponents, 1), row.bits, row.nrows);
     if (bytes > 0 && (row.data == nullptr || uint64_t(std::max<int64_t>(row.length, 0)) < bytes))
         return KIT_E_rangecheck;
-    RecordedImage::Row stored{row, 0, kit_image_rows_box(row.matrix, row.width, row.y, row.y + row.nrows)};
-    stored.record.data = nullptr;
-    stored.record.length = int64_t(bytes);
+    if (image.shapes.empty() || !same_shape(image.shapes.back(), row)) {
+        kit_image_row shape = row;
+        shape.y = shape.nrows = 0;
+        shape.length = 0;
+        shape.data = nullptr;
+        image.shapes.push_back(shape);
+    }
+    RecordedImage::Row stored{int64_t(bytes), row.y, row.nrows, uint32_t(image.shapes.size() - 1), 0,
+                              kit_image_rows_box(row.matrix, row.width, row.y, row.y + row.nrows)};
     if (const int rc = kit_dlist_store_append(store, row.data, bytes, &stored.block); rc != 0) return rc;
     image.rows.push_back(stored);
     include_strip(image.box, stored.box);
@@ -73,18 +87,20 @@ void ReleaseImage(RecordedImage& image) {
 }
 
 size_t ImageBytes(const RecordedImage& image) {
-    return sizeof(RecordedImage) + image.rows.size() * sizeof(RecordedImage::Row);
+    return sizeof(RecordedImage) + (image.mask != nullptr ? sizeof(kit_image) : 0) +
+           image.shapes.size() * sizeof(kit_image_row) + image.rows.size() * sizeof(RecordedImage::Row);
 }
 
 int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_dlist_reader* reader, kit_chain* chain,
               const kit_box& band) {
     // Devices may change the records they are handed; every band gets them afresh.
     kit_image record = image.record;
-    kit_image mask = image.mask;
+    kit_image mask{};
     // The mask is read while every row is painted, longer than a spilled block's
     // pointer lives: a spilled one is copied out first.
     std::vector<uint8_t> spilled_mask;
-    if (record.mask != nullptr) {
+    if (record.mask != nullptr && image.mask != nullptr) {
+        mask = *image.mask;
         record.mask = &mask;
         if (const int rc = kit_dlist_store_read_with(store, reader, image.mask_block, &mask.mask_samples); rc != 0)
             return rc;
@@ -102,7 +118,10 @@ int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_dlist_read
         for (const RecordedImage::Row& stored : image.rows) {
             if (rc != 0) break;
             if (band_rows_only && !reaches(stored.box, band)) continue;
-            kit_image_row row = stored.record;
+            kit_image_row row = image.shapes[stored.shape];
+            row.y = stored.y;
+            row.nrows = stored.nrows;
+            row.length = stored.length;
             rc = kit_dlist_store_read_with(store, reader, stored.block, &row.data);
             if (rc == 0) rc = kit_call(&device_procs::image, chain, &record, &row);
         }

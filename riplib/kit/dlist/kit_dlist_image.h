@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "riplib/kit/api/kit_device.h"
@@ -12,27 +13,32 @@
 namespace kitdlist {
 
 struct RecordedImage {
+    // A row's record is what it shares with the rows around it (its layout,
+    // colour space and geometry: a shape) and its own place and samples; a
+    // small image has many rows and one shape.
     struct Row {
-        kit_image_row record;  // data is read back from the store
+        int64_t length;  // bytes of its samples
+        int y, nrows;
+        uint32_t shape;  // index in shapes
         kit_dlist_block block;
         kit_box box;  // device box of its samples, which tells the bands it reaches
     };
     kit_image record{};
-    kit_image mask{};  // used when record.mask is set
+    // Held only when record.mask is set: most images have none, and a small
+    // image's record would otherwise be mostly this.
+    std::unique_ptr<kit_image> mask;
     kit_dlist_block mask_block = 0;
     // The mask has alpha between none and full: the image blends with what lies below it.
     bool blends = false;
+    std::vector<kit_image_row> shapes;  // y, nrows, length and data unused
     std::vector<Row> rows;
     kit_box box{1, 1, 0, 0};  // device box of the outline and of every row
-    // The graphics state at the set-up: a filter may change the colour for the
-    // image and put it back before the end reaches the list.
-    kit_gstate gs{};
 };
 
 // Starts recording an image: the record copied (its outline referenced), the
 // mask's samples in the store. 0, KIT_E_rangecheck or the store's error.
 // Throws std::bad_alloc.
-int BeginImage(const kit_image& image, const kit_gstate& gs, kit_dlist_store* store, RecordedImage* out);
+int BeginImage(const kit_image& image, kit_dlist_store* store, RecordedImage* out);
 // Adds a row, its samples in the store. Throws std::bad_alloc.
 int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store* store);
 // Drops the outline's reference.
