@@ -105,18 +105,35 @@ void write_head(uint8_t* head, int form, size_t bytes, const kit_path& path) {
     std::memcpy(head, &path.bbox, sizeof path.bbox);
 }
 
+// Room for `n` placed segments: a glyph's outline (dozens of segments) on the
+// stack, a larger one on the heap. Not thread_local storage: a thread-local
+// object with a destructor keeps the library loaded as long as the thread
+// that touched it lives, and the next job's load would find this job's state.
+class PlacedRoom {
+  public:
+    explicit PlacedRoom(size_t n) {
+        if (n > kOnStack) heap_.resize(n);
+    }
+    kit_segment* data() { return heap_.empty() ? stack_ : heap_.data(); }
+
+  private:
+    static constexpr size_t kOnStack = 128;
+    kit_segment stack_[kOnStack];
+    std::vector<kit_segment> heap_;
+};
+
 // Whether `path` is its placing's points, bit for bit where a packing keeps
 // them, with the box of those points: a device on the way may have changed a
 // placed path without saying so.
 bool is_placed(const kit_path& path) {
     const kit_path* from = path.placed_from;
     if (from == nullptr || from->nsegments != path.nsegments || path.nsegments <= 0) return false;
-    thread_local std::vector<kit_segment> placed;
-    if (placed.size() < size_t(path.nsegments)) placed.resize(size_t(path.nsegments));
+    PlacedRoom room(size_t(path.nsegments));
+    kit_segment* const placed = room.data();
     KitPointBox points;
-    kit_place_segments(from->segments, size_t(from->nsegments), path.placed_by, path.placed_at, placed.data(), &points);
+    kit_place_segments(from->segments, size_t(from->nsegments), path.placed_by, path.placed_at, placed, &points);
     for (int i = 0; i < path.nsegments; ++i) {
-        const kit_segment &a = placed[size_t(i)], &b = path.segments[i];
+        const kit_segment &a = placed[i], &b = path.segments[i];
         if (a.kind != b.kind) return false;
         const int n = points_of(a.kind);
         for (int k = 0; k < n; ++k) {
@@ -233,10 +250,8 @@ kit_box PackedPathBox(const uint8_t* packed) {
     }
     if (packed[0] == kShared) return kit_path_box(shared_of(packed));
     if (packed[0] == kPlaced) {
-        thread_local std::vector<kit_segment> placed;
-        const size_t n = size_t(get<int32_t>(packed + 5));
-        if (placed.size() < n) placed.resize(n);
-        return place_packed(packed, placed.data());
+        PlacedRoom room(size_t(get<int32_t>(packed + 5)));
+        return place_packed(packed, room.data());
     }
     // The points' box, as kit_path_box finds it.
     KitPointBox box;

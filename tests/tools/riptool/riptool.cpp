@@ -540,6 +540,13 @@ int rip(int argc, char** argv) {
     if (rc == 0) rc = input(nullptr, 0);
     finish();
     dlclose(library);
+    // The program loads the library for each job: a library that its unload leaves loaded (a
+    // thread-local object with a destructor pins it to the thread that touched it) hands the
+    // next job this job's state.
+    if (dlopen(g_options.lib.c_str(), RTLD_NOW | RTLD_NOLOAD) != nullptr) {
+        std::fputs("riptool: the library stayed loaded after its unload\n", stderr);
+        return 1;
+    }
     if (rc != 0 || g_failed || g_page.pages == 0) {
         std::fprintf(stderr, "riptool: %s\n", g_page.pages == 0 ? "no page came out" : "the job failed");
         return 1;
