@@ -73,7 +73,11 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
         shape.data = nullptr;
         image.shapes.push_back(shape);
     }
-    RecordedImage::Row stored{int64_t(bytes), row.y, row.nrows, uint32_t(image.shapes.size() - 1), 0,
+    RecordedImage::Row stored{int64_t(bytes),
+                              row.y,
+                              row.nrows,
+                              uint32_t(image.shapes.size() - 1),
+                              0,
                               kit_image_rows_box(row.matrix, row.width, row.y, row.y + row.nrows)};
     if (const int rc = kit_dlist_store_append(store, row.data, bytes, &stored.block); rc != 0) return rc;
     image.rows.push_back(stored);
