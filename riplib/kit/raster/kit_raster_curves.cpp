@@ -113,26 +113,36 @@ void CurveFlattener::Recurse(const Part& p, unsigned level) {
     case Step::Halve: break;
     }
     if (m_rows != nullptr && Outside(p)) {
-        agg::point_d from, to;
-        const bool has_from = End(first, level + 1, false, &from) || End(second, level + 1, false, &from);
-        const bool has_to = End(second, level + 1, true, &to) || End(first, level + 1, true, &to);
-        if (has_from) m_points.push_back(from);
-        if (has_to && (to.x != from.x || to.y != from.y)) m_points.push_back(to);
+        // A part of no more points than both ends take is put out whole.
+        const size_t ends = size_t(m_rows->ends), whole = 2 * ends;
+        m_first.clear();
+        Ends(p, level, false, whole + 1, &m_first);
+        if (m_first.size() <= whole) {
+            m_points.insert(m_points.end(), m_first.begin(), m_first.end());
+            return;
+        }
+        m_last.clear();
+        Ends(p, level, true, ends, &m_last);
+        m_points.insert(m_points.end(), m_first.begin(), m_first.begin() + std::ptrdiff_t(ends));
+        m_points.insert(m_points.end(), m_last.rbegin(), m_last.rend());
         return;
     }
     Recurse(first, level + 1);
     Recurse(second, level + 1);
 }
 
-bool CurveFlattener::End(const Part& p, unsigned level, bool last, agg::point_d* point) const {
+void CurveFlattener::Ends(const Part& p, unsigned level, bool last, size_t count,
+                          std::vector<agg::point_d>* points) const {
+    if (points->size() >= count) return;
+    agg::point_d point;
     Part first, second;
-    switch (Test(p, level, point, &first, &second)) {
-    case Step::None: return false;
-    case Step::Point: return true;
+    switch (Test(p, level, &point, &first, &second)) {
+    case Step::None: return;
+    case Step::Point: points->push_back(point); return;
     case Step::Halve: break;
     }
-    return last ? End(second, level + 1, true, point) || End(first, level + 1, true, point)
-                : End(first, level + 1, false, point) || End(second, level + 1, false, point);
+    Ends(last ? second : first, level + 1, last, count, points);
+    Ends(last ? first : second, level + 1, last, count, points);
 }
 
 }  // namespace kitraster

@@ -17,6 +17,9 @@
 // the segments between, which paint nothing in the band, become one. What the
 // band paints is then what the whole flattening paints there, whatever the
 // band; the parts' points come from the same halvings as in every other band.
+// A stroke's outline at a point depends on the segments either side of it, so
+// for strokes the first two points and the last two are put out: the points
+// next to the rest of the curve keep both their neighbours.
 
 namespace kitraster {
 
@@ -26,6 +29,9 @@ namespace kitraster {
 struct CurveRows {
     double lo, hi;
     double a = 0, b = 1, c = 0;
+    // The points put out at each end of a part beyond the lines: 1 for a
+    // fill, 2 for a stroke.
+    int ends = 1;
 };
 
 // Flattens one curve from (x1, y1) through (x2, y2) and (x3, y3) to (x4, y4):
@@ -46,13 +52,15 @@ class CurveFlattener {
     // or is halved into `*first` and `*second`.
     Step Test(const Part& p, unsigned level, agg::point_d* point, Part* first, Part* second) const;
     void Recurse(const Part& p, unsigned level);
-    // The first (or last) point the flattening of a part gives; false: none.
-    bool End(const Part& p, unsigned level, bool last, agg::point_d* point) const;
+    // The first (or, with `last`, the last, in reverse) points the flattening
+    // of a part gives, into `points` until it holds `count` of them.
+    void Ends(const Part& p, unsigned level, bool last, size_t count, std::vector<agg::point_d>* points) const;
     bool Outside(const Part& p) const;
 
     double m_tolerance_square;
     const CurveRows* m_rows;
     std::vector<agg::point_d> m_points;
+    std::vector<agg::point_d> m_first, m_last;  // a part's ends
 };
 
 // A vertex source over an AGG path that gives its curves flattened (its

@@ -46,64 +46,93 @@ BandRows band_rows(const Scanner& scanner, double reach) {
 // first and the last are kept. The edges on the band's lines, and the joins
 // and caps that reach them, are those of the whole path, so a band paints what
 // it would paint of the path itself; a band flattens only its own curves.
+// A stroke's outline at a point (its join, and where the edges either side of
+// it end) depends on both the point's segments: for a stroke the first segment
+// of a run and its last one go in as they are, curves too, so that the run's
+// ends keep both their neighbours; what lies between them is the one run.
 template <class Out>
 class TrimmedPath {
   public:
-    TrimmedPath(Out* out, const BandRows* rows) : m_out(out), m_rows(rows) {}
+    TrimmedPath(Out* out, const BandRows* rows, bool stroke) : m_out(out), m_rows(rows), m_stroke(stroke) {}
 
     int Side(double y) const { return m_rows != nullptr ? m_rows->Side(y) : 0; }
     void Move(const kit_point& p, int side) {
         Flush();
         m_out->move_to(p.x, p.y);
-        m_run = side;
+        Start(p, side);
     }
     void Line(const kit_point& p, int side) {
-        if (side != 0 && side == m_run) {
-            m_held = p;
-            m_holding = true;
-            return;
-        }
-        Flush();
-        m_out->line_to(p.x, p.y);
-        m_run = side;
+        const kit_point line[3] = {p, p, p};
+        Segment(line, false, side, side);
     }
     // `side` is that of all four control points when they share one, else 0.
-    void Curve(const kit_point (&p)[3], int side, int end_side) {
-        if (side != 0) {
-            Line(p[2], side);
-            return;
-        }
-        Flush();
-        m_out->curve4(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
-        m_run = end_side;
-    }
+    void Curve(const kit_point (&p)[3], int side, int end_side) { Segment(p, true, side, end_side); }
     void Close() {
         Flush();
         m_out->close_polygon();
         m_run = 0;
     }
     void Flush() {
-        if (m_holding) m_out->line_to(m_held.x, m_held.y);
-        m_holding = false;
+        if (!m_holding) return;
+        if (m_stroke && m_skipped) m_out->line_to(m_held_from.x, m_held_from.y);
+        Put(m_held, m_held_curve && m_stroke);
+        m_holding = m_skipped = false;
     }
 
   private:
+    // A segment to p[2] (a line: all three the same), `side` that of the
+    // segment as a whole (0: it may reach the lines), `end_side` that of its end.
+    void Segment(const kit_point (&p)[3], bool curve, int side, int end_side) {
+        if (side != 0 && side == m_run && (!m_stroke || m_run_segments > 0)) {
+            if (m_holding) m_skipped = true;
+            m_held_from = m_last;
+            std::copy(p, p + 3, m_held);
+            m_held_curve = curve;
+            m_holding = true;
+            m_last = p[2];
+            return;
+        }
+        Flush();
+        Put(p, curve && (side == 0 || m_stroke));
+        if (side != 0 && side == m_run) {
+            ++m_run_segments;
+            m_last = p[2];
+        } else {
+            Start(p[2], end_side);
+        }
+    }
+    void Start(const kit_point& p, int side) {
+        m_run = side;
+        m_run_segments = 0;
+        m_last = p;
+    }
+    void Put(const kit_point (&p)[3], bool curve) {
+        if (curve) {
+            m_out->curve4(p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+        } else {
+            m_out->line_to(p[2].x, p[2].y);
+        }
+    }
+
     Out* m_out;
     const BandRows* m_rows;
-    int m_run = 0;  // the side of the last point put in, when it starts a run
-    bool m_holding = false;
-    kit_point m_held{};  // the run's last point so far
+    bool m_stroke;
+    int m_run = 0;                              // the side of the run's first point
+    int m_run_segments = 0;                     // the run's segments put in after its first point
+    kit_point m_last{};                         // the end of the last segment, put in or held
+    bool m_holding = false, m_skipped = false;  // a segment held; one held before it left out
+    bool m_held_curve = false;
+    kit_point m_held_from{}, m_held[3]{};  // the held segment: where it starts, its points
 };
 
 // The path moved by `transform` into `out` (agg::path_storage or Segments),
 // what cannot reach `rows` left out (NULL: all of it); the rows are of the
-// moved points, or with `rows_before` of the path's own. False for a point that
+// moved points, or for a `stroke` of the path's own. False for a point that
 // is not finite.
 template <class Out>
-bool build_path(const kit_path& path, const agg::trans_affine& transform, const BandRows* rows, bool rows_before,
-                Out* out) {
+bool build_path(const kit_path& path, const agg::trans_affine& transform, const BandRows* rows, bool stroke, Out* out) {
     if (path.nsegments < 0 || (path.nsegments > 0 && path.segments == nullptr)) return false;
-    TrimmedPath<Out> trimmed(out, rows);
+    TrimmedPath<Out> trimmed(out, rows, stroke);
     // The current point's y as the rows see it; after a close AGG starts a
     // curve from elsewhere, and it is not trimmed.
     double current = 0;
@@ -117,7 +146,7 @@ bool build_path(const kit_path& path, const agg::trans_affine& transform, const 
             if (!finite(s.p[k])) return false;
             p[k] = s.p[k];
             transform.transform(&p[k].x, &p[k].y);
-            sides[k] = trimmed.Side(rows_before ? s.p[k].y : p[k].y);
+            sides[k] = trimmed.Side(stroke ? s.p[k].y : p[k].y);
         }
         switch (s.kind) {
         case KIT_SEG_MOVE: trimmed.Move(p[0], sides[0]); break;
@@ -131,7 +160,7 @@ bool build_path(const kit_path& path, const agg::trans_affine& transform, const 
         case KIT_SEG_CLOSE: trimmed.Close(); break;
         default: return false;
         }
-        if (points > 0) current = rows_before ? s.p[points - 1].y : p[points - 1].y;
+        if (points > 0) current = stroke ? s.p[points - 1].y : p[points - 1].y;
         known = points > 0;
     }
     trimmed.Flush();
@@ -394,7 +423,7 @@ bool AddStroke(Scanner& scanner, const kit_path& path, const kit_stroke_params& 
     const bool trimmed = !dashed && !*thin;
     if (!build_path(path, to_user, trimmed ? &rows : nullptr, true, &storage)) return false;
     // The curves are flattened in user space, their points' page lines those to_device gives them.
-    const CurveRows curve_rows{rows.lo, rows.hi, to_device.shy, to_device.sy, to_device.ty};
+    const CurveRows curve_rows{rows.lo, rows.hi, to_device.shy, to_device.sy, to_device.ty, 2};
     const double scale = scanner.CurveScale() * largest;
     BandCurves<agg::path_storage> curves(storage, scale, trimmed ? &curve_rows : nullptr);
     if (!dashed) {
