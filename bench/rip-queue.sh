@@ -29,8 +29,7 @@
 # the resolution to 300.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-corpus=${TESS_CORPUS_DIR:-/work/shared/corpus}
-[ -d "$corpus" ] || corpus=$root/../shared/corpus
+corpus=${TESS_CORPUS_DIR:-$root/../shared/corpus}
 build=$root/build/release
 rounds=3
 files=
