@@ -1,11 +1,16 @@
 #include "riplib/kit/pdffront/KitContentReader.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <poppler/Annot.h>
 #include <poppler/Gfx.h>
@@ -112,6 +117,9 @@ class Tokens {
         if (token.kind == Token::Operator) m_run_done = true;
         return token;
     }
+
+    // Numbers from now on without their values.
+    void DropValues() { m_values = false; }
 
     // The text of the operands since the last operator and of the operator
     // just read.
@@ -314,14 +322,100 @@ int operands_wanted(std::string_view name) {
     return 0;
 }
 
+// The operators of a stream as read through once, for running them without
+// reading the stream again: each the reader runs with its numbers, each run
+// handed to Poppler's interpreter with its text. A page of many paths took as
+// long to tokenize the second time as the first. The records lie one after
+// another in blocks mapped for them, each given back to the system once run,
+// so that they do not stay in the host's memory beside the page's display
+// list. What is kept stays within `most` bytes; a stream that takes more is
+// read again.
+class KeptOperators {
+  public:
+    struct Step {
+        uint8_t op;       // its place in kOps, or kOtherIndex
+        bool handed;      // its run's text goes to Poppler's interpreter
+        uint32_t length;  // of that text, which follows the step; else its numbers do
+    };
+    static constexpr uint8_t kOtherIndex = uint8_t(std::size(kOps));
+    static const OpSpec& Spec(uint8_t index) { return index == kOtherIndex ? kOtherOp : kOps[index]; }
+
+    explicit KeptOperators(size_t most) : m_most(most) {}
+    ~KeptOperators() { Drop(); }
+    KeptOperators(const KeptOperators&) = delete;
+    KeptOperators& operator=(const KeptOperators&) = delete;
+
+    // False once what is kept went past its bytes (nothing is kept then).
+    bool Whole() const { return m_whole; }
+    void Add(const Step& step, const void* data, size_t bytes) {
+        const size_t record = sizeof(Step) + (bytes + 7) / 8 * 8;
+        if (!m_whole) return;
+        if (m_kept + record > m_most) {
+            Drop();
+            return;
+        }
+        if (m_blocks.empty() || m_blocks.back().used + record > kBlock) {
+            void* block = ::mmap(nullptr, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (block == MAP_FAILED) {
+                Drop();
+                return;
+            }
+            m_blocks.push_back({static_cast<unsigned char*>(block), 0});
+        }
+        Block& last = m_blocks.back();
+        std::memcpy(last.data + last.used, &step, sizeof(Step));
+        if (bytes != 0) std::memcpy(last.data + last.used + sizeof(Step), data, bytes);
+        last.used += record;
+        m_kept += record;
+    }
+    // Each step in turn with what follows it; `run` returns false to stop.
+    // Each block goes once run.
+    template <class Run>
+    void RunAll(Run&& run) {
+        for (size_t b = 0; b < m_blocks.size(); ++b) {
+            const Block block = m_blocks[b];
+            for (size_t at = 0; at < block.used;) {
+                Step step;
+                std::memcpy(&step, block.data + at, sizeof(Step));
+                const unsigned char* data = block.data + at + sizeof(Step);
+                const size_t bytes =
+                    step.handed ? step.length : sizeof(double) * size_t(std::max(0, Spec(step.op).args));
+                at += sizeof(Step) + (bytes + 7) / 8 * 8;
+                if (!run(step, data)) return;
+            }
+            ::munmap(block.data, kBlock);
+            m_blocks[b].data = nullptr;
+        }
+    }
+    void Drop() {
+        for (const Block& block : m_blocks) {
+            if (block.data != nullptr) ::munmap(block.data, kBlock);
+        }
+        m_blocks.clear();
+        m_whole = false;
+    }
+
+  private:
+    static constexpr size_t kBlock = size_t(1) << 20;  // holds the longest run taken
+    struct Block {
+        unsigned char* data;
+        size_t used;
+    };
+    std::vector<Block> m_blocks;
+    size_t m_most, m_kept = 0;
+    bool m_whole = true;
+};
+
 // Whether the stream is one the reader takes: no token it cannot read, no
 // operator with fewer operands than it wants, q, Q, W and W* without
 // operands, no Q below the page's own level, a clip operator only on a path
 // begun by m or re and that path ended at once by one of the painting
 // operators read here, and no marked content that optional content could hide.
-bool readable(Stream* str) {
-    Tokens tokens(str, false);
+// What it read goes into `kept`.
+bool readable(Stream* str, KeptOperators* kept) {
+    Tokens tokens(str, true);
     int numbers = 0, others = 0;
+    double operands[kMostOperands];
     long depth = 0;
     bool clip = false;
     // A current point for certain: a path begun by m or re and not yet ended.
@@ -329,6 +423,7 @@ bool readable(Stream* str) {
     for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
         if (t.kind == Token::Broken) return false;
         if (t.kind == Token::Number) {
+            if (numbers < kMostOperands) operands[numbers] = t.number;
             ++numbers;
             continue;
         }
@@ -340,6 +435,16 @@ bool readable(Stream* str) {
         const bool exact = others == 0 && numbers == spec.args;
         const int wanted = spec.op == Op::Other ? operands_wanted(t.name) : spec.args;
         if (numbers + others < wanted) return false;
+        if (kept->Whole()) {
+            const bool handed = !exact || spec.op == Op::Other;
+            const uint8_t index = spec.op == Op::Other ? KeptOperators::kOtherIndex : uint8_t(&spec - kOps);
+            if (handed) {
+                kept->Add({index, true, uint32_t(tokens.RunLength())}, tokens.RunText(), tokens.RunLength());
+            } else {
+                kept->Add({index, false, 0}, operands, sizeof(double) * size_t(spec.args));
+            }
+            if (!kept->Whole()) tokens.DropValues();
+        }
         switch (spec.op) {
         case Op::q:
         case Op::Q:
@@ -541,14 +646,16 @@ bool poppler_asked() {
 
 }  // namespace
 
-ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_check)(void*)) {
+ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_check)(void*), size_t kept_bytes) {
     constexpr double kDpi = 72;
     constexpr bool kUseMediaBox = true, kCrop = false, kPrinting = true;
     Page* page = document.getPage(1);
     Object contents = page != nullptr ? page->getContents() : Object();
     Annots* annots = page != nullptr ? page->getAnnots() : nullptr;
+    KeptOperators kept(kept_bytes);
     if (poppler_asked() || page == nullptr || !contents.isStream() || annots == nullptr ||
-        !annots->getAnnots().empty() || has_default_spaces(page) || !readable(contents.getStream())) {
+        !annots->getAnnots().empty() || has_default_spaces(page) || !readable(contents.getStream(), &kept)) {
+        kept.Drop();
         document.displayPage(&out, 1, kDpi, kDpi, 0, kUseMediaBox, kCrop, kPrinting, abort_check, nullptr);
         return ContentRoute::Poppler;
     }
@@ -560,33 +667,53 @@ ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_chec
     gfx->saveState();
     {
         Reader reader(gfx.get(), &out);
-        Tokens tokens(contents.getStream(), true);
-        double operands[kMostOperands];
-        int numbers = 0, others = 0;
-        // The host is polled and the device's dump called as often as Poppler does.
+        // The host is polled and the device's dump called as often as Poppler
+        // does; false when the host asked to stop.
         int update_level = 1, last_abort_check = 0;
-        for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
-            if (t.kind == Token::Broken) break;  // the stream changed since it was read through
-            if (t.kind == Token::Number) {
-                if (numbers < kMostOperands) operands[numbers] = t.number;
-                ++numbers;
-                continue;
-            }
-            if (t.kind == Token::Operand) {
-                ++others;
-                continue;
-            }
-            if (others != 0 || numbers != t.op->args || !reader.Run(*t.op, operands))
-                reader.Hand(tokens.RunText(), tokens.RunLength());
-            numbers = others = 0;
+        const auto operator_done = [&] {
             if (++update_level >= 20000) {
                 out.dump();
                 update_level = 0;
                 last_abort_check = 0;
             }
             if (abort_check != nullptr && update_level - last_abort_check > 10) {
-                if (abort_check(nullptr)) break;
+                if (abort_check(nullptr)) return false;
                 last_abort_check = update_level;
+            }
+            return true;
+        };
+        if (kept.Whole()) {
+            kept.RunAll([&](const KeptOperators::Step& step, const unsigned char* data) {
+                if (step.handed) {
+                    reader.Hand(reinterpret_cast<const char*>(data), step.length);
+                    return operator_done();
+                }
+                const OpSpec& spec = KeptOperators::Spec(step.op);
+                double numbers[kMostOperands];
+                std::memcpy(numbers, data, sizeof(double) * size_t(spec.args));
+                // Only a painting operator, which has no operands, runs as its own text.
+                if (!reader.Run(spec, numbers)) reader.Hand(spec.name, std::strlen(spec.name));
+                return operator_done();
+            });
+        } else {
+            Tokens tokens(contents.getStream(), true);
+            double operands[kMostOperands];
+            int numbers = 0, others = 0;
+            for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
+                if (t.kind == Token::Broken) break;  // the stream changed since it was read through
+                if (t.kind == Token::Number) {
+                    if (numbers < kMostOperands) operands[numbers] = t.number;
+                    ++numbers;
+                    continue;
+                }
+                if (t.kind == Token::Operand) {
+                    ++others;
+                    continue;
+                }
+                if (others != 0 || numbers != t.op->args || !reader.Run(*t.op, operands))
+                    reader.Hand(tokens.RunText(), tokens.RunLength());
+                numbers = others = 0;
+                if (!operator_done()) break;
             }
         }
         reader.End();

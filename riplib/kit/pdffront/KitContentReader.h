@@ -13,6 +13,8 @@
 // otherwise, default colour spaces in its resources) is read whole by
 // Poppler, as every page was before; so is every page when the environment
 // variable KELV_CONTENT_READER is "poppler", which compares the two.
+#include <cstddef>
+
 class KitOutputDev;
 class PDFDoc;
 
@@ -20,9 +22,15 @@ namespace kitpdf {
 
 enum class ContentRoute { Fitted, Poppler };
 
+// The stream is read through once to see whether the reader takes it; what
+// it read is kept for running it, up to this many bytes (8 a number), past
+// which the stream is read a second time.
+constexpr size_t kKeptOperatorBytes = size_t(8) << 20;
+
 // Displays page 1 of `document` on `out` as PDFDoc::displayPage does at 72
 // dpi, unrotated, on the media box, for printing; `abort_check` is polled
 // while the page is read. Which reader read it.
-ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_check)(void*));
+ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_check)(void*),
+                          size_t kept_bytes = kKeptOperatorBytes);
 
 }  // namespace kitpdf

@@ -101,7 +101,7 @@ class KitContentReaderTest : public ::testing::Test {
     // What the page painted down the chain, read by the fitted reader (with
     // the route it took) or by Poppler.
     std::string Paint(const std::string& content, const std::string& resources, bool poppler,
-                      kitpdf::ContentRoute* route = nullptr) {
+                      kitpdf::ContentRoute* route = nullptr, size_t kept_bytes = kitpdf::kKeptOperatorBytes) {
         const std::string path = dir.file("page.pdf");
         tess_test::WriteFileBytes(path, pdffront_test::Pdf(content, resources));
         PDFDoc doc(std::make_unique<GooString>(path.c_str()));
@@ -113,7 +113,7 @@ class KitContentReaderTest : public ::testing::Test {
         if (poppler) {
             doc.displayPage(&out, 1, 72, 72, 0, true, false, true);
         } else {
-            const kitpdf::ContentRoute taken = kitpdf::display_page(doc, out, nullptr);
+            const kitpdf::ContentRoute taken = kitpdf::display_page(doc, out, nullptr, kept_bytes);
             if (route != nullptr) *route = taken;
         }
         EXPECT_EQ(out.error(), 0);
@@ -172,15 +172,19 @@ const Case kRead[] = {
      "<< >>"},
 };
 
+// The operators as read through once, and read a second time where what was
+// read did not stay (none of it, or past a few of them).
 TEST_F(KitContentReaderTest, PagesOfThePageWritersOperatorsReachTheChainAsThroughPoppler) {
     for (const Case& c : kRead) {
-        kitpdf::ContentRoute route = kitpdf::ContentRoute::Poppler;
-        const std::string fitted = Paint(c.content, c.resources, false, &route);
         const std::string poppler = Paint(c.content, c.resources, true);
-        EXPECT_EQ(route, kitpdf::ContentRoute::Fitted) << c.what;
         EXPECT_TRUE(poppler.find("\nfill") != std::string::npos || poppler.find("\nstroke") != std::string::npos)
             << c.what;
-        EXPECT_EQ(fitted, poppler) << c.what;
+        for (const size_t kept : {kitpdf::kKeptOperatorBytes, size_t(0), size_t(64)}) {
+            kitpdf::ContentRoute route = kitpdf::ContentRoute::Poppler;
+            const std::string fitted = Paint(c.content, c.resources, false, &route, kept);
+            EXPECT_EQ(route, kitpdf::ContentRoute::Fitted) << c.what << ", " << kept << " bytes kept";
+            EXPECT_EQ(fitted, poppler) << c.what << ", " << kept << " bytes kept";
+        }
     }
 }
 
