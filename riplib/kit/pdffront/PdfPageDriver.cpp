@@ -201,10 +201,7 @@ int render_page(const kitapi::PageDone& page, bool (*next_page_follows)()) {
         out.EndPageGroup();
         return 0;
     });
-    // A page that places pages of the original PDF has output devices of theirs
-    // in its graphics state: it is out before the next.
-    const bool may_fly = page.state.pdfPages.empty() && painted == 0 && out.error() == 0 &&
-                         next_page_follows != nullptr && next_page_follows();
+    const bool may_fly = painted == 0 && out.error() == 0 && next_page_follows != nullptr && next_page_follows();
     const int output = kit_band_page_end(may_fly);
     const int rc = painted != 0                   ? painted
                    : out.error() != 0             ? out.error()
