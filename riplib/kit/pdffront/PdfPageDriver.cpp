@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <fontconfig/fontconfig.h>
 #include <poppler/Function.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
@@ -165,6 +166,10 @@ std::unique_ptr<PDFDoc> open_page(const kitapi::PageDone& page) {
 
 void prepare() {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    // Poppler finds the fonts a page names but does not embed through
+    // fontconfig, which would otherwise load its configuration and font cache
+    // in the middle of the first page, while the host waits for nothing here.
+    [[maybe_unused]] static const bool fonts_found = FcInit() == FcTrue;
 }
 
 int render_page(const kitapi::PageDone& page, bool (*next_page_follows)()) {
