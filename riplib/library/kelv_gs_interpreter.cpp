@@ -116,9 +116,9 @@ int open_device(const std::string& requested) {
 
 // HWResolution goes to the opened device's resolution procedure first, which may
 // change it or keep its own resolution (it then takes the key out).
-gsbridge::GsKeyReply page_device_key(const std::string& key, GsToken& value) {
+gsbridge::GsKeyReply resolution_key(GsToken& value) {
     gsbridge::GsKeyReply answer;
-    if (key != "HWResolution" || value.type != GsToken::Type::Array || value.elements.size() != 2 ||
+    if (value.type != GsToken::Type::Array || value.elements.size() != 2 ||
         !value.elements[0].IsNumber() || !value.elements[1].IsNumber())
         return answer;
     kit_pagedevice_request request{1, {value.elements[0].Number(), value.elements[1].Number()}};
@@ -228,9 +228,9 @@ gsbridge::GsHooks hooks() {
         finish_pages();
         return open_device(requested);
     };
-    h.pageDeviceKey = [](const std::string& key, GsToken& value) {
+    h.resolutionKey = [](GsToken& value) {
         finish_pages();
-        return page_device_key(key, value);
+        return resolution_key(value);
     };
     h.comment = [](std::string_view text) {
         finish_pages();

@@ -78,9 +78,11 @@ struct GsHooks {
     // The page device's OutputDevice string: 0 = opened; anything else is a
     // configurationerror in the job.
     std::function<int(const std::string& deviceString)> deviceOpen;
-    // A kit key of setpagedevice before the kit keeps it (HWResolution is offered to
-    // the device's resolution procedure here): the hook may change the value.
-    std::function<GsKeyReply(const std::string& key, GsToken& value)> pageDeviceKey;
+    // HWResolution of setpagedevice before the kit keeps it, offered to the
+    // device's resolution procedure: the hook may change the value or take it.
+    // The other kit keys go to the page state alone, so that a page size set
+    // while a page renders need not wait for it.
+    std::function<GsKeyReply(GsToken& value)> resolutionKey;
     // A screen the job set while screens were not locked.
     std::function<void(const std::string& colorant, const kitapi::PageScreen& screen)> halftone;
     // A comment line of the input ("PlateColor: Cyan"), in document order.

@@ -18,10 +18,13 @@ constexpr size_t kPagesAhead = 4;
 
 // What the bridge answers while a page renders: requests that neither call
 // the host's hooks nor depend on the host's state (GsBridge::Serve). The others
-// (the added operators, the device, the page-device keys the device is offered,
+// (the added operators, the device, the resolution the device is offered,
 // halftones, original PDF files) wait until the page is out.
 const char* const kVerbsWhileRendering[] = {"pagedone",  "userparam",  "PDFpagerotation", "PDFpage",
                                             "substfont", "jobtimeout", "jobend"};
+
+// The page-device key the host's device is offered before the page state keeps it.
+const char kResolutionKey[] = "HWResolution";
 
 bool IsBoolean(const GsToken& token) { return token.type == GsToken::Type::Boolean; }
 
@@ -66,6 +69,10 @@ GsReply GsVerbs::Answer(const GsRequest& request) {
 
 bool GsVerbs::AnswerableWhileRendering(const GsRequest& request) const {
     if (request.verb == "pagedone" && m_load.pending->size() >= kPagesAhead) return false;
+    // Of the page-device keys only the resolution goes to the host: a PDF job
+    // sets each page's size, which would otherwise wait for the page before.
+    if (request.verb == "pagedevice")
+        return request.operands.size() == 2 && request.operands[0].Text() != kResolutionKey;
     for (const char* verb : kVerbsWhileRendering) {
         if (request.verb == verb) return true;
     }
@@ -153,8 +160,8 @@ GsReply GsVerbs::PageDevice(const std::string&, const std::vector<GsToken>& oper
     if (operands.size() != 2) return GsReply::Error("syntaxerror");
     const std::string& key = operands[0].Text();
     GsToken value = operands[1];
-    if (m_hooks.pageDeviceKey) {
-        GsKeyReply answer = m_hooks.pageDeviceKey(key, value);
+    if (key == kResolutionKey && m_hooks.resolutionKey) {
+        GsKeyReply answer = m_hooks.resolutionKey(value);
         if (!answer.error.empty()) return GsReply::Error(answer.error);
         if (answer.taken) return {};
     }

@@ -36,6 +36,8 @@ KitOutputDev::~KitOutputDev() {
 }
 
 void KitOutputDev::LeaveGraphicsState() {
+    // The original pages placed on this one left their records there too.
+    for (const auto& placed : m_placed_devices) placed->LeaveGraphicsState();
     // The font records go with this page; the graphics state must not keep
     // one, nor the page's transparency.
     kit_gstate* gs = kit_current_gstate();

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include <fontconfig/fontconfig.h>
 #include <poppler/Function.h>
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
@@ -165,6 +166,10 @@ std::unique_ptr<PDFDoc> open_page(const kitapi::PageDone& page) {
 
 void prepare() {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    // Poppler finds the fonts a page names but does not embed through
+    // fontconfig, which would otherwise load its configuration and font cache
+    // in the middle of the first page, while the host waits for nothing here.
+    [[maybe_unused]] static const bool fonts_found = FcInit() == FcTrue;
 }
 
 int render_page(const kitapi::PageDone& page, bool (*next_page_follows)()) {
@@ -201,10 +206,7 @@ int render_page(const kitapi::PageDone& page, bool (*next_page_follows)()) {
         out.EndPageGroup();
         return 0;
     });
-    // A page that places pages of the original PDF has output devices of theirs
-    // in its graphics state: it is out before the next.
-    const bool may_fly = page.state.pdfPages.empty() && painted == 0 && out.error() == 0 &&
-                         next_page_follows != nullptr && next_page_follows();
+    const bool may_fly = painted == 0 && out.error() == 0 && next_page_follows != nullptr && next_page_follows();
     const int output = kit_band_page_end(may_fly);
     const int rc = painted != 0                   ? painted
                    : out.error() != 0             ? out.error()

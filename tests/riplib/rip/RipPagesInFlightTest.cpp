@@ -1,9 +1,12 @@
 // A job of many pages renders a page's bands while the next page is read and
 // recorded: its plates are those of one page at a time (one worker renders each
 // page before the next is read), and a cancel in the middle of the job ends it.
+// So for a PostScript job and for a PDF job, whose feed sets every page's size
+// and places the document's page on it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,8 +19,7 @@
 namespace {
 
 // Pages that differ in what they paint, so that a page rendered from another
-// page's list shows. A page-device change holds the interpreter back until the
-// page before is out, so they share one.
+// page's list shows.
 std::string WritePages(const tess_test::TempDir& dir, int pages) {
     const std::string path = dir.file("pages.ps");
     std::ofstream ps(path);
@@ -39,6 +41,14 @@ std::string WritePages(const tess_test::TempDir& dir, int pages) {
     return path;
 }
 
+// The pages of `ps` distilled by Ghostscript into a PDF beside it; empty when that failed.
+std::string Distilled(const std::string& ps) {
+    const std::string pdf = ps.substr(0, ps.rfind('.')) + ".pdf";
+    const std::string command =
+        "gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=pdfwrite -sPAPERSIZE=letter -sOutputFile='" + pdf + "' '" + ps + "'";
+    return std::system(command.c_str()) == 0 ? pdf : std::string();
+}
+
 // The page files of a rip: the first page's name, then "-2", "-3" ... before ".tif".
 std::vector<std::string> PageFiles(const tess_test::TempDir& dir, const std::string& stem) {
     std::vector<std::string> files;
@@ -52,9 +62,10 @@ std::vector<std::string> PageFiles(const tess_test::TempDir& dir, const std::str
 TEST(RipPagesInFlight, PlatesAreThoseOfOnePageAtATime) {
     tess_test::TempDir dir;
     constexpr int kPages = 7;
-    const std::string input = WritePages(dir, kPages);
-    for (const char* bits : {"--bits 1", "--bits 8"}) {
-        SCOPED_TRACE(bits);
+    const std::string ps = WritePages(dir, kPages), pdf = Distilled(ps);
+    ASSERT_FALSE(pdf.empty());
+    for (const auto& [input, bits] : {std::pair{ps, "--bits 1"}, {ps, "--bits 8"}, {pdf, "--bits 1"}, {pdf, "--bits 8"}}) {
+        SCOPED_TRACE(input + " " + bits);
         const std::string mode = bits;
         ASSERT_EQ(rip_test::Rip(input, 150, {}, dir.file("one.tif"), dir.file("one.log"), mode + " --workers 1"), 0);
         const std::vector<std::string> one = PageFiles(dir, "one");
@@ -78,9 +89,10 @@ TEST(RipPagesInFlight, PlatesAreThoseOfOnePageAtATime) {
 // against a job that never sees the cancel (bench/cancel-latency.sh times it).
 TEST(RipPagesInFlight, ACancelInTheMiddleEndsTheJob) {
     tess_test::TempDir dir;
-    const std::string input = WritePages(dir, 40);
-    for (int after_ms : {150, 400}) {
-        SCOPED_TRACE("cancelled after " + std::to_string(after_ms) + " ms");
+    const std::string ps = WritePages(dir, 40), pdf = Distilled(ps);
+    ASSERT_FALSE(pdf.empty());
+    for (const auto& [input, after_ms] : {std::pair{ps, 150}, {ps, 400}, {pdf, 150}, {pdf, 400}}) {
+        SCOPED_TRACE(input + " cancelled after " + std::to_string(after_ms) + " ms");
         const std::string command = std::string(RIPTOOL) + " --lib " + KELV3NT_PATH + " --libdir " + KELV_LIBDIR +
                                     " --dpi 720 --bandsize 400000 --discard --abort-after " + std::to_string(after_ms) +
                                     " '" + input + "' 2>/dev/null";

@@ -403,10 +403,14 @@ TEST(GsBridgeJob, WhileAPageRendersItsPollsAnswerTheInterpreterAFewPagesAhead) {
         const char* waits;    // and the one it does not come to
         const char* page2;    // what page 2 runs after its mark
         const char* later;    // the mark it comes to while page 2 renders (nullptr: none)
+        const char* each;     // what every page runs before its showpage
     };
+    // A page size is the page state's alone, so a job that sets every page's
+    // size (as a PDF job does) runs ahead as far as one that sets none.
     const Case cases[] = {
-        {"four pages ahead", 8, "mark6", "mark7", "", "mark7"},
-        {"an operator waits", 3, "mark2", "mark3", "(two) print qbxcolorspace pop ", nullptr},
+        {"four pages ahead", 8, "mark6", "mark7", "", "mark7", ""},
+        {"an operator waits", 3, "mark2", "mark3", "(two) print qbxcolorspace pop ", nullptr, ""},
+        {"a page size on every page", 8, "mark6", "mark7", "", "mark7", "<< /PageSize [ 500 700 ] >> setpagedevice "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -417,6 +421,7 @@ TEST(GsBridgeJob, WhileAPageRendersItsPollsAnswerTheInterpreterAFewPagesAhead) {
         for (int page = 1; page <= c.pages; ++page) {
             if (page > 1) job += Mark(host, "mark" + std::to_string(page));
             if (page == 2) job += c.page2;
+            job += c.each;
             job += "showpage\n";
         }
         const size_t operatorsBefore = host.operatorCalls.size();
@@ -440,7 +445,12 @@ TEST(GsBridgeJob, WhileAPageRendersItsPollsAnswerTheInterpreterAFewPagesAhead) {
         EXPECT_TRUE(quiet) << host.out;
         EXPECT_TRUE(later);
         ASSERT_EQ(host.pages.size(), size_t(c.pages)) << host.err;
-        for (size_t i = 0; i < host.pages.size(); ++i) EXPECT_EQ(host.pages[i].pageNumber, int(i) + 1);
+        for (size_t i = 0; i < host.pages.size(); ++i) {
+            EXPECT_EQ(host.pages[i].pageNumber, int(i) + 1);
+            if (*c.each != '\0') {
+                EXPECT_EQ(host.pages[i].state.pageWidth, 500) << "page " << i + 1;
+            }
+        }
         EXPECT_EQ(std::string(c.page2).empty(), host.operatorCalls.size() == operatorsBefore);
         EXPECT_EQ(std::string(c.page2).empty(), !Contains(host.out, "two")) << host.out;
     }

@@ -142,21 +142,22 @@ TEST(GsBridgeSetup, HwResolutionIsOfferedToTheDeviceFirst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GsTestHost host;
-        std::vector<std::string> offered;
-        host.keyAnswer = [&](const std::string& key, gsbridge::GsToken& value) {
-            offered.push_back(key);
-            if (key == "HWResolution" && c.changeTo > 0)
+        int offered = 0;
+        host.keyAnswer = [&](gsbridge::GsToken& value) {
+            ++offered;
+            if (c.changeTo > 0)
                 value.elements = {gsbridge::GsToken::Real(c.changeTo), gsbridge::GsToken::Real(c.changeTo)};
-            return key == "HWResolution" ? c.answer : gsbridge::GsKeyReply();
+            return c.answer;
         };
         ASSERT_EQ(host.Start(), GsResult::Ok) << host.err;
-        offered.clear();
-        EXPECT_EQ(host.Feed("{ << /HWResolution [ 600 600 ] >> setpagedevice } stopped\n"
+        offered = 0;
+        // The page size is the page state's alone: only the resolution is offered.
+        EXPECT_EQ(host.Feed("{ << /HWResolution [ 600 600 ] /PageSize [ 612 792 ] >> setpagedevice } stopped\n"
                             "{ $error /errorname get == } if\n"),
                   GsResult::Ok)
             << host.err;
         EXPECT_EQ(host.bridge.EndJob(), GsResult::Ok);
-        EXPECT_EQ(offered, std::vector<std::string>{"HWResolution"});
+        EXPECT_EQ(offered, 1);
         EXPECT_EQ(host.bridge.pageState().xResolution, c.expected);
         EXPECT_EQ(host.bridge.pageState().yResolution, c.expected);
         if (c.error != nullptr) {

@@ -67,8 +67,8 @@ gsbridge::GsHooks GsTestHost::Hooks() {
         comments.emplace_back(text);
         if (onComment) onComment(text);
     };
-    hooks.pageDeviceKey = [this](const std::string& key, GsToken& value) {
-        return keyAnswer ? keyAnswer(key, value) : gsbridge::GsKeyReply();
+    hooks.resolutionKey = [this](GsToken& value) {
+        return keyAnswer ? keyAnswer(value) : gsbridge::GsKeyReply();
     };
     hooks.pageDone = [this](const kitapi::PageDone& page) {
         pages.push_back(page);

@@ -23,8 +23,8 @@ struct GsTestHost {
     int pollAnswer = 0;
     int pollAfter = -1;     // >= 0: polls answer pollAnswer only after this many calls
     std::string pageError;  // the answer to every finished page (empty: rendered)
-    // The kit's answer to a page-device key (the device's resolution procedure); empty: accepted.
-    std::function<gsbridge::GsKeyReply(const std::string& key, gsbridge::GsToken& value)> keyAnswer;
+    // The kit's answer to HWResolution (the device's resolution procedure); empty: accepted.
+    std::function<gsbridge::GsKeyReply(gsbridge::GsToken& value)> keyAnswer;
     // Run inside the hooks, while the page's PDF still exists or the comment is read; may be empty.
     // onPage's result is the page's (in place of pageError).
     std::function<std::string(const kitapi::PageDone& page)> onPage;
