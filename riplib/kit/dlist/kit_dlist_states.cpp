@@ -55,8 +55,9 @@ kit_stroke_params* StateTable::Stroke(kit_stroke_params* params) {
         (m_strokes[m_last_stroke] == params || SameFields(*m_strokes[m_last_stroke], *params, kStrokeFields)))
         return m_strokes[m_last_stroke];
     const uint64_t hash = HashOfFields(*params, kStrokeFields);
-    const uint32_t found = m_stroke_index.Find(
-        hash, [&](uint32_t id) { return m_strokes[id] == params || SameFields(*m_strokes[id], *params, kStrokeFields); });
+    const uint32_t found = m_stroke_index.Find(hash, [&](uint32_t id) {
+        return m_strokes[id] == params || SameFields(*m_strokes[id], *params, kStrokeFields);
+    });
     if (found != HashIndex::kNone) {
         m_last_stroke = found;
         return m_strokes[found];
