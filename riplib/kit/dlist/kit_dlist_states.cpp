@@ -9,12 +9,11 @@ namespace {
 // The fields of each record that a call reads, in a fixed order: what is
 // hashed and compared (padding never is).
 template <typename F>
-void rest_fields(const kit_gstate& g, F&& f) {
+void base_fields(const kit_gstate& g, F&& f) {
     const kit_paint_params& p = g.paint;
     const kit_transparency& t = g.transparency;
     f(p.flags), f(p.rule), f(p.rendering_intent), f(p.flatness), f(p.smoothness);
-    f(g.stroke), f(g.font), f(g.ctm.a), f(g.ctm.b), f(g.ctm.c), f(g.ctm.d), f(g.ctm.tx), f(g.ctm.ty);
-    f(g.flags), f(g.use_cie_colour);
+    f(g.stroke), f(g.font), f(g.flags), f(g.use_cie_colour);
     f(t.active), f(t.fill_alpha), f(t.stroke_alpha), f(t.blend_mode), f(t.soft_mask);
 }
 
@@ -23,7 +22,10 @@ void stroke_fields(const kit_stroke_params& s, F&& f) {
     f(s.width), f(s.cap), f(s.join), f(s.miter_limit), f(s.ndash), f(s.dash), f(s.dash_offset);
 }
 
-const auto kRestFields = [](const kit_gstate& g, auto&& f) { rest_fields(g, f); };
+const auto kBaseFields = [](const kit_gstate& g, auto&& f) { base_fields(g, f); };
+const auto kPlacedFields = [](const auto& r, auto&& f) {
+    f(r.base), f(r.ctm.a), f(r.ctm.b), f(r.ctm.c), f(r.ctm.d), f(r.ctm.tx), f(r.ctm.ty);
+};
 const auto kStrokeFields = [](const kit_stroke_params& s, auto&& f) { stroke_fields(s, f); };
 
 }  // namespace
@@ -34,7 +36,7 @@ StateTable::Id StateTable::Intern(const kit_gstate& gs) {
     // stroke record is compared by its values, since its maker may have freed
     // it and made another at the same address.
     if (m_has_input && std::memcmp(&gs, &m_input, sizeof gs) == 0) {
-        const kit_stroke_params* kept = m_rests[m_last.rest].stroke;
+        const kit_stroke_params* kept = m_bases[m_rests[m_last.rest].base].stroke;
         if (gs.stroke == nullptr || (kept != nullptr && SameFields(*kept, *gs.stroke, kStrokeFields))) return m_last;
     }
     m_has_input = false;
@@ -42,7 +44,9 @@ StateTable::Id StateTable::Intern(const kit_gstate& gs) {
     rest.colour = kit_colour{};
     if (rest.stroke != nullptr) rest.stroke = Stroke(rest.stroke);
     m_last.colour = m_colours.Intern(gs.colour);
-    m_last.rest = InternValue(m_rests, m_rest_index, m_last.rest, rest, kRestFields);
+    rest.ctm = {};
+    m_last_base = InternValue(m_bases, m_base_index, m_last_base, rest, kBaseFields);
+    m_last.rest = InternValue(m_rests, m_rest_index, m_last.rest, Placed{m_last_base, gs.ctm}, kPlacedFields);
     std::memcpy(&m_input, &gs, sizeof gs);
     m_has_input = true;
     return m_last;
@@ -75,16 +79,19 @@ kit_stroke_params* StateTable::Stroke(kit_stroke_params* params) {
 }
 
 size_t StateTable::Bytes() const {
-    return m_colours.Bytes() + m_rests.capacity() * sizeof(kit_gstate) +
-           m_strokes.size() * (sizeof(void*) + sizeof(kit_stroke_params)) + m_rest_index.Bytes() +
-           m_stroke_index.Bytes();
+    return m_colours.Bytes() + m_bases.capacity() * sizeof(kit_gstate) + m_rests.capacity() * sizeof(Placed) +
+           m_strokes.size() * (sizeof(void*) + sizeof(kit_stroke_params)) + m_base_index.Bytes() +
+           m_rest_index.Bytes() + m_stroke_index.Bytes();
 }
 
 void StateTable::Clear() {
     for (kit_stroke_params* s : m_strokes) kit_destroy(&s->header);
     m_strokes = {};
     m_colours.Clear();
+    m_bases = {};
     m_rests = {};
+    m_base_index.Clear();
+    m_last_base = HashIndex::kNone;
     m_rest_index.Clear();
     m_stroke_index.Clear();
     m_last = {HashIndex::kNone, HashIndex::kNone};

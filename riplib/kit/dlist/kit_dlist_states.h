@@ -34,18 +34,28 @@ class StateTable {
     kit_stroke_params* Stroke(kit_stroke_params* params);
     // The state of `id`.
     void Put(Id id, kit_gstate* out) const {
-        *out = m_rests[id.rest];
+        const Placed& rest = m_rests[id.rest];
+        *out = m_bases[rest.base];
+        out->ctm = rest.ctm;
         m_colours.Put(id.colour, &out->colour);
     }
-    const kit_gstate& Rest(uint32_t id) const { return m_rests[id]; }
     size_t Bytes() const;
     void Clear();
 
   private:
     ColourTable m_colours;
-    std::vector<kit_gstate> m_rests;  // their colours are not read
+    // The rest of a state is its CTM and what it shares with the states of
+    // other CTMs (a page of many small images places each with a CTM of its
+    // own): that base once, the rest a reference to it and the CTM.
+    struct Placed {
+        uint32_t base;
+        kit_matrix ctm;
+    };
+    std::vector<kit_gstate> m_bases;  // their colours and CTMs are not read
+    std::vector<Placed> m_rests;
     std::vector<kit_stroke_params*> m_strokes;
-    HashIndex m_rest_index, m_stroke_index;
+    HashIndex m_base_index, m_rest_index, m_stroke_index;
+    uint32_t m_last_base = HashIndex::kNone;
     Id m_last{HashIndex::kNone, HashIndex::kNone};
     uint32_t m_last_stroke = HashIndex::kNone;
     // The state m_last was interned from, byte for byte.
