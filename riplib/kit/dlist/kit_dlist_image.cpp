@@ -17,8 +17,10 @@ void include_strip(kit_box& box, const kit_box& strip) {
                                     std::max(box.y1, strip.y1)};
 }
 
-// Whether rows of that device box can reach the band's lines.
-bool reaches(const kit_box& strip, const kit_box& band) { return strip.y1 >= band.y0 - 1 && strip.y0 <= band.y1 + 1; }
+// Whether rows on those device lines can reach the band's lines.
+bool reaches(const RecordedImage::Row& row, const kit_box& band) {
+    return row.y1 >= band.y0 - 1 && row.y0 <= band.y1 + 1;
+}
 
 // Whether the only device that takes rows is the last one, the painter: it needs
 // only the rows of the band, where a filter above it (a rescaler) needs them all.
@@ -97,15 +99,11 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
         shape.data = nullptr;
         image.shapes.push_back(shape);
     }
-    RecordedImage::Row stored{int64_t(bytes),
-                              row.y,
-                              row.nrows,
-                              uint32_t(image.shapes.size() - 1),
-                              0,
-                              kit_image_rows_box(row.matrix, row.width, row.y, row.y + row.nrows)};
+    const kit_box box = kit_image_rows_box(row.matrix, row.width, row.y, row.y + row.nrows);
+    RecordedImage::Row stored{int64_t(bytes), row.y, row.nrows, uint32_t(image.shapes.size() - 1), 0, box.y0, box.y1};
     if (const int rc = kit_dlist_store_append(store, row.data, bytes, &stored.block); rc != 0) return rc;
     image.rows.push_back(stored);
-    include_strip(image.box, stored.box);
+    include_strip(image.box, box);
     return 0;
 }
 
@@ -150,7 +148,7 @@ int PlayImage(const RecordedImage& image, const ImageForms& forms, kit_dlist_sto
         const bool band_rows_only = painter_alone(chain);
         for (const RecordedImage::Row& stored : image.rows) {
             if (rc != 0) break;
-            if (band_rows_only && !reaches(stored.box, band)) continue;
+            if (band_rows_only && !reaches(stored, band)) continue;
             kit_image_row row = image.shapes[stored.shape];
             row.y = stored.y;
             row.nrows = stored.nrows;

@@ -42,7 +42,7 @@ struct RecordedImage {
         int y, nrows;
         uint32_t shape;  // index in shapes
         kit_dlist_block block;
-        kit_box box;  // device box of its samples, which tells the bands it reaches
+        double y0, y1;  // device lines of its samples' box, which tell the bands it reaches
     };
     // The set-up record is its form with these.
     uint32_t form = 0;
