@@ -17,8 +17,9 @@ inline uint64_t MixHash(uint64_t h, uint64_t word) {
     return h ^ (h >> 29);
 }
 
-// The bytes of the fields `fields` gives (never padding) mixed eight at a time (a new colour is hashed for every
-// object of a drawing that changes colour at each path).
+// The bytes of the fields `fields` gives (never padding), mixed eight at a
+// time (a new state is hashed for every object of a drawing that changes it
+// at each path).
 template <typename T, typename Fields>
 uint64_t HashOfFields(const T& value, Fields fields) {
     uint64_t h = kHashStart;
