@@ -274,6 +274,7 @@ struct kit_dlist {
     std::vector<std::unique_ptr<Payload>> payloads;
     std::vector<std::unique_ptr<kitdlist::RecordedShading>> shadings;
     std::vector<std::shared_ptr<kitdlist::RecordedImage>> images;
+    kitdlist::ImageForms image_forms;
     std::vector<kit_shape*> shapes;       // counted
     std::vector<kit_path*> shared_paths;  // counted: the paths packings name
     size_t side_bytes = 0;                // of the side tables' contents
@@ -342,8 +343,6 @@ void kit_dlist_clear(kit_dlist* list) {
         if (s != nullptr) kit_destroy(&s->header);
     }
     for (kit_path* p : list->shared_paths) kit_destroy(&p->header);
-    for (auto& image : list->images) kitdlist::ReleaseImage(*image);
-    if (list->open_image != nullptr) kitdlist::ReleaseImage(*list->open_image);
     list->open_image.reset();
     list->arena.Clear();
     list->bands.Clear();
@@ -353,6 +352,7 @@ void kit_dlist_clear(kit_dlist* list) {
     list->payloads.clear();
     list->shadings.clear();
     list->images.clear();
+    list->image_forms.Clear();
     list->shapes.clear();
     list->shared_paths.clear();
     list->side_bytes = 0;
@@ -567,11 +567,10 @@ int kit_dlist_shading(kit_dlist* list, const kit_shading* shading, const kit_gst
 
 int kit_dlist_image_begin(kit_dlist* list, const kit_image* image, const kit_gstate* gs) {
     if (image == nullptr || gs == nullptr) return KIT_E_rangecheck;
-    if (list->open_image != nullptr) kitdlist::ReleaseImage(*list->open_image);
     list->open_image.reset();
     try {
         auto recorded = std::make_shared<kitdlist::RecordedImage>();
-        const int rc = kitdlist::BeginImage(*image, list->store, recorded.get());
+        const int rc = kitdlist::BeginImage(*image, list->image_forms, list->store, recorded.get());
         if (rc == 0) {
             list->open_image = std::move(recorded);
             list->open_image_gs = *gs;
@@ -594,24 +593,20 @@ int kit_dlist_image_row(kit_dlist* list, const kit_image_row* row) {
 int kit_dlist_image_end(kit_dlist* list) {
     if (list->open_image == nullptr) return 0;
     std::shared_ptr<kitdlist::RecordedImage> image = std::move(list->open_image);
-    if (is_empty(image->box)) {
-        kitdlist::ReleaseImage(*image);
-        return 0;
-    }
-    image->record.ordinal = list->count + 1;
+    if (is_empty(image->box)) return 0;
+    kitdlist::EndImage(*image);
+    image->ordinal = list->count + 1;
     Record r = call(Kind::Image, list->current_clip);
     try {
         r.index = uint32_t(list->images.size());
         list->images.push_back(image);
     } catch (const std::bad_alloc&) {
-        kitdlist::ReleaseImage(*image);
         return KIT_E_VMerror;
     }
     const int rc = record(list, r, nullptr, list->open_image_gs, image->box);
     if (rc != 0) {
-        // Kept only by the list's record: its outline goes with it.
+        // Kept only by the list's record.
         list->images.pop_back();
-        kitdlist::ReleaseImage(*image);
         return rc;
     }
     list->side_bytes += kitdlist::ImageBytes(*image);
@@ -776,8 +771,8 @@ int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int le
 int kit_dlist_count(const kit_dlist* list) { return list->count; }
 
 size_t kit_dlist_bytes(const kit_dlist* list) {
-    return list->arena.Bytes() + list->bands.Bytes() + list->states.Bytes() + list->clips.size() * sizeof(ClipNode) +
-           list->side_bytes + kit_dlist_store_memory_bytes(list->store);
+    return list->arena.Bytes() + list->bands.Bytes() + list->states.Bytes() + list->image_forms.Bytes() +
+           list->clips.size() * sizeof(ClipNode) + list->side_bytes + kit_dlist_store_memory_bytes(list->store);
 }
 
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
@@ -792,7 +787,7 @@ namespace {
 // slot gets) and text outlines apart, so that an outline never changes the
 // path a device was given as current.
 struct PlayPaths {
-    kitdlist::PathScratch current, outline;
+    kitdlist::PathScratch current, outline, image;
 };
 
 // The clips pushed into the playback chain, outermost first.
@@ -968,7 +963,8 @@ class Playback {
         case Kind::Stroke: return kit_call(&device_procs::stroke, m_chain, r.stroke);
         case Kind::Shading: return kitdlist::PlayShading(*m_list->shadings[r.index], m_chain);
         case Kind::Image:
-            return kitdlist::PlayImage(*m_list->images[r.index], m_list->store, m_reader, m_chain, m_band);
+            return kitdlist::PlayImage(*m_list->images[r.index], m_list->image_forms, m_list->store, m_reader,
+                                       m_paths.image, m_chain, m_band);
         case Kind::Text: {
             kit_path* outline = nullptr;
             if (r.path != nullptr && (outline = m_paths.outline.Unpack(r.path)) == nullptr) return KIT_E_VMerror;

@@ -17,8 +17,10 @@ void include_strip(kit_box& box, const kit_box& strip) {
                                     std::max(box.y1, strip.y1)};
 }
 
-// Whether rows of that device box can reach the band's lines.
-bool reaches(const kit_box& strip, const kit_box& band) { return strip.y1 >= band.y0 - 1 && strip.y0 <= band.y1 + 1; }
+// Whether rows on those device lines can reach the band's lines.
+bool reaches(const RecordedImage::Row& row, const kit_box& band) {
+    return row.y1 >= band.y0 - 1 && row.y0 <= band.y1 + 1;
+}
 
 // Whether the only device that takes rows is the last one, the painter: it needs
 // only the rows of the band, where a filter above it (a rescaler) needs them all.
@@ -34,12 +36,37 @@ bool same_shape(const kit_image_row& a, const kit_image_row& b) {
            std::memcmp(&a.matrix, &b.matrix, sizeof a.matrix) == 0;
 }
 
+// The fields of a set-up record that its form keeps (padding never is).
+const auto kFormFields = [](const kit_image& i, auto&& f) {
+    f(i.kind), f(i.width), f(i.height), f(i.bits), f(i.ncomponents), f(i.space), f(i.cs), f(i.interpolate);
+    f(i.interpolate_kit), f(i.decode), f(i.polarity), f(i.mask_kind), f(i.mask_samples), f(i.key);
+};
+
 }  // namespace
 
-int BeginImage(const kit_image& image, kit_dlist_store* store, RecordedImage* out) {
+uint32_t ImageForms::Intern(const kit_image& image) {
+    kit_image form = image;
+    form.matrix = {};
+    form.device_box = {};
+    form.outline = nullptr;
+    form.mask = nullptr;
+    form.device_data = nullptr;
+    form.ordinal = 0;
+    return m_last = InternValue(m_forms, m_index, m_last, form, kFormFields);
+}
+
+void ImageForms::Clear() {
+    m_forms = {};
+    m_index.Clear();
+    m_last = HashIndex::kNone;
+}
+
+int BeginImage(const kit_image& image, ImageForms& forms, kit_dlist_store* store, RecordedImage* out) {
     RecordedImage& r = *out;
-    r.record = image;
-    r.record.device_data = nullptr;
+    r.form = forms.Intern(image);
+    r.matrix = image.matrix;
+    r.device_box = image.device_box;
+    if (image.outline != nullptr) PackPath(image.outline, r.outline);
     if (image.mask != nullptr) {
         r.mask = std::make_unique<kit_image>(*image.mask);
         kit_image& mask = *r.mask;
@@ -55,7 +82,6 @@ int BeginImage(const kit_image& image, kit_dlist_store* store, RecordedImage* ou
     const kit_box& b = image.device_box;
     if (b.x0 <= b.x1 && b.y0 <= b.y1) r.box = b;
     include_strip(r.box, kit_image_rows_box(image.matrix, image.width, 0, image.height));
-    if (r.record.outline != nullptr) kit_ref(&r.record.outline->header);
     return 0;
 }
 
@@ -73,37 +99,38 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
         shape.data = nullptr;
         image.shapes.push_back(shape);
     }
-    RecordedImage::Row stored{int64_t(bytes),
-                              row.y,
-                              row.nrows,
-                              uint32_t(image.shapes.size() - 1),
-                              0,
-                              kit_image_rows_box(row.matrix, row.width, row.y, row.y + row.nrows)};
+    const kit_box box = kit_image_rows_box(row.matrix, row.width, row.y, row.y + row.nrows);
+    RecordedImage::Row stored{int64_t(bytes), row.y, row.nrows, uint32_t(image.shapes.size() - 1), 0, box.y0, box.y1};
     if (const int rc = kit_dlist_store_append(store, row.data, bytes, &stored.block); rc != 0) return rc;
     image.rows.push_back(stored);
-    include_strip(image.box, stored.box);
+    include_strip(image.box, box);
     return 0;
 }
 
-void ReleaseImage(RecordedImage& image) {
-    if (image.record.outline != nullptr) kit_destroy(&image.record.outline->header);
-    image.record.outline = nullptr;
+void EndImage(RecordedImage& image) {
+    image.rows.shrink_to_fit();
+    image.shapes.shrink_to_fit();
 }
 
 size_t ImageBytes(const RecordedImage& image) {
-    return sizeof(RecordedImage) + (image.mask != nullptr ? sizeof(kit_image) : 0) +
-           image.shapes.size() * sizeof(kit_image_row) + image.rows.size() * sizeof(RecordedImage::Row);
+    return sizeof(RecordedImage) + (image.mask != nullptr ? sizeof(kit_image) : 0) + image.outline.capacity() +
+           image.shapes.capacity() * sizeof(kit_image_row) + image.rows.capacity() * sizeof(RecordedImage::Row);
 }
 
-int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_dlist_reader* reader, kit_chain* chain,
-              const kit_box& band) {
+int PlayImage(const RecordedImage& image, const ImageForms& forms, kit_dlist_store* store, kit_dlist_reader* reader,
+              PathScratch& outline, kit_chain* chain, const kit_box& band) {
     // Devices may change the records they are handed; every band gets them afresh.
-    kit_image record = image.record;
+    kit_image record = forms.Form(image.form);
+    record.matrix = image.matrix;
+    record.device_box = image.device_box;
+    record.ordinal = image.ordinal;
+    if (!image.outline.empty() && (record.outline = outline.Unpack(image.outline.data())) == nullptr)
+        return KIT_E_VMerror;
     kit_image mask{};
     // The mask is read while every row is painted, longer than a spilled block's
     // pointer lives: a spilled one is copied out first.
     std::vector<uint8_t> spilled_mask;
-    if (record.mask != nullptr && image.mask != nullptr) {
+    if (image.mask != nullptr) {
         mask = *image.mask;
         record.mask = &mask;
         if (const int rc = kit_dlist_store_read_with(store, reader, image.mask_block, &mask.mask_samples); rc != 0)
@@ -121,7 +148,7 @@ int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_dlist_read
         const bool band_rows_only = painter_alone(chain);
         for (const RecordedImage::Row& stored : image.rows) {
             if (rc != 0) break;
-            if (band_rows_only && !reaches(stored.box, band)) continue;
+            if (band_rows_only && !reaches(stored, band)) continue;
             kit_image_row row = image.shapes[stored.shape];
             row.y = stored.y;
             row.nrows = stored.nrows;

@@ -5,12 +5,33 @@
 
 #include "riplib/kit/api/kit_device.h"
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/dlist/kit_dlist_hash_index.h"
+#include "riplib/kit/dlist/kit_dlist_paths.h"
 #include "riplib/kit/dlist/kit_dlist_store.h"
 
 // Images kept by the display list: the set-up record as it reached the list,
 // its mask, and every row with its own record, the samples in the list's store.
+// A page of many small images sets them all up alike but for their place: the
+// set-up record (mostly its decode and key arrays) is kept once for them all,
+// each image keeping its place and its outline, packed.
 
 namespace kitdlist {
+
+// The set-up records of a page's images without their places (matrix, box,
+// outline, mask, device data and ordinal), each distinct one kept once.
+class ImageForms {
+  public:
+    // The form of `image`, added when new. Throws std::bad_alloc.
+    uint32_t Intern(const kit_image& image);
+    const kit_image& Form(uint32_t id) const { return m_forms[id]; }
+    size_t Bytes() const { return m_forms.capacity() * sizeof(kit_image) + m_index.Bytes(); }
+    void Clear();
+
+  private:
+    std::vector<kit_image> m_forms;
+    HashIndex m_index;
+    uint32_t m_last = HashIndex::kNone;
+};
 
 struct RecordedImage {
     // A row's record is what it shares with the rows around it (its layout,
@@ -21,10 +42,15 @@ struct RecordedImage {
         int y, nrows;
         uint32_t shape;  // index in shapes
         kit_dlist_block block;
-        kit_box box;  // device box of its samples, which tells the bands it reaches
+        double y0, y1;  // device lines of its samples' box, which tell the bands it reaches
     };
-    kit_image record{};
-    // Held only when record.mask is set: most images have none, and a small
+    // The set-up record is its form with these.
+    uint32_t form = 0;
+    int ordinal = 0;
+    kit_matrix matrix{};
+    kit_box device_box{};
+    std::vector<uint8_t> outline;  // packed; empty: none
+    // Held only when the set-up has a mask: most images have none, and a small
     // image's record would otherwise be mostly this.
     std::unique_ptr<kit_image> mask;
     kit_dlist_block mask_block = 0;
@@ -35,19 +61,20 @@ struct RecordedImage {
     kit_box box{1, 1, 0, 0};  // device box of the outline and of every row
 };
 
-// Starts recording an image: the record copied (its outline referenced), the
+// Starts recording an image: its form in `forms`, its outline packed, the
 // mask's samples in the store. 0, KIT_E_rangecheck or the store's error.
 // Throws std::bad_alloc.
-int BeginImage(const kit_image& image, kit_dlist_store* store, RecordedImage* out);
+int BeginImage(const kit_image& image, ImageForms& forms, kit_dlist_store* store, RecordedImage* out);
 // Adds a row, its samples in the store. Throws std::bad_alloc.
 int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store* store);
-// Drops the outline's reference.
-void ReleaseImage(RecordedImage& image);
+// Once its rows are in: lets go of the room its vectors hold beyond them.
+void EndImage(RecordedImage& image);
 size_t ImageBytes(const RecordedImage& image);
 // Plays it into the chain for one band: the set-up, every row (only those that
 // reach the band when the chain's painter alone takes rows), the end; spilled
-// rows are read through `reader` (NULL: the store's own). Throws std::bad_alloc.
-int PlayImage(const RecordedImage& image, kit_dlist_store* store, kit_dlist_reader* reader, kit_chain* chain,
-              const kit_box& band);
+// rows are read through `reader` (NULL: the store's own), the outline made in
+// `outline`. Throws std::bad_alloc.
+int PlayImage(const RecordedImage& image, const ImageForms& forms, kit_dlist_store* store, kit_dlist_reader* reader,
+              PathScratch& outline, kit_chain* chain, const kit_box& band);
 
 }  // namespace kitdlist

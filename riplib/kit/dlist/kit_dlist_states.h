@@ -1,10 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/dlist/kit_dlist_colours.h"
+#include "riplib/kit/dlist/kit_dlist_hash_index.h"
 
 // The graphics states of a page's recorded calls. A page of a million fills
 // has a handful of states, so each distinct state is kept once and a call
@@ -14,27 +15,6 @@
 // so a state played back is the one recorded.
 
 namespace kitdlist {
-
-// Where the values of one hash are: the first id and a chain through the others.
-class HashIndex {
-  public:
-    static constexpr uint32_t kNone = UINT32_MAX;
-    template <typename Same>
-    uint32_t Find(uint64_t hash, const Same& same) const {
-        const auto found = m_first.find(hash);
-        for (uint32_t id = found == m_first.end() ? kNone : found->second; id != kNone; id = m_next[id])
-            if (same(id)) return id;
-        return kNone;
-    }
-    // Adds `id` (the next id) under `hash`. Throws std::bad_alloc.
-    void Add(uint64_t hash, uint32_t id);
-    void Clear();
-    size_t Bytes() const;
-
-  private:
-    std::unordered_map<uint64_t, uint32_t> m_first;
-    std::vector<uint32_t> m_next;
-};
 
 class StateTable {
   public:
@@ -54,18 +34,28 @@ class StateTable {
     kit_stroke_params* Stroke(kit_stroke_params* params);
     // The state of `id`.
     void Put(Id id, kit_gstate* out) const {
-        *out = m_rests[id.rest];
-        out->colour = m_colours[id.colour];
+        const Placed& rest = m_rests[id.rest];
+        *out = m_bases[rest.base];
+        out->ctm = rest.ctm;
+        m_colours.Put(id.colour, &out->colour);
     }
-    const kit_gstate& Rest(uint32_t id) const { return m_rests[id]; }
     size_t Bytes() const;
     void Clear();
 
   private:
-    std::vector<kit_colour> m_colours;
-    std::vector<kit_gstate> m_rests;  // their colours are not read
+    ColourTable m_colours;
+    // The rest of a state is its CTM and what it shares with the states of
+    // other CTMs (a page of many small images places each with a CTM of its
+    // own): that base once, the rest a reference to it and the CTM.
+    struct Placed {
+        uint32_t base;
+        kit_matrix ctm;
+    };
+    std::vector<kit_gstate> m_bases;  // their colours and CTMs are not read
+    std::vector<Placed> m_rests;
     std::vector<kit_stroke_params*> m_strokes;
-    HashIndex m_colour_index, m_rest_index, m_stroke_index;
+    HashIndex m_base_index, m_rest_index, m_stroke_index;
+    uint32_t m_last_base = HashIndex::kNone;
     Id m_last{HashIndex::kNone, HashIndex::kNone};
     uint32_t m_last_stroke = HashIndex::kNone;
     // The state m_last was interned from, byte for byte.

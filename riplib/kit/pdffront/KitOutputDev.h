@@ -213,6 +213,8 @@ class KitOutputDev : public SplashOutputDev {
     };
     std::deque<SpaceEntry> m_spaces;
     std::deque<kit_font> m_fonts;
+    // m_fonts by the hash of their values.
+    std::unordered_multimap<uint64_t, kit_font*> m_font_index;
     std::vector<int> m_clips{0};     // clips pushed at each save level
     std::vector<bool> m_mask_clips;  // stencil masks clipping a pattern: whether each pushed a clip
     // The soft mask in force (its number, 0 for none) and the ones of the saved states.

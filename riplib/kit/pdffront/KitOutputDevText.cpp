@@ -2,6 +2,7 @@
 // as its outline, filled, stroked or clipping as the render mode says; Type 3
 // glyphs run as content.
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include <poppler/GfxFont.h>
@@ -150,14 +151,37 @@ void KitOutputDev::updateFont(GfxState* state) {
 }
 
 // The page's one record of each font at each scale becomes the current font.
+// Text placed string by string gives each string a scale of its own (the
+// matrix carries the text's place), so the records are found by their hash.
 void KitOutputDev::SetFont(const kit_font& record) {
-    auto same = std::find_if(m_fonts.begin(), m_fonts.end(), [&](const kit_font& f) {
-        return f.type == record.type && f.name == record.name && f.subst == record.subst &&
-               f.encoding == record.encoding && std::equal(f.matrix, f.matrix + 6, record.matrix) &&
-               std::equal(f.glyph_names, f.glyph_names + 256, record.glyph_names);
-    });
-    if (same == m_fonts.end()) same = m_fonts.insert(m_fonts.end(), record);
-    kit_current_gstate()->font = &*same;
+    uint64_t hash = 1469598103934665603ull;
+    const auto mix = [&hash](uint64_t word) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    };
+    mix(uint64_t(uint32_t(record.type)));
+    for (const kit_nameobj* name : {record.name, record.subst, record.encoding}) mix(uint64_t(uintptr_t(name)));
+    for (const kit_nameobj* name : record.glyph_names) mix(uint64_t(uintptr_t(name)));
+    // Matrices compare by value: a negative zero hashes as zero.
+    for (const double m : record.matrix) {
+        uint64_t bits;
+        const double value = m + 0.0;
+        std::memcpy(&bits, &value, sizeof bits);
+        mix(bits);
+    }
+    kit_font* same = nullptr;
+    for (auto [at, end] = m_font_index.equal_range(hash); at != end && same == nullptr; ++at) {
+        kit_font& f = *at->second;
+        if (f.type == record.type && f.name == record.name && f.subst == record.subst &&
+            f.encoding == record.encoding && std::equal(f.matrix, f.matrix + 6, record.matrix) &&
+            std::equal(f.glyph_names, f.glyph_names + 256, record.glyph_names))
+            same = &f;
+    }
+    if (same == nullptr) {
+        same = &m_fonts.emplace_back(record);
+        m_font_index.emplace(hash, same);
+    }
+    kit_current_gstate()->font = same;
     if (m_error == 0 && kit_current_chain() != nullptr)
         m_error = kit_call(&device_procs::setfont, kit_current_chain(), 0);
 }

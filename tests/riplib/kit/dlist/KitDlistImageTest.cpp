@@ -231,3 +231,60 @@ TEST(KitDlistSpilledImage, TheMaskHoldsThroughEveryRow) {
 }
 
 }  // namespace
+
+// What a set-up record brings back: its place, its outline's box, its decode
+// and the CTM it was set up under.
+struct PlacedSetUp {
+    double tx, ty, outline_x0, ctm_tx;
+    float decode0;
+    int ordinal;
+    bool operator==(const PlacedSetUp&) const = default;
+};
+std::vector<PlacedSetUp> g_setups;
+
+// A page of many small images set up alike but for their places keeps under a
+// kilobyte for each (a whole set-up record is 690 bytes), and every image comes back with its own place,
+// outline, decode and CTM.
+TEST(KitDlistImages, ImagesSetUpAlikeKeepUnderAKilobyteEachAndComeBackAsTheyWentIn) {
+    device_procs procs{};
+    procs.preimage = [](kit_device*, kit_image* image) {
+        const kit_box outline = kit_path_box(image->outline);
+        g_setups.push_back({image->matrix.tx, image->matrix.ty, outline.x0, kit_current_gstate()->ctm.tx,
+                            image->decode[0], image->ordinal});
+        return int(KIT_REPLY_HANDLED);
+    };
+    kit_chain chain{};
+    ASSERT_EQ(kit_install(&chain, &procs, nullptr, nullptr), 0);
+    kit_dlist* list = kit_dlist_new();
+    constexpr int kImages = 5000;
+    std::vector<PlacedSetUp> recorded;
+    uint8_t samples[2] = {1, 2};
+    for (int i = 0; i < kImages; ++i) {
+        kit_image image = four_rows();
+        image.matrix.tx = 3 * i;
+        image.matrix.ty = i % 7;
+        // Two kinds of set-up, taken in turn.
+        image.decode[0] = float(i % 2);
+        image.decode[1] = float(1 - i % 2);
+        const kit_box box = {3.0 * i, 0, 3.0 * i + 10, 40};
+        image.device_box = box;
+        image.outline = kit_path_rect(&box);
+        kit_gstate gs = *kit_current_gstate();
+        gs.ctm.tx = 0.5 * i;
+        ASSERT_EQ(kit_dlist_image_begin(list, &image, &gs), 0);
+        kit_destroy(&image.outline->header);  // the list keeps what it needs
+        for (int y = 0; y < 4; ++y) {
+            const kit_image_row row = kit_image_rows_of(image, y, 1, samples);
+            ASSERT_EQ(kit_dlist_image_row(list, &row), 0);
+        }
+        ASSERT_EQ(kit_dlist_image_end(list), 0);
+        recorded.push_back({3.0 * i, double(i % 7), 3.0 * i, 0.5 * i, float(i % 2), i + 1});
+    }
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kImages) * 1000);
+    g_setups.clear();
+    const kit_box band = {-1e6, -1e6, 1e6, 1e6};
+    ASSERT_EQ(kit_dlist_play(list, &chain, &band), 0);
+    EXPECT_TRUE(g_setups == recorded);
+    kit_dlist_free(list);
+    kit_remove_all(&chain);
+}

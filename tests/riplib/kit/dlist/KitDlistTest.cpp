@@ -495,3 +495,56 @@ TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {
     // And they all come back.
     EXPECT_EQ(Play(0, 1000).size(), size_t(kFills) + 1);
 }
+
+// A page that gives every fill a colour of its own keeps a few dozen bytes for
+// each colour (a whole colour record is 120), and each fill comes back in its
+// own colour: its values, its tints (zeros among them), its space and name.
+TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackInThem) {
+    static std::vector<kit_colour> played;
+    device_procs procs{};
+    procs.fill = [](kit_device*, int) {
+        played.push_back(kit_current_gstate()->colour);
+        return 0;
+    };
+    kit_chain colours{};
+    ASSERT_EQ(kit_install(&colours, &procs, nullptr, nullptr), 0);
+    static const kit_nameobj* const kNames[] = {nullptr, kit_name("Orange"), kit_name("Green")};
+    constexpr int kFills = 100000;
+    std::vector<kit_colour> recorded;
+    for (int i = 0; i < kFills; ++i) {
+        kit_gstate gs = *kit_current_gstate();
+        kit_colour& c = gs.colour;
+        c.cmyk[0] = uint16_t(i);
+        c.cmyk[3] = uint16_t(i >> 16);
+        c.gray = uint16_t(7 * i);
+        c.rgb[1] = uint16_t(i % 3);
+        c.name = kNames[i % 3];
+        c.space = uint32_t(i % 5);
+        c.ntints = i % 4;
+        // Tints with zeros inside and after them; the last kept one far along.
+        if (i % 4 == 3) c.tints[i % 32] = uint16_t(i | 1);
+        if (i % 8 == 1) c.tints[1] = 9;
+        c.erase = i % 97 == 0;
+        // Every tenth colour again, after many others.
+        if (i % 10 == 9) c = recorded[size_t(i / 2)];
+        recorded.push_back(c);
+        const kit_box b = {double(i % 1000), double(i / 1000), i % 1000 + 0.5, i / 1000 + 0.5};
+        kit_path* p = kit_path_rect(&b);
+        ASSERT_EQ(kit_dlist_fill(list, p, 0, &gs), 0);
+        kit_destroy(&p->header);
+    }
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 100);
+    played.clear();
+    const kit_box band = {-1, -1, 1001, 1001};
+    ASSERT_EQ(kit_dlist_play(list, &colours, &band), 0);
+    ASSERT_EQ(played.size(), recorded.size());
+    for (size_t i = 0; i < played.size(); ++i) {
+        const kit_colour &a = played[i], &b = recorded[i];
+        ASSERT_TRUE(a.space == b.space && a.name == b.name && a.cs == b.cs && a.gray == b.gray &&
+                    std::equal(a.rgb, a.rgb + 3, b.rgb) && std::equal(a.cmyk, a.cmyk + 4, b.cmyk) &&
+                    a.ntints == b.ntints && std::equal(a.tints, a.tints + KIT_MAX_COLORANTS, b.tints) &&
+                    a.erase == b.erase && a.pattern == b.pattern)
+            << "fill " << i;
+    }
+    kit_remove_all(&colours);
+}

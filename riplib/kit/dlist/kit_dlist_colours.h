@@ -1,0 +1,70 @@
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/dlist/kit_dlist_hash_index.h"
+
+// The colours of a page's recorded calls, each distinct colour kept once. A
+// page may give every object a colour of its own (a million fills, a million
+// colours), so a colour is kept in a few dozen bytes rather than as a whole
+// record: what it shares with most others (its space, colorant name, space
+// record, tint count, erase flag and pattern) once in a small table, and its
+// values packed after a reference to that, the tints up to the last one that
+// is not zero. A colour played back is the one recorded, field for field.
+
+namespace kitdlist {
+
+class ColourTable {
+  public:
+    ColourTable() = default;
+    ColourTable(const ColourTable&) = delete;
+    ColourTable& operator=(const ColourTable&) = delete;
+
+    // The colour's id, added when new. Throws std::bad_alloc (also when the
+    // page holds more colours than ids can name).
+    uint32_t Intern(const kit_colour& colour);
+    // The colour of `id` (safe on several threads at once).
+    void Put(uint32_t id, kit_colour* out) const;
+    size_t Bytes() const;
+    void Clear();
+
+  private:
+    // What most colours share.
+    struct Kind {
+        uint32_t space;
+        const kit_nameobj* name;
+        kit_colour_space* cs;
+        int ntints;
+        int erase;
+        const kit_pattern* pattern;
+    };
+    // A packed colour: its kind, gray, rgb and cmyk, the number of tints kept, the tints.
+    static constexpr size_t kFixed = sizeof(uint32_t) + 8 * sizeof(uint16_t) + 1;
+    static constexpr size_t kMost = kFixed + KIT_MAX_COLORANTS * sizeof(uint16_t);
+    // An id is where its packing is: its chunk above kChunkBits, its offset below.
+    static constexpr int kChunkBits = 16;
+    static constexpr size_t kChunk = size_t(1) << kChunkBits;
+    // The first chunks are smaller, for the many pages of few colours.
+    static size_t ChunkSize(size_t index) { return std::min(kChunk, size_t(4096) << std::min<size_t>(index, 4)); }
+
+    const uint8_t* At(uint32_t id) const { return m_chunks[id >> kChunkBits].get() + (id & (kChunk - 1)); }
+    static size_t PackedSize(const uint8_t* packed) { return kFixed + 2 * size_t(packed[kFixed - 1]); }
+    // The slot of the packing of `size` bytes, or the empty slot where it goes.
+    size_t Slot(const uint8_t* packed, size_t size) const;
+    void Grow();
+
+    std::vector<Kind> m_kinds;
+    HashIndex m_kind_index;
+    std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
+    size_t m_used = 0;  // bytes of the last chunk in use
+    // Open addressing over the ids (their value plus one; 0: empty), at most half full.
+    std::vector<uint32_t> m_slots;
+    size_t m_count = 0;
+    uint32_t m_last = HashIndex::kNone, m_last_kind = HashIndex::kNone;
+};
+
+}  // namespace kitdlist
