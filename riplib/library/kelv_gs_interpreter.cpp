@@ -118,8 +118,8 @@ int open_device(const std::string& requested) {
 // change it or keep its own resolution (it then takes the key out).
 gsbridge::GsKeyReply resolution_key(GsToken& value) {
     gsbridge::GsKeyReply answer;
-    if (value.type != GsToken::Type::Array || value.elements.size() != 2 ||
-        !value.elements[0].IsNumber() || !value.elements[1].IsNumber())
+    if (value.type != GsToken::Type::Array || value.elements.size() != 2 || !value.elements[0].IsNumber() ||
+        !value.elements[1].IsNumber())
         return answer;
     kit_pagedevice_request request{1, {value.elements[0].Number(), value.elements[1].Number()}};
     const int rc = kit_offer_resolution(&request);

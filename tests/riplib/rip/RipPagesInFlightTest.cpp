@@ -64,7 +64,8 @@ TEST(RipPagesInFlight, PlatesAreThoseOfOnePageAtATime) {
     constexpr int kPages = 7;
     const std::string ps = WritePages(dir, kPages), pdf = Distilled(ps);
     ASSERT_FALSE(pdf.empty());
-    for (const auto& [input, bits] : {std::pair{ps, "--bits 1"}, {ps, "--bits 8"}, {pdf, "--bits 1"}, {pdf, "--bits 8"}}) {
+    for (const auto& [input, bits] :
+         {std::pair{ps, "--bits 1"}, {ps, "--bits 8"}, {pdf, "--bits 1"}, {pdf, "--bits 8"}}) {
         SCOPED_TRACE(input + " " + bits);
         const std::string mode = bits;
         ASSERT_EQ(rip_test::Rip(input, 150, {}, dir.file("one.tif"), dir.file("one.log"), mode + " --workers 1"), 0);

@@ -67,9 +67,7 @@ gsbridge::GsHooks GsTestHost::Hooks() {
         comments.emplace_back(text);
         if (onComment) onComment(text);
     };
-    hooks.resolutionKey = [this](GsToken& value) {
-        return keyAnswer ? keyAnswer(value) : gsbridge::GsKeyReply();
-    };
+    hooks.resolutionKey = [this](GsToken& value) { return keyAnswer ? keyAnswer(value) : gsbridge::GsKeyReply(); };
     hooks.pageDone = [this](const kitapi::PageDone& page) {
         pages.push_back(page);
         std::string bytes;
