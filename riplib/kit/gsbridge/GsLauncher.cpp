@@ -105,6 +105,11 @@ std::string PageWriterCommand(const GsStartOptions& options) {
     // content streams was half of the writer's time on a dense page, and Poppler
     // then inflated them again.
     command += " /CompressPages false";
+    // 1-bit images run-length coded rather than as the writer's CCITT fax: fax
+    // data of varied rows is larger than the samples and slow to write and to
+    // read; run-length data is at most 1/128 larger, and quick both ways. (The
+    // kit's procedures store a large image as Flate where its rows do not run.)
+    command += " /MonoImageFilter /RunLengthEncode";
     // Ghostscript's own setpagedevice: the kit's procedures may have wrapped it.
     command += " /UseFastColor true >> systemdict /setpagedevice get exec";
     return command;

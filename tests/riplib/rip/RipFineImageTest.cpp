@@ -117,8 +117,9 @@ TEST(RipFineImageFileTest, AnImageReadFromTheJobsFileLeavesTheRestOfTheJobToRun)
 // parts of a pixel, gives the plates of the image of one sample per pixel
 // cell that holds the samples under the cells' centres (the rows of the cells
 // of its height, the columns of those of its width); as a 1-bit image, an
-// 8-bit one in the dictionary form and a stencil mask. At 72 dpi a pixel is a
-// point, so the cells along an axis are its length in points, rounded up.
+// 8-bit one in the dictionary form and a stencil mask, the 1-bit ones also of
+// rows of long runs, which the page writer stores otherwise. At 72 dpi a pixel
+// is a point, so the cells along an axis are its length in points, rounded up.
 namespace sampled_like_device {
 
 constexpr int kWidth = 2000, kHeight = 1500, kKinds = 16;
@@ -140,16 +141,20 @@ const Placement kPlacements[] = {
 };
 
 enum class Form { OneBit, EightBitDictionary, Mask };
+enum class Rows { Varied, LongRuns };
 
 struct Case {
     Placement placement;
     Form form;
+    Rows rows;
 };
 
 int bits_of(Form form) { return form == Form::EightBitDictionary ? 8 : 1; }
 
-// Sample x of a row of the fine image's kind `kind`: a small generator's bits.
-int kind_sample(int x, int kind, int bits) {
+// Sample x of a row of the fine image's kind `kind`: a small generator's bits,
+// or runs of 700 samples or more, of another length and place in each kind.
+int kind_sample(int x, int kind, int bits, Rows rows) {
+    if (rows == Rows::LongRuns) return (x + 97 * kind) / (700 + 41 * kind) % 2;
     uint32_t h = uint32_t(x) * 2654435761u ^ uint32_t(kind + 1) * 40503u;
     h ^= h >> 13;
     h *= 2246822519u;
@@ -159,7 +164,7 @@ int kind_sample(int x, int kind, int bits) {
 
 // Sample (x, y) of the fine image: its rows of sixteen kinds in turn, seven
 // apart, so that neighbouring rows differ.
-int fine_sample(int x, int y, int bits) { return kind_sample(x, y * 7 % kKinds, bits); }
+int fine_sample(int x, int y, int bits, Rows rows) { return kind_sample(x, y * 7 % kKinds, bits, rows); }
 
 // The centre of cell i of n over `samples`.
 int centre(int i, int n, int samples) { return int((2 * int64_t(i) + 1) * samples / (2 * int64_t(n))); }
@@ -214,20 +219,22 @@ class RipSampledImageTest : public ::testing::TestWithParam<Case> {};
 TEST_P(RipSampledImageTest, GivesThePlatesOfTheImageAtTheDeviceResolution) {
     const Placement& p = GetParam().placement;
     const Form form = GetParam().form;
+    const Rows rows = GetParam().rows;
     const int bits = bits_of(form);
     const int cells_x = int(std::ceil(p.sx)), cells_y = int(std::ceil(p.sy));
     tess_test::TempDir dir;
     const std::string fine = dir.file("fine.eps"), coarse = dir.file("coarse.eps");
     std::ofstream(fine) << page(
         p, form, kWidth, kHeight,
-        rows_array("rows", kWidth, kKinds, bits, [&](int x, int kind) { return kind_sample(x, kind, bits); }), kKinds,
-        7);
-    std::ofstream(coarse) << page(
-        p, form, cells_x, cells_y,
-        rows_array(
-            "rows", cells_x, cells_y, bits,
-            [&](int i, int j) { return fine_sample(centre(i, cells_x, kWidth), centre(j, cells_y, kHeight), bits); }),
-        cells_y, 1);
+        rows_array("rows", kWidth, kKinds, bits, [&](int x, int kind) { return kind_sample(x, kind, bits, rows); }),
+        kKinds, 7);
+    std::ofstream(coarse) << page(p, form, cells_x, cells_y,
+                                  rows_array("rows", cells_x, cells_y, bits,
+                                             [&](int i, int j) {
+                                                 return fine_sample(centre(i, cells_x, kWidth),
+                                                                    centre(j, cells_y, kHeight), bits, rows);
+                                             }),
+                                  cells_y, 1);
     std::vector<rip_test::Plane> got, want;
     for (const auto& [input, planes] : {std::pair{fine, &got}, std::pair{coarse, &want}}) {
         const std::string out = input + ".tif", log = input + ".log";
@@ -248,14 +255,16 @@ TEST_P(RipSampledImageTest, GivesThePlatesOfTheImageAtTheDeviceResolution) {
 std::vector<Case> cases() {
     std::vector<Case> all;
     for (const Placement& p : kPlacements) {
-        for (Form form : {Form::OneBit, Form::EightBitDictionary, Form::Mask}) all.push_back({p, form});
+        for (Form form : {Form::OneBit, Form::EightBitDictionary, Form::Mask}) all.push_back({p, form, Rows::Varied});
+        for (Form form : {Form::OneBit, Form::Mask}) all.push_back({p, form, Rows::LongRuns});
     }
     return all;
 }
 
 std::string case_name(const ::testing::TestParamInfo<Case>& info) {
     const char* const forms[] = {"OneBit", "EightBitDictionary", "Mask"};
-    return std::string(info.param.placement.name) + forms[int(info.param.form)];
+    return std::string(info.param.placement.name) + forms[int(info.param.form)] +
+           (info.param.rows == Rows::LongRuns ? "LongRuns" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Placements, RipSampledImageTest, ::testing::ValuesIn(cases()), case_name);

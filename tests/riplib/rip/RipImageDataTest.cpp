@@ -59,13 +59,32 @@ std::string GraySamples() {
     return samples;
 }
 
+// 16 x 16 1-bit samples, black at the left and white at the right, with a
+// little change down the rows between.
+std::string OneBitSamples() {
+    std::string samples;
+    for (int y = 0; y < 16; ++y) {
+        samples += char(y & 3);
+        samples += char(0x3f | (y >> 2 & 3) << 6);
+    }
+    return samples;
+}
+
 // A small image painted by a PostScript page, which the page writer stores
-// inline with Flate and a PNG predictor, then one object more: that object
-// is on the plates, and they are the plates of the same page with the image
-// as an XObject (what the writer makes of it when inline images are barred).
+// inline (8-bit gray with Flate and a PNG predictor, 1-bit run-length coded),
+// then one object more: that object is on the plates, and they are the plates
+// of the same page with the image as an XObject (what the writer makes of it
+// when inline images are barred).
 TEST(RipInlineImage, APostScriptSmallImageLeavesWhatFollowsItOnThePlates) {
-    const std::string image = "gsave 100 400 translate 200 200 scale 16 16 8 [16 0 0 -16 0 16] <" +
-                              tess_test::AsciiHex(GraySamples()) + " image grestore\n";
+    const struct {
+        const char* what;
+        std::string image;
+    } images[] = {
+        {"8-bit gray", "gsave 100 400 translate 200 200 scale 16 16 8 [16 0 0 -16 0 16] <" +
+                           tess_test::AsciiHex(GraySamples()) + " image grestore\n"},
+        {"1-bit", "gsave 100 400 translate 200 200 scale 16 16 1 [16 0 0 -16 0 16] <" +
+                      tess_test::AsciiHex(OneBitSamples()) + " image grestore\n"},
+    };
     const struct {
         const char* what;
         std::string after;
@@ -76,19 +95,21 @@ TEST(RipInlineImage, APostScriptSmallImageLeavesWhatFollowsItOnThePlates) {
         {"text", "/Helvetica-Bold findfont 200 scalefont setfont 0 0 0 1 setcmykcolor 350 100 moveto (I) show", 378,
          170},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        tess_test::TempDir dir;
-        const std::string page = image + c.after + "\nshowpage\n";
-        std::ofstream(dir.file("inline.ps")) << "%!PS\n" << page;
-        std::ofstream(dir.file("xobject.ps")) << "%!PS\n<< /MaxInlineImageSize 0 >> setpagedevice\n" << page;
-        std::vector<rip_test::Plane> inlined, xobject;
-        ASSERT_TRUE(RipPlates(dir, dir.file("inline.ps"), "inline", &inlined));
-        ASSERT_TRUE(RipPlates(dir, dir.file("xobject.ps"), "xobject", &xobject));
-        EXPECT_EQ(InkAt(inlined, 3, c.x, c.y, 792), 255) << "the object after the image";
-        EXPECT_GT(InkAt(inlined, 3, 110, 500, 792), 200) << "the image's dark side";
-        EXPECT_LT(InkAt(inlined, 3, 290, 500, 792), 60) << "the image's light side";
-        ExpectSamePlates(inlined, xobject);
+    for (const auto& [kind, image] : images) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind) + ", " + c.what);
+            tess_test::TempDir dir;
+            const std::string page = image + c.after + "\nshowpage\n";
+            std::ofstream(dir.file("inline.ps")) << "%!PS\n" << page;
+            std::ofstream(dir.file("xobject.ps")) << "%!PS\n<< /MaxInlineImageSize 0 >> setpagedevice\n" << page;
+            std::vector<rip_test::Plane> inlined, xobject;
+            ASSERT_TRUE(RipPlates(dir, dir.file("inline.ps"), "inline", &inlined));
+            ASSERT_TRUE(RipPlates(dir, dir.file("xobject.ps"), "xobject", &xobject));
+            EXPECT_EQ(InkAt(inlined, 3, c.x, c.y, 792), 255) << "the object after the image";
+            EXPECT_GT(InkAt(inlined, 3, 110, 500, 792), 200) << "the image's dark side";
+            EXPECT_LT(InkAt(inlined, 3, 290, 500, 792), 60) << "the image's light side";
+            ExpectSamePlates(inlined, xobject);
+        }
     }
 }
 
