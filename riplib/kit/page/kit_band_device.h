@@ -85,7 +85,9 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, 
 // kit_band_small_page_lines where `lines` allows.
 int kit_band_shared_lines(const kit_bandspec& spec, size_t line_bytes, int workers, int memories, size_t list_bytes,
                           int lines);
-constexpr int kit_band_small_page_lines = 16;
+// A step of the rasterizer's cuts: shorter bands cost more processor time than
+// their memory saves (escher.ps at 720 dpi, 8-bit, on 16 lines: a fifth more).
+constexpr int kit_band_small_page_lines = 32;
 // How many of `workers` threads render a page whose display list holds
 // `list_bytes`: a page of little content (as above) at most
 // kit_band_small_page_workers, whose bands are done as soon by them as by more;

@@ -461,7 +461,7 @@ TEST(KitBandLines, ASmallPagesWorkersShareTwoBandMemoriesAtMost) {
         {2, 3, 100000, 400, 1024 / 3},          // one band memory over three
         {8, 10, 2 << 20, 400, 400},             // much content
         {1, 1, 100000, 400, 400},               // one worker
-        {64, 80, 100000, 1000, 2 * 1024 / 80},  // still two band memories, over 80
+        {16, 20, 100000, 1000, 2 * 1024 / 20},  // still two band memories, over twenty
         {8, 10, 100000, 10, 10},                // at least the small page lines, where the band has them
     };
     for (const Case& c : cases) {
