@@ -238,8 +238,11 @@ int kit_band_shared_lines(const kit_bandspec& spec, size_t line_bytes, int worke
     return int(std::clamp<size_t>(shared, size_t(std::min(lines, kit_band_small_page_lines)), size_t(lines)));
 }
 
-int kit_band_page_workers(int workers, size_t list_bytes) {
-    return list_bytes < kSmallList ? std::min(workers, kit_band_small_page_workers) : workers;
+int kit_band_page_workers(int workers, size_t list_bytes, size_t plate_bytes) {
+    if (list_bytes >= kSmallList) return workers;
+    const size_t shares = (plate_bytes + kit_band_worker_plate_bytes - 1) / kit_band_worker_plate_bytes;
+    const size_t most = std::max(size_t(kit_band_small_page_workers), shares);
+    return int(std::min(size_t(workers), most));
 }
 
 size_t kit_band_outline_bytes(const kit_bandspec& spec) { return band_memory(spec) / 4; }

@@ -89,11 +89,15 @@ int kit_band_shared_lines(const kit_bandspec& spec, size_t line_bytes, int worke
 // their memory saves (escher.ps at 720 dpi, 8-bit, on 16 lines: a fifth more).
 constexpr int kit_band_small_page_lines = 32;
 // How many of `workers` threads render a page whose display list holds
-// `list_bytes`: a page of little content (as above) at most
-// kit_band_small_page_workers, whose bands are done as soon by them as by more;
-// every other page all of them.
-int kit_band_page_workers(int workers, size_t list_bytes);
+// `list_bytes` and whose plates `plate_bytes`: a page of little content (as
+// above) at most kit_band_small_page_workers, whose bands are done as soon by
+// them as by more, or one for every kit_band_worker_plate_bytes of its plates
+// where that is more (the bands of large plates are many: escher.ps at 720 dpi,
+// 8-bit, took 4 to 8 % longer on eight workers than on fifteen); every other
+// page all of them.
+int kit_band_page_workers(int workers, size_t list_bytes, size_t plate_bytes);
 constexpr int kit_band_small_page_workers = 8;
+constexpr size_t kit_band_worker_plate_bytes = size_t(16) << 20;
 // What of a band renderer's band memory its engine may keep for its page beside
 // its bands (the colours of images' samples): a quarter, taken from the band
 // memory on pages that paint images.

@@ -179,12 +179,12 @@ int render_band(const Pass& p, BandWorker& w, BandBuffer& buffer, int x0) {
 // every playback filter says it can play several bands at once; a page of
 // little content takes fewer (kit_band_page_workers). Each reads the display
 // list's spilled blocks through a reader of its own.
-int band_threads(const BandCanvas& c, const kit_dlist* list) {
+int band_threads(const BandCanvas& c, const kit_dlist* list, size_t plate_bytes) {
     if (c.renderers.workers <= 1 || !kit_band_engine_is_raster()) return 1;
     for (const device_procs* filter : c.filters) {
         if ((filter->flags & KIT_DEV_CONCURRENT) == 0) return 1;
     }
-    return kit_band_page_workers(c.renderers.workers, kit_dlist_bytes(list));
+    return kit_band_page_workers(c.renderers.workers, kit_dlist_bytes(list), plate_bytes);
 }
 
 // Makes renderer `index` of a pass of `count` ready for the page: its engine
@@ -298,7 +298,7 @@ int plan_area(BandCanvas& c, Pass& p) {
     p.list = c.list;
     p.negative = c.job.negative;
     p.sink_page = c.sink_page;
-    p.workers = band_threads(c, p.list);
+    p.workers = band_threads(c, p.list, p.stride * size_t(nplanes) * size_t(p.y1 - p.y0));
     p.memories = p.workers > 1 ? std::min(c.renderers.buffers, kit_band_buffers(c.spec, p.workers)) : 1;
     return 0;
 }

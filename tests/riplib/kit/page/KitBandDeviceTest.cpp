@@ -472,22 +472,30 @@ TEST(KitBandLines, ASmallPagesWorkersShareTwoBandMemoriesAtMost) {
     EXPECT_EQ(kit_band_shared_lines(spec, 1 << 20, 8, 10, 100000, 400), kit_band_small_page_lines);
 }
 
-// A page of little content renders on eight workers at most; others on all.
-TEST(KitBandLines, ASmallPageTakesEightWorkersAtMost) {
+// A page of little content renders on eight workers at most, or on one for
+// every 16 MiB of its plates where that is more; others on all.
+TEST(KitBandLines, ASmallPageTakesEightWorkersAtMostUnlessItsPlatesAreLarge) {
+    constexpr size_t kMiB = size_t(1) << 20;
     struct Case {
         int workers;
-        size_t list_bytes;
+        size_t list_bytes, plate_bytes;
         int want;
     } const cases[] = {
-        {15, 100000, kit_band_small_page_workers},
-        {4, 100000, 4},
-        {1, 100000, 1},
-        {15, 2 << 20, 15},
-        {64, 1 << 20, 64},
-        {64, (1 << 20) - 1, kit_band_small_page_workers},
+        {15, 100000, 34 * kMiB, kit_band_small_page_workers},
+        {4, 100000, 34 * kMiB, 4},
+        {1, 100000, 34 * kMiB, 1},
+        {15, 100000, 128 * kMiB, 8},
+        {15, 100000, 128 * kMiB + 1, 9},
+        {15, 100000, 194 * kMiB, 13},  // 720 dpi, 8-bit, a letter page of four plates
+        {15, 100000, 1000 * kMiB, 15},
+        {15, 2 << 20, 34 * kMiB, 15},
+        {64, 1 << 20, 34 * kMiB, 64},
+        {64, (1 << 20) - 1, 34 * kMiB, kit_band_small_page_workers},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(kit_band_page_workers(c.workers, c.list_bytes), c.want) << c.workers << " " << c.list_bytes;
+    for (const Case& c : cases) {
+        EXPECT_EQ(kit_band_page_workers(c.workers, c.list_bytes, c.plate_bytes), c.want)
+            << c.workers << " " << c.list_bytes << " " << c.plate_bytes;
+    }
 }
 
 TEST(KitBandStore, TheDisplayListKeepsWhatTheBandMemoryLeaves) {
