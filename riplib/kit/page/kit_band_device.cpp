@@ -221,12 +221,28 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, 
     return int(std::clamp<size_t>(lines, 1, size_t(std::max(page_lines, 1))));
 }
 
+namespace {
+
+// A page of little content: its display list holds less than this.
+constexpr size_t kSmallList = size_t(1) << 20;
+// The band memories whose memory a small page's band memories share at most.
+constexpr int kSmallPageMemories = 2;
+
+}  // namespace
+
 int kit_band_shared_lines(const kit_bandspec& spec, size_t line_bytes, int workers, int memories, size_t list_bytes,
                           int lines) {
-    constexpr size_t kSmallList = size_t(1) << 20;
     if (list_bytes >= kSmallList || workers <= 1 || memories <= 1 || line_bytes == 0) return lines;
-    const size_t shared = band_memory(spec) * size_t(std::max(workers / 2, 1)) / (size_t(memories) * line_bytes);
+    const size_t shared_memories = size_t(std::clamp(workers / 2, 1, kSmallPageMemories));
+    const size_t shared = band_memory(spec) * shared_memories / (size_t(memories) * line_bytes);
     return int(std::clamp<size_t>(shared, size_t(std::min(lines, kit_band_small_page_lines)), size_t(lines)));
+}
+
+int kit_band_page_workers(int workers, size_t list_bytes, size_t plate_bytes) {
+    if (list_bytes >= kSmallList) return workers;
+    const size_t shares = (plate_bytes + kit_band_worker_plate_bytes - 1) / kit_band_worker_plate_bytes;
+    const size_t most = std::max(size_t(kit_band_small_page_workers), shares);
+    return int(std::min(size_t(workers), most));
 }
 
 size_t kit_band_outline_bytes(const kit_bandspec& spec) { return band_memory(spec) / 4; }

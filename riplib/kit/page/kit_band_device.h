@@ -79,13 +79,25 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, 
 // The band height of a pass rendered by `workers` threads into `memories` band
 // memories, for a page whose display list holds `list_bytes`: a page of little
 // content (a display list below a megabyte) keeps its band memories together
-// within the band memory of half its workers, so that every worker does not take
-// a band memory's worth of lines of a page that needs little; others keep
-// `lines`. Never more than `lines`, at least kit_band_small_page_lines where
-// `lines` allows.
+// within the band memory of half its workers and of two at most, so that the
+// workers do not each take a band memory's worth of lines of a page that needs
+// little; others keep `lines`. Never more than `lines`, at least
+// kit_band_small_page_lines where `lines` allows.
 int kit_band_shared_lines(const kit_bandspec& spec, size_t line_bytes, int workers, int memories, size_t list_bytes,
                           int lines);
-constexpr int kit_band_small_page_lines = 16;
+// A step of the rasterizer's cuts: shorter bands cost more processor time than
+// their memory saves (escher.ps at 720 dpi, 8-bit, on 16 lines: a fifth more).
+constexpr int kit_band_small_page_lines = 32;
+// How many of `workers` threads render a page whose display list holds
+// `list_bytes` and whose plates `plate_bytes`: a page of little content (as
+// above) at most kit_band_small_page_workers, whose bands are done as soon by
+// them as by more, or one for every kit_band_worker_plate_bytes of its plates
+// where that is more (the bands of large plates are many: escher.ps at 720 dpi,
+// 8-bit, took 4 to 8 % longer on eight workers than on fifteen); every other
+// page all of them.
+int kit_band_page_workers(int workers, size_t list_bytes, size_t plate_bytes);
+constexpr int kit_band_small_page_workers = 8;
+constexpr size_t kit_band_worker_plate_bytes = size_t(16) << 20;
 // What of a band renderer's band memory its engine may keep for its page beside
 // its bands (the colours of images' samples): a quarter, taken from the band
 // memory on pages that paint images.

@@ -80,7 +80,8 @@ struct Pass {
     size_t stride = 0;       // of a plane line
     size_t plane_bytes = 0;  // of a plane of a whole band
     kit_raster_setup setup{};
-    std::vector<BandSlot> slots;  // the bands in page order, separation after separation
+    std::vector<BandSlot> slots;    // the bands in page order, separation after separation
+    int workers = 1, memories = 1;  // the threads and band memories the pass may take
     // What the bands are played back from, as the page was when the pass began:
     // a page in flight keeps it while the next page is recorded.
     kit_dlist* list = nullptr;
@@ -173,16 +174,17 @@ int render_band(const Pass& p, BandWorker& w, BandBuffer& buffer, int x0) {
     return rc;
 }
 
-// How many threads render the pass's bands. Bands go to several threads only
-// with the raster engine (a stand-in's calls stay on one thread) and when every
-// playback filter says it can play several bands at once. Each reads the display
+// How many threads may render the page's bands. Bands go to several threads
+// only with the raster engine (a stand-in's calls stay on one thread) and when
+// every playback filter says it can play several bands at once; a page of
+// little content takes fewer (kit_band_page_workers). Each reads the display
 // list's spilled blocks through a reader of its own.
-int band_threads(const BandCanvas& c, size_t bands) {
-    if (c.renderers.workers <= 1 || bands <= 1 || !kit_band_engine_is_raster()) return 1;
+int band_threads(const BandCanvas& c, const kit_dlist* list, size_t plate_bytes) {
+    if (c.renderers.workers <= 1 || !kit_band_engine_is_raster()) return 1;
     for (const device_procs* filter : c.filters) {
         if ((filter->flags & KIT_DEV_CONCURRENT) == 0) return 1;
     }
-    return int(std::min(size_t(c.renderers.workers), bands));
+    return kit_band_page_workers(c.renderers.workers, kit_dlist_bytes(list), plate_bytes);
 }
 
 // Makes renderer `index` of a pass of `count` ready for the page: its engine
@@ -296,6 +298,8 @@ int plan_area(BandCanvas& c, Pass& p) {
     p.list = c.list;
     p.negative = c.job.negative;
     p.sink_page = c.sink_page;
+    p.workers = band_threads(c, p.list, p.stride * size_t(nplanes) * size_t(p.y1 - p.y0));
+    p.memories = p.workers > 1 ? std::min(c.renderers.buffers, kit_band_buffers(c.spec, p.workers)) : 1;
     return 0;
 }
 
@@ -336,7 +340,7 @@ void plan_setup(BandCanvas& c, Pass& p) {
 // was six bands on fifteen workers, its band of text a third of its time).
 // Whole steps of the rasterizer's cuts (32 lines).
 int worker_share(const BandCanvas& c, const Pass& p) {
-    const int workers = c.spec.overlap != 0 ? band_threads(c, size_t(c.renderers.workers)) : 1;
+    const int workers = c.spec.overlap != 0 ? p.workers : 1;
     if (workers <= 1) return INT_MAX;
     const int passes = p.by_separation ? int(p.colorants.size()) : 1;
     const int bands = (workers + passes - 1) / passes;
@@ -361,9 +365,9 @@ void plan_bands(BandCanvas& c, Pass& p) {
     int band_lines =
         kit_band_lines(c.spec, p.stride * size_t(p.band_planes) + engine_bytes, p.y1 - p.y0, kept + page_bytes);
     band_lines = std::min(band_lines, worker_share(c, p));
-    if (band_threads(c, 2) > 1)
-        band_lines = kit_band_shared_lines(c.spec, p.stride * size_t(p.band_planes), c.renderers.workers,
-                                           c.renderers.buffers, kit_dlist_bytes(c.list), band_lines);
+    if (p.workers > 1)
+        band_lines = kit_band_shared_lines(c.spec, p.stride * size_t(p.band_planes), p.workers, p.memories,
+                                           kit_dlist_bytes(c.list), band_lines);
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
     const int passes = p.by_separation ? int(p.colorants.size()) : 1;
     for (int separation = 0; separation < passes; ++separation) {
@@ -482,8 +486,8 @@ int BandPassRun::Start() {
         place_band(p, b, p.slots[k]);
         return render_band(p, w, b, p.x0);
     };
-    threads = band_threads(c, p.slots.size());
-    const int memories = threads > 1 ? int(std::min(size_t(c.renderers.buffers), p.slots.size())) : 1;
+    threads = int(std::clamp(p.slots.size(), size_t(1), size_t(p.workers)));
+    const int memories = threads > 1 ? int(std::min(size_t(p.memories), p.slots.size())) : 1;
     // The list's blocks are all written out before anyone reads them.
     rc = kit_dlist_store_seal(kit_dlist_blocks(p.list));
     if (rc == 0) {
@@ -493,7 +497,7 @@ int BandPassRun::Start() {
     }
     // A list that could not be sealed leaves the workers unmade: the pass ends on the inline pool.
     if (threads > 1 && c.renderers.pool) pool = c.renderers.pool.get();
-    if (rc == 0) pool->Begin(p.slots.size(), render, threads);
+    if (rc == 0) pool->Begin(p.slots.size(), render, threads, memories);
     return rc;
 }
 

@@ -9,6 +9,7 @@
 BandWorkers::BandWorkers(int workers, int memories)
     : m_count(std::max(workers, 1)),
       m_memories(std::max(memories, m_count)),
+      m_pass_memories(m_memories),
       m_wake(new std::condition_variable[size_t(m_count)]),
       m_parked(size_t(m_count), 0),
       m_held(size_t(m_memories)),
@@ -25,12 +26,13 @@ BandWorkers::~BandWorkers() {
     for (std::thread& t : m_threads) t.join();
 }
 
-void BandWorkers::Begin(size_t bands, Render render, int workers) {
+void BandWorkers::Begin(size_t bands, Render render, int workers, int memories) {
     std::vector<std::condition_variable*> wake;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_bands = bands;
         m_active = workers > 0 ? std::min(workers, m_count) : m_count;
+        m_pass_memories = memories > 0 ? std::clamp(memories, m_active, m_memories) : m_memories;
         m_render = std::move(render);
         for (Held& held : m_held) held = Held{};
         for (int w = 0; w < m_count; ++w) m_stops[size_t(w)].store(false, std::memory_order_relaxed);
@@ -39,16 +41,15 @@ void BandWorkers::Begin(size_t bands, Render render, int workers) {
         m_skip_first = m_skip_last = 0;
         m_stop = false;
         // As many workers as the pass has bands for at first.
-        for (size_t b = 0; b < std::min(bands, size_t(m_memories)); ++b) {
+        for (size_t b = 0; b < std::min(bands, size_t(m_pass_memories)); ++b) {
             std::condition_variable* worker = Waiting();
             if (worker == nullptr) break;
             wake.push_back(worker);
         }
     }
     if (m_count == 1) return;
-    if (m_threads.empty()) {
-        for (int w = 0; w < m_count; ++w) m_threads.emplace_back([this, w] { Run(w); });
-    }
+    // A thread not started yet finds its band by itself.
+    for (int w = int(m_threads.size()); w < m_active; ++w) m_threads.emplace_back([this, w] { Run(w); });
     for (std::condition_variable* worker : wake) worker->notify_one();
 }
 
@@ -63,7 +64,7 @@ void BandWorkers::Finish() {
 // Whether a worker has a band to render: one to render again, or the next one
 // while its memory is free.
 bool BandWorkers::Startable() const {
-    return !m_stop && (m_again != kNone || (m_next < m_bands && m_next < m_released + size_t(m_memories)));
+    return !m_stop && (m_again != kNone || (m_next < m_bands && m_next < m_released + size_t(m_pass_memories)));
 }
 
 std::condition_variable* BandWorkers::Waiting() {

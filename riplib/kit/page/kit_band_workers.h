@@ -15,15 +15,17 @@
 // band not yet started as soon as its memory is free, so a slow band holds up
 // only the band that comes a whole round of memories after it, and with more
 // memories than workers the others go on meanwhile. A memory is free once the
-// band it held has been released; bands are released in page order. With one
-// worker no thread is started: Take renders the band on the caller's thread.
+// band it held has been released; bands are released in page order. A pass may
+// take fewer workers and memories than the pool has; a thread is started when
+// a pass first takes its worker. With one worker no thread is started: Take
+// renders the band on the caller's thread.
 class BandWorkers {
   public:
     // render(worker, band): renders the band with that worker's engine into the
     // band's memory; 0 or a kit error (what it throws becomes the kit's error for it).
     using Render = std::function<int(int worker, size_t band)>;
 
-    // `workers` threads (at least one), `memories` band memories (at least as many).
+    // At most `workers` threads (at least one) and `memories` band memories (at least as many).
     BandWorkers(int workers, int memories);
     // Ends the pass in progress and the threads, and waits for them.
     ~BandWorkers();
@@ -32,17 +34,18 @@ class BandWorkers {
 
     int Count() const { return m_count; }
     int Memories() const { return m_memories; }
-    // The memory the band lies in.
-    size_t MemoryOf(size_t band) const { return band % size_t(m_memories); }
+    // The memory the band of the pass in progress lies in.
+    size_t MemoryOf(size_t band) const { return band % size_t(m_pass_memories); }
     // Set while the band the worker renders is not wanted any more (skipped, or
     // the pass finished): its rendering may end at once, with any result. It
     // lives as long as the pool.
     const std::atomic<bool>* StopFlag(int worker) const { return &m_stops[size_t(worker)]; }
 
-    // Starts a pass of `bands` bands on the first `workers` threads (all when 0;
-    // the threads with the first pass). Their renderers are made before, with
-    // their stop flags; no pass may be in progress.
-    void Begin(size_t bands, Render render, int workers = 0);
+    // Starts a pass of `bands` bands on the first `workers` threads (all when 0)
+    // in the first `memories` band memories (all when 0; at least one a worker).
+    // Their renderers are made before, with their stop flags; no pass may be in
+    // progress.
+    void Begin(size_t bands, Render render, int workers = 0, int memories = 0);
     // Waits until the band (taken in page order) is rendered and gives the result
     // of its rendering. A skipped band gives 0. While it waits, `waiting` is called
     // every few milliseconds; its non-zero result ends the wait with that result.
@@ -82,6 +85,7 @@ class BandWorkers {
 
     const int m_count;
     const int m_memories;
+    int m_pass_memories;  // those of the pass in progress
     size_t m_bands = 0;
     int m_active = 0;  // the workers of the pass in progress
     Render m_render;

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include "core/options/qbxopt.h"
 
 namespace kelv_test {
@@ -103,11 +105,17 @@ int KelvLoad::NewStream(QBXopt_db* attributes, void* context) {
     return 0;
 }
 
-int KelvLoad::WriteBand(uint8_t**, int nplanes, int, int lines, int, void* context) {
+int KelvLoad::WriteBand(uint8_t** planes, int nplanes, int, int lines, int, void* context) {
     auto* self = static_cast<KelvLoad*>(context);
     if (self->streams.empty()) return 1;
-    self->streams.back().received += lines;
-    self->streams.back().planes = nplanes;
+    StreamRecord& stream = self->streams.back();
+    stream.received += lines;
+    stream.planes = nplanes;
+    if (nplanes > 1) {
+        stream.band_memories.insert(planes[0]);
+        const size_t plane = size_t(planes[1] - planes[0]);
+        stream.band_bytes = std::max(stream.band_bytes, plane * size_t(nplanes));
+    }
     return 0;
 }
 

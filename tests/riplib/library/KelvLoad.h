@@ -2,7 +2,10 @@
 // One load of libkelv3nt.so as the program drives it: the exports bound by name,
 // the host's text and status callbacks and a qvras sink that records each page.
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,11 @@ struct StreamRecord {
     int planes = 0;     // planes of the last band
     std::string names;  // "color_names"
     bool closed = false;
+    // Where the bands lay: the first plane of each (a band memory each), and the
+    // most bytes a band's planes took, from its first plane's start to its last one's
+    // (the plane before the last's span once more).
+    std::set<const uint8_t*> band_memories;
+    size_t band_bytes = 0;
 };
 
 class KelvLoad {

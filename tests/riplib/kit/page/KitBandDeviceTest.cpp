@@ -445,9 +445,9 @@ TEST(KitBandLines, BandMemoryOverLineBytesWithinOneLineAndThePage) {
 }
 
 // A page of little content on several workers keeps its band memories together
-// within the band memory of half the workers; a page of much content, or one
-// worker, keeps the band the band memory gives.
-TEST(KitBandLines, ASmallPagesWorkersShareHalfTheirBandMemory) {
+// within the band memory of half the workers, two at most however many there
+// are; a page of much content, or one worker, keeps the band the band memory gives.
+TEST(KitBandLines, ASmallPagesWorkersShareTwoBandMemoriesAtMost) {
     kit_bandspec spec{};
     spec.size_mode = 1;
     spec.size1 = 1 << 20;
@@ -456,13 +456,13 @@ TEST(KitBandLines, ASmallPagesWorkersShareHalfTheirBandMemory) {
         size_t list_bytes;
         int lines, want;
     } const cases[] = {
-        {8, 10, 100000, 1000, 4 * 1024 / 10},  // four band memories over ten of 1 KiB lines: 409
-        {8, 10, 100000, 300, 300},             // never more than the band memory gives
-        {2, 3, 100000, 400, 1024 / 3},         // one band memory over three
-        {8, 10, 2 << 20, 400, 400},            // much content
-        {1, 1, 100000, 400, 400},              // one worker
-        {64, 80, 100000, 1000, 409},           // 32 band memories over 80
-        {8, 10, 100000, 10, 10},               // at least the small page lines, where the band has them
+        {8, 10, 100000, 1000, 2 * 1024 / 10},   // two band memories over ten of 1 KiB lines: 204
+        {8, 10, 100000, 150, 150},              // never more than the band memory gives
+        {2, 3, 100000, 400, 1024 / 3},          // one band memory over three
+        {8, 10, 2 << 20, 400, 400},             // much content
+        {1, 1, 100000, 400, 400},               // one worker
+        {16, 20, 100000, 1000, 2 * 1024 / 20},  // still two band memories, over twenty
+        {8, 10, 100000, 10, 10},                // at least the small page lines, where the band has them
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kit_band_shared_lines(spec, 1024, c.workers, c.memories, c.list_bytes, c.lines), c.want)
@@ -470,6 +470,32 @@ TEST(KitBandLines, ASmallPagesWorkersShareHalfTheirBandMemory) {
     }
     // However many memories, a band keeps the small page lines.
     EXPECT_EQ(kit_band_shared_lines(spec, 1 << 20, 8, 10, 100000, 400), kit_band_small_page_lines);
+}
+
+// A page of little content renders on eight workers at most, or on one for
+// every 16 MiB of its plates where that is more; others on all.
+TEST(KitBandLines, ASmallPageTakesEightWorkersAtMostUnlessItsPlatesAreLarge) {
+    constexpr size_t kMiB = size_t(1) << 20;
+    struct Case {
+        int workers;
+        size_t list_bytes, plate_bytes;
+        int want;
+    } const cases[] = {
+        {15, 100000, 34 * kMiB, kit_band_small_page_workers},
+        {4, 100000, 34 * kMiB, 4},
+        {1, 100000, 34 * kMiB, 1},
+        {15, 100000, 128 * kMiB, 8},
+        {15, 100000, 128 * kMiB + 1, 9},
+        {15, 100000, 194 * kMiB, 13},  // 720 dpi, 8-bit, a letter page of four plates
+        {15, 100000, 1000 * kMiB, 15},
+        {15, 2 << 20, 34 * kMiB, 15},
+        {64, 1 << 20, 34 * kMiB, 64},
+        {64, (1 << 20) - 1, 34 * kMiB, kit_band_small_page_workers},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kit_band_page_workers(c.workers, c.list_bytes, c.plate_bytes), c.want)
+            << c.workers << " " << c.list_bytes << " " << c.plate_bytes;
+    }
 }
 
 TEST(KitBandStore, TheDisplayListKeepsWhatTheBandMemoryLeaves) {

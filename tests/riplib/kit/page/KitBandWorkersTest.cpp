@@ -4,11 +4,14 @@
 // being rendered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "riplib/kit/api/kit_errors.h"
@@ -62,6 +65,42 @@ TEST(KitBandWorkers, BandsComeInPageOrderFromTheirWorkersPassAfterPass) {
             for (auto& r : renders) EXPECT_EQ(r.load(), 1) << count;
         }
         for (const auto& ids : threads) EXPECT_LE(ids.size(), 1u) << "a worker keeps its thread from pass to pass";
+    }
+}
+
+// The threads of the process.
+size_t ProcessThreads() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
+}
+
+// A pass may take fewer workers and memories than the pool has: its bands lie in
+// its own memories, only its workers render them, and only their threads are
+// started; a later pass that takes them all starts the others.
+TEST(KitBandWorkers, APassOfFewerWorkersAndMemoriesStartsOnlyTheirThreads) {
+    const size_t before = ProcessThreads();
+    BandWorkers pool(8, 10);
+    std::mutex lock;
+    for (auto [workers, memories, threads] : {std::tuple{2, 3, 2}, {8, 10, 8}, {3, 1, 8}}) {
+        std::set<int> rendering;
+        pool.Begin(
+            12,
+            [&](int worker, size_t band) {
+                std::lock_guard<std::mutex> guard(lock);
+                rendering.insert(worker);
+                return int(band);
+            },
+            workers, memories);
+        for (size_t band = 0; band < 12; ++band) {
+            EXPECT_EQ(pool.Take(band, kNoHost), int(band));
+            // A pass has a memory for each of its workers at least.
+            EXPECT_EQ(pool.MemoryOf(band), band % size_t(std::max(memories, workers))) << workers;
+            pool.Release(band);
+        }
+        pool.Finish();
+        EXPECT_LE(*rendering.rbegin(), workers - 1) << workers;
+        EXPECT_EQ(ProcessThreads() - before, size_t(threads)) << workers;
     }
 }
 

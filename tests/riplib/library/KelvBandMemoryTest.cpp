@@ -1,0 +1,66 @@
+// The band memory a page of little content takes through the library on a
+// machine of many cores: its bands lie in the band memories of eight workers at
+// most, which together hold no more than two band memories' worth.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
+#include "tests/riplib/library/KelvLoad.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+using kelv_test::KelvLoad;
+
+// The host's worker count for the test's length.
+class HostWorkers {
+  public:
+    explicit HostWorkers(const char* count) {
+        if (const char* saved = std::getenv("KELV_BAND_WORKERS")) m_saved = saved;
+        setenv("KELV_BAND_WORKERS", count, 1);
+    }
+    ~HostWorkers() {
+        if (m_saved) setenv("KELV_BAND_WORKERS", m_saved->c_str(), 1);
+        else unsetenv("KELV_BAND_WORKERS");
+    }
+    HostWorkers(const HostWorkers&) = delete;
+    HostWorkers& operator=(const HostWorkers&) = delete;
+
+  private:
+    std::optional<std::string> m_saved;
+};
+
+constexpr int kBandSize = 2000000;
+// Eight workers' band memories: a quarter more than the workers, two at least.
+constexpr size_t kEightWorkersMemories = 10;
+
+TEST(KelvBandMemory, ASmallPageOnSixteenWorkersTakesTwoBandMemoriesAtMost) {
+    const HostWorkers workers("16");
+    for (int bits : {1, 8}) {
+        tess_test::TempDir temp;
+        KelvLoad load;
+        ASSERT_TRUE(load.ok());
+        kelv_config config = KelvLoad::BandRecord(temp.path().c_str(), 300);
+        config.bits = uint8_t(bits);
+        config.bandsize = kBandSize;
+        ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
+        const std::string job = gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) +
+                                "0.2 0.4 0.6 0.1 setcmykcolor 72 72 468 648 rectfill\n"
+                                "0 0 0 1 setcmykcolor /Helvetica findfont 24 scalefont setfont\n"
+                                "72 700 moveto (A page of little content) show showpage\n";
+        EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
+        EXPECT_EQ(load.EndJob(), 0);
+        ASSERT_EQ(load.streams.size(), 1u) << load.out << load.err;
+        const kelv_test::StreamRecord& page = load.streams[0];
+        EXPECT_EQ(page.received, page.lines);
+        ASSERT_GT(page.band_bytes, 0u);
+        EXPECT_LE(page.band_memories.size(), kEightWorkersMemories) << bits << "-bit";
+        EXPECT_LE(page.band_memories.size() * page.band_bytes, size_t(2 * kBandSize))
+            << bits << "-bit: " << page.band_memories.size() << " band memories of " << page.band_bytes << " bytes";
+    }
+}
+
+}  // namespace
