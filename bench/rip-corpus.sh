@@ -49,7 +49,7 @@ done
 shift $((OPTIND - 1))
 [ $# -gt 0 ] || set -- 300 720 1200 2400
 . "$root/bench/host-tool.sh"
-[ -n "$files" ] || files=$(ls "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null)
+[ -n "$files" ] || files=$(ls "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null || true)
 [ -n "$files" ] || { echo "no corpus files in $corpus" >&2; exit 1; }
 cores=$(nproc)
 require "$tool" "$lib" $files

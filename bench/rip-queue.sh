@@ -48,7 +48,7 @@ shift $((OPTIND - 1))
 dpi=${1:-300}
 . "$root/bench/host-tool.sh"
 bench=$build/tests/tools/queuebench/queue-bench
-[ -n "$files" ] || files=$(ls "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null)
+[ -n "$files" ] || files=$(ls "$corpus"/*.ps "$corpus"/*.eps "$corpus"/*.pdf 2>/dev/null || true)
 [ -n "$files" ] || { echo "no corpus files in $corpus" >&2; exit 1; }
 require "$bench" "$tool" "$lib" $files
 cores=$(nproc)
