@@ -116,13 +116,13 @@ void CurveFlattener::Recurse(const Part& p, unsigned level) {
         // A part of no more points than both ends take is put out whole.
         const size_t ends = size_t(m_rows->ends), whole = 2 * ends;
         m_first.clear();
-        Ends(p, level, false, whole + 1, &m_first);
+        Ends(first, second, level, false, whole + 1, &m_first);
         if (m_first.size() <= whole) {
             m_points.insert(m_points.end(), m_first.begin(), m_first.end());
             return;
         }
         m_last.clear();
-        Ends(p, level, true, ends, &m_last);
+        Ends(first, second, level, true, ends, &m_last);
         m_points.insert(m_points.end(), m_first.begin(), m_first.begin() + std::ptrdiff_t(ends));
         m_points.insert(m_points.end(), m_last.rbegin(), m_last.rend());
         return;
@@ -141,6 +141,11 @@ void CurveFlattener::Ends(const Part& p, unsigned level, bool last, size_t count
     case Step::Point: points->push_back(point); return;
     case Step::Halve: break;
     }
+    Ends(first, second, level, last, count, points);
+}
+
+void CurveFlattener::Ends(const Part& first, const Part& second, unsigned level, bool last, size_t count,
+                          std::vector<agg::point_d>* points) const {
     Ends(last ? second : first, level + 1, last, count, points);
     Ends(last ? first : second, level + 1, last, count, points);
 }

@@ -55,6 +55,9 @@ class CurveFlattener {
     // The first (or, with `last`, the last, in reverse) points the flattening
     // of a part gives, into `points` until it holds `count` of them.
     void Ends(const Part& p, unsigned level, bool last, size_t count, std::vector<agg::point_d>* points) const;
+    // The same of a part at `level` already halved into `first` and `second`.
+    void Ends(const Part& first, const Part& second, unsigned level, bool last, size_t count,
+              std::vector<agg::point_d>* points) const;
     bool Outside(const Part& p) const;
 
     double m_tolerance_square;

@@ -75,7 +75,9 @@ TEST(CurvesTest, ForABandOnlyWhatCannotReachItIsJoined) {
                                {250, 251},
                                {-4000, 4000},
                                // lines of a transformed curve: y on the page = 0.5 x - 2 y + 30
-                               {-20, 60, 0.5, -2, 30}};
+                               {-20, 60, 0.5, -2, 30},
+                               // a stroke's: two points kept at each end of what is joined
+                               {38, 120, 0, 1, 0, 2}};
     for (const Curve& c : Curves()) {
         const double scale = 1.5;
         CurveFlattener whole(scale, nullptr);
