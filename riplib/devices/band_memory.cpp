@@ -16,7 +16,7 @@ kit_bandspec device_bandspec(const char* temp_folder, void* memory, int band_siz
     const bool no_total = total_size < 1;
     return {
         temp_folder, memory, 0, no_total ? 1 : 0, no_total ? band_size : total_size, no_total ? threshold : band_size,
-        buffer_size, 0,      0};
+        buffer_size, 0,      0, nullptr};
 }
 
 int device_band_workers(int configured) {

@@ -16,6 +16,7 @@
 #include "riplib/devices/qbxband_noise.h"
 #include "riplib/devices/qbxband_options.h"
 #include "riplib/devices/qbxband_platecolor_filter.h"
+#include "riplib/devices/qbxband_writers.h"
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/api/kit_messages.h"
 #include "riplib/kit/api/kit_page.h"
@@ -194,6 +195,7 @@ kit_device* qbxband_open(const char* options, int* error) {
     // what they write from the band and the device's record: a page's bands may
     // be written while the next page is recorded.
     spec.overlap = 1;
+    if (record->bits == 1) spec.finish_band = qbxband_reverse_band_bits;
     const device_procs* filters[4] = {};
     int nfilters = 0;
     if (record->icc_out != nullptr && qbxband_hooks.colordv != nullptr) filters[nfilters++] = qbxband_hooks.colordv;

@@ -123,7 +123,7 @@ int qbxband_write_seps_qbxras(kit_band_context* context) {
     const kit_plane& data = band->planes[0];
     for (int i = 0; i < lines; ++i) {
         uint8_t* line = data.data + size_t(i) * size_t(data.stride);
-        if (record->bits == 1) fnsub_reverse_bits(line, line_bytes);
+        if (record->bits == 1 && band->finished == 0) fnsub_reverse_bits(line, line_bytes);
         if (int rc = qbxband_qbx_line(record, context, line, plane, 1)) return rc;
         if ((band->first_line + i) % kProgressEvery == 0) {
             kelv_progress(plate, record->page_counter, qbxband_percent(record->lines_written, band));

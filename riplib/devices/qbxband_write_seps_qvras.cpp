@@ -99,7 +99,7 @@ int qbxband_write_seps_qvras(kit_band_context* context) {
     std::vector<uint8_t*> planes(size_t(nplanes > 0 ? nplanes : 1));
     for (int p = 0; p < nplanes; ++p) {
         planes[p] = band->planes[p].data;
-        if (record->bits == 1) fnsub_reverse_bits(band->planes[p].data, band->planes[p].bytes);
+        if (record->bits == 1 && band->finished == 0) fnsub_reverse_bits(band->planes[p].data, band->planes[p].bytes);
     }
     if (int rc = qbxband_qv_write(record, context, planes.data(), nplanes, lines, colour.progress_name)) return rc;
     const int status = qbxband_qv_end_band(record, context, lines, colour.progress_name);

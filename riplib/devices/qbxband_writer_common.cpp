@@ -1,6 +1,7 @@
 #include <cstring>
 #include <utility>
 
+#include "riplib/api/fnsub.h"
 #include "riplib/devices/qbxband_writers.h"
 
 qbxband_colour qbxband_colour_of(const kit_band_context* context, bool per_plate) {
@@ -62,4 +63,8 @@ void qbxband_order_planes(kit_band* band) {
             if (oj > 0 && oj < oi) std::swap(band->planes[i], band->planes[j]);
         }
     }
+}
+
+void qbxband_reverse_band_bits(kit_band* band) {
+    for (int p = 0; p < band->nplanes; ++p) fnsub_reverse_bits(band->planes[p].data, band->planes[p].bytes);
 }

@@ -41,6 +41,13 @@ int qbxband_pixel_bytes(const kit_band* band);
 // The planes by ascending order number; planes numbered 0 or less keep their place.
 void qbxband_order_planes(kit_band* band);
 
+// 1-bit plates go out with each byte's first pixel in its high bit, the other
+// way round from how the engine paints them: the bits of every byte of the
+// band's planes are turned round. The kit runs it on the thread that rendered
+// the band (kit_bandspec::finish_band); a band it has not run on
+// (kit_band::finished 0) is turned round by its writer.
+void qbxband_reverse_band_bits(kit_band* band);
+
 // ---- qvras streams, any writer's ---------------------------------------------------------
 // A stream's attribute database, its line counter and the page it belongs to.
 struct qv_stream {

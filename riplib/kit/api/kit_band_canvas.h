@@ -48,6 +48,11 @@ struct kit_bandspec {
     // a page is cut into a band for every worker at least. 0: each page is out
     // before the next, in bands of the height the band memory gives.
     int overlap;
+    // What the device does to each rendered band before its band procedure gets
+    // it (the 1-bit writers' bit order), run on the thread that rendered the
+    // band, so that it goes on the workers beside the other bands: it touches
+    // only the band's planes. The kit then sets the band's `finished`. NULL: nothing.
+    void (*finish_band)(kit_band* band);
 };
 
 // The HWResolution entry of a page-device request: the resolution procedure may

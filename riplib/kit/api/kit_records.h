@@ -459,4 +459,5 @@ struct kit_band {
     int separation;    // index of the separation being rendered, -1 for all at once
     int last_band;     // this is the page's (or pass's) last band
     kit_box pass_box;  // box of the current pass (dual resolution)
+    int finished;      // the device's finish_band procedure has run over its planes (kit_bandspec)
 };

@@ -87,6 +87,7 @@ struct Pass {
     kit_dlist* list = nullptr;
     bool negative = false;
     BandSinkPage sink_page;
+    void (*finish_band)(kit_band* band) = nullptr;  // the device's, on the rendering thread
 };
 
 // 1-bit planes are whole 64-bit words of pixels of `samples` bits.
@@ -171,6 +172,10 @@ int render_band(const Pass& p, BandWorker& w, BandBuffer& buffer, int x0) {
     const int end = engine()->end_band(w.raster);
     if (rc == 0) rc = end;
     if (rc == 0 && p.negative) invert(band);
+    if (rc == 0 && p.finish_band != nullptr) {
+        p.finish_band(&band);
+        band.finished = 1;
+    }
     return rc;
 }
 
@@ -298,6 +303,7 @@ int plan_area(BandCanvas& c, Pass& p) {
     p.list = c.list;
     p.negative = c.job.negative;
     p.sink_page = c.sink_page;
+    p.finish_band = c.spec.finish_band;
     p.workers = band_threads(c, p.list, p.stride * size_t(nplanes) * size_t(p.y1 - p.y0));
     p.memories = p.workers > 1 ? std::min(c.renderers.buffers, kit_band_buffers(c.spec, p.workers)) : 1;
     return 0;

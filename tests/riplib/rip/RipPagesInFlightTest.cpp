@@ -84,6 +84,52 @@ TEST(RipPagesInFlight, PlatesAreThoseOfOnePageAtATime) {
     }
 }
 
+// A 1-bit plate's pixels lie in the order of the page, whichever thread turned
+// its bands' bits round: on each page a narrow black bar three pixels wide, at
+// a column inside a byte and lower down from page to page, comes out where it
+// was painted and nowhere else, with one worker and with bands on several
+// (small band memories: many bands a page, in flight while the next is read).
+TEST(RipPagesInFlight, OneBitPlatesKeepTheOrderOfTheirPixels) {
+    tess_test::TempDir dir;
+    constexpr int kPages = 4;
+    const std::string ps = dir.file("bars.ps");
+    {
+        std::ofstream out(ps);
+        out << "%!PS-Adobe-3.0\n%%Pages: " << kPages << "\n";
+        // At 144 dpi a point is two pixels: the bar covers columns 16 to 18 and
+        // lines 200 * page to 200 * page + 99.
+        for (int i = 1; i <= kPages; ++i) {
+            out << "%%Page: " << i << " " << i << "\n0 0 0 1 setcmykcolor 8 " << 792 - 100 * i - 50
+                << " 1.5 50 rectfill showpage\n";
+        }
+        out << "%%EOF\n";
+    }
+    for (const char* workers : {"--workers 1", "--workers 3 --bandsize 40000", "--workers 8 --bandsize 40000"}) {
+        SCOPED_TRACE(workers);
+        ASSERT_EQ(
+            rip_test::Rip(ps, 144, {}, dir.file("bars.tif"), dir.file("bars.log"), std::string("--bits 1 ") + workers),
+            0);
+        for (int page = 1; page <= kPages; ++page) {
+            SCOPED_TRACE("page " + std::to_string(page));
+            const std::string file = dir.file(page > 1 ? "bars-" + std::to_string(page) + ".tif" : "bars.tif");
+            rip_test::Plane black;
+            ASSERT_TRUE(rip_test::ReadPlane(file, 3, false, &black));
+            ASSERT_GT(black.height, 200 * kPages + 100);
+            int misplaced = 0;
+            for (int y = 0; y < black.height; ++y) {
+                const bool bar_line = y >= 200 * page + 2 && y < 200 * page + 98;
+                const bool near_bar = y >= 200 * page - 2 && y < 200 * page + 102;
+                for (int x = 8; x < 32; ++x) {
+                    const bool bar = x >= 16 && x <= 18;
+                    if (bar && bar_line) misplaced += black.At(x, y) != 255;
+                    else if (!bar || !near_bar) misplaced += black.At(x, y) != 0;
+                }
+            }
+            EXPECT_EQ(misplaced, 0);
+        }
+    }
+}
+
 // The host tool answers the first poll from a given moment of the input call
 // on with an abort: whichever page is being recorded and whichever is being
 // handed to the device then, the job ends on it. The bound only guards
