@@ -19,19 +19,10 @@ namespace rip_image_data {
 constexpr double kDpi = 72;  // a pixel a point
 const char* const kProcess[] = {"Cyan", "Magenta", "Yellow", "Black"};
 
-// The four process plates of the first page of `input`; false, with the
-// tool's messages, when it cannot be ripped.
+// The four process plates of the first page of `input`, ripped into `dir`.
 ::testing::AssertionResult RipPlates(const tess_test::TempDir& dir, const std::string& input, const std::string& stem,
                                      std::vector<rip_test::Plane>* plates) {
-    plates->assign(4, {});
-    const std::string out = dir.file(stem + ".tif"), log = dir.file(stem + ".log");
-    if (rip_test::Rip(input, kDpi, {}, out, log) != 0)
-        return ::testing::AssertionFailure() << std::ifstream(log).rdbuf();
-    for (int i = 0; i < 4; ++i) {
-        if (!rip_test::ReadPlane(out, i, false, &(*plates)[size_t(i)]))
-            return ::testing::AssertionFailure() << "no " << kProcess[i] << " plate";
-    }
-    return ::testing::AssertionSuccess();
+    return rip_test::RipProcessPlates(input, kDpi, dir.file(stem + ".tif"), dir.file(stem + ".log"), plates);
 }
 
 // Every plate of `got` the same, pixel for pixel, as the plate of `want`.

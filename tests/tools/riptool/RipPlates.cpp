@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <numeric>
 
 #include "tests/support/TiffPlanes.h"
@@ -149,6 +150,18 @@ int Rip(const std::string& input, double dpi, const std::vector<std::string>& sp
     if (!options.empty()) command += " " + options;
     command += " --out '" + out + "' '" + input + "' 2>'" + log + "'";
     return std::system(command.c_str());
+}
+
+::testing::AssertionResult RipProcessPlates(const std::string& input, double dpi, const std::string& out,
+                                            const std::string& log, std::vector<Plane>* plates) {
+    static const char* const kProcess[] = {"Cyan", "Magenta", "Yellow", "Black"};
+    plates->assign(4, {});
+    if (Rip(input, dpi, {}, out, log) != 0) return ::testing::AssertionFailure() << std::ifstream(log).rdbuf();
+    for (int i = 0; i < 4; ++i) {
+        if (!ReadPlane(out, i, false, &(*plates)[size_t(i)]))
+            return ::testing::AssertionFailure() << "no " << kProcess[i] << " plate";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 }  // namespace rip_test

@@ -1,4 +1,6 @@
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +26,12 @@ bool ReadPlane(const std::string& path, int sample, bool light_is_min_black, Pla
 // its messages go to `log`. 0 on success.
 int Rip(const std::string& input, double dpi, const std::vector<std::string>& spots, const std::string& out,
         const std::string& log, const std::string& options = "");
+
+// The four process plates of the first page of `input` ripped as Rip does at
+// `dpi` into `out`, its messages in `log`; a failure with those messages, or
+// naming the plate missing.
+::testing::AssertionResult RipProcessPlates(const std::string& input, double dpi, const std::string& out,
+                                            const std::string& log, std::vector<Plane>* plates);
 
 // How far one plate of ours is from a reference plate.
 struct Agreement {
