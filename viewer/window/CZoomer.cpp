@@ -238,6 +238,10 @@ LRESULT CZoomer::OnSubImageMessage(WPARAM, LPARAM lParam) {
             RequestSubImage(tile->m_pImage, r, z, tile->m_nChannelMask, false, true);
             m_bFit = false;
         }
+    } else if (key && key->m_pImage == m_pImage && !HasPendingRequest()) {
+        // The cache let the tile go before its message came (renders of requests it replaced
+        // filled the cache behind it): asked for again, or the view would never get it.
+        RequestSubImage(key->m_pImage, key->m_rRect, key->m_dZoom, key->m_nChannelMask, key->m_bQuick, false);
     }
     std::lock_guard hold(m_lock);
     if (!m_pPending) SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_NORMAL);

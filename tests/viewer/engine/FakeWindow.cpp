@@ -29,8 +29,11 @@ void FakeWindow::Pump() {
         std::lock_guard<std::mutex> hold(m_lock);
         posted.swap(m_posted);
     }
-    for (const auto& key : posted)
+    for (const auto& key : posted) {
         if (ZSubImage* tile = m_source.FindPostedSubImage(*key)) Show(tile);
+        // As the viewer's pane does: a tile the cache let go before it was taken is asked for again.
+        else if (!HasPending()) Request(key->m_pImage, key->m_rRect, key->m_dZoom, key->m_nChannelMask, key->m_bQuick);
+    }
 }
 
 void FakeWindow::LetGo() {

@@ -56,9 +56,12 @@ class ZoomerSourceTest : public ::testing::Test {
     TestSource m_source;
     FakeWindow m_window{m_source};
 
+    // Until the renders are over and their tiles taken: a tile the cache let go is asked for again.
     void Settle() {
-        m_source.WaitForThreads(nullptr);
-        m_window.Pump();
+        do {
+            m_source.WaitForThreads(nullptr);
+            m_window.Pump();
+        } while (m_source.HasThreads(nullptr));
     }
     void ExpectNothingHeld() {
         for (int i = 0; i < ZoomerCache::kSlots; ++i) {

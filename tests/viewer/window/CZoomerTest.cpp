@@ -191,6 +191,20 @@ TEST_F(Pane, AReadyTileOfAReplacedRequestPostsNothing) {
     EXPECT_EQ(pane.GetShownTile()->m_rRect.top, 0);
 }
 
+TEST_F(Pane, APostedTileTheCacheLetGoIsAskedForAgain) {
+    ASSERT_TRUE(Open(400, 400));
+    ASSERT_TRUE(Settle(0, true));
+    const CZoomer::Reference shown = pane.GetReference();
+    const size_t renders = source.Renders().size();
+    pane.RequestSubImage(shown.image, {0, 0, 99, 99}, 2.0, shown.mask, false, false);
+    source.WaitForThreads(&pane);  // its tile stored and its message queued
+    // Renders of replaced requests filled the cache behind it: every tile nobody holds goes.
+    while (source.GetCache().EvictOldest()) {}
+    ASSERT_TRUE(Settle(2.0));
+    EXPECT_EQ(pane.GetShownTile()->m_rRect.left, 0);
+    EXPECT_EQ(source.Renders().size(), renders + 2);  // rendered again
+}
+
 TEST_F(Pane, ChannelCommandsAndPaletteChangesFlipOneBit) {
     ASSERT_TRUE(Open(4000, 4000));
     ASSERT_TRUE(Settle());
