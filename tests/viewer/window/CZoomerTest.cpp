@@ -23,6 +23,7 @@
 #include "res/resource.h"
 #include "tests/support/QtTestApp.h"
 #include "tests/support/RecordingStatus.h"
+#include "tests/support/XDisplay.h"
 #include "tests/viewer/window/PatternSource.h"
 #include "viewer/engine/ZImageInfo.h"
 #include "viewer/engine/ZoomerStatusMgr.h"
@@ -203,6 +204,7 @@ TEST_F(Pane, APostedTileTheCacheLetGoIsAskedForAgain) {
     ASSERT_TRUE(Settle(2.0));
     EXPECT_EQ(pane.GetShownTile()->m_rRect.left, 0);
     EXPECT_EQ(source.Renders().size(), renders + 2);  // rendered again
+    Pixels().save(QString::fromStdString(tess_test::ArtefactPath("pane-tile-asked-again")));
 }
 
 TEST_F(Pane, ChannelCommandsAndPaletteChangesFlipOneBit) {
