@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QObject>
+#include <QSocketNotifier>
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -16,6 +17,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -106,13 +109,19 @@ struct CInstanceChecker::Request {
 
 // The listening socket and its thread. Each peer of the same user has kPeerMs to send a whole,
 // bounded request; all of them are read side by side, so a silent one holds up nobody. A whole
-// request goes to the window's thread through the receiver (an event it drops when the checker
-// goes first); the thread never touches a window.
+// request is queued for the window's thread, woken through a pipe, which posts it to the receiver
+// (an event it drops when the checker goes first); the thread never touches a window or a Qt
+// object, so all it shares with the window's thread is the queue under its lock.
 class CInstanceChecker::Server {
   public:
     Server(CInstanceChecker& owner, int listenFd) : m_owner(owner), m_listenFd(listenFd) {
-        if (::pipe2(m_wake, O_CLOEXEC) == 0) m_thread = std::thread([this] { Run(); });
-        else m_wake[0] = m_wake[1] = -1;
+        if (::pipe2(m_ready, O_CLOEXEC | O_NONBLOCK) != 0) m_ready[0] = m_ready[1] = -1;
+        else if (::pipe2(m_wake, O_CLOEXEC) != 0) m_wake[0] = m_wake[1] = -1;
+        else {
+            m_notifier = std::make_unique<QSocketNotifier>(m_ready[0], QSocketNotifier::Read);
+            QObject::connect(m_notifier.get(), &QSocketNotifier::activated, &m_receiver, [this] { PostQueued(); });
+            m_thread = std::thread([this] { Run(); });
+        }
     }
     ~Server() {
         if (m_thread.joinable()) {
@@ -120,7 +129,8 @@ class CInstanceChecker::Server {
             while (::write(m_wake[1], &stop, 1) < 0 && errno == EINTR) {}
             m_thread.join();
         }
-        for (int fd : m_wake)
+        m_notifier.reset();
+        for (int fd : {m_wake[0], m_wake[1], m_ready[0], m_ready[1]})
             if (fd >= 0) ::close(fd);
         ::close(m_listenFd);
     }
@@ -200,19 +210,51 @@ class CInstanceChecker::Server {
         return true;
     }
 
+    struct Taken {
+        std::shared_ptr<PeerSocket> socket;
+        Request request;
+    };
+
+    // On the server's thread: queues a whole request and wakes the window's thread (a full pipe
+    // already holds a wake-up).
     void Deliver(Peer& peer) {
         if (peer.request.head.kind == kHandOver && peer.request.text.back() != '\0') return;
+        {
+            std::lock_guard guard(m_lock);
+            m_taken.push_back({peer.socket, std::move(peer.request)});
+        }
+        const char ready = 1;
+        while (::write(m_ready[1], &ready, 1) < 0 && errno == EINTR) {}
+    }
+
+    // On the window's thread: posts the queued requests to the receiver, so that one served
+    // (which may close the window and the checker with it) runs outside the notifier's signal.
+    void PostQueued() {
+        char drained[64];
+        while (::read(m_ready[0], drained, sizeof drained) > 0) {}
+        std::deque<Taken> taken;
+        {
+            std::lock_guard guard(m_lock);
+            taken.swap(m_taken);
+        }
         CInstanceChecker* owner = &m_owner;
-        QMetaObject::invokeMethod(
-            &m_receiver,
-            [owner, socket = peer.socket, request = std::move(peer.request)] { owner->Serve(socket->fd, request); },
-            Qt::QueuedConnection);
+        for (Taken& one : taken)
+            QMetaObject::invokeMethod(
+                &m_receiver,
+                [owner, socket = std::move(one.socket), request = std::move(one.request)] {
+                    owner->Serve(socket->fd, request);
+                },
+                Qt::QueuedConnection);
     }
 
     CInstanceChecker& m_owner;
     const int m_listenFd;
-    int m_wake[2] = {-1, -1};
-    QObject m_receiver;  // lives on the window's thread, where the server was made
+    int m_wake[2] = {-1, -1};   // stops the server's thread
+    int m_ready[2] = {-1, -1};  // wakes the window's thread for a queued request
+    QObject m_receiver;         // lives on the window's thread, where the server was made
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    std::mutex m_lock;
+    std::deque<Taken> m_taken;  // whole requests the window's thread has not posted yet
     std::thread m_thread;
 };
 
