@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "riplib/api/fnsub.h"
 #include "riplib/api/ink_table.h"
 #include "riplib/api/kelv_hooks.h"
 #include "riplib/api/kelv_raster_trampolines.h"
@@ -119,11 +118,9 @@ int qbxband_write_seps_qbxras(kit_band_context* context) {
     }
 
     const int lines = qbxband_band_lines(band);
-    const size_t line_bytes = size_t(band->columns + 7) / 8;
     const kit_plane& data = band->planes[0];
     for (int i = 0; i < lines; ++i) {
         uint8_t* line = data.data + size_t(i) * size_t(data.stride);
-        if (record->bits == 1 && band->finished == 0) fnsub_reverse_bits(line, line_bytes);
         if (int rc = qbxband_qbx_line(record, context, line, plane, 1)) return rc;
         if ((band->first_line + i) % kProgressEvery == 0) {
             kelv_progress(plate, record->page_counter, qbxband_percent(record->lines_written, band));

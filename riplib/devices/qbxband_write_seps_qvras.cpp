@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "core/options/qbxopt.h"
-#include "riplib/api/fnsub.h"
 #include "riplib/api/ink_table.h"
 #include "riplib/api/kelv_state.h"
 #include "riplib/devices/page_attributes.h"
@@ -97,10 +96,7 @@ int qbxband_write_seps_qvras(kit_band_context* context) {
     }
     const int nplanes = band->nplanes;
     std::vector<uint8_t*> planes(size_t(nplanes > 0 ? nplanes : 1));
-    for (int p = 0; p < nplanes; ++p) {
-        planes[p] = band->planes[p].data;
-        if (record->bits == 1 && band->finished == 0) fnsub_reverse_bits(band->planes[p].data, band->planes[p].bytes);
-    }
+    for (int p = 0; p < nplanes; ++p) planes[p] = band->planes[p].data;
     if (int rc = qbxband_qv_write(record, context, planes.data(), nplanes, lines, colour.progress_name)) return rc;
     const int status = qbxband_qv_end_band(record, context, lines, colour.progress_name);
     if (context->page_done) qbxband_free_colorsfill(record);

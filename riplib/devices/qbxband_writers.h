@@ -44,8 +44,7 @@ void qbxband_order_planes(kit_band* band);
 // 1-bit plates go out with each byte's first pixel in its high bit, the other
 // way round from how the engine paints them: the bits of every byte of the
 // band's planes are turned round. The kit runs it on the thread that rendered
-// the band (kit_bandspec::finish_band); a band it has not run on
-// (kit_band::finished 0) is turned round by its writer.
+// the band (kit_bandspec::finish_band), before the writers get the band.
 void qbxband_reverse_band_bits(kit_band* band);
 
 // ---- qvras streams, any writer's ---------------------------------------------------------

@@ -51,7 +51,9 @@ struct kit_bandspec {
     // What the device does to each rendered band before its band procedure gets
     // it (the 1-bit writers' bit order), run on the thread that rendered the
     // band, so that it goes on the workers beside the other bands: it touches
-    // only the band's planes. The kit then sets the band's `finished`. NULL: nothing.
+    // only the band's planes. The kit runs it after every rendering of a band,
+    // a band rendered again included, so no band reaches the band procedure
+    // without it; it then sets the band's `finished`. NULL: nothing.
     void (*finish_band)(kit_band* band);
 };
 

@@ -140,6 +140,11 @@ int loop(kit_device* device, kit_band_proc proc) {
                     planes[size_t(p)] = {memory[size_t(p)].data(), page.bytes_per_line, memory[size_t(p)].size(),
                                          order};
                 }
+                // As the kit does after every rendering of a band, before the band procedure gets it.
+                if (c.spec.finish_band != nullptr) {
+                    c.spec.finish_band(&band);
+                    band.finished = 1;
+                }
                 context.consumed = 0;
                 context.page_done = 0;
                 status = proc(&context);

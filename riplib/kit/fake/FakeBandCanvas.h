@@ -8,7 +8,8 @@
 // The scripted kit's banded printer device: createbandprintercanvas puts the
 // device at the bottom of the current chain, page setup and output run when the
 // test says so, and the band loop cuts a synthetic page into bands of one band
-// height (the last band shorter, or with `overhang` reaching below the page).
+// height (the last band shorter, or with `overhang` reaching below the page),
+// each band through the device's finish_band before its band procedure gets it.
 namespace fake_kit {
 
 // A page as the kit would render it.

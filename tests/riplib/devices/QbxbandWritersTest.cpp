@@ -167,6 +167,9 @@ TEST_F(QbxbandWritersTest, SeparatedQbxrasOneFileCarriesPlateIndexAndNames) {
     EXPECT_EQ(RunPage(), 0);
     EXPECT_EQ(host.Calls("Line"),
               (std::vector<std::string>{"Line:0:0", "Line:1:0", "Line:0:1", "Line:1:1", "Line:0:2", "Line:1:2"}));
+    // 1-bit lines go out bit-reversed (16 × plane + line) and only once,
+    // though the first band was rendered again once the file was open.
+    EXPECT_EQ(host.lines, (std::vector<std::vector<uint8_t>>{{0x00}, {0x80}, {0x08}, {0x88}, {0x04}, {0x84}}));
     EXPECT_EQ(host.names, std::vector<std::string>{"Cyan|Magenta|Spot|"});
     // No ink values for "Spot" (nor the process inks here): the message for each.
     EXPECT_NE(lib.host.out.find("ERROR: Can't lookup simulation value for Spot\n"), std::string::npos);
