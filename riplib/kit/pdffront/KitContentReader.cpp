@@ -301,6 +301,29 @@ class Tokens {
 
 constexpr int kMostOperands = 6;
 
+// The operands before an operator: the values of its first kMostOperands
+// numbers, and how many numbers and other operands it had.
+struct Operands {
+    double values[kMostOperands];
+    int numbers = 0, others = 0;
+
+    // Gathers the token if it is an operand; false for any other token.
+    bool Take(const Token& t) {
+        if (t.kind == Token::Number) {
+            if (numbers < kMostOperands) values[numbers] = t.number;
+            ++numbers;
+            return true;
+        }
+        if (t.kind != Token::Operand) return false;
+        ++others;
+        return true;
+    }
+    // Just the operator's own numbers: the reader can run it with them.
+    bool Exact(const OpSpec& spec) const { return others == 0 && numbers == spec.args; }
+    bool Empty() const { return numbers == 0 && others == 0; }
+    void Clear() { numbers = others = 0; }
+};
+
 // The operands Poppler's interpreter wants of the operators it knows that
 // take a fixed number: with fewer it stops reading the page there, which an
 // operator handed on by itself could not do.
@@ -414,34 +437,25 @@ class KeptOperators {
 // What it read goes into `kept`.
 bool readable(Stream* str, KeptOperators* kept) {
     Tokens tokens(str, true);
-    int numbers = 0, others = 0;
-    double operands[kMostOperands];
+    Operands operands;
     long depth = 0;
     bool clip = false;
     // A current point for certain: a path begun by m or re and not yet ended.
     bool point = false;
     for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
         if (t.kind == Token::Broken) return false;
-        if (t.kind == Token::Number) {
-            if (numbers < kMostOperands) operands[numbers] = t.number;
-            ++numbers;
-            continue;
-        }
-        if (t.kind == Token::Operand) {
-            ++others;
-            continue;
-        }
+        if (operands.Take(t)) continue;
         const OpSpec& spec = *t.op;
-        const bool exact = others == 0 && numbers == spec.args;
+        const bool exact = operands.Exact(spec);
         const int wanted = spec.op == Op::Other ? operands_wanted(t.name) : spec.args;
-        if (numbers + others < wanted) return false;
+        if (operands.numbers + operands.others < wanted) return false;
         if (kept->Whole()) {
             const bool handed = !exact || spec.op == Op::Other;
             const uint8_t index = spec.op == Op::Other ? KeptOperators::kOtherIndex : uint8_t(&spec - kOps);
             if (handed) {
                 kept->Add({index, true, uint32_t(tokens.RunLength())}, tokens.RunText(), tokens.RunLength());
             } else {
-                kept->Add({index, false, 0}, operands, sizeof(double) * size_t(spec.args));
+                kept->Add({index, false, 0}, operands.values, sizeof(double) * size_t(spec.args));
             }
             if (!kept->Whole()) tokens.DropValues();
         }
@@ -484,9 +498,9 @@ bool readable(Stream* str, KeptOperators* kept) {
             if (clip) return false;
             break;
         }
-        numbers = others = 0;
+        operands.Clear();
     }
-    return numbers == 0 && others == 0;
+    return operands.Empty();
 }
 
 // ---- The operators, as Poppler's content interpreter runs them ----------------
@@ -697,22 +711,13 @@ ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_chec
             });
         } else {
             Tokens tokens(contents.getStream(), true);
-            double operands[kMostOperands];
-            int numbers = 0, others = 0;
+            Operands operands;
             for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
                 if (t.kind == Token::Broken) break;  // the stream changed since it was read through
-                if (t.kind == Token::Number) {
-                    if (numbers < kMostOperands) operands[numbers] = t.number;
-                    ++numbers;
-                    continue;
-                }
-                if (t.kind == Token::Operand) {
-                    ++others;
-                    continue;
-                }
-                if (others != 0 || numbers != t.op->args || !reader.Run(*t.op, operands))
+                if (operands.Take(t)) continue;
+                if (!operands.Exact(*t.op) || !reader.Run(*t.op, operands.values))
                     reader.Hand(tokens.RunText(), tokens.RunLength());
-                numbers = others = 0;
+                operands.Clear();
                 if (!operator_done()) break;
             }
         }
