@@ -52,8 +52,8 @@ struct kit_bandspec {
     // it (the 1-bit writers' bit order), run on the thread that rendered the
     // band, so that it goes on the workers beside the other bands: it touches
     // only the band's planes. The kit runs it after every rendering of a band,
-    // a band rendered again included, so no band reaches the band procedure
-    // without it; it then sets the band's `finished`. NULL: nothing.
+    // a band rendered again included, so no rendered band reaches the band
+    // procedure without it; it then sets the band's `finished`. NULL: nothing.
     void (*finish_band)(kit_band* band);
 };
 
