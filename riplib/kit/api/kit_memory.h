@@ -3,6 +3,7 @@
 
 // The kit's allocator. Everything the library allocates comes from here, so a
 // shutdown that releases the kit memory also releases the library's leftovers.
+// A block of kKitLargeBlock bytes or more lies in a mapping of its own.
 void* kit_alloc(size_t size);
 void* kit_zalloc(size_t size);
 void* kit_memdup(const void* data, size_t size);
@@ -32,6 +33,17 @@ void kit_alloc_fail_at(size_t n);
 // mapped with.
 void* kit_map_zeroed(size_t size);
 void kit_unmap(void* block, size_t size);
+
+// Blocks this large are mapped by the kit itself, never taken from the C
+// library: given one such block back, it raises its mapping threshold to the
+// block's size and its trim threshold to twice that, and from then on every
+// thread's heap keeps up to that much of what it frees, after the job too.
+constexpr size_t kKitLargeBlock = size_t(128) << 10;
+// Working memory (KitLargeAllocator's): from the C library below
+// kKitLargeBlock, a mapping of its own (kit_map_zeroed) from there on; NULL when
+// it cannot be had. kit_block_free takes it with the size it was asked with.
+void* kit_block(size_t size);
+void kit_block_free(void* block, size_t size);
 
 // Band memory: one block, replaced only when a larger one is asked for; NULL when
 // it cannot be had. kit_band_memory_release gives it back.

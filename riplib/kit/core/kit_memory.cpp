@@ -82,13 +82,14 @@ void* allocate(size_t size, bool mapped) {
 
 }  // namespace
 
-void* kit_alloc(size_t size) { return allocate(size, false); }
+void* kit_alloc(size_t size) { return allocate(size, size >= kKitLargeBlock); }
 
 void* kit_alloc_mapped(size_t size) { return allocate(size, true); }
 
 void* kit_zalloc(size_t size) {
     void* block = kit_alloc(size);
-    if (block != nullptr) std::memset(block, 0, size);
+    // A mapped block is zero as the system gives it, its pages taken as they are written.
+    if (block != nullptr && size < kKitLargeBlock) std::memset(block, 0, size);
     return block;
 }
 
@@ -101,12 +102,15 @@ void* kit_memdup(const void* data, size_t size) {
 void kit_free(void* block) {
     if (block == nullptr) return;
     BlockHeader* header = static_cast<BlockHeader*>(block) - 1;
-    std::lock_guard<std::mutex> lock(g_blocks_lock);
-    if (header->prev != nullptr) header->prev->next = header->next;
-    else g_blocks = header->next;
-    if (header->next != nullptr) header->next->prev = header->prev;
-    --g_live;
-    g_live_bytes -= header->size;
+    {
+        std::lock_guard<std::mutex> lock(g_blocks_lock);
+        if (header->prev != nullptr) header->prev->next = header->next;
+        else g_blocks = header->next;
+        if (header->next != nullptr) header->next->prev = header->prev;
+        --g_live;
+        g_live_bytes -= header->size;
+    }
+    // Unlinked, the block is this thread's alone: other threads need not wait for its unmapping.
     if (header->mapped) kit_unmap(header, sizeof(BlockHeader) + header->size);
     else std::free(header);
 }
@@ -150,6 +154,13 @@ void kit_unmap(void* block, size_t size) {
 #else
     if (block != nullptr) ::munmap(block, mapped_size(size));
 #endif
+}
+
+void* kit_block(size_t size) { return size >= kKitLargeBlock ? kit_map_zeroed(size) : std::malloc(size); }
+
+void kit_block_free(void* block, size_t size) {
+    if (size >= kKitLargeBlock) kit_unmap(block, size);
+    else std::free(block);
 }
 
 void* kit_band_memory(size_t size) {

@@ -19,7 +19,7 @@ long long floor_div(long long a, long long b) {
 void Cells::Reserve(size_t cells) {
     const size_t room = std::max({cells + kBlock, m_cells.size(), m_sorted.size()});
     if (m_cells.room() >= room && m_sorted.room() >= room) return;
-    std::unique_ptr<Cell[]> block(new Cell[2 * room]);
+    KitLargeArray<Cell> block = kit_large_array<Cell>(2 * room);
     m_cells.Place(block.get(), room);
     m_sorted.Place(block.get() + room, room);
     m_block = std::move(block);
@@ -27,7 +27,7 @@ void Cells::Reserve(size_t cells) {
 
 void Cells::Buffer::Grow(size_t n) {
     const size_t room = std::max(n, 2 * m_room);
-    std::unique_ptr<Cell[]> cells(new Cell[room]);
+    KitLargeArray<Cell> cells = kit_large_array<Cell>(room);
     std::copy(m_cells, m_cells + m_size, cells.get());
     m_own = std::move(cells);
     m_cells = m_own.get();

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "riplib/kit/api/kit_large_allocator.h"
+
 // The cells of an outline on the lines of a band: for each pixel an edge
 // passes through, the edge's cover (its height in the pixel) and area, in
 // AGG's 24.8 fixed point and with AGG's own arithmetic, so that every pixel
@@ -81,7 +83,7 @@ class Cells {
 
       private:
         void Grow(size_t n);
-        std::unique_ptr<Cell[]> m_own;
+        KitLargeArray<Cell> m_own;
         Cell* m_cells = nullptr;
         size_t m_size = 0, m_room = 0;
     };
@@ -135,7 +137,7 @@ class Cells {
     int m_x = 0, m_y = 0, m_cover = 0, m_area = 0;  // the cell last touched
     // The lines the cells are on.
     int m_min_y = std::numeric_limits<int>::max(), m_max_y = std::numeric_limits<int>::min();
-    std::unique_ptr<Cell[]> m_block;  // the room Reserve made for both buffers
+    KitLargeArray<Cell> m_block;  // the room Reserve made for both buffers
     Buffer m_cells, m_sorted;
     // Per band line (and one more): its cells, and once sorted where they
     // start. Four bytes a line, less than AGG's rasterizer took per line of

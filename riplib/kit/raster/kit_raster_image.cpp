@@ -265,9 +265,9 @@ class ImageColours {
     int m_plates = 0;
     double m_max = 0;
     bool m_cacheable = false;
-    std::vector<uint64_t> m_keys;
-    std::vector<uint8_t> m_valid;
-    std::vector<int16_t> m_inks;
+    KitLargeVector<uint64_t> m_keys;
+    KitLargeVector<uint8_t> m_valid;
+    KitLargeVector<int16_t> m_inks;
     // The last sample looked up and its inks.
     bool m_has_last = false;
     uint64_t m_last_key = 0;
@@ -736,6 +736,10 @@ int kit_raster_image_row(kit_raster* r, const kit_image_row* row) {
             strip.format = format;
             strip.format.data = nullptr;
             strip.row_bytes = row_bytes;
+            if (!r->spare_image_rows.empty()) {
+                strip.samples = std::move(r->spare_image_rows.back());
+                r->spare_image_rows.pop_back();
+            }
             strips.push_back(std::move(strip));
         }
         ImageSampler::Strip& s = strips.back();
@@ -750,5 +754,13 @@ int kit_raster_image_end(kit_raster* r) {
     if (!r->image || r->band == nullptr) return 0;
     std::unique_ptr<ImageSampler> image = std::move(r->image);
     for (const ImageSampler::Strip& s : image->strips) paint_strip(*r, *image, s);
+    try {
+        for (ImageSampler::Strip& s : image->strips) {
+            s.samples.clear();
+            r->spare_image_rows.push_back(std::move(s.samples));
+        }
+    } catch (const std::bad_alloc&) {
+        // Kept rows only spare the next image their growth.
+    }
     return r->Stopped() ? KIT_E_interrupt : 0;
 }

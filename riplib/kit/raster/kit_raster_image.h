@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "riplib/kit/api/kit_large_allocator.h"
 #include "riplib/kit/api/kit_records.h"
 
 // An image between its set-up and its end: the rows that fall in the band, kept
@@ -17,14 +18,14 @@ struct ImageSampler {
         kit_image_row format;  // of its first row; data unused
         int rows = 0;
         size_t row_bytes = 0;
-        std::vector<uint8_t> samples;
+        KitLargeVector<uint8_t> samples;
     };
 
     kit_image image{};
     kit_gstate gs{};
     bool masked = false;  // image.mask points at `mask`
     kit_image mask{};
-    std::vector<uint8_t> mask_samples;
+    KitLargeVector<uint8_t> mask_samples;
     std::vector<Strip> strips;
 };
 

@@ -103,6 +103,9 @@ struct kit_raster {
     std::optional<kitraster::ClipArea> band_clip;
     std::vector<kitraster::Region> clips;
     std::unique_ptr<kitraster::ImageSampler> image;  // the image between its set-up and its end
+    // The rows' memory of the images painted before, kept for the next ones:
+    // each band of a large image would otherwise grow and fault it in again.
+    std::vector<KitLargeVector<uint8_t>> spare_image_rows;
     std::unique_ptr<kitraster::ImageColours, kitraster::ImageColoursDeleter> image_colours;
     // Counts the times the inks images resolve their colours in were set anew
     // (pages, passes, groups): remembered colours of another count are stale.

@@ -3,8 +3,6 @@
 // most, which together hold no more than two band memories' worth.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
@@ -13,25 +11,8 @@
 
 namespace {
 
+using kelv_test::HostWorkers;
 using kelv_test::KelvLoad;
-
-// The host's worker count for the test's length.
-class HostWorkers {
-  public:
-    explicit HostWorkers(const char* count) {
-        if (const char* saved = std::getenv("KELV_BAND_WORKERS")) m_saved = saved;
-        setenv("KELV_BAND_WORKERS", count, 1);
-    }
-    ~HostWorkers() {
-        if (m_saved) setenv("KELV_BAND_WORKERS", m_saved->c_str(), 1);
-        else unsetenv("KELV_BAND_WORKERS");
-    }
-    HostWorkers(const HostWorkers&) = delete;
-    HostWorkers& operator=(const HostWorkers&) = delete;
-
-  private:
-    std::optional<std::string> m_saved;
-};
 
 constexpr int kBandSize = 2000000;
 // Eight workers' band memories: a quarter more than the workers, two at least.

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "core/options/qbxopt.h"
 
@@ -49,6 +50,16 @@ int KelvLoad::EndJob() { return m_input(nullptr, 0); }
 int KelvLoad::Finish() {
     m_finished = true;
     return m_finish();
+}
+
+HostWorkers::HostWorkers(const char* count) {
+    if (const char* saved = std::getenv("KELV_BAND_WORKERS")) m_saved = saved;
+    setenv("KELV_BAND_WORKERS", count, 1);
+}
+
+HostWorkers::~HostWorkers() {
+    if (m_saved) setenv("KELV_BAND_WORKERS", m_saved->c_str(), 1);
+    else unsetenv("KELV_BAND_WORKERS");
 }
 
 kelv_config KelvLoad::BandRecord(const char* tmpdir, float dpi) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,18 @@
 #include "riplib/api/kelv3nt.h"
 
 namespace kelv_test {
+
+// The host's band worker count (KELV_BAND_WORKERS) for a test's length.
+class HostWorkers {
+  public:
+    explicit HostWorkers(const char* count);
+    ~HostWorkers();
+    HostWorkers(const HostWorkers&) = delete;
+    HostWorkers& operator=(const HostWorkers&) = delete;
+
+  private:
+    std::optional<std::string> m_saved;
+};
 
 struct StreamRecord {
     int lines = 0;      // lines of the page ("hpix")
