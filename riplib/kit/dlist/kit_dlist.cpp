@@ -776,6 +776,17 @@ size_t kit_dlist_bytes(const kit_dlist* list) {
 }
 
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
+
+double kit_dlist_object_lines(const kit_dlist* list) {
+    double lines = 0;
+    size_t painting = 0;
+    for (const kitdlist::BandIndex::Block& b : list->bands.Blocks()) {
+        if (b.y0 > b.y1) continue;
+        lines += double(b.y1) - double(b.y0);
+        ++painting;
+    }
+    return painting > 0 ? lines / double(painting) : 0;
+}
 int kit_dlist_transparency(const kit_dlist* list) { return list->transparency ? 1 : 0; }
 int kit_dlist_gray_rgb_groups(const kit_dlist* list) { return list->gray_rgb_groups ? 1 : 0; }
 int kit_dlist_blends(const kit_dlist* list) { return list->blends ? 1 : 0; }

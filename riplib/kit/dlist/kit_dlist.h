@@ -78,6 +78,10 @@ int kit_dlist_count(const kit_dlist* list);
 size_t kit_dlist_bytes(const kit_dlist* list);
 // The union of the boxes of every object.
 kit_box kit_dlist_box(const kit_dlist* list);
+// How many lines the list's painting objects reach on average, as a band reads
+// them: a few records at a time, in the order they were recorded. 0 for a list
+// that paints nothing.
+double kit_dlist_object_lines(const kit_dlist* list);
 // Whether the page paints with transparency: a call was recorded under a
 // graphics state with transparency active, or a group or soft mask message.
 int kit_dlist_transparency(const kit_dlist* list);
