@@ -326,6 +326,11 @@ int kit_dlist_set_store(kit_dlist* list, size_t limit_bytes, const char* temp_pa
 
 kit_dlist_store* kit_dlist_blocks(kit_dlist* list) { return list->store; }
 
+int kit_dlist_seal(kit_dlist* list) {
+    list->states.ReleaseIndex();
+    return kit_dlist_store_seal(list->store);
+}
+
 namespace {
 
 void close_last(kit_dlist* list) {

@@ -499,7 +499,7 @@ int BandPassRun::Start() {
     threads = int(std::clamp(p.slots.size(), size_t(1), size_t(p.workers)));
     const int memories = threads > 1 ? int(std::min(size_t(p.memories), p.slots.size())) : 1;
     // The list's blocks are all written out before anyone reads them.
-    rc = kit_dlist_store_seal(kit_dlist_blocks(p.list));
+    rc = kit_dlist_seal(p.list);
     if (rc == 0) {
         rc = kit_guarded([&] {
             return ready_workers(c, p, p.plane_bytes * size_t(p.band_planes), threads, memories, workers, buffers);

@@ -499,6 +499,8 @@ TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {
 // A page that gives every fill a colour of its own keeps a few dozen bytes for
 // each colour (a whole colour record is 120), and each fill comes back in its
 // own colour: its values, its tints (zeros among them), its space and name.
+// Sealed half-way, the list lets go of what finds its colours (two slots or
+// more a colour) and finds them again for the fills recorded after.
 TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackInThem) {
     static std::vector<kit_colour> played;
     device_procs procs{};
@@ -512,6 +514,11 @@ TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackIn
     constexpr int kFills = 100000;
     std::vector<kit_colour> recorded;
     for (int i = 0; i < kFills; ++i) {
+        if (i == kFills / 2) {
+            const size_t before = kit_dlist_bytes(list);
+            ASSERT_EQ(kit_dlist_seal(list), 0);
+            EXPECT_GE(before - kit_dlist_bytes(list), size_t(i) * 9 / 10 * 2 * sizeof(uint32_t));
+        }
         kit_gstate gs = *kit_current_gstate();
         kit_colour& c = gs.colour;
         c.cmyk[0] = uint16_t(i);
@@ -534,6 +541,7 @@ TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackIn
         kit_destroy(&p->header);
     }
     EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 100);
+    ASSERT_EQ(kit_dlist_seal(list), 0);
     played.clear();
     const kit_box band = {-1, -1, 1001, 1001};
     ASSERT_EQ(kit_dlist_play(list, &colours, &band), 0);
