@@ -157,11 +157,63 @@ const uint8_t* take(const uint8_t* at, T* value) {
     return at + sizeof *value;
 }
 
-// The running state of a record stream: what a record leaves out is as the one before left it.
+// A rectangle's packing: its form, then its corners as 4 doubles.
+constexpr size_t kRectPacking = 1 + 4 * sizeof(double);
+
+// The running state of a record stream: what a record leaves out is as the one
+// before left it. Within a block the fills of rectangles also keep the packing
+// of the last one: a page of many small fills sets them out in rows, and a fill
+// keeps only the corners that differ from the fill's before (a row's lines).
 struct Running {
     StateTable::Id state{kitdlist::HashIndex::kNone, kitdlist::HashIndex::kNone};
     int32_t clip = -1;
+    bool has_rect = false;
+    uint8_t rect[kRectPacking] = {};
 };
+
+// Added to a record's kind: its rectangle is written against the running one,
+// as its form, a byte of the corners' coordinates that differ from it (bit i
+// for coordinate i) and those coordinates.
+constexpr uint8_t kAgainstRect = 0x80;
+
+// Whether the record is a fill of a rectangle: the running one after it.
+bool is_rect_fill(Kind kind, const uint8_t* packed, size_t packed_size) {
+    return kind == Kind::Fill && packed != nullptr && packed_size == kRectPacking && kitdlist::PackedPathIsRect(packed);
+}
+
+// Whether the fill's packed rectangle can be written against the running one.
+bool against_rect(const Running& before, Kind kind, const uint8_t* packed, size_t packed_size) {
+    return before.has_rect && is_rect_fill(kind, packed, packed_size);
+}
+
+// The rectangle `packed` against `rect` into `out`; its size.
+size_t pack_against(const uint8_t* rect, const uint8_t* packed, uint8_t* out) {
+    uint8_t* at = out + 2;
+    uint8_t differ = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t offset = 1 + size_t(i) * sizeof(double);
+        if (std::memcmp(rect + offset, packed + offset, sizeof(double)) == 0) continue;
+        differ |= uint8_t(1 << i);
+        std::memcpy(at, packed + offset, sizeof(double));
+        at += sizeof(double);
+    }
+    out[0] = packed[0];
+    out[1] = differ;
+    return size_t(at - out);
+}
+
+// Unpacks the rectangle at `at` against `rect` (which becomes it); the end of it.
+const uint8_t* unpack_against(const uint8_t* at, uint8_t* rect) {
+    rect[0] = at[0];
+    const uint8_t differ = at[1];
+    at += 2;
+    for (int i = 0; i < 4; ++i) {
+        if ((differ & (1 << i)) == 0) continue;
+        std::memcpy(rect + 1 + size_t(i) * sizeof(double), at, sizeof(double));
+        at += sizeof(double);
+    }
+    return at;
+}
 
 // The most bytes a record's fixed part takes.
 constexpr size_t kHeadBytes = 80;
@@ -212,7 +264,8 @@ size_t encode(const Record& r, const Running& before, bool outline, uint8_t (&he
 // Reads the record at `at` after `running` (which it moves on); the end of the record.
 const uint8_t* decode(const uint8_t* at, Running& running, Record* r) {
     *r = Record{};
-    r->kind = Kind(*at++);
+    const bool against = (*at & kAgainstRect) != 0;
+    r->kind = Kind(*at++ & ~kAgainstRect);
     const uint8_t flags = *at++;
     r->calls = flags & (kColourCall | kPathCall);
     if (flags & kHasColour) at = take(at, &running.state.colour);
@@ -246,9 +299,16 @@ const uint8_t* decode(const uint8_t* at, Running& running, Record* r) {
     case Kind::Message: at = take(at, &r->argument), at = take(at, &r->index); break;
     default: break;
     }
-    if (path) {
+    if (against) {
+        at = unpack_against(at, running.rect);
+        r->path = running.rect;
+    } else if (path) {
         r->path = at;
         at += kitdlist::PackedPathSize(at);
+        if (is_rect_fill(r->kind, r->path, kitdlist::PackedPathSize(r->path))) {
+            std::memcpy(running.rect, r->path, kRectPacking);
+            running.has_rect = true;
+        }
     }
     return at;
 }
@@ -396,24 +456,45 @@ bool folds(const kit_dlist& list, const Record& r, const kit_path* path) {
 
 // Writes `r` with the packed path `packed` (may be NULL) straight into the
 // arena; the record's bytes there, or NULL. Its packed path is `packed_size`
-// bytes before the end of `*size` bytes.
+// bytes before the end of `*size` bytes, but for a fill's rectangle written
+// against the running one: that is done when the record goes into the block
+// of the records before it (a band that starts reading at a block knows no
+// rectangle), where the block goes on and the record fits in its chunk.
 const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size, size_t* size) {
     uint8_t head[kHeadBytes];
     const size_t head_size = encode(r, list->written, packed != nullptr, head);
     const size_t text_size = r.kind == Kind::Text && r.text_bytes != nullptr ? size_t(r.text_length) : 0;
+    Running before = list->written;
+    const std::vector<kitdlist::RecordArena::Chunk>& chunks = list->arena.Chunks();
+    if (chunks.empty() || !list->bands.Continues(uint32_t(chunks.size() - 1)) ||
+        chunks.back().size - chunks.back().used < head_size + text_size + packed_size)
+        before.has_rect = false;
+    const uint8_t* body = packed;
+    size_t body_size = packed_size;
+    uint8_t against[kRectPacking + 1];
+    if (against_rect(before, r.kind, packed, packed_size)) {
+        head[0] |= kAgainstRect;
+        body_size = pack_against(before.rect, packed, against);
+        body = against;
+    }
     list->bands.Reserve();
     const uint8_t* at = list->arena.Append(
-        {{head, head_size}, {reinterpret_cast<const uint8_t*>(r.text_bytes), text_size}, {packed, packed_size}});
+        {{head, head_size}, {reinterpret_cast<const uint8_t*>(r.text_bytes), text_size}, {body, body_size}});
     if (at == nullptr) return nullptr;
-    *size = head_size + text_size + packed_size;
+    *size = head_size + text_size + body_size;
     const kitdlist::RecordArena::Chunk& chunk = list->arena.Chunks().back();
     const uint32_t kinds =
         kind_bit(r.kind) | (r.calls & kColourCall ? kCarriesColour : 0) | (r.calls & kPathCall ? kCarriesPath : 0);
     list->bands.Add(uint32_t(list->arena.Chunks().size() - 1), uint32_t(at - chunk.data), list->written.state,
                     list->written.clip, kinds, paints(r.kind) ? culling_box(r, packed) : empty_box());
     list->before_last = list->written;
+    list->written = before;
     list->written.state = r.state;
     list->written.clip = r.clip;
+    if (is_rect_fill(r.kind, packed, packed_size)) {
+        std::memcpy(list->written.rect, packed, kRectPacking);
+        list->written.has_rect = true;
+    }
     return at;
 }
 
