@@ -1,6 +1,7 @@
 #include "riplib/kit/dlist/kit_dlist.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -172,8 +173,11 @@ struct Running {
 };
 
 // Added to a record's kind: its rectangle is written against the running one,
-// as its form, a byte of the corners' coordinates that differ from it (bit i
-// for coordinate i) and those coordinates.
+// as its form, a byte of which of the corners' coordinates differ from the
+// running one's (bit i for coordinate i, the low four bits) and in how many of
+// their low bytes at most (the high four), then for each that differs those
+// low bytes of its bits exclusive-or the running one's. Neighbouring fills'
+// coordinates share their high bytes (a row's lines share all).
 constexpr uint8_t kAgainstRect = 0x80;
 
 // Whether the record is a fill of a rectangle: the running one after it.
@@ -186,31 +190,46 @@ bool against_rect(const Running& before, Kind kind, const uint8_t* packed, size_
     return before.has_rect && is_rect_fill(kind, packed, packed_size);
 }
 
+uint64_t coordinate_bits(const uint8_t* packing, int i) {
+    uint64_t bits;
+    std::memcpy(&bits, packing + 1 + size_t(i) * sizeof bits, sizeof bits);
+    return bits;
+}
+
 // The rectangle `packed` against `rect` into `out`; its size.
 size_t pack_against(const uint8_t* rect, const uint8_t* packed, uint8_t* out) {
-    uint8_t* at = out + 2;
+    uint64_t change[4];
     uint8_t differ = 0;
+    int bytes = 0;
     for (int i = 0; i < 4; ++i) {
-        const size_t offset = 1 + size_t(i) * sizeof(double);
-        if (std::memcmp(rect + offset, packed + offset, sizeof(double)) == 0) continue;
+        change[i] = coordinate_bits(rect, i) ^ coordinate_bits(packed, i);
+        if (change[i] == 0) continue;
         differ |= uint8_t(1 << i);
-        std::memcpy(at, packed + offset, sizeof(double));
-        at += sizeof(double);
+        bytes = std::max(bytes, (64 - std::countl_zero(change[i]) + 7) / 8);
     }
     out[0] = packed[0];
-    out[1] = differ;
+    out[1] = uint8_t(differ | bytes << 4);
+    uint8_t* at = out + 2;
+    for (int i = 0; i < 4; ++i) {
+        if ((differ & (1 << i)) == 0) continue;
+        std::memcpy(at, &change[i], size_t(bytes));  // the low bytes: the list is read where it was written
+        at += bytes;
+    }
     return size_t(at - out);
 }
 
 // Unpacks the rectangle at `at` against `rect` (which becomes it); the end of it.
 const uint8_t* unpack_against(const uint8_t* at, uint8_t* rect) {
     rect[0] = at[0];
-    const uint8_t differ = at[1];
+    const int differ = at[1] & 0x0F, bytes = at[1] >> 4;
     at += 2;
     for (int i = 0; i < 4; ++i) {
         if ((differ & (1 << i)) == 0) continue;
-        std::memcpy(rect + 1 + size_t(i) * sizeof(double), at, sizeof(double));
-        at += sizeof(double);
+        uint64_t change = 0;
+        std::memcpy(&change, at, size_t(bytes));
+        at += bytes;
+        const uint64_t bits = coordinate_bits(rect, i) ^ change;
+        std::memcpy(rect + 1 + size_t(i) * sizeof bits, &bits, sizeof bits);
     }
     return at;
 }

@@ -65,7 +65,7 @@ TEST(KelvBandMemory, ASmallPageOnSixteenWorkersTakesTwoBandMemoriesAtMost) {
     }
 }
 
-// 40000 fills of a pixel or four at 300 dpi: more than a megabyte of display list.
+// 80000 fills of two pixels or so at 300 dpi: more than a megabyte of display list.
 TEST(KelvBandMemory, APageOfManySmallFillsOnSixteenWorkersHoldsAQuarterOfItsPlatesAtMost) {
     const HostWorkers workers("16");
     for (int bits : {1, 8}) {
@@ -77,8 +77,8 @@ TEST(KelvBandMemory, APageOfManySmallFillsOnSixteenWorkersHoldsAQuarterOfItsPlat
         config.bandsize = kBandSize;
         ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
         const std::string job = gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) +
-                                "0 1 99 { /y exch def 0 1 399 { /x exch def x y add 255 and 255 div setgray\n"
-                                "x 1.35 mul 36 add y 1.35 mul 126 add 1.08 1.08 rectfill } for } for showpage\n";
+                                "0 1 99 { /y exch def 0 1 799 { /x exch def x y add 255 and 255 div setgray\n"
+                                "x 0.675 mul 36 add y 0.675 mul 126 add 0.54 0.54 rectfill } for } for showpage\n";
         EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
         EXPECT_EQ(load.EndJob(), 0);
         ASSERT_EQ(load.streams.size(), 1u) << load.out << load.err;

@@ -497,10 +497,12 @@ TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {
     EXPECT_EQ(Play(0, 1000).size(), size_t(kFills) + 1);
 }
 
-// Rows of small rectangle fills keep only the corners that change from the fill
-// before (a row's lines stay), about 20 bytes a fill, and come back bit for bit
-// in every band, also a band that starts reading in the middle of the page, with
-// whole rectangles, repeated ones, triangles and clips among them.
+// Rows of small rectangle fills keep only the coordinates that change from the
+// fill before (a row's lines stay), and of those the low bytes that change:
+// under 27 bytes a fill with a fiftieth of triangles among them (a whole
+// rectangle's record is 37). They come back bit for bit in every band, also a
+// band that starts reading in the middle of the page, with whole rectangles,
+// repeated ones, triangles and clips among them.
 TEST_F(KitDlistTest, RowsOfFillsKeepTheCornersThatChangeAndComeBackBitForBit) {
     static std::vector<std::vector<kit_segment>> played;
     device_procs procs{};
@@ -534,7 +536,7 @@ TEST_F(KitDlistTest, RowsOfFillsKeepTheCornersThatChangeAndComeBackBitForBit) {
         boxes.push_back(kit_path_box(p));
         kit_destroy(&p->header);
     }
-    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 30);
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 27);
     const auto same = [](const kit_segment& a, const kit_segment& b) {
         return a.kind == b.kind && std::memcmp(a.p, b.p, sizeof a.p) == 0;
     };
