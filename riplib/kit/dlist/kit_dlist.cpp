@@ -164,7 +164,7 @@ constexpr size_t kRectPacking = 1 + 4 * sizeof(double);
 // The running state of a record stream: what a record leaves out is as the one
 // before left it. Within a block the fills of rectangles also keep the packing
 // of the last one: a page of many small fills sets them out in rows, and a fill
-// keeps only the corners that differ from the fill's before (a row's lines).
+// keeps only what differs from the fill's before (kAgainstRect).
 struct Running {
     StateTable::Id state{kitdlist::HashIndex::kNone, kitdlist::HashIndex::kNone};
     int32_t clip = -1;

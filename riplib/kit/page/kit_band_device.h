@@ -91,8 +91,8 @@ int kit_band_shared_lines(const kit_bandspec& spec, size_t line_bytes, int worke
 // made of small objects (a megabyte of list or more, objects of at most
 // kit_band_small_object_lines) keeps its band memories together within a
 // quarter of its lines, whole steps of the rasterizer's cuts and at least one:
-// its objects rarely reach two bands, so its shorter bands cost no more time,
-// and its workers do not hold the whole page's plates beside its large list
+// its objects rarely reach two bands, so its shorter bands cost little more
+// time, and its workers do not hold the whole page's plates beside its list
 // (a million small fills at 720 dpi held 18 bands of 444 lines, 23 MiB). Others
 // keep `lines`; never more than `lines`.
 int kit_band_crowded_lines(int memories, int page_lines, size_t list_bytes, double object_lines, int lines);
