@@ -1,6 +1,7 @@
 #include "riplib/kit/dlist/kit_dlist.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -157,11 +158,81 @@ const uint8_t* take(const uint8_t* at, T* value) {
     return at + sizeof *value;
 }
 
-// The running state of a record stream: what a record leaves out is as the one before left it.
+// A rectangle's packing: its form, then its corners as 4 doubles.
+constexpr size_t kRectPacking = 1 + 4 * sizeof(double);
+
+// The running state of a record stream: what a record leaves out is as the one
+// before left it. Within a block the fills of rectangles also keep the packing
+// of the last one: a page of many small fills sets them out in rows, and a fill
+// keeps only what differs from the fill's before (kAgainstRect).
 struct Running {
     StateTable::Id state{kitdlist::HashIndex::kNone, kitdlist::HashIndex::kNone};
     int32_t clip = -1;
+    bool has_rect = false;
+    uint8_t rect[kRectPacking] = {};
 };
+
+// Added to a record's kind: its rectangle is written against the running one,
+// as its form, a byte of which of the corners' coordinates differ from the
+// running one's (bit i for coordinate i, the low four bits) and in how many of
+// their low bytes at most (the high four), then for each that differs those
+// low bytes of its bits exclusive-or the running one's. Neighbouring fills'
+// coordinates share their high bytes (a row's lines share all).
+constexpr uint8_t kAgainstRect = 0x80;
+
+// Whether the record is a fill of a rectangle: the running one after it.
+bool is_rect_fill(Kind kind, const uint8_t* packed, size_t packed_size) {
+    return kind == Kind::Fill && packed != nullptr && packed_size == kRectPacking && kitdlist::PackedPathIsRect(packed);
+}
+
+// Whether the fill's packed rectangle can be written against the running one.
+bool against_rect(const Running& before, Kind kind, const uint8_t* packed, size_t packed_size) {
+    return before.has_rect && is_rect_fill(kind, packed, packed_size);
+}
+
+uint64_t coordinate_bits(const uint8_t* packing, int i) {
+    uint64_t bits;
+    std::memcpy(&bits, packing + 1 + size_t(i) * sizeof bits, sizeof bits);
+    return bits;
+}
+
+// The rectangle `packed` against `rect` into `out`; its size.
+size_t pack_against(const uint8_t* rect, const uint8_t* packed, uint8_t* out) {
+    uint64_t change[4];
+    uint8_t differ = 0;
+    int bytes = 0;
+    for (int i = 0; i < 4; ++i) {
+        change[i] = coordinate_bits(rect, i) ^ coordinate_bits(packed, i);
+        if (change[i] == 0) continue;
+        differ |= uint8_t(1 << i);
+        bytes = std::max(bytes, (64 - std::countl_zero(change[i]) + 7) / 8);
+    }
+    out[0] = packed[0];
+    out[1] = uint8_t(differ | bytes << 4);
+    uint8_t* at = out + 2;
+    for (int i = 0; i < 4; ++i) {
+        if ((differ & (1 << i)) == 0) continue;
+        std::memcpy(at, &change[i], size_t(bytes));  // the low bytes: the list is read where it was written
+        at += bytes;
+    }
+    return size_t(at - out);
+}
+
+// Unpacks the rectangle at `at` against `rect` (which becomes it); the end of it.
+const uint8_t* unpack_against(const uint8_t* at, uint8_t* rect) {
+    rect[0] = at[0];
+    const int differ = at[1] & 0x0F, bytes = at[1] >> 4;
+    at += 2;
+    for (int i = 0; i < 4; ++i) {
+        if ((differ & (1 << i)) == 0) continue;
+        uint64_t change = 0;
+        std::memcpy(&change, at, size_t(bytes));
+        at += bytes;
+        const uint64_t bits = coordinate_bits(rect, i) ^ change;
+        std::memcpy(rect + 1 + size_t(i) * sizeof bits, &bits, sizeof bits);
+    }
+    return at;
+}
 
 // The most bytes a record's fixed part takes.
 constexpr size_t kHeadBytes = 80;
@@ -212,7 +283,8 @@ size_t encode(const Record& r, const Running& before, bool outline, uint8_t (&he
 // Reads the record at `at` after `running` (which it moves on); the end of the record.
 const uint8_t* decode(const uint8_t* at, Running& running, Record* r) {
     *r = Record{};
-    r->kind = Kind(*at++);
+    const bool against = (*at & kAgainstRect) != 0;
+    r->kind = Kind(*at++ & ~kAgainstRect);
     const uint8_t flags = *at++;
     r->calls = flags & (kColourCall | kPathCall);
     if (flags & kHasColour) at = take(at, &running.state.colour);
@@ -246,9 +318,16 @@ const uint8_t* decode(const uint8_t* at, Running& running, Record* r) {
     case Kind::Message: at = take(at, &r->argument), at = take(at, &r->index); break;
     default: break;
     }
-    if (path) {
+    if (against) {
+        at = unpack_against(at, running.rect);
+        r->path = running.rect;
+    } else if (path) {
         r->path = at;
         at += kitdlist::PackedPathSize(at);
+        if (is_rect_fill(r->kind, r->path, kitdlist::PackedPathSize(r->path))) {
+            std::memcpy(running.rect, r->path, kRectPacking);
+            running.has_rect = true;
+        }
     }
     return at;
 }
@@ -326,6 +405,11 @@ int kit_dlist_set_store(kit_dlist* list, size_t limit_bytes, const char* temp_pa
 
 kit_dlist_store* kit_dlist_blocks(kit_dlist* list) { return list->store; }
 
+int kit_dlist_seal(kit_dlist* list) {
+    list->states.ReleaseIndex();
+    return kit_dlist_store_seal(list->store);
+}
+
 namespace {
 
 void close_last(kit_dlist* list) {
@@ -391,24 +475,45 @@ bool folds(const kit_dlist& list, const Record& r, const kit_path* path) {
 
 // Writes `r` with the packed path `packed` (may be NULL) straight into the
 // arena; the record's bytes there, or NULL. Its packed path is `packed_size`
-// bytes before the end of `*size` bytes.
+// bytes before the end of `*size` bytes, but for a fill's rectangle written
+// against the running one: that is done when the record goes into the block
+// of the records before it (a band that starts reading at a block knows no
+// rectangle), where the block goes on and the record fits in its chunk.
 const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size, size_t* size) {
     uint8_t head[kHeadBytes];
     const size_t head_size = encode(r, list->written, packed != nullptr, head);
     const size_t text_size = r.kind == Kind::Text && r.text_bytes != nullptr ? size_t(r.text_length) : 0;
+    Running before = list->written;
+    const std::vector<kitdlist::RecordArena::Chunk>& chunks = list->arena.Chunks();
+    if (chunks.empty() || !list->bands.Continues(uint32_t(chunks.size() - 1)) ||
+        chunks.back().size - chunks.back().used < head_size + text_size + packed_size)
+        before.has_rect = false;
+    const uint8_t* body = packed;
+    size_t body_size = packed_size;
+    uint8_t against[kRectPacking + 1];
+    if (against_rect(before, r.kind, packed, packed_size)) {
+        head[0] |= kAgainstRect;
+        body_size = pack_against(before.rect, packed, against);
+        body = against;
+    }
     list->bands.Reserve();
     const uint8_t* at = list->arena.Append(
-        {{head, head_size}, {reinterpret_cast<const uint8_t*>(r.text_bytes), text_size}, {packed, packed_size}});
+        {{head, head_size}, {reinterpret_cast<const uint8_t*>(r.text_bytes), text_size}, {body, body_size}});
     if (at == nullptr) return nullptr;
-    *size = head_size + text_size + packed_size;
+    *size = head_size + text_size + body_size;
     const kitdlist::RecordArena::Chunk& chunk = list->arena.Chunks().back();
     const uint32_t kinds =
         kind_bit(r.kind) | (r.calls & kColourCall ? kCarriesColour : 0) | (r.calls & kPathCall ? kCarriesPath : 0);
     list->bands.Add(uint32_t(list->arena.Chunks().size() - 1), uint32_t(at - chunk.data), list->written.state,
                     list->written.clip, kinds, paints(r.kind) ? culling_box(r, packed) : empty_box());
     list->before_last = list->written;
+    list->written = before;
     list->written.state = r.state;
     list->written.clip = r.clip;
+    if (is_rect_fill(r.kind, packed, packed_size)) {
+        std::memcpy(list->written.rect, packed, kRectPacking);
+        list->written.has_rect = true;
+    }
     return at;
 }
 
@@ -776,6 +881,17 @@ size_t kit_dlist_bytes(const kit_dlist* list) {
 }
 
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
+
+double kit_dlist_object_lines(const kit_dlist* list) {
+    double lines = 0;
+    size_t painting = 0;
+    for (const kitdlist::BandIndex::Block& b : list->bands.Blocks()) {
+        if (b.y0 > b.y1) continue;
+        lines += double(b.y1) - double(b.y0);
+        ++painting;
+    }
+    return painting > 0 ? lines / double(painting) : 0;
+}
 int kit_dlist_transparency(const kit_dlist* list) { return list->transparency ? 1 : 0; }
 int kit_dlist_gray_rgb_groups(const kit_dlist* list) { return list->gray_rgb_groups ? 1 : 0; }
 int kit_dlist_blends(const kit_dlist* list) { return list->blends ? 1 : 0; }

@@ -29,6 +29,10 @@ int kit_dlist_set_store(kit_dlist* list, size_t limit_bytes, const char* temp_pa
 // The store that holds the bulk bytes of the list's objects (image rows); it is
 // cleared and freed with the list.
 kit_dlist_store* kit_dlist_blocks(kit_dlist* list);
+// Once the page is recorded, before it is played back: writes out the store's
+// waiting blocks (kit_dlist_store_seal) and lets go of what only the recording
+// needs. Recording may go on after it, at some cost. 0 or KIT_E_ioerror.
+int kit_dlist_seal(kit_dlist* list);
 
 // Recording. Paths, shapes and stroke parameters are kept by reference; results
 // are 0 or KIT_E_VMerror. Every call that reaches the list is kept in order; the
@@ -78,6 +82,10 @@ int kit_dlist_count(const kit_dlist* list);
 size_t kit_dlist_bytes(const kit_dlist* list);
 // The union of the boxes of every object.
 kit_box kit_dlist_box(const kit_dlist* list);
+// How many lines the list's painting objects reach on average, as a band reads
+// them: a few records at a time, in the order they were recorded. 0 for a list
+// that paints nothing.
+double kit_dlist_object_lines(const kit_dlist* list);
 // Whether the page paints with transparency: a call was recorded under a
 // graphics state with transparency active, or a group or soft mask message.
 int kit_dlist_transparency(const kit_dlist* list);

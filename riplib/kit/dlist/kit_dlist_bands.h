@@ -42,6 +42,10 @@ class BandIndex {
     // state `state`, `clip`; `kinds` its bits, `box` the box bands cull it by
     // (empty for records that paint nothing). After Reserve, it allocates nothing.
     void Add(uint32_t chunk, uint32_t offset, StateTable::Id state, int32_t clip, uint32_t kinds, const kit_box& box);
+    // Whether the next record, added in arena chunk `chunk`, goes into the last block.
+    bool Continues(uint32_t chunk) const {
+        return !m_blocks.empty() && m_records < kRecords && m_blocks.back().chunk == chunk;
+    }
     // Takes back the last record added, as the arena takes back its last record.
     void DropLast();
     void Clear();

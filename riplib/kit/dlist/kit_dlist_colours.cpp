@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace kitdlist {
 
@@ -37,15 +38,22 @@ size_t ColourTable::Slot(const uint8_t* packed, size_t size) const {
 }
 
 void ColourTable::Grow() {
-    std::vector<uint32_t> old(std::max<size_t>(1024, 2 * m_slots.size()));
-    old.swap(m_slots);
-    for (const uint32_t slot : old) {
-        if (slot != 0) {
-            const uint8_t* kept = At(slot - 1);
-            m_slots[Slot(kept, PackedSize(kept))] = slot;
+    size_t slots = std::max<size_t>(1024, 2 * m_slots.size());
+    while (slots < 2 * (m_count + 1)) slots *= 2;
+    m_slots.assign(slots, 0);
+    // Every colour kept, chunk after chunk.
+    for (size_t chunk = 0; chunk < m_chunks.size(); ++chunk) {
+        const size_t end = chunk + 1 < m_chunks.size() ? m_ends[chunk] : m_used;
+        for (size_t offset = 0; offset < end;) {
+            const uint32_t id = uint32_t(chunk << kChunkBits | offset);
+            const uint8_t* kept = At(id);
+            m_slots[Slot(kept, PackedSize(kept))] = id + 1;
+            offset += PackedSize(kept);
         }
     }
 }
+
+void ColourTable::ReleaseIndex() { std::vector<uint32_t>().swap(m_slots); }
 
 uint32_t ColourTable::Intern(const kit_colour& c) {
     const Kind kind{c.space, c.name, c.cs, c.ntints, c.erase, c.pattern};
@@ -71,7 +79,11 @@ uint32_t ColourTable::Intern(const kit_colour& c) {
     if (m_chunks.empty() || m_used + size > ChunkSize(m_chunks.size() - 1)) {
         // Ids name the chunk in the bits above the offset.
         if (m_chunks.size() == (size_t(1) << (32 - kChunkBits))) throw std::bad_alloc();
-        m_chunks.push_back(std::make_unique<uint8_t[]>(ChunkSize(m_chunks.size())));
+        auto chunk = std::make_unique<uint8_t[]>(ChunkSize(m_chunks.size()));
+        m_ends.reserve(m_chunks.size());
+        m_chunks.reserve(m_chunks.size() + 1);
+        if (!m_chunks.empty()) m_ends.push_back(uint32_t(m_used));
+        m_chunks.push_back(std::move(chunk));
         m_used = 0;
     }
     const uint32_t id = uint32_t((m_chunks.size() - 1) << kChunkBits | m_used);
@@ -106,7 +118,8 @@ void ColourTable::Put(uint32_t id, kit_colour* out) const {
 size_t ColourTable::Bytes() const {
     size_t chunks = m_chunks.capacity() * sizeof(m_chunks[0]);
     for (size_t i = 0; i < m_chunks.size(); ++i) chunks += ChunkSize(i);
-    return m_kinds.capacity() * sizeof(Kind) + m_kind_index.Bytes() + chunks + m_slots.capacity() * sizeof(uint32_t);
+    return m_kinds.capacity() * sizeof(Kind) + m_kind_index.Bytes() + chunks + m_slots.capacity() * sizeof(uint32_t) +
+           m_ends.capacity() * sizeof(uint32_t);
 }
 
 void ColourTable::Clear() {
@@ -114,6 +127,7 @@ void ColourTable::Clear() {
     m_kinds = {};
     m_kind_index.Clear();
     std::vector<std::unique_ptr<uint8_t[]>>().swap(m_chunks);
+    m_ends = {};
     m_used = 0;
     m_slots = {};
     m_count = 0;

@@ -30,6 +30,9 @@ class ColourTable {
     // The colour of `id` (safe on several threads at once).
     void Put(uint32_t id, kit_colour* out) const;
     size_t Bytes() const;
+    // Lets the index Intern finds colours by go (a page of a million colours
+    // keeps 8 MiB of it) once the page is recorded; the next Intern makes it again.
+    void ReleaseIndex();
     void Clear();
 
   private:
@@ -60,7 +63,8 @@ class ColourTable {
     std::vector<Kind> m_kinds;
     HashIndex m_kind_index;
     std::vector<std::unique_ptr<uint8_t[]>> m_chunks;
-    size_t m_used = 0;  // bytes of the last chunk in use
+    std::vector<uint32_t> m_ends;  // bytes in use of each chunk before the last
+    size_t m_used = 0;             // bytes of the last chunk in use
     // Open addressing over the ids (their value plus one; 0: empty), at most half full.
     std::vector<uint32_t> m_slots;
     size_t m_count = 0;

@@ -40,6 +40,9 @@ class StateTable {
         m_colours.Put(id.colour, &out->colour);
     }
     size_t Bytes() const;
+    // Once the page is recorded: lets go of what finds the colours kept
+    // (ColourTable::ReleaseIndex); Intern makes it again.
+    void ReleaseIndex() { m_colours.ReleaseIndex(); }
     void Clear();
 
   private:

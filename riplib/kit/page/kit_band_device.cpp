@@ -238,6 +238,12 @@ int kit_band_shared_lines(const kit_bandspec& spec, size_t line_bytes, int worke
     return int(std::clamp<size_t>(shared, size_t(std::min(lines, kit_band_small_page_lines)), size_t(lines)));
 }
 
+int kit_band_crowded_lines(int memories, int page_lines, size_t list_bytes, double object_lines, int lines) {
+    if (list_bytes < kSmallList || object_lines > kit_band_small_object_lines || memories <= 1) return lines;
+    const int quarter = page_lines / 4 / memories / kit_band_small_page_lines * kit_band_small_page_lines;
+    return std::clamp(quarter, std::min(lines, kit_band_small_page_lines), lines);
+}
+
 int kit_band_page_workers(int workers, size_t list_bytes, size_t plate_bytes) {
     if (list_bytes >= kSmallList) return workers;
     const size_t shares = (plate_bytes + kit_band_worker_plate_bytes - 1) / kit_band_worker_plate_bytes;

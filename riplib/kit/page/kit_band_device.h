@@ -85,6 +85,18 @@ int kit_band_lines(const kit_bandspec& spec, size_t line_bytes, int page_lines, 
 // kit_band_small_page_lines where `lines` allows.
 int kit_band_shared_lines(const kit_bandspec& spec, size_t line_bytes, int workers, int memories, size_t list_bytes,
                           int lines);
+// The band height of a pass whose `memories` band memories would hold `lines`
+// lines each, for a page of `page_lines` whose display list holds `list_bytes`
+// and whose objects reach `object_lines` on average: a page of much content
+// made of small objects (a megabyte of list or more, objects of at most
+// kit_band_small_object_lines) keeps its band memories together within a
+// quarter of its lines, whole steps of the rasterizer's cuts and at least one:
+// its objects rarely reach two bands, so its shorter bands cost little more
+// time, and its workers do not hold the whole page's plates beside its list
+// (a million small fills at 720 dpi held 18 bands of 444 lines, 23 MiB). Others
+// keep `lines`; never more than `lines`.
+int kit_band_crowded_lines(int memories, int page_lines, size_t list_bytes, double object_lines, int lines);
+constexpr double kit_band_small_object_lines = 16;
 // A step of the rasterizer's cuts: shorter bands cost more processor time than
 // their memory saves (escher.ps at 720 dpi, 8-bit, on 16 lines: a fifth more).
 constexpr int kit_band_small_page_lines = 32;

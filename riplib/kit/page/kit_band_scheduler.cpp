@@ -371,9 +371,13 @@ void plan_bands(BandCanvas& c, Pass& p) {
     int band_lines =
         kit_band_lines(c.spec, p.stride * size_t(p.band_planes) + engine_bytes, p.y1 - p.y0, kept + page_bytes);
     band_lines = std::min(band_lines, worker_share(c, p));
-    if (p.workers > 1)
-        band_lines = kit_band_shared_lines(c.spec, p.stride * size_t(p.band_planes), p.workers, p.memories,
-                                           kit_dlist_bytes(c.list), band_lines);
+    if (p.workers > 1) {
+        const size_t list_bytes = kit_dlist_bytes(c.list);
+        band_lines = kit_band_shared_lines(c.spec, p.stride * size_t(p.band_planes), p.workers, p.memories, list_bytes,
+                                           band_lines);
+        band_lines =
+            kit_band_crowded_lines(p.memories, p.y1 - p.y0, list_bytes, kit_dlist_object_lines(c.list), band_lines);
+    }
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
     const int passes = p.by_separation ? int(p.colorants.size()) : 1;
     for (int separation = 0; separation < passes; ++separation) {
@@ -495,7 +499,7 @@ int BandPassRun::Start() {
     threads = int(std::clamp(p.slots.size(), size_t(1), size_t(p.workers)));
     const int memories = threads > 1 ? int(std::min(size_t(p.memories), p.slots.size())) : 1;
     // The list's blocks are all written out before anyone reads them.
-    rc = kit_dlist_store_seal(kit_dlist_blocks(p.list));
+    rc = kit_dlist_seal(p.list);
     if (rc == 0) {
         rc = kit_guarded([&] {
             return ready_workers(c, p, p.plane_bytes * size_t(p.band_planes), threads, memories, workers, buffers);

@@ -1,6 +1,8 @@
-// The band memory a page of little content takes through the library on a
-// machine of many cores: its bands lie in the band memories of eight workers at
-// most, which together hold no more than two band memories' worth.
+// The band memory a page takes through the library on a machine of many cores:
+// a page of little content has its bands in the band memories of eight workers
+// at most, which together hold no more than two band memories' worth; a page of
+// many small fills has its bands in band memories that together hold no more
+// than a quarter of its plates.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -40,6 +42,34 @@ TEST(KelvBandMemory, ASmallPageOnSixteenWorkersTakesTwoBandMemoriesAtMost) {
         ASSERT_GT(page.band_bytes, 0u);
         EXPECT_LE(page.band_memories.size(), kEightWorkersMemories) << bits << "-bit";
         EXPECT_LE(page.band_memories.size() * page.band_bytes, size_t(2 * kBandSize))
+            << bits << "-bit: " << page.band_memories.size() << " band memories of " << page.band_bytes << " bytes";
+    }
+}
+
+// 80000 fills of two pixels or so at 300 dpi: more than a megabyte of display list.
+TEST(KelvBandMemory, APageOfManySmallFillsOnSixteenWorkersHoldsAQuarterOfItsPlatesAtMost) {
+    const HostWorkers workers("16");
+    for (int bits : {1, 8}) {
+        tess_test::TempDir temp;
+        KelvLoad load;
+        ASSERT_TRUE(load.ok());
+        kelv_config config = KelvLoad::BandRecord(temp.path().c_str(), 300);
+        config.bits = uint8_t(bits);
+        config.bandsize = kBandSize;
+        ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
+        const std::string job = gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) +
+                                "0 1 99 { /y exch def 0 1 799 { /x exch def x y add 255 and 255 div setgray\n"
+                                "x 0.675 mul 36 add y 0.675 mul 126 add 0.54 0.54 rectfill } for } for showpage\n";
+        EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
+        EXPECT_EQ(load.EndJob(), 0);
+        ASSERT_EQ(load.streams.size(), 1u) << load.out << load.err;
+        const kelv_test::StreamRecord& page = load.streams[0];
+        EXPECT_EQ(page.received, page.lines);
+        ASSERT_GT(page.band_bytes, 0u);
+        // A letter page is 2550 pixels wide; 1-bit lines are whole 64-bit words.
+        const size_t line_bytes = bits == 1 ? (2550 + 63) / 64 * 8 : 2550;
+        const size_t plates = size_t(page.lines) * line_bytes * size_t(page.planes);
+        EXPECT_LE(page.band_memories.size() * page.band_bytes, plates / 4)
             << bits << "-bit: " << page.band_memories.size() << " band memories of " << page.band_bytes << " bytes";
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -496,9 +497,70 @@ TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {
     EXPECT_EQ(Play(0, 1000).size(), size_t(kFills) + 1);
 }
 
+// Rows of small rectangle fills keep only the coordinates that change from the
+// fill before (a row's lines stay), and of those the low bytes that change:
+// under 27 bytes a fill with a fiftieth of triangles among them (a whole
+// rectangle's record is 37). They come back bit for bit in every band, also a
+// band that starts reading in the middle of the page, with whole rectangles,
+// repeated ones, triangles and clips among them.
+TEST_F(KitDlistTest, RowsOfFillsKeepTheCornersThatChangeAndComeBackBitForBit) {
+    static std::vector<std::vector<kit_segment>> played;
+    device_procs procs{};
+    procs.path = [](kit_device*, kit_path* path, int) {
+        g_path = path;
+        return 0;
+    };
+    procs.fill = [](kit_device*, int) {
+        played.emplace_back(g_path->segments, g_path->segments + g_path->nsegments);
+        return 0;
+    };
+    kit_chain fills{};
+    ASSERT_EQ(kit_install(&fills, &procs, nullptr, nullptr), 0);
+    constexpr int kFills = 20000;
+    std::vector<std::vector<kit_segment>> recorded;
+    std::vector<kit_box> boxes;
+    const kit_gstate gs = *kit_current_gstate();
+    for (int i = 0; i < kFills; ++i) {
+        const double y = i / 100 * 3.1 + 1 / 3.0;
+        kit_box b = {i % 100 * 0.37 + 1 / 7.0, y, i % 100 * 0.37 + 0.3 + 1 / 7.0, y + 2.9};
+        if (i % 7 == 0) b.y0 += 0.01;        // three corners' coordinates differ
+        if (i % 13 == 12) b = boxes.back();  // the rectangle before again
+        kit_path* p = kit_path_rect(&b);
+        if (i % 50 == 0) p->nsegments = 4;  // a triangle: no rectangle
+        if (i % 211 == 0) {
+            ASSERT_EQ(kit_dlist_clip_push(list, p, 0), 0);
+        }
+        ASSERT_EQ(kit_dlist_fill(list, p, 0, &gs), 0);
+        if (i % 211 == 0) kit_dlist_clip_pop(list);
+        recorded.emplace_back(p->segments, p->segments + p->nsegments);
+        boxes.push_back(kit_path_box(p));
+        kit_destroy(&p->header);
+    }
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 27);
+    const auto same = [](const kit_segment& a, const kit_segment& b) {
+        return a.kind == b.kind && std::memcmp(a.p, b.p, sizeof a.p) == 0;
+    };
+    for (const kit_box& band : {kit_box{-1, -1, 100, 1000}, kit_box{-1, 301.5, 100, 333}}) {
+        played.clear();
+        ASSERT_EQ(kit_dlist_play(list, &fills, &band), 0);
+        size_t n = 0;
+        for (size_t i = 0; i < recorded.size(); ++i) {
+            if (boxes[i].y1 < band.y0 || boxes[i].y0 > band.y1) continue;
+            ASSERT_LT(n, played.size());
+            ASSERT_TRUE(std::equal(recorded[i].begin(), recorded[i].end(), played[n].begin(), played[n].end(), same))
+                << "fill " << i << " in the band from " << band.y0;
+            ++n;
+        }
+        EXPECT_EQ(n, played.size()) << "the band from " << band.y0;
+    }
+    kit_remove_all(&fills);
+}
+
 // A page that gives every fill a colour of its own keeps a few dozen bytes for
 // each colour (a whole colour record is 120), and each fill comes back in its
 // own colour: its values, its tints (zeros among them), its space and name.
+// Sealed half-way, the list lets go of what finds its colours (two slots or
+// more a colour) and finds them again for the fills recorded after.
 TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackInThem) {
     static std::vector<kit_colour> played;
     device_procs procs{};
@@ -512,6 +574,11 @@ TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackIn
     constexpr int kFills = 100000;
     std::vector<kit_colour> recorded;
     for (int i = 0; i < kFills; ++i) {
+        if (i == kFills / 2) {
+            const size_t before = kit_dlist_bytes(list);
+            ASSERT_EQ(kit_dlist_seal(list), 0);
+            EXPECT_GE(before - kit_dlist_bytes(list), size_t(i) * 9 / 10 * 2 * sizeof(uint32_t));
+        }
         kit_gstate gs = *kit_current_gstate();
         kit_colour& c = gs.colour;
         c.cmyk[0] = uint16_t(i);
@@ -534,6 +601,7 @@ TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackIn
         kit_destroy(&p->header);
     }
     EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 100);
+    ASSERT_EQ(kit_dlist_seal(list), 0);
     played.clear();
     const kit_box band = {-1, -1, 1001, 1001};
     ASSERT_EQ(kit_dlist_play(list, &colours, &band), 0);

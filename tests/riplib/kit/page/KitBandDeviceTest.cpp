@@ -472,6 +472,31 @@ TEST(KitBandLines, ASmallPagesWorkersShareTwoBandMemoriesAtMost) {
     EXPECT_EQ(kit_band_shared_lines(spec, 1 << 20, 8, 10, 100000, 400), kit_band_small_page_lines);
 }
 
+// A page of much content made of small objects keeps its band memories
+// together within a quarter of its lines, in whole steps of 32 lines; others,
+// and a page of tall objects, keep the band the band memory gives.
+TEST(KitBandLines, APageOfManySmallObjectsKeepsAQuarterOfItsLinesInItsBandMemories) {
+    constexpr size_t kMiB = size_t(1) << 20;
+    struct Case {
+        int memories, page_lines;
+        size_t list_bytes;
+        double object_lines;
+        int lines, want;
+    } const cases[] = {
+        {18, 7920, 41 * kMiB, 4.3, 444, 96},    // a million fills at 720 dpi: 1980 lines over 18
+        {20, 3300, 41 * kMiB, 1.8, 224, 32},    // at 300 dpi: 41 lines, one step
+        {20, 3300, 41 * kMiB, 1.8, 20, 20},     // never more than the band memory gives
+        {18, 7920, 41 * kMiB, 40, 444, 444},    // tall objects
+        {18, 7920, kMiB - 1, 4.3, 444, 444},    // little content: the shared lines' rule
+        {1, 7920, 41 * kMiB, 4.3, 7920, 7920},  // one memory
+        {4, 7920, 41 * kMiB, 0, 7920, 480},     // nothing painted yet reaches a line
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kit_band_crowded_lines(c.memories, c.page_lines, c.list_bytes, c.object_lines, c.lines), c.want)
+            << c.memories << " memories, " << c.page_lines << " lines, objects of " << c.object_lines;
+    }
+}
+
 // A page of little content renders on eight workers at most, or on one for
 // every 16 MiB of its plates where that is more; others on all.
 TEST(KitBandLines, ASmallPageTakesEightWorkersAtMostUnlessItsPlatesAreLarge) {
