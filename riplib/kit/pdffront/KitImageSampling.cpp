@@ -45,29 +45,6 @@ void copy_bits(const uint8_t* in, size_t from, uint8_t* out, size_t to, int bits
     }
 }
 
-// centre_index(i, n, samples) for i = 0, 1, 2, ... in turn, stepped without
-// a division: a row of a wide image would otherwise divide for every sample.
-class CentreWalk {
-  public:
-    CentreWalk(uint64_t n, uint64_t samples)
-        : m_den(2 * n),
-          m_step(samples / n),
-          m_step_rest(2 * samples % m_den),
-          m_index(samples / m_den),
-          m_rest(samples % m_den) {}
-    uint64_t index() const { return m_index; }
-    void next() {
-        // Without a branch: the carries of a wide image's columns fall irregularly.
-        m_rest += m_step_rest;
-        const uint64_t carry = m_rest >= m_den ? 1 : 0;
-        m_index += m_step + carry;
-        m_rest -= carry * m_den;
-    }
-
-  private:
-    uint64_t m_den, m_step, m_step_rest, m_index, m_rest;
-};
-
 }  // namespace
 
 ImageGrid image_grid(int width, int height, const kit_matrix& to_device) {
@@ -79,7 +56,6 @@ ImageGrid image_grid(int width, int height, const kit_matrix& to_device) {
 
 GridStream::GridStream(Stream* source, int width, int height, int sample_bits, const ImageGrid& grid, uint8_t missing)
     : m_source(source),
-      m_width(width),
       m_height(height),
       m_bits(sample_bits),
       m_missing(missing),
@@ -87,7 +63,14 @@ GridStream::GridStream(Stream* source, int width, int height, int sample_bits, c
       m_source_row((uint64_t(width) * uint64_t(sample_bits) + 7) / 8),
       m_row((size_t(grid.width) * size_t(sample_bits) + 7) / 8),
       m_pos(m_row.size()) {
-    if (grid.reduced_columns) m_window.resize(kWindow);
+    if (grid.reduced_columns) {
+        m_window.resize(kWindow);
+        // The columns are the same in every row: found once, not stepped again
+        // for each (a wide image's rows made that most of its reading time).
+        m_columns.resize(size_t(grid.width));
+        for (size_t j = 0; j < m_columns.size(); ++j)
+            m_columns[j] = centre_index(j, m_columns.size(), uint64_t(width)) * uint64_t(sample_bits);
+    }
 }
 
 // The source stream is the caller's.
@@ -164,8 +147,8 @@ const uint8_t* GridStream::MoveWindow(uint64_t first, size_t n) {
 }
 
 void GridStream::PickColumns() {
-    const auto columns = size_t(m_grid.width);
-    CentreWalk column(columns, uint64_t(m_width));
+    const size_t columns = m_columns.size();
+    const uint64_t* column = m_columns.data();
     if (m_bits == 1) {
         // One bit a sample: eight picks make a byte; the bits of a last byte
         // that was not made whole stay missing samples.
@@ -176,8 +159,21 @@ void GridStream::PickColumns() {
         bool ended = m_ended;
         uint8_t made = 0;
         size_t j = 0;
-        for (; j < columns && !ended; ++j, column.next()) {
-            const uint64_t bit = column.index();
+        for (; j < columns && !ended; ++j) {
+            // A whole byte's eight picks inside the window are made apart from
+            // one another, with no check each: the window holds a row of most
+            // images, so nearly every byte of the grid row is made this way.
+            while (j % 8 == 0 && j + 8 <= columns && column[j + 7] / 8 < end) {
+                unsigned eight = 0;
+                for (size_t k = 0; k < 8; ++k) {
+                    const uint64_t at = column[j + k];
+                    eight |= unsigned((window[at / 8 - base] >> (7 - at % 8)) & 1) << (7 - k);
+                }
+                out[j / 8] = uint8_t(eight);
+                j += 8;
+            }
+            if (j >= columns) break;
+            const uint64_t bit = column[j];
             const uint64_t byte = bit / 8;
             if (byte >= end) {
                 MoveWindow(byte, 1);
@@ -195,8 +191,8 @@ void GridStream::PickColumns() {
         return;
     }
     const size_t bytes = size_t(m_bits + 7) / 8 + 1;  // a sample may straddle one more byte
-    for (size_t j = 0; j < columns && !m_ended; ++j, column.next()) {
-        const uint64_t bit = column.index() * uint64_t(m_bits);
+    for (size_t j = 0; j < columns && !m_ended; ++j) {
+        const uint64_t bit = column[j];
         const uint64_t first = bit / 8;
         const uint8_t* in = RowBytes(first, size_t(std::min<uint64_t>(bytes, m_source_row - first)));
         copy_bits(in, size_t(bit % 8), m_row.data(), j * size_t(m_bits), m_bits);

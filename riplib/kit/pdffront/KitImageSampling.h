@@ -75,15 +75,16 @@ class GridStream : public Stream {
     void PickColumns();
 
     Stream* m_source;  // borrowed
-    int m_width, m_height, m_bits;
+    int m_height, m_bits;
     uint8_t m_missing;
     ImageGrid m_grid;
-    uint64_t m_source_row;       // bytes of a source row
-    std::vector<uint8_t> m_row;  // the current grid row
-    size_t m_pos = 0;            // next byte of m_row
-    int m_next_row = 0;          // grid rows made
-    int m_source_next = 0;       // source rows read or passed
-    bool m_ended = false;        // the source gave all it has
+    uint64_t m_source_row;            // bytes of a source row
+    std::vector<uint64_t> m_columns;  // the first source bit of each grid column, when they are cut
+    std::vector<uint8_t> m_row;       // the current grid row
+    size_t m_pos = 0;                 // next byte of m_row
+    int m_next_row = 0;               // grid rows made
+    int m_source_next = 0;            // source rows read or passed
+    bool m_ended = false;             // the source gave all it has
     // A window on the current source row: bytes [m_base, m_base + m_fill).
     std::vector<uint8_t> m_window;
     uint64_t m_base = 0;

@@ -50,6 +50,14 @@ const Page kPages[] = {
     {"ProcedureImageGlobalVM",
      "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\ntrue setglobal\n" SQUARE_ROWS
      "144 144 scale w w 1 [w 0 0 w neg 0 w] { nextrow } image false setglobal showpage\n"},
+    // The same image given in strings of 1700 bytes, which cross its rows.
+    {"ProcedureImageInPieces", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 144 144\n%%EndComments\n" SQUARE_ROWS
+                               "/piece 1700 string def /cur () def\n"
+                               "/nextpiece { /pos 0 def\n"
+                               "  { pos 1700 ge { exit } if cur length 0 eq { /cur nextrow def } if\n"
+                               "    /m cur length 1700 pos sub min def piece pos cur 0 m getinterval putinterval\n"
+                               "    /cur cur m cur length m sub getinterval def /pos pos m add def } loop piece } def\n"
+                               "144 144 scale w w 1 [w 0 0 w neg 0 w] { nextpiece } image showpage\n"},
     // 200 x 2000 CMYK samples in the dictionary form, rows of eight kinds in bands
     // of 250: the rows kept are those of each pixel's band.
     {"CmykImageDictionary",

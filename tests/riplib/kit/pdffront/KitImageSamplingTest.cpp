@@ -58,10 +58,11 @@ TEST(KitImageGrid, OnlyAnAxisFarLargerThanItsPixelsIsCut) {
 // Grid sample (i, j) is the source sample under the centre of its cell, at
 // every packing: sub-byte samples, several components and 16 bits; over rows
 // wider than the reader's window, and with cells whose centre falls on the
-// edge between two samples (1000 over 153: the 77th cell's).
+// edge between two samples (1000 over 153: the 77th cell's); and over 6300
+// cells, where the last sample of a grid byte is the first past a window.
 TEST(KitImageGrid, GridSamplesAreTheSourceSamplesAtCellCentres) {
     const int height = 6;
-    const int widths[][2] = {{12, 4}, {1000, 153}, {1000003, 6121}};
+    const int widths[][2] = {{12, 4}, {1000, 153}, {1000003, 6121}, {1000003, 6300}};
     for (const auto& size : widths) {
         const int width = size[0];
         for (int sample_bits : {1, 3, 8, 16, 24}) {
