@@ -377,8 +377,12 @@ FillOutline::~FillOutline() {
 
 OutlineLists::List FillOutline::NewList() { return m_lists != nullptr ? m_lists->Take() : OutlineLists::List(); }
 
+void FillOutline::GiveBack(Part& part) {
+    if (m_lists != nullptr) m_lists->Give(part.segments.Release());
+}
+
 void FillOutline::DropPart() {
-    if (m_lists != nullptr) m_lists->Give(m_parts.back().segments.Release());
+    GiveBack(m_parts.back());
     m_parts.pop_back();
 }
 
@@ -401,11 +405,12 @@ bool FillOutline::operator()(Scanner& scanner) {
     ++m_calls;
     agg::path_storage storage;
     if (keep) {
-        m_parts.push_back({rows.lo, rows.hi, Segments(NewList())});
-        if (!build_path(larger, moved, &rows, false, &m_parts.back().segments)) {
-            DropPart();
+        Part part{rows.lo, rows.hi, Segments(NewList())};
+        if (!build_path(larger, moved, &rows, false, &part.segments)) {
+            GiveBack(part);
             return false;
         }
+        m_parts.push_back(std::move(part));
         // Cut for the parts within these lines alone, the part is kept and not put in.
         if (scanner.Cutting()) return true;
         build_path(m_parts.back().segments.Path(), same, nullptr, false, &storage);

@@ -55,6 +55,7 @@ class FillOutline {
     class Segments;
     struct Part;
     OutlineLists::List NewList();
+    void GiveBack(Part& part);
     void DropPart();
     // The rows of a part of a single line (band_rows): it is never cut again.
     static constexpr double kSingleLineRows = 5;
