@@ -19,6 +19,7 @@
 #include <poppler/Page.h>
 #include <poppler/Stream.h>
 
+#include "riplib/kit/api/kit_large_allocator.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 
 namespace kitpdf {
@@ -291,7 +292,9 @@ class Tokens {
 
     Stream* m_str;
     bool m_values;
-    std::unique_ptr<unsigned char[]> m_storage{new unsigned char[kPiece]};
+    // The kit's own block: the C library, given a block of this size back,
+    // would raise its thresholds and keep what every thread frees.
+    KitLargeArray<unsigned char> m_storage = kit_large_array<unsigned char>(kPiece);
     unsigned char* m_buf = m_storage.get();
     size_t m_pos = 0, m_len = 0;
     size_t m_run = kNone;  // where the current operand run starts

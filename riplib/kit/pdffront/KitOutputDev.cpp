@@ -6,6 +6,7 @@
 
 #include <poppler/GfxState.h>
 #include <poppler/PDFDoc.h>
+#include <poppler/splash/Splash.h>
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_interpreter.h"
@@ -54,7 +55,17 @@ void KitOutputDev::LeaveGraphicsState() {
 bool KitOutputDev::AbortCheck(void*) { return kit_render_poll() != 0; }
 
 void KitOutputDev::startPage(int pageNum, GfxState* state, XRef* xref) {
-    SplashOutputDev::startPage(pageNum, state, xref);
+    // Splash paints nothing of the page, so its bitmap is kept to a pixel: at
+    // the page's size it is megabytes on a large page, cleared for every page.
+    // Its matrix, by which the font engine scales glyphs and the stroker
+    // flattens curves, is the page's as Splash would set it.
+    SplashOutputDev::startPage(pageNum, nullptr, xref);
+    if (state != nullptr) {
+        const double* ctm = state->getCTM();
+        SplashCoord matrix[6];
+        for (int i = 0; i < 6; ++i) matrix[i] = SplashCoord(ctm[i]);
+        getSplash()->setMatrix(matrix);
+    }
     kit_current_gstate()->transparency = {};
     m_colour_messages.StartPage(xref);
 }

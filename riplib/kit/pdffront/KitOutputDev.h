@@ -41,7 +41,7 @@ struct KitSharedGlyphs {
 // It stands on Poppler's Splash device for its font engine and its stroker:
 // Splash loads each font (embedded, or found through fontconfig) and gives the
 // glyph outlines, and it outlines the strokes that a pattern paints. Splash
-// paints nothing the kit uses, into a page bitmap at 72 dpi.
+// paints nothing the kit uses, into a bitmap of a pixel.
 class KitOutputDev : public SplashOutputDev {
   public:
     // `user_to_device` maps the page's default user space (points, y up from

@@ -95,7 +95,7 @@ int paint_outline(kit_raster* r, const kit_gstate* gs, const kit_colour& colour,
 int fill_path(kit_raster* r, const kit_path* path, int rule, const kit_gstate* gs, const kit_colour& colour,
               const agg::trans_affine& transform, int threshold = kAnyPart) {
     if (path == nullptr) return KIT_E_rangecheck;
-    FillOutline outline(*path, transform);
+    FillOutline outline(*path, transform, r != nullptr ? &r->outline_lists : nullptr);
     return paint_outline(r, gs, colour, false, rule, threshold, std::ref(outline));
 }
 
@@ -221,6 +221,7 @@ int kit_raster_reset(kit_raster* r, const kit_raster_setup* setup) {
         r->clips.clear();
         r->band_clip.reset();
         r->image.reset();
+        r->outline_lists.EndPage();
         // The colours images resolved belong to the last page's inks.
         ++r->inks_serial;
         if (r->scanner) {
@@ -564,7 +565,7 @@ int kit_raster_clip_push(kit_raster* r, const kit_path* path, int rule) {
         Region region(r->top, r->lines);
         // Clips take the pixels fills would paint.
         RegionBuilder builder(&region, kAnyPart);
-        FillOutline fill(*path, agg::trans_affine());
+        FillOutline fill(*path, agg::trans_affine(), &r->outline_lists);
         if (const int rc = result_of(r->scanner->Paint(rule, false, fill, builder)); rc != 0) return rc;
         region.Finish();
         return push_region(r, std::move(region));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,26 +311,56 @@ void stretch(const kit_matrix& m, double* smallest, double* largest) {
 
 }  // namespace
 
+OutlineLists::List OutlineLists::Take() {
+    ++m_out;
+    m_page_most = std::max(m_page_most, m_out);
+    if (m_kept.empty()) return List();
+    List list = std::move(m_kept.back());
+    m_kept.pop_back();
+    list.clear();
+    return list;
+}
+
+void OutlineLists::Give(List list) noexcept {
+    if (m_out > 0) --m_out;
+    m_page_longest = std::max(m_page_longest, list.size());
+    try {
+        m_kept.push_back(std::move(list));
+    } catch (const std::bad_alloc&) {
+        // A list not kept only costs the next outline its growth.
+    }
+}
+
+void OutlineLists::EndPage() {
+    // Twice the longest leaves what a list that grew to hold it can have.
+    const size_t room = 2 * m_page_longest;
+    m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [&](const List& l) { return l.capacity() > room; }),
+                 m_kept.end());
+    if (m_kept.size() > m_page_most) m_kept.resize(m_page_most);
+    m_page_most = m_out;
+    m_page_longest = 0;
+}
+
 // A trimmed path kept as segments, in device space, for the parts of a band.
 class FillOutline::Segments {
   public:
+    explicit Segments(OutlineLists::List list) : m_segments(std::move(list)) {}
     void move_to(double x, double y) { m_segments.push_back({KIT_SEG_MOVE, {{x, y}}}); }
     void line_to(double x, double y) { m_segments.push_back({KIT_SEG_LINE, {{x, y}}}); }
     void curve4(double x1, double y1, double x2, double y2, double x3, double y3) {
         m_segments.push_back({KIT_SEG_CURVE, {{x1, y1}, {x2, y2}, {x3, y3}}});
     }
     void close_polygon() { m_segments.push_back({KIT_SEG_CLOSE, {}}); }
-    // Gives back the room the list grew by and did not fill: a band's parts are kept together.
-    void Fit() { m_segments.shrink_to_fit(); }
     kit_path Path() const {
         kit_path path{};
         path.nsegments = int(m_segments.size());
         path.segments = const_cast<kit_segment*>(m_segments.data());
         return path;
     }
+    OutlineLists::List Release() { return std::move(m_segments); }
 
   private:
-    std::vector<kit_segment> m_segments;
+    OutlineLists::List m_segments;
 };
 
 struct FillOutline::Part {
@@ -337,16 +368,29 @@ struct FillOutline::Part {
     Segments segments;
 };
 
-FillOutline::FillOutline(const kit_path& path, const agg::trans_affine& transform)
-    : m_path(path), m_transform(transform) {}
+FillOutline::FillOutline(const kit_path& path, const agg::trans_affine& transform, OutlineLists* lists)
+    : m_path(path), m_transform(transform), m_lists(lists) {}
 
-FillOutline::~FillOutline() = default;
+FillOutline::~FillOutline() {
+    while (!m_parts.empty()) DropPart();
+}
+
+OutlineLists::List FillOutline::NewList() { return m_lists != nullptr ? m_lists->Take() : OutlineLists::List(); }
+
+void FillOutline::GiveBack(Part& part) {
+    if (m_lists != nullptr) m_lists->Give(part.segments.Release());
+}
+
+void FillOutline::DropPart() {
+    GiveBack(m_parts.back());
+    m_parts.pop_back();
+}
 
 bool FillOutline::operator()(Scanner& scanner) {
     const BandRows rows = band_rows(scanner, 0);
     // Parts come depth first, each inside the one it was cut from: the parts
     // kept that do not hold this one are done with.
-    while (!m_parts.empty() && (rows.lo < m_parts.back().lo || rows.hi > m_parts.back().hi)) m_parts.pop_back();
+    while (!m_parts.empty() && (rows.lo < m_parts.back().lo || rows.hi > m_parts.back().hi)) DropPart();
     // A part is trimmed from the nearest larger part kept, which gives what
     // trimming the whole path gives (a point left out of a run on one side of
     // the larger rows is inside a run on that side of these), while it walks
@@ -361,9 +405,11 @@ bool FillOutline::operator()(Scanner& scanner) {
     ++m_calls;
     agg::path_storage storage;
     if (keep) {
-        Part part{rows.lo, rows.hi, {}};
-        if (!build_path(larger, moved, &rows, false, &part.segments)) return false;
-        part.segments.Fit();
+        Part part{rows.lo, rows.hi, Segments(NewList())};
+        if (!build_path(larger, moved, &rows, false, &part.segments)) {
+            GiveBack(part);
+            return false;
+        }
         m_parts.push_back(std::move(part));
         // Cut for the parts within these lines alone, the part is kept and not put in.
         if (scanner.Cutting()) return true;

@@ -1,7 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <vector>
 
 #include "agg_trans_affine.h"
+#include "riplib/kit/api/kit_large_allocator.h"
 #include "riplib/kit/api/kit_records.h"
 #include "riplib/kit/raster/kit_raster_scan.h"
 
@@ -9,15 +11,39 @@
 
 namespace kitraster {
 
+// The segment lists of outlines trimmed to their bands (FillOutline's parts),
+// kept by a band's engine from outline to outline and band to band: a path of
+// many points would otherwise grow them afresh in every band, faulting their
+// memory in each time, and the C library, given such a list back, would raise
+// its thresholds and keep in every worker's heap what it frees. The lists are
+// the kit's own large blocks.
+class OutlineLists {
+  public:
+    using List = KitLargeVector<kit_segment>;
+    // A list kept before, emptied, or a new one.
+    List Take();
+    void Give(List list) noexcept;
+    // The page is done: of the lists kept, those beyond the most it held at
+    // once, and those far longer than its longest, go back to the system.
+    void EndPage();
+
+  private:
+    std::vector<List> m_kept;
+    size_t m_out = 0;           // taken and not given back
+    size_t m_page_most = 0;     // the most out at once since the page began
+    size_t m_page_longest = 0;  // the longest list given back since then
+};
+
 // The path (device space, moved by `transform`) to be filled, as Scanner::Paint
 // asks for it: put into the scanner's band, or into each part of the band an
 // outline of too many cells is cut into. A part is trimmed from the larger part
 // it was cut from rather than from the whole path, so a path of many points
 // costs the points of the band at each cut, not the whole path each time.
-// The path must outlive the object.
+// The path must outlive the object, and `lists` (which keeps the parts' lists
+// for the next outline; NULL: their memory goes with the object) too.
 class FillOutline {
   public:
-    FillOutline(const kit_path& path, const agg::trans_affine& transform);
+    FillOutline(const kit_path& path, const agg::trans_affine& transform, OutlineLists* lists = nullptr);
     ~FillOutline();
     FillOutline(const FillOutline&) = delete;
     FillOutline& operator=(const FillOutline&) = delete;
@@ -28,6 +54,9 @@ class FillOutline {
   private:
     class Segments;
     struct Part;
+    OutlineLists::List NewList();
+    void GiveBack(Part& part);
+    void DropPart();
     // The rows of a part of a single line (band_rows): it is never cut again.
     static constexpr double kSingleLineRows = 5;
     // A path of more segments is kept trimmed to its band at once, so that the
@@ -35,6 +64,7 @@ class FillOutline {
     static constexpr int kKeptFrom = 4096;
     const kit_path& m_path;
     agg::trans_affine m_transform;
+    OutlineLists* m_lists;
     int m_calls = 0;
     std::vector<Part> m_parts;  // the parts kept, each inside the one before
 };

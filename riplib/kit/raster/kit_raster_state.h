@@ -14,6 +14,7 @@
 #include "riplib/kit/raster/kit_raster_composite.h"
 #include "riplib/kit/raster/kit_raster_image.h"
 #include "riplib/kit/raster/kit_raster_ink.h"
+#include "riplib/kit/raster/kit_raster_outline.h"
 #include "riplib/kit/raster/kit_raster_paint.h"
 #include "riplib/kit/raster/kit_raster_region.h"
 #include "riplib/kit/raster/kit_raster_scan.h"
@@ -106,6 +107,8 @@ struct kit_raster {
     // The rows' memory of the images painted before, kept for the next ones:
     // each band of a large image would otherwise grow and fault it in again.
     std::vector<KitLargeVector<uint8_t>> spare_image_rows;
+    // The segment lists of outlines trimmed to the band, kept the same way.
+    kitraster::OutlineLists outline_lists;
     std::unique_ptr<kitraster::ImageColours, kitraster::ImageColoursDeleter> image_colours;
     // Counts the times the inks images resolve their colours in were set anew
     // (pages, passes, groups): remembered colours of another count are stale.

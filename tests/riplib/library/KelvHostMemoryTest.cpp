@@ -1,11 +1,13 @@
 // What a host keeps of the C library's heaps after a job whose band workers
-// held a large image's rows: about what it kept after a small job. A large
-// block that went back through the C library would raise its thresholds, and
-// every worker's heap would keep what it freed after that, job after job.
+// held large blocks (a large image's rows, a long path's outline trimmed to
+// each band): about what it kept after a small job. A large block that went
+// back through the C library would raise its thresholds, and every worker's
+// heap would keep what it freed after that, job after job.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
 
+#include <ostream>
 #include <string>
 
 #include "tests/riplib/kit/gsbridge/ProgramPostScript.h"
@@ -40,13 +42,25 @@ std::string ImagePage(int samples) {
            "grestore showpage\n";
 }
 
-// One job of the page through a load of the library, unloaded at its end.
-void RipJob(const std::string& page) {
+// A filled circle of `points` points whose radius wavers, over a 5 in square
+// page: at 300 dpi in the library's own bands the outline trimmed to a band
+// near the top or the bottom holds many thousand segments, some 460 KB.
+std::string PathPage(int points) {
+    return gsbridge_test::PostScriptProlog(360, 360, 1, 1, 0, 0) + "/n " + std::to_string(points) +
+           " def 180 180 translate 170 0 moveto\n"
+           "1 1 n 1 sub { /i exch def i 360 mul n div /a exch def\n"
+           "  170 i 7 mod add a cos mul 170 i 7 mod add a sin mul lineto } for\n"
+           "closepath fill showpage\n";
+}
+
+// One job of the page through a load of the library, unloaded at its end, in
+// bands of `bandsize` bytes (0: the library's own).
+void RipJob(const std::string& page, int bandsize) {
     tess_test::TempDir temp;
     KelvLoad load;
     ASSERT_TRUE(load.ok());
     kelv_config config = KelvLoad::BandRecord(temp.path().c_str(), 300);
-    config.bandsize = 1 << 17;
+    if (bandsize != 0) config.bandsize = bandsize;
     ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
     EXPECT_EQ(load.Input(page), 0) << load.out << load.err;
     EXPECT_EQ(load.EndJob(), 0);
@@ -54,19 +68,33 @@ void RipJob(const std::string& page) {
     EXPECT_EQ(load.streams[0].received, load.streams[0].lines);
 }
 
-TEST(KelvHostMemory, AfterALargeImageJobTheHostKeepsWhatItKeptAfterASmallOne) {
+struct LargeJob {
+    const char* name;
+    std::string page;
+    int bandsize;
+};
+void PrintTo(const LargeJob& job, std::ostream* out) { *out << job.name; }
+
+class KelvHostMemory : public testing::TestWithParam<LargeJob> {};
+
+TEST_P(KelvHostMemory, AfterALargeJobTheHostKeepsWhatItKeptAfterASmallOne) {
     const HostWorkers workers("8");
-    RipJob(ImagePage(16));
+    RipJob(ImagePage(16), 1 << 17);
     const size_t small = HeapBytes();
     // The second large job's workers would take their heaps from a C library
     // that the first one taught to keep large blocks.
-    RipJob(ImagePage(1500));
-    RipJob(ImagePage(1500));
+    RipJob(GetParam().page, GetParam().bandsize);
+    RipJob(GetParam().page, GetParam().bandsize);
     const size_t large = HeapBytes();
-    // Heaps that kept the workers' large blocks hold some 13 MB more here; the
+    // Heaps that kept the workers' large blocks hold 13 to 17 MB more here; the
     // rest of what the jobs leave comes to 1 to 2 MB.
     constexpr size_t kSlack = size_t(5) << 20;
     EXPECT_LE(large, small + kSlack) << "after a small job " << small << " bytes, after the large ones " << large;
 }
+
+INSTANTIATE_TEST_SUITE_P(Pages, KelvHostMemory,
+                         testing::Values(LargeJob{"LargeImage", ImagePage(1500), 1 << 17},
+                                         LargeJob{"LongPath", PathPage(100000), 0}),
+                         [](const testing::TestParamInfo<LargeJob>& info) { return info.param.name; });
 
 }  // namespace
