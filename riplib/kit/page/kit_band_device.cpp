@@ -287,6 +287,28 @@ int kit_band_buffers(const kit_bandspec& spec, int workers) {
     return int(std::clamp<long long>(band_room(spec), workers, workers + more));
 }
 
+namespace {
+
+// A large page's band memories together: within a quarter of its plates and
+// this at most.
+constexpr size_t kLargePageRingShare = 4;
+constexpr size_t kLargePageRingBytes = size_t(48) << 20;
+
+}  // namespace
+
+int kit_band_most_buffers(const kit_bandspec& spec, int workers) {
+    if (workers <= 1 || band_room(spec) != LLONG_MAX) return kit_band_buffers(spec, workers);
+    return 2 * workers;
+}
+
+int kit_band_large_page_buffers(const kit_bandspec& spec, int workers, int memories, size_t list_bytes,
+                                double object_lines, size_t band_bytes, size_t plate_bytes) {
+    if (list_bytes < kSmallList || object_lines <= kit_band_small_object_lines || band_bytes == 0) return memories;
+    const size_t room = std::min(plate_bytes / kLargePageRingShare, kLargePageRingBytes);
+    const size_t fits = std::min(room / band_bytes, size_t(kit_band_most_buffers(spec, workers)));
+    return std::max(memories, int(fits));
+}
+
 std::string kit_band_spill_name(const char* temp) {
     std::string temp_folder = root_folder("%temp%");
     if (temp_folder.empty()) temp_folder = "/tmp/";

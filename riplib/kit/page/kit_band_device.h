@@ -130,6 +130,23 @@ int kit_band_workers(const kit_bandspec& spec);
 // without a memory to go on in; beside a total size no more than it holds by the
 // rule of kit_band_workers. One worker renders into one.
 int kit_band_buffers(const kit_bandspec& spec, int workers);
+// How many band memories a pass of `workers` threads may render into at most:
+// twice the workers (kit_band_large_page_buffers), or beside a total size the
+// memories of kit_band_buffers.
+int kit_band_most_buffers(const kit_bandspec& spec, int workers);
+// How many band memories a pass of `workers` threads renders into where
+// kit_band_buffers gives `memories`, for a page whose display list holds
+// `list_bytes` and whose objects reach `object_lines` on average, its bands of
+// `band_bytes` each and its plates of `plate_bytes`: a page of much content
+// made of tall objects (a megabyte of list or more, objects of more than
+// kit_band_small_object_lines) takes up to kit_band_most_buffers where they
+// hold together a quarter of its plates and 48 MiB at most, so that a band far
+// slower than its neighbours holds up fewer of the workers that finished the
+// bands after it (the 54-tigers page at 720 dpi: bands of 7 to 17 ms between
+// bands of 0.4 to 3 ms; 30 memories of 1.3 MB for 15 workers). Others, and
+// pages whose bands are too large for more, keep `memories`; never fewer.
+int kit_band_large_page_buffers(const kit_bandspec& spec, int workers, int memories, size_t list_bytes,
+                                double object_lines, size_t band_bytes, size_t plate_bytes);
 // The display list's temporary file for the device's temporary-file name: a
 // leading root ("%temp%jaws") is replaced by that root's folder (the temporary
 // folder when the root is not set); no name gives a unique file in the temporary

@@ -266,7 +266,8 @@ int ready_buffers(BandCanvas& c, std::vector<BandBuffer>& buffers, int count, si
 int ready_workers(BandCanvas& c, const Pass& p, size_t band_bytes, int count, int buffers,
                   std::vector<BandWorker*>& workers, std::vector<BandBuffer>& memories) {
     BandRenderers& r = c.renderers;
-    if (count > 1 && !r.pool) r.pool = std::make_unique<BandWorkers>(r.workers, r.buffers);
+    if (count > 1 && !r.pool)
+        r.pool = std::make_unique<BandWorkers>(r.workers, kit_band_most_buffers(c.spec, r.workers));
     std::vector<std::unique_ptr<BandWorker>>& own = r.renderers;
     if (count == 1 && !r.solo) r.solo = std::make_unique<BandWorker>();
     while (count > 1 && own.size() < size_t(count)) own.push_back(std::make_unique<BandWorker>());
@@ -380,6 +381,12 @@ void plan_bands(BandCanvas& c, Pass& p) {
     }
     if (c.page.granularity > 1 && band_lines > c.page.granularity) band_lines -= band_lines % c.page.granularity;
     const int passes = p.by_separation ? int(p.colorants.size()) : 1;
+    if (p.workers > 1) {
+        const size_t band_bytes = p.stride * size_t(p.band_planes) * size_t(band_lines);
+        const size_t plate_bytes = p.stride * size_t(p.band_planes) * size_t(p.y1 - p.y0) * size_t(passes);
+        p.memories = kit_band_large_page_buffers(c.spec, p.workers, p.memories, kit_dlist_bytes(c.list),
+                                                 kit_dlist_object_lines(c.list), band_bytes, plate_bytes);
+    }
     for (int separation = 0; separation < passes; ++separation) {
         for (int first = p.y0; first < p.y1; first += band_lines)
             p.slots.push_back({separation, first, std::min(band_lines, p.y1 - first)});

@@ -220,8 +220,9 @@ int kit_raster_reset(kit_raster* r, const kit_raster_setup* setup) {
         r->screens.assign(r->colorants.size(), nullptr);
         r->clips.clear();
         r->band_clip.reset();
-        r->image.reset();
+        r->DropImage();
         r->outline_lists.EndPage();
+        r->spare_image_rows.EndPage();
         // The colours images resolved belong to the last page's inks.
         ++r->inks_serial;
         if (r->scanner) {
@@ -290,7 +291,7 @@ int kit_raster_begin_band(kit_raster* r, const kit_band* band) {
         r->plates.assign(n, nullptr);
         r->clips.clear();
         r->band_clip.reset();
-        r->image.reset();
+        r->DropImage();
         r->composite.reset();
         r->shadow.clear();
         // With transparency every colorant is painted, for the blend modes that

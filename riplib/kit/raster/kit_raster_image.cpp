@@ -704,6 +704,7 @@ int kit_raster_image_begin(kit_raster* r, const kit_image* image, const kit_gsta
             sampler->mask.mask_samples = nullptr;
             sampler->masked = true;
         }
+        r->DropImage();
         r->image = std::move(sampler);
         return 0;
     });
@@ -736,10 +737,7 @@ int kit_raster_image_row(kit_raster* r, const kit_image_row* row) {
             strip.format = format;
             strip.format.data = nullptr;
             strip.row_bytes = row_bytes;
-            if (!r->spare_image_rows.empty()) {
-                strip.samples = std::move(r->spare_image_rows.back());
-                r->spare_image_rows.pop_back();
-            }
+            strip.samples = r->spare_image_rows.Take();
             strips.push_back(std::move(strip));
         }
         ImageSampler::Strip& s = strips.back();
@@ -754,13 +752,6 @@ int kit_raster_image_end(kit_raster* r) {
     if (!r->image || r->band == nullptr) return 0;
     std::unique_ptr<ImageSampler> image = std::move(r->image);
     for (const ImageSampler::Strip& s : image->strips) paint_strip(*r, *image, s);
-    try {
-        for (ImageSampler::Strip& s : image->strips) {
-            s.samples.clear();
-            r->spare_image_rows.push_back(std::move(s.samples));
-        }
-    } catch (const std::bad_alloc&) {
-        // Kept rows only spare the next image their growth.
-    }
+    for (ImageSampler::Strip& s : image->strips) r->spare_image_rows.Give(std::move(s.samples));
     return r->Stopped() ? KIT_E_interrupt : 0;
 }

@@ -311,36 +311,6 @@ void stretch(const kit_matrix& m, double* smallest, double* largest) {
 
 }  // namespace
 
-OutlineLists::List OutlineLists::Take() {
-    ++m_out;
-    m_page_most = std::max(m_page_most, m_out);
-    if (m_kept.empty()) return List();
-    List list = std::move(m_kept.back());
-    m_kept.pop_back();
-    list.clear();
-    return list;
-}
-
-void OutlineLists::Give(List list) noexcept {
-    if (m_out > 0) --m_out;
-    m_page_longest = std::max(m_page_longest, list.size());
-    try {
-        m_kept.push_back(std::move(list));
-    } catch (const std::bad_alloc&) {
-        // A list not kept only costs the next outline its growth.
-    }
-}
-
-void OutlineLists::EndPage() {
-    // Twice the longest leaves what a list that grew to hold it can have.
-    const size_t room = 2 * m_page_longest;
-    m_kept.erase(std::remove_if(m_kept.begin(), m_kept.end(), [&](const List& l) { return l.capacity() > room; }),
-                 m_kept.end());
-    if (m_kept.size() > m_page_most) m_kept.resize(m_page_most);
-    m_page_most = m_out;
-    m_page_longest = 0;
-}
-
 // A trimmed path kept as segments, in device space, for the parts of a band.
 class FillOutline::Segments {
   public:

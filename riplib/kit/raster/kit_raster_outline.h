@@ -5,34 +5,15 @@
 #include "agg_trans_affine.h"
 #include "riplib/kit/api/kit_large_allocator.h"
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/raster/kit_raster_kept_lists.h"
 #include "riplib/kit/raster/kit_raster_scan.h"
 
 // Outlines for the scanner: filled paths and stroked paths.
 
 namespace kitraster {
 
-// The segment lists of outlines trimmed to their bands (FillOutline's parts),
-// kept by a band's engine from outline to outline and band to band: a path of
-// many points would otherwise grow them afresh in every band, faulting their
-// memory in each time, and the C library, given such a list back, would raise
-// its thresholds and keep in every worker's heap what it frees. The lists are
-// the kit's own large blocks.
-class OutlineLists {
-  public:
-    using List = KitLargeVector<kit_segment>;
-    // A list kept before, emptied, or a new one.
-    List Take();
-    void Give(List list) noexcept;
-    // The page is done: of the lists kept, those beyond the most it held at
-    // once, and those far longer than its longest, go back to the system.
-    void EndPage();
-
-  private:
-    std::vector<List> m_kept;
-    size_t m_out = 0;           // taken and not given back
-    size_t m_page_most = 0;     // the most out at once since the page began
-    size_t m_page_longest = 0;  // the longest list given back since then
-};
+// The segment lists of outlines trimmed to their bands (FillOutline's parts).
+using OutlineLists = KeptLists<kit_segment>;
 
 // The path (device space, moved by `transform`) to be filled, as Scanner::Paint
 // asks for it: put into the scanner's band, or into each part of the band an

@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "riplib/kit/api/kit_errors.h"
@@ -14,6 +15,7 @@
 #include "riplib/kit/raster/kit_raster_composite.h"
 #include "riplib/kit/raster/kit_raster_image.h"
 #include "riplib/kit/raster/kit_raster_ink.h"
+#include "riplib/kit/raster/kit_raster_kept_lists.h"
 #include "riplib/kit/raster/kit_raster_outline.h"
 #include "riplib/kit/raster/kit_raster_paint.h"
 #include "riplib/kit/raster/kit_raster_region.h"
@@ -106,13 +108,20 @@ struct kit_raster {
     std::unique_ptr<kitraster::ImageSampler> image;  // the image between its set-up and its end
     // The rows' memory of the images painted before, kept for the next ones:
     // each band of a large image would otherwise grow and fault it in again.
-    std::vector<KitLargeVector<uint8_t>> spare_image_rows;
+    kitraster::KeptLists<uint8_t> spare_image_rows;
     // The segment lists of outlines trimmed to the band, kept the same way.
     kitraster::OutlineLists outline_lists;
     std::unique_ptr<kitraster::ImageColours, kitraster::ImageColoursDeleter> image_colours;
     // Counts the times the inks images resolve their colours in were set anew
     // (pages, passes, groups): remembered colours of another count are stale.
     unsigned inks_serial = 0;
+
+    // The image between its set-up and its end is dropped; its rows' memory is kept.
+    void DropImage() noexcept {
+        if (!image) return;
+        for (kitraster::ImageSampler::Strip& s : image->strips) spare_image_rows.Give(std::move(s.samples));
+        image.reset();
+    }
 
     bool Binary() const { return setup.bits == 1; }
     // The band is not wanted any more: painting ends early.

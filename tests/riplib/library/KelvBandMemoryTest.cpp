@@ -2,7 +2,9 @@
 // a page of little content has its bands in the band memories of eight workers
 // at most, which together hold no more than two band memories' worth; a page of
 // many small fills has its bands in band memories that together hold no more
-// than a quarter of its plates.
+// than a quarter of its plates; a large page of much content made of tall
+// objects has more band memories than its workers' quarter more, within a
+// quarter of its plates and 48 MiB.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,6 +73,39 @@ TEST(KelvBandMemory, APageOfManySmallFillsOnSixteenWorkersHoldsAQuarterOfItsPlat
         const size_t plates = size_t(page.lines) * line_bytes * size_t(page.planes);
         EXPECT_LE(page.band_memories.size() * page.band_bytes, plates / 4)
             << bits << "-bit: " << page.band_memories.size() << " band memories of " << page.band_bytes << " bytes";
+    }
+}
+
+// 20000 rings of 50 lines on a 24 x 36 in page at 300 dpi: more than a megabyte of display list.
+TEST(KelvBandMemory, ALargePageOfTallObjectsOnSixteenWorkersHasMoreBandMemoriesWithinAQuarterOfItsPlates) {
+    const HostWorkers workers("16");
+    constexpr size_t kSixteenWorkersMemories = 20;
+    for (int bits : {1, 8}) {
+        tess_test::TempDir temp;
+        KelvLoad load;
+        ASSERT_TRUE(load.ok());
+        kelv_config config = KelvLoad::BandRecord(temp.path().c_str(), 300);
+        config.bits = uint8_t(bits);
+        // 1-bit bands of 80 lines: small enough beside the plates for more memories.
+        config.bandsize = bits == 1 ? 300000 : kBandSize;
+        ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
+        const std::string job = gsbridge_test::PostScriptProlog(1728, 2592, 1, 1, 0, 0) +
+                                "0 1 19999 { /i exch def i 7 mod 7 div 0 0.5 0 setcmykcolor i 100 mod 17 mul 20 add\n"
+                                "i 100 idiv 12.5 mul 20 add 2 copy moveto 6 0 360 arc fill } for showpage\n";
+        EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
+        EXPECT_EQ(load.EndJob(), 0);
+        ASSERT_EQ(load.streams.size(), 1u) << load.out << load.err;
+        const kelv_test::StreamRecord& page = load.streams[0];
+        EXPECT_EQ(page.received, page.lines);
+        ASSERT_GT(page.band_bytes, 0u);
+        const size_t line_bytes = bits == 1 ? (7200 + 63) / 64 * 8 : 7200;
+        const size_t plates = size_t(page.lines) * line_bytes * size_t(page.planes);
+        const size_t ring = page.band_memories.size() * page.band_bytes;
+        EXPECT_GT(page.band_memories.size(), kSixteenWorkersMemories) << bits << "-bit";
+        EXPECT_LE(page.band_memories.size(), size_t(2 * 16)) << bits << "-bit";  // twice the workers
+        EXPECT_LE(ring, plates / 4) << bits << "-bit: " << page.band_memories.size() << " band memories of "
+                                    << page.band_bytes << " bytes";
+        EXPECT_LE(ring, size_t(48) << 20) << bits << "-bit";
     }
 }
 

@@ -603,6 +603,41 @@ TEST(KitBandStore, WorkersHaveBandMemoriesToSpareWhereTheTotalHoldsThem) {
     }
 }
 
+// A page of much content made of tall objects renders into up to twice as many
+// band memories as workers where they hold together a quarter of its plates
+// and 48 MiB at most; other pages, and beside a total size, keep the count.
+TEST(KitBandStore, ALargePageOfTallObjectsHasUpToTwiceTheWorkersBandMemories) {
+    constexpr size_t kMiB = size_t(1) << 20;
+    struct Case {
+        int mode, workers, memories;
+        size_t list_bytes;
+        double object_lines;
+        size_t band_bytes, plate_bytes;
+        int want;
+    } const cases[] = {
+        {1, 15, 18, 4 * kMiB, 40, 1310000, 1040 * kMiB, 30},   // the tigers page at 720 dpi
+        {1, 15, 18, 4 * kMiB, 40, 1370000, 173 * kMiB, 30},    // at 300 dpi: 41 MB
+        {1, 15, 18, 4 * kMiB, 40, 2 * kMiB, 1040 * kMiB, 24},  // 48 MiB at most
+        {1, 15, 18, 4 * kMiB, 40, 1370000, 120 * kMiB, 22},    // a quarter of the plates at most
+        {1, 15, 18, 4 * kMiB, 40, 4 * kMiB, 1040 * kMiB, 18},  // bands too large for more
+        {1, 15, 18, kMiB - 1, 40, 1310000, 1040 * kMiB, 18},   // little content
+        {1, 15, 18, 4 * kMiB, 4.3, 1310000, 1040 * kMiB, 18},  // small objects
+        {1, 1, 1, 4 * kMiB, 40, 1310000, 1040 * kMiB, 1},      // one worker
+        {0, 15, 18, 4 * kMiB, 40, 1310000, 1040 * kMiB, 18},   // beside a total size
+    };
+    for (const Case& c : cases) {
+        kit_bandspec spec{};
+        spec.size_mode = c.mode;
+        spec.size1 = c.mode == 0 ? 400000000 : 8000000;
+        spec.size2 = 8000000;
+        spec.workers = c.workers;
+        EXPECT_EQ(kit_band_large_page_buffers(spec, c.workers, c.memories, c.list_bytes, c.object_lines, c.band_bytes,
+                                              c.plate_bytes),
+                  c.want)
+            << c.mode << " " << c.workers << " workers, bands of " << c.band_bytes << ", plates of " << c.plate_bytes;
+    }
+}
+
 TEST(KitBandStore, TheSpillFileIsTheDevicesNameWithItsRootResolved) {
     kit_config* saved = kit_get_config();
     kit_root roots[] = {{"%temp%", "/var/tmp/job7", {0, 0}, KIT_FS_OS},

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -222,6 +224,44 @@ TEST(RasterImageRowsTest, RowsTooLargeToCountAreRefused) {
         EXPECT_EQ(kit_raster_image_end(r), 0);
     }));
     EXPECT_EQ(page.Coverage(0), 0);
+}
+
+namespace {
+
+// The process's resident bytes.
+size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * size_t(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+// An engine keeps a band's image rows from page to page, but not those far
+// larger than the last page's largest: after a page of 8 MB of rows in its
+// band and a page of a small image, its memory of those rows is given back.
+TEST(RasterImageRowsTest, AnEngineGivesBackRowsFarLargerThanItsLastPageHeld) {
+    RasterPage page({"Black"}, 400, 100, 8);
+    int error = 0;
+    kit_raster* r = kit_raster_new(&page.setup, &error);
+    ASSERT_NE(r, nullptr);
+    std::vector<uint8_t> memory(400 * 100);
+    kit_plane plane{memory.data(), 400, memory.size(), 1};
+    const kit_band band = BandOf(&plane, 1, 0, 99, 100, 400);
+    const auto paint_page = [&](const kit_image& image, const std::vector<uint8_t>& samples) {
+        ASSERT_EQ(kit_raster_reset(r, &page.setup), 0);
+        ASSERT_EQ(kit_raster_begin_band(r, &band), 0);
+        EXPECT_EQ(DrawImage(r, image, samples, State(Gray(0))), 0);
+        ASSERT_EQ(kit_raster_end_band(r), 0);
+    };
+    const std::vector<uint8_t> large(size_t(2000) * 4000, 0x80), small(20 * 20, 0x80);
+    paint_page(SampledImage(2000, 4000, KIT_CS_GRAY, 1, 8, {400.0 / 2000, 0, 0, 100.0 / 4000, 0, 0}), large);
+    const size_t after_large = ResidentBytes();
+    paint_page(SampledImage(20, 20, KIT_CS_GRAY, 1, 8, {20, 0, 0, 5, 0, 0}), small);
+    ASSERT_EQ(kit_raster_reset(r, &page.setup), 0);
+    EXPECT_LT(ResidentBytes() + (size_t(6) << 20), after_large);
+    kit_raster_free(r);
 }
 
 namespace {
