@@ -234,6 +234,28 @@ const uint8_t* unpack_against(const uint8_t* at, uint8_t* rect) {
     return at;
 }
 
+// A word as a difference from the record before (ids, clips) or a small
+// number, in 7-bit groups from the low end, the high bit set on all but the
+// last, after folding its sign into the low bit: a fill whose colour follows
+// its neighbour's names it in a byte, not four.
+uint8_t* put_varint(uint8_t* at, uint32_t word) {
+    uint32_t folded = (word << 1) ^ (0u - (word >> 31));
+    for (; folded >= 0x80; folded >>= 7) *at++ = uint8_t(folded | 0x80);
+    *at++ = uint8_t(folded);
+    return at;
+}
+
+const uint8_t* take_varint(const uint8_t* at, uint32_t* word) {
+    uint32_t folded = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t byte = *at++;
+        folded |= uint32_t(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) break;
+    }
+    *word = (folded >> 1) ^ (0u - (folded & 1));
+    return at;
+}
+
 // The most bytes a record's fixed part takes.
 constexpr size_t kHeadBytes = 80;
 
@@ -255,11 +277,11 @@ size_t encode(const Record& r, const Running& before, bool outline, uint8_t (&he
     if (r.has_box) flags |= kHasBox;
     *at++ = uint8_t(r.kind);
     *at++ = flags;
-    if (flags & kHasColour) put(r.state.colour);
-    if (flags & kHasRest) put(r.state.rest);
-    if (flags & kHasClip) put(r.clip);
-    if (flags & kHasValue) put(r.value);
-    if (flags & kHasReason) put(r.reason);
+    if (flags & kHasColour) at = put_varint(at, uint32_t(r.state.colour - before.state.colour));
+    if (flags & kHasRest) at = put_varint(at, uint32_t(r.state.rest - before.state.rest));
+    if (flags & kHasClip) at = put_varint(at, uint32_t(r.clip) - uint32_t(before.clip));
+    if (flags & kHasValue) at = put_varint(at, uint32_t(r.value));
+    if (flags & kHasReason) at = put_varint(at, uint32_t(r.reason));
     if (flags & kHasBox) put(r.box);
     switch (r.kind) {
     case Kind::Stroke: put(r.stroke); break;
@@ -287,11 +309,12 @@ const uint8_t* decode(const uint8_t* at, Running& running, Record* r) {
     r->kind = Kind(*at++ & ~kAgainstRect);
     const uint8_t flags = *at++;
     r->calls = flags & (kColourCall | kPathCall);
-    if (flags & kHasColour) at = take(at, &running.state.colour);
-    if (flags & kHasRest) at = take(at, &running.state.rest);
-    if (flags & kHasClip) at = take(at, &running.clip);
-    if (flags & kHasValue) at = take(at, &r->value);
-    if (flags & kHasReason) at = take(at, &r->reason);
+    uint32_t word = 0;
+    if (flags & kHasColour) at = take_varint(at, &word), running.state.colour += word;
+    if (flags & kHasRest) at = take_varint(at, &word), running.state.rest += word;
+    if (flags & kHasClip) at = take_varint(at, &word), running.clip = int32_t(uint32_t(running.clip) + word);
+    if (flags & kHasValue) at = take_varint(at, &word), r->value = int32_t(word);
+    if (flags & kHasReason) at = take_varint(at, &word), r->reason = int32_t(word);
     if (flags & kHasBox) at = take(at, &r->box), r->has_box = true;
     r->state = running.state;
     r->clip = running.clip;
