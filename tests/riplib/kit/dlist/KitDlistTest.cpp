@@ -477,8 +477,8 @@ TEST_F(KitDlistTest, AFrontEndsColourPathAndPaintComeBackAsTheyWentIn) {
               (V{"clip 4 0-100", "fill 0-5 rule 1 gray 1", "fill 30-40 rule 0 gray 3", "fill 10-20 rule 0 gray 3"}));
 }
 
-// A page of many small fills under a few states holds a few dozen bytes for
-// each: the states are shared and the rectangles packed.
+// A page of many small fills under a few states holds under two dozen bytes
+// for each: the states are shared and the rectangles packed.
 TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {
     constexpr int kFills = 10000;
     kit_gstate gs = *kit_current_gstate();
@@ -492,14 +492,15 @@ TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {
         kit_destroy(&p->header);
     }
     EXPECT_EQ(kit_dlist_count(list), 3 * kFills);
-    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 48);
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 22);
     // And they all come back.
     EXPECT_EQ(Play(0, 1000).size(), size_t(kFills) + 1);
 }
 
 // Rows of small rectangle fills keep only the coordinates that change from the
-// fill before (a row's lines stay), and of those the low bytes that change:
-// under 27 bytes a fill with a fiftieth of triangles among them (a whole
+// fill before (a row's lines stay), and of those the low bytes that change,
+// the far corner's against the near one and the size of the fill before:
+// under 23 bytes a fill with a fiftieth of triangles among them (a whole
 // rectangle's record is 37). They come back bit for bit in every band, also a
 // band that starts reading in the middle of the page, with whole rectangles,
 // repeated ones, triangles and clips among them.
@@ -536,7 +537,7 @@ TEST_F(KitDlistTest, RowsOfFillsKeepTheCornersThatChangeAndComeBackBitForBit) {
         boxes.push_back(kit_path_box(p));
         kit_destroy(&p->header);
     }
-    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 27);
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 23);
     const auto same = [](const kit_segment& a, const kit_segment& b) {
         return a.kind == b.kind && std::memcmp(a.p, b.p, sizeof a.p) == 0;
     };
