@@ -173,11 +173,14 @@ struct Running {
 };
 
 // Added to a record's kind: its rectangle is written against the running one,
-// as its form, a byte of which of the corners' coordinates differ from the
-// running one's (bit i for coordinate i, the low four bits) and in how many of
-// their low bytes at most (the high four), then for each that differs those
-// low bytes of its bits exclusive-or the running one's. Neighbouring fills'
-// coordinates share their high bytes (a row's lines share all).
+// as its form, two bytes of how many low bytes of each coordinate's bits
+// differ from those foreseen (coordinate i in the four bits from 4i), then for
+// each coordinate those low bytes of its bits exclusive-or the foreseen ones.
+// A first corner's coordinate is foreseen as the running one's (neighbouring
+// fills' share their high bytes, a row's lines all of them); the opposite
+// corner's, where the first moved, as the first plus the running rectangle's
+// extent (a row's fills are of one size, give or take a rounding), else as
+// the running one's.
 constexpr uint8_t kAgainstRect = 0x80;
 
 // Whether the record is a fill of a rectangle: the running one after it.
@@ -196,24 +199,38 @@ uint64_t coordinate_bits(const uint8_t* packing, int i) {
     return bits;
 }
 
+// The bits of coordinate `i` of the rectangle that `first` (the new first
+// corner's coordinates) and the running rectangle `rect` foresee.
+uint64_t foreseen_bits(const uint8_t* rect, const uint64_t* first, int i) {
+    const uint64_t running = coordinate_bits(rect, i);
+    if (i < 2 || first[i - 2] == coordinate_bits(rect, i - 2)) return running;
+    double near, before_near, before_far;
+    std::memcpy(&near, &first[i - 2], sizeof near);
+    const uint64_t before_near_bits = coordinate_bits(rect, i - 2);
+    std::memcpy(&before_near, &before_near_bits, sizeof before_near);
+    std::memcpy(&before_far, &running, sizeof before_far);
+    const double far = near + (before_far - before_near);
+    uint64_t bits;
+    std::memcpy(&bits, &far, sizeof bits);
+    return bits;
+}
+
 // The rectangle `packed` against `rect` into `out`; its size.
 size_t pack_against(const uint8_t* rect, const uint8_t* packed, uint8_t* out) {
+    uint64_t first[2] = {coordinate_bits(packed, 0), coordinate_bits(packed, 1)};
     uint64_t change[4];
-    uint8_t differ = 0;
-    int bytes = 0;
+    uint16_t bytes = 0;
     for (int i = 0; i < 4; ++i) {
-        change[i] = coordinate_bits(rect, i) ^ coordinate_bits(packed, i);
-        if (change[i] == 0) continue;
-        differ |= uint8_t(1 << i);
-        bytes = std::max(bytes, (64 - std::countl_zero(change[i]) + 7) / 8);
+        change[i] = foreseen_bits(rect, first, i) ^ coordinate_bits(packed, i);
+        bytes |= uint16_t((64 - std::countl_zero(change[i]) + 7) / 8 << (4 * i));
     }
     out[0] = packed[0];
-    out[1] = uint8_t(differ | bytes << 4);
-    uint8_t* at = out + 2;
+    std::memcpy(out + 1, &bytes, sizeof bytes);
+    uint8_t* at = out + 3;
     for (int i = 0; i < 4; ++i) {
-        if ((differ & (1 << i)) == 0) continue;
-        std::memcpy(at, &change[i], size_t(bytes));  // the low bytes: the list is read where it was written
-        at += bytes;
+        const size_t n = (bytes >> (4 * i)) & 0x0F;
+        std::memcpy(at, &change[i], n);  // the low bytes: the list is read where it was written
+        at += n;
     }
     return size_t(at - out);
 }
@@ -221,16 +238,40 @@ size_t pack_against(const uint8_t* rect, const uint8_t* packed, uint8_t* out) {
 // Unpacks the rectangle at `at` against `rect` (which becomes it); the end of it.
 const uint8_t* unpack_against(const uint8_t* at, uint8_t* rect) {
     rect[0] = at[0];
-    const int differ = at[1] & 0x0F, bytes = at[1] >> 4;
-    at += 2;
+    uint16_t bytes;
+    std::memcpy(&bytes, at + 1, sizeof bytes);
+    at += 3;
+    uint64_t bits[4];
     for (int i = 0; i < 4; ++i) {
-        if ((differ & (1 << i)) == 0) continue;
+        const size_t n = (bytes >> (4 * i)) & 0x0F;
         uint64_t change = 0;
-        std::memcpy(&change, at, size_t(bytes));
-        at += bytes;
-        const uint64_t bits = coordinate_bits(rect, i) ^ change;
-        std::memcpy(rect + 1 + size_t(i) * sizeof bits, &bits, sizeof bits);
+        std::memcpy(&change, at, n);
+        at += n;
+        bits[i] = foreseen_bits(rect, bits, i) ^ change;
     }
+    std::memcpy(rect + 1, bits, sizeof bits);
+    return at;
+}
+
+// A word as a difference from the record before (ids, clips) or a small
+// number, in 7-bit groups from the low end, the high bit set on all but the
+// last, after folding its sign into the low bit: a fill whose colour follows
+// its neighbour's names it in a byte, not four.
+uint8_t* put_varint(uint8_t* at, uint32_t word) {
+    uint32_t folded = (word << 1) ^ (0u - (word >> 31));
+    for (; folded >= 0x80; folded >>= 7) *at++ = uint8_t(folded | 0x80);
+    *at++ = uint8_t(folded);
+    return at;
+}
+
+const uint8_t* take_varint(const uint8_t* at, uint32_t* word) {
+    uint32_t folded = 0;
+    for (int shift = 0;; shift += 7) {
+        const uint8_t byte = *at++;
+        folded |= uint32_t(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) break;
+    }
+    *word = (folded >> 1) ^ (0u - (folded & 1));
     return at;
 }
 
@@ -255,11 +296,11 @@ size_t encode(const Record& r, const Running& before, bool outline, uint8_t (&he
     if (r.has_box) flags |= kHasBox;
     *at++ = uint8_t(r.kind);
     *at++ = flags;
-    if (flags & kHasColour) put(r.state.colour);
-    if (flags & kHasRest) put(r.state.rest);
-    if (flags & kHasClip) put(r.clip);
-    if (flags & kHasValue) put(r.value);
-    if (flags & kHasReason) put(r.reason);
+    if (flags & kHasColour) at = put_varint(at, uint32_t(r.state.colour - before.state.colour));
+    if (flags & kHasRest) at = put_varint(at, uint32_t(r.state.rest - before.state.rest));
+    if (flags & kHasClip) at = put_varint(at, uint32_t(r.clip) - uint32_t(before.clip));
+    if (flags & kHasValue) at = put_varint(at, uint32_t(r.value));
+    if (flags & kHasReason) at = put_varint(at, uint32_t(r.reason));
     if (flags & kHasBox) put(r.box);
     switch (r.kind) {
     case Kind::Stroke: put(r.stroke); break;
@@ -287,11 +328,12 @@ const uint8_t* decode(const uint8_t* at, Running& running, Record* r) {
     r->kind = Kind(*at++ & ~kAgainstRect);
     const uint8_t flags = *at++;
     r->calls = flags & (kColourCall | kPathCall);
-    if (flags & kHasColour) at = take(at, &running.state.colour);
-    if (flags & kHasRest) at = take(at, &running.state.rest);
-    if (flags & kHasClip) at = take(at, &running.clip);
-    if (flags & kHasValue) at = take(at, &r->value);
-    if (flags & kHasReason) at = take(at, &r->reason);
+    uint32_t word = 0;
+    if (flags & kHasColour) at = take_varint(at, &word), running.state.colour += word;
+    if (flags & kHasRest) at = take_varint(at, &word), running.state.rest += word;
+    if (flags & kHasClip) at = take_varint(at, &word), running.clip = int32_t(uint32_t(running.clip) + word);
+    if (flags & kHasValue) at = take_varint(at, &word), r->value = int32_t(word);
+    if (flags & kHasReason) at = take_varint(at, &word), r->reason = int32_t(word);
     if (flags & kHasBox) at = take(at, &r->box), r->has_box = true;
     r->state = running.state;
     r->clip = running.clip;
@@ -490,7 +532,7 @@ const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, si
         before.has_rect = false;
     const uint8_t* body = packed;
     size_t body_size = packed_size;
-    uint8_t against[kRectPacking + 1];
+    uint8_t against[kRectPacking + 2];
     if (against_rect(before, r.kind, packed, packed_size)) {
         head[0] |= kAgainstRect;
         body_size = pack_against(before.rect, packed, against);

@@ -13,6 +13,16 @@ const auto kKindFields = [](const auto& k, auto&& f) {
     f(k.space), f(k.name), f(k.cs), f(k.ntints), f(k.erase), f(k.pattern);
 };
 
+// A colour's process values in the order of a packing's bits, with the value
+// of each that paints nothing, which a packing leaves out.
+constexpr int kProcessValues = 8;
+constexpr uint16_t kNoPaint[kProcessValues] = {0, 0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+template <typename Colour>
+auto* process_value(Colour& c, int i) {
+    return i == 0 ? &c.gray : i < 4 ? &c.rgb[i - 1] : &c.cmyk[i - 4];
+}
+
 uint64_t hash_bytes(const uint8_t* bytes, size_t size) {
     uint64_t h = kHashStart;
     size_t i = 0;
@@ -60,14 +70,25 @@ uint32_t ColourTable::Intern(const kit_colour& c) {
     m_last_kind = InternValue(m_kinds, m_kind_index, m_last_kind, kind, kKindFields);
     uint8_t packed[kMost];
     uint8_t* at = packed;
-    const auto put = [&at](const auto& value) {
-        std::memcpy(at, &value, sizeof value);
-        at += sizeof value;
-    };
-    put(m_last_kind), put(c.gray), put(c.rgb), put(c.cmyk);
+    if (m_last_kind < kWideKind) {
+        *at++ = uint8_t(m_last_kind);
+    } else {
+        *at++ = kWideKind;
+        std::memcpy(at, &m_last_kind, sizeof m_last_kind);
+        at += sizeof m_last_kind;
+    }
+    uint8_t& kept = *at++;
+    kept = 0;
     uint8_t tints = KIT_MAX_COLORANTS;
     while (tints > 0 && c.tints[tints - 1] == 0) --tints;
     *at++ = tints;
+    for (int i = 0; i < kProcessValues; ++i) {
+        const uint16_t value = *process_value(c, i);
+        if (value == kNoPaint[i]) continue;
+        kept |= uint8_t(1 << i);
+        std::memcpy(at, &value, sizeof value);
+        at += sizeof value;
+    }
     std::memcpy(at, c.tints, 2 * size_t(tints));
     const size_t size = PackedSize(packed);
     // A front end mostly sends the colour it sent last.
@@ -100,8 +121,8 @@ void ColourTable::Put(uint32_t id, kit_colour* out) const {
         std::memcpy(&value, at, sizeof value);
         at += sizeof value;
     };
-    uint32_t kind_id;
-    take(kind_id);
+    uint32_t kind_id = *at++;
+    if (kind_id == kWideKind) take(kind_id);
     const Kind& kind = m_kinds[kind_id];
     *out = kit_colour{};
     out->space = kind.space;
@@ -110,8 +131,15 @@ void ColourTable::Put(uint32_t id, kit_colour* out) const {
     out->ntints = kind.ntints;
     out->erase = kind.erase;
     out->pattern = kind.pattern;
-    take(out->gray), take(out->rgb), take(out->cmyk);
-    const uint8_t tints = *at++;
+    const uint8_t kept = *at++, tints = *at++;
+    for (int i = 0; i < kProcessValues; ++i) {
+        uint16_t* value = process_value(*out, i);
+        if (kept & (1 << i)) {
+            take(*value);
+        } else {
+            *value = kNoPaint[i];
+        }
+    }
     std::memcpy(out->tints, at, 2 * size_t(tints));
 }
 

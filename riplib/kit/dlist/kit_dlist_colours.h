@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -13,8 +14,9 @@
 // colours), so a colour is kept in a few dozen bytes rather than as a whole
 // record: what it shares with most others (its space, colorant name, space
 // record, tint count, erase flag and pattern) once in a small table, and its
-// values packed after a reference to that, the tints up to the last one that
-// is not zero. A colour played back is the one recorded, field for field.
+// values packed after a reference to that: the process values that are not
+// those of no paint, and the tints up to the last one that is not zero. A
+// colour played back is the one recorded, field for field.
 
 namespace kitdlist {
 
@@ -45,9 +47,12 @@ class ColourTable {
         int erase;
         const kit_pattern* pattern;
     };
-    // A packed colour: its kind, gray, rgb and cmyk, the number of tints kept, the tints.
-    static constexpr size_t kFixed = sizeof(uint32_t) + 8 * sizeof(uint16_t) + 1;
-    static constexpr size_t kMost = kFixed + KIT_MAX_COLORANTS * sizeof(uint16_t);
+    // A packed colour: its kind (a byte, or kWideKind and the kind's four
+    // bytes), a byte of which process values it keeps (bit 0 gray, 1 to 3
+    // rgb, 4 to 7 cmyk: the others are 0 for gray and rgb, 0xFFFF for cmyk),
+    // the number of tints kept, those values, the tints.
+    static constexpr uint8_t kWideKind = 0xFF;
+    static constexpr size_t kMost = 1 + sizeof(uint32_t) + 2 + (8 + KIT_MAX_COLORANTS) * sizeof(uint16_t);
     // An id is where its packing is: its chunk above kChunkBits, its offset below.
     static constexpr int kChunkBits = 16;
     static constexpr size_t kChunk = size_t(1) << kChunkBits;
@@ -55,7 +60,10 @@ class ColourTable {
     static size_t ChunkSize(size_t index) { return std::min(kChunk, size_t(4096) << std::min<size_t>(index, 4)); }
 
     const uint8_t* At(uint32_t id) const { return m_chunks[id >> kChunkBits].get() + (id & (kChunk - 1)); }
-    static size_t PackedSize(const uint8_t* packed) { return kFixed + 2 * size_t(packed[kFixed - 1]); }
+    static size_t PackedSize(const uint8_t* packed) {
+        const size_t head = packed[0] == kWideKind ? 1 + sizeof(uint32_t) : 1;
+        return head + 2 + 2 * (size_t(std::popcount(packed[head])) + size_t(packed[head + 1]));
+    }
     // The slot of the packing of `size` bytes, or the empty slot where it goes.
     size_t Slot(const uint8_t* packed, size_t size) const;
     void Grow();

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "riplib/kit/api/kit_memory.h"
 #include "riplib/kit/dlist/kit_dlist_states.h"
@@ -102,3 +103,34 @@ TEST(KitDlistStates, AStrokeRecordChangedUnderTheSameAddressIsANewStroke) {
 }
 
 }  // namespace
+
+// A colour keeps only the process values that paint: a page of CMYK colours of
+// their own, their gray and RGB set and one colorant without ink, keeps under
+// 18 bytes a colour once recorded (all its values and their kind take 21), and
+// each comes back as it was.
+TEST(KitDlistStates, AColourKeepsTheProcessValuesThatPaint) {
+    constexpr int kColours = 100000;
+    StateTable table;
+    kit_gstate gs = *kit_current_gstate();
+    kit_colour& c = gs.colour;
+    c.space = KIT_CS_CMYK;
+    std::vector<StateTable::Id> ids;
+    const auto colour_of = [](int i, kit_colour* out) {
+        out->cmyk[0] = uint16_t(i), out->cmyk[1] = uint16_t(i >> 3), out->cmyk[2] = 0xFFFF, out->cmyk[3] = 0xCCCC;
+        out->gray = uint16_t(i * 5), out->rgb[0] = uint16_t(i * 7), out->rgb[1] = uint16_t(i * 9);
+        out->rgb[2] = uint16_t(i * 11);
+    };
+    const size_t empty = table.Bytes();
+    for (int i = 0; i < kColours; ++i) {
+        colour_of(i, &c);
+        ids.push_back(table.Intern(gs));
+    }
+    table.ReleaseIndex();
+    EXPECT_LT(table.Bytes() - empty, size_t(kColours) * 18);
+    for (int i = 0; i < kColours; i += 7) {
+        kit_gstate out{};
+        table.Put(ids[size_t(i)], &out);
+        colour_of(i, &c);
+        ASSERT_EQ(std::memcmp(&out.colour, &c, sizeof c), 0) << "colour " << i;
+    }
+}

@@ -477,8 +477,8 @@ TEST_F(KitDlistTest, AFrontEndsColourPathAndPaintComeBackAsTheyWentIn) {
               (V{"clip 4 0-100", "fill 0-5 rule 1 gray 1", "fill 30-40 rule 0 gray 3", "fill 10-20 rule 0 gray 3"}));
 }
 
-// A page of many small fills under a few states holds a few dozen bytes for
-// each: the states are shared and the rectangles packed.
+// A page of many small fills under a few states holds under two dozen bytes
+// for each: the states are shared and the rectangles packed.
 TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {
     constexpr int kFills = 10000;
     kit_gstate gs = *kit_current_gstate();
@@ -492,14 +492,15 @@ TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {
         kit_destroy(&p->header);
     }
     EXPECT_EQ(kit_dlist_count(list), 3 * kFills);
-    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 48);
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 22);
     // And they all come back.
     EXPECT_EQ(Play(0, 1000).size(), size_t(kFills) + 1);
 }
 
 // Rows of small rectangle fills keep only the coordinates that change from the
-// fill before (a row's lines stay), and of those the low bytes that change:
-// under 27 bytes a fill with a fiftieth of triangles among them (a whole
+// fill before (a row's lines stay), and of those the low bytes that change,
+// the far corner's against the near one and the size of the fill before:
+// under 23 bytes a fill with a fiftieth of triangles among them (a whole
 // rectangle's record is 37). They come back bit for bit in every band, also a
 // band that starts reading in the middle of the page, with whole rectangles,
 // repeated ones, triangles and clips among them.
@@ -536,7 +537,7 @@ TEST_F(KitDlistTest, RowsOfFillsKeepTheCornersThatChangeAndComeBackBitForBit) {
         boxes.push_back(kit_path_box(p));
         kit_destroy(&p->header);
     }
-    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 27);
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 23);
     const auto same = [](const kit_segment& a, const kit_segment& b) {
         return a.kind == b.kind && std::memcmp(a.p, b.p, sizeof a.p) == 0;
     };
@@ -558,9 +559,11 @@ TEST_F(KitDlistTest, RowsOfFillsKeepTheCornersThatChangeAndComeBackBitForBit) {
 
 // A page that gives every fill a colour of its own keeps a few dozen bytes for
 // each colour (a whole colour record is 120), and each fill comes back in its
-// own colour: its values, its tints (zeros among them), its space and name.
-// Sealed half-way, the list lets go of what finds its colours (two slots or
-// more a colour) and finds them again for the fills recorded after.
+// own colour: its values (those of no paint among them, in their own slots and
+// in others), its tints (zeros among them), its space and name, of more kinds
+// than a byte names. Sealed half-way, the list lets go of what finds its
+// colours (two slots or more a colour) and finds them again for the fills
+// recorded after.
 TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackInThem) {
     static std::vector<kit_colour> played;
     device_procs procs{};
@@ -583,10 +586,12 @@ TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackIn
         kit_colour& c = gs.colour;
         c.cmyk[0] = uint16_t(i);
         c.cmyk[3] = uint16_t(i >> 16);
-        c.gray = uint16_t(7 * i);
+        c.cmyk[2] = i % 3 == 0 ? uint16_t(0xFFFF) : uint16_t(i % 3 - 1);
+        c.gray = i % 11 == 0 ? uint16_t(0) : i % 11 == 1 ? uint16_t(0xFFFF) : uint16_t(7 * i);
         c.rgb[1] = uint16_t(i % 3);
+        c.rgb[2] = i % 7 == 0 ? uint16_t(0xFFFF) : uint16_t(0);
         c.name = kNames[i % 3];
-        c.space = uint32_t(i % 5);
+        c.space = uint32_t(i % 5 + (i / 1000 % 40) * 8);
         c.ntints = i % 4;
         // Tints with zeros inside and after them; the last kept one far along.
         if (i % 4 == 3) c.tints[i % 32] = uint16_t(i | 1);
@@ -614,5 +619,52 @@ TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackIn
                     a.erase == b.erase && a.pattern == b.pattern)
             << "fill " << i;
     }
+    kit_remove_all(&colours);
+}
+
+// A page of fills in rows, each in a CMYK colour of its own (its gray and RGB
+// set beside it, one colorant without ink), as a front end sends them: a
+// colour, the path, its fill. Each fill names its colour against the fill
+// before it, and comes back in it, values of no ink too, under four dozen
+// bytes a fill in all.
+TEST_F(KitDlistTest, FillsInRowsOfCmykColoursOfTheirOwnComeBackInThem) {
+    static std::vector<kit_colour> played;
+    device_procs procs{};
+    procs.fill = [](kit_device*, int) {
+        played.push_back(kit_current_gstate()->colour);
+        return 0;
+    };
+    kit_chain colours{};
+    ASSERT_EQ(kit_install(&colours, &procs, nullptr, nullptr), 0);
+    constexpr int kRow = 200, kFills = 100 * kRow;
+    std::vector<kit_colour> recorded;
+    kit_gstate gs = *kit_current_gstate();
+    kit_colour& c = gs.colour;
+    c.space = KIT_CS_CMYK;
+    for (int i = 0; i < kFills; ++i) {
+        const int x = i % kRow, y = i / kRow;
+        c.cmyk[0] = uint16_t(0xFFFF - x * 218), c.cmyk[1] = uint16_t(0xFFFF - y * 218);
+        c.cmyk[2] = 0xFFFF, c.cmyk[3] = 0xCCCC;
+        c.gray = uint16_t(0xCCCC - x * 65 - y * 128);
+        c.rgb[0] = uint16_t(0xCCCC - x * 180), c.rgb[1] = uint16_t(0xCCCC - y * 170), c.rgb[2] = 0xCCCC;
+        recorded.push_back(c);
+        const kit_box b = {x * 5.4 + 360, 6655.7 - y * 5.4, x * 5.4 + 364.3, 6660 - y * 5.4};
+        kit_path* p = kit_path_rect(&b);
+        ASSERT_EQ(kit_dlist_colour(list, 0, &gs), 0);
+        ASSERT_EQ(kit_dlist_path(list, p, 0, &gs), 0);
+        ASSERT_EQ(kit_dlist_fill(list, p, 0, &gs), 0);
+        kit_destroy(&p->header);
+    }
+    ASSERT_EQ(kit_dlist_seal(list), 0);
+    EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 48);
+    played.clear();
+    const kit_box band = {-1, -1, 10000, 10000};
+    ASSERT_EQ(kit_dlist_play(list, &colours, &band), 0);
+    ASSERT_EQ(played.size(), recorded.size());
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_TRUE(played[i].gray == recorded[i].gray &&
+                    std::equal(played[i].rgb, played[i].rgb + 3, recorded[i].rgb) &&
+                    std::equal(played[i].cmyk, played[i].cmyk + 4, recorded[i].cmyk))
+            << "fill " << i;
     kit_remove_all(&colours);
 }
