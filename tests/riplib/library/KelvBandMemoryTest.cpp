@@ -22,26 +22,32 @@ constexpr int kBandSize = 2000000;
 // Eight workers' band memories: a quarter more than the workers, two at least.
 constexpr size_t kEightWorkersMemories = 10;
 
+// Rips a job of one page at 300 dpi and gives the record of where its bands lay.
+void RipOnePage(int bits, int bandsize, const std::string& job, kelv_test::StreamRecord* page) {
+    tess_test::TempDir temp;
+    KelvLoad load;
+    ASSERT_TRUE(load.ok());
+    kelv_config config = KelvLoad::BandRecord(temp.path().c_str(), 300);
+    config.bits = uint8_t(bits);
+    config.bandsize = bandsize;
+    ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
+    EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
+    EXPECT_EQ(load.EndJob(), 0);
+    ASSERT_EQ(load.streams.size(), 1u) << load.out << load.err;
+    *page = load.streams[0];
+    EXPECT_EQ(page->received, page->lines);
+    ASSERT_GT(page->band_bytes, 0u);
+}
+
 TEST(KelvBandMemory, ASmallPageOnSixteenWorkersTakesTwoBandMemoriesAtMost) {
     const HostWorkers workers("16");
     for (int bits : {1, 8}) {
-        tess_test::TempDir temp;
-        KelvLoad load;
-        ASSERT_TRUE(load.ok());
-        kelv_config config = KelvLoad::BandRecord(temp.path().c_str(), 300);
-        config.bits = uint8_t(bits);
-        config.bandsize = kBandSize;
-        ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
         const std::string job = gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) +
                                 "0.2 0.4 0.6 0.1 setcmykcolor 72 72 468 648 rectfill\n"
                                 "0 0 0 1 setcmykcolor /Helvetica findfont 24 scalefont setfont\n"
                                 "72 700 moveto (A page of little content) show showpage\n";
-        EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
-        EXPECT_EQ(load.EndJob(), 0);
-        ASSERT_EQ(load.streams.size(), 1u) << load.out << load.err;
-        const kelv_test::StreamRecord& page = load.streams[0];
-        EXPECT_EQ(page.received, page.lines);
-        ASSERT_GT(page.band_bytes, 0u);
+        kelv_test::StreamRecord page;
+        ASSERT_NO_FATAL_FAILURE(RipOnePage(bits, kBandSize, job, &page));
         EXPECT_LE(page.band_memories.size(), kEightWorkersMemories) << bits << "-bit";
         EXPECT_LE(page.band_memories.size() * page.band_bytes, size_t(2 * kBandSize))
             << bits << "-bit: " << page.band_memories.size() << " band memories of " << page.band_bytes << " bytes";
@@ -52,22 +58,11 @@ TEST(KelvBandMemory, ASmallPageOnSixteenWorkersTakesTwoBandMemoriesAtMost) {
 TEST(KelvBandMemory, APageOfManySmallFillsOnSixteenWorkersHoldsAQuarterOfItsPlatesAtMost) {
     const HostWorkers workers("16");
     for (int bits : {1, 8}) {
-        tess_test::TempDir temp;
-        KelvLoad load;
-        ASSERT_TRUE(load.ok());
-        kelv_config config = KelvLoad::BandRecord(temp.path().c_str(), 300);
-        config.bits = uint8_t(bits);
-        config.bandsize = kBandSize;
-        ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
         const std::string job = gsbridge_test::PostScriptProlog(612, 792, 1, 1, 0, 0) +
                                 "0 1 99 { /y exch def 0 1 799 { /x exch def x y add 255 and 255 div setgray\n"
                                 "x 0.675 mul 36 add y 0.675 mul 126 add 0.54 0.54 rectfill } for } for showpage\n";
-        EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
-        EXPECT_EQ(load.EndJob(), 0);
-        ASSERT_EQ(load.streams.size(), 1u) << load.out << load.err;
-        const kelv_test::StreamRecord& page = load.streams[0];
-        EXPECT_EQ(page.received, page.lines);
-        ASSERT_GT(page.band_bytes, 0u);
+        kelv_test::StreamRecord page;
+        ASSERT_NO_FATAL_FAILURE(RipOnePage(bits, kBandSize, job, &page));
         // A letter page is 2550 pixels wide; 1-bit lines are whole 64-bit words.
         const size_t line_bytes = bits == 1 ? (2550 + 63) / 64 * 8 : 2550;
         const size_t plates = size_t(page.lines) * line_bytes * size_t(page.planes);
@@ -81,23 +76,13 @@ TEST(KelvBandMemory, ALargePageOfTallObjectsOnSixteenWorkersHasMoreBandMemoriesW
     const HostWorkers workers("16");
     constexpr size_t kSixteenWorkersMemories = 20;
     for (int bits : {1, 8}) {
-        tess_test::TempDir temp;
-        KelvLoad load;
-        ASSERT_TRUE(load.ok());
-        kelv_config config = KelvLoad::BandRecord(temp.path().c_str(), 300);
-        config.bits = uint8_t(bits);
         // 1-bit bands of 80 lines: small enough beside the plates for more memories.
-        config.bandsize = bits == 1 ? 300000 : kBandSize;
-        ASSERT_EQ(load.Start(config), 0) << load.out << load.err;
+        const int bandsize = bits == 1 ? 300000 : kBandSize;
         const std::string job = gsbridge_test::PostScriptProlog(1728, 2592, 1, 1, 0, 0) +
                                 "0 1 19999 { /i exch def i 7 mod 7 div 0 0.5 0 setcmykcolor i 100 mod 17 mul 20 add\n"
                                 "i 100 idiv 12.5 mul 20 add 2 copy moveto 6 0 360 arc fill } for showpage\n";
-        EXPECT_EQ(load.Input(job), 0) << load.out << load.err;
-        EXPECT_EQ(load.EndJob(), 0);
-        ASSERT_EQ(load.streams.size(), 1u) << load.out << load.err;
-        const kelv_test::StreamRecord& page = load.streams[0];
-        EXPECT_EQ(page.received, page.lines);
-        ASSERT_GT(page.band_bytes, 0u);
+        kelv_test::StreamRecord page;
+        ASSERT_NO_FATAL_FAILURE(RipOnePage(bits, bandsize, job, &page));
         const size_t line_bytes = bits == 1 ? (7200 + 63) / 64 * 8 : 7200;
         const size_t plates = size_t(page.lines) * line_bytes * size_t(page.planes);
         const size_t ring = page.band_memories.size() * page.band_bytes;

@@ -73,6 +73,21 @@ class KitDlistTest : public ::testing::Test {
         EXPECT_EQ(kit_dlist_play(list, &chain, &band), 0);
         return g_calls;
     }
+    // The colour each fill of the list is painted in, over the band.
+    std::vector<kit_colour> ColoursPlayed(const kit_box& band) {
+        static std::vector<kit_colour> played;
+        device_procs procs{};
+        procs.fill = [](kit_device*, int) {
+            played.push_back(kit_current_gstate()->colour);
+            return 0;
+        };
+        kit_chain colours{};
+        played.clear();
+        EXPECT_EQ(kit_install(&colours, &procs, nullptr, nullptr), 0);
+        EXPECT_EQ(kit_dlist_play(list, &colours, &band), 0);
+        kit_remove_all(&colours);
+        return std::move(played);
+    }
     kit_chain chain{};
     kit_dlist* list = nullptr;
 };
@@ -565,14 +580,6 @@ TEST_F(KitDlistTest, RowsOfFillsKeepTheCornersThatChangeAndComeBackBitForBit) {
 // colours (two slots or more a colour) and finds them again for the fills
 // recorded after.
 TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackInThem) {
-    static std::vector<kit_colour> played;
-    device_procs procs{};
-    procs.fill = [](kit_device*, int) {
-        played.push_back(kit_current_gstate()->colour);
-        return 0;
-    };
-    kit_chain colours{};
-    ASSERT_EQ(kit_install(&colours, &procs, nullptr, nullptr), 0);
     static const kit_nameobj* const kNames[] = {nullptr, kit_name("Orange"), kit_name("Green")};
     constexpr int kFills = 100000;
     std::vector<kit_colour> recorded;
@@ -607,9 +614,7 @@ TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackIn
     }
     EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 100);
     ASSERT_EQ(kit_dlist_seal(list), 0);
-    played.clear();
-    const kit_box band = {-1, -1, 1001, 1001};
-    ASSERT_EQ(kit_dlist_play(list, &colours, &band), 0);
+    const std::vector<kit_colour> played = ColoursPlayed({-1, -1, 1001, 1001});
     ASSERT_EQ(played.size(), recorded.size());
     for (size_t i = 0; i < played.size(); ++i) {
         const kit_colour &a = played[i], &b = recorded[i];
@@ -619,7 +624,6 @@ TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackIn
                     a.erase == b.erase && a.pattern == b.pattern)
             << "fill " << i;
     }
-    kit_remove_all(&colours);
 }
 
 // A page of fills in rows, each in a CMYK colour of its own (its gray and RGB
@@ -628,14 +632,6 @@ TEST_F(KitDlistTest, FillsInColoursOfTheirOwnKeepAFewDozenBytesEachAndComeBackIn
 // before it, and comes back in it, values of no ink too, under four dozen
 // bytes a fill in all.
 TEST_F(KitDlistTest, FillsInRowsOfCmykColoursOfTheirOwnComeBackInThem) {
-    static std::vector<kit_colour> played;
-    device_procs procs{};
-    procs.fill = [](kit_device*, int) {
-        played.push_back(kit_current_gstate()->colour);
-        return 0;
-    };
-    kit_chain colours{};
-    ASSERT_EQ(kit_install(&colours, &procs, nullptr, nullptr), 0);
     constexpr int kRow = 200, kFills = 100 * kRow;
     std::vector<kit_colour> recorded;
     kit_gstate gs = *kit_current_gstate();
@@ -657,14 +653,11 @@ TEST_F(KitDlistTest, FillsInRowsOfCmykColoursOfTheirOwnComeBackInThem) {
     }
     ASSERT_EQ(kit_dlist_seal(list), 0);
     EXPECT_LT(kit_dlist_bytes(list), size_t(kFills) * 48);
-    played.clear();
-    const kit_box band = {-1, -1, 10000, 10000};
-    ASSERT_EQ(kit_dlist_play(list, &colours, &band), 0);
+    const std::vector<kit_colour> played = ColoursPlayed({-1, -1, 10000, 10000});
     ASSERT_EQ(played.size(), recorded.size());
     for (size_t i = 0; i < played.size(); ++i)
         ASSERT_TRUE(played[i].gray == recorded[i].gray &&
                     std::equal(played[i].rgb, played[i].rgb + 3, recorded[i].rgb) &&
                     std::equal(played[i].cmyk, played[i].cmyk + 4, recorded[i].cmyk))
             << "fill " << i;
-    kit_remove_all(&colours);
 }
