@@ -11,6 +11,7 @@
 
 #include "riplib/kit/api/kit_errors.h"
 #include "riplib/kit/api/kit_objects.h"
+#include "riplib/kit/api/kit_sanitizer.h"
 #include "tests/riplib/kit/raster/RasterPage.h"
 
 using namespace raster_test;
@@ -242,6 +243,9 @@ size_t ResidentBytes() {
 // larger than the last page's largest: after a page of 8 MB of rows in its
 // band and a page of a small image, its memory of those rows is given back.
 TEST(RasterImageRowsTest, AnEngineGivesBackRowsFarLargerThanItsLastPageHeld) {
+#ifdef TESS_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer holds freed memory back on purpose";
+#endif
     RasterPage page({"Black"}, 400, 100, 8);
     int error = 0;
     kit_raster* r = kit_raster_new(&page.setup, &error);
