@@ -34,21 +34,13 @@ out=$(mktemp -d)
 queue=
 trap '[ -z "$queue" ] || kill "$queue" 2>/dev/null; rm -rf "$out"' EXIT
 . "$root/bench/pss.sh"
+. "$root/bench/queue-serve.sh"
 
 host_pss() { awk '$1 == "Pss:" { print $2 }' "/proc/$host/smaps_rollup"; }
 # The fields of the host's answer "job FILE wall_ms cpu_ms start end".
 answer_fields() { kind=$1 wall=${3:-} cpu=${4:-} from=${5:-} to=${6:-}; }
 
-mkfifo "$out/jobs" "$out/done"
-# Under GNU time, so that the host is among the processes below the one watched.
-/usr/bin/time -o "$out/queue.time" "$bench" --serve --dpi "$dpi" --bits "$bits" <"$out/jobs" >"$out/done" \
-    2>"$out/queue.log" &
-queue=$!
-exec 3>"$out/jobs" 4<"$out/done"
-(exec 3>&- 4<&-; pss_watch "$queue" "$out/queue.pss") &
-watcher=$!
-while read -r answer <&4; do [ "$answer" != ready ] || break; done
-[ "${answer:-}" = ready ] || { echo "the queue did not start:" >&2; tail -5 "$out/queue.log" >&2; exit 1; }
+start_queue
 host=$(cat /proc/"$queue"/task/*/children | tr -d " ")
 
 echo "load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -72,8 +64,5 @@ while [ "$round" -lt "$rounds" ]; do
     done
     round=$((round + 1))
 done
-exec 3>&-
-wait "$queue" || { echo "the queue ended with an error:" >&2; tail -5 "$out/queue.log" >&2; }
-queue=
-wait "$watcher" || true
+stop_queue
 echo "load average at end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -57,32 +57,7 @@ queue=
 trap '[ -z "$queue" ] || kill "$queue" 2>/dev/null; rm -rf "$out"' EXIT
 . "$root/bench/runs.sh"
 . "$root/bench/pss.sh"
-
-# Starts the queue of $bits-bit jobs at $dpi: its host reads file names on fd 3
-# and answers on fd 4; its PSS is sampled into $out/queue.pss meanwhile.
-start_queue() {
-    rm -f "$out/jobs" "$out/done" "$out/queue.pss"
-    mkfifo "$out/jobs" "$out/done"
-    # Under GNU time, so that the host is among the processes below the one watched.
-    /usr/bin/time -o "$out/queue.time" "$bench" --serve --dpi "$dpi" --bits "$bits" <"$out/jobs" >"$out/done" \
-        2>"$out/queue.log" &
-    queue=$!
-    exec 3>"$out/jobs" 4<"$out/done"
-    (exec 3>&- 4<&-; pss_watch "$queue" "$out/queue.pss") &
-    watcher=$!
-    while read -r answer <&4; do [ "$answer" != ready ] || return 0; done
-    echo "the queue did not start:" >&2
-    tail -5 "$out/queue.log" >&2
-    exit 1
-}
-
-stop_queue() {
-    exec 3>&-
-    wait "$queue" || { echo "the queue ended with an error:" >&2; tail -5 "$out/queue.log" >&2; }
-    queue=
-    wait "$watcher" || true
-    exec 4<&-
-}
+. "$root/bench/queue-serve.sh"
 
 # One job of $input in the queue: appends "queue@FILE seconds cpu_seconds start end"
 # to $out/jobs.list (the PSS is taken from the samples once the queue has ended).
