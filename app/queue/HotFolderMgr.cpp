@@ -5,6 +5,7 @@
 #include "app/queue/QueueMessages.h"
 #include "core/base/ErrStack.h"
 #include "core/base/RegularFile.h"
+#include "core/options/BoundedSetting.h"
 #include "core/options/QBXOptsDb.h"
 #include "jobs/Plugin.h"
 #include "printing/PluginManager.h"
@@ -44,7 +45,10 @@ int HotFolderMgr::Init(ErrStack*, QBXOptsDb& prefs, PluginManager* plugins) {
     m_plugins = plugins;
     m_recurse = prefs.GetBool("hfRecurseSubDirs");
     m_preserve = prefs.GetBool("hfPreserveSubDirs");
-    m_minimumDiskSpace = prefs.GetInt("hfMinimumDiskSpace", 20);
+    // The same bounds as the RIP's own reading of the key: a negative or unreadable value
+    // would otherwise let a hot folder take jobs onto a full disk.
+    m_minimumDiskSpace =
+        static_cast<int>(BoundedSetting(prefs, "hfMinimumDiskSpace", 20, 0, 1L << 30, "the queue preferences"));
     m_logCap = static_cast<int>(prefs.GetLong("maxHFJobsInLog", 500L));
     return 0;
 }

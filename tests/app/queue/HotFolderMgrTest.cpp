@@ -91,6 +91,29 @@ TEST(HotFolderMgr, InitReadsTheQueueKeysWithTheirDefaults) {
     EXPECT_FALSE(manager.GetPreserveSubfolders());
 }
 
+TEST(HotFolderMgr, TheMinimumDiskSpaceIsReadWithinItsBounds) {
+    struct Case {
+        const char* value;
+        int megabytes;
+    };
+    const Case cases[] = {{"50", 50}, {"-5", 0}, {"99999999999", 1 << 30}, {"plenty", 20}};
+    for (const Case& c : cases) {
+        tess_test::TempDir res;
+        WriteFile(res.file("a.hf"), "Name=Proofs\nInputPath=/in\n");
+        WriteFile(res.file("a.hfo"), "processType=print\n");
+        QBXOptsDb prefs;
+        ASSERT_EQ(prefs.Create(), 0);
+        prefs.SetString("hfMinimumDiskSpace", c.value);
+        HotFolderMgr manager;
+        manager.Init(nullptr, prefs, nullptr);
+        ErrStack errs;
+        manager.LoadHotFolders(&errs, res.path().c_str());
+        std::shared_ptr<HotFolder> proofs = manager.FindHotFolder("Proofs");
+        ASSERT_TRUE(proofs) << errs.Format("|");
+        EXPECT_EQ(proofs->GetMinimumDiskSpace(), c.megabytes) << c.value;
+    }
+}
+
 std::shared_ptr<jobs_test::TestPlugin> Plugin() { return std::make_shared<jobs_test::TestPlugin>(); }
 
 TEST(HotFolderMgr, TheEndedListsKeepTheirCapAndTheReadyJobSkipsAHeldOne) {
