@@ -245,6 +245,9 @@ bool ChooseInCombo(QWidget* widget, const QString& text) {
 }
 
 bool ChooseMenu(QWidget* window, std::initializer_list<const char*> path) {
+    // The window comes forward first, as under a hand: its activation may put the active
+    // view's own bar in place of the one that showed, which would be hidden by the click.
+    if (window) Activate(window);
     QMenuBar* bar = window ? window->findChild<QMenuBar*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
     if (!bar) bar = window ? window->findChild<QMenuBar*>() : nullptr;
     if (!bar || !bar->isVisible()) {
