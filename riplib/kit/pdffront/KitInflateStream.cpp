@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <poppler/Dict.h>
 
@@ -154,17 +155,22 @@ bool takes(Stream* str, size_t* pixel, size_t* row) {
     return flate_parameters(str, &parameters) && (plain_parameters(parameters) || png_layout(parameters, pixel, row));
 }
 
-// zlib's state and window, made once for a thread's streams: a page of many
-// small images made and let go of them for each image.
-struct EndInflate {
-    void operator()(z_stream* z) const {
-        inflateEnd(z);
-        delete z;
-    }
-};
-thread_local std::unique_ptr<z_stream, EndInflate> t_spare;
+void end_inflate(z_stream* z) {
+    inflateEnd(z);
+    delete z;
+}
+
+// The innermost InflaterKeep of the thread, or null.
+thread_local InflaterKeep* t_keep = nullptr;
 
 }  // namespace
+
+InflaterKeep::InflaterKeep() : m_outer(t_keep) { t_keep = this; }
+
+InflaterKeep::~InflaterKeep() {
+    t_keep = m_outer;
+    if (m_spare != nullptr) end_inflate(m_spare);
+}
 
 bool InflateStream::Takes(Stream* str) {
     size_t pixel, row;
@@ -183,12 +189,16 @@ InflateStream::InflateStream(Stream* flate, size_t pixel, size_t row_bytes)
 }
 
 InflateStream::~InflateStream() {
-    if (m_z != nullptr && !t_spare) t_spare.reset(m_z);
-    else if (m_z != nullptr) EndInflate()(m_z);
+    if (m_z == nullptr) return;
+    if (t_keep != nullptr && t_keep->m_spare == nullptr) {
+        t_keep->m_spare = m_z;
+    } else {
+        end_inflate(m_z);
+    }
 }
 
 bool InflateStream::Ready() {
-    if (m_z == nullptr && t_spare) m_z = t_spare.release();
+    if (m_z == nullptr && t_keep != nullptr) std::swap(m_z, t_keep->m_spare);
     if (m_z != nullptr) {
         // Nothing of the input a stream read before is left to inflate.
         m_z->next_in = nullptr;

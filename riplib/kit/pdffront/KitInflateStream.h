@@ -16,6 +16,22 @@
 
 namespace kitpdf {
 
+// While one lives, zlib's state and window go from one InflateStream to the
+// next on its thread (a page of many small Flate images made and let go of
+// them for each); without one, each stream makes its own.
+class InflaterKeep {
+  public:
+    InflaterKeep();
+    ~InflaterKeep();
+    InflaterKeep(const InflaterKeep&) = delete;
+    InflaterKeep& operator=(const InflaterKeep&) = delete;
+
+  private:
+    friend class InflateStream;
+    InflaterKeep* m_outer;  // the thread's keep before this one
+    z_stream* m_spare = nullptr;
+};
+
 class InflateStream : public Stream {
   public:
     // `flate` is a Flate stream of Poppler's that Takes, with its PNG
@@ -57,7 +73,7 @@ class InflateStream : public Stream {
 
     Stream* m_flate;          // borrowed
     Stream* m_source;         // its input, borrowed
-    z_stream* m_z = nullptr;  // owned; a thread's spare once the stream is let go of
+    z_stream* m_z = nullptr;  // owned; the keep's spare once the stream is let go of
     bool m_ended = false;     // the data ended, or is broken: nothing more comes
     // As many bytes as are read from m_source at a time.
     std::vector<unsigned char> m_in;
