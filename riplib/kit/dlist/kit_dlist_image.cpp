@@ -127,6 +127,8 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
     RecordedImage::Row stored{int64_t(bytes), row.y, row.nrows, shape, 0, box.y0, box.y1};
     if (row.nrows == 1 && bytes > 0 && bytes <= kRunBytes / 2) {
         image.rows.push_back(stored);
+        // Room for the run at once, not grown row by row.
+        image.pending.reserve(kRunBytes);
         image.pending.assign(row.data, row.data + bytes);
         return 0;
     }
