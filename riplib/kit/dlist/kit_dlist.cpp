@@ -741,7 +741,7 @@ int kit_dlist_image_end(kit_dlist* list) {
     if (list->open_image == nullptr) return 0;
     std::shared_ptr<kitdlist::RecordedImage> image = std::move(list->open_image);
     if (is_empty(image->box)) return 0;
-    kitdlist::EndImage(*image);
+    if (const int rc = kitdlist::EndImage(*image, list->store); rc != 0) return rc;
     image->ordinal = list->count + 1;
     Record r = call(Kind::Image, list->current_clip);
     try {

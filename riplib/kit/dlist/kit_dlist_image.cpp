@@ -18,8 +18,18 @@ void include_strip(kit_box& box, const kit_box& strip) {
 }
 
 // Whether rows on those device lines can reach the band's lines.
-bool reaches(const RecordedImage::Row& row, const kit_box& band) {
-    return row.y1 >= band.y0 - 1 && row.y0 <= band.y1 + 1;
+bool reaches(double y0, double y1, const kit_box& band) { return y1 >= band.y0 - 1 && y0 <= band.y1 + 1; }
+
+// The most bytes of samples that records of one row each are held for, to go
+// into the store as one block.
+constexpr size_t kRunBytes = size_t(16) << 10;
+
+// Puts the samples held for the last entry into the store.
+int store_pending(RecordedImage& image, kit_dlist_store* store) {
+    if (image.pending.empty()) return 0;
+    const int rc = kit_dlist_store_append(store, image.pending.data(), image.pending.size(), &image.rows.back().block);
+    image.pending.clear();
+    return rc;
 }
 
 // Whether the only device that takes rows is the last one, the painter: it needs
@@ -100,21 +110,45 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
         image.shapes.push_back(shape);
     }
     const kit_box box = kit_image_rows_box(row.matrix, row.width, row.y, row.y + row.nrows);
-    RecordedImage::Row stored{int64_t(bytes), row.y, row.nrows, uint32_t(image.shapes.size() - 1), 0, box.y0, box.y1};
+    const uint32_t shape = uint32_t(image.shapes.size() - 1);
+    include_strip(image.box, box);
+    if (!image.pending.empty()) {
+        RecordedImage::Row& last = image.rows.back();
+        if (row.nrows == 1 && last.shape == shape && last.length == int64_t(bytes) &&
+            int64_t(last.y) + last.records == row.y && image.pending.size() + bytes <= kRunBytes) {
+            image.pending.insert(image.pending.end(), row.data, row.data + bytes);
+            ++last.records;
+            last.y0 = std::min(last.y0, box.y0);
+            last.y1 = std::max(last.y1, box.y1);
+            return 0;
+        }
+        if (const int rc = store_pending(image, store); rc != 0) return rc;
+    }
+    RecordedImage::Row stored{int64_t(bytes), row.y, row.nrows, shape, 0, box.y0, box.y1};
+    if (row.nrows == 1 && bytes > 0 && bytes <= kRunBytes / 2) {
+        image.rows.push_back(stored);
+        // Room for the run at once, not grown row by row.
+        image.pending.reserve(kRunBytes);
+        image.pending.assign(row.data, row.data + bytes);
+        return 0;
+    }
     if (const int rc = kit_dlist_store_append(store, row.data, bytes, &stored.block); rc != 0) return rc;
     image.rows.push_back(stored);
-    include_strip(image.box, box);
     return 0;
 }
 
-void EndImage(RecordedImage& image) {
+int EndImage(RecordedImage& image, kit_dlist_store* store) {
+    const int rc = store_pending(image, store);
+    image.pending.shrink_to_fit();
     image.rows.shrink_to_fit();
     image.shapes.shrink_to_fit();
+    return rc;
 }
 
 size_t ImageBytes(const RecordedImage& image) {
     return sizeof(RecordedImage) + (image.mask != nullptr ? sizeof(kit_image) : 0) + image.outline.capacity() +
-           image.shapes.capacity() * sizeof(kit_image_row) + image.rows.capacity() * sizeof(RecordedImage::Row);
+           image.shapes.capacity() * sizeof(kit_image_row) + image.rows.capacity() * sizeof(RecordedImage::Row) +
+           image.pending.capacity();
 }
 
 int PlayImage(const RecordedImage& image, const ImageForms& forms, kit_dlist_store* store, kit_dlist_reader* reader,
@@ -148,13 +182,21 @@ int PlayImage(const RecordedImage& image, const ImageForms& forms, kit_dlist_sto
         const bool band_rows_only = painter_alone(chain);
         for (const RecordedImage::Row& stored : image.rows) {
             if (rc != 0) break;
-            if (band_rows_only && !reaches(stored, band)) continue;
+            if (band_rows_only && !reaches(stored.y0, stored.y1, band)) continue;
             kit_image_row row = image.shapes[stored.shape];
-            row.y = stored.y;
             row.nrows = stored.nrows;
             row.length = stored.length;
-            rc = kit_dlist_store_read_with(store, reader, stored.block, &row.data);
-            if (rc == 0) rc = kit_call(&device_procs::image, chain, &record, &row);
+            const uint8_t* samples = nullptr;
+            rc = kit_dlist_store_read_with(store, reader, stored.block, &samples);
+            for (int i = 0; i < stored.records && rc == 0; ++i) {
+                row.y = stored.y + i;
+                if (stored.records > 1 && band_rows_only) {
+                    const kit_box box = kit_image_rows_box(row.matrix, row.width, row.y, row.y + 1);
+                    if (!reaches(box.y0, box.y1, band)) continue;
+                }
+                row.data = samples + size_t(i) * size_t(stored.length);
+                rc = kit_call(&device_procs::image, chain, &record, &row);
+            }
         }
     }
     const int end = kit_call(&device_procs::postimage, chain, &record);

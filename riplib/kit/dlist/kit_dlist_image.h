@@ -36,13 +36,17 @@ class ImageForms {
 struct RecordedImage {
     // A row's record is what it shares with the rows around it (its layout,
     // colour space and geometry: a shape) and its own place and samples; a
-    // small image has many rows and one shape.
+    // small image has many rows and one shape. Records of one row each that
+    // follow one another in a shape are kept as one entry, their samples in
+    // one block: a page of many small images spent as long on each row's
+    // entry and block as on the rest of the image.
     struct Row {
-        int64_t length;  // bytes of its samples
-        int y, nrows;
+        int64_t length;  // bytes of the samples of each of its records
+        int y, nrows;    // of its first record
         uint32_t shape;  // index in shapes
         kit_dlist_block block;
-        double y0, y1;  // device lines of its samples' box, which tell the bands it reaches
+        double y0, y1;    // device lines of its samples' box, which tell the bands it reaches
+        int records = 1;  // more than one: records of one row each, rows y, y + 1, ...
     };
     // The set-up record is its form with these.
     uint32_t form = 0;
@@ -58,6 +62,9 @@ struct RecordedImage {
     bool blends = false;
     std::vector<kit_image_row> shapes;  // y, nrows, length and data unused
     std::vector<Row> rows;
+    // The samples of the last entry of `rows` while more records may join it,
+    // before they go into the store.
+    std::vector<uint8_t> pending;
     kit_box box{1, 1, 0, 0};  // device box of the outline and of every row
 };
 
@@ -65,10 +72,12 @@ struct RecordedImage {
 // mask's samples in the store. 0, KIT_E_rangecheck or the store's error.
 // Throws std::bad_alloc.
 int BeginImage(const kit_image& image, ImageForms& forms, kit_dlist_store* store, RecordedImage* out);
-// Adds a row, its samples in the store. Throws std::bad_alloc.
+// Adds a row, its samples in the store (or held to go in with the rows after
+// it). 0, KIT_E_rangecheck or the store's error. Throws std::bad_alloc.
 int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store* store);
-// Once its rows are in: lets go of the room its vectors hold beyond them.
-void EndImage(RecordedImage& image);
+// Once its rows are in: the samples still held go into the store, and the
+// room its vectors hold beyond them is let go of. 0 or the store's error.
+int EndImage(RecordedImage& image, kit_dlist_store* store);
 size_t ImageBytes(const RecordedImage& image);
 // Plays it into the chain for one band: the set-up, every row (only those that
 // reach the band when the chain's painter alone takes rows), the end; spilled

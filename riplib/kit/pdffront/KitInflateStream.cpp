@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include <poppler/Dict.h>
 
@@ -146,18 +147,41 @@ void unfilter(int tag, const unsigned char* in, const unsigned char* prior, unsi
     }
 }
 
-}  // namespace
-
-bool InflateStream::Takes(Stream* str) {
+// Whether `str` is a stream an InflateStream can stand for, and the layout
+// of its PNG predictor (0 bytes a row: none).
+bool takes(Stream* str, size_t* pixel, size_t* row) {
     Object parameters;
-    size_t pixel, row;
-    return flate_parameters(str, &parameters) && (plain_parameters(parameters) || png_layout(parameters, &pixel, &row));
+    *pixel = *row = 0;
+    return flate_parameters(str, &parameters) && (plain_parameters(parameters) || png_layout(parameters, pixel, row));
 }
 
-InflateStream::InflateStream(Stream* flate)
+void end_inflate(z_stream* z) {
+    inflateEnd(z);
+    delete z;
+}
+
+// The innermost InflaterKeep of the thread, or null.
+thread_local InflaterKeep* t_keep = nullptr;
+
+}  // namespace
+
+InflaterKeep::InflaterKeep() : m_outer(t_keep) { t_keep = this; }
+
+InflaterKeep::~InflaterKeep() {
+    t_keep = m_outer;
+    if (m_spare != nullptr) end_inflate(m_spare);
+}
+
+bool InflateStream::Takes(Stream* str) {
+    size_t pixel, row;
+    return takes(str, &pixel, &row);
+}
+
+InflateStream::InflateStream(Stream* flate, size_t pixel, size_t row_bytes)
     : m_flate(flate), m_source(flate->getNextStream()), m_in(embedded(flate) ? 1 : kInput) {
-    Object parameters;
-    if (flate_parameters(flate, &parameters) && png_layout(parameters, &m_pixel, &m_row_bytes)) {
+    if (row_bytes > 0) {
+        m_pixel = pixel;
+        m_row_bytes = row_bytes;
         m_prior.resize(m_pixel + m_row_bytes);
         m_row.resize(m_pixel + m_row_bytes);
         m_filtered.resize(m_row_bytes);
@@ -165,13 +189,31 @@ InflateStream::InflateStream(Stream* flate)
 }
 
 InflateStream::~InflateStream() {
-    if (m_ready) inflateEnd(&m_z);
+    if (m_z == nullptr) return;
+    if (t_keep != nullptr && t_keep->m_spare == nullptr) {
+        t_keep->m_spare = m_z;
+    } else {
+        end_inflate(m_z);
+    }
+}
+
+bool InflateStream::Ready() {
+    if (m_z == nullptr && t_keep != nullptr) std::swap(m_z, t_keep->m_spare);
+    if (m_z != nullptr) {
+        // Nothing of the input a stream read before is left to inflate.
+        m_z->next_in = nullptr;
+        m_z->avail_in = 0;
+        return inflateReset2(m_z, -MAX_WBITS) == Z_OK;
+    }
+    m_z = new z_stream{};
+    if (inflateInit2(m_z, -MAX_WBITS) == Z_OK) return true;
+    delete m_z;
+    m_z = nullptr;
+    return false;
 }
 
 void InflateStream::reset() {
     m_source->reset();
-    if (m_ready) inflateEnd(&m_z);
-    m_z = z_stream{};
     // The zlib header is read here and the deflate data inflated raw: zlib's
     // checksum of what comes out would be half the time of an image that
     // inflates fast, and Poppler's reader never checks it either. A header it
@@ -180,8 +222,7 @@ void InflateStream::reset() {
     const int method = m_source->getChar(), flags = m_source->getChar();
     const bool header = method != EOF && flags != EOF && (method & 0x0F) == 8 && ((method << 8) + flags) % 31 == 0 &&
                         (flags & 0x20) == 0;
-    m_ready = inflateInit2(&m_z, -MAX_WBITS) == Z_OK;
-    m_ended = !m_ready || !header;
+    m_ended = !Ready() || !header;
     m_look = -1;
     // The row above the first is all zeros.
     std::fill(m_prior.begin(), m_prior.end(), 0);
@@ -190,20 +231,21 @@ void InflateStream::reset() {
 }
 
 size_t InflateStream::Inflate(unsigned char* out, size_t n) {
-    m_z.next_out = out;
-    m_z.avail_out = unsigned(n);
-    while (m_z.avail_out > 0 && !m_ended) {
-        if (m_z.avail_in == 0) {
+    if (m_z == nullptr) return 0;
+    m_z->next_out = out;
+    m_z->avail_out = unsigned(n);
+    while (m_z->avail_out > 0 && !m_ended) {
+        if (m_z->avail_in == 0) {
             const int got = m_source->doGetChars(int(m_in.size()), m_in.data());
             if (got <= 0) break;  // the data ends before the stream does: what came stands
-            m_z.next_in = m_in.data();
-            m_z.avail_in = unsigned(got);
+            m_z->next_in = m_in.data();
+            m_z->avail_in = unsigned(got);
         }
-        const int rc = inflate(&m_z, Z_NO_FLUSH);
+        const int rc = inflate(m_z, Z_NO_FLUSH);
         // Broken data ends the samples where it breaks, as Poppler's reader does.
         if (rc == Z_STREAM_END || (rc != Z_OK && rc != Z_BUF_ERROR)) m_ended = true;
     }
-    return n - m_z.avail_out;
+    return n - m_z->avail_out;
 }
 
 bool InflateStream::NextRow() {
@@ -253,8 +295,9 @@ int InflateStream::lookChar() {
 }
 
 Stream* inflated(Stream* str, std::unique_ptr<InflateStream>& holder) {
-    if (!InflateStream::Takes(str)) return str;
-    holder = std::make_unique<InflateStream>(str);
+    size_t pixel, row;
+    if (!takes(str, &pixel, &row)) return str;
+    holder = std::make_unique<InflateStream>(str, pixel, row);
     return holder.get();
 }
 

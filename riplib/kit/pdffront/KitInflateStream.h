@@ -16,10 +16,28 @@
 
 namespace kitpdf {
 
+// While one lives, zlib's state and window go from one InflateStream to the
+// next on its thread (a page of many small Flate images made and let go of
+// them for each); without one, each stream makes its own.
+class InflaterKeep {
+  public:
+    InflaterKeep();
+    ~InflaterKeep();
+    InflaterKeep(const InflaterKeep&) = delete;
+    InflaterKeep& operator=(const InflaterKeep&) = delete;
+
+  private:
+    friend class InflateStream;
+    InflaterKeep* m_outer;  // the thread's keep before this one
+    z_stream* m_spare = nullptr;
+};
+
 class InflateStream : public Stream {
   public:
-    // `flate` is a Flate stream of Poppler's that Takes; its input is read.
-    explicit InflateStream(Stream* flate);
+    // `flate` is a Flate stream of Poppler's that Takes, with its PNG
+    // predictor's bytes a pixel and a row (0 bytes a row: none); its input
+    // is read.
+    InflateStream(Stream* flate, size_t pixel, size_t row_bytes);
     ~InflateStream() override;
     InflateStream(const InflateStream&) = delete;
     InflateStream& operator=(const InflateStream&) = delete;
@@ -46,16 +64,17 @@ class InflateStream : public Stream {
     Stream* getNextStream() const override { return m_source; }
 
   private:
+    // zlib's state set up for new data in m_z; false where it cannot be.
+    bool Ready();
     // Inflates up to n bytes into `out`; the bytes that came.
     size_t Inflate(unsigned char* out, size_t n);
     // The next row of a PNG predictor's data into m_row; false when none came.
     bool NextRow();
 
-    Stream* m_flate;   // borrowed
-    Stream* m_source;  // its input, borrowed
-    z_stream m_z{};
-    bool m_ready = false;  // inflateInit2 succeeded
-    bool m_ended = false;  // the data ended, or is broken: nothing more comes
+    Stream* m_flate;          // borrowed
+    Stream* m_source;         // its input, borrowed
+    z_stream* m_z = nullptr;  // owned; the keep's spare once the stream is let go of
+    bool m_ended = false;     // the data ended, or is broken: nothing more comes
     // As many bytes as are read from m_source at a time.
     std::vector<unsigned char> m_in;
     int m_look = -1;  // a byte lookChar read ahead, or -1

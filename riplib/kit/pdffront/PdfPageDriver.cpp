@@ -15,6 +15,7 @@
 #include "riplib/kit/api/kit_interpreter.h"
 #include "riplib/kit/api/kit_page.h"
 #include "riplib/kit/pdffront/KitContentReader.h"
+#include "riplib/kit/pdffront/KitInflateStream.h"
 #include "riplib/kit/pdffront/KitOutputDev.h"
 #include "riplib/kit/pdfread/DescriptorStream.h"
 
@@ -202,6 +203,7 @@ int render_page(const kitapi::PageDone& page, bool (*next_page_follows)()) {
     // The page ends whatever its interpretation threw.
     const int painted = kit_guarded([&] {
         out.BeginPageGroup(document.getPage(1));
+        const kitpdf::InflaterKeep inflaters;
         kitpdf::display_page(document, out, KitOutputDev::AbortCheck);
         out.EndPageGroup();
         return 0;

@@ -230,6 +230,83 @@ TEST(KitDlistSpilledImage, TheMaskHoldsThroughEveryRow) {
     kit_dlist_free(list);
 }
 
+// Rows as a chain gets them: their place, layout, geometry and samples.
+struct SeenRow {
+    int y, nrows, width;
+    int64_t length;
+    double ty;
+    std::vector<uint8_t> samples;
+    bool operator==(const SeenRow&) const = default;
+};
+std::vector<SeenRow> g_rows;
+
+// Rows the list keeps together come back one record at a time as they went in,
+// in memory and spilled: runs of rows of one row each (more than a block's
+// worth of them), broken by a record of two rows, by a row out of order and by
+// a change of place; and a band gets the rows that reach it.
+TEST(KitDlistImageRows, RowsComeBackOneRecordAtATimeAsTheyWentIn) {
+    constexpr int kWidth = 1000, kRows = 60;
+    struct Sent {
+        int y, nrows;
+        double ty;
+    };
+    std::vector<Sent> sent;
+    for (int y = 0; y < 40; ++y) sent.push_back({y, 1, 0});
+    sent.push_back({40, 2, 0});
+    sent.push_back({43, 1, 0});
+    sent.push_back({42, 1, 0});
+    for (int y = 44; y < kRows; ++y) sent.push_back({y, 1, y < 50 ? 0.0 : 0.5});
+    for (const bool spilled : {false, true}) {
+        SCOPED_TRACE(spilled ? "spilled" : "in memory");
+        tess_test::TempDir dir;
+        kit_dlist* list = kit_dlist_new();
+        if (spilled) {
+            ASSERT_EQ(kit_dlist_set_store(list, 0, dir.file("page.spill").c_str()), 0);
+        }
+        kit_image image = four_rows();
+        image.width = kWidth;
+        image.height = kRows;
+        image.matrix = {1, 0, 0, 1, 0, 0};
+        kit_gstate gs{};
+        ASSERT_EQ(kit_dlist_image_begin(list, &image, &gs), 0);
+        std::vector<SeenRow> recorded;
+        for (const Sent& s : sent) {
+            std::vector<uint8_t> samples(size_t(kWidth) * size_t(s.nrows));
+            for (size_t i = 0; i < samples.size(); ++i) samples[i] = uint8_t(s.y * 7 + i * 13);
+            image.matrix.ty = s.ty;
+            const kit_image_row row = kit_image_rows_of(image, s.y, s.nrows, samples.data());
+            ASSERT_EQ(kit_dlist_image_row(list, &row), 0);
+            recorded.push_back({s.y, s.nrows, kWidth, row.length, s.ty, samples});
+        }
+        ASSERT_EQ(kit_dlist_image_end(list), 0);
+        if (spilled) {
+            EXPECT_GE(kit_dlist_store_spilled_bytes(kit_dlist_blocks(list)), size_t(kWidth) * kRows);
+        }
+
+        device_procs painter{};
+        painter.image = [](kit_device*, kit_image*, kit_image_row* row) {
+            g_rows.push_back({row->y, row->nrows, row->width, row->length, row->matrix.ty,
+                              std::vector<uint8_t>(row->data, row->data + row->length)});
+            return 0;
+        };
+        kit_chain chain{};
+        ASSERT_EQ(kit_install(&chain, &painter, nullptr, nullptr), 0);
+        g_rows.clear();
+        const kit_box page = {0, 0, double(kWidth), double(kRows)};
+        ASSERT_EQ(kit_dlist_play(list, &chain, &page), 0);
+        EXPECT_TRUE(g_rows == recorded);
+        // Row y is on lines y .. y + 1; a band takes the rows within a line of it.
+        g_rows.clear();
+        const kit_box band = {0, 22, double(kWidth), 26};
+        ASSERT_EQ(kit_dlist_play(list, &chain, &band), 0);
+        std::vector<int> ys;
+        for (const SeenRow& row : g_rows) ys.push_back(row.y);
+        EXPECT_EQ(ys, (std::vector<int>{20, 21, 22, 23, 24, 25, 26, 27}));
+        kit_remove_all(&chain);
+        kit_dlist_free(list);
+    }
+}
+
 }  // namespace
 
 // What a set-up record brings back: its place, its outline's box, its decode

@@ -38,6 +38,8 @@ std::vector<unsigned char> read_all(Stream* str) {
 
 TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
     if (!globalParams) globalParams = std::make_unique<GlobalParams>();
+    // The streams, read one after another, pass zlib's state on as a page's images do.
+    const kitpdf::InflaterKeep inflaters;
     std::string samples;
     for (int i = 0; i < 300000; ++i) samples += char((i * 7 + i / 1000) & 0xFF);
     const std::string packed = Deflate(samples);
