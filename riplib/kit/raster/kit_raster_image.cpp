@@ -2,6 +2,7 @@
 // image takes the sample under that centre, through the same plate rules as a
 // flat colour of the samples' space.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -453,6 +454,48 @@ struct UprightLine {
     int Ink(size_t span, int colorant) const { return inks[span * size_t(plates) + size_t(colorant)]; }
 };
 
+// The first column past `col` of a row of 1-bit samples whose bit is not the
+// one at `col`, or `width`: rows of long runs are passed eight bytes a step.
+inline int next_other_bit(const uint8_t* row, int col, int width) {
+    const size_t bytes = (size_t(width) + 7) / 8;
+    size_t at = size_t(col) / 8;
+    const uint8_t same = (row[at] >> (7 - col % 8)) & 1 ? 0xFF : 0x00;
+    // The bits of col's byte after it.
+    const unsigned first = unsigned(row[at] ^ same) & (0xFFu >> (col % 8 + 1));
+    if (first != 0) return std::min(width, int(at * 8) + std::countl_zero(uint8_t(first)));
+    const uint64_t word = 0x0101010101010101ull * same;
+    for (++at; at + 8 <= bytes; at += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, row + at, 8);
+        if (eight != word) break;
+    }
+    for (; at < bytes; ++at) {
+        if (row[at] != same)
+            return std::min(width, int(at * 8) + std::countl_zero(uint8_t(row[at] ^ same)));
+    }
+    return width;
+}
+
+// The end of the spans from `from` on whose columns lie before `column`
+// (the spans' columns rise): a step that doubles, then halves, so that a
+// short run costs about as little as one span looked at.
+inline size_t spans_before(const std::vector<std::pair<int, int>>& ends, size_t from, int column) {
+    size_t lo = from, step = 1;  // every span before lo lies before column
+    while (lo < ends.size() && ends[lo].second < column) {
+        lo += step;
+        step *= 2;
+    }
+    // The end is in (lo - step / 2, min(lo, size)]: the last step went past it.
+    size_t hi = std::min(lo, ends.size());
+    lo = step > 1 ? lo - step / 2 + 1 : lo;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (ends[mid].second < column) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
 // Whether two spans' inks are the same (a page has a few plates: a call of
 // memcmp costs more than the loop).
 inline bool same_inks(const int16_t* a, const int16_t* b, int n) {
@@ -610,24 +653,37 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                 last.whole.resize(plates.size());
                 last.ends.clear();
                 const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
-                // A sample of one component that is the last span's gives its inks.
-                const bool one_component = f.ncomponents == 1;
-                unsigned last_sample = 0;
-                for (const auto& span : spans.ends) {
-                    if (one_component) {
-                        const unsigned sample = kit_image_sample(samples, size_t(span.second), f.bits);
-                        if (!last.ends.empty() && sample == last_sample) {
-                            last.ends.back().first = span.first;
-                            continue;
-                        }
-                        last_sample = sample;
-                    }
+                // The inks of the spans [i, j) of one sample, after the spans before.
+                const auto add_spans = [&](size_t i, size_t j) {
                     int16_t* inks = last.inks.data() + last.ends.size() * size_t(nplates);
-                    if (!colours->InksInto(samples, size_t(span.second), inks))
+                    if (!colours->InksInto(samples, size_t(spans.ends[i].second), inks))
                         std::fill(inks, inks + nplates, int16_t(kLeave));
                     if (!last.ends.empty() && same_inks(inks, inks - nplates, nplates))
-                        last.ends.back().first = span.first;
-                    else last.ends.push_back(span);
+                        last.ends.back().first = spans.ends[j - 1].first;
+                    else last.ends.push_back({spans.ends[j - 1].first, spans.ends[i].second});
+                };
+                if (f.ncomponents == 1 && f.bits == 1 && inv.ux > 0) {
+                    // Columns rise along the line: the spans up to the row's next
+                    // change of bit share one sample, found a word at a time.
+                    for (size_t i = 0, j; i < spans.ends.size(); i = j) {
+                        j = spans_before(spans.ends, i + 1, next_other_bit(samples, spans.ends[i].second, f.width));
+                        add_spans(i, j);
+                    }
+                } else {
+                    // A sample of one component that is the last span's gives its inks.
+                    const bool one_component = f.ncomponents == 1;
+                    unsigned last_sample = 0;
+                    for (size_t i = 0; i < spans.ends.size(); ++i) {
+                        if (one_component) {
+                            const unsigned sample = kit_image_sample(samples, size_t(spans.ends[i].second), f.bits);
+                            if (!last.ends.empty() && sample == last_sample) {
+                                last.ends.back().first = spans.ends[i].first;
+                                continue;
+                            }
+                            last_sample = sample;
+                        }
+                        add_spans(i, i + 1);
+                    }
                 }
             }
             const size_t n = last.ends.size();
