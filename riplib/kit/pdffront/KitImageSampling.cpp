@@ -268,8 +268,8 @@ void GridStream::RowFromRuns() {
     size_t j = 0;
     bool black = false;
     for (const int end : m_ends) {
-        const size_t past = m_grid.reduced_columns ? columns_before(m_columns, j, uint64_t(end))
-                                                   : std::min(size_t(end), columns);
+        const size_t past =
+            m_grid.reduced_columns ? columns_before(m_columns, j, uint64_t(end)) : std::min(size_t(end), columns);
         set_bits(m_row.data(), j, past, black != m_white_is_1);
         j = past;
         black = !black;

@@ -470,8 +470,7 @@ inline int next_other_bit(const uint8_t* row, int col, int width) {
         if (eight != word) break;
     }
     for (; at < bytes; ++at) {
-        if (row[at] != same)
-            return std::min(width, int(at * 8) + std::countl_zero(uint8_t(row[at] ^ same)));
+        if (row[at] != same) return std::min(width, int(at * 8) + std::countl_zero(uint8_t(row[at] ^ same)));
     }
     return width;
 }

@@ -5,6 +5,7 @@
 #include <poppler/GlobalParams.h>
 #include <poppler/Object.h>
 #include <poppler/Stream.h>
+// Last: before the object header it leaves that header incomplete.
 #include <poppler/Dict.h>
 
 #include <memory>
@@ -187,7 +188,8 @@ const char kFaxHex[] =
 
 std::vector<uint8_t> fax_bytes() {
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; kFaxHex[i] != 0; i += 2) bytes.push_back(uint8_t(std::stoi(std::string(kFaxHex + i, 2), nullptr, 16)));
+    for (size_t i = 0; kFaxHex[i] != 0; i += 2)
+        bytes.push_back(uint8_t(std::stoi(std::string(kFaxHex + i, 2), nullptr, 16)));
     return bytes;
 }
 
@@ -207,8 +209,7 @@ class CountedStream : public MemStream {
 
 // The bytes of `coded` through Poppler's fax decoder, or through a grid over
 // it; `resets` counts the coded bytes read from their start.
-std::vector<uint8_t> read_fax(const std::vector<uint8_t>& coded, bool black_is_1, const ImageGrid* grid,
-                              int* resets) {
+std::vector<uint8_t> read_fax(const std::vector<uint8_t>& coded, bool black_is_1, const ImageGrid* grid, int* resets) {
     std::vector<char> bytes(coded.begin(), coded.end());
     auto* parms = new Dict(static_cast<XRef*>(nullptr));
     parms->add("Columns", Object(kFaxWidth));
