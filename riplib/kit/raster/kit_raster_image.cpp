@@ -652,36 +652,37 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                 last.whole.resize(plates.size());
                 last.ends.clear();
                 const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
-                // The inks of the spans [i, j) of one sample, after the spans before.
-                const auto add_spans = [&](size_t i, size_t j) {
-                    int16_t* inks = last.inks.data() + last.ends.size() * size_t(nplates);
-                    if (!colours->InksInto(samples, size_t(spans.ends[i].second), inks))
-                        std::fill(inks, inks + nplates, int16_t(kLeave));
-                    if (!last.ends.empty() && same_inks(inks, inks - nplates, nplates))
-                        last.ends.back().first = spans.ends[j - 1].first;
-                    else last.ends.push_back({spans.ends[j - 1].first, spans.ends[i].second});
-                };
-                if (f.ncomponents == 1 && f.bits == 1 && inv.ux > 0) {
-                    // Columns rise along the line: the spans up to the row's next
-                    // change of bit share one sample, found a word at a time.
-                    for (size_t i = 0, j; i < spans.ends.size(); i = j) {
-                        j = spans_before(spans.ends, i + 1, next_other_bit(samples, spans.ends[i].second, f.width));
-                        add_spans(i, j);
+                // A sample of one component that is the last span's gives its inks.
+                const bool one_component = f.ncomponents == 1;
+                // 1-bit samples whose columns rise along the line: from a sample in
+                // a byte of one value on, the spans up to the row's next change of
+                // bit share it, found a word at a time (a row of long runs takes a
+                // few steps; a varied row seldom has such a byte).
+                const bool by_runs = one_component && f.bits == 1 && inv.ux > 0;
+                unsigned last_sample = 0;
+                for (size_t i = 0; i < spans.ends.size(); ++i) {
+                    const auto& span = spans.ends[i];
+                    bool same = false;
+                    if (one_component) {
+                        const unsigned sample = kit_image_sample(samples, size_t(span.second), f.bits);
+                        same = !last.ends.empty() && sample == last_sample;
+                        last_sample = sample;
                     }
-                } else {
-                    // A sample of one component that is the last span's gives its inks.
-                    const bool one_component = f.ncomponents == 1;
-                    unsigned last_sample = 0;
-                    for (size_t i = 0; i < spans.ends.size(); ++i) {
-                        if (one_component) {
-                            const unsigned sample = kit_image_sample(samples, size_t(spans.ends[i].second), f.bits);
-                            if (!last.ends.empty() && sample == last_sample) {
-                                last.ends.back().first = spans.ends[i].first;
-                                continue;
-                            }
-                            last_sample = sample;
-                        }
-                        add_spans(i, i + 1);
+                    if (same) {
+                        last.ends.back().first = span.first;
+                    } else {
+                        int16_t* inks = last.inks.data() + last.ends.size() * size_t(nplates);
+                        if (!colours->InksInto(samples, size_t(span.second), inks))
+                            std::fill(inks, inks + nplates, int16_t(kLeave));
+                        if (!last.ends.empty() && same_inks(inks, inks - nplates, nplates))
+                            last.ends.back().first = span.first;
+                        else last.ends.push_back(span);
+                    }
+                    if (by_runs && uint8_t(samples[size_t(span.second) / 8] + 1) <= 1) {
+                        const size_t past =
+                            spans_before(spans.ends, i + 1, next_other_bit(samples, span.second, f.width));
+                        last.ends.back().first = spans.ends[past - 1].first;
+                        i = past - 1;
                     }
                 }
             }
