@@ -85,7 +85,10 @@ ColourIdentity identity_of(const kit_image& im, const kit_gstate& gs, const kit_
     ColourIdentity id;
     id.inks = &inks;
     id.serial = serial;
-    id.entry_bits = entry_bits;
+    // No more colours than the samples can take: a 1-bit image's two need not
+    // touch the megabyte a photo's colours are remembered in, on every worker.
+    const int64_t values = int64_t(std::clamp(format.ncomponents, 1, int(KIT_MAX_COLORANTS))) * format.bits;
+    id.entry_bits = int(std::min<int64_t>(entry_bits, std::max<int64_t>(values, 1)));
     id.space = format.space;
     id.cs = format.cs;
     id.ncomponents = std::clamp(format.ncomponents, 0, int(KIT_MAX_COLORANTS));
