@@ -116,6 +116,8 @@ bool FaxRuns::NextRow(std::vector<int>& ends) {
             m_count -= code.length;
             run += code.run;
             if (code.run < 64) break;
+            // Make-up codes past the row (and past what an int counts) make no row.
+            if (run > m_columns) return false;
         }
         at += run;
         if (at > m_columns) return false;
