@@ -45,6 +45,41 @@ void copy_bits(const uint8_t* in, size_t from, uint8_t* out, size_t to, int bits
     }
 }
 
+// Sets the bits [from, to) of `out` (big-endian bit order) to `one`.
+void set_bits(uint8_t* out, size_t from, size_t to, bool one) {
+    if (from >= to) return;
+    const uint8_t fill = one ? 0xFF : 0x00;
+    const size_t first = from / 8, last = (to - 1) / 8;
+    const auto head = uint8_t(0xFF >> (from % 8)), tail = uint8_t(0xFF << (7 - (to - 1) % 8));
+    if (first == last) {
+        const auto mask = uint8_t(head & tail);
+        out[first] = uint8_t((out[first] & ~mask) | (fill & mask));
+        return;
+    }
+    out[first] = uint8_t((out[first] & ~head) | (fill & head));
+    std::memset(out + first + 1, fill, last - first - 1);
+    out[last] = uint8_t((out[last] & ~tail) | (fill & tail));
+}
+
+// The first index from `from` on whose column is at or past `bit` (the
+// columns rise): a step that doubles, then halves, so that a short run costs
+// about one column looked at.
+size_t columns_before(const std::vector<uint64_t>& columns, size_t from, uint64_t bit) {
+    size_t lo = from, step = 1;  // every column before lo lies before bit
+    while (lo < columns.size() && columns[lo] < bit) {
+        lo += step;
+        step *= 2;
+    }
+    size_t hi = std::min(lo, columns.size());
+    lo = step > 1 ? lo - step / 2 + 1 : lo;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (columns[mid] < bit) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
 }  // namespace
 
 ImageGrid image_grid(int width, int height, const kit_matrix& to_device) {
@@ -62,7 +97,8 @@ GridStream::GridStream(Stream* source, int width, int height, int sample_bits, c
       m_grid(grid),
       m_source_row((uint64_t(width) * uint64_t(sample_bits) + 7) / 8),
       m_row((size_t(grid.width) * size_t(sample_bits) + 7) / 8),
-      m_pos(m_row.size()) {
+      m_pos(m_row.size()),
+      m_width(width) {
     if (grid.reduced_columns) {
         m_window.resize(kWindow);
         // The columns are the same in every row: found once, not stepped again
@@ -78,6 +114,18 @@ GridStream::~GridStream() = default;
 
 void GridStream::reset() {
     m_source->reset();
+    m_fax.reset();
+    // Fax data of long runs makes its rows' bytes slowly, one at a time, and
+    // most of its rows are only passed: plain one-dimensional rows of the
+    // image's width are read as runs instead, the coded bytes from the start.
+    auto* fax = m_source->getKind() == strCCITTFax ? static_cast<CCITTFaxStream*>(m_source) : nullptr;
+    if (m_bits == 1 && fax != nullptr && fax->getEncoding() == 0 && !fax->getEndOfLine() &&
+        !fax->getEncodedByteAlign() && fax->getEndOfBlock() && fax->getColumns() == m_width &&
+        fax->getNextStream() != nullptr) {
+        fax->getNextStream()->reset();
+        m_fax = std::make_unique<FaxRuns>(fax->getNextStream(), m_width);
+        m_white_is_1 = !fax->getBlackIs1();
+    }
     m_pos = m_row.size();
     m_next_row = 0;
     m_source_next = 0;
@@ -199,14 +247,47 @@ void GridStream::PickColumns() {
     }
 }
 
+void GridStream::PassRow() {
+    if (m_fax == nullptr || !FaxRow()) Skip(m_source_row);
+}
+
+bool GridStream::FaxRow() {
+    if (m_fax->NextRow(m_ends)) return true;
+    // The source's decoder reads the rest as it reads any fax data, from the
+    // start again up to this row.
+    m_fax.reset();
+    m_source->reset();
+    m_ended = false;
+    Skip(uint64_t(m_source_next) * m_source_row);
+    return false;
+}
+
+void GridStream::RowFromRuns() {
+    std::fill(m_row.begin(), m_row.end(), m_missing);
+    const size_t columns = size_t(m_grid.width);
+    size_t j = 0;
+    bool black = false;
+    for (const int end : m_ends) {
+        const size_t past =
+            m_grid.reduced_columns ? columns_before(m_columns, j, uint64_t(end)) : std::min(size_t(end), columns);
+        set_bits(m_row.data(), j, past, black != m_white_is_1);
+        j = past;
+        black = !black;
+    }
+    // A whole row's last byte ends in black, as the fax decoder ends it.
+    if (!m_grid.reduced_columns) set_bits(m_row.data(), columns, m_row.size() * 8, !m_white_is_1);
+}
+
 bool GridStream::NextRow() {
     if (m_next_row >= m_grid.height) return false;
     const int row = m_grid.reduced_rows
                         ? int(centre_index(uint64_t(m_next_row), uint64_t(m_grid.height), uint64_t(m_height)))
                         : m_next_row;
     // Rows past the end of the data are all missing: nothing to read past.
-    for (; m_source_next < row && !m_ended; ++m_source_next) Skip(m_source_row);
-    if (!m_grid.reduced_columns) {
+    for (; m_source_next < row && !m_ended; ++m_source_next) PassRow();
+    if (m_fax != nullptr && !m_ended && FaxRow()) {
+        RowFromRuns();
+    } else if (!m_grid.reduced_columns) {
         Read(m_row.data(), m_row.size());
     } else {
         std::fill(m_row.begin(), m_row.end(), m_missing);

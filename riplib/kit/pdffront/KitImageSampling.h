@@ -12,6 +12,7 @@
 #include <poppler/Stream.h>
 
 #include "riplib/kit/api/kit_records.h"
+#include "riplib/kit/pdffront/KitFaxRuns.h"
 
 namespace kitpdf {
 
@@ -73,6 +74,14 @@ class GridStream : public Stream {
     const uint8_t* MoveWindow(uint64_t first, size_t n);
     // The grid row's samples picked from the current source row.
     void PickColumns();
+    // Reads past the current source row.
+    void PassRow();
+    // The current source row of one-dimensional fax data as its runs, into
+    // m_ends; false, and the rest of the data left to the source's own
+    // decoder, for a row the run reader does not take.
+    bool FaxRow();
+    // The grid row's samples from the runs of the current source row.
+    void RowFromRuns();
 
     Stream* m_source;  // borrowed
     int m_height, m_bits;
@@ -89,6 +98,12 @@ class GridStream : public Stream {
     std::vector<uint8_t> m_window;
     uint64_t m_base = 0;
     size_t m_fill = 0;
+    // 1-bit fax data of plain one-dimensional rows is read as runs (by m_fax,
+    // under the source's decoder) while its rows keep to that form.
+    int m_width;
+    std::unique_ptr<FaxRuns> m_fax;
+    bool m_white_is_1 = true;
+    std::vector<int> m_ends;  // the current source row's runs
 };
 
 }  // namespace kitpdf

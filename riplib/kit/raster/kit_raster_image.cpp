@@ -2,6 +2,7 @@
 // image takes the sample under that centre, through the same plate rules as a
 // flat colour of the samples' space.
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -84,7 +85,10 @@ ColourIdentity identity_of(const kit_image& im, const kit_gstate& gs, const kit_
     ColourIdentity id;
     id.inks = &inks;
     id.serial = serial;
-    id.entry_bits = entry_bits;
+    // No more colours than the samples can take: a 1-bit image's two need not
+    // touch the megabyte a photo's colours are remembered in, on every worker.
+    const int64_t values = int64_t(std::clamp(format.ncomponents, 1, int(KIT_MAX_COLORANTS))) * format.bits;
+    id.entry_bits = int(std::min<int64_t>(entry_bits, std::max<int64_t>(values, 1)));
     id.space = format.space;
     id.cs = format.cs;
     id.ncomponents = std::clamp(format.ncomponents, 0, int(KIT_MAX_COLORANTS));
@@ -453,6 +457,47 @@ struct UprightLine {
     int Ink(size_t span, int colorant) const { return inks[span * size_t(plates) + size_t(colorant)]; }
 };
 
+// The first column past `col` of a row of 1-bit samples whose bit is not the
+// one at `col`, or `width`: rows of long runs are passed eight bytes a step.
+inline int next_other_bit(const uint8_t* row, int col, int width) {
+    const size_t bytes = (size_t(width) + 7) / 8;
+    size_t at = size_t(col) / 8;
+    const uint8_t same = (row[at] >> (7 - col % 8)) & 1 ? 0xFF : 0x00;
+    // The bits of col's byte after it.
+    const unsigned first = unsigned(row[at] ^ same) & (0xFFu >> (col % 8 + 1));
+    if (first != 0) return std::min(width, int(at * 8) + std::countl_zero(uint8_t(first)));
+    const uint64_t word = 0x0101010101010101ull * same;
+    for (++at; at + 8 <= bytes; at += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, row + at, 8);
+        if (eight != word) break;
+    }
+    for (; at < bytes; ++at) {
+        if (row[at] != same) return std::min(width, int(at * 8) + std::countl_zero(uint8_t(row[at] ^ same)));
+    }
+    return width;
+}
+
+// The end of the spans from `from` on whose columns lie before `column`
+// (the spans' columns rise): a step that doubles, then halves, so that a
+// short run costs about as little as one span looked at.
+inline size_t spans_before(const std::vector<std::pair<int, int>>& ends, size_t from, int column) {
+    size_t lo = from, step = 1;  // every span before lo lies before column
+    while (lo < ends.size() && ends[lo].second < column) {
+        lo += step;
+        step *= 2;
+    }
+    // The end is in (lo - step / 2, min(lo, size)]: the last step went past it.
+    size_t hi = std::min(lo, ends.size());
+    lo = step > 1 ? lo - step / 2 + 1 : lo;
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo) / 2;
+        if (ends[mid].second < column) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
 // Whether two spans' inks are the same (a page has a few plates: a call of
 // memcmp costs more than the loop).
 inline bool same_inks(const int16_t* a, const int16_t* b, int n) {
@@ -612,22 +657,36 @@ void paint_strip(kit_raster& r, const ImageSampler& image, const ImageSampler::S
                 const uint8_t* samples = s.samples.data() + size_t(row) * s.row_bytes;
                 // A sample of one component that is the last span's gives its inks.
                 const bool one_component = f.ncomponents == 1;
+                // 1-bit samples whose columns rise along the line: from a sample in
+                // a byte of one value on, the spans up to the row's next change of
+                // bit share it, found a word at a time (a row of long runs takes a
+                // few steps; a varied row seldom has such a byte).
+                const bool by_runs = one_component && f.bits == 1 && inv.ux > 0;
                 unsigned last_sample = 0;
-                for (const auto& span : spans.ends) {
+                for (size_t i = 0; i < spans.ends.size(); ++i) {
+                    const auto& span = spans.ends[i];
+                    bool same = false;
                     if (one_component) {
                         const unsigned sample = kit_image_sample(samples, size_t(span.second), f.bits);
-                        if (!last.ends.empty() && sample == last_sample) {
-                            last.ends.back().first = span.first;
-                            continue;
-                        }
+                        same = !last.ends.empty() && sample == last_sample;
                         last_sample = sample;
                     }
-                    int16_t* inks = last.inks.data() + last.ends.size() * size_t(nplates);
-                    if (!colours->InksInto(samples, size_t(span.second), inks))
-                        std::fill(inks, inks + nplates, int16_t(kLeave));
-                    if (!last.ends.empty() && same_inks(inks, inks - nplates, nplates))
+                    if (same) {
                         last.ends.back().first = span.first;
-                    else last.ends.push_back(span);
+                    } else {
+                        int16_t* inks = last.inks.data() + last.ends.size() * size_t(nplates);
+                        if (!colours->InksInto(samples, size_t(span.second), inks))
+                            std::fill(inks, inks + nplates, int16_t(kLeave));
+                        if (!last.ends.empty() && same_inks(inks, inks - nplates, nplates))
+                            last.ends.back().first = span.first;
+                        else last.ends.push_back(span);
+                    }
+                    if (by_runs && uint8_t(samples[size_t(span.second) / 8] + 1) <= 1) {
+                        const size_t past =
+                            spans_before(spans.ends, i + 1, next_other_bit(samples, span.second, f.width));
+                        last.ends.back().first = spans.ends[past - 1].first;
+                        i = past - 1;
+                    }
                 }
             }
             const size_t n = last.ends.size();
