@@ -526,12 +526,12 @@ class Reader {
             m_state = m_gfx->getState();
             --m_depth;
             break;
-        case Op::g: Fill(state->copyDefaultGrayColorSpace(), a, 1); break;
-        case Op::rg: Fill(state->copyDefaultRGBColorSpace(), a, 3); break;
-        case Op::k: Fill(state->copyDefaultCMYKColorSpace(), a, 4); break;
-        case Op::G: Stroke(state->copyDefaultGrayColorSpace(), a, 1); break;
-        case Op::RG: Stroke(state->copyDefaultRGBColorSpace(), a, 3); break;
-        case Op::K: Stroke(state->copyDefaultCMYKColorSpace(), a, 4); break;
+        case Op::g: SetColour(false, csDeviceGray, a, 1); break;
+        case Op::rg: SetColour(false, csDeviceRGB, a, 3); break;
+        case Op::k: SetColour(false, csDeviceCMYK, a, 4); break;
+        case Op::G: SetColour(true, csDeviceGray, a, 1); break;
+        case Op::RG: SetColour(true, csDeviceRGB, a, 3); break;
+        case Op::K: SetColour(true, csDeviceCMYK, a, 4); break;
         case Op::m: state->moveTo(a[0], a[1]); break;
         case Op::l:
             if (state->isCurPt()) state->lineTo(a[0], a[1]);
@@ -609,21 +609,37 @@ class Reader {
         for (int i = 0; i < n; ++i) colour.c[i] = dblToCol(a[i]);
         return colour;
     }
-    void Fill(GfxColorSpace* space, const double* a, int n) {
-        m_state->setFillPattern(nullptr);
-        m_state->setFillColorSpace(space);
-        m_out->updateFillColorSpace(m_state);
+    // A device colour operator as Poppler runs it, but that a device space of
+    // the kind in force (which holds nothing but its kind) is not made again:
+    // the device's space update that goes with it does nothing the colour
+    // update right after it does not do.
+    void SetColour(bool stroke, GfxColorSpaceMode mode, const double* a, int n) {
+        const GfxColorSpace* current = stroke ? m_state->getStrokeColorSpace() : m_state->getFillColorSpace();
+        const bool pattern = (stroke ? m_state->getStrokePattern() : m_state->getFillPattern()) != nullptr;
+        if (current->getMode() != mode || pattern) {
+            if (stroke) {
+                m_state->setStrokePattern(nullptr);
+                m_state->setStrokeColorSpace(DeviceSpace(mode));
+                m_out->updateStrokeColorSpace(m_state);
+            } else {
+                m_state->setFillPattern(nullptr);
+                m_state->setFillColorSpace(DeviceSpace(mode));
+                m_out->updateFillColorSpace(m_state);
+            }
+        }
         const GfxColor colour = Colour(a, n);
-        m_state->setFillColor(&colour);
-        m_out->updateFillColor(m_state);
+        if (stroke) {
+            m_state->setStrokeColor(&colour);
+            m_out->updateStrokeColor(m_state);
+        } else {
+            m_state->setFillColor(&colour);
+            m_out->updateFillColor(m_state);
+        }
     }
-    void Stroke(GfxColorSpace* space, const double* a, int n) {
-        m_state->setStrokePattern(nullptr);
-        m_state->setStrokeColorSpace(space);
-        m_out->updateStrokeColorSpace(m_state);
-        const GfxColor colour = Colour(a, n);
-        m_state->setStrokeColor(&colour);
-        m_out->updateStrokeColor(m_state);
+    GfxColorSpace* DeviceSpace(GfxColorSpaceMode mode) const {
+        return mode == csDeviceGray  ? m_state->copyDefaultGrayColorSpace()
+               : mode == csDeviceRGB ? m_state->copyDefaultRGBColorSpace()
+                                     : m_state->copyDefaultCMYKColorSpace();
     }
     void EndPath() {
         if (m_state->isCurPt() && m_clip != Clip::None) {

@@ -78,6 +78,10 @@ device_procs make_procs() {
         if (kind != KIT_CLIP_POP) note_path();
         return 0;
     };
+    p.setpattern = [](kit_device*, kit_pattern*) {
+        g_log += "\nsetpattern";
+        return 0;
+    };
     p.linear = [](kit_device*, kit_shading*) {
         g_log += "\nlinear";
         note_path();
@@ -157,6 +161,11 @@ const Case kRead[] = {
      "100 40 re f",
      kSpot},
     {"a pattern fill of a pending clip handed on", "/Pattern cs /P0 scn 10 10 180 80 re W f 0 g 0 0 20 20 re f",
+     kPattern},
+    {"device colours set again in the space in force, and after a pattern",
+     "0 g 10 10 5 5 re f 0.5 g 20 20 5 5 re f /Pattern cs /P0 scn 30 30 20 20 re f 0.25 g 0 0 9 9 re f 1 0 0 rg "
+     "0 1 0 rg 5 5 9 9 re f 0 0 0 1 k 0 0 1 0 k 6 6 9 9 re f 0 G 1 G 1 1 m 50 50 l S 1 0 0 RG 0 0 1 RG 2 2 m 60 50 l "
+     "S 0 0 0 1 K 1 0 0 0 K 3 3 m 70 50 l S q /Pattern cs /P0 scn 0.5 g Q 40 40 20 20 re f",
      kPattern},
     {"numbers in every form, those the reader does not take handed on",
      "q 0.1 0 0 0.1 0 0 cm 0.00392151 g 123456789.987654321 -.5 5. .25 re f 0012.50 1234567890 3 4 re f -0 g "
