@@ -4,6 +4,7 @@
 // same. Pages with what the reader does not take are read by Poppler whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -195,6 +196,26 @@ TEST_F(KitContentReaderTest, PagesOfThePageWritersOperatorsReachTheChainAsThroug
             EXPECT_EQ(fitted, poppler) << c.what << ", " << kept << " bytes kept";
         }
     }
+}
+
+// A page too long to keep is read a second time in many pieces while it runs:
+// every operator of it reaches the chain, in order, as through Poppler.
+TEST_F(KitContentReaderTest, APageTooLongToKeepReachesTheChainAsThroughPoppler) {
+    std::string content = "q 0.1 0 0 0.1 0 0 cm ";
+    for (int i = 0; i < 30000; ++i) {
+        char fill[96];
+        std::snprintf(fill, sizeof fill, "%.5f g %d.25 %d 4.31641 4.5 re f %s", (i % 251) / 250.0, i % 400, i / 400,
+                      i % 1000 == 999 ? "/GS0 gs " : "");
+        content += fill;
+    }
+    content += "Q";
+    const char* const resources = "<< /ExtGState << /GS0 << /LW 2 >> >> >>";
+    const std::string poppler = Paint(content, resources, true);
+    kitpdf::ContentRoute route = kitpdf::ContentRoute::Poppler;
+    const std::string fitted = Paint(content, resources, false, &route, 1 << 16);
+    EXPECT_EQ(route, kitpdf::ContentRoute::Fitted);
+    EXPECT_EQ(std::count(fitted.begin(), fitted.end(), '\n'), 2 * 30000);
+    EXPECT_TRUE(fitted == poppler);
 }
 
 // What the reader does not take: the whole page goes to Poppler, and paints
