@@ -521,7 +521,11 @@ bool folds(const kit_dlist& list, const Record& r, const kit_path* path) {
 // against the running one: that is done when the record goes into the block
 // of the records before it (a band that starts reading at a block knows no
 // rectangle), where the block goes on and the record fits in its chunk.
-const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size, size_t* size) {
+// Not inlined: the record is then in memory, field by field, before it is
+// written, not stored from registers just ahead of the copy that keeps it as
+// the open record (whose wide loads of narrow stores waited for them to land).
+[[gnu::noinline]] const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size,
+                                       size_t* size) {
     uint8_t head[kHeadBytes];
     const size_t head_size = encode(r, list->written, packed != nullptr, head);
     const size_t text_size = r.kind == Kind::Text && r.text_bytes != nullptr ? size_t(r.text_length) : 0;

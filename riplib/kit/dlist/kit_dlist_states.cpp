@@ -1,5 +1,6 @@
 #include "riplib/kit/dlist/kit_dlist_states.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace kitdlist {
@@ -35,9 +36,19 @@ StateTable::Id StateTable::Intern(const kit_gstate& gs) {
     // fill): the same bytes as the last state interned are the same ids. The
     // stroke record is compared by its values, since its maker may have freed
     // it and made another at the same address.
-    if (m_has_input && std::memcmp(&gs, &m_input, sizeof gs) == 0) {
+    // A page of many colours changes only the colour between calls: the rest
+    // keeps its ids, and the colour alone is interned.
+    constexpr size_t kRestAt = offsetof(kit_gstate, paint);
+    static_assert(offsetof(kit_gstate, colour) == 0 && sizeof(kit_colour) <= kRestAt);
+    if (m_has_input && std::memcmp(reinterpret_cast<const char*>(&gs) + kRestAt,
+                                   reinterpret_cast<const char*>(&m_input) + kRestAt, sizeof gs - kRestAt) == 0) {
         const kit_stroke_params* kept = m_bases[m_rests[m_last.rest].base].stroke;
-        if (gs.stroke == nullptr || (kept != nullptr && SameFields(*kept, *gs.stroke, kStrokeFields))) return m_last;
+        if (gs.stroke == nullptr || (kept != nullptr && SameFields(*kept, *gs.stroke, kStrokeFields))) {
+            if (std::memcmp(&gs, &m_input, kRestAt) == 0) return m_last;
+            m_last.colour = m_colours.Intern(gs.colour);
+            std::memcpy(&m_input, &gs, kRestAt);
+            return m_last;
+        }
     }
     m_has_input = false;
     kit_gstate rest = gs;

@@ -70,7 +70,8 @@ const KitColourMessages::Embedded* KitColourMessages::Profile(GfxICCBasedColorSp
 }
 
 void KitColourMessages::Intent(const char* intent) {
-    if (intent == nullptr || *intent == '\0' || m_intent == intent) return;
+    // Asked for every paint: compared without measuring the name first.
+    if (intent == nullptr || *intent == '\0' || std::strcmp(m_intent.c_str(), intent) == 0) return;
     m_intent = intent;
     const kit_nameobj* name = kit_name(intent);
     kit_send_message(KIT_MSG_ICC_INTENT, &name, int(sizeof name));

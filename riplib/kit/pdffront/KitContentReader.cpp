@@ -4,12 +4,17 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <poppler/Annot.h>
@@ -373,8 +378,10 @@ class KeptOperators {
 
     // False once what is kept went past its bytes (nothing is kept then).
     bool Whole() const { return m_whole; }
+    // Whether a step with `bytes` after it goes within what may be kept.
+    bool Fits(size_t bytes) const { return m_kept + Record(bytes) <= m_most; }
     void Add(const Step& step, const void* data, size_t bytes) {
-        const size_t record = sizeof(Step) + (bytes + 7) / 8 * 8;
+        const size_t record = Record(bytes);
         if (!m_whole) return;
         if (m_kept + record > m_most) {
             Drop();
@@ -421,7 +428,18 @@ class KeptOperators {
         m_whole = false;
     }
 
+    // Keeps the operator just read with its operands (what its run would do).
+    void AddOperator(const OpSpec& spec, const Operands& operands, const Tokens& tokens) {
+        const uint8_t index = spec.op == Op::Other ? kOtherIndex : uint8_t(&spec - kOps);
+        if (!operands.Exact(spec) || spec.op == Op::Other) {
+            Add({index, true, uint32_t(tokens.RunLength())}, tokens.RunText(), tokens.RunLength());
+        } else {
+            Add({index, false, 0}, operands.values, sizeof(double) * size_t(spec.args));
+        }
+    }
+
   private:
+    static size_t Record(size_t bytes) { return sizeof(Step) + (bytes + 7) / 8 * 8; }
     static constexpr size_t kBlock = size_t(1) << 20;  // holds the longest run taken
     struct Block {
         unsigned char* data;
@@ -430,6 +448,104 @@ class KeptOperators {
     std::vector<Block> m_blocks;
     size_t m_most, m_kept = 0;
     bool m_whole = true;
+};
+
+// The second reading of a stream too long to keep, on a thread of its own
+// while the page runs: its operators come in batches kept as the first
+// reading keeps them, a few batches ahead of the run. A page of a million
+// fills spent a tenth of its run reading the stream again. The thread reads
+// only the stream (the run's operators handed to Poppler read the document
+// through streams of their own).
+class ReadAhead {
+  public:
+    explicit ReadAhead(Stream* str) : m_str(str) {
+        try {
+            m_thread = std::thread([this] { Read(); });
+        } catch (const std::system_error&) {
+            m_failed = m_done = true;
+        }
+    }
+    ~ReadAhead() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next batch; NULL once the stream is read to its end (or to what
+    // the reader cannot read, where the run stops as well), or when the
+    // thread could not go on: then Failed.
+    std::unique_ptr<KeptOperators> Next() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_batches.empty() || m_done; });
+        if (m_batches.empty()) return nullptr;
+        std::unique_ptr<KeptOperators> batch = std::move(m_batches.front());
+        m_batches.pop_front();
+        lock.unlock();
+        m_changed.notify_all();
+        return batch;
+    }
+    // Whether the reading stopped short for want of memory or a thread; the
+    // batches handed out before are the stream's first operators.
+    bool Failed() {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_failed;
+    }
+
+  private:
+    static constexpr size_t kBatchBytes = size_t(256) << 10;
+    static constexpr size_t kBatchesAhead = 4;
+
+    void Read() {
+        bool failed = false;
+        try {
+            Tokens tokens(m_str, true);
+            Operands operands;
+            auto batch = std::make_unique<KeptOperators>(kBatchBytes);
+            for (Token t = tokens.Next(); t.kind != Token::End && t.kind != Token::Broken; t = tokens.Next()) {
+                if (operands.Take(t)) continue;
+                const size_t bytes = std::max(tokens.RunLength(), sizeof(double) * kMostOperands);
+                if (!batch->Fits(bytes) && !Hand(batch)) break;
+                batch->AddOperator(*t.op, operands, tokens);
+                if (!batch->Whole()) {
+                    failed = true;
+                    break;
+                }
+                operands.Clear();
+            }
+            if (!failed) Hand(batch);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_done = true;
+        m_failed = m_failed || failed;
+        m_changed.notify_all();
+    }
+    // Queues the batch and makes *batch a new one, waiting while the run is
+    // far enough behind; false when the run stopped.
+    bool Hand(std::unique_ptr<KeptOperators>& batch) {
+        auto next = std::make_unique<KeptOperators>(kBatchBytes);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_batches.size() < kBatchesAhead || m_stop; });
+        if (m_stop) return false;
+        m_batches.push_back(std::move(batch));
+        batch = std::move(next);
+        lock.unlock();
+        m_changed.notify_all();
+        return true;
+    }
+
+    Stream* m_str;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<std::unique_ptr<KeptOperators>> m_batches;
+    bool m_done = false, m_stop = false, m_failed = false;
 };
 
 // Whether the stream is one the reader takes: no token it cannot read, no
@@ -453,13 +569,7 @@ bool readable(Stream* str, KeptOperators* kept) {
         const int wanted = spec.op == Op::Other ? operands_wanted(t.name) : spec.args;
         if (operands.numbers + operands.others < wanted) return false;
         if (kept->Whole()) {
-            const bool handed = !exact || spec.op == Op::Other;
-            const uint8_t index = spec.op == Op::Other ? KeptOperators::kOtherIndex : uint8_t(&spec - kOps);
-            if (handed) {
-                kept->Add({index, true, uint32_t(tokens.RunLength())}, tokens.RunText(), tokens.RunLength());
-            } else {
-                kept->Add({index, false, 0}, operands.values, sizeof(double) * size_t(spec.args));
-            }
+            kept->AddOperator(spec, operands, tokens);
             if (!kept->Whole()) tokens.DropValues();
         }
         switch (spec.op) {
@@ -526,12 +636,12 @@ class Reader {
             m_state = m_gfx->getState();
             --m_depth;
             break;
-        case Op::g: Fill(state->copyDefaultGrayColorSpace(), a, 1); break;
-        case Op::rg: Fill(state->copyDefaultRGBColorSpace(), a, 3); break;
-        case Op::k: Fill(state->copyDefaultCMYKColorSpace(), a, 4); break;
-        case Op::G: Stroke(state->copyDefaultGrayColorSpace(), a, 1); break;
-        case Op::RG: Stroke(state->copyDefaultRGBColorSpace(), a, 3); break;
-        case Op::K: Stroke(state->copyDefaultCMYKColorSpace(), a, 4); break;
+        case Op::g: SetColour(false, csDeviceGray, a, 1); break;
+        case Op::rg: SetColour(false, csDeviceRGB, a, 3); break;
+        case Op::k: SetColour(false, csDeviceCMYK, a, 4); break;
+        case Op::G: SetColour(true, csDeviceGray, a, 1); break;
+        case Op::RG: SetColour(true, csDeviceRGB, a, 3); break;
+        case Op::K: SetColour(true, csDeviceCMYK, a, 4); break;
         case Op::m: state->moveTo(a[0], a[1]); break;
         case Op::l:
             if (state->isCurPt()) state->lineTo(a[0], a[1]);
@@ -609,21 +719,37 @@ class Reader {
         for (int i = 0; i < n; ++i) colour.c[i] = dblToCol(a[i]);
         return colour;
     }
-    void Fill(GfxColorSpace* space, const double* a, int n) {
-        m_state->setFillPattern(nullptr);
-        m_state->setFillColorSpace(space);
-        m_out->updateFillColorSpace(m_state);
+    // A device colour operator as Poppler runs it, but that a device space of
+    // the kind in force (which holds nothing but its kind) is not made again:
+    // the device's space update that goes with it does nothing the colour
+    // update right after it does not do.
+    void SetColour(bool stroke, GfxColorSpaceMode mode, const double* a, int n) {
+        const GfxColorSpace* current = stroke ? m_state->getStrokeColorSpace() : m_state->getFillColorSpace();
+        const bool pattern = (stroke ? m_state->getStrokePattern() : m_state->getFillPattern()) != nullptr;
+        if (current->getMode() != mode || pattern) {
+            if (stroke) {
+                m_state->setStrokePattern(nullptr);
+                m_state->setStrokeColorSpace(DeviceSpace(mode));
+                m_out->updateStrokeColorSpace(m_state);
+            } else {
+                m_state->setFillPattern(nullptr);
+                m_state->setFillColorSpace(DeviceSpace(mode));
+                m_out->updateFillColorSpace(m_state);
+            }
+        }
         const GfxColor colour = Colour(a, n);
-        m_state->setFillColor(&colour);
-        m_out->updateFillColor(m_state);
+        if (stroke) {
+            m_state->setStrokeColor(&colour);
+            m_out->updateStrokeColor(m_state);
+        } else {
+            m_state->setFillColor(&colour);
+            m_out->updateFillColor(m_state);
+        }
     }
-    void Stroke(GfxColorSpace* space, const double* a, int n) {
-        m_state->setStrokePattern(nullptr);
-        m_state->setStrokeColorSpace(space);
-        m_out->updateStrokeColorSpace(m_state);
-        const GfxColor colour = Colour(a, n);
-        m_state->setStrokeColor(&colour);
-        m_out->updateStrokeColor(m_state);
+    GfxColorSpace* DeviceSpace(GfxColorSpaceMode mode) const {
+        return mode == csDeviceGray  ? m_state->copyDefaultGrayColorSpace()
+               : mode == csDeviceRGB ? m_state->copyDefaultRGBColorSpace()
+                                     : m_state->copyDefaultCMYKColorSpace();
     }
     void EndPath() {
         if (m_state->isCurPt() && m_clip != Clip::None) {
@@ -699,29 +825,51 @@ ContentRoute display_page(PDFDoc& document, KitOutputDev& out, bool (*abort_chec
             }
             return true;
         };
-        if (kept.Whole()) {
-            kept.RunAll([&](const KeptOperators::Step& step, const unsigned char* data) {
-                if (step.handed) {
-                    reader.Hand(reinterpret_cast<const char*>(data), step.length);
-                    return operator_done();
-                }
+        // Operators run so far, and whether the host asked to stop.
+        long done = 0;
+        bool stopped = false;
+        const auto run_kept = [&](const KeptOperators::Step& step, const unsigned char* data) {
+            ++done;
+            if (step.handed) {
+                reader.Hand(reinterpret_cast<const char*>(data), step.length);
+            } else {
                 const OpSpec& spec = KeptOperators::Spec(step.op);
                 double numbers[kMostOperands];
                 std::memcpy(numbers, data, sizeof(double) * size_t(spec.args));
                 // Only a painting operator, which has no operands, runs as its own text.
                 if (!reader.Run(spec, numbers)) reader.Hand(spec.name, std::strlen(spec.name));
-                return operator_done();
-            });
+            }
+            stopped = !operator_done();
+            return !stopped;
+        };
+        bool failed = false;
+        if (kept.Whole()) {
+            kept.RunAll(run_kept);
         } else {
+            ReadAhead ahead(contents.getStream());
+            while (!stopped) {
+                const std::unique_ptr<KeptOperators> batch = ahead.Next();
+                if (batch == nullptr) break;
+                batch->RunAll(run_kept);
+            }
+            failed = !stopped && ahead.Failed();
+        }
+        if (failed) {
+            // The stream read here, past the operators already run.
             Tokens tokens(contents.getStream(), true);
             Operands operands;
+            long skip = done;
             for (Token t = tokens.Next(); t.kind != Token::End; t = tokens.Next()) {
                 if (t.kind == Token::Broken) break;  // the stream changed since it was read through
                 if (operands.Take(t)) continue;
-                if (!operands.Exact(*t.op) || !reader.Run(*t.op, operands.values))
-                    reader.Hand(tokens.RunText(), tokens.RunLength());
+                if (skip > 0) {
+                    --skip;
+                } else {
+                    if (!operands.Exact(*t.op) || !reader.Run(*t.op, operands.values))
+                        reader.Hand(tokens.RunText(), tokens.RunLength());
+                    if (!operator_done()) break;
+                }
                 operands.Clear();
-                if (!operator_done()) break;
             }
         }
         reader.End();

@@ -24,7 +24,8 @@ enum class ContentRoute { Fitted, Poppler };
 
 // The stream is read through once to see whether the reader takes it; what
 // it read is kept for running it, up to this many bytes (8 a number), past
-// which the stream is read a second time.
+// which the stream is read a second time, a few pieces ahead of the run on a
+// thread of its own.
 constexpr size_t kKeptOperatorBytes = size_t(8) << 20;
 
 // Displays page 1 of `document` on `out` as PDFDoc::displayPage does at 72

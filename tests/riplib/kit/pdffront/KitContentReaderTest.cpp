@@ -4,6 +4,7 @@
 // same. Pages with what the reader does not take are read by Poppler whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -76,6 +77,10 @@ device_procs make_procs() {
     p.clip = [](kit_device*, int kind) {
         g_log += "\nclip " + std::to_string(kind);
         if (kind != KIT_CLIP_POP) note_path();
+        return 0;
+    };
+    p.setpattern = [](kit_device*, kit_pattern*) {
+        g_log += "\nsetpattern";
         return 0;
     };
     p.linear = [](kit_device*, kit_shading*) {
@@ -158,6 +163,11 @@ const Case kRead[] = {
      kSpot},
     {"a pattern fill of a pending clip handed on", "/Pattern cs /P0 scn 10 10 180 80 re W f 0 g 0 0 20 20 re f",
      kPattern},
+    {"device colours set again in the space in force, and after a pattern",
+     "0 g 10 10 5 5 re f 0.5 g 20 20 5 5 re f /Pattern cs /P0 scn 30 30 20 20 re f 0.25 g 0 0 9 9 re f 1 0 0 rg "
+     "0 1 0 rg 5 5 9 9 re f 0 0 0 1 k 0 0 1 0 k 6 6 9 9 re f 0 G 1 G 1 1 m 50 50 l S 1 0 0 RG 0 0 1 RG 2 2 m 60 50 l "
+     "S 0 0 0 1 K 1 0 0 0 K 3 3 m 70 50 l S q /Pattern cs /P0 scn 0.5 g Q 40 40 20 20 re f",
+     kPattern},
     {"numbers in every form, those the reader does not take handed on",
      "q 0.1 0 0 0.1 0 0 cm 0.00392151 g 123456789.987654321 -.5 5. .25 re f 0012.50 1234567890 3 4 re f -0 g "
      "-0.0 10 100.000001 200 re f 0.999999999999 1 +0.5 0.25 k 1 2 3 4 re f Q",
@@ -186,6 +196,26 @@ TEST_F(KitContentReaderTest, PagesOfThePageWritersOperatorsReachTheChainAsThroug
             EXPECT_EQ(fitted, poppler) << c.what << ", " << kept << " bytes kept";
         }
     }
+}
+
+// A page too long to keep is read a second time in many pieces while it runs:
+// every operator of it reaches the chain, in order, as through Poppler.
+TEST_F(KitContentReaderTest, APageTooLongToKeepReachesTheChainAsThroughPoppler) {
+    std::string content = "q 0.1 0 0 0.1 0 0 cm ";
+    for (int i = 0; i < 30000; ++i) {
+        char fill[96];
+        std::snprintf(fill, sizeof fill, "%.5f g %d.25 %d 4.31641 4.5 re f %s", (i % 251) / 250.0, i % 400, i / 400,
+                      i % 1000 == 999 ? "/GS0 gs " : "");
+        content += fill;
+    }
+    content += "Q";
+    const char* const resources = "<< /ExtGState << /GS0 << /LW 2 >> >> >>";
+    const std::string poppler = Paint(content, resources, true);
+    kitpdf::ContentRoute route = kitpdf::ContentRoute::Poppler;
+    const std::string fitted = Paint(content, resources, false, &route, 1 << 16);
+    EXPECT_EQ(route, kitpdf::ContentRoute::Fitted);
+    EXPECT_EQ(std::count(fitted.begin(), fitted.end(), '\n'), 2 * 30000);
+    EXPECT_TRUE(fitted == poppler);
 }
 
 // What the reader does not take: the whole page goes to Poppler, and paints
