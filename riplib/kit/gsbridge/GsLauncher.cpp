@@ -108,7 +108,9 @@ std::string PageWriterCommand(const GsStartOptions& options) {
     // 1-bit images run-length coded rather than as the writer's CCITT fax: fax
     // data of varied rows is larger than the samples and slow to write and to
     // read; run-length data is at most 1/128 larger, and quick both ways. (The
-    // kit's procedures store a large image as Flate where its rows do not run.)
+    // kit's procedures store a large image of fewer rows as Flate where its rows
+    // do not run, and as one-dimensional fax, which the kit reads as runs, where
+    // its first row runs long.)
     command += " /MonoImageFilter /RunLengthEncode";
     // Ghostscript's own setpagedevice: the kit's procedures may have wrapped it.
     command += " /UseFastColor true >> systemdict /setpagedevice get exec";
