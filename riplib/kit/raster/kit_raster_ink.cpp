@@ -109,7 +109,7 @@ int InkTable::ProcessInk(const kit_colour& colour, double* ink) const {
     const int components = int(colour.space & KIT_CS_COMPONENT_MASK);
     double cmyk[4];
     double light[3];
-    double gray;
+    double gray = 0;
     if (components == 4) {
         for (int i = 0; i < 4; ++i) cmyk[i] = 1 - unit(colour.cmyk[i]);  // held complemented
     } else if (components == 3) {
