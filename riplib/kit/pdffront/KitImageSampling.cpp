@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "riplib/kit/api/kit_gallop.h"
+
 namespace kitpdf {
 
 namespace {
@@ -61,23 +63,9 @@ void set_bits(uint8_t* out, size_t from, size_t to, bool one) {
     out[last] = uint8_t((out[last] & ~tail) | (fill & tail));
 }
 
-// The first index from `from` on whose column is at or past `bit` (the
-// columns rise): a step that doubles, then halves, so that a short run costs
-// about one column looked at.
+// The first index from `from` on whose column is at or past `bit` (the columns rise).
 size_t columns_before(const std::vector<uint64_t>& columns, size_t from, uint64_t bit) {
-    size_t lo = from, step = 1;  // every column before lo lies before bit
-    while (lo < columns.size() && columns[lo] < bit) {
-        lo += step;
-        step *= 2;
-    }
-    size_t hi = std::min(lo, columns.size());
-    lo = step > 1 ? lo - step / 2 + 1 : lo;
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (columns[mid] < bit) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo;
+    return kit_gallop(columns, from, [bit](uint64_t column) { return column < bit; });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "riplib/kit/api/kit_errors.h"
+#include "riplib/kit/api/kit_gallop.h"
 #include "riplib/kit/raster/kit_raster_state.h"
 
 using namespace kitraster;
@@ -478,24 +479,10 @@ inline int next_other_bit(const uint8_t* row, int col, int width) {
     return width;
 }
 
-// The end of the spans from `from` on whose columns lie before `column`
-// (the spans' columns rise): a step that doubles, then halves, so that a
-// short run costs about as little as one span looked at.
+// The end of the spans from `from` on whose columns lie before `column` (the
+// spans' columns rise).
 inline size_t spans_before(const std::vector<std::pair<int, int>>& ends, size_t from, int column) {
-    size_t lo = from, step = 1;  // every span before lo lies before column
-    while (lo < ends.size() && ends[lo].second < column) {
-        lo += step;
-        step *= 2;
-    }
-    // The end is in (lo - step / 2, min(lo, size)]: the last step went past it.
-    size_t hi = std::min(lo, ends.size());
-    lo = step > 1 ? lo - step / 2 + 1 : lo;
-    while (lo < hi) {
-        const size_t mid = lo + (hi - lo) / 2;
-        if (ends[mid].second < column) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo;
+    return kit_gallop(ends, from, [column](const std::pair<int, int>& end) { return end.second < column; });
 }
 
 // Whether two spans' inks are the same (a page has a few plates: a call of
