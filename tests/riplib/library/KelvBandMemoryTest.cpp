@@ -54,6 +54,12 @@ TEST(KelvBandMemory, ASmallPageOnSixteenWorkersTakesTwoBandMemoriesAtMost) {
     }
 }
 
+// The bytes of the page's plates, `width` pixels wide: 1-bit lines are whole 64-bit words.
+size_t PlateBytes(const kelv_test::StreamRecord& page, int bits, size_t width) {
+    const size_t line_bytes = bits == 1 ? (width + 63) / 64 * 8 : width;
+    return size_t(page.lines) * line_bytes * size_t(page.planes);
+}
+
 // 80000 fills of two pixels or so at 300 dpi: more than a megabyte of display list.
 TEST(KelvBandMemory, APageOfManySmallFillsOnSixteenWorkersHoldsAQuarterOfItsPlatesAtMost) {
     const HostWorkers workers("16");
@@ -63,9 +69,7 @@ TEST(KelvBandMemory, APageOfManySmallFillsOnSixteenWorkersHoldsAQuarterOfItsPlat
                                 "x 0.675 mul 36 add y 0.675 mul 126 add 0.54 0.54 rectfill } for } for showpage\n";
         kelv_test::StreamRecord page;
         ASSERT_NO_FATAL_FAILURE(RipOnePage(bits, kBandSize, job, &page));
-        // A letter page is 2550 pixels wide; 1-bit lines are whole 64-bit words.
-        const size_t line_bytes = bits == 1 ? (2550 + 63) / 64 * 8 : 2550;
-        const size_t plates = size_t(page.lines) * line_bytes * size_t(page.planes);
+        const size_t plates = PlateBytes(page, bits, 2550);  // a letter page's width
         EXPECT_LE(page.band_memories.size() * page.band_bytes, plates / 4)
             << bits << "-bit: " << page.band_memories.size() << " band memories of " << page.band_bytes << " bytes";
     }
@@ -83,8 +87,7 @@ TEST(KelvBandMemory, ALargePageOfTallObjectsOnSixteenWorkersHasMoreBandMemoriesW
                                 "i 100 idiv 12.5 mul 20 add 2 copy moveto 6 0 360 arc fill } for showpage\n";
         kelv_test::StreamRecord page;
         ASSERT_NO_FATAL_FAILURE(RipOnePage(bits, bandsize, job, &page));
-        const size_t line_bytes = bits == 1 ? (7200 + 63) / 64 * 8 : 7200;
-        const size_t plates = size_t(page.lines) * line_bytes * size_t(page.planes);
+        const size_t plates = PlateBytes(page, bits, 7200);
         const size_t ring = page.band_memories.size() * page.band_bytes;
         EXPECT_GT(page.band_memories.size(), kSixteenWorkersMemories) << bits << "-bit";
         EXPECT_LE(page.band_memories.size(), size_t(2 * 16)) << bits << "-bit";  // twice the workers
