@@ -101,6 +101,7 @@ BOOL CDlgPrinterInfo::OnInitDialog() {
     m_grid.SetItemText(1, kSlotColumn, "Head");
     for (int slot = 0; slot < PrinterStatus::kSlotCount; ++slot)
         m_grid.SetItemText(slot + 2, kSlotColumn, std::to_string(slot + 1).c_str());
+    FitColumns();
 
     int first = 0;
     for (int i = 0; i < m_printer.GetCount(); ++i) {
@@ -161,7 +162,15 @@ void CDlgPrinterInfo::OnSelchangePrinter() {
         for (int row = 1; row < kRows; ++row)
             for (int column = 1; column < kColumns; ++column) m_grid.SetItemText(row, column, "");
     }
+    FitColumns();
     m_grid.Invalidate();
+}
+
+// Each column as wide as its widest text, the room left shared among the columns right of the
+// first, so that no heading or value is cut.
+void CDlgPrinterInfo::FitColumns() {
+    m_grid.AutoSizeColumns();
+    m_grid.ExpandColumnsToFit();
 }
 
 void CDlgPrinterInfo::OnErrorMessages() { m_errors.Show(GetSafeHwnd(), "Error messages", MB_ICONWARNING); }

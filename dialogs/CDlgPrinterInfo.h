@@ -40,6 +40,7 @@ class CDlgPrinterInfo : public CDialogEx {
 
   private:
     void ShowSlot(int row, const PrinterStatus::Slot& slot);
+    void FitColumns();
 
     ErrStack m_errors;
     CComboBox m_printer;

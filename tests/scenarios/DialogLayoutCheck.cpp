@@ -1,21 +1,16 @@
 // Every dialog template of the program as the window layer lays it out, on the screen with a
 // window manager: each control inside its dialog, no two controls over each other, each text
-// within its control (the control's font measured against its rectangle), and each dialog,
-// framed, within the screen. CTest runs it at scale 1 and again at QT_SCALE_FACTOR 1.5.
+// within its control (the control's font measured against its rectangle, a wrapping label's
+// lines against its height), and each dialog, framed, within the screen. CTest runs it at scale
+// 1 and again at QT_SCALE_FACTOR 1.5.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
-#include <QStyle>
-#include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -30,40 +25,13 @@
 #include "res/TessalineResources.h"
 #include "tests/scenarios/Desktop.h"
 #include "tests/scenarios/Operator.h"
+#include "tests/scenarios/TextFit.h"
 
 namespace scenario {
 namespace {
 
 std::string Name(const tess_mfc::ResDialog& tpl) {
     return std::to_string(tpl.id) + (tpl.caption && *tpl.caption ? std::string(" \"") + tpl.caption + "\"" : "");
-}
-
-// The width a control's text takes on one line, with the room its kind gives the text.
-int TextRoom(QWidget* control, int* needed) {
-    const QFontMetrics metrics(control->font());
-    QString text;
-    int extra = 0;
-    if (auto* check = qobject_cast<QCheckBox*>(control)) {
-        text = check->text();
-        extra = control->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control) +
-                control->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control);
-    } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
-        text = radio->text();
-        extra = control->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, control) +
-                control->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, control);
-    } else if (auto* push = qobject_cast<QPushButton*>(control)) {
-        text = push->text();
-        extra = 2 * control->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control) / 2;
-    } else if (auto* label = qobject_cast<QLabel*>(control); label && !label->wordWrap()) {
-        text = label->text();
-    } else {
-        return -1;
-    }
-    text.remove('&');
-    // Texts the program fills in at run time, and empty ones, are not the template's to fit.
-    if (text.isEmpty() || text.contains('%')) return -1;
-    *needed = metrics.horizontalAdvance(text) + extra;
-    return control->width();
 }
 
 // The faults of one dialog as laid out: controls outside, over each other, texts cut.
@@ -78,12 +46,8 @@ std::vector<std::string> LayoutFaults(CDialog& dialog) {
         if (!window->rect().contains(w->geometry()))
             faults.push_back(Describe(w) + " lies outside its dialog's " + std::to_string(window->width()) + "x" +
                              std::to_string(window->height()));
-        int needed = 0;
-        const int room = TextRoom(w, &needed);
-        if (room >= 0 && needed > room)
-            faults.push_back(Describe(w) + ": its text needs " + std::to_string(needed) + " pixels of " +
-                             std::to_string(room));
     }
+    for (std::string& fault : CutTexts(window)) faults.push_back(std::move(fault));
     // Frames, group boxes and tab controls hold other controls; everything else keeps to its
     // own place.
     auto holds = [](QWidget* w) {
