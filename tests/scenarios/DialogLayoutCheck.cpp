@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -18,6 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/CDlgPrefs.h"
+#include "dialogs/CPagePrefsApp.h"
+#include "dialogs/CPagePrefsPrint.h"
+#include "dialogs/CPagePrefsProcess.h"
+#include "dialogs/CPagePrefsRIP.h"
+#include "dialogs/CPagePrefsReprint.h"
 #include "platform/mfc/CDialog.h"
 #include "platform/mfc/CTabCtrl.h"
 #include "platform/mfc/ResourceTables.h"
@@ -34,6 +43,15 @@ std::string Name(const tess_mfc::ResDialog& tpl) {
     return std::to_string(tpl.id) + (tpl.caption && *tpl.caption ? std::string(" \"") + tpl.caption + "\"" : "");
 }
 
+// The height of a check box's or radio button's box as the style draws it; 0 for the others.
+int BoxHeight(QWidget* control) {
+    if (qobject_cast<QCheckBox*>(control))
+        return control->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, control);
+    if (qobject_cast<QRadioButton*>(control))
+        return control->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, control);
+    return 0;
+}
+
 // The faults of one dialog as laid out: controls outside, over each other, texts cut.
 std::vector<std::string> LayoutFaults(CDialog& dialog) {
     std::vector<std::string> faults;
@@ -48,6 +66,10 @@ std::vector<std::string> LayoutFaults(CDialog& dialog) {
                              std::to_string(window->height()));
     }
     for (std::string& fault : CutTexts(window)) faults.push_back(std::move(fault));
+    for (QWidget* w : controls)
+        if (const int box = BoxHeight(w); box > w->height())
+            faults.push_back(Describe(w) + ": its box needs " + std::to_string(box) + " pixels of " +
+                             std::to_string(w->height()));
     // Frames, group boxes and tab controls hold other controls; everything else keeps to its
     // own place.
     auto holds = [](QWidget* w) {
@@ -65,6 +87,13 @@ std::vector<std::string> LayoutFaults(CDialog& dialog) {
     return faults;
 }
 
+bool InPreferences(UINT id) {
+    for (UINT page : {CPagePrefsApp::kTemplate, CPagePrefsProcess::kTemplate, CPagePrefsRIP::kTemplate,
+                      CPagePrefsPrint::kTemplate, CPagePrefsReprint::kTemplate})
+        if (id == page) return true;
+    return false;
+}
+
 // Each template made and shown by the layer; check answers its faults.
 void ForEveryDialog(const std::function<std::vector<std::string>(CDialog&, const tess_mfc::ResDialog&)>& check) {
     tess_mfc::RegisterResources(&TessalineResources());
@@ -73,19 +102,27 @@ void ForEveryDialog(const std::function<std::vector<std::string>(CDialog&, const
     for (int i = 0; i < tables.dialogCount; ++i) {
         const tess_mfc::ResDialog& tpl = tables.dialogs[i];
         SCOPED_TRACE("dialog " + Name(tpl));
-        // Pages are laid over a host dialog, as their sheets do.
+        // Pages are laid over a host window, as their sheets do; the preferences' pages into
+        // the preferences dialog, whose font they take (smaller where it would not fit the
+        // screen).
         const bool page = tpl.style & WS_CHILD;
-        CDialog host(0);
+        const bool preferences = page && InPreferences(tpl.id);
+        CDialog host(CDlgPrefs::kTemplate);
         QWidget hostWindow;
-        if (page) {
+        if (preferences && host.CreateFromTemplate(CDlgPrefs::kTemplate, nullptr, nullptr)) {
+            host.GetWidget()->show();
+        } else if (page) {
             hostWindow.resize(900, 700);
             hostWindow.show();
         }
         CDialog dialog(tpl.id);
-        if (!dialog.CreateFromTemplate(tpl.id, nullptr, page ? &hostWindow : nullptr)) {
+        if (!dialog.CreateFromTemplate(tpl.id, preferences ? &host : nullptr,
+                                       page && !preferences ? &hostWindow : nullptr)) {
             ADD_FAILURE() << "the layer could not make dialog " << Name(tpl);
             continue;
         }
+        if (CWnd* frame = preferences ? host.GetDlgItem(CDlgPrefs::kPageFrame) : nullptr)
+            dialog.GetWidget()->move(frame->GetWidget()->pos());
         QWidget* window = dialog.GetWidget();
         window->show();
         WaitFor([&] { return window->isVisible(); }, 5000);
@@ -93,6 +130,7 @@ void ForEveryDialog(const std::function<std::vector<std::string>(CDialog&, const
         for (const std::string& fault : check(dialog, tpl)) ADD_FAILURE() << Name(tpl) << ": " << fault;
         Shoot(window->window(), "layout-" + std::to_string(tpl.id) + (std::getenv("QT_SCALE_FACTOR") ? "-scaled" : ""));
         dialog.DestroyWindow();
+        host.DestroyWindow();
     }
     tess_mfc::UnregisterResources(&TessalineResources());
 }
