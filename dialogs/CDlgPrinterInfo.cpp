@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -21,6 +22,10 @@ constexpr const char* kFaults[] = {"End Of Ribbon",  "End Of Button", "No Button
                                    "Invalid Button", "No Ribbon",     "Ribbon Broken"};
 constexpr const char* kStatusTexts[] = {"Unknown", "Invalid printer", "Not implemented", "Offline", "Online"};
 constexpr const char* kHeadings[] = {"Slot", "State", "ID", "Color", "Ribbon left"};
+constexpr const char* kReading = "Reading...";
+constexpr UINT_PTR kReadingTimer = 1;
+constexpr UINT kReadingTickMs = 250;
+constexpr auto kReadingBound = std::chrono::seconds(30);
 
 bool IsDottedAddress(const std::string& name) {
     int a, b, c, d;
@@ -33,6 +38,7 @@ bool IsDottedAddress(const std::string& name) {
 BEGIN_MESSAGE_MAP(CDlgPrinterInfo, CDialogEx)
 ON_CBN_SELCHANGE(CDlgPrinterInfo::kPrinter, OnSelchangePrinter)
 ON_BN_CLICKED(CDlgPrinterInfo::kMessages, OnErrorMessages)
+ON_WM_TIMER()
 END_MESSAGE_MAP()
 
 const char* CDlgPrinterInfo::GetChannelName(int channel) {
@@ -101,6 +107,7 @@ BOOL CDlgPrinterInfo::OnInitDialog() {
     m_grid.SetItemText(1, kSlotColumn, "Head");
     for (int slot = 0; slot < PrinterStatus::kSlotCount; ++slot)
         m_grid.SetItemText(slot + 2, kSlotColumn, std::to_string(slot + 1).c_str());
+    FitColumns();
 
     int first = 0;
     for (int i = 0; i < m_printer.GetCount(); ++i) {
@@ -125,6 +132,16 @@ void CDlgPrinterInfo::ShowSlot(int row, const PrinterStatus::Slot& slot) {
 }
 
 void CDlgPrinterInfo::OnSelchangePrinter() {
+    KillTimer(kReadingTimer);
+    m_readingSince = std::chrono::steady_clock::now();
+    ShowSelectedPrinter();
+}
+
+void CDlgPrinterInfo::OnTimer(UINT_PTR id) {
+    if (id == kReadingTimer) ShowSelectedPrinter();
+}
+
+void CDlgPrinterInfo::ShowSelectedPrinter() {
     const int selected = m_printer.GetCurSel();
     if (selected == CB_ERR) return;
     CString text;
@@ -139,6 +156,21 @@ void CDlgPrinterInfo::OnSelchangePrinter() {
     // The query waits no longer than the connection's own bounded waits.
     PrinterStatus status;
     const int code = GetPrinterStatus(status, false, type, name, &m_errors);
+    // A record that no query has filled yet is no answer: another query (the start's) is
+    // reading the printer and left this one the record from before it. The dialog says so and
+    // asks again until that answer is in, for longer than a query may take.
+    const bool reading = code == PrinterStatus::kUnknown && status.queryTime == 0 &&
+                         std::chrono::steady_clock::now() - m_readingSince < kReadingBound;
+    if (reading) {
+        if (CWnd* messages = GetDlgItem(kMessages)) messages->ShowWindow(SW_HIDE);
+        SetDlgItemText(kStatus, kReading);
+        ShowNoAnswer(kReading);
+        FitColumns();
+        m_grid.Invalidate();
+        SetTimer(kReadingTimer, kReadingTickMs);
+        return;
+    }
+    KillTimer(kReadingTimer);
     SetDlgItemText(kStatus,
                    code >= 0 && code < static_cast<int>(std::size(kStatusTexts)) ? kStatusTexts[code] : "Unknown");
     const bool worthMessages = code == PrinterStatus::kInvalidPrinter || code == PrinterStatus::kNotImplemented ||
@@ -157,11 +189,23 @@ void CDlgPrinterInfo::OnSelchangePrinter() {
         ShowSlot(1, status.head);
         for (int slot = 0; slot < PrinterStatus::kSlotCount; ++slot) ShowSlot(slot + 2, status.slots[slot]);
     } else {
-        for (int id : {kModel, kMediaWidth, kOpenPipes, kQueryPipe}) SetDlgItemText(id, "Unknown");
-        for (int row = 1; row < kRows; ++row)
-            for (int column = 1; column < kColumns; ++column) m_grid.SetItemText(row, column, "");
+        ShowNoAnswer("Unknown");
     }
+    FitColumns();
     m_grid.Invalidate();
+}
+
+void CDlgPrinterInfo::ShowNoAnswer(const char* text) {
+    for (int id : {kModel, kMediaWidth, kOpenPipes, kQueryPipe}) SetDlgItemText(id, text);
+    for (int row = 1; row < kRows; ++row)
+        for (int column = 1; column < kColumns; ++column) m_grid.SetItemText(row, column, "");
+}
+
+// Each column as wide as its widest text, the room left shared among the columns right of the
+// first, so that no heading or value is cut.
+void CDlgPrinterInfo::FitColumns() {
+    m_grid.AutoSizeColumns();
+    m_grid.ExpandColumnsToFit();
 }
 
 void CDlgPrinterInfo::OnErrorMessages() { m_errors.Show(GetSafeHwnd(), "Error messages", MB_ICONWARNING); }

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 #include "core/base/ErrStack.h"
@@ -35,14 +36,23 @@ class CDlgPrinterInfo : public CDialogEx {
 
   protected:
     BOOL OnInitDialog() override;
+    void OnTimer(UINT_PTR id) override;
     void DoDataExchange(CDataExchange* dx) override;
     DECLARE_MESSAGE_MAP()
 
   private:
+    // The selected printer's status as its connection answers now.
+    void ShowSelectedPrinter();
+    // The texts while there is no answer, the grid emptied.
+    void ShowNoAnswer(const char* text);
     void ShowSlot(int row, const PrinterStatus::Slot& slot);
+    void FitColumns();
 
     ErrStack m_errors;
     CComboBox m_printer;
     CGridCtrl m_grid;
     bool m_metric = false;
+    // When the selection last changed: a printer that another query is reading is asked again
+    // for a while from then.
+    std::chrono::steady_clock::time_point m_readingSince;
 };

@@ -49,7 +49,9 @@ int HotFolderMgr::Init(ErrStack*, QBXOptsDb& prefs, PluginManager* plugins) {
     // would otherwise let a hot folder take jobs onto a full disk.
     m_minimumDiskSpace =
         static_cast<int>(BoundedSetting(prefs, "hfMinimumDiskSpace", 20, 0, 1L << 30, "the queue preferences"));
-    m_logCap = static_cast<int>(prefs.GetLong("maxHFJobsInLog", 500L));
+    // A negative cap would empty the ended lists to one job at each addition, a huge one wrap
+    // through the int; the preferences page itself offers up to 5000.
+    m_logCap = static_cast<int>(BoundedSetting(prefs, "maxHFJobsInLog", 500, 0, 5000, "the queue preferences"));
     return 0;
 }
 

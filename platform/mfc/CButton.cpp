@@ -19,6 +19,17 @@ using tess_mfc::Q;
 
 namespace {
 
+// A check box or radio button takes a click anywhere on its rectangle, as the system's do, not
+// only on its box and its text.
+template <typename Button>
+class WholeButton : public Button {
+  public:
+    using Button::Button;
+
+  protected:
+    bool hitButton(const QPoint& at) const override { return this->rect().contains(at); }
+};
+
 // The item state of a control's drawing request.
 UINT ItemState(const QAbstractButton* button) {
     UINT state = 0;
@@ -98,13 +109,13 @@ Made MakeButton(const char* text, std::uint32_t style) {
     case BS_AUTOCHECKBOX:
     case BS_3STATE:
     case BS_AUTO3STATE: {
-        auto* box = new QCheckBox(Q(text));
+        auto* box = new WholeButton<QCheckBox>(Q(text));
         box->setTristate((style & BS_TYPEMASK) == BS_3STATE || (style & BS_TYPEMASK) == BS_AUTO3STATE);
         return {std::move(wnd), box};
     }
     case BS_RADIOBUTTON:
     case BS_AUTORADIOBUTTON: {
-        auto* radio = new QRadioButton(Q(text));
+        auto* radio = new WholeButton<QRadioButton>(Q(text));
         radio->setAutoExclusive(false);  // groups follow WS_GROUP, set by the dialog
         return {std::move(wnd), radio};
     }

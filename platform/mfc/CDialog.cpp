@@ -1,6 +1,7 @@
 #include "platform/mfc/CDialog.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QIcon>
@@ -11,8 +12,10 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStyle>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -96,6 +99,15 @@ class DialogWidget : public QWidget {
     }
 };
 
+// The height of a check box's or radio button's box; 0 for other controls.
+int IndicatorHeight(QWidget* control) {
+    if (qobject_cast<QCheckBox*>(control))
+        return control->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, control);
+    if (qobject_cast<QRadioButton*>(control))
+        return control->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, control);
+    return 0;
+}
+
 // A label's mnemonic takes the focus to the next control the tab key stops at.
 void LinkLabelMnemonics(const std::vector<std::unique_ptr<CWnd>>& items) {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -168,10 +180,21 @@ bool BuildTemplateControls(const ResDialog& tpl, CWnd* owner, const QFont& font,
         }
         item->SetCreateStyle(c.style & ~(WS_VISIBLE | WS_DISABLED), c.exStyle);
         item->GetWidget()->setFont(font);
-        // A drop-down combo's height in the template includes its list; the box is one line.
+        // A drop-down combo's height in the template includes its list; the box is one line, no
+        // taller than a one-line edit, so that where a small font leaves the style's box taller
+        // than the font needs, the template's rows still keep apart.
         bool dropDown = dynamic_cast<CComboBox*>(item.get()) && (c.style & CBS_TYPEMASK) != CBS_SIMPLE;
-        int height = dropDown ? std::min(py(c.cy), item->GetWidget()->sizeHint().height()) : py(c.cy);
-        item->GetWidget()->setGeometry(px(c.x), py(c.y), px(c.cx), height);
+        constexpr int kOneLineEdit = 14;
+        int height =
+            dropDown ? std::min({py(c.cy), py(kOneLineEdit), item->GetWidget()->sizeHint().height()}) : py(c.cy);
+        int top = py(c.y);
+        // A check box's or radio button's box keeps the style's size whatever the font; where a
+        // small font leaves the control lower than its box, the control grows about its middle.
+        if (const int box = IndicatorHeight(item->GetWidget()); height < box) {
+            top -= (box - height) / 2;
+            height = box;
+        }
+        item->GetWidget()->setGeometry(px(c.x), top, px(c.cx), height);
         if (c.pictureId && !LoadPicture(item.get(), c)) {
             std::fprintf(stderr, "dialog %u: control %u shows the picture %u, which the resources lack\n", tpl.id, c.id,
                          c.pictureId);

@@ -26,6 +26,9 @@ class AddressFields : public QWidget {
             field->setMaxLength(3);
             field->setAlignment(Qt::AlignCenter);
             field->setFrame(false);
+            // The address is one stop of the Tab key, at its first field; the others are reached
+            // by a click, a dot or a third digit.
+            if (i) field->setFocusPolicy(Qt::ClickFocus);
             layout->addWidget(field);
             field->installEventFilter(this);
             // A third digit goes on to the next field, as the system's control does.

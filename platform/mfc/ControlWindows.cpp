@@ -15,6 +15,7 @@
 #include "platform/mfc/ControlClasses.h"
 #include "platform/mfc/ControlColours.h"
 #include "platform/mfc/ControlMakers.h"
+#include "platform/mfc/TabStops.h"
 #include "platform/mfc/TreeNotifications.h"
 #include "platform/mfc/WindowClassNames.h"
 #include "platform/mfc/WindowStyles.h"
@@ -157,6 +158,7 @@ std::unique_ptr<CWnd> CreateControl(const char* windowClass, const char* text, s
     if (parent && parent->ClientWidget()) made.widget->setParent(parent->ClientWidget());
     made.wnd->AttachWidget(made.widget, parent, id);
     made.wnd->SetCreateStyle(style & ~(WS_VISIBLE | WS_DISABLED), 0);
+    tess_mfc::FollowTabStop(*made.wnd);
     made.widget->setVisible(style & WS_VISIBLE);
     made.widget->setEnabled(!(style & WS_DISABLED));
     ConnectNotifications(made.wnd.get());

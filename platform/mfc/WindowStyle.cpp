@@ -1,6 +1,7 @@
 #include <QWidget>
 
 #include "platform/mfc/CWnd.h"
+#include "platform/mfc/TabStops.h"
 #include "platform/mfc/WindowStyles.h"
 
 DWORD CWnd::GetStyle() const {
@@ -20,6 +21,7 @@ BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT) {
         if ((after ^ before) & WS_VISIBLE) m_widget->setVisible(after & WS_VISIBLE);
         if ((after ^ before) & WS_DISABLED) m_widget->setEnabled(!(after & WS_DISABLED));
     }
+    if ((after ^ before) & WS_TABSTOP) tess_mfc::FollowTabStop(*this);
     OnStyleChanged(GWL_STYLE, before, after);
     if (m_widget) m_widget->update();
     return TRUE;

@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <boost/make_shared.hpp>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #include "dialogs/CDlgPrinterInfo.h"
 #include "platform/mfc/DialogScript.h"
 #include "printers/connections/PrinterResource.h"
 #include "printers/connections/VeltoIPPrinter.h"
 #include "tests/dialogs/DialogsTestSupport.h"
+#include "tests/support/QtTestApp.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/tools/fakeprinter/FakeNetworkPrinter.h"
 
@@ -91,6 +95,51 @@ TEST_F(PrinterInfo, TheSelectedPrinterShowsItsSlots) {
         dialog.EndDialog(IDOK);
     });
     EXPECT_EQ(dialog.DoModal(), IDOK);
+}
+
+// A printer that another query (the start's) is reading as the operator chooses it shows that
+// it is being read, and then the answer, without being chosen again.
+TEST_F(PrinterInfo, APrinterBeingReadShowsItsAnswerOnceItIsIn) {
+    tess_test::FakeNetworkPrinter fake(tess_test::FakeNetworkPrinter::Misbehaviour::kNone, 0, "127.0.0.34");
+    fake.SetAnswer(tess_test::FakeNetworkPrinter::Answer({{"MODEL", "eg3"}, {"HH_STATUS", "1"}}));
+    fake.SetAnswerDelayMs(1500);
+    static PluginResources::User resources;
+    resources.RegisterResource(new PrinterResource("ethernet", "127.0.0.34"));
+    auto connection = boost::make_shared<VeltoIPPrinter>("127.0.0.34");
+    connection->SetPorts(fake.QueryPort(), fake.DataPort());
+    RegisterPrinter("ethernet", "127.0.0.34", connection);
+    std::thread start([] {
+        PrinterStatus status;
+        GetPrinterStatus(status, false, "ethernet", "127.0.0.34", nullptr);
+    });
+    if (!tess_test::RunEventsUntil([&] { return fake.Requests() > 0; }, 10000)) {
+        start.join();
+        FAIL() << "the first query did not reach the printer";
+    }
+
+    CDlgPrinterInfo dialog;
+    std::vector<std::string> shown;
+    auto status = [&] {
+        CString text;
+        dialog.GetDlgItemText(CDlgPrinterInfo::kStatus, text);
+        return text.str();
+    };
+    dialogs_test::WhenModal([&] {
+        auto* printers = static_cast<CComboBox*>(dialog.GetDlgItem(CDlgPrinterInfo::kPrinter));
+        printers->AddString("127.0.0.34");
+        QTest::keyClick(printers->GetWidget(), Qt::Key_End);  // the last entry, as the keyboard chooses
+        shown.push_back(status());
+        tess_test::RunEventsUntil([&] { return status() != shown.front(); }, 10000);
+        shown.push_back(status());
+        CString model;
+        dialog.GetDlgItemText(CDlgPrinterInfo::kModel, model);
+        shown.push_back(model.str());
+        dialog.EndDialog(IDOK);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    start.join();
+    RegisterPrinter("ethernet", "127.0.0.34", {});
+    EXPECT_EQ(shown, (std::vector<std::string>{"Reading...", "Online", "eg3"}));
 }
 
 }  // namespace

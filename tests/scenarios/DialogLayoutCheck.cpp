@@ -1,21 +1,19 @@
 // Every dialog template of the program as the window layer lays it out, on the screen with a
 // window manager: each control inside its dialog, no two controls over each other, each text
-// within its control (the control's font measured against its rectangle), and each dialog,
-// framed, within the screen. CTest runs it at scale 1 and again at QT_SCALE_FACTOR 1.5.
+// within its control (the control's font measured against its rectangle, a wrapping label's
+// lines against its height), and each dialog, framed, within the screen. CTest runs it at scale
+// 1 and again at QT_SCALE_FACTOR 1.5.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStyle>
-#include <QStyleOptionButton>
 #include <QWidget>
 #include <algorithm>
 #include <cstdlib>
@@ -23,6 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/CDlgPrefs.h"
+#include "dialogs/CPagePrefsApp.h"
+#include "dialogs/CPagePrefsPrint.h"
+#include "dialogs/CPagePrefsProcess.h"
+#include "dialogs/CPagePrefsRIP.h"
+#include "dialogs/CPagePrefsReprint.h"
 #include "platform/mfc/CDialog.h"
 #include "platform/mfc/CTabCtrl.h"
 #include "platform/mfc/ResourceTables.h"
@@ -30,6 +34,7 @@
 #include "res/TessalineResources.h"
 #include "tests/scenarios/Desktop.h"
 #include "tests/scenarios/Operator.h"
+#include "tests/scenarios/TextFit.h"
 
 namespace scenario {
 namespace {
@@ -38,32 +43,13 @@ std::string Name(const tess_mfc::ResDialog& tpl) {
     return std::to_string(tpl.id) + (tpl.caption && *tpl.caption ? std::string(" \"") + tpl.caption + "\"" : "");
 }
 
-// The width a control's text takes on one line, with the room its kind gives the text.
-int TextRoom(QWidget* control, int* needed) {
-    const QFontMetrics metrics(control->font());
-    QString text;
-    int extra = 0;
-    if (auto* check = qobject_cast<QCheckBox*>(control)) {
-        text = check->text();
-        extra = control->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, control) +
-                control->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, control);
-    } else if (auto* radio = qobject_cast<QRadioButton*>(control)) {
-        text = radio->text();
-        extra = control->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, control) +
-                control->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, control);
-    } else if (auto* push = qobject_cast<QPushButton*>(control)) {
-        text = push->text();
-        extra = 2 * control->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, control) / 2;
-    } else if (auto* label = qobject_cast<QLabel*>(control); label && !label->wordWrap()) {
-        text = label->text();
-    } else {
-        return -1;
-    }
-    text.remove('&');
-    // Texts the program fills in at run time, and empty ones, are not the template's to fit.
-    if (text.isEmpty() || text.contains('%')) return -1;
-    *needed = metrics.horizontalAdvance(text) + extra;
-    return control->width();
+// The height of a check box's or radio button's box as the style draws it; 0 for the others.
+int BoxHeight(QWidget* control) {
+    if (qobject_cast<QCheckBox*>(control))
+        return control->style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, control);
+    if (qobject_cast<QRadioButton*>(control))
+        return control->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorHeight, nullptr, control);
+    return 0;
 }
 
 // The faults of one dialog as laid out: controls outside, over each other, texts cut.
@@ -78,12 +64,12 @@ std::vector<std::string> LayoutFaults(CDialog& dialog) {
         if (!window->rect().contains(w->geometry()))
             faults.push_back(Describe(w) + " lies outside its dialog's " + std::to_string(window->width()) + "x" +
                              std::to_string(window->height()));
-        int needed = 0;
-        const int room = TextRoom(w, &needed);
-        if (room >= 0 && needed > room)
-            faults.push_back(Describe(w) + ": its text needs " + std::to_string(needed) + " pixels of " +
-                             std::to_string(room));
     }
+    for (std::string& fault : CutTexts(window)) faults.push_back(std::move(fault));
+    for (QWidget* w : controls)
+        if (const int box = BoxHeight(w); box > w->height())
+            faults.push_back(Describe(w) + ": its box needs " + std::to_string(box) + " pixels of " +
+                             std::to_string(w->height()));
     // Frames, group boxes and tab controls hold other controls; everything else keeps to its
     // own place.
     auto holds = [](QWidget* w) {
@@ -101,6 +87,13 @@ std::vector<std::string> LayoutFaults(CDialog& dialog) {
     return faults;
 }
 
+bool InPreferences(UINT id) {
+    for (UINT page : {CPagePrefsApp::kTemplate, CPagePrefsProcess::kTemplate, CPagePrefsRIP::kTemplate,
+                      CPagePrefsPrint::kTemplate, CPagePrefsReprint::kTemplate})
+        if (id == page) return true;
+    return false;
+}
+
 // Each template made and shown by the layer; check answers its faults.
 void ForEveryDialog(const std::function<std::vector<std::string>(CDialog&, const tess_mfc::ResDialog&)>& check) {
     tess_mfc::RegisterResources(&TessalineResources());
@@ -109,19 +102,27 @@ void ForEveryDialog(const std::function<std::vector<std::string>(CDialog&, const
     for (int i = 0; i < tables.dialogCount; ++i) {
         const tess_mfc::ResDialog& tpl = tables.dialogs[i];
         SCOPED_TRACE("dialog " + Name(tpl));
-        // Pages are laid over a host dialog, as their sheets do.
+        // Pages are laid over a host window, as their sheets do; the preferences' pages into
+        // the preferences dialog, whose font they take (smaller where it would not fit the
+        // screen).
         const bool page = tpl.style & WS_CHILD;
-        CDialog host(0);
+        const bool preferences = page && InPreferences(tpl.id);
+        CDialog host(CDlgPrefs::kTemplate);
         QWidget hostWindow;
-        if (page) {
+        if (preferences && host.CreateFromTemplate(CDlgPrefs::kTemplate, nullptr, nullptr)) {
+            host.GetWidget()->show();
+        } else if (page) {
             hostWindow.resize(900, 700);
             hostWindow.show();
         }
         CDialog dialog(tpl.id);
-        if (!dialog.CreateFromTemplate(tpl.id, nullptr, page ? &hostWindow : nullptr)) {
+        if (!dialog.CreateFromTemplate(tpl.id, preferences ? &host : nullptr,
+                                       page && !preferences ? &hostWindow : nullptr)) {
             ADD_FAILURE() << "the layer could not make dialog " << Name(tpl);
             continue;
         }
+        if (CWnd* frame = preferences ? host.GetDlgItem(CDlgPrefs::kPageFrame) : nullptr)
+            dialog.GetWidget()->move(frame->GetWidget()->pos());
         QWidget* window = dialog.GetWidget();
         window->show();
         WaitFor([&] { return window->isVisible(); }, 5000);
@@ -129,6 +130,7 @@ void ForEveryDialog(const std::function<std::vector<std::string>(CDialog&, const
         for (const std::string& fault : check(dialog, tpl)) ADD_FAILURE() << Name(tpl) << ": " << fault;
         Shoot(window->window(), "layout-" + std::to_string(tpl.id) + (std::getenv("QT_SCALE_FACTOR") ? "-scaled" : ""));
         dialog.DestroyWindow();
+        host.DestroyWindow();
     }
     tess_mfc::UnregisterResources(&TessalineResources());
 }

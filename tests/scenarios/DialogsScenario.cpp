@@ -23,6 +23,7 @@
 #include "tests/scenarios/Program.h"
 #include "tests/scenarios/Road.h"
 #include "tests/scenarios/Sight.h"
+#include "tests/scenarios/TextFit.h"
 
 namespace scenario {
 namespace {
@@ -93,6 +94,7 @@ TEST(Dialogs, PrinterInformationShowsTheLoopbackNetworkAndUsbPrinters) {
                 WaitFor([&] { return Text(Shown(dialog, CDlgPrinterInfo::kModel)) != "(unknown)"; }, 5000);
                 shown.push_back(printer + ": " + Text(Shown(dialog, CDlgPrinterInfo::kStatus)) + ", " +
                                 Text(Shown(dialog, CDlgPrinterInfo::kModel)));
+                for (const std::string& cut : CutTexts(dialog)) ADD_FAILURE() << printer << ": " << cut;
                 Shoot(dialog, "dialogs-printer-info-" + std::to_string(shown.size()));
             }
             EXPECT_TRUE(Click(Shown(dialog, IDOK)));

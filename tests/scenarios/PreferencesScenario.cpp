@@ -86,7 +86,12 @@ TEST(Preferences, EveryPageIsReachedOkKeepsCancelForgetsAndARestartShowsTheValue
             }
             if (QWidget* jobs = Shown(dialog, CPagePrefsProcess::kMaxJobs)) {
                 EXPECT_TRUE(TypeInto(jobs, "2"));
+                // Keep log starts cleared here: a click at its middle (right of its text) sets
+                // it, the next clears it.
                 QWidget* log = Shown(dialog, CPagePrefsProcess::kWriteLog);
+                ASSERT_FALSE(Checked(log));
+                EXPECT_TRUE(Click(log));
+                EXPECT_TRUE(Checked(log)) << "the click did not set Keep log";
                 EXPECT_TRUE(Click(log));
                 EXPECT_FALSE(Checked(log)) << "the click did not clear Keep log";
                 QWidget* length = Shown(dialog, CPagePrefsProcess::kLengthUnit);

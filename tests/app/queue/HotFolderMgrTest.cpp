@@ -114,6 +114,25 @@ TEST(HotFolderMgr, TheMinimumDiskSpaceIsReadWithinItsBounds) {
     }
 }
 
+// A cap beyond the int's range wrapped (4294967296 read as 0, 4294967295 as -1).
+TEST(HotFolderMgr, TheLogCapIsReadWithinItsBounds) {
+    struct Case {
+        const char* value;
+        int cap;
+    };
+    const Case cases[] = {
+        {"2", 2},         {"5000", 5000}, {"-5", 0}, {"99999", 5000}, {"4294967296", 5000}, {"4294967295", 5000},
+        {"several", 500}, {"", 500}};
+    for (const Case& c : cases) {
+        QBXOptsDb prefs;
+        ASSERT_EQ(prefs.Create(), 0);
+        prefs.SetString("maxHFJobsInLog", c.value);
+        HotFolderMgr manager;
+        manager.Init(nullptr, prefs, nullptr);
+        EXPECT_EQ(manager.GetLogCap(), c.cap) << c.value;
+    }
+}
+
 std::shared_ptr<jobs_test::TestPlugin> Plugin() { return std::make_shared<jobs_test::TestPlugin>(); }
 
 TEST(HotFolderMgr, TheEndedListsKeepTheirCapAndTheReadyJobSkipsAHeldOne) {
