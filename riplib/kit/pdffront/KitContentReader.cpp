@@ -716,6 +716,7 @@ class Reader {
     // the page's state; a clip pending for the path goes with it.
     void Hand(const char* text, size_t length) {
         if (m_rect.waiting) PathRect();
+        m_out->SyncSplashColours(m_state);
         if (m_point.owed) {
             // The current point a rectangle filled from its numbers left.
             m_state->moveTo(m_point.x, m_point.y);
@@ -734,6 +735,7 @@ class Reader {
     // The states the stream left saved are restored, as at the end of a content stream.
     void End() {
         if (m_rect.waiting) PathRect();
+        m_out->SyncSplashColours(m_state);
         for (; m_depth > 0; --m_depth) m_gfx->restoreState();
     }
 
@@ -760,7 +762,9 @@ class Reader {
     // A device colour operator as Poppler runs it, but that a device space of
     // the kind in force (which holds nothing but its kind) is not made again:
     // the device's space update that goes with it does nothing the colour
-    // update right after it does not do.
+    // update right after it does not do. The colour update leaves Splash's
+    // colour until Poppler's code runs again (Splash made and freed one for
+    // every fill).
     void SetColour(bool stroke, GfxColorSpaceMode mode, const double* a, int n) {
         const GfxColorSpace* current = stroke ? m_state->getStrokeColorSpace() : m_state->getFillColorSpace();
         const bool pattern = (stroke ? m_state->getStrokePattern() : m_state->getFillPattern()) != nullptr;
@@ -778,11 +782,10 @@ class Reader {
         const GfxColor colour = Colour(a, n);
         if (stroke) {
             m_state->setStrokeColor(&colour);
-            m_out->updateStrokeColor(m_state);
         } else {
             m_state->setFillColor(&colour);
-            m_out->updateFillColor(m_state);
         }
+        m_out->UpdateReaderColour(m_state, stroke);
     }
     GfxColorSpace* DeviceSpace(GfxColorSpaceMode mode) const {
         return mode == csDeviceGray  ? m_state->copyDefaultGrayColorSpace()

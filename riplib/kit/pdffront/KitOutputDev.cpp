@@ -74,6 +74,7 @@ void KitOutputDev::saveState(GfxState* state) {
     // A pattern fill or stroke begins by saving the state, with the pattern
     // still current: the moment setpattern announces it.
     AnnouncePatterns(state);
+    SyncSplashColours(state);
     SplashOutputDev::saveState(state);
     m_clips.push_back(0);
     m_saved_masks.push_back(m_soft_mask);
@@ -81,6 +82,8 @@ void KitOutputDev::saveState(GfxState* state) {
 
 void KitOutputDev::restoreState(GfxState* state) {
     SplashOutputDev::restoreState(state);
+    // Splash's colours are those of the save, as the restored state's are.
+    m_splash_colour_owed[0] = m_splash_colour_owed[1] = false;
     // The restored state may scale its font otherwise: the font engine's font is
     // made again before the next glyph, as Splash itself does.
     m_font_changed = true;
@@ -349,6 +352,17 @@ void KitOutputDev::SendStroke(GfxState* state) {
 void KitOutputDev::stroke(GfxState* state) { Paint(state, 0, true); }
 void KitOutputDev::fill(GfxState* state) { Paint(state, 0, false); }
 void KitOutputDev::eoFill(GfxState* state) { Paint(state, 1, false); }
+void KitOutputDev::UpdateReaderColour(GfxState*, bool stroke) {
+    m_announced[stroke ? 1 : 0] = {};
+    m_splash_colour_owed[stroke ? 1 : 0] = true;
+}
+
+void KitOutputDev::SyncSplashColours(GfxState* state) {
+    if (m_splash_colour_owed[0]) SplashOutputDev::updateFillColor(state);
+    if (m_splash_colour_owed[1]) SplashOutputDev::updateStrokeColor(state);
+    m_splash_colour_owed[0] = m_splash_colour_owed[1] = false;
+}
+
 void KitOutputDev::FillRectangle(GfxState* state, const double rect[4], int rule) { Paint(state, rule, false, rect); }
 
 void KitOutputDev::Clip(GfxState* state, int rule) {

@@ -138,6 +138,12 @@ class KitOutputDev : public SplashOutputDev {
     // rectangle x, y, width, height of `rect` (user space) alone, as `re`
     // makes it, without the rectangle in the state's path.
     void FillRectangle(GfxState* state, const double rect[4], int rule);
+    // The content reader's colour operators: updateFillColor, or
+    // updateStrokeColor (`stroke`), but that Splash's own colour, which only
+    // its painting reads, is made when the state goes back to Poppler's code
+    // (SyncSplashColours, and a save), not for every fill.
+    void UpdateReaderColour(GfxState* state, bool stroke);
+    void SyncSplashColours(GfxState* state);
 
     // Original PDF pages placed on this page: each is drawn where its marked
     // content tag ("QBXPDFPage.<index>") stands. Borrowed; may be NULL.
@@ -213,6 +219,7 @@ class KitOutputDev : public SplashOutputDev {
 
     kit_matrix m_user_to_device;
     KitPathPool m_paths;
+    bool m_splash_colour_owed[2] = {};  // fill, stroke: see UpdateReaderColour
     // The colour spaces the page's colours name, each with the copy of the
     // Poppler space its to_process reads; they live as long as the page's
     // display list.
