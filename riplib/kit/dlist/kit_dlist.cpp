@@ -24,7 +24,9 @@
 // before, its argument, and its body (a packed path, a text's bytes, or the
 // place of what it carries in the list's side tables). A colour call, the path call after it and
 // the fill, stroke or clip of that path (what a front end sends for every
-// object) go into one record, played back as the same three calls.
+// object) go into one record, played back as the same three calls. That record
+// is written once, when the call that completes it comes: a colour or path
+// call waits, open, until the next call shows whether it joins it.
 
 using kitdlist::StateTable;
 
@@ -410,18 +412,17 @@ struct kit_dlist {
     bool blends = false;           // an image's mask blends it with what lies below
     bool gray_rgb_groups = false;  // an isolated group of a Gray or RGB space
 
-    // Writing: the running state after the last record, and that record while
-    // the calls that follow may still go into it (a colour or path call): its
-    // fields, its packed path, the path object it was made from (counted, so
-    // that no other path takes its place while it is compared) and the running
-    // state before it.
+    // Writing: the running state after the last record written, and the open
+    // record (a colour or path call that the calls that follow may still go
+    // into), not written yet: its fields, its packed path and the path object
+    // it was made from (counted, so that no other path takes its place while
+    // it is compared).
     Running written;
     bool last_open = false;
     Record last;
     std::vector<uint8_t> last_packed;
     kit_box last_box = empty_box();  // of last_packed's points
     kit_path* last_path = nullptr;
-    Running before_last;
     std::vector<uint8_t> packed;  // scratch
 };
 
@@ -447,20 +448,46 @@ int kit_dlist_set_store(kit_dlist* list, size_t limit_bytes, const char* temp_pa
 
 kit_dlist_store* kit_dlist_blocks(kit_dlist* list) { return list->store; }
 
-int kit_dlist_seal(kit_dlist* list) {
-    list->states.ReleaseIndex();
-    return kit_dlist_store_seal(list->store);
-}
-
 namespace {
 
+// Forgets the open record.
 void close_last(kit_dlist* list) {
     list->last_open = false;
     if (list->last_path != nullptr) kit_destroy(&list->last_path->header);
     list->last_path = nullptr;
 }
 
+const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size, size_t* size);
+
+// Writes the open record, if any, into the arena. Out of memory it stays open
+// (a later call may write it) and the result is KIT_E_VMerror.
+int write_open(kit_dlist* list) {
+    if (!list->last_open) return 0;
+    const bool path = list->last.kind == Kind::Path;
+    size_t size = 0;
+    try {
+        if (write(list, list->last, path ? list->last_packed.data() : nullptr, path ? list->last_packed.size() : 0,
+                  &size) == nullptr)
+            return KIT_E_VMerror;
+    } catch (const std::bad_alloc&) {
+        return KIT_E_VMerror;
+    }
+    close_last(list);
+    return 0;
+}
+
+// The list as its readers see it: every call recorded so far in the arena.
+// Writing the open record changes nothing a reader can tell but the time it is
+// written at.
+int settle(const kit_dlist* list) { return write_open(const_cast<kit_dlist*>(list)); }
+
 }  // namespace
+
+int kit_dlist_seal(kit_dlist* list) {
+    if (const int rc = write_open(list); rc != 0) return rc;
+    list->states.ReleaseIndex();
+    return kit_dlist_store_seal(list->store);
+}
 
 void kit_dlist_clear(kit_dlist* list) {
     close_last(list);
@@ -521,11 +548,7 @@ bool folds(const kit_dlist& list, const Record& r, const kit_path* path) {
 // against the running one: that is done when the record goes into the block
 // of the records before it (a band that starts reading at a block knows no
 // rectangle), where the block goes on and the record fits in its chunk.
-// Not inlined: the record is then in memory, field by field, before it is
-// written, not stored from registers just ahead of the copy that keeps it as
-// the open record (whose wide loads of narrow stores waited for them to land).
-[[gnu::noinline]] const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size,
-                                       size_t* size) {
+const uint8_t* write(kit_dlist* list, const Record& r, const uint8_t* packed, size_t packed_size, size_t* size) {
     uint8_t head[kHeadBytes];
     const size_t head_size = encode(r, list->written, packed != nullptr, head);
     const size_t text_size = r.kind == Kind::Text && r.text_bytes != nullptr ? size_t(r.text_length) : 0;
@@ -552,7 +575,6 @@ bool folds(const kit_dlist& list, const Record& r, const kit_path* path) {
         kind_bit(r.kind) | (r.calls & kColourCall ? kCarriesColour : 0) | (r.calls & kPathCall ? kCarriesPath : 0);
     list->bands.Add(uint32_t(list->arena.Chunks().size() - 1), uint32_t(at - chunk.data), list->written.state,
                     list->written.clip, kinds, paints(r.kind) ? culling_box(r, packed) : empty_box());
-    list->before_last = list->written;
     list->written = before;
     list->written.state = r.state;
     list->written.clip = r.clip;
@@ -611,23 +633,26 @@ int record_call(kit_dlist* list, Record r, kit_path* path, const kit_gstate& gs,
             r.box[2] = kitdlist::FloatAbove(box.x1), r.box[3] = kitdlist::FloatAbove(box.y1);
         }
         if (fold) {
-            // The last record's calls come first, and its path is this call's.
+            // The open record's calls come first, and its path is this call's.
             r.calls = uint8_t(list->last.calls | (list->last.kind == Kind::Colour ? kColourCall : kPathCall));
             r.reason = list->last.kind == Kind::Colour ? list->last.value : list->last.reason;
-            list->arena.DropLast();
-            list->bands.DropLast();
-            list->written = list->before_last;
-        }
-        const size_t body_size = body != nullptr ? body->size() : 0;
-        size_t size = 0;
-        const uint8_t* at = write(list, r, body != nullptr ? body->data() : nullptr, body_size, &size);
-        if (at == nullptr) {
+        } else if (const int rc = write_open(list); rc != 0) {
             close_last(list);
-            return KIT_E_VMerror;
+            return rc;
         }
-        if (where != nullptr) *where = body != nullptr ? at + size - body_size : nullptr;
-        // The next call may go into a colour or path record.
+        // The next call may go into a colour or path record: it waits for it.
         const bool open = r.kind == Kind::Colour || (r.kind == Kind::Path && r.value == 0);
+        if (where != nullptr) *where = nullptr;
+        if (!open) {
+            const size_t body_size = body != nullptr ? body->size() : 0;
+            size_t size = 0;
+            const uint8_t* at = write(list, r, body != nullptr ? body->data() : nullptr, body_size, &size);
+            if (at == nullptr) {
+                close_last(list);
+                return KIT_E_VMerror;
+            }
+            if (where != nullptr && body != nullptr) *where = at + size - body_size;
+        }
         if (open) {
             // A path record's packing is always its own (list->packed): it is kept, not copied.
             if (r.kind == Kind::Path) {
@@ -922,6 +947,7 @@ int kit_dlist_message(kit_dlist* list, uint32_t number, const void* data, int le
 int kit_dlist_count(const kit_dlist* list) { return list->count; }
 
 size_t kit_dlist_bytes(const kit_dlist* list) {
+    settle(list);
     return list->arena.Bytes() + list->bands.Bytes() + list->states.Bytes() + list->image_forms.Bytes() +
            list->clips.size() * sizeof(ClipNode) + list->side_bytes + kit_dlist_store_memory_bytes(list->store);
 }
@@ -929,6 +955,7 @@ size_t kit_dlist_bytes(const kit_dlist* list) {
 kit_box kit_dlist_box(const kit_dlist* list) { return list->box; }
 
 double kit_dlist_object_lines(const kit_dlist* list) {
+    settle(list);
     double lines = 0;
     size_t painting = 0;
     for (const kitdlist::BandIndex::Block& b : list->bands.Blocks()) {
@@ -1200,6 +1227,7 @@ class Playback {
 }  // namespace
 
 int kit_dlist_play(kit_dlist* list, kit_chain* chain, const kit_box* band, kit_dlist_reader* reader) {
+    if (const int rc = write_open(list); rc != 0) return rc;
     kit_gstate* live = kit_current_gstate();
     const kit_gstate saved = *live;
     kit_path* band_path = kit_path_rect(band);

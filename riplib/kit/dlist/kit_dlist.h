@@ -31,7 +31,8 @@ int kit_dlist_set_store(kit_dlist* list, size_t limit_bytes, const char* temp_pa
 kit_dlist_store* kit_dlist_blocks(kit_dlist* list);
 // Once the page is recorded, before it is played back: writes out the store's
 // waiting blocks (kit_dlist_store_seal) and lets go of what only the recording
-// needs. Recording may go on after it, at some cost. 0 or KIT_E_ioerror.
+// needs. Recording may go on after it, at some cost. 0, KIT_E_VMerror or
+// KIT_E_ioerror.
 int kit_dlist_seal(kit_dlist* list);
 
 // Recording. Paths, shapes and stroke parameters are kept by reference; results

@@ -51,14 +51,20 @@ void ColourTable::Grow() {
     size_t slots = std::max<size_t>(1024, 2 * m_slots.size());
     while (slots < 2 * (m_count + 1)) slots *= 2;
     m_slots.assign(slots, 0);
-    // Every colour kept, chunk after chunk.
+    // Every colour kept, chunk after chunk. The colours are distinct, so each
+    // takes the first empty slot from its hash's: the others' packings are
+    // not read (on a page of a million colours, a miss of the cache each).
+    const size_t mask = m_slots.size() - 1;
     for (size_t chunk = 0; chunk < m_chunks.size(); ++chunk) {
         const size_t end = chunk + 1 < m_chunks.size() ? m_ends[chunk] : m_used;
         for (size_t offset = 0; offset < end;) {
             const uint32_t id = uint32_t(chunk << kChunkBits | offset);
             const uint8_t* kept = At(id);
-            m_slots[Slot(kept, PackedSize(kept))] = id + 1;
-            offset += PackedSize(kept);
+            const size_t size = PackedSize(kept);
+            size_t i = hash_bytes(kept, size) & mask;
+            while (m_slots[i] != 0) i = (i + 1) & mask;
+            m_slots[i] = id + 1;
+            offset += size;
         }
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 #include <algorithm>
-#include <bit>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -60,9 +60,16 @@ class ColourTable {
     static size_t ChunkSize(size_t index) { return std::min(kChunk, size_t(4096) << std::min<size_t>(index, 4)); }
 
     const uint8_t* At(uint32_t id) const { return m_chunks[id >> kChunkBits].get() + (id & (kChunk - 1)); }
+    // The bits set in each byte: std::popcount is a library call on the
+    // baseline instruction set, made for every colour a page of many sets.
+    static constexpr std::array<uint8_t, 256> kBitsSet = [] {
+        std::array<uint8_t, 256> bits{};
+        for (size_t i = 1; i < bits.size(); ++i) bits[i] = uint8_t((i & 1) + bits[i / 2]);
+        return bits;
+    }();
     static size_t PackedSize(const uint8_t* packed) {
         const size_t head = packed[0] == kWideKind ? 1 + sizeof(uint32_t) : 1;
-        return head + 2 + 2 * (size_t(std::popcount(packed[head])) + size_t(packed[head + 1]));
+        return head + 2 + 2 * (size_t(kBitsSet[packed[head]]) + size_t(packed[head + 1]));
     }
     // The slot of the packing of `size` bytes, or the empty slot where it goes.
     size_t Slot(const uint8_t* packed, size_t size) const;

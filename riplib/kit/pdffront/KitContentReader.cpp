@@ -618,12 +618,29 @@ bool readable(Stream* str, KeptOperators* kept) {
 
 // ---- The operators, as Poppler's content interpreter runs them ----------------
 
+// A rectangle that begins a path and is filled at once (what the page writer
+// writes for every fill) is painted from its four numbers: it reaches the
+// state's path, which allocates for every point, only when anything else
+// follows it. The current point it leaves is the state's once that is read.
 class Reader {
   public:
-    Reader(Gfx* gfx, OutputDev* out) : m_gfx(gfx), m_out(out), m_state(gfx->getState()) {}
+    Reader(Gfx* gfx, KitOutputDev* out) : m_gfx(gfx), m_out(out), m_state(gfx->getState()) {}
 
     // Runs the operator; false when Poppler's interpreter is to run its text.
     bool Run(const OpSpec& spec, const double* a) {
+        if (m_rect.waiting) {
+            const bool fill = spec.op == Op::f || spec.op == Op::fstar;
+            // A pattern is painted by Poppler's interpreter, on the state's path.
+            if (!fill || m_state->getFillColorSpace()->getMode() == csPattern) {
+                PathRect();
+            } else {
+                m_out->FillRectangle(m_state, m_rect.numbers, spec.op == Op::f ? 0 : 1);
+                // The path ends where it began, as a closed path does.
+                m_rect.waiting = false;
+                m_point = {true, m_rect.numbers[0], m_rect.numbers[1]};
+                return true;
+            }
+        }
         GfxState* state = m_state;
         switch (spec.op) {
         case Op::q:
@@ -642,7 +659,10 @@ class Reader {
         case Op::G: SetColour(true, csDeviceGray, a, 1); break;
         case Op::RG: SetColour(true, csDeviceRGB, a, 3); break;
         case Op::K: SetColour(true, csDeviceCMYK, a, 4); break;
-        case Op::m: state->moveTo(a[0], a[1]); break;
+        case Op::m:
+            state->moveTo(a[0], a[1]);
+            m_point.owed = false;
+            break;
         case Op::l:
             if (state->isCurPt()) state->lineTo(a[0], a[1]);
             break;
@@ -659,11 +679,9 @@ class Reader {
             if (state->isCurPt()) state->closePath();
             break;
         case Op::re:
-            state->moveTo(a[0], a[1]);
-            state->lineTo(a[0] + a[2], a[1]);
-            state->lineTo(a[0] + a[2], a[1] + a[3]);
-            state->lineTo(a[0], a[1] + a[3]);
-            state->closePath();
+            std::copy(a, a + 4, m_rect.numbers);
+            m_rect.waiting = true;
+            if (state->isCurPt() || m_clip != Clip::None) PathRect();
             break;
         case Op::n: EndPath(); break;
         case Op::f:
@@ -697,6 +715,14 @@ class Reader {
     // Poppler's interpreter runs the text of an operator and its operands on
     // the page's state; a clip pending for the path goes with it.
     void Hand(const char* text, size_t length) {
+        if (m_rect.waiting) PathRect();
+        m_out->SyncSplashColours(m_state);
+        if (m_point.owed) {
+            // The current point a rectangle filled from its numbers left.
+            m_state->moveTo(m_point.x, m_point.y);
+            m_state->clearPath();
+            m_point.owed = false;
+        }
         const char* prefix = m_clip == Clip::Normal ? "W " : m_clip == Clip::EvenOdd ? "W* " : "";
         m_clip = Clip::None;
         m_text.assign(prefix);
@@ -708,11 +734,25 @@ class Reader {
 
     // The states the stream left saved are restored, as at the end of a content stream.
     void End() {
+        if (m_rect.waiting) PathRect();
+        m_out->SyncSplashColours(m_state);
         for (; m_depth > 0; --m_depth) m_gfx->restoreState();
     }
 
   private:
     enum class Clip { None, Normal, EvenOdd };
+
+    // The waiting rectangle into the state's path, as Poppler's interpreter makes it.
+    void PathRect() {
+        const double* a = m_rect.numbers;
+        m_state->moveTo(a[0], a[1]);
+        m_state->lineTo(a[0] + a[2], a[1]);
+        m_state->lineTo(a[0] + a[2], a[1] + a[3]);
+        m_state->lineTo(a[0], a[1] + a[3]);
+        m_state->closePath();
+        m_rect.waiting = false;
+        m_point.owed = false;
+    }
 
     static GfxColor Colour(const double* a, int n) {
         GfxColor colour{};
@@ -722,7 +762,9 @@ class Reader {
     // A device colour operator as Poppler runs it, but that a device space of
     // the kind in force (which holds nothing but its kind) is not made again:
     // the device's space update that goes with it does nothing the colour
-    // update right after it does not do.
+    // update right after it does not do. The colour update leaves Splash's
+    // colour until Poppler's code runs again (Splash made and freed one for
+    // every fill).
     void SetColour(bool stroke, GfxColorSpaceMode mode, const double* a, int n) {
         const GfxColorSpace* current = stroke ? m_state->getStrokeColorSpace() : m_state->getFillColorSpace();
         const bool pattern = (stroke ? m_state->getStrokePattern() : m_state->getFillPattern()) != nullptr;
@@ -740,11 +782,10 @@ class Reader {
         const GfxColor colour = Colour(a, n);
         if (stroke) {
             m_state->setStrokeColor(&colour);
-            m_out->updateStrokeColor(m_state);
         } else {
             m_state->setFillColor(&colour);
-            m_out->updateFillColor(m_state);
         }
+        m_out->UpdateReaderColour(m_state, stroke);
     }
     GfxColorSpace* DeviceSpace(GfxColorSpaceMode mode) const {
         return mode == csDeviceGray  ? m_state->copyDefaultGrayColorSpace()
@@ -762,8 +803,19 @@ class Reader {
     }
 
     Gfx* m_gfx;
-    OutputDev* m_out;
+    KitOutputDev* m_out;
     GfxState* m_state;
+    // A rectangle begun with no current point and no clip pending, not yet in the state's path.
+    struct {
+        bool waiting = false;
+        double numbers[4];
+    } m_rect;
+    // The current point a rectangle painted from its numbers left, which the
+    // state does not hold yet (q and Q carry it over, as they do the state's).
+    struct {
+        bool owed = false;
+        double x, y;
+    } m_point;
     Clip m_clip = Clip::None;
     long m_depth = 0;
     std::string m_text;

@@ -74,6 +74,7 @@ void KitOutputDev::saveState(GfxState* state) {
     // A pattern fill or stroke begins by saving the state, with the pattern
     // still current: the moment setpattern announces it.
     AnnouncePatterns(state);
+    SyncSplashColours(state);
     SplashOutputDev::saveState(state);
     m_clips.push_back(0);
     m_saved_masks.push_back(m_soft_mask);
@@ -81,6 +82,8 @@ void KitOutputDev::saveState(GfxState* state) {
 
 void KitOutputDev::restoreState(GfxState* state) {
     SplashOutputDev::restoreState(state);
+    // Splash's colours are those of the save, as the restored state's are.
+    m_splash_colour_owed[0] = m_splash_colour_owed[1] = false;
     // The restored state may scale its font otherwise: the font engine's font is
     // made again before the next glyph, as Splash itself does.
     m_font_changed = true;
@@ -261,15 +264,34 @@ kit_path* KitOutputDev::DevicePath(GfxState* state) {
     return out;
 }
 
+kit_path* KitOutputDev::DeviceRectangle(GfxState* state, const double rect[4]) {
+    // The points `re` leaves in the state's path: its corners, and the first
+    // again where the closing found the last elsewhere.
+    const double x = rect[0], y = rect[1], right = rect[0] + rect[2], top = rect[1] + rect[3];
+    const bool back = top != y;
+    kit_path* out = m_paths.Take(back ? 6 : 5);
+    if (out == nullptr) return nullptr;
+    const kit_matrix ctm = DeviceCtm(state);
+    const kit_point corners[5] = {apply(ctm, x, y), apply(ctm, right, y), apply(ctm, right, top), apply(ctm, x, top),
+                                  apply(ctm, x, y)};
+    KitPointBox box;
+    const int points = back ? 5 : 4;
+    for (int i = 0; i < points; ++i) {
+        out->segments[i] = {i == 0 ? KIT_SEG_MOVE : KIT_SEG_LINE, {corners[i], {}, {}}};
+        box.Add(corners[i]);
+    }
+    out->segments[points] = {KIT_SEG_CLOSE, {}};
+    out->nsegments = points + 1;
+    out->bbox = box.Box();
+    return out;
+}
+
 kit_matrix KitOutputDev::DeviceCtm(GfxState* state) const {
     const double* m = state->getCTM();
     return multiply({m[0], m[1], m[2], m[3], m[4], m[5]}, m_user_to_device);
 }
 
-// The state's path in device space, made the chain's current path; the caller
-// drops the returned reference. NULL when it could not be made.
-kit_path* KitOutputDev::SendPath(GfxState* state) {
-    kit_path* path = DevicePath(state);
+kit_path* KitOutputDev::SendPath(kit_path* path) {
     if (path == nullptr) {
         m_error = KIT_E_VMerror;
         return nullptr;
@@ -278,11 +300,12 @@ kit_path* KitOutputDev::SendPath(GfxState* state) {
     return path;
 }
 
-void KitOutputDev::Paint(GfxState* state, int rule, bool stroke) {
+void KitOutputDev::Paint(GfxState* state, int rule, bool stroke, const double* rect) {
     if (m_error != 0 || kit_current_chain() == nullptr) return;
+    const auto device_path = [&] { return rect != nullptr ? DeviceRectangle(state, rect) : DevicePath(state); };
     if (!m_type3.empty() && m_type3.back().clips && !stroke) {
         // A Type 3 glyph in a clip render mode: its fill clips at the end of the text object.
-        kit_path* outline = DevicePath(state);
+        kit_path* outline = device_path();
         if (outline == nullptr) {
             m_error = KIT_E_VMerror;
             return;
@@ -296,7 +319,7 @@ void KitOutputDev::Paint(GfxState* state, int rule, bool stroke) {
     gs->ctm = DeviceCtm(state);
     gs->paint.rule = rule;
     gs->paint.flatness = float(state->getFlatness());
-    kit_path* path = SendPath(state);
+    kit_path* path = SendPath(device_path());
     if (path == nullptr) return;
     if (m_error == 0 && !stroke) m_error = kit_call(&device_procs::fill, kit_current_chain(), rule);
     if (m_error == 0 && stroke) SendStroke(state);
@@ -329,10 +352,22 @@ void KitOutputDev::SendStroke(GfxState* state) {
 void KitOutputDev::stroke(GfxState* state) { Paint(state, 0, true); }
 void KitOutputDev::fill(GfxState* state) { Paint(state, 0, false); }
 void KitOutputDev::eoFill(GfxState* state) { Paint(state, 1, false); }
+void KitOutputDev::UpdateReaderColour(GfxState*, bool stroke) {
+    m_announced[stroke ? 1 : 0] = {};
+    m_splash_colour_owed[stroke ? 1 : 0] = true;
+}
+
+void KitOutputDev::SyncSplashColours(GfxState* state) {
+    if (m_splash_colour_owed[0]) SplashOutputDev::updateFillColor(state);
+    if (m_splash_colour_owed[1]) SplashOutputDev::updateStrokeColor(state);
+    m_splash_colour_owed[0] = m_splash_colour_owed[1] = false;
+}
+
+void KitOutputDev::FillRectangle(GfxState* state, const double rect[4], int rule) { Paint(state, rule, false, rect); }
 
 void KitOutputDev::Clip(GfxState* state, int rule) {
     if (m_error != 0 || kit_current_chain() == nullptr) return;
-    kit_path* path = SendPath(state);
+    kit_path* path = SendPath(DevicePath(state));
     if (path == nullptr) return;
     if (m_error == 0) m_error = kit_call(&device_procs::clip, kit_current_chain(), rule);
     if (m_error == 0) ++m_clips.back();

@@ -134,6 +134,16 @@ class KitOutputDev : public SplashOutputDev {
     void eoFill(GfxState* state) override;
     void clip(GfxState* state) override;
     void eoClip(GfxState* state) override;
+    // What fill (rule 0) or eoFill (1) does for a state whose path is the
+    // rectangle x, y, width, height of `rect` (user space) alone, as `re`
+    // makes it, without the rectangle in the state's path.
+    void FillRectangle(GfxState* state, const double rect[4], int rule);
+    // The content reader's colour operators: updateFillColor, or
+    // updateStrokeColor (`stroke`), but that Splash's own colour, which only
+    // its painting reads, is made when the state goes back to Poppler's code
+    // (SyncSplashColours, and a save), not for every fill.
+    void UpdateReaderColour(GfxState* state, bool stroke);
+    void SyncSplashColours(GfxState* state);
 
     // Original PDF pages placed on this page: each is drawn where its marked
     // content tag ("QBXPDFPage.<index>") stands. Borrowed; may be NULL.
@@ -151,7 +161,8 @@ class KitOutputDev : public SplashOutputDev {
     int error() const { return m_error; }
 
   private:
-    void Paint(GfxState* state, int slot_rule, bool stroke);
+    // `rect`: the path is that rectangle (see FillRectangle), not the state's.
+    void Paint(GfxState* state, int slot_rule, bool stroke, const double* rect = nullptr);
     // The graphics state's painting flags and transparency for the next paint.
     void SetPaint(GfxState* state);
     // A group or soft-mask message down the chain; false when the chain refused it.
@@ -198,12 +209,17 @@ class KitOutputDev : public SplashOutputDev {
     void AnnouncePatterns(GfxState* state);
     // The state's path in device space (the caller's reference).
     kit_path* DevicePath(GfxState* state);
-    kit_path* SendPath(GfxState* state);
+    // The same for the state's path made of the rectangle alone.
+    kit_path* DeviceRectangle(GfxState* state, const double rect[4]);
+    // The path made the chain's current path; the caller drops the returned
+    // reference. NULL when it could not be made (path NULL).
+    kit_path* SendPath(kit_path* path);
     kit_matrix DeviceCtm(GfxState* state) const;
     void Clip(GfxState* state, int rule);
 
     kit_matrix m_user_to_device;
     KitPathPool m_paths;
+    bool m_splash_colour_owed[2] = {};  // fill, stroke: see UpdateReaderColour
     // The colour spaces the page's colours name, each with the copy of the
     // Poppler space its to_process reads; they live as long as the page's
     // display list.

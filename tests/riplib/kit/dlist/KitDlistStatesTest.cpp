@@ -50,6 +50,32 @@ TEST(KitDlistStates, EqualStatesShareOneEntryAndNewColoursLeaveTheRestShared) {
     EXPECT_EQ(out.colour.cmyk[2], 0x1234);
 }
 
+// A page of many colours, each set again later (past the growths of what
+// finds them, and after that is let go): each is kept once, and comes back.
+TEST(KitDlistStates, ManyColoursSetAgainAreFoundAgain) {
+    constexpr int kColours = 20000;
+    StateTable table;
+    kit_gstate gs = *kit_current_gstate();
+    std::vector<uint32_t> ids;
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2) table.ReleaseIndex();
+        for (int i = 0; i < kColours; ++i) {
+            gs.colour.cmyk[0] = uint16_t(i);
+            gs.colour.cmyk[3] = uint16_t(i % 7);
+            const uint32_t id = table.Intern(gs).colour;
+            if (pass == 0) {
+                ids.push_back(id);
+            } else {
+                ASSERT_EQ(id, ids[size_t(i)]) << "colour " << i << ", pass " << pass;
+            }
+        }
+    }
+    kit_gstate out{};
+    table.Put({ids[12345], table.Intern(gs).rest}, &out);
+    EXPECT_EQ(out.colour.cmyk[0], 12345);
+    EXPECT_EQ(out.colour.cmyk[3], 12345 % 7);
+}
+
 TEST(KitDlistStates, StrokeParametersAreSharedByTheirValues) {
     StateTable table;
     kit_stroke_params* a = stroke(2.5f);

@@ -492,6 +492,81 @@ TEST_F(KitDlistTest, AFrontEndsColourPathAndPaintComeBackAsTheyWentIn) {
               (V{"clip 4 0-100", "fill 0-5 rule 1 gray 1", "fill 30-40 rule 0 gray 3", "fill 10-20 rule 0 gray 3"}));
 }
 
+// A colour or path call waits for the call after it to see whether that call
+// joins its record. Calls left waiting by the page's end, or parted from their
+// paint by a change of state or clip, come back all the same, whether the list
+// is sealed first or played at once, and count in the list's bytes as soon as
+// they are recorded.
+TEST_F(KitDlistTest, CallsWaitingForTheirPaintComeBackWhateverFollowsThem) {
+    struct Case {
+        const char* what;
+        void (*record)(kit_dlist* list, kit_path* a, kit_path* b);
+        std::vector<std::string> played;  // after the band's path and clip
+    };
+    // The state of the calls: the current one in a gray.
+    static kit_gstate gs;
+    static const auto in_gray = [](uint16_t g) -> const kit_gstate* {
+        gs = *kit_current_gstate();
+        gs.colour.gray = g;
+        return &gs;
+    };
+    const Case cases[] = {
+        {"a colour last",
+         [](kit_dlist* l, kit_path*, kit_path*) { ASSERT_EQ(kit_dlist_colour(l, 2, in_gray(1)), 0); },
+         {"color 2 1"}},
+        {"a path last",
+         [](kit_dlist* l, kit_path* a, kit_path*) {
+             ASSERT_EQ(kit_dlist_colour(l, 2, in_gray(1)), 0);
+             ASSERT_EQ(kit_dlist_path(l, a, 0, in_gray(1)), 0);
+         },
+         {"color 2 1", "path 0-5 0"}},
+        {"the state changed between the path and its fill",
+         [](kit_dlist* l, kit_path* a, kit_path*) {
+             ASSERT_EQ(kit_dlist_colour(l, 2, in_gray(1)), 0);
+             ASSERT_EQ(kit_dlist_path(l, a, 0, in_gray(1)), 0);
+             ASSERT_EQ(kit_dlist_fill(l, a, 1, in_gray(2)), 0);
+         },
+         {"color 2 1", "path 0-5 0", "fill 1 2"}},
+        {"a clip pushed between the path and its fill",
+         [](kit_dlist* l, kit_path* a, kit_path* b) {
+             ASSERT_EQ(kit_dlist_path(l, a, 0, in_gray(1)), 0);
+             ASSERT_EQ(kit_dlist_clip_push(l, b, 0), 0);
+             ASSERT_EQ(kit_dlist_fill(l, a, 1, in_gray(1)), 0);
+             kit_dlist_clip_pop(l);
+             ASSERT_EQ(kit_dlist_colour(l, 0, in_gray(3)), 0);
+         },
+         {"path 0-5 0", "clip 0", "fill 1 1", "clip 2", "color 0 3"}},
+    };
+    kit_chain filtered{};
+    ASSERT_EQ(kit_install(&filtered, &kProcs, nullptr, nullptr), 0);
+    ASSERT_EQ(kit_install(&filtered, &kFilter, nullptr, nullptr), 0);
+    kit_path* a = rect(0, 5);
+    kit_path* b = rect(10, 20);
+    enum Before { Nothing, Sealed, BytesAsked };
+    for (const Case& c : cases) {
+        for (const Before before : {Nothing, Sealed, BytesAsked}) {
+            kit_dlist_clear(list);
+            c.record(list, a, b);
+            const size_t bytes = before == BytesAsked ? kit_dlist_bytes(list) : 0;
+            if (before == Sealed) {
+                ASSERT_EQ(kit_dlist_seal(list), 0);
+            }
+            g_filter.clear();
+            const kit_box band = {0, 0, 100, 100};
+            ASSERT_EQ(kit_dlist_play(list, &filtered, &band), 0);
+            std::vector<std::string> expected = {"path 0-100 0", "clip 4"};
+            expected.insert(expected.end(), c.played.begin(), c.played.end());
+            EXPECT_EQ(g_filter, expected) << c.what << ", " << before;
+            if (before == BytesAsked) {
+                EXPECT_EQ(kit_dlist_bytes(list), bytes) << c.what;
+            }
+        }
+    }
+    kit_destroy(&a->header);
+    kit_destroy(&b->header);
+    kit_remove_all(&filtered);
+}
+
 // A page of many small fills under a few states holds under two dozen bytes
 // for each: the states are shared and the rectangles packed.
 TEST_F(KitDlistTest, APageOfManyFillsHoldsAFewDozenBytesForEach) {

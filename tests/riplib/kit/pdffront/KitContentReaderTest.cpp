@@ -83,6 +83,14 @@ device_procs make_procs() {
         g_log += "\nsetpattern";
         return 0;
     };
+    p.glyphs = [](kit_device*, kit_glyphs* g) {
+        char text[64];
+        for (int i = 0; i < g->count; ++i) {
+            std::snprintf(text, sizeof text, "\nglyph %u at %a,%a", g->codes[i], g->positions[i].x, g->positions[i].y);
+            g_log += text;
+        }
+        return 0;
+    };
     p.linear = [](kit_device*, kit_shading*) {
         g_log += "\nlinear";
         note_path();
@@ -175,6 +183,13 @@ const Case kRead[] = {
     {"text handed on, its strings with escaped parentheses and backslashes, arrays and hex strings",
      "BT /F1 24 Tf 10 10 Td (a\\(b\\\\) Tj [(x) -250 (y\\051) <7a7a>] TJ ET 0 g 5 5 m 50 5 l S "
      "0.5 g 0 0 10 10 re f",
+     "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"},
+    {"rectangles filled at once, of no height or width, and followed by more path, a save, a stroke or a clip",
+     "0 g 10 10 50 50 re f 20 20 5 0 re f 1 1 0 0 re f* 0.5 g 10 10 50 50 re 60 60 5 5 re f 5 5 10 10 re 30 30 l h f "
+     "10 10 20 20 re S 30 30 5 5 re n 40 40 5 5 re q f Q 2 2 3 3 re W n 0 0 9 9 re f 7 7 2 2 re",
+     "<< >>"},
+    {"text shown where a rectangle filled at once left the current point",
+     "BT /F1 24 Tf ET 0 g 10 12 50 50 re f (a) Tj q 30 32 5 5 re f Q (b) Tj 0 0 m 40 42 5 5 re f (c) Tj",
      "<< /Font << /F1 << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> >> >>"},
     {"paths and states left open, operators Poppler ignores",
      "q q 0.3 g 10 10 m 50 50 l 1 0 0 1 5 5 cm 90 10 l f "
