@@ -44,28 +44,13 @@ const uint8_t* RecordArena::Append(std::initializer_list<Piece> pieces) {
     }
     c.used += size;
     m_bytes += size;
-    m_last_size = size;
     return at;
-}
-
-void RecordArena::DropLast() {
-    if (m_last_size == 0 || m_chunks.empty()) return;
-    Chunk& c = m_chunks.back();
-    c.used -= m_last_size;
-    m_bytes -= m_last_size;
-    m_last_size = 0;
-    // A chunk the record had to itself goes with it.
-    if (c.used == 0) {
-        kit_free(c.data);
-        m_chunks.pop_back();
-    }
 }
 
 void RecordArena::Clear() {
     for (const Chunk& c : m_chunks) kit_free(c.data);
     m_chunks.clear();
     m_bytes = 0;
-    m_last_size = 0;
 }
 
 }  // namespace kitdlist

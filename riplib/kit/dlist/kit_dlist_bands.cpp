@@ -17,14 +17,9 @@ float FloatAbove(double v) {
 
 void BandIndex::Add(uint32_t chunk, uint32_t offset, StateTable::Id state, int32_t clip, uint32_t kinds,
                     const kit_box& box) {
-    m_can_drop = true;
-    m_made = m_blocks.empty() || m_records >= kRecords || m_blocks.back().chunk != chunk;
-    m_records_before = m_records;
-    if (m_made) {
+    if (m_blocks.empty() || m_records >= kRecords || m_blocks.back().chunk != chunk) {
         m_blocks.push_back({chunk, offset, state, clip, 1, 0, 0});
         m_records = 0;
-    } else {
-        m_before = m_blocks.back();
     }
     Block& b = m_blocks.back();
     ++m_records;
@@ -40,21 +35,9 @@ void BandIndex::Add(uint32_t chunk, uint32_t offset, StateTable::Id state, int32
     }
 }
 
-void BandIndex::DropLast() {
-    if (!m_can_drop) return;
-    m_can_drop = false;
-    if (m_made) {
-        m_blocks.pop_back();
-    } else {
-        m_blocks.back() = m_before;
-    }
-    m_records = m_records_before;
-}
-
 void BandIndex::Clear() {
     m_blocks.clear();
     m_records = 0;
-    m_can_drop = false;
 }
 
 }  // namespace kitdlist

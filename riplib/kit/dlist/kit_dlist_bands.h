@@ -46,8 +46,6 @@ class BandIndex {
     bool Continues(uint32_t chunk) const {
         return !m_blocks.empty() && m_records < kRecords && m_blocks.back().chunk == chunk;
     }
-    // Takes back the last record added, as the arena takes back its last record.
-    void DropLast();
     void Clear();
     const std::vector<Block>& Blocks() const { return m_blocks; }
     size_t Bytes() const { return m_blocks.capacity() * sizeof(Block); }
@@ -59,10 +57,6 @@ class BandIndex {
   private:
     std::vector<Block> m_blocks;
     int m_records = 0;  // in the last block
-    // The last block as it was before the last record went in, to take that record back.
-    bool m_can_drop = false, m_made = false;
-    Block m_before{};
-    int m_records_before = 0;
 };
 
 }  // namespace kitdlist

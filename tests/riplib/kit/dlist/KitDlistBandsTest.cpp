@@ -9,7 +9,7 @@ namespace {
 
 using kitdlist::BandIndex;
 
-TEST(KitDlistBands, BlocksKeepTheirLinesAndTheLastRecordCanBeTakenBack) {
+TEST(KitDlistBands, BlocksKeepTheirLines) {
     BandIndex index;
     const kit_box nothing{1, 1, 0, 0};
     for (int i = 0; i < BandIndex::kRecords; ++i) {
@@ -23,8 +23,6 @@ TEST(KitDlistBands, BlocksKeepTheirLinesAndTheLastRecordCanBeTakenBack) {
     EXPECT_EQ(index.Blocks()[0].y1, 7.25f);
     EXPECT_EQ(index.Blocks()[1].offset, 500u);
     EXPECT_EQ(index.Blocks()[1].kinds, 2u);
-    index.DropLast();
-    EXPECT_EQ(index.Blocks().size(), 1u);
 }
 
 TEST(KitDlistBands, APageOfManyRecordsMovesTheIndexAFewTimesOnly) {
