@@ -12,8 +12,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "riplib/kit/pdffront/KitPdfConvert.h"
-
 namespace kitpdf {
 
 namespace {
@@ -26,14 +24,43 @@ bool embedded(Stream* str) { return dynamic_cast<EmbedStream*>(str->getBaseStrea
 
 bool is_flate_name(const Object& name) { return name.isName("FlateDecode") || name.isName("Fl"); }
 
+// The entries of `dict` under `keys`, as Dict::lookup gives them (the last
+// entry of a key; null where there is none). A small dictionary, such as an
+// inline image's, is read in one pass rather than searched (and locked) once a
+// key; a large one, which Poppler sorts, is searched.
+template <size_t N>
+void entries(Dict* dict, const char* const (&keys)[N], Object (&values)[N]) {
+    constexpr int kSearched = 32;  // entries from which Poppler keeps a dictionary sorted
+    if (dict->getLength() >= kSearched) {
+        for (size_t k = 0; k < N; ++k) values[k] = dict->lookup(keys[k]);
+        return;
+    }
+    bool found[N] = {};
+    for (Object& value : values) value = Object(objNull);
+    for (int i = dict->getLength() - 1; i >= 0; --i) {
+        const char* key = dict->getKey(i);
+        for (size_t k = 0; k < N; ++k) {
+            if (!found[k] && std::strcmp(key, keys[k]) == 0) {
+                values[k] = dict->getVal(i);
+                found[k] = true;
+                break;
+            }
+        }
+    }
+}
+
 // The decode parameters of a stream's outermost filter (the last one named),
 // when that filter is Flate.
 bool flate_parameters(Stream* str, Object* parameters) {
     if (str == nullptr || str->getKind() != strFlate || str->getNextStream() == nullptr) return false;
     Dict* dict = str->getDict();
     if (dict == nullptr) return false;
-    const Object filter = dict_entry(dict, "Filter", "F");
-    Object all = dict_entry(dict, "DecodeParms", "DP");
+    static const char* const kKeys[] = {"Filter", "F", "DecodeParms", "DP"};
+    Object found[4];
+    entries(dict, kKeys, found);
+    // The full name stands where it has a value, else the abbreviation.
+    const Object& filter = found[0].isNull() ? found[1] : found[0];
+    Object all = std::move(found[2].isNull() ? found[3] : found[2]);
     if (filter.isName()) {
         if (!is_flate_name(filter)) return false;
         *parameters = std::move(all);
@@ -51,30 +78,27 @@ bool flate_parameters(Stream* str, Object* parameters) {
     return true;
 }
 
-// A filter's decode parameters that ask for no predictor.
-bool plain_parameters(const Object& parameters) {
-    if (parameters.isNull()) return true;
-    if (!parameters.isDict()) return false;
-    const Object predictor = parameters.dictLookup("Predictor");
-    return predictor.isNull() || (predictor.isInt() && predictor.getInt() <= 1);
-}
-
 // An integer entry of decode parameters, `absent` where there is none; false
 // for an entry of another type.
-bool int_entry(const Object& parameters, const char* key, int absent, int* value) {
-    const Object entry = parameters.dictLookup(key);
+bool int_entry(const Object& entry, int absent, int* value) {
     *value = entry.isInt() ? entry.getInt() : absent;
     return entry.isNull() || entry.isInt();
 }
 
-// Decode parameters of a PNG predictor (10 to 15: each row names its own
-// filter) with a layout Poppler's reader accepts: the bytes of a pixel and of
-// a row.
-bool png_layout(const Object& parameters, size_t* pixel, size_t* row) {
+// The layout of decode parameters: none (no predictor), or a PNG predictor's
+// (10 to 15: each row names its own filter) that Poppler's reader accepts,
+// the bytes of a pixel and of a row. False for any other.
+bool layout(const Object& parameters, size_t* pixel, size_t* row) {
+    *pixel = *row = 0;
+    if (parameters.isNull()) return true;
     if (!parameters.isDict()) return false;
+    static const char* const kKeys[] = {"Predictor", "Columns", "Colors", "BitsPerComponent"};
+    Object found[4];
+    entries(parameters.getDict(), kKeys, found);
+    if (found[0].isNull() || (found[0].isInt() && found[0].getInt() <= 1)) return true;
     int predictor, columns, colors, bits;
-    if (!int_entry(parameters, "Predictor", 1, &predictor) || !int_entry(parameters, "Columns", 1, &columns) ||
-        !int_entry(parameters, "Colors", 1, &colors) || !int_entry(parameters, "BitsPerComponent", 8, &bits))
+    if (!int_entry(found[0], 1, &predictor) || !int_entry(found[1], 1, &columns) || !int_entry(found[2], 1, &colors) ||
+        !int_entry(found[3], 8, &bits))
         return false;
     if (predictor < 10 || predictor > 15 || columns <= 0 || colors <= 0 || colors > 32 || bits <= 0 || bits > 16 ||
         columns >= INT_MAX / colors || columns * colors >= (INT_MAX - 7) / bits)
@@ -152,7 +176,7 @@ void unfilter(int tag, const unsigned char* in, const unsigned char* prior, unsi
 bool takes(Stream* str, size_t* pixel, size_t* row) {
     Object parameters;
     *pixel = *row = 0;
-    return flate_parameters(str, &parameters) && (plain_parameters(parameters) || png_layout(parameters, pixel, row));
+    return flate_parameters(str, &parameters) && layout(parameters, pixel, row);
 }
 
 void end_inflate(z_stream* z) {
@@ -184,7 +208,7 @@ InflateStream::InflateStream(Stream* flate, size_t pixel, size_t row_bytes)
         m_row_bytes = row_bytes;
         m_prior.resize(m_pixel + m_row_bytes);
         m_row.resize(m_pixel + m_row_bytes);
-        m_filtered.resize(m_row_bytes);
+        m_filtered.resize(1 + m_row_bytes);
     }
 }
 
@@ -249,14 +273,14 @@ size_t InflateStream::Inflate(unsigned char* out, size_t n) {
 }
 
 bool InflateStream::NextRow() {
-    unsigned char tag;
-    if (Inflate(&tag, 1) != 1) return false;
-    const size_t got = Inflate(m_filtered.data(), m_row_bytes);
-    if (got == 0) return false;
+    // The row's filter tag and its bytes come in one go.
+    const size_t came = Inflate(m_filtered.data(), m_filtered.size());
+    if (came < 2) return false;
+    const size_t got = came - 1;
     std::swap(m_prior, m_row);
     unsigned char* row = m_row.data() + m_pixel;
     const unsigned char* prior = m_prior.data() + m_pixel;
-    unfilter(tag, m_filtered.data(), prior, row, got, m_pixel);
+    unfilter(m_filtered[0], m_filtered.data() + 1, prior, row, got, m_pixel);
     // A row cut short keeps the rest of the row before, as Poppler's reader gives it.
     std::memcpy(row + got, prior + got, m_row_bytes - got);
     m_pos = m_pixel;

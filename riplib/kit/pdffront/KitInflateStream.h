@@ -81,7 +81,7 @@ class InflateStream : public Stream {
     // A PNG predictor: the bytes of a pixel (at least one) and of a row, 0
     // without one; the row before and the current one, each after as many
     // bytes of zeros as a pixel has (the samples left of the first); the
-    // current row's filtered bytes and the next of its bytes to give.
+    // current row's tag and filtered bytes and the next of its bytes to give.
     size_t m_pixel = 0, m_row_bytes = 0;
     std::vector<unsigned char> m_prior, m_row, m_filtered;
     size_t m_pos = 0;

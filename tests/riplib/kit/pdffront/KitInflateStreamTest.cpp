@@ -60,6 +60,9 @@ TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
     // Every filter, and tags no filter has (read as none).
     const std::vector<int> tags = {0, 1, 2, 3, 4, 4, 9, 2, 255, 3, 1};
     const std::string png = "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 300 /Colors 4 >>";
+    // Parameters with as many entries again as Poppler keeps sorted.
+    std::string many;
+    for (int i = 0; i < 32; ++i) many += " /K" + std::to_string(i) + " " + std::to_string(i);
     struct Case {
         const char* name;
         std::string dict, data;
@@ -92,6 +95,16 @@ TEST(KitInflateStream, FlateStreamsInflateAsPopplerDecodesThem) {
         // The last row keeps the rest of the row before, and nothing comes after it.
         {"PNG rows cut short", png, Deflate(PngFiltered(cmyk, 1200, 4, tags).substr(0, 1201 * 7 + 500)), true,
          cmyk.substr(0, 1200 * 7 + 499) + cmyk.substr(1200 * 6 + 499, 701)},
+        // A key named twice stands for its last entry; the full name for its abbreviation.
+        {"parameters named twice",
+         "/Filter /Fl /DecodeParms << /Predictor 2 /Columns 1000 >> /DecodeParms << /Predictor 15 /Columns 300 "
+         "/Colors 4 >>",
+         Deflate(PngFiltered(cmyk, 1200, 4, tags)), true, cmyk},
+        {"the full name and the abbreviation",
+         "/Filter /FlateDecode /DP << /Predictor 2 /Columns 1000 >> /DecodeParms << /Predictor 1 >>", packed, true,
+         samples},
+        {"many parameters", "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 300 /Colors 4" + many + " >>",
+         Deflate(PngFiltered(cmyk, 1200, 4, tags)), true, cmyk},
         {"PNG layout Poppler refuses", "/Filter /FlateDecode /DecodeParms << /Predictor 15 /Columns 300 /Colors 40 >>",
          packed, false, ""},
         {"a wrong checksum", "/Filter /FlateDecode", wrong_sum, true, samples},
