@@ -23,6 +23,8 @@ bool reaches(double y0, double y1, const kit_box& band) { return y1 >= band.y0 -
 // The most bytes of samples that records of one row each are held for, to go
 // into the store as one block.
 constexpr size_t kRunBytes = size_t(16) << 10;
+// The rows a run has room for when it starts.
+constexpr size_t kFirstRunRows = 16;
 
 // Puts the samples held for the last entry into the store.
 int store_pending(RecordedImage& image, kit_dlist_store* store) {
@@ -76,7 +78,6 @@ int BeginImage(const kit_image& image, ImageForms& forms, kit_dlist_store* store
     r.form = forms.Intern(image);
     r.matrix = image.matrix;
     r.device_box = image.device_box;
-    r.height = image.height;
     if (image.outline != nullptr) PackPath(image.outline, r.outline);
     if (image.mask != nullptr) {
         r.mask = std::make_unique<kit_image>(*image.mask);
@@ -128,11 +129,9 @@ int AddImageRow(RecordedImage& image, const kit_image_row& row, kit_dlist_store*
     RecordedImage::Row stored{int64_t(bytes), row.y, row.nrows, shape, 0, box.y0, box.y1};
     if (row.nrows == 1 && bytes > 0 && bytes <= kRunBytes / 2) {
         image.rows.push_back(stored);
-        // Room for the run at once, not grown row by row: as many rows as the
-        // image has left, up to a run's bytes (a small image's few rows are a
-        // small block, not a run's worth of memory taken and let go of).
-        const size_t rows_left = size_t(std::max<int64_t>(int64_t(image.height) - row.y, 1));
-        image.pending.reserve(rows_left >= kRunBytes / bytes ? kRunBytes : rows_left * bytes);
+        // Room for a few rows at once, not grown row by row, nor a run's worth
+        // taken and let go of for each small image of a page of many.
+        image.pending.reserve(std::min(kRunBytes, kFirstRunRows * bytes));
         image.pending.assign(row.data, row.data + bytes);
         return 0;
     }

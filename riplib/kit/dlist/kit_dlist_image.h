@@ -66,7 +66,6 @@ struct RecordedImage {
     // before they go into the store.
     std::vector<uint8_t> pending;
     kit_box box{1, 1, 0, 0};  // device box of the outline and of every row
-    int height = 0;           // rows the set-up declares: as many as a run may come to
 };
 
 // Starts recording an image: its form in `forms`, its outline packed, the
