@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/mfc/CWnd.h"
+#include "platform/win32/win32_messagebox.h"  // IDOK and IDCANCEL, which DoModal returns
 
 #define OFN_READONLY 0x00000001u
 #define OFN_OVERWRITEPROMPT 0x00000002u

@@ -2,6 +2,7 @@
 #include "platform/win32/win32_resources.h"
 
 #include <cstring>
+#include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
 
