@@ -1,5 +1,8 @@
 #include "dialogs/CPagePrefsProcess.h"
 
+#include <climits>
+
+#include "core/options/BoundedSetting.h"
 #include "core/ui/PUnit.h"
 
 int g_prefsLengthUnit = 0;
@@ -81,9 +84,10 @@ void CPagePrefsProcess::OnResolutionUnitChosen() { g_prefsResolutionUnit = Selec
 
 int CPagePrefsProcess::LoadFromDb(QBXOptsDb* db) {
     m_bWriteHFLog = db->GetBool("writeHFLog") ? 1 : 0;
-    m_nMaxHFJobs = db->GetInt("maxHFJobs", 0);
+    // Read whole, not through an int, which would wrap a value past it into the page's range.
+    m_nMaxHFJobs = int(BoundedSetting(*db, "maxHFJobs", 0, INT_MIN, INT_MAX, "the preferences"));
     if (m_nMaxHFJobs < kMinJobs || m_nMaxHFJobs > kMaxJobsLimit) m_nMaxHFJobs = kJobsFallback;
-    m_nMaxHFJobsInLog = db->GetInt("maxHFJobsInLog", 0);
+    m_nMaxHFJobsInLog = int(BoundedSetting(*db, "maxHFJobsInLog", 0, INT_MIN, INT_MAX, "the preferences"));
     if (m_nMaxHFJobsInLog < kMinLog || m_nMaxHFJobsInLog > kMaxLog) m_nMaxHFJobsInLog = kLogFallback;
     const std::string units = db->GetString("units", "inches");
     g_prefsLengthUnit = SelectUnit(m_lengthUnit, PUnitFromName(units.c_str()));

@@ -288,6 +288,8 @@ TEST_F(ProcessPage, ShowsStoredValuesWithinTheirRanges) {
         {"maxHFJobs = 0\nmaxHFJobsInLog = 99\n", "1", "500", "inches", "dpi"},
         {"maxHFJobs = 12\nmaxHFJobsInLog = 5000\n", "1", "5000", "inches", "dpi"},
         {"maxHFJobs = 9\nmaxHFJobsInLog = 100\nunits = millimeters\n", "9", "100", "mm", "dpmm"},
+        // Past an int: not wrapped round into the offered range (to 9 and 100).
+        {"maxHFJobs = 4294967305\nmaxHFJobsInLog = 4294967396\n", "1", "500", "inches", "dpi"},
         {"units = picas\n", "1", "500", "picas", "dpi"},
         {"units = furlongs\nresunits = millimeters\n", "1", "500", "inches", "dpmm"},
     };
